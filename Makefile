@@ -1,0 +1,35 @@
+# The two commands of the README:
+#   make run    installs what is missing, builds and starts the application
+#   make test   installs what is missing, builds with sanitizers and runs every test
+# And one more for benchmarks:
+#   make bench  builds the benchmarks (optimised) and runs them
+
+JOBS ?= $(shell nproc)
+CMAKE_GEN = -G Ninja
+
+.PHONY: run test bench deps build-app build-tests clean
+
+deps:
+	./tools/install-deps.sh
+
+build-app: deps
+	cmake -S . -B build/app $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/app --target tessaryn -j $(JOBS)
+
+run: build-app
+	./build/app/src/tessaryn
+
+build-tests: deps
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSARYN_TESTS=ON -DTESSARYN_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+
+test: build-tests
+	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESSARYN_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bench/*_bench; do $$b; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,6 @@
+#include "business_logic/services/foundation/ServiceRegistry.h"
+
+ServiceRegistry& ServiceRegistry::instance() {
+    static ServiceRegistry registry;
+    return registry;
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian (bookworm) package the project needs to build, run and
+# test. This is the single list of system dependencies. Safe to run again:
+# packages already present are skipped and apt is not called at all when
+# nothing is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config
+  # Qt 6 (widgets, network, websockets, dbus, concurrent, svg, linguist)
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
+  # coroutines over Qt
+  qcoro-qt6-dev
+  # JSON
+  nlohmann-json3-dev libtsl-ordered-map-dev
+  # cryptography and maths
+  libsodium-dev libssl-dev libgmp-dev
+  # QR codes, spreadsheets, archives, keychain
+  libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
