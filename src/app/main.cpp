@@ -2,22 +2,52 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <sodium.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaryn"));
-    QApplication::setOrganizationName(QStringLiteral("Tessaryn"));
-    QApplication::setApplicationVersion(QStringLiteral(TESSARYN_VERSION));
+namespace {
 
+void describeApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaryn"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessaryn"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSARYN_VERSION));
+}
+
+void processCommandLine(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tessaryn password manager"));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.process(app);
+    parser.process(app);  // prints and exits for --help and --version
+}
+
+// --help and --version answer without a display.
+bool asksForInformationOnly(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* opt : {"-h", "--help", "--help-all", "-v", "--version", "-?"}) {
+            if (std::strcmp(argv[i], opt) == 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (asksForInformationOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        describeApplication();
+        processCommandLine(app);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    describeApplication();
+    processCommandLine(app);
 
     if (sodium_init() < 0) {
         std::fputs("Tessaryn: the cryptography library could not start.\n", stderr);
