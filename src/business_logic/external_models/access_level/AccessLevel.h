@@ -4,6 +4,7 @@
 // fewest: owner, editor, reader, blind. Readers see secrets; owners and editors
 // also change them; blind users use an element without seeing its secrets.
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
