@@ -100,7 +100,8 @@ public:
     template <class... Handlers>
     decltype(auto) when(Handlers&&... handlers) const {
         tessaryn_event_detail::Overloaded visitor{std::forward<Handlers>(handlers)...};
-        static_assert(!std::is_invocable_v<decltype(visitor)&, const tessaryn_event_detail::NotAnEvent&>,
+        static_assert(!std::is_invocable_v<decltype(visitor)&, const tessaryn_event_detail::NotAnEvent&> &&
+                          !std::is_invocable_v<decltype(visitor)&, const TessarynEvent&>,
                       "when() takes one handler per event kind, without a catch-all handler");
         return std::visit(visitor, m_event);
     }
