@@ -35,6 +35,12 @@ public:
 class JsonFormatError : public JsonError {
 public:
     JsonFormatError(std::string key, std::string_view problem);
+
+protected:
+    // For subclasses whose message is fixed by a format (see JsonUnionTypeError).
+    struct ExactMessage {};
+    JsonFormatError(std::string key, const std::string& message, ExactMessage)
+        : JsonError(std::move(key), message) {}
 };
 
 // Name of a JSON value's type as used in error messages ("null", "string", ...).

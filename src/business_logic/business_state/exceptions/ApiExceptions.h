@@ -1,0 +1,74 @@
+#pragma once
+
+// Server answers that the API clients cannot use. Texts quote at most
+// kMaxBodyLength characters of a body (logs and crash reports must not carry
+// whole server bodies); the fields keep the whole body.
+
+#include "business_logic/business_state/exceptions/TessarynException.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace api_exception_detail {
+inline constexpr qsizetype kMaxBodyLength = 500;
+inline QString shownBody(const QString& body) { return body.left(kMaxBodyLength); }
+}  // namespace api_exception_detail
+
+TESSARYN_PLAIN_EXCEPTION(ProServerNotFoundException, ProgrammingError);
+TESSARYN_PLAIN_EXCEPTION(TimeOutAPIException, UserException);
+
+// A server answered with a status above 499 or with an HTML page.
+class ServerInternalErrorException final : public ProgrammingError {
+public:
+    ServerInternalErrorException(int64_t statusCode, QString body, QString url)
+        : ProgrammingError(QStringLiteral("ServerInternalErrorException: ") + url + QStringLiteral(" returned ") +
+                           QString::number(statusCode) + QStringLiteral(", ") + api_exception_detail::shownBody(body)),
+          m_statusCode(statusCode),
+          m_body(std::move(body)),
+          m_url(std::move(url)) {}
+    int64_t statusCode() const { return m_statusCode; }
+    const QString& body() const { return m_body; }
+    const QString& url() const { return m_url; }
+
+private:
+    int64_t m_statusCode;
+    QString m_body;
+    QString m_url;
+};
+
+// A server answer that the client cannot interpret.
+class UnexpectedApiResult final : public ProgrammingError {
+public:
+    UnexpectedApiResult(QString url, int64_t statusCode, QString reasonPhrase, QString body,
+                        std::optional<QString> context = std::nullopt)
+        : ProgrammingError(QStringLiteral("UnexpectedApiResult: ") + url + QStringLiteral(" returned ") +
+                           QString::number(statusCode) + QStringLiteral(", ") + reasonPhrase + QStringLiteral(", ") +
+                           api_exception_detail::shownBody(body) + QStringLiteral(", ") +
+                           context.value_or(QStringLiteral("-"))),
+          m_url(std::move(url)),
+          m_statusCode(statusCode),
+          m_reasonPhrase(std::move(reasonPhrase)),
+          m_body(std::move(body)),
+          m_context(std::move(context)) {}
+
+    // From a server response record (url, statusCode, reasonPhrase, body);
+    // context says what was being done when the bare response would not.
+    template <class Response>
+    static UnexpectedApiResult fromResponse(const Response& response, std::optional<QString> context = std::nullopt) {
+        return UnexpectedApiResult(response.url, response.statusCode, response.reasonPhrase, response.body,
+                                   std::move(context));
+    }
+
+    const QString& url() const { return m_url; }
+    int64_t statusCode() const { return m_statusCode; }
+    const QString& reasonPhrase() const { return m_reasonPhrase; }
+    const QString& body() const { return m_body; }
+    const std::optional<QString>& context() const { return m_context; }
+
+private:
+    QString m_url;
+    int64_t m_statusCode;
+    QString m_reasonPhrase;
+    QString m_body;
+    std::optional<QString> m_context;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+// Data and master-password backups, and password resets.
+
+#include "business_logic/business_state/exceptions/TessarynException.h"
+
+TESSARYN_PLAIN_EXCEPTION(CannotDecryptBackupData, ProgrammingError);
+TESSARYN_PLAIN_EXCEPTION(NoDataBackupForThisContact, ProgrammingError);
+TESSARYN_PLAIN_EXCEPTION(NoMasterPasswordBackupForThisContact, ProgrammingError);
+TESSARYN_PLAIN_EXCEPTION(PasswordBackupFailedException, ProgrammingError);
+TESSARYN_PLAIN_EXCEPTION(PasswordChangeAbortedForBackupError, ProgrammingError);
+TESSARYN_PLAIN_EXCEPTION(PasswordResetRequestNotYetAuthorizedException, UserException);
+TESSARYN_PLAIN_EXCEPTION(PasswordResetRequestNotFoundException, UserException);
+TESSARYN_PLAIN_EXCEPTION(PasswordResetRequestBadTokenException, UserException);
+TESSARYN_PLAIN_EXCEPTION(PasswordResetRequestExpiredTokenException, UserException);

@@ -1,0 +1,24 @@
+#pragma once
+
+// Refusals of partner websites.
+
+#include "business_logic/business_state/exceptions/TessarynException.h"
+
+#include <cstdint>
+
+class ConnectorForbiddenException final : public UserException {
+public:
+    explicit ConnectorForbiddenException(ExceptionCause cause)
+        : UserException(QStringLiteral("ConnectorForbiddenException ") + cause.toString(), cause) {}
+};
+
+class ConnectorAccountConnectionRefusedException final : public UserException {
+public:
+    explicit ConnectorAccountConnectionRefusedException(int64_t statusCode)
+        : UserException(QStringLiteral("ConnectorAccountConnectionRefusedException ") + QString::number(statusCode)),
+          m_statusCode(statusCode) {}
+    int64_t statusCode() const { return m_statusCode; }
+
+private:
+    int64_t m_statusCode;
+};

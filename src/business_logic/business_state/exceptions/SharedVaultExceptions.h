@@ -1,0 +1,22 @@
+#pragma once
+
+// Shared vaults.
+
+#include "business_logic/business_state/exceptions/TessarynException.h"
+
+TESSARYN_PLAIN_EXCEPTION(SharedVaultAccessRevokedException, UserException);
+TESSARYN_PLAIN_EXCEPTION(SharedVaultMissingException, UserException);
+TESSARYN_PLAIN_EXCEPTION(MoveSharedVaultInsideSharedVaultException, UserException);
+TESSARYN_PLAIN_EXCEPTION(CannotShareAFolderAlreadyContainingASharedFolder, UserException);
+TESSARYN_PLAIN_EXCEPTION(LastOwnerException, UserException);
+
+// A Pro shared vault's key cannot be decrypted with the device's private key.
+class SharedVaultSecretKeyDecryptionError final : public UserException {
+public:
+    explicit SharedVaultSecretKeyDecryptionError(QString sharedVaultId)
+        : UserException(QStringLiteral("SharedVaultSecretKeyDecryptionError")), m_sharedVaultId(std::move(sharedVaultId)) {}
+    const QString& sharedVaultId() const { return m_sharedVaultId; }
+
+private:
+    QString m_sharedVaultId;
+};

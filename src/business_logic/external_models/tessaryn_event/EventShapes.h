@@ -1,0 +1,57 @@
+#pragma once
+
+// The four shapes shared by the item kinds; events of one shape write exactly
+// the same keys in the same order and differ only in their tag.
+//   deletion       elId                  "elId", "T"
+//   name edition   elId, name, date      "elId", "name", "date", "T"
+//   note edition   elId, note?, date     "elId", "note", "date", "T"   (note secret, optional)
+//   move           elId, parentID, date  "elId", "parentID", "date", "T"
+
+#include "business_logic/external_models/tessaryn_event/EventFields.h"
+
+#define TESSARYN_DELETION_EVENT(Name, Tag)                                                       \
+    struct Name {                                                                                \
+        static constexpr std::string_view tag = Tag;                                             \
+        QString elId;                                                                            \
+        static constexpr auto fields() { return std::tuple{field("elId", &Name::elId)}; }        \
+        bool operator==(const Name&) const = default;                                            \
+    }
+
+#define TESSARYN_NAME_EDITION_EVENT(Name, Tag)                                                   \
+    struct Name {                                                                                \
+        static constexpr std::string_view tag = Tag;                                             \
+        QString elId;                                                                            \
+        QString name;                                                                            \
+        DateTimeValue date;                                                                      \
+        static constexpr auto fields() {                                                         \
+            return std::tuple{field("elId", &Name::elId), field("name", &Name::name),            \
+                              field("date", &Name::date)};                                       \
+        }                                                                                        \
+        bool operator==(const Name&) const = default;                                            \
+    }
+
+#define TESSARYN_NOTE_EDITION_EVENT(Name, Tag)                                                   \
+    struct Name {                                                                                \
+        static constexpr std::string_view tag = Tag;                                             \
+        QString elId;                                                                            \
+        std::optional<QString> note;                                                             \
+        DateTimeValue date;                                                                      \
+        static constexpr auto fields() {                                                         \
+            return std::tuple{field("elId", &Name::elId), secretField("note", &Name::note),      \
+                              field("date", &Name::date)};                                       \
+        }                                                                                        \
+        bool operator==(const Name&) const = default;                                            \
+    }
+
+#define TESSARYN_MOVE_EVENT(Name, Tag)                                                           \
+    struct Name {                                                                                \
+        static constexpr std::string_view tag = Tag;                                             \
+        QString elId;                                                                            \
+        QString parentID;                                                                        \
+        DateTimeValue date;                                                                      \
+        static constexpr auto fields() {                                                         \
+            return std::tuple{field("elId", &Name::elId), field("parentID", &Name::parentID),    \
+                              field("date", &Name::date)};                                       \
+        }                                                                                        \
+        bool operator==(const Name&) const = default;                                            \
+    }

@@ -1,0 +1,135 @@
+#pragma once
+
+// A vault event: one of a closed set of kinds, each told by its "T" tag in
+// JSON. The set is a std::variant, so code that dispatches with when() (one
+// handler per kind, no catch-all) stops compiling when a kind is added without
+// being handled.
+//
+// Declaring a new kind:
+//   1. declare its struct with `tag`, its fields and `fields()` (EventFields.h;
+//      the shapes of EventShapes.h cover deletions, renames, notes and moves);
+//   2. add it to TessarynEventVariant below, at its place in tag order, before
+//      UnknownEvent. Reader, writer, equality, hash and text form follow.
+
+#include "business_logic/external_models/tessaryn_event/ConnectorAccountEvents.h"
+#include "business_logic/external_models/tessaryn_event/FolderEvents.h"
+#include "business_logic/external_models/tessaryn_event/InternetAccountEvents.h"
+#include "business_logic/external_models/tessaryn_event/SecureCodeEvents.h"
+#include "business_logic/external_models/tessaryn_event/UnknownEvent.h"
+
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+using TessarynEventVariant = std::variant<
+    // secure codes
+    SecureCodeCreationEvent, SecureCodeDeletionEvent, SecureCodeNameEditionEvent, SecureCodeCodeEditionEvent,
+    SecureCodeNoteEditionEvent, SecureCodeMoveEvent,
+    // internet accounts
+    InternetAccountCreationEvent, InternetAccountDeletionEvent, InternetAccountNameEditionEvent,
+    InternetAccountLoginEditionEvent, InternetAccountPasswordEditionEvent, InternetAccountUrlsEditionEvent,
+    InternetAccountNoteEditionEvent, InternetAccountTotpEditionEvent, InternetAccountMoveEvent,
+    // connector accounts
+    ConnectorAccountCreationEvent, ConnectorAccountDeletionEvent, ConnectorAccountNameEditionEvent,
+    ConnectorAccountNoteEditionEvent, ConnectorAccountDataEditionEvent, ConnectorAccountMoveEvent,
+    // folders
+    FolderCreationEvent, FolderDeletionEvent, FolderEditionEvent, FolderMoveEvent,
+    // always last
+    UnknownEvent>;
+
+namespace tessaryn_event_detail {
+
+template <class T, class Variant>
+struct IsAlternative;
+template <class T, class... Ts>
+struct IsAlternative<T, std::variant<Ts...>> : std::bool_constant<(std::is_same_v<T, Ts> || ...)> {};
+
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+// No event kind: a handler set that accepts it has a catch-all handler.
+struct NotAnEvent {};
+
+}  // namespace tessaryn_event_detail
+
+template <class E>
+concept TessarynEventKind = tessaryn_event_detail::IsAlternative<std::decay_t<E>, TessarynEventVariant>::value;
+
+class TessarynEvent {
+public:
+    template <TessarynEventKind E>
+    TessarynEvent(E event) : m_event(std::move(event)) {}  // NOLINT: implicit by design
+
+    // Strict reader: the kind named by "T", read field by field. Raises
+    // JsonTypeError (missing key, null, wrong type), JsonFormatError (bad date,
+    // out-of-range number) or JsonUnionTypeError (no kind has that "T").
+    static TessarynEvent fromJson(const Json& object);
+
+    // Tolerant reader: never raises. On any error it reports the error (its kind
+    // and key, never the map's content) under "TessarynEvent.fromJsonSafe" and
+    // returns an UnknownEvent holding the map.
+    static TessarynEvent fromJsonSafe(const Json& object);
+
+    // The kind's keys in declaration order, then "T".
+    Json toJson() const;
+    // As toJson, except that an UnknownEvent gives back the map it holds.
+    Json toJsonSafe() const;
+
+    std::string_view tag() const;
+    bool isUnknown() const { return std::holds_alternative<UnknownEvent>(m_event); }
+
+    template <TessarynEventKind E>
+    bool is() const {
+        return std::holds_alternative<E>(m_event);
+    }
+    template <TessarynEventKind E>
+    const E* getIf() const {
+        return std::get_if<E>(&m_event);
+    }
+    const TessarynEventVariant& variant() const { return m_event; }
+
+    // Calls the handler of this event's kind. Every kind needs its handler
+    // (taking `const Kind&`); a generic catch-all handler is refused at compile
+    // time, so that a new kind cannot go unhandled.
+    template <class... Handlers>
+    decltype(auto) when(Handlers&&... handlers) const {
+        tessaryn_event_detail::Overloaded visitor{std::forward<Handlers>(handlers)...};
+        static_assert(!std::is_invocable_v<decltype(visitor)&, const tessaryn_event_detail::NotAnEvent&> &&
+                          !std::is_invocable_v<decltype(visitor)&, const TessarynEvent&>,
+                      "when() takes one handler per event kind, without a catch-all handler");
+        return std::visit(visitor, m_event);
+    }
+
+    // Same kind and equal fields (JSON payloads compared deeply, dates by
+    // instant and zone flag).
+    bool operator==(const TessarynEvent& other) const;
+    std::size_t hash() const;
+
+    // Log text form: "TessarynEvent.<tag>(field: value, ...)", secrets as "***".
+    QString toString() const;
+
+private:
+    TessarynEventVariant m_event;
+};
+
+template <>
+struct std::hash<TessarynEvent> {
+    std::size_t operator()(const TessarynEvent& event) const { return event.hash(); }
+};
+
+// The common view of the events that carry an internet account's password
+// (its creation and its password edition), from which password histories are made.
+struct InternetAccountHistoryEvent {
+    QString elId;
+    QString pwd;
+    DateTimeValue date;
+
+    // The view of an event of either kind; nullopt for every other kind.
+    static std::optional<InternetAccountHistoryEvent> of(const TessarynEvent& event);
+};
