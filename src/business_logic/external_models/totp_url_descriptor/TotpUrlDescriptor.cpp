@@ -1,6 +1,7 @@
 #include "business_logic/external_models/totp_url_descriptor/TotpUrlDescriptor.h"
 
 #include "business_logic/services/foundation/DecimalInt.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/TextForm.h"
 
@@ -23,6 +24,16 @@ std::optional<int64_t> boundedDigits(std::optional<int64_t> v, std::string_view 
 std::optional<int64_t> boundedPeriod(std::optional<int64_t> v, std::string_view what) {
     if (!v) return v;
     return checkBounds(*v, TotpUrlDescriptor::kMinPeriod, TotpUrlDescriptor::kMaxPeriod, what);
+}
+
+template <class Check>
+std::optional<int64_t> storedBoundedValue(std::optional<int64_t> v, Check check, std::string_view what) {
+    try {
+        return check(v, what);
+    } catch (const JsonFormatError&) {
+        reportException(std::current_exception(), QStringLiteral("TotpUrlDescriptor.fromJson"));
+        return std::nullopt;
+    }
 }
 
 std::optional<int64_t> decimalParameter(const std::optional<QString>& text, std::string_view what) {
@@ -109,8 +120,10 @@ TotpUrlDescriptor TotpUrlDescriptor::fromJson(const Json& object) {
     TotpUrlDescriptor d;
     d.secret = jsonread::requiredString(object, "s");
     d.algorithm = jsonread::optionalString(object, "a");
-    d.digits = boundedDigits(jsonread::optionalStrictInt(object, "d"), "d");
-    d.period = boundedPeriod(jsonread::optionalStrictInt(object, "p"), "p");
+    // A stored value outside the bounds is reported and read as absent (the
+    // defaults apply) so that the account holding it stays readable.
+    d.digits = storedBoundedValue(jsonread::optionalStrictInt(object, "d"), boundedDigits, "d");
+    d.period = storedBoundedValue(jsonread::optionalStrictInt(object, "p"), boundedPeriod, "p");
     return d;
 }
 

@@ -187,7 +187,6 @@ TEST(TessarynEvent, StrictReaderErrorsNameTheKey) {
         {R"({"elId":"1_1","name":"n","urls":["u",1],"login":"l","pwd":"p","parentID":"0_0","date":"2024-03-05","T":"createInternetAccount"})", Outcome::Type, "urls"},
         {R"({"elId":"1_1","totp":"K","date":"2024-03-05","T":"editInternetAccountTotp"})", Outcome::Type, "totp"},
         {R"({"elId":"1_1","totp":{"s":"K","d":"8"},"date":"2024-03-05","T":"editInternetAccountTotp"})", Outcome::Type, "d"},
-        {R"({"elId":"1_1","totp":{"s":"K","p":0},"date":"2024-03-05","T":"editInternetAccountTotp"})", Outcome::Format, "p"},
         {R"({"elId":"1_1","name":"n","url":"u","login":"l","pwd":"p","parentID":"0_0","date":"2024-03-05","T":"createConnectorAccount"})", Outcome::Type, "accountData"},
         {R"({"elId":"1_1","accountData":[1],"date":"2024-03-05","T":"editConnectorAccountData"})", Outcome::Type, "accountData"},
         {R"({"elId":"1_1","accountData":[[]],"date":"2024-03-05","T":"editConnectorAccountData"})", Outcome::Type, "accountData"},

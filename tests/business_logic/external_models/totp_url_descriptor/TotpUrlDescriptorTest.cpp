@@ -2,6 +2,8 @@
 
 #include "business_logic/services/foundation/JsonRead.h"
 
+#include "support/RecordingErrorReporter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,16 +56,24 @@ TEST(TotpUrlDescriptor, ReaderIsStrictAndBounded) {
         {R"({"s":"K","d":"8"})", Outcome::Type},
         {R"({"s":"K","d":8.0})", Outcome::Type},
         {R"({"s":"K","p":30.5})", Outcome::Type},
-        {R"({"s":"K","d":0})", Outcome::Format},
-        {R"({"s":"K","d":11})", Outcome::Format},
-        {R"({"s":"K","d":-6})", Outcome::Format},
-        {R"({"s":"K","p":0})", Outcome::Format},
-        {R"({"s":"K","p":-30})", Outcome::Format},
-        {R"({"s":"K","p":9999999999})", Outcome::Format},
         {R"(["s"])", Outcome::Type},
     };
     for (const auto& c : cases)
         EXPECT_EQ(outcomeOf([&] { TotpUrlDescriptor::fromJson(parseJson(c.json)); }), c.expected) << c.json;
+
+    // Stored digits or periods outside the bounds are reported and read as absent: the
+    // account stays readable and no later computation sees them.
+    for (const char* json : {R"({"s":"K","d":0,"p":30})", R"({"s":"K","d":11,"p":30})", R"({"s":"K","d":-6,"p":30})",
+                             R"({"s":"K","d":6,"p":0})", R"({"s":"K","d":6,"p":-30})",
+                             R"({"s":"K","d":6,"p":9999999999})"}) {
+        ScopedRecordingReporter reporter;
+        const auto d = TotpUrlDescriptor::fromJson(parseJson(json));
+        EXPECT_EQ(d.secret, "K");
+        EXPECT_EQ(d.digits.has_value() + d.period.has_value(), 1) << json;
+        if (d.digits) EXPECT_EQ(*d.digits, 6);
+        if (d.period) EXPECT_EQ(*d.period, 30);
+        EXPECT_EQ(reporter->reports.size(), 1u) << json;
+    }
 
     // Where the descriptor is optional: null and missing give none, anything else must be an object.
     EXPECT_FALSE(TotpUrlDescriptor::readOptional(parseJson(R"({"totp":null})"), "totp"));
