@@ -18,7 +18,7 @@ CreditCardDTO CreditCardDTO::fromJson(const Json& json) {
 }
 
 Json CreditCardDTO::toJson() const {
-    Json j = Json::object();
+    Json j = itemrecord::objectWithCapacity(7);
     j["id"] = itemrecord::text(id);
     j["cardTitle"] = itemrecord::text(cardTitle);
     j["cardNumber"] = itemrecord::text(cardNumber);

@@ -10,7 +10,7 @@ DevicePasswordBackupPublicKey DevicePasswordBackupPublicKey::fromJson(const Json
 }
 
 Json DevicePasswordBackupPublicKey::toJson() const {
-    Json j = Json::object();
+    Json j = itemrecord::objectWithCapacity(2);
     j["deviceId"] = itemrecord::text(deviceId);
     j["publicKey"] = itemrecord::text(publicKey);
     return j;

@@ -15,7 +15,7 @@ FolderDTO FolderDTO::fromJson(const Json& json) {
 }
 
 Json FolderDTO::toJson() const {
-    Json j = Json::object();
+    Json j = itemrecord::objectWithCapacity(4);
     j["id"] = itemrecord::text(id);
     j["name"] = itemrecord::text(name);
     j["parentID"] = itemrecord::text(parentID);

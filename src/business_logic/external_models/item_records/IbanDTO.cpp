@@ -16,7 +16,7 @@ IbanDTO IbanDTO::fromJson(const Json& json) {
 }
 
 Json IbanDTO::toJson() const {
-    Json j = Json::object();
+    Json j = itemrecord::objectWithCapacity(5);
     j["id"] = itemrecord::text(id);
     j["ibanTitle"] = itemrecord::text(ibanTitle);
     j["ibanNumber"] = itemrecord::text(ibanNumber);

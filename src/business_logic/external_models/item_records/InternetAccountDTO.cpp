@@ -19,7 +19,7 @@ InternetAccountDTO InternetAccountDTO::fromJson(const Json& json) {
 }
 
 Json InternetAccountDTO::toJson() const {
-    Json j = Json::object();
+    Json j = itemrecord::objectWithCapacity(8);
     j["id"] = itemrecord::text(id);
     j["parentID"] = itemrecord::text(parentID);
     j["name"] = itemrecord::text(name);

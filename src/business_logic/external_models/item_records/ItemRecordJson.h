@@ -19,6 +19,13 @@
 
 namespace itemrecord {
 
+// An empty JSON object with room for n members (one allocation per record).
+inline Json objectWithCapacity(std::size_t n) {
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>().reserve(n);
+    return object;
+}
+
 inline Json text(const QString& value) { return Json(value.toStdString()); }
 inline Json optionalText(const std::optional<QString>& value) {
     return value ? Json(value->toStdString()) : Json(nullptr);

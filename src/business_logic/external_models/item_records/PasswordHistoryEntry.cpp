@@ -15,7 +15,7 @@ PasswordHistoryEntry PasswordHistoryEntry::fromJson(const Json& json) {
 }
 
 Json PasswordHistoryEntry::toJson() const {
-    Json j = Json::object();
+    Json j = itemrecord::objectWithCapacity(3);
     j["elementID"] = itemrecord::text(elementID);
     j["password"] = itemrecord::text(password);
     j["date"] = itemrecord::date(date);

@@ -16,7 +16,7 @@ SecureCodeDTO SecureCodeDTO::fromJson(const Json& json) {
 }
 
 Json SecureCodeDTO::toJson() const {
-    Json j = Json::object();
+    Json j = itemrecord::objectWithCapacity(5);
     j["id"] = itemrecord::text(id);
     j["parentID"] = itemrecord::text(parentID);
     j["name"] = itemrecord::text(name);

@@ -19,74 +19,92 @@ bool replacedWhole(std::string_view key) {
     return false;
 }
 
-// A text that two identifier values share exactly when they are equal.
-std::string identifierKey(const Json& value) {
-    if (value.is_string()) return "s" + value.get_ref<const std::string&>();
-    return "j" + compactJson(value);
-}
+// First old map for each identifier value under one key ("id" or "deviceId").
+// Text identifiers (all that the model writes) are indexed without copying;
+// any other value by its compact text.
+class IdentifierIndex {
+public:
+    explicit IdentifierIndex(std::size_t expected) { m_texts.reserve(expected); }
 
-Json mergeValue(std::string_view key, const Json& oldValue, const Json& newValue) {
+    void add(const Json& value, std::size_t position) {
+        if (value.is_string()) {
+            m_texts.emplace(std::string_view(value.get_ref<const std::string&>()), position);
+        } else {
+            m_others.emplace(compactJson(value), position);
+        }
+    }
+    const std::size_t* find(const Json& value) const {
+        if (value.is_string()) {
+            const auto it = m_texts.find(std::string_view(value.get_ref<const std::string&>()));
+            return it == m_texts.end() ? nullptr : &it->second;
+        }
+        const auto it = m_others.find(compactJson(value));
+        return it == m_others.end() ? nullptr : &it->second;
+    }
+    bool empty() const { return m_texts.empty() && m_others.empty(); }
+
+private:
+    std::unordered_map<std::string_view, std::size_t> m_texts;
+    std::unordered_map<std::string, std::size_t> m_others;
+};
+
+Json mergeMaps(const Json& oldMap, Json newMap);
+Json mergeLists(const Json& oldList, Json newList);
+
+// newValue is consumed: its parts move into the result instead of being copied.
+Json mergeValue(std::string_view key, const Json& oldValue, Json newValue) {
     if (replacedWhole(key)) return newValue;
-    if (oldValue.is_array()) return newValue.is_array() ? rawProVaultContentMergeLists(oldValue, newValue) : newValue;
-    if (oldValue.is_object()) return newValue.is_object() ? rawProVaultContentMergeMaps(oldValue, newValue) : newValue;
+    if (oldValue.is_array() && newValue.is_array()) return mergeLists(oldValue, std::move(newValue));
+    if (oldValue.is_object() && newValue.is_object()) return mergeMaps(oldValue, std::move(newValue));
     return newValue;
 }
 
-}  // namespace
-
-Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap) {
-    if (!oldMap.is_object()) return newMap;
-    if (!newMap.is_object()) return newMap;
+Json mergeMaps(const Json& oldMap, Json newMap) {
+    if (!oldMap.is_object() || !newMap.is_object()) return newMap;
     Json result = Json::object();
+    result.get_ref<Json::object_t&>().reserve(oldMap.size() + newMap.size());
     for (auto it = oldMap.begin(); it != oldMap.end(); ++it) {
         const auto found = newMap.find(it.key());
-        result[it.key()] = found == newMap.end() ? it.value() : mergeValue(it.key(), it.value(), *found);
+        result[it.key()] = found == newMap.end() ? it.value() : mergeValue(it.key(), it.value(), std::move(*found));
     }
     for (auto it = newMap.begin(); it != newMap.end(); ++it) {
-        if (!oldMap.contains(it.key())) result[it.key()] = it.value();
+        if (!oldMap.contains(it.key())) result[it.key()] = std::move(it.value());
     }
     return result;
 }
 
-Json rawProVaultContentMergeLists(const Json& oldList, const Json& newList) {
+Json mergeLists(const Json& oldList, Json newList) {
     if (!oldList.is_array() || !newList.is_array()) return newList;
 
-    // First old map for each "id" value and for each "deviceId" value.
-    std::unordered_map<std::string, std::size_t> byId;
-    std::unordered_map<std::string, std::size_t> byDeviceId;
+    // Indexes into oldList, which outlives them.
+    IdentifierIndex byId(oldList.size());
+    IdentifierIndex byDeviceId(0);
     for (std::size_t i = 0; i < oldList.size(); ++i) {
         const Json& element = oldList[i];
         if (!element.is_object()) continue;
-        if (const auto id = element.find("id"); id != element.end()) byId.emplace(identifierKey(*id), i);
-        if (const auto id = element.find("deviceId"); id != element.end()) byDeviceId.emplace(identifierKey(*id), i);
+        if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
+        if (const auto id = element.find("deviceId"); id != element.end()) byDeviceId.add(*id, i);
     }
     if (byId.empty() && byDeviceId.empty()) return newList;
 
-    Json result = Json::array();
-    result.get_ref<Json::array_t&>().reserve(newList.size());
-    for (const Json& element : newList) {
-        if (!element.is_object()) {
-            result.push_back(element);
-            continue;
-        }
-        const std::unordered_map<std::string, std::size_t>* index = nullptr;
+    for (Json& element : newList) {
+        if (!element.is_object()) continue;
+        const IdentifierIndex* index = nullptr;
         auto keyValue = element.find("id");
         if (keyValue != element.end()) {
             index = &byId;
         } else if (keyValue = element.find("deviceId"); keyValue != element.end()) {
             index = &byDeviceId;
         }
-        if (!index) {
-            // Neither key: no old element can be told to be the same one.
-            result.push_back(element);
-            continue;
-        }
-        const auto match = index->find(identifierKey(*keyValue));
-        if (match == index->end()) {
-            result.push_back(element);
-        } else {
-            result.push_back(rawProVaultContentMergeMaps(oldList[match->second], element));
-        }
+        // Neither key: no old element can be told to be the same one.
+        if (!index) continue;
+        if (const std::size_t* match = index->find(*keyValue)) element = mergeMaps(oldList[*match], std::move(element));
     }
-    return result;
+    return newList;
 }
+
+}  // namespace
+
+Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap) { return mergeMaps(oldMap, newMap); }
+Json rawProVaultContentMergeMaps(const Json& oldMap, Json&& newMap) { return mergeMaps(oldMap, std::move(newMap)); }
+Json rawProVaultContentMergeLists(const Json& oldList, const Json& newList) { return mergeLists(oldList, newList); }

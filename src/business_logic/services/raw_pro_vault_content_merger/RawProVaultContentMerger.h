@@ -25,4 +25,6 @@
 #include "business_logic/services/foundation/Json.h"
 
 Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap);
+// The same, moving the new map's values into the result instead of copying them.
+Json rawProVaultContentMergeMaps(const Json& oldMap, Json&& newMap);
 Json rawProVaultContentMergeLists(const Json& oldList, const Json& newList);

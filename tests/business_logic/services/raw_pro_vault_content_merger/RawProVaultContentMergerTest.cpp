@@ -63,6 +63,7 @@ TEST(RawProVaultContentMerger, MergesMapsKeepingOldKeysInOldOrder) {
         const Json oldCopy = oldMap;
         const Json newCopy = newMap;
         EXPECT_EQ(compactJson(rawProVaultContentMergeMaps(oldMap, newMap)), c.expected);
+        EXPECT_EQ(compactJson(rawProVaultContentMergeMaps(oldMap, Json(newMap))), c.expected);  // moving form
         EXPECT_EQ(compactJson(oldMap), compactJson(oldCopy));  // arguments untouched
         EXPECT_EQ(compactJson(newMap), compactJson(newCopy));
     }
