@@ -503,8 +503,20 @@ std::vector<PasswordMatch> Matching::sequenceMatch(const QString& password)
 std::vector<PasswordMatch> Matching::regexMatch(const QString& password, const RegexTable& regexen)
 {
     std::vector<PasswordMatch> matches;
+    if (regexen.empty()) return matches;
+    // The expression engine refuses text that is not valid UTF-16: lone
+    // surrogates are searched as U+FFFD, which keeps every position.
+    QString searched = password;
+    for (qsizetype k = 0; k < searched.size(); ++k) {
+        const QChar c = searched[k];
+        if (c.isHighSurrogate() && k + 1 < searched.size() && searched[k + 1].isLowSurrogate()) {
+            ++k;
+        } else if (c.isSurrogate()) {
+            searched[k] = QChar::ReplacementCharacter;
+        }
+    }
     for (const auto& [name, expression] : regexen) {
-        auto found = expression.globalMatch(password);
+        auto found = expression.globalMatch(searched);
         while (found.hasNext()) {
             const QRegularExpressionMatch occurrence = found.next();
             if (occurrence.capturedLength(0) == 0) continue;
@@ -512,7 +524,7 @@ std::vector<PasswordMatch> Matching::regexMatch(const QString& password, const R
             PasswordMatch match = makeMatch(MatchPattern::regex, password, start,
                                             start + static_cast<int>(occurrence.capturedLength(0)) - 1);
             match.regexName = name;
-            match.regexMatch = occurrence.captured(0);
+            match.regexMatch = match.token;
             matches.push_back(std::move(match));
         }
     }
