@@ -228,16 +228,14 @@ std::vector<PasswordMatch> Matching::dictionaryMatch(const QString& password, co
     const QString lower = toLowerCase(password);
     const int n = static_cast<int>(password.size());
     for (const auto& dictionary : dictionaries) {
-        const int longest = dictionary->longestWordLength();
         for (int i = 0; i < n; ++i) {
-            // No entry is longer than the longest one: later ends cannot match.
-            const int lastEnd = std::min(n - 1, i + longest - 1);
-            for (int j = i; j <= lastEnd; ++j) {
-                const QStringView word = QStringView(lower).mid(i, j - i + 1);
-                const int rank = dictionary->rank(word);
+            // Read on from i while some word starts with the text read.
+            auto range = dictionary->allWords();
+            for (int j = i; j < n && dictionary->extend(range, lower[j].unicode()); ++j) {
+                const int rank = dictionary->rankOfPrefix(range);
                 if (rank == 0) continue;
                 PasswordMatch match = makeMatch(MatchPattern::dictionary, password, i, j);
-                match.matchedWord = word.toString();
+                match.matchedWord = lower.mid(i, j - i + 1);
                 match.rank = rank;
                 match.dictionaryName = dictionary->name();
                 matches.push_back(std::move(match));
@@ -318,9 +316,11 @@ std::vector<L33tSubstitutionMap> Matching::enumerateL33tSubs(const L33tTable& ta
             seen.insert(label);
             deduplicated.push_back(std::move(sub));
         }
+        if (limit >= 0 && deduplicated.size() > static_cast<std::size_t>(limit)) {
+            deduplicated.resize(static_cast<std::size_t>(limit));
+        }
         subs = std::move(deduplicated);
     }
-    if (limit >= 0 && subs.size() > static_cast<std::size_t>(limit)) subs.resize(static_cast<std::size_t>(limit));
     return subs;
 }
 
@@ -338,30 +338,154 @@ QString Matching::translate(QStringView text, const L33tSubstitutionMap& map)
     return translated;
 }
 
+namespace {
+
+// One reading of a substitute character inside a dictionary hit: the letter it
+// was read as, or a null character when it was left as typed.
+struct SubstituteReading {
+    QChar substitute;
+    QChar letter;
+};
+
+// A word found in some reading of the password.
+struct L33tHit {
+    int i;
+    int j;
+    std::size_t dictionary;
+    int rank;
+    QString word;
+    std::vector<SubstituteReading> readings; // one per distinct substitute in the window
+};
+
+QChar lowerLetter(QChar letter)
+{
+    return Matching::toLowerCase(QStringView(&letter, 1)).front();
+}
+
+bool mapReadsAs(const L33tSubstitutionMap& map, const std::vector<SubstituteReading>& readings)
+{
+    for (const auto& reading : readings) {
+        const auto pair = std::find_if(map.begin(), map.end(),
+                                       [&](const L33tSubstitution& p) { return p.substitute == reading.substitute; });
+        const QChar letter = pair == map.end() ? QChar() : pair->letter;
+        if (letter != reading.letter) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<PasswordMatch> Matching::l33tMatch(const QString& password, const RankedDictionaryList& dictionaries,
                                                const L33tTable& table)
 {
+    // Each substitution map reads the password one way; a word is reported once
+    // per map whose reading of the password contains it. Rather than searching
+    // every reading, the dictionaries are walked once over all readings at once
+    // (a substitute branches into each letter it may stand for, or stays as
+    // typed), and each word found is then given to the maps that read it so.
     std::vector<PasswordMatch> matches;
-    for (const auto& map : enumerateL33tSubs(relevantL33tSubtable(password, table))) {
-        if (map.empty()) break; // the password holds no substitute at all
-        const QString translated = translate(password, map);
-        for (auto& match : dictionaryMatch(translated, dictionaries)) {
-            const QString token = password.mid(match.i, match.j - match.i + 1);
-            if (toLowerCase(token) == match.matchedWord) continue; // nothing substituted
-            match.sub.clear();
-            for (const auto& pair : map) {
-                if (token.contains(pair.substitute)) match.sub.push_back(pair);
-            }
-            QStringList display;
-            for (const auto& pair : match.sub) display.append(QString(pair.substitute) + QStringLiteral(" -> ") + pair.letter);
-            match.l33t = true;
-            match.token = token;
-            match.subDisplay = display.join(u", ");
-            // A single substituted character ("4" for "a") is noise.
-            if (match.token.size() > 1) matches.push_back(std::move(match));
+    const L33tTable subtable = relevantL33tSubtable(password, table);
+    const std::vector<L33tSubstitutionMap> maps = enumerateL33tSubs(subtable);
+    if (maps.empty() || maps.front().empty()) return matches; // the password holds no substitute at all
+
+    // The letters each substitute may stand for.
+    QHash<QChar, QList<QChar>> lettersOf;
+    for (const auto& entry : subtable) {
+        for (const QChar substitute : entry.substitutes) {
+            auto& letters = lettersOf[substitute];
+            if (!letters.contains(entry.letter)) letters.append(entry.letter);
         }
     }
-    sortMatches(matches);
+
+    const QString lower = toLowerCase(password);
+    const int n = static_cast<int>(password.size());
+    std::vector<L33tHit> hits;
+    std::vector<SubstituteReading> readings;
+    for (std::size_t d = 0; d < dictionaries.size(); ++d) {
+        const RankedDictionary& dictionary = *dictionaries[d];
+        for (int i = 0; i < n; ++i) {
+            // Depth-first over the readings of password[i..], while some word
+            // starts with the text read.
+            const auto walk = [&](const auto& self, int j, RankedDictionary::PrefixRange range) -> void {
+                if (j >= n) return;
+                const QChar typed = password[j];
+                // `read` is the character of this reading, lower-cased.
+                const auto step = [&](QChar read) {
+                    auto next = range;
+                    if (!dictionary.extend(next, read.unicode())) return;
+                    if (const int rank = dictionary.rankOfPrefix(next)) {
+                        L33tSubstitutionMap reading;
+                        for (const auto& r : readings) {
+                            if (!r.letter.isNull()) reading.push_back({r.substitute, r.letter});
+                        }
+                        const QString token = password.mid(i, j - i + 1);
+                        QString word = toLowerCase(translate(token, reading));
+                        // A word read without any substitution is a plain dictionary match.
+                        if (word != toLowerCase(token)) hits.push_back({i, j, d, rank, std::move(word), readings});
+                    }
+                    self(self, j + 1, next);
+                };
+                const auto letters = lettersOf.constFind(typed);
+                if (letters == lettersOf.constEnd()) {
+                    step(lower[j]);
+                    return;
+                }
+                const auto earlier = std::find_if(readings.begin(), readings.end(), [&](const SubstituteReading& r) {
+                    return r.substitute == typed;
+                });
+                if (earlier != readings.end()) {
+                    // A map reads every occurrence of a substitute the same way.
+                    step(earlier->letter.isNull() ? lower[j] : lowerLetter(earlier->letter));
+                    return;
+                }
+                readings.push_back({typed, QChar()});
+                step(lower[j]);
+                for (const QChar letter : *letters) {
+                    readings.back().letter = letter;
+                    step(lowerLetter(letter));
+                }
+                readings.pop_back();
+            };
+            walk(walk, i, dictionary.allWords());
+        }
+    }
+
+    struct Found {
+        std::size_t hit;
+        std::size_t map;
+    };
+    std::vector<Found> found;
+    for (std::size_t h = 0; h < hits.size(); ++h) {
+        if (hits[h].j == hits[h].i) continue; // a single substituted character ("4" for "a") is noise
+        for (std::size_t m = 0; m < maps.size(); ++m) {
+            if (mapReadsAs(maps[m], hits[h].readings)) found.push_back({h, m});
+        }
+    }
+    // The order of a search map by map: by position, then map, then dictionary.
+    std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+        const L33tHit& x = hits[a.hit];
+        const L33tHit& y = hits[b.hit];
+        if (x.i != y.i) return x.i < y.i;
+        if (x.j != y.j) return x.j < y.j;
+        if (a.map != b.map) return a.map < b.map;
+        return x.dictionary < y.dictionary;
+    });
+    for (const auto& [h, m] : found) {
+        const L33tHit& hit = hits[h];
+        PasswordMatch match = makeMatch(MatchPattern::dictionary, password, hit.i, hit.j);
+        match.matchedWord = hit.word;
+        match.rank = hit.rank;
+        match.dictionaryName = dictionaries[hit.dictionary]->name();
+        match.l33t = true;
+        QStringList display;
+        for (const auto& pair : maps[m]) {
+            if (!match.token.contains(pair.substitute)) continue;
+            match.sub.push_back(pair);
+            display.append(QString(pair.substitute) + QStringLiteral(" -> ") + pair.letter);
+        }
+        match.subDisplay = display.join(u", ");
+        matches.push_back(std::move(match));
+    }
     return matches;
 }
 

@@ -83,10 +83,10 @@ public:
     // work for long texts (the dictionary and l33t matchers are quadratic).
     static constexpr int maxMatchedLength = 100;
 
-    // The l33t matcher tries at most this many substitution maps (the first
-    // ones enumerated). A password needs many distinct substitute characters
-    // before the enumeration reaches this count.
-    static constexpr int maxL33tSubstitutionMaps = 256;
+    // The l33t matcher reads the password through at most this many
+    // substitution maps. The default table yields at most 736 of them, so the
+    // bound only limits larger tables given by callers.
+    static constexpr int maxL33tSubstitutionMaps = 1024;
 
     static const L33tTable& defaultL33tTable();
     static const RegexTable& defaultRegexen();
@@ -113,7 +113,8 @@ public:
 
     // The letters of the table with only the substitutes found in the password.
     static L33tTable relevantL33tSubtable(const QString& password, const L33tTable& table);
-    // Every way to read the substitutes of the table, as maps (at most `limit`).
+    // Every way to read the substitutes of the table, as maps. The collection is
+    // cut to its first `limit` lists after each letter.
     static std::vector<L33tSubstitutionMap> enumerateL33tSubs(const L33tTable& table,
                                                               int limit = maxL33tSubstitutionMaps);
     // The text with every substitute of the map replaced by its letter.

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <random>
 #include <utility>
 
 namespace {
@@ -257,8 +258,8 @@ TEST(MatchingTest, EnumerateL33tSubsForksOnSharedSubstitutes)
     // The count is bounded: the first maps are kept.
     const auto bounded = Matching::enumerateL33tSubs(table({{'a', "@4"}, {'c', "({[<"}}), 3);
     EXPECT_EQ(bounded, (std::vector<L33tSubstitutionMap>{subs("@a(c"), subs("4a(c"), subs("@a{c")}));
-    EXPECT_EQ(Matching::enumerateL33tSubs(Matching::defaultL33tTable()).size(),
-              static_cast<std::size_t>(Matching::maxL33tSubstitutionMaps));
+    // The default table never reaches the bound.
+    EXPECT_EQ(Matching::enumerateL33tSubs(Matching::defaultL33tTable()).size(), 736u);
 }
 
 TEST(MatchingTest, TranslateReplacesOnlyTheMapsSubstitutes)
@@ -334,6 +335,69 @@ TEST(MatchingTest, L33tMatchRankIsTheWordsRank)
     const auto matches = Matching::l33tMatch(QStringLiteral("p@ssw0rd"), dictionaries, Matching::defaultL33tTable());
     ASSERT_EQ(matches.size(), 1u);
     EXPECT_EQ(matches[0].rank, 2);
+}
+
+namespace {
+
+// The l33t search done literally: every substitution map in turn, a dictionary
+// search over the password read through it.
+std::vector<PasswordMatch> l33tMatchMapByMap(const QString& password, const RankedDictionaryList& dictionaries,
+                                             const L33tTable& l33t)
+{
+    std::vector<PasswordMatch> matches;
+    for (const auto& map : Matching::enumerateL33tSubs(Matching::relevantL33tSubtable(password, l33t))) {
+        if (map.empty()) break;
+        for (auto& match : Matching::dictionaryMatch(Matching::translate(password, map), dictionaries)) {
+            const QString token = password.mid(match.i, match.j - match.i + 1);
+            if (Matching::toLowerCase(token) == match.matchedWord || token.size() == 1) continue;
+            QStringList display;
+            for (const auto& pair : map) {
+                if (!token.contains(pair.substitute)) continue;
+                match.sub.push_back(pair);
+                display.append(QString(pair.substitute) + QStringLiteral(" -> ") + pair.letter);
+            }
+            match.token = token;
+            match.l33t = true;
+            match.subDisplay = display.join(QStringLiteral(", "));
+            matches.push_back(std::move(match));
+        }
+    }
+    sortMatches(matches);
+    return matches;
+}
+
+} // namespace
+
+TEST(MatchingTest, L33tMatchAgreesWithASearchMapByMap)
+{
+    const RankedDictionaryList dictionaries{
+        dictionary("words", {"pass", "password", "ill", "tilt", "lit", "glass", "eat", "gig", "cost", "toast", "at"}),
+        dictionary("more", {"it", "tilt", "sit", "bob", "zig", "tee", "lilt", "still", "oil", "soil", "tall"}),
+    };
+    const QString alphabet = QStringLiteral("aAilLtsoegbzpw4@1!|7$5+0369828%(");
+    std::mt19937 random(20240611u);
+    int withMatches = 0;
+    for (int round = 0; round < 2000; ++round) {
+        QString password;
+        const int length = 1 + static_cast<int>(random() % 12);
+        for (int k = 0; k < length; ++k) password.append(alphabet[static_cast<qsizetype>(random() % alphabet.size())]);
+        SCOPED_TRACE(password.toStdString());
+        const auto expected = l33tMatchMapByMap(password, dictionaries, Matching::defaultL33tTable());
+        const auto actual = Matching::l33tMatch(password, dictionaries, Matching::defaultL33tTable());
+        ASSERT_EQ(actual.size(), expected.size());
+        if (!expected.empty()) ++withMatches;
+        for (std::size_t n = 0; n < actual.size(); ++n) {
+            EXPECT_EQ((Span{actual[n].i, actual[n].j, actual[n].token}),
+                      (Span{expected[n].i, expected[n].j, expected[n].token}));
+            EXPECT_EQ(actual[n].matchedWord, expected[n].matchedWord);
+            EXPECT_EQ(actual[n].rank, expected[n].rank);
+            EXPECT_EQ(actual[n].dictionaryName, expected[n].dictionaryName);
+            EXPECT_EQ(actual[n].sub, expected[n].sub);
+            EXPECT_EQ(actual[n].subDisplay, expected[n].subDisplay);
+            EXPECT_TRUE(actual[n].l33t);
+        }
+    }
+    EXPECT_GT(withMatches, 200); // the comparison saw real work
 }
 
 // ---------------------------------------------------------------- spatial
