@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -52,7 +52,8 @@ const GraphConstants& graphConstants()
 // far that ends at some index, its last match, product of guesses and total.
 struct Candidate {
     int length = 0;
-    const PasswordMatch* match = nullptr;
+    const PasswordMatch* match = nullptr; // nullptr for a brute-force match
+    int start = 0;                        // index of the last match's first character
     double pi = 0;
     double g = 0;
 };
@@ -283,50 +284,53 @@ GuessSequence Scoring::mostGuessableMatchSequence(const QString& password, std::
     }
 
     std::vector<Candidates> optimal(static_cast<std::size_t>(n));
-    std::deque<PasswordMatch> bruteforceMatches; // stable addresses for the candidates
+
+    // Factors that depend only on a length, computed once per search: brute force
+    // of each token length, and the factorial and additive penalty of each number
+    // of matches (at most n + 1 are ever asked for).
+    std::vector<double> bruteforce(static_cast<std::size_t>(n) + 1);
+    std::vector<double> factorials(static_cast<std::size_t>(n) + 2);
+    std::vector<double> penalties(static_cast<std::size_t>(n) + 2);
+    for (int len = 1; len <= n; ++len) bruteforce[static_cast<std::size_t>(len)] = bruteforceGuesses(len);
+    factorials[0] = 1;
+    for (int l = 1; l <= n + 1; ++l) {
+        // factorial(l), one product at a time
+        factorials[static_cast<std::size_t>(l)] = factorials[static_cast<std::size_t>(l) - 1] * (l < 2 ? 1 : l);
+        penalties[static_cast<std::size_t>(l)] = std::pow(minGuessesBeforeGrowingSequence, l - 1);
+    }
 
     // Stores the candidate unless a sequence of at most `length` matches ending at
-    // the same index is already at least as cheap. Returns whether it was stored.
+    // the same index is already at least as cheap.
     const auto consider = [&](int i, int k, int length, double guesses, const PasswordMatch* match) {
         double pi = guesses;
         if (length > 1) pi *= findLength(optimal[static_cast<std::size_t>(i - 1)], length - 1)->pi;
-        const double g = factorial(length) * pi + std::pow(minGuessesBeforeGrowingSequence, length - 1);
+        const double g =
+            factorials[static_cast<std::size_t>(length)] * pi + penalties[static_cast<std::size_t>(length)];
         Candidates& here = optimal[static_cast<std::size_t>(k)];
         for (const Candidate& competing : here) {
             if (competing.length > length) continue;
-            if (competing.g <= g) return false;
+            if (competing.g <= g) return;
         }
         for (Candidate& existing : here) {
             if (existing.length == length) {
-                existing = {length, match, pi, g};
-                return true;
+                existing = {length, match, i, pi, g};
+                return;
             }
         }
-        here.push_back({length, match, pi, g});
-        return true;
+        here.push_back({length, match, i, pi, g});
     };
 
     const auto update = [&](PasswordMatch& m, int length) {
         consider(m.i, m.j, length, estimateGuesses(m, n, referenceYear), &m);
     };
 
-    // A brute-force match is made only when it is kept as a candidate.
+    // Brute-force matches stay implicit (no match record) until the unwinding;
+    // their estimate is always above the floors.
     const auto bruteforceUpdate = [&](int i, int k, int length) {
-        const int tokenLength = k - i + 1;
-        const double guesses = bruteforceGuesses(tokenLength); // always above the floors
-        if (!consider(i, k, length, guesses, nullptr)) return;
-        PasswordMatch& bf = bruteforceMatches.emplace_back();
-        bf.pattern = MatchPattern::bruteforce;
-        bf.i = i;
-        bf.j = k;
-        bf.token = password.mid(i, tokenLength);
-        bf.guesses = guesses;
-        bf.guessesLog10 = log10(guesses);
-        for (Candidate& c : optimal[static_cast<std::size_t>(k)]) {
-            if (c.length == length) c.match = &bf;
-        }
+        consider(i, k, length, bruteforce[static_cast<std::size_t>(k - i + 1)], nullptr);
     };
 
+    std::vector<int> endsWithMatch; // final indexes holding a candidate whose last match is not brute force
     for (int k = 0; k < n; ++k) {
         for (PasswordMatch* m : matchesByJ[static_cast<std::size_t>(k)]) {
             if (m->i > 0) {
@@ -337,11 +341,18 @@ GuessSequence Scoring::mostGuessableMatchSequence(const QString& password, std::
             }
         }
         bruteforceUpdate(0, k, 1);
-        for (int s = 1; s <= k; ++s) {
-            for (const Candidate& c : optimal[static_cast<std::size_t>(s - 1)]) {
-                if (c.match->pattern == MatchPattern::bruteforce) continue;
-                bruteforceUpdate(s, k, c.length + 1);
+        // A brute-force match from each later start s, after each sequence ending at
+        // s - 1 whose last match is not brute force (never two in a row); indexes
+        // holding only brute-force candidates are skipped, in increasing order.
+        for (const int end : endsWithMatch) {
+            for (const Candidate& c : optimal[static_cast<std::size_t>(end)]) {
+                if (c.match == nullptr) continue;
+                bruteforceUpdate(end + 1, k, c.length + 1);
             }
+        }
+        const Candidates& done = optimal[static_cast<std::size_t>(k)];
+        if (std::any_of(done.begin(), done.end(), [](const Candidate& c) { return c.match != nullptr; })) {
+            endsWithMatch.push_back(k);
         }
     }
 
@@ -354,15 +365,24 @@ GuessSequence Scoring::mostGuessableMatchSequence(const QString& password, std::
     const double minimum = best->g;
     int k = n - 1;
     int length = best->length;
-    std::vector<const PasswordMatch*> chosen;
+    std::vector<PasswordMatch> chosen;
     while (k >= 0) {
-        const PasswordMatch* m = findLength(optimal[static_cast<std::size_t>(k)], length)->match;
-        chosen.push_back(m);
-        k = m->i - 1;
+        const Candidate* c = findLength(optimal[static_cast<std::size_t>(k)], length);
+        if (c->match) {
+            chosen.push_back(*c->match);
+        } else {
+            PasswordMatch& bf = chosen.emplace_back();
+            bf.pattern = MatchPattern::bruteforce;
+            bf.i = c->start;
+            bf.j = k;
+            bf.token = password.mid(c->start, k - c->start + 1);
+            bf.guesses = bruteforce[static_cast<std::size_t>(k - c->start + 1)];
+            bf.guessesLog10 = log10(*bf.guesses);
+        }
+        k = c->start - 1;
         --length;
     }
-    result.sequence.reserve(chosen.size());
-    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) result.sequence.push_back(**it);
+    result.sequence.assign(std::make_move_iterator(chosen.rbegin()), std::make_move_iterator(chosen.rend()));
     result.guesses = roundGuesses(minimum);
     result.guessesLog10 = log10(minimum);
     return result;
