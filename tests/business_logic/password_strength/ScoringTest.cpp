@@ -213,6 +213,23 @@ TEST(ScoringTest, SearchFillsGapsWithBruteForceAndAddsThePenaltyPerMatch)
     EXPECT_EQ(empty.guessesLog10, 0);
 }
 
+TEST(ScoringTest, AmongEqualTotalsTheFirstStoredSequenceWins)
+{
+    // At the last index the two-match sequence (brute force, then the repeat) is
+    // stored before the single brute-force match; in double precision both total
+    // 10^22 (2 * 10^20 * 50 + 10^4 and 10^22 + 1), so the first stored is kept.
+    const QString text = QStringLiteral("qhgkzmwxjvbnrtplsdfgyy");
+    PasswordMatch repeat = repeatMatch("yy", 2, 1);
+    repeat.i = 20;
+    repeat.j = 21;
+    const GuessSequence found = Scoring::mostGuessableMatchSequence(text, {repeat}, kYear);
+    ASSERT_EQ(found.sequence.size(), 2u);
+    EXPECT_EQ(found.sequence[0].pattern, MatchPattern::bruteforce);
+    EXPECT_EQ(found.sequence[0].j, 19);
+    EXPECT_EQ(found.sequence[1].pattern, MatchPattern::repeat);
+    EXPECT_DOUBLE_EQ(found.guessesLog10, 22);
+}
+
 TEST(ScoringTest, SequenceCoversEveryCharacterOnce)
 {
     const QString text = QStringLiteral("abc1990qwerty");
