@@ -2,6 +2,8 @@
 
 #include "support/AsyncTestSupport.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
