@@ -1,6 +1,7 @@
 #include "business_logic/services/foundation/FireAndForget.h"
 
 #include "support/AsyncTestSupport.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingErrorReporter.h"
 
 #include <gtest/gtest.h>
