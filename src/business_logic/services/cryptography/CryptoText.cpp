@@ -3,6 +3,7 @@
 #include "business_logic/services/cryptography/CryptoErrors.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <sodium.h>
 
@@ -68,6 +69,11 @@ SecretBuffer decodeBase64Secret(QStringView text, const char* what) {
     wipeBytes(ascii);
     if (length < 0) throw CryptoInputError(std::string(what) + " is not valid base64");
     return scratch.slice(0, static_cast<std::size_t>(length));
+}
+
+QByteArray encodeUtf8(QStringView text) {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    return encoder.encode(text);
 }
 
 QString decodeUtf8(QByteArrayView bytes, const char* what) {

@@ -26,6 +26,10 @@ QByteArray decodeBase64(QStringView text, const char* what);
 // Decodes straight into guarded memory (for keys given as base64).
 SecretBuffer decodeBase64Secret(QStringView text, const char* what);
 
+// UTF-8 bytes of a text; an unpaired surrogate becomes U+FFFD (as
+// SecretBuffer::fromUtf8 writes it too).
+QByteArray encodeUtf8(QStringView text);
+
 // The bytes must be valid UTF-8 (no replacement of bad sequences); a leading
 // byte-order mark is kept as U+FEFF.
 QString decodeUtf8(QByteArrayView bytes, const char* what);

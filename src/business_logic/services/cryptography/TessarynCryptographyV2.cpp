@@ -134,8 +134,9 @@ std::optional<SecretBuffer> derive(const QString& password, const QByteArray& sa
                                    uint64_t memLimit, int algorithm) {
     const SecretBuffer passwordBytes = SecretBuffer::fromUtf8(password);
     SecretBuffer derived(kDerivedBytes);
-    if (crypto_pwhash(derived.data(), derived.size(), reinterpret_cast<const char*>(passwordBytes.data()),
-                      passwordBytes.size(), bytesOf(salt), opsLimit, static_cast<std::size_t>(memLimit),
+    // An empty password still needs a real pointer.
+    const char* passwordData = passwordBytes.isEmpty() ? "" : reinterpret_cast<const char*>(passwordBytes.data());
+    if (crypto_pwhash(derived.data(), derived.size(), passwordData, passwordBytes.size(), bytesOf(salt), opsLimit, static_cast<std::size_t>(memLimit),
                       algorithm) != 0) {
         return std::nullopt;
     }
@@ -159,7 +160,7 @@ QString encryptWithPasswordInWorker(const QString& message, const QString& passw
                                                               : crypto_pwhash_memlimit_interactive();
 
     QByteArray messageBytes = options.usesBase64Message ? cryptotext::decodeBase64(message, "message")
-                                                        : message.toUtf8();
+                                                        : cryptotext::encodeUtf8(message);
 
     QByteArray salt(crypto_pwhash_SALTBYTES, '\0');
     randombytes_buf(salt.data(), crypto_pwhash_SALTBYTES);
@@ -297,17 +298,20 @@ QCoro::Task<QString> TessarynCryptographyV2::encryptWithPassword(QString message
                                                                  bool withChallenge,
                                                                  PasswordEncryptionOptions options) {
     requireInit();
-    auto outcome = co_await runInWorker([message, password, withChallenge, options] {
+    // The worker's future is named: GCC 12 destroys a capturing lambda that is a
+    // temporary of a co_await expression twice.
+    auto future = runInWorker([message, password, withChallenge, options] {
         return encryptWithPasswordInWorker(message, password, withChallenge, options);
     });
+    auto outcome = co_await future;
     co_return takeOutcome(outcome);
 }
 
 QCoro::Task<DecryptionResult> TessarynCryptographyV2::decryptWithPassword(QString text, QString password) {
     requireInit();
     if (!text.startsWith(u"formatP002") && !text.startsWith(u"formatP003")) throw BadCryptoFormatException();
-    auto outcome = co_await runInWorker(
-        [text, password] { return decryptWithPasswordInWorker(text, password); });
+    auto future = runInWorker([text, password] { return decryptWithPasswordInWorker(text, password); });
+    auto outcome = co_await future;
     DecryptOutcome decrypted = takeOutcome(outcome);
     if (decrypted.toReport) reportException(decrypted.toReport, QString::fromLatin1(kDecryptContext));
     co_return std::move(decrypted.result);
@@ -317,10 +321,11 @@ QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(
     int64_t cpuCost, PasswordEncryptedDataFormat dataFormat, QString derivationAlgorithm, int64_t memoryCost,
     QString passwordChallenge, QString passwordDerivationSalt, QString password) {
     requireInit();
-    auto outcome = co_await runInWorker([=] {
+    auto future = runInWorker([=] {
         return challengeResponseInWorker(cpuCost, dataFormat, derivationAlgorithm, memoryCost, passwordChallenge,
                                          passwordDerivationSalt, password);
     });
+    auto outcome = co_await future;
     co_return takeOutcome(outcome);
 }
 
@@ -331,7 +336,7 @@ QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, QByteA
     if (static_cast<std::size_t>(key.size()) != crypto_secretbox_KEYBYTES) {
         throw CryptoInputError("secret key is " + std::to_string(key.size()) + " bytes, 32 expected");
     }
-    QByteArray message = text.toUtf8();
+    QByteArray message = cryptotext::encodeUtf8(text);
     const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
     const QByteArray nonce = generateSecureRandomBytes(crypto_secretbox_NONCEBYTES);
     QByteArray box(message.size() + crypto_secretbox_MACBYTES, '\0');
@@ -408,7 +413,7 @@ QString TessarynCryptographyV2::encryptWithPublicKey(const QString& text, const 
     requireInit();
     const QByteArray recipient = cryptotext::decodeBase64(publicKey, "public key");
     checkSize(recipient, crypto_box_PUBLICKEYBYTES, "public key");
-    QByteArray message = text.toUtf8();
+    QByteArray message = cryptotext::encodeUtf8(text);
     QByteArray sealed(message.size() + crypto_box_SEALBYTES, '\0');
     const int rc = crypto_box_seal(bytesOf(sealed), bytesOf(message), static_cast<unsigned long long>(message.size()),
                                    bytesOf(recipient));
@@ -451,7 +456,7 @@ QString TessarynCryptographyV2::signWithPrivateKey(const QString& base64Message,
 
 QString TessarynCryptographyV2::signStringWithPrivateKey(const QString& text, const QString& privateKey) {
     requireInit();
-    const QByteArray message = text.toUtf8();
+    const QByteArray message = cryptotext::encodeUtf8(text);
     SecretBuffer signingKey = cryptotext::decodeBase64Secret(privateKey, "signing private key");
     checkSize(signingKey, crypto_sign_SECRETKEYBYTES, "signing private key");
     QByteArray signature(crypto_sign_BYTES, '\0');

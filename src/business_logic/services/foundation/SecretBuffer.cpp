@@ -39,7 +39,7 @@ SecretBuffer SecretBuffer::fromUtf8(const QString& text) {
             c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // an unpaired surrogate, as QString::toUtf8 writes it
+            c = 0xFFFD;  // an unpaired surrogate, as QStringEncoder writes it
         }
         if (c < 0x80) {
             put(static_cast<unsigned char>(c));
