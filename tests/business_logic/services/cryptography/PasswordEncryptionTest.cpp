@@ -14,6 +14,8 @@
 
 #include <sodium.h>
 
+#include <vector>
+
 using testsupport::waitForTask;
 
 namespace {
@@ -272,6 +274,28 @@ TEST(PasswordEncryptedDataFormatTest, FromStringReadsTheTagAtTheStart) {
     EXPECT_EQ(toString(PasswordEncryptedDataFormat::p003), "PasswordEncryptedDataFormat.p003");
     EXPECT_EQ(toString(PasswordEncryptedDataFormat::deprecatedP002),
               "PasswordEncryptedDataFormat.deprecatedP002");
+}
+
+TEST_F(PasswordEncryption, DerivationsLeaveTheCallingThreadAndRunSideBySide) {
+    const QString messages[] = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    const QString passwords[] = {QStringLiteral("pw1"), QStringLiteral("pw2"), QStringLiteral("pw3")};
+    std::vector<QCoro::Task<QString>> encryptions;
+    for (int i = 0; i < 3; ++i) {
+        encryptions.push_back(TessarynCryptographyV2::encryptWithPassword(messages[i], passwords[i], i == 1));
+        // The call returns before the derivation: its result needs the event loop.
+        EXPECT_FALSE(encryptions.back().isReady());
+    }
+    QStringList texts;
+    for (auto& task : encryptions) texts << waitForTask(std::move(task));
+
+    std::vector<QCoro::Task<DecryptionResult>> decryptions;
+    for (int i = 0; i < 3; ++i) {
+        decryptions.push_back(TessarynCryptographyV2::decryptWithPassword(texts[i], passwords[i]));
+        EXPECT_FALSE(decryptions.back().isReady());
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(waitForTask(std::move(decryptions[i])), DecryptionResult::success(messages[i]));
+    }
 }
 
 TEST_F(PasswordEncryption, InitTwiceIsHarmless) {
