@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -72,6 +73,18 @@ void BM_P003Decrypt(benchmark::State& state) {
 // shared machine hits them alike. Counters: the fastest and the mean time of
 // each (ms) and the overhead of the class over the bare derivation (%), by
 // fastest run (the intrinsic cost) and by mean.
+// Process CPU time (all threads), in ms: less sensitive than wall-clock time
+// to other programs running on a shared machine.
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The three operations interleaved in every iteration, so that the load of a
+// shared machine hits them alike. Counters: wall-clock mean of each (ms), and
+// the class's overhead over the bare derivation (%) by mean wall-clock time,
+// by fastest wall-clock run, and by process CPU time (the steadiest figure).
 void BM_Interleaved(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -80,9 +93,17 @@ void BM_Interleaved(benchmark::State& state) {
     unsigned char out[64];
     const QByteArray password = kPassword.toUtf8();
     const QString text = run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false));
-    double minBare = 1e300, minEnc = 1e300, minDec = 1e300, sumBare = 0, sumEnc = 0, sumDec = 0;
+    struct Sample {
+        double wallMin = 1e300, wallSum = 0, cpuSum = 0;
+        void add(double wall, double cpu) {
+            wallMin = std::min(wallMin, wall);
+            wallSum += wall;
+            cpuSum += cpu;
+        }
+    } bare, enc, dec;
     for (auto _ : state) {
         auto t0 = Clock::now();
+        double c0 = processCpuMs();
         if (crypto_pwhash(out, sizeof out, password.constData(), password.size(), salt,
                           crypto_pwhash_opslimit_interactive(), crypto_pwhash_memlimit_interactive(),
                           crypto_pwhash_ALG_ARGON2ID13) != 0) {
@@ -90,29 +111,28 @@ void BM_Interleaved(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out);
         auto t1 = Clock::now();
+        double c1 = processCpuMs();
         benchmark::DoNotOptimize(run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false)));
         auto t2 = Clock::now();
+        double c2 = processCpuMs();
         benchmark::DoNotOptimize(run(TessarynCryptographyV2::decryptWithPassword(text, kPassword)));
         auto t3 = Clock::now();
-        const double bare = ms(t1 - t0), enc = ms(t2 - t1), dec = ms(t3 - t2);
-        minBare = std::min(minBare, bare);
-        minEnc = std::min(minEnc, enc);
-        minDec = std::min(minDec, dec);
-        sumBare += bare;
-        sumEnc += enc;
-        sumDec += dec;
+        double c3 = processCpuMs();
+        bare.add(ms(t1 - t0), c1 - c0);
+        enc.add(ms(t2 - t1), c2 - c1);
+        dec.add(ms(t3 - t2), c3 - c2);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["bare_min_ms"] = minBare;
-    state.counters["enc_min_ms"] = minEnc;
-    state.counters["dec_min_ms"] = minDec;
-    state.counters["bare_mean_ms"] = sumBare / n;
-    state.counters["enc_mean_ms"] = sumEnc / n;
-    state.counters["dec_mean_ms"] = sumDec / n;
-    state.counters["enc_overhead_min_pct"] = 100.0 * (minEnc - minBare) / minBare;
-    state.counters["dec_overhead_min_pct"] = 100.0 * (minDec - minBare) / minBare;
-    state.counters["enc_overhead_mean_pct"] = 100.0 * (sumEnc - sumBare) / sumBare;
-    state.counters["dec_overhead_mean_pct"] = 100.0 * (sumDec - sumBare) / sumBare;
+    auto pct = [](double cls, double base) { return 100.0 * (cls - base) / base; };
+    state.counters["bare_mean_ms"] = bare.wallSum / n;
+    state.counters["enc_mean_ms"] = enc.wallSum / n;
+    state.counters["dec_mean_ms"] = dec.wallSum / n;
+    state.counters["enc_over_mean_pct"] = pct(enc.wallSum, bare.wallSum);
+    state.counters["dec_over_mean_pct"] = pct(dec.wallSum, bare.wallSum);
+    state.counters["enc_over_min_pct"] = pct(enc.wallMin, bare.wallMin);
+    state.counters["dec_over_min_pct"] = pct(dec.wallMin, bare.wallMin);
+    state.counters["enc_over_cpu_pct"] = pct(enc.cpuSum, bare.cpuSum);
+    state.counters["dec_over_cpu_pct"] = pct(dec.cpuSum, bare.cpuSum);
 }
 
 #define CRYPTO_BENCH(fn) \

@@ -21,3 +21,5 @@ struct DecryptionResult {
     // Log form; the clear text is never shown.
     QString toString() const;
 };
+
+size_t qHash(const DecryptionResult& result, size_t seed = 0) noexcept;

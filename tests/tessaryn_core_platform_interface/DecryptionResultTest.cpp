@@ -15,6 +15,8 @@ TEST(DecryptionResult, FactoriesAndLogFormNeverShowTheText) {
 
     EXPECT_EQ(DecryptionResult::success(QString()), DecryptionResult::success(QString()));
     EXPECT_NE(DecryptionResult::success(QString()), DecryptionResult::error());
+    EXPECT_EQ(qHash(DecryptionResult::success(QStringLiteral("a"))), qHash(DecryptionResult::success(QStringLiteral("a"))));
+    EXPECT_NE(qHash(DecryptionResult::success(QString())), qHash(DecryptionResult::error()));
     // A false flag may come with a text (compatibility format): the log form still hides it.
     EXPECT_FALSE((DecryptionResult{false, QStringLiteral("MARKER")}).toString().contains("MARKER"));
 }
