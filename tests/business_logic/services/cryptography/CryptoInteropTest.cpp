@@ -106,7 +106,13 @@ TEST_F(CryptoInterop, ClassReadsPasswordTextsWrittenIndependently) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RawPasswordText raw = rawWrite(c.tag, c.algorithmName, c.alg, c.ops, c.mem, clear, password, true);
-        EXPECT_EQ(waitForTask(Crypto::decryptWithPassword(raw.text, password)),
+        QStringList fields = raw.text.split(u'-');
+        if (fields[0] == "formatP002") {
+            fields[5] = fields[6] = QStringLiteral("not read!");  // P002 readers ignore both
+        } else {
+            fields << QStringLiteral("extra");  // fields after the box are not read
+        }
+        EXPECT_EQ(waitForTask(Crypto::decryptWithPassword(fields.join(u'-'), password)),
                   DecryptionResult::success(QString::fromUtf8(clear)));
     }
 
