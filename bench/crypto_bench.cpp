@@ -18,6 +18,7 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -69,22 +70,18 @@ void BM_P003Decrypt(benchmark::State& state) {
     }
 }
 
-// The three operations interleaved in every iteration, so that the load of a
-// shared machine hits them alike. Counters: the fastest and the mean time of
-// each (ms) and the overhead of the class over the bare derivation (%), by
-// fastest run (the intrinsic cost) and by mean.
-// Process CPU time (all threads), in ms: less sensitive than wall-clock time
-// to other programs running on a shared machine.
+// Process CPU time (all threads), in ms.
 double processCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// The three operations interleaved in every iteration, so that the load of a
-// shared machine hits them alike. Counters: wall-clock mean of each (ms), and
-// the class's overhead over the bare derivation (%) by mean wall-clock time,
-// by fastest wall-clock run, and by process CPU time (the steadiest figure).
+// The three operations interleaved in every iteration (in rotating order), so
+// that the load of a shared machine hits them alike. Counters: wall-clock mean
+// of each (ms); the class's overhead over the bare derivation (%) by the median
+// of the per-iteration ratios (the steadiest figure on a loaded machine), by
+// mean wall-clock time and by process CPU time.
 void BM_Interleaved(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -93,46 +90,61 @@ void BM_Interleaved(benchmark::State& state) {
     unsigned char out[64];
     const QByteArray password = kPassword.toUtf8();
     const QString text = run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false));
-    struct Sample {
-        double wallMin = 1e300, wallSum = 0, cpuSum = 0;
-        void add(double wall, double cpu) {
-            wallMin = std::min(wallMin, wall);
-            wallSum += wall;
-            cpuSum += cpu;
-        }
-    } bare, enc, dec;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        double c0 = processCpuMs();
+    struct Timing {
+        double wall = 0, cpu = 0;
+    };
+    auto timed = [&](auto&& work) {
+        const auto t0 = Clock::now();
+        const double c0 = processCpuMs();
+        work();
+        return Timing{ms(Clock::now() - t0), processCpuMs() - c0};
+    };
+    auto bareOnce = [&] {
         if (crypto_pwhash(out, sizeof out, password.constData(), password.size(), salt,
                           crypto_pwhash_opslimit_interactive(), crypto_pwhash_memlimit_interactive(),
                           crypto_pwhash_ALG_ARGON2ID13) != 0) {
             state.SkipWithError("crypto_pwhash failed");
         }
         benchmark::DoNotOptimize(out);
-        auto t1 = Clock::now();
-        double c1 = processCpuMs();
+    };
+    auto encOnce = [&] {
         benchmark::DoNotOptimize(run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false)));
-        auto t2 = Clock::now();
-        double c2 = processCpuMs();
+    };
+    auto decOnce = [&] {
         benchmark::DoNotOptimize(run(TessarynCryptographyV2::decryptWithPassword(text, kPassword)));
-        auto t3 = Clock::now();
-        double c3 = processCpuMs();
-        bare.add(ms(t1 - t0), c1 - c0);
-        enc.add(ms(t2 - t1), c2 - c1);
-        dec.add(ms(t3 - t2), c3 - c2);
+    };
+    Timing sumBare, sumEnc, sumDec;
+    std::vector<double> encRatios, decRatios;
+    int round = 0;
+    for (auto _ : state) {
+        Timing bare, enc, dec;
+        switch (round++ % 3) {
+        case 0: bare = timed(bareOnce); enc = timed(encOnce); dec = timed(decOnce); break;
+        case 1: enc = timed(encOnce); dec = timed(decOnce); bare = timed(bareOnce); break;
+        default: dec = timed(decOnce); bare = timed(bareOnce); enc = timed(encOnce); break;
+        }
+        sumBare.wall += bare.wall, sumBare.cpu += bare.cpu;
+        sumEnc.wall += enc.wall, sumEnc.cpu += enc.cpu;
+        sumDec.wall += dec.wall, sumDec.cpu += dec.cpu;
+        encRatios.push_back(enc.wall / bare.wall);
+        decRatios.push_back(dec.wall / bare.wall);
     }
-    const double n = static_cast<double>(state.iterations());
+    auto medianPct = [](std::vector<double> r) {
+        std::sort(r.begin(), r.end());
+        const double m = r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
+        return 100.0 * (m - 1.0);
+    };
     auto pct = [](double cls, double base) { return 100.0 * (cls - base) / base; };
-    state.counters["bare_mean_ms"] = bare.wallSum / n;
-    state.counters["enc_mean_ms"] = enc.wallSum / n;
-    state.counters["dec_mean_ms"] = dec.wallSum / n;
-    state.counters["enc_over_mean_pct"] = pct(enc.wallSum, bare.wallSum);
-    state.counters["dec_over_mean_pct"] = pct(dec.wallSum, bare.wallSum);
-    state.counters["enc_over_min_pct"] = pct(enc.wallMin, bare.wallMin);
-    state.counters["dec_over_min_pct"] = pct(dec.wallMin, bare.wallMin);
-    state.counters["enc_over_cpu_pct"] = pct(enc.cpuSum, bare.cpuSum);
-    state.counters["dec_over_cpu_pct"] = pct(dec.cpuSum, bare.cpuSum);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bare_mean_ms"] = sumBare.wall / n;
+    state.counters["enc_mean_ms"] = sumEnc.wall / n;
+    state.counters["dec_mean_ms"] = sumDec.wall / n;
+    state.counters["enc_over_median_pct"] = medianPct(encRatios);
+    state.counters["dec_over_median_pct"] = medianPct(decRatios);
+    state.counters["enc_over_mean_pct"] = pct(sumEnc.wall, sumBare.wall);
+    state.counters["dec_over_mean_pct"] = pct(sumDec.wall, sumBare.wall);
+    state.counters["enc_over_cpu_pct"] = pct(sumEnc.cpu, sumBare.cpu);
+    state.counters["dec_over_cpu_pct"] = pct(sumDec.cpu, sumBare.cpu);
 }
 
 #define CRYPTO_BENCH(fn) \
@@ -141,7 +153,7 @@ void BM_Interleaved(benchmark::State& state) {
 CRYPTO_BENCH(BM_BarePwhash);
 CRYPTO_BENCH(BM_P003Encrypt);
 CRYPTO_BENCH(BM_P003Decrypt);
-BENCHMARK(BM_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(45);
 
 }  // namespace
 
