@@ -6,6 +6,8 @@
 // runs on a background thread.
 
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -15,6 +17,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -146,6 +149,30 @@ void BM_Interleaved(benchmark::State& state) {
     state.counters["enc_over_cpu_pct"] = pct(sumEnc.cpu, sumBare.cpu);
     state.counters["dec_over_cpu_pct"] = pct(sumDec.cpu, sumBare.cpu);
 }
+
+// Everything the class does around the derivation except secretbox: the worker
+// hand-off, the parsing and base64 decoding of a full text, and the report of a
+// refused text (its Argon2 limits are below the accepted floor, so it stops
+// before deriving). Microseconds against the derivation's milliseconds.
+class SilentReporter : public ErrorReporter {
+public:
+    void addLog(const QString&) override {}
+    void reportException(std::exception_ptr, const QString&, const QString&, const QVariantMap&) override {}
+};
+
+void BM_P003DecryptWithoutDerivation(benchmark::State& state) {
+    ServiceRegistry::instance().registerService<ErrorReporter>(std::make_shared<SilentReporter>());
+    QStringList fields = run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, true)).split(u'-');
+    fields[2] = QStringLiteral("1");
+    const QString text = fields.join(u'-');
+    for (auto _ : state) {
+        if (run(TessarynCryptographyV2::decryptWithPassword(text, kPassword)).isSuccess) {
+            state.SkipWithError("a refused text decrypted");
+        }
+    }
+    ServiceRegistry::instance().unregisterService<ErrorReporter>();
+}
+BENCHMARK(BM_P003DecryptWithoutDerivation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #define CRYPTO_BENCH(fn) \
     BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3)
