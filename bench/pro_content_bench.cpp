@@ -65,7 +65,13 @@ BENCHMARK(BM_ReadProContent)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecon
 void BM_MergeProContent(benchmark::State& state) {
     const RawProVaultContent content = RawProVaultContent::fromJson(parseJson(storedText(state.range(0))));
     const Json own = content.ownJson();
-    for (auto _ : state) benchmark::DoNotOptimize(rawProVaultContentMergeMaps(content.sourceMap(), own));
+    for (auto _ : state) {
+        // As the writer does it: the content's own map is consumed by the merge.
+        state.PauseTiming();
+        Json consumed = own;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rawProVaultContentMergeMaps(content.sourceMap(), std::move(consumed)));
+    }
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_MergeProContent)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
