@@ -97,12 +97,16 @@ public:
     }
 
     // Calls the handler of this message's kind (one per kind, taking
-    // `const Kind&`) and returns what it returns.
+    // `const Kind&`; a catch-all handler is refused at compile time) and
+    // returns what it returns.
     template <class... Handlers>
     decltype(auto) when(Handlers&&... handlers) const {
         struct Visitor : std::decay_t<Handlers>... {
             using std::decay_t<Handlers>::operator()...;
         };
+        struct NotAMessage {};
+        static_assert(!std::is_invocable_v<Visitor&, const NotAMessage&>,
+                      "when() takes one handler per message kind, without a catch-all handler");
         return std::visit(Visitor{std::forward<Handlers>(handlers)...}, m_message);
     }
 
