@@ -2,6 +2,7 @@
 
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/helpers/ElementCounterScan.h"
+#include "business_logic/services/helpers/EventLogStreamReader.h"
 
 namespace {
 
@@ -30,11 +31,10 @@ Json writeEventQueue(const std::vector<TessarynEvent>& eventQueue) {
 RawPersoVaultContent RawPersoVaultContent::virgin() { return {{}, {}, PersoVaultMetadata::virgin()}; }
 
 RawPersoVaultContent RawPersoVaultContent::fromJsonString(std::string_view text) {
-    const Json root = parseJson(text);
-    jsonread::object(root);
-    // Every part is checked before the logs are read, so that a type error
-    // raises before any report is made.
-    const Json* list = presentMember(root, "eventList");
+    // The log is read member by member while parsing; the rest is small.
+    EventLogStreamResult read = EventLogStreamReader::read(text);
+    const Json& root = read.rest;
+    const Json* list = presentMember(root, "eventList");  // only when not an object
     const Json* queue = presentMember(root, "eventQueue");
     const Json* metadata = presentMember(root, "metadata");
     if (list) jsonread::object(*list, "eventList");
@@ -43,16 +43,29 @@ RawPersoVaultContent RawPersoVaultContent::fromJsonString(std::string_view text)
 
     PersoVaultMetadata readMetadata = metadata ? PersoVaultMetadata::fromJson(*metadata) : PersoVaultMetadata::virgin();
     std::vector<TessarynEvent> readQueue = queue ? readEventQueue(*queue) : std::vector<TessarynEvent>{};
-    EventList readList = list ? EventListSerializer::fromJson(*list) : EventList{};
+    EventList readList = read.eventList ? std::move(*read.eventList) : EventList{};
     return {std::move(readList), std::move(readQueue), std::move(readMetadata)};
 }
 
 std::string RawPersoVaultContent::toJsonString() const {
-    Json root = Json::object();
-    root["eventList"] = EventListSerializer::toJson(eventList);
-    root["eventQueue"] = writeEventQueue(eventQueue);
-    root["metadata"] = metadata.toJson();
-    return compactJson(root);
+    // Written piece by piece: the same text as one compact dump of
+    // {"eventList":..., "eventQueue":..., "metadata":...}, without holding the
+    // whole log as one JSON tree.
+    std::string out;
+    out.reserve(256 + 160 * (eventList.size() + eventQueue.size()));
+    out += R"({"eventList":)";
+    EventListSerializer::appendCompactText(eventList, out);
+    out += R"(,"eventQueue":[)";
+    bool first = true;
+    for (const TessarynEvent& event : eventQueue) {
+        if (!first) out += ',';
+        first = false;
+        out += compactJson(event.toJsonSafe());
+    }
+    out += R"(],"metadata":)";
+    out += compactJson(metadata.toJson());
+    out += '}';
+    return out;
 }
 
 int64_t RawPersoVaultContent::highestOwnElementCounter() const {

@@ -26,6 +26,9 @@ public:
 class EventListSerializer {
 public:
     static Json toJson(const EventList& eventList);
+    // The compact text of toJson(eventList), appended to `out` without building
+    // the whole object (a log can hold hundreds of thousands of events).
+    static void appendCompactText(const EventList& eventList, std::string& out);
 
     // Reads the members in their order in the text. An event that does not
     // parse stays in the log as an UnknownEvent (reported by the event reader);
@@ -35,4 +38,7 @@ public:
     // "07"). Never raises for a bad member; raises JsonTypeError when the
     // value given is not an object.
     static EventList fromJson(const Json& object);
+    // One member of a log in the reading order of fromJson: read into the
+    // list, or dropped and reported.
+    static void readMember(EventList& eventList, const std::string& name, const Json& value);
 };

@@ -102,8 +102,13 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
         {R"({"metadata":{"currentDeviceIndex":1,"syncAuthCode":"a","lastElementIndex":1}})", true, "syncKey"},
         {R"({"metadata":{"currentDeviceIndex":1,"syncAuthCode":"a","syncKey":"k","lastElementIndex":null}})", true, "lastElementIndex"},
         {R"({"metadata":{"currentDeviceIndex":1e300,"syncAuthCode":"a","syncKey":"k","lastElementIndex":1}})", false, "currentDeviceIndex"},
-        // a bad part raises before the log is read: no report of the log's members
-        {R"({"eventList":{"x":1,"1":{"T":"later"}},"metadata":5})", true, "metadata"},
+        {R"({"eventList":{"1":{"index":1,"T":"removeDevice"}},"metadata":5})", true, "metadata"},
+        {"5", true, "<root>"},
+        {R"("text")", true, "<root>"},
+        {"", false, "<root>"},
+        {R"({"eventList":{}} {})", false, "<root>"},
+        {R"({"eventList":{"1":{"index":1,"T":"removeDevice"})", false, "<root>"},
+        {R"({"eventList":{},"eventList":[]})", true, "eventList"},
     };
     for (const auto& c : cases) {
         ScopedRecordingReporter reporter;
@@ -119,6 +124,46 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
         }
         EXPECT_TRUE(reporter->reports.empty()) << c.text;
     }
+}
+
+TEST(RawPersoVaultContent, LogIsReadMemberByMemberLikeTheSerializer) {
+    const std::string log =
+        R"({"1":{"elId":"1_1","T":"deleteFolder"},"x":{"elId":"1_2","T":"deleteFolder"},"2":5,)"
+        R"("3":{"elId":"1_3","T":"later","pwd":"s3cr3t","deep":[[{"a":[1]}]]},"07":{"elId":"a","T":"deleteFolder"},)"
+        R"("7":{"elId":"b","T":"deleteFolder"},"-4":[],"0":{"index":2.5,"T":"removeDevice"}})";
+    std::vector<QString> streamed, serialized;
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    {
+        ScopedRecordingReporter reporter;
+        EXPECT_THROW(RawPersoVaultContent::fromJsonString(R"({"metadata":null,"eventList":)" + log + "}"), JsonTypeError);
+    }
+    {
+        ScopedRecordingReporter reporter;
+        content = RawPersoVaultContent::fromJsonString(R"({"eventQueue":[],"eventList":)" + log + "}");
+        for (const auto& r : reporter->reports) streamed.push_back(r.context + ": " + r.message);
+    }
+    EventList expected;
+    {
+        ScopedRecordingReporter reporter;
+        expected = EventListSerializer::fromJson(parseJson(log));
+        for (const auto& r : reporter->reports) serialized.push_back(r.context + ": " + r.message);
+    }
+    EXPECT_EQ(content.eventList, expected);
+    EXPECT_EQ(streamed, serialized);
+    EXPECT_EQ(streamed.size(), 4u);
+    EXPECT_EQ(compactJson(EventListSerializer::toJson(content.eventList)),
+              R"({"0":{"index":2,"T":"removeDevice"},"1":{"elId":"1_1","T":"deleteFolder"},"3":{"elId":"1_3","T":"later","pwd":"s3cr3t","deep":[[{"a":[1]}]]},"7":{"elId":"b","T":"deleteFolder"}})");
+
+    // A later "eventList" replaces an earlier one, as in a parsed object.
+    ScopedRecordingReporter reporter;
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(R"({"eventList":{"1":{"elId":"a","T":"deleteFolder"}},"eventList":{}})").eventList.size(), 0u);
+
+    // Nesting beyond the cap is refused, inside the log as elsewhere.
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_THROW(RawPersoVaultContent::fromJsonString(R"({"eventList":{"1":{"T":"x","v":)" + nested(kMaxJsonDepth) + "}}}"),
+                 JsonFormatError);
+    EXPECT_THROW(RawPersoVaultContent::fromJsonString(R"({"x":)" + nested(kMaxJsonDepth) + "}"), JsonFormatError);
+    EXPECT_NO_THROW(RawPersoVaultContent::fromJsonString(R"({"x":)" + nested(kMaxJsonDepth - 1) + "}"));
 }
 
 TEST(RawPersoVaultContent, ElementCounterIsRaisedToTheVaultsOwnIdentifiers) {
