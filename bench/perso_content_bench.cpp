@@ -66,11 +66,3 @@ void BM_ReadThenWritePersoContent(benchmark::State& state) {
 BENCHMARK(BM_ReadThenWritePersoContent)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
-
-namespace {
-void BM_ParseOnly(benchmark::State& state) {
-    const std::string text = contentText(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(parseJson(text));
-}
-BENCHMARK(BM_ParseOnly)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-}  // namespace
