@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -84,7 +83,6 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
     std::pair<iterator, bool> emplace(const key_type& key, T&& t) {
         const size_type pos = position(key);
         if (pos != this->size()) return {this->begin() + static_cast<std::ptrdiff_t>(pos), false};
-        growIfFull();
         Container::emplace_back(key, std::forward<T>(t));
         indexLast();
         return {std::prev(this->end()), true};
@@ -143,17 +141,6 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
     }
 
 private:
-    // The members are pair<const Key, T>, whose move copies the key and is not
-    // noexcept, so std::vector would grow by deep-copying every value. Grow here
-    // instead: copy the (short) keys, move the values.
-    void growIfFull() {
-        if (this->size() < this->capacity()) return;
-        Container grown;
-        grown.reserve(std::max<size_type>(8, 2 * this->capacity()));
-        for (auto& member : static_cast<Container&>(*this)) grown.emplace_back(member.first, std::move(member.second));
-        Container::swap(grown);
-    }
-
     size_type position(std::string_view key) const {
         if (!m_index.empty()) {
             auto it = m_index.find(key);

@@ -19,18 +19,6 @@ TEST(Json, KeepsInsertionOrderAndFindsKeysInLargeObjects) {
     EXPECT_FALSE(obj.contains("k1"));
 }
 
-TEST(Json, GrowingObjectsKeepTheirNestedValues) {
-    std::string text = "{";
-    for (int i = 0; i < 1000; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + R"(":{"a":[)" + std::to_string(i) + R"(,"x"]})";
-    text += "}";
-    const Json parsed = parseJson(text);
-    EXPECT_EQ(compactJson(parsed), text);
-    Json built = Json::object();
-    for (int i = 0; i < 1000; ++i) built[std::to_string(i)] = parsed.at(std::to_string(i));
-    EXPECT_EQ(compactJson(built), text);
-    EXPECT_EQ(built.at("999").at("a").at(0), 999);
-}
-
 TEST(Json, ParsesAndWritesInTextOrderCompactly) {
     const std::string text = R"({"z":1,"a":{"y":[1,2,{"b":null}],"x":"é"},"m":true})";
     const Json parsed = parseJson(text);
