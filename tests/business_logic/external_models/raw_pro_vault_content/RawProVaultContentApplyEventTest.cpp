@@ -247,4 +247,51 @@ TEST(RawProVaultContentApplyEvent, ApplyOrSkipAppliesAcceptedEvents) {
     EXPECT_TRUE(reporter->reports.empty());
 }
 
+TEST(RawProVaultContentApplyEvent, PersonalVaultKindsAreRefusedAndSkippedWithOneReport) {
+    const std::vector<std::pair<TessarynEvent, const char*>> cases = {
+        {DeviceAdditionEvent{}, "Cannot add a device on a pro vault"},
+        {MasterPasswordUpdate{}, "Cannot update master password on a pro vault"},
+        {DeviceRemovalEvent{}, "Cannot remove a device on a pro vault"},
+        {PasswordBackupKeyGenerationEvent{}, "Cannot generate password backup key on a pro vault"},
+        {TrustedContactDropEvent{}, "No trusted contact on a pro vault"},
+        {ContactPasswordBackupCancellation{}, "No trusted contact on a pro vault"},
+        {SharedVaultCreationEvent{}, "No shared vault event on a pro vault"},
+        {SharedVaultDropEvent{}, "No shared vault event on a pro vault"},
+        {GiveSharedVaultOwnershipEvent{}, "No PERSO shared vault event on a PRO shared vault"},
+    };
+    for (const auto& [event, expected] : cases) {
+        SCOPED_TRACE(expected);
+        RawProVaultContent content = filledContent();
+        try {
+            content.applyEvent(event);
+            ADD_FAILURE() << "accepted";
+        } catch (const EventRefusedException& e) {
+            EXPECT_STREQ(e.what(), expected);
+        }
+        ScopedRecordingReporter reporter;
+        EXPECT_FALSE(content.applyEventOrSkip(event));
+        EXPECT_EQ(content, filledContent());
+        ASSERT_EQ(reporter->reports.size(), 1u);
+        EXPECT_EQ(reporter->reports[0].context, "RawProVaultContent.applyEvent");
+    }
+}
+
+TEST(RawProVaultContentApplyEvent, PaymentAndSharedVaultEventsReachTheContent) {
+    RawProVaultContent content = filledContent();
+    content.applyEvent(IbanCreationEvent{"7", "Bank2", "DE89", "BIC2", "Bob"}, IdRemapping{{"7", "41"}});
+    ASSERT_EQ(content.ibanList.size(), 2u);
+    EXPECT_EQ(content.ibanList[1], (IbanDTO{"41", "Bank2", "DE89", "BIC2", "Bob"}));
+    content.applyEvent(IbanNumberEditionEvent{"41", "FR76", kDate});
+    EXPECT_EQ(content.ibanList[1].ibanNumber, "FR76");
+    content.applyEvent(CreditCardCvvEditionEvent{"6", kDate, std::nullopt});
+    EXPECT_FALSE(content.creditCardList[0].cvv.has_value());
+    content.applyEvent(CreditCardDeletionEvent{"6"});
+    EXPECT_TRUE(content.creditCardList.empty());
+    content.applyEvent(SharedVaultMoveToFolder{"12", "1"});
+    EXPECT_EQ(content.sharedVaultParentMap->value("12"), "1");
+    const RawProVaultContent before = content;
+    content.applyEvent(SharedVaultUniqueElementSet{});
+    EXPECT_EQ(content, before);
+}
+
 }  // namespace
