@@ -22,7 +22,8 @@ struct ShamirConfigChangeToApprove {
     QString toString() const;
 
     // How the screens name a shareholder: its e-mail from the last history
-    // entry and its company's name, "--" for either when unknown.
+    // entry and its company's name, "--" for either when unknown; plain text
+    // bounded in length (externalDisplayText).
     QString shareholderEmail(int64_t vaultId) const;
     QString bankNameOf(const QString& bankPublicId) const;
 };
