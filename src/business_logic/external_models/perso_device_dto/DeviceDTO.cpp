@@ -1,0 +1,12 @@
+#include "business_logic/external_models/perso_device_dto/DeviceDTO.h"
+
+#include "business_logic/services/foundation/TextForm.h"
+
+QString DeviceDTO::toString() const {
+    return TextForm(QStringLiteral("DeviceDTO"))
+        .field("index", index)
+        .field("name", name)
+        .field("appVersion", appVersion)
+        .field("creationDate", creationDate)
+        .str();
+}
