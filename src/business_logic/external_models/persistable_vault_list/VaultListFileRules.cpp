@@ -90,6 +90,9 @@ PersistableVaultList withSafeNextIndex(const PersistableVaultList& list, const s
 }
 
 std::optional<std::size_t> longestParsablePrefix(std::string_view text) {
+    // The parser takes a NUL byte for the end of the input; no text holding one
+    // is JSON, so only what comes before it can be.
+    text = text.substr(0, text.find('\0'));
     std::size_t start = 0;
     while (start < text.size() && isJsonSpace(text[start])) ++start;
     if (start < text.size() && (text[start] == '{' || text[start] == '[' || text[start] == '"')) {
@@ -124,7 +127,8 @@ VaultListReadOutcome readText(std::string_view text, const std::vector<int64_t>&
     std::string_view usable = text;
     bool empty = characterCount(text) <= 2;
     if (!empty) {
-        const std::size_t errorByte = syntaxErrorByte(text);
+        const std::size_t nul = text.find('\0');
+        const std::size_t errorByte = nul != std::string_view::npos ? nul + 1 : syntaxErrorByte(text);
         if (errorByte != 0) {
             outcome.damagedOriginal = std::string(text);
             outcome.logLine = QString::fromLatin1(kLogPrefix) +

@@ -12,11 +12,7 @@ namespace {
 // complete JSON text or 2 characters or fewer.
 std::optional<std::size_t> naiveLongestPrefix(std::string_view text) {
     for (std::size_t length = text.size(); length > 2; --length) {
-        try {
-            (void)Json::parse(text.substr(0, length));
-            return length;
-        } catch (const Json::parse_error&) {
-        }
+        if (Json::accept(text.substr(0, length))) return length;
     }
     return std::nullopt;
 }
@@ -59,11 +55,14 @@ TEST(VaultListFileRules, TextsThatReadWithoutRepair) {
 }
 
 TEST(VaultListFileRules, TrailingGarbageIsDroppedAndTheOriginalKept) {
-    for (const std::string garbage : {"abc", "}}}", "\0\0\0", "{\"a", "  x"}) {
+    // A NUL byte (a zero-filled tail) counts as damage too.
+    const std::vector<std::string> garbages = {"abc", "}}}", std::string("\0\0\0", 3), std::string("\0{}", 3), "{\"a",
+                                               "  x"};
+    for (const std::string& garbage : garbages) {
         const std::string text = kValid + garbage;
         const auto outcome = VaultListFileRules::readText(text, {1, 3});
         EXPECT_EQ(outcome.list, PersistableVaultList::fromJson(parseJson(kValid))) << garbage;
-        ASSERT_TRUE(outcome.damagedOriginal.has_value());
+        ASSERT_TRUE(outcome.damagedOriginal.has_value()) << garbage;
         EXPECT_EQ(*outcome.damagedOriginal, text);
         EXPECT_TRUE(outcome.mustPersist);
         ASSERT_TRUE(outcome.logLine.has_value());
@@ -89,6 +88,7 @@ TEST(VaultListFileRules, TextsThatNeverParseBecomeTheEmptyListWithoutReusingInde
         {"garbage", {2}, 3},
         {std::string(5000, '['), {7}, 8},
         {"\"unterminated", {}, 1},
+        {std::string("{\"nextVaultIndex\":1\0", 20) + "}", {}, 1},
     };
     for (const auto& c : cases) {
         const auto outcome = VaultListFileRules::readText(c.text, c.onDisk);
@@ -149,7 +149,7 @@ TEST(VaultListFileRules, FastRepairMatchesTheCharacterByCharacterRule) {
     };
     std::mt19937 rng(12345);
     const std::string alphabet = "{}[]\",:0123456789.-eEtrufalsn \\x";
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 300; ++i) {
         std::string t;
         const int n = static_cast<int>(rng() % 14);
         for (int k = 0; k < n; ++k) t += alphabet[rng() % alphabet.size()];

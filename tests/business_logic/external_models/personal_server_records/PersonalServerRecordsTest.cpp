@@ -310,5 +310,6 @@ TEST(VaultStateRecords, EqualityTextFormsAndCopy) {
               "SharedVaultDTO(name: Team, recipients: [PersoSharedVaultRecipient(idx: 1, name: Ann, serverId: v1)])");
 
     const TessarynApiResponse response{"https://x/api", QString(600, 'b'), 200, "OK"};
-    EXPECT_EQ(response.toString().count('b'), 500);
+    EXPECT_TRUE(response.toString().contains(QString(500, 'b')));
+    EXPECT_FALSE(response.toString().contains(QString(501, 'b')));
 }

@@ -77,7 +77,9 @@ TEST(ProVaultConfig, EqualityTreatsSsoListsAsMultisetsAndAbsentAsDistinct) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.a.toString().toStdString();
-        if (c.equal) EXPECT_EQ(std::hash<ProVaultConfig>{}(c.a), std::hash<ProVaultConfig>{}(c.b));
+        if (c.equal) {
+            EXPECT_EQ(std::hash<ProVaultConfig>{}(c.a), std::hash<ProVaultConfig>{}(c.b));
+        }
     }
 }
 
