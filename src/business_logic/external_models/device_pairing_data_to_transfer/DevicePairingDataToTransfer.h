@@ -5,6 +5,7 @@
 
 #include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
 #include "business_logic/services/foundation/Json.h"
+#include "business_logic/services/helpers/EventListSerializer.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ struct DevicePairingDataToTransfer {
     QString syncID;
     QString syncAuthCode;
     QString syncKey;
-    std::map<int64_t, TessarynEvent> eventList;
+    EventList eventList;
 
     // "metadata" an object with the texts "syncID" (required, present),
     // "syncAuthCode" and "syncKey"; "eventList" an object whose every member

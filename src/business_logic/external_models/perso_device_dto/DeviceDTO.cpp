@@ -2,6 +2,10 @@
 
 #include "business_logic/services/foundation/TextForm.h"
 
+DeviceDTO DeviceDTO::fromEvent(const DeviceAdditionEvent& event) {
+    return {event.deviceIndex, event.name, event.appVersion, event.date};
+}
+
 QString DeviceDTO::toString() const {
     return TextForm(QStringLiteral("DeviceDTO"))
         .field("index", index)

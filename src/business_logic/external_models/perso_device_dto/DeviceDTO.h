@@ -2,6 +2,7 @@
 
 // One device of a personal vault, rebuilt from its "addDevice" event.
 
+#include "business_logic/external_models/tessaryn_event/DeviceEvents.h"
 #include "business_logic/services/foundation/DateTimeValue.h"
 
 #include <QString>
@@ -15,5 +16,8 @@ struct DeviceDTO {
     DateTimeValue creationDate;
 
     bool operator==(const DeviceDTO&) const = default;
+
+    // The event's device index, name, app version and date.
+    static DeviceDTO fromEvent(const DeviceAdditionEvent& event);
     QString toString() const;
 };

@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+PersoSharedVaultRecipient PersoSharedVaultRecipient::fromEvent(const SharedVaultRecipientAdditionEvent& event) {
+    return {event.idx, event.name, event.serverId};
+}
+
 QString PersoSharedVaultRecipient::toString() const {
     return TextForm(QStringLiteral("PersoSharedVaultRecipient"))
         .field("idx", idx)

@@ -2,6 +2,8 @@
 
 // A personal shared vault as the vault state shows it, and its recipients.
 
+#include "business_logic/external_models/tessaryn_event/SharedVaultEvents.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +15,7 @@ struct PersoSharedVaultRecipient {
     QString name;
     QString serverId;  // the recipient's vault identifier on the personal server
 
+    static PersoSharedVaultRecipient fromEvent(const SharedVaultRecipientAdditionEvent& event);
     QString toString() const;
 };
 

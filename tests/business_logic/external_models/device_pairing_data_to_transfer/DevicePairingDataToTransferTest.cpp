@@ -1,5 +1,7 @@
 #include "business_logic/external_models/device_pairing_data_to_transfer/DevicePairingDataToTransfer.h"
 
+#include "business_logic/external_models/perso_device_dto/DeviceDTO.h"
+#include "business_logic/external_models/perso_shared_vault_dto/SharedVaultDTO.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
 #include "support/RecordingErrorReporter.h"
@@ -30,6 +32,25 @@ TEST(DevicePairingDataToTransfer, ReadsMetadataAndEveryEvent) {
     EXPECT_FALSE(data.eventList.at(10).isUnknown());
     EXPECT_TRUE(data.eventList.at(2).isUnknown());
     EXPECT_FALSE(data.toString().contains("secret"));
+}
+
+TEST(DevicePairingDataToTransfer, PersonalEventsAreReadByKind) {
+    ScopedRecordingReporter reporter;
+    const auto data = DevicePairingDataToTransfer::fromJsonText(payload(
+        kMetadata,
+        R"({"1":{"deviceIndex":1,"name":"desk","appVersion":"6.1.0","date":"2024-03-05T14:07:09.123","T":"addDevice"},)"
+        R"("2":{"idx":3,"serverId":"v9","name":"Ann","T":"sharedVaultAddRecipient"}})"));
+    ASSERT_EQ(data.eventList.size(), 2u);
+    const auto* added = data.eventList.at(1).getIf<DeviceAdditionEvent>();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(DeviceDTO::fromEvent(*added),
+              (DeviceDTO{1, "desk", "6.1.0", *DateTimeValue::fromIso8601("2024-03-05T14:07:09.123")}));
+    const auto* recipient = data.eventList.at(2).getIf<SharedVaultRecipientAdditionEvent>();
+    ASSERT_NE(recipient, nullptr);
+    const auto r = PersoSharedVaultRecipient::fromEvent(*recipient);
+    EXPECT_EQ(r.idx, 3);
+    EXPECT_EQ(r.name, "Ann");
+    EXPECT_EQ(r.serverId, "v9");
 }
 
 TEST(DevicePairingDataToTransfer, AnyBadMemberRefusesThePayload) {
