@@ -1,11 +1,17 @@
 #include "business_logic/external_models/install_type/InstallType.h"
 
+#include "business_logic/services/foundation/JsonRead.h"
+
 InstallType installTypeFromJson(const std::optional<QString>& text) {
-    return !text || *text == QLatin1String("store") ? InstallType::store : InstallType::msi;
+    return !text || *text == QStringLiteral("store") ? InstallType::store : InstallType::msi;
 }
 
-QString installTypeName(InstallType type) {
-    return type == InstallType::store ? QStringLiteral("store") : QStringLiteral("msi");
+InstallType readInstallType(const Json& object, std::string_view key) {
+    return installTypeFromJson(jsonread::optionalString(object, key));
 }
 
-QString toString(InstallType type) { return QStringLiteral("InstallType.") + installTypeName(type); }
+QString installTypeName(InstallType value) {
+    return value == InstallType::store ? QStringLiteral("store") : QStringLiteral("msi");
+}
+
+QString installTypeTextForm(InstallType value) { return QStringLiteral("InstallType.") + installTypeName(value); }

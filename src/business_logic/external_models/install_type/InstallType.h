@@ -1,7 +1,8 @@
 #pragma once
 
-// How the application was installed, as device records carry it. This system
-// always reports itself as `store`.
+// How the application was installed. This system always reports `store`.
+
+#include "business_logic/services/foundation/Json.h"
 
 #include <QString>
 
@@ -9,9 +10,12 @@
 
 enum class InstallType { store, msi };
 
-// Absent (null) or "store" gives store; any other text gives msi.
+// Null (absent) or "store" gives store; any other text gives msi.
 InstallType installTypeFromJson(const std::optional<QString>& text);
-// "store" or "msi": what the records that store it write.
-QString installTypeName(InstallType type);
-// "InstallType.store", "InstallType.msi".
-QString toString(InstallType type);
+// Reads the member under key: absent, null or "store" give store, another text
+// gives msi; any other JSON type raises JsonTypeError.
+InstallType readInstallType(const Json& object, std::string_view key);
+// The stored name: "store" or "msi".
+QString installTypeName(InstallType value);
+// "InstallType.store" / "InstallType.msi".
+QString installTypeTextForm(InstallType value);

@@ -1,0 +1,35 @@
+#pragma once
+
+// Data backups entrusted to a trusted contact: what the contact holds (the
+// vault's synchronisation key and authentication code), and a contact's backup
+// on its way back to that contact's new device.
+
+#include "business_logic/services/foundation/Json.h"
+
+#include <QString>
+
+struct DataBackupToEncrypt {
+    QString syncKey;
+    QString authCode;
+
+    bool operator==(const DataBackupToEncrypt&) const = default;
+
+    // {"syncKey", "authCode"}.
+    Json toJson() const;
+    // Both keys required texts.
+    static DataBackupToEncrypt fromJson(const Json& object);
+    // Both fields are secrets and show as "***".
+    QString toString() const;
+};
+
+struct DataBackupToRestore {
+    QString contactSyncID;        // the vault identifier of the contact whose backup it is
+    QString encryptedDataBackup;  // JSON array of password-encrypted texts
+
+    // {"contactSyncID", "encryptedDataBackup"}.
+    Json toJson() const;
+    // Both keys required texts.
+    static DataBackupToRestore fromJson(const Json& object);
+    // The encrypted backup shows as "***".
+    QString toString() const;
+};

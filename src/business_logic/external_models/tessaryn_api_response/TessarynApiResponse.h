@@ -1,0 +1,18 @@
+#pragma once
+
+// The result of one HTTP request made by the HTTP layer.
+
+#include <QString>
+
+#include <cstdint>
+
+struct TessarynApiResponse {
+    QString url;
+    QString body;  // the reply body decoded as UTF-8
+    int64_t statusCode = 0;
+    QString reasonPhrase;
+
+    // The body may hold anything the server sent: it is cut to its first 500
+    // characters in this form.
+    QString toString() const;
+};

@@ -1,0 +1,16 @@
+#include "business_logic/external_models/trusted_contact_dto/TrustedContactDTO.h"
+
+#include "business_logic/services/foundation/TextForm.h"
+
+QString TrustedContactDTO::toString() const {
+    return TextForm(QStringLiteral("TrustedContactDTO"))
+        .field("id", id)
+        .field("name", name)
+        .field("serverVaultID", serverVaultID)
+        .field("invitationPending", invitationPending)
+        .field("hasMyDataBackup", hasMyDataBackup)
+        .field("iHaveHisDataBackup", iHaveHisDataBackup)
+        .field("hasMyMasterPasswordBackup", hasMyMasterPasswordBackup)
+        .field("iHaveHisMasterPasswordBackup", iHaveHisMasterPasswordBackup)
+        .str();
+}

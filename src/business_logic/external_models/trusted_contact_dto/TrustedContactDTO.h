@@ -1,0 +1,21 @@
+#pragma once
+
+// One trusted contact of a personal vault, rebuilt from the contact events.
+
+#include <QString>
+
+#include <optional>
+
+struct TrustedContactDTO {
+    QString id;  // the contact relationship identifier
+    QString name;
+    std::optional<QString> serverVaultID;  // set once the contact confirmed
+    bool invitationPending = true;
+    bool hasMyDataBackup = false;
+    bool iHaveHisDataBackup = false;
+    bool hasMyMasterPasswordBackup = false;
+    bool iHaveHisMasterPasswordBackup = false;
+
+    bool operator==(const TrustedContactDTO&) const = default;
+    QString toString() const;
+};
