@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -14,15 +15,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 namespace tessaryn::detail {
-
-struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
 
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
@@ -81,10 +76,13 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
 
     // ---- insertion ----------------------------------------------------------
     std::pair<iterator, bool> emplace(const key_type& key, T&& t) {
-        const size_type pos = position(key);
-        if (pos != this->size()) return {this->begin() + static_cast<std::ptrdiff_t>(pos), false};
+        const Probe probe = probeFor(key);
+        if (probe.position != this->size()) {
+            return {this->begin() + static_cast<std::ptrdiff_t>(probe.position), false};
+        }
+        if (this->size() == this->capacity()) grow();
         Container::emplace_back(key, std::forward<T>(t));
-        indexLast();
+        indexLast(probe);
         return {std::prev(this->end()), true};
     }
     template <class K, std::enable_if_t<std::is_convertible_v<K, std::string_view> &&
@@ -137,38 +135,112 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
     }
     void clear() noexcept {
         Container::clear();
-        m_index.clear();
+        m_slots.clear();
     }
 
 private:
-    size_type position(std::string_view key) const {
-        if (!m_index.empty()) {
-            auto it = m_index.find(key);
-            return it == m_index.end() ? this->size() : it->second;
+    // The members are pair<const Key, T>, whose move constructor is not noexcept,
+    // so a plain vector reallocation deep-copies every value. Grow by hand instead:
+    // copy the keys and move the values; on failure move them back.
+    void grow() {
+        Container& members = *this;
+        Container bigger;
+        bigger.reserve(std::max<size_type>(8, members.capacity() * 2));
+        size_type moved = 0;
+        try {
+            for (auto& member : members) {
+                bigger.emplace_back(member.first, std::move(member.second));
+                ++moved;
+            }
+        } catch (...) {
+            for (size_type i = 0; i < moved; ++i) members[i].second = std::move(bigger[i].second);
+            throw;
         }
-        size_type i = 0;
-        for (auto it = this->cbegin(); it != this->cend(); ++it, ++i) {
-            if (std::string_view(it->first) == key) return i;
-        }
-        return this->size();
-    }
-    void indexLast() {
-        if (this->size() < kIndexThreshold) return;
-        if (m_index.empty()) {
-            rebuildIndex();
-        } else {
-            m_index.emplace(this->back().first, this->size() - 1);
-        }
-    }
-    void rebuildIndex() {
-        m_index.clear();
-        if (this->size() < kIndexThreshold) return;
-        m_index.reserve(this->size() * 2);
-        size_type i = 0;
-        for (auto it = this->cbegin(); it != this->cend(); ++it, ++i) m_index.emplace(it->first, i);
+        members.swap(bigger);
     }
 
-    std::unordered_map<std::string, size_type, StringHash, std::equal_to<>> m_index;
+    // The index: open addressing with linear probing over a power-of-two table
+    // of (hash, position) slots, at most half full. Keys are compared against
+    // the members themselves, so nothing is stored twice and a lookup touches
+    // one contiguous run of slots.
+    struct Slot {
+        std::size_t hash;
+        size_type position;  // kEmpty when the slot is free
+    };
+    static constexpr size_type kEmpty = static_cast<size_type>(-1);
+
+    struct Probe {
+        size_type position;  // the member's position, or size() when absent
+        std::size_t slot;    // where an absent key would go (index in use only)
+        std::size_t hash;
+    };
+
+    static std::size_t hashOf(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
+
+    Probe probeFor(std::string_view key) const {
+        if (m_slots.empty()) {
+            size_type i = 0;
+            for (auto it = this->cbegin(); it != this->cend(); ++it, ++i) {
+                if (std::string_view(it->first) == key) return {i, 0, 0};
+            }
+            return {this->size(), 0, 0};
+        }
+        const std::size_t hash = hashOf(key);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.position == kEmpty) return {this->size(), i, hash};
+            if (slot.hash != hash) continue;
+            const auto member = this->cbegin() + static_cast<std::ptrdiff_t>(slot.position);
+            if (std::string_view(member->first) == key) return {slot.position, i, hash};
+        }
+    }
+
+    size_type position(std::string_view key) const { return probeFor(key).position; }
+
+    // Records the member just appended, whose key was probed as absent.
+    void indexLast(const Probe& probe) {
+        if (this->size() < kIndexThreshold) return;
+        if (m_slots.empty()) {
+            rebuildIndex();
+        } else if (this->size() * 2 > m_slots.size()) {
+            doubleIndex();
+            place(m_slots, probe.hash, this->size() - 1);
+        } else {
+            m_slots[probe.slot] = {probe.hash, this->size() - 1};
+        }
+    }
+
+    static void place(std::vector<Slot>& table, std::size_t hash, size_type position) {
+        const std::size_t mask = table.size() - 1;
+        std::size_t i = hash & mask;
+        while (table[i].position != kEmpty) i = (i + 1) & mask;
+        table[i] = {hash, position};
+    }
+
+    // Twice the slots, filled from the stored hashes (the members are not read).
+    void doubleIndex() {
+        std::vector<Slot> table(m_slots.size() * 2, Slot{0, kEmpty});
+        for (const Slot& slot : m_slots) {
+            if (slot.position != kEmpty) place(table, slot.hash, slot.position);
+        }
+        m_slots = std::move(table);
+    }
+
+    void rebuildIndex() {
+        m_slots.clear();
+        if (this->size() < kIndexThreshold) return;
+        std::size_t capacity = 64;
+        while (capacity < this->size() * 3) capacity *= 2;
+        std::vector<Slot> table(capacity, Slot{0, kEmpty});
+        size_type position = 0;
+        for (auto it = this->cbegin(); it != this->cend(); ++it, ++position) {
+            place(table, hashOf(it->first), position);
+        }
+        m_slots = std::move(table);
+    }
+
+    std::vector<Slot> m_slots;
 };
 
 }  // namespace tessaryn::detail

@@ -19,6 +19,31 @@ TEST(Json, KeepsInsertionOrderAndFindsKeysInLargeObjects) {
     EXPECT_FALSE(obj.contains("k1"));
 }
 
+TEST(Json, IndexFindsEveryKeyThroughGrowthErasureAndCopies) {
+    Json obj = Json::object();
+    constexpr int kCount = 5000;  // many index doublings and member reallocations
+    for (int i = 0; i < kCount; ++i) obj["key" + std::to_string(i)] = Json{{"n", i}, {"s", std::string(40, 'x')}};
+    obj["key17"] = "replaced";  // overwrite keeps the position
+    for (int i = 0; i < kCount; i += 3) obj.erase("key" + std::to_string(i));
+
+    const Json copy = obj;
+    Json moved = Json(copy);
+    for (const Json* o : {static_cast<const Json*>(&obj), &copy, static_cast<const Json*>(&moved)}) {
+        int position = 0;
+        for (auto it = o->begin(); it != o->end(); ++it, ++position) {
+            ASSERT_EQ(o->find(it.key()), it) << it.key();  // every key found at its own position
+        }
+        for (int i = 0; i < kCount; ++i) {
+            const std::string key = "key" + std::to_string(i);
+            ASSERT_EQ(o->contains(key), i % 3 != 0) << key;
+        }
+        EXPECT_FALSE(o->contains("key" + std::to_string(kCount)));
+        EXPECT_EQ(o->at("key17"), "replaced");
+        EXPECT_EQ(o->at("key4999").at("n"), 4999);
+        EXPECT_EQ(o->begin().key(), "key1");
+    }
+}
+
 TEST(Json, ParsesAndWritesInTextOrderCompactly) {
     const std::string text = R"({"z":1,"a":{"y":[1,2,{"b":null}],"x":"é"},"m":true})";
     const Json parsed = parseJson(text);

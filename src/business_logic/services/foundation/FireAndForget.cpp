@@ -1,0 +1,24 @@
+#include "business_logic/services/foundation/FireAndForget.h"
+
+#include "business_logic/services/foundation/ErrorReporter.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+QCoro::Task<> awaitAndReport(QCoro::Task<> task, QString contextName) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        reportException(std::current_exception(), contextName);
+    }
+}
+
+}  // namespace
+
+void fireAndForget(QCoro::Task<> task, QString contextName) {
+    // Dropping the returned task detaches it: the coroutine keeps running and
+    // frees itself when it ends.
+    awaitAndReport(std::move(task), std::move(contextName));
+}

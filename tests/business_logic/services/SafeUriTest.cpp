@@ -1,0 +1,139 @@
+#include "business_logic/services/SafeUri.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+TEST(SafeUriTest, ParseUnsafeUriReadsWhatUsersType) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString uri;  // text form of the result
+        QString host;
+        QString path;
+    };
+    const Case cases[] = {
+        {"complete address", "https://example.com/a?b=1#c", "https://example.com/a?b=1#c", "example.com", "/a"},
+        {"host and path without scheme", "example.com/path/to", "https://example.com/path/to", "example.com",
+         "/path/to"},
+        {"bare host", "example.com", "https://example.com", "example.com", ""},
+        {"leading ://", "://example.com", "https://example.com", "example.com", ""},
+        {"leading :", ":example.com", "https://example.com", "example.com", ""},
+        {"http kept", "http://example.com:8080/x", "http://example.com:8080/x", "example.com", "/x"},
+        {"scheme and host lower-cased", "HTTPS://Example.COM/Path", "https://example.com/Path", "example.com",
+         "/Path"},
+        {"bare IPv6 host with path", "https://2001:db8::1/some/path", "https://[2001:db8::1]/some/path",
+         "2001:db8::1", "/some/path"},
+        {"bare IPv6 host without path", "http://::1", "http://[::1]", "::1", ""},
+        {"bare IPv6 host without scheme", "2001:db8::1/p", "https://[2001:db8::1]/p", "2001:db8::1", "/p"},
+        {"space in the path is encoded", "example.com/my page", "https://example.com/my%20page", "example.com",
+         "/my page"},
+        {"surrounding spaces around a bare host", "  example.com  ", "https://example.com", "example.com", ""},
+        {"surrounding spaces around a full address", "\thttps://example.com/x \n", "https://example.com/x",
+         "example.com", "/x"},
+        {"leading space before ://", " ://example.com", "https://example.com", "example.com", ""},
+        {"empty text", "", "https://", "", ""},
+        {"space inside the host", "exa mple.com", "http://localhost", "localhost", ""},
+        {"space inside the host before a path", " exa mple.com/login ", "http://localhost", "localhost", ""},
+        {"unclosed IPv6 bracket", "[::1", "http://localhost", "localhost", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl uri = parseUnsafeUri(c.text);
+        EXPECT_TRUE(uri.isValid());
+        EXPECT_EQ(uriToText(uri), c.uri);
+        EXPECT_EQ(uri.host(), c.host);
+        EXPECT_EQ(uri.path(), c.path);
+    }
+}
+
+TEST(SafeUriTest, SafeOriginKeepsOnlySchemeHostAndANonDefaultPort) {
+    struct Case {
+        QString uri;
+        QString origin;
+    };
+    const Case cases[] = {
+        {"https://example.com:443/path?q=secret#f", "https://example.com"},
+        {"https://example.com:8443/path", "https://example.com:8443"},
+        {"https://example.com/path", "https://example.com"},
+        {"http://example.com:80/", "http://example.com"},
+        {"http://example.com:443/", "http://example.com:443"},
+        {"https://user:password@example.com/", "https://example.com"},
+        {"ftp://example.com:21/", "ftp://example.com:21"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(getSafeOrigin(QUrl(c.uri)), c.origin) << c.uri.toStdString();
+    }
+}
+
+TEST(SafeUriTest, UrlWithCleanEndTrimsAndDropsOneTrailingSlash) {
+    struct Case {
+        QString url;
+        QString cleaned;
+    };
+    const Case cases[] = {
+        {" https://example.com/ ", "https://example.com"},
+        {"https://example.com//", "https://example.com/"},
+        {"https://example.com", "https://example.com"},
+        {"https://example.com/api/", "https://example.com/api"},
+        {"  ", ""},
+        {"/", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(urlWithCleanEnd(c.url), c.cleaned) << c.url.toStdString();
+    }
+}
+
+TEST(SafeUriTest, UrlWithoutSensitiveDataKeepsSchemeAndHost) {
+    struct Case {
+        QString url;
+        QString reduced;
+    };
+    const Case cases[] = {
+        {"https://user:password@example.com:8443/path?token=abc#frag", "https://example.com"},
+        {"http://example.com/login", "http://example.com"},
+        {"example.com/account?id=1", "https://example.com"},
+        {" example.com ", "https://example.com"},
+        {"", "https://"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(urlWithouSensitiveData(c.url), c.reduced) << c.url.toStdString();
+    }
+}
+
+TEST(SafeUriTest, NonEmptyNameFallsBackToTheAddressThenTheFallback) {
+    struct Case {
+        const char* name;
+        QString accountName;
+        std::optional<QString> url;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"name wins", "My bank", "https://bank.example", "My bank"},
+        {"http on 8080", "", "http://example.com:8080/login", "example.com:8080"},
+        {"https on 8443", "", "https://example.com:8443", "example.com:8443"},
+        {"https on its default port", "", "https://example.com:443/x", "example.com"},
+        {"http on 443 is not its default", "", "http://example.com:443", "example.com:443"},
+        {"no port", "", "example.com/login", "example.com"},
+        {"surrounding spaces", "", "  example.com  ", "example.com"},
+        {"no host: whole address", "", "mailto:someone@example.com", "mailto:someone@example.com"},
+        {"empty url", "", QString(), "Fallback"},
+        {"absent url", "", std::nullopt, "Fallback"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(getNonEmptyName(c.accountName, c.url, "Fallback"), c.expected);
+    }
+}
+
+TEST(SafeUriTest, ValidUrlsDropsEmptyEntriesAndKeepsOrder) {
+    EXPECT_EQ(validUrls({"", "example.com"}), QStringList{"https://example.com"});
+    EXPECT_EQ(validUrls({"b.example/x", "  ", "http://a.example", " c.example "}),
+              (QStringList{"https://b.example/x", "http://a.example", "https://c.example"}));
+    EXPECT_EQ(validUrls({}), QStringList{});
+}
