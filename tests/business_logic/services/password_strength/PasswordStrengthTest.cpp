@@ -3,6 +3,8 @@
 
 #include "support/RecordingErrorReporter.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,14 +1,9 @@
 // The gauge's estimator: feedback texts in both languages, known words, option.
 #include "business_logic/services/password_strength/TessarynZxcvbn.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

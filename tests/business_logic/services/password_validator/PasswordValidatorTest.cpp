@@ -1,14 +1,9 @@
 // Master-password validator: required field, strict rules, refused characters, both languages.
 #include "business_logic/services/password_validator/PasswordValidator.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
