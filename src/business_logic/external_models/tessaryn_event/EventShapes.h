@@ -55,3 +55,27 @@
         }                                                                                        \
         bool operator==(const Name&) const = default;                                            \
     }
+
+// Kinds whose only field is one value ("idx" of the recipient events, the
+// relationship of most contact events). Kind is field or secretField.
+#define TESSARYN_SINGLE_FIELD_EVENT(Name, Tag, Type, Member, Kind)                               \
+    struct Name {                                                                                \
+        static constexpr std::string_view tag = Tag;                                             \
+        Type Member;                                                                             \
+        static constexpr auto fields() { return std::tuple{Kind(#Member, &Name::Member)}; }      \
+        bool operator==(const Name&) const = default;                                            \
+    }
+
+// Edits of one field of an element: elId, the whole new value, date.
+#define TESSARYN_FIELD_EDITION_EVENT(Name, Tag, Type, Member, Kind)                              \
+    struct Name {                                                                                \
+        static constexpr std::string_view tag = Tag;                                             \
+        QString elId;                                                                            \
+        Type Member;                                                                             \
+        DateTimeValue date;                                                                      \
+        static constexpr auto fields() {                                                         \
+            return std::tuple{field("elId", &Name::elId), Kind(#Member, &Name::Member),          \
+                              field("date", &Name::date)};                                       \
+        }                                                                                        \
+        bool operator==(const Name&) const = default;                                            \
+    }

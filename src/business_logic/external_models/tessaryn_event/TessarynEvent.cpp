@@ -4,7 +4,9 @@
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/JsonUnionTypeError.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 // Every kind's reader, writer, hash and text form are instantiated here only.
 
@@ -108,4 +110,33 @@ std::optional<InternetAccountHistoryEvent> InternetAccountHistoryEvent::of(const
     if (const auto* e = event.getIf<InternetAccountPasswordEditionEvent>())
         return InternetAccountHistoryEvent{e->elId, e->pwd, e->date};
     return std::nullopt;
+}
+
+namespace {
+
+int64_t highestDeviceIndex(int64_t highest, const TessarynEvent& event) {
+    if (const auto* added = event.getIf<DeviceAdditionEvent>()) return std::max(highest, added->deviceIndex);
+    return highest;
+}
+
+int64_t indexAfter(int64_t highest) {
+    return highest == std::numeric_limits<int64_t>::max() ? highest : highest + 1;
+}
+
+}  // namespace
+
+int64_t nextDeviceIndex(const std::vector<TessarynEvent>& events) {
+    int64_t highest = 0;
+    for (const TessarynEvent& event : events) highest = highestDeviceIndex(highest, event);
+    return indexAfter(highest);
+}
+
+int64_t nextDeviceIndex(const std::map<int64_t, TessarynEvent>& events) {
+    int64_t highest = 0;
+    for (const auto& [index, event] : events) highest = highestDeviceIndex(highest, event);
+    return indexAfter(highest);
+}
+
+int64_t nextDeviceIndex(const std::map<int64_t, TessarynEvent>& log, const std::vector<TessarynEvent>& queue) {
+    return std::max(nextDeviceIndex(log), nextDeviceIndex(queue));
 }

@@ -12,16 +12,23 @@
 //      UnknownEvent. Reader, writer, equality, hash and text form follow.
 
 #include "business_logic/external_models/tessaryn_event/ConnectorAccountEvents.h"
+#include "business_logic/external_models/tessaryn_event/DeviceEvents.h"
 #include "business_logic/external_models/tessaryn_event/FolderEvents.h"
 #include "business_logic/external_models/tessaryn_event/InternetAccountEvents.h"
+#include "business_logic/external_models/tessaryn_event/PaymentEvents.h"
 #include "business_logic/external_models/tessaryn_event/SecureCodeEvents.h"
+#include "business_logic/external_models/tessaryn_event/SharedVaultEvents.h"
+#include "business_logic/external_models/tessaryn_event/TrustedContactEvents.h"
 #include "business_logic/external_models/tessaryn_event/UnknownEvent.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 using TessarynEventVariant = std::variant<
     // secure codes
@@ -36,6 +43,23 @@ using TessarynEventVariant = std::variant<
     ConnectorAccountNoteEditionEvent, ConnectorAccountDataEditionEvent, ConnectorAccountMoveEvent,
     // folders
     FolderCreationEvent, FolderDeletionEvent, FolderEditionEvent, FolderMoveEvent,
+    // IBANs
+    IbanCreationEvent, IbanDeletionEvent, IbanTitleEditionEvent, IbanNumberEditionEvent, IbanBicEditionEvent,
+    IbanHolderNameEditionEvent,
+    // credit cards
+    CreditCardCreationEvent, CreditCardDeletionEvent, CreditCardTitleEditionEvent, CreditCardNumberEditionEvent,
+    CreditCardNameOnCardEditionEvent, CreditCardExpiryDateEditionEvent, CreditCardCvvEditionEvent,
+    CreditCardPostalCodeEditionEvent,
+    // devices and master password
+    PasswordBackupKeyGenerationEvent, DeviceAdditionEvent, MasterPasswordUpdate, DeviceRemovalEvent,
+    // trusted contacts and backups
+    TrustedContactAdditionEvent, TrustedContactNameEditionEvent, TrustedContactConfirmationEvent,
+    TrustedContactDropEvent, MyDataBackup, MyDataBackupCancellation, ContactDataBackup, ContactDataBackupCancellation,
+    MyPasswordBackup, MyPasswordBackupCancellation, ContactPasswordBackup, ContactPasswordBackupCancellation,
+    // shared vaults
+    SharedVaultCreationEvent, SharedVaultUniqueElementSet, SharedVaultNameEditionEvent,
+    SharedVaultRecipientAdditionEvent, SharedVaultRecipientRemovalEvent, SharedVaultDropEvent,
+    GiveSharedVaultOwnershipEvent, RemoveSharedVaultOwnershipEvent, SharedVaultMoveToFolder,
     // always last
     UnknownEvent>;
 
@@ -122,6 +146,16 @@ template <>
 struct std::hash<TessarynEvent> {
     std::size_t operator()(const TessarynEvent& event) const { return event.hash(); }
 };
+
+// The index a device takes when it joins a personal vault: one more than the
+// highest "addDevice" index among the events (1 when there is none, or when
+// all are below 1). "removeDevice" does not lower it, so an index is never
+// given out twice. An index of int64's maximum (only another device's absurd
+// value) gives that maximum instead of overflowing.
+int64_t nextDeviceIndex(const std::vector<TessarynEvent>& events);
+int64_t nextDeviceIndex(const std::map<int64_t, TessarynEvent>& events);
+// Both together: a vault's log and its queue.
+int64_t nextDeviceIndex(const std::map<int64_t, TessarynEvent>& log, const std::vector<TessarynEvent>& queue);
 
 // The common view of the events that carry an internet account's password
 // (its creation and its password edition), from which password histories are made.

@@ -70,8 +70,8 @@ TEST(TotpUrlDescriptor, ReaderIsStrictAndBounded) {
         const auto d = TotpUrlDescriptor::fromJson(parseJson(json));
         EXPECT_EQ(d.secret, "K");
         EXPECT_EQ(d.digits.has_value() + d.period.has_value(), 1) << json;
-        if (d.digits) EXPECT_EQ(*d.digits, 6);
-        if (d.period) EXPECT_EQ(*d.period, 30);
+        EXPECT_EQ(d.digits.value_or(6), 6) << json;
+        EXPECT_EQ(d.period.value_or(30), 30) << json;
         EXPECT_EQ(reporter->reports.size(), 1u) << json;
     }
 

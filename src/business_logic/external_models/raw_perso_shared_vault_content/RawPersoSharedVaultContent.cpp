@@ -1,0 +1,39 @@
+#include "business_logic/external_models/raw_perso_shared_vault_content/RawPersoSharedVaultContent.h"
+
+#include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/services/helpers/ElementCounterScan.h"
+
+RawPersoSharedVaultContent RawPersoSharedVaultContent::fromJson(const Json& object) {
+    jsonread::object(object);
+    const auto list = object.find("eventList");
+    const auto queue = object.find("eventQueue");
+    if (list != object.end()) jsonread::object(*list, "eventList");
+    if (queue != object.end() && !queue->is_array())
+        throw JsonTypeError("eventQueue", "array", jsonTypeName(*queue));
+    const int64_t counter =
+        object.contains("lastElementIndex") ? jsonread::requiredStrictInt(object, "lastElementIndex") : -1;
+
+    std::vector<TessarynEvent> readQueue = queue != object.end() ? readEventQueue(*queue) : std::vector<TessarynEvent>{};
+    EventList readList = list != object.end() ? EventListSerializer::fromJson(*list) : EventList{};
+    return {std::move(readList), std::move(readQueue), counter};
+}
+
+Json RawPersoSharedVaultContent::toJson() const {
+    Json root = Json::object();
+    root["eventList"] = EventListSerializer::toJson(eventList);
+    root["eventQueue"] = writeEventQueue(eventQueue);
+    root["lastElementIndex"] = lastElementIndex;
+    return root;
+}
+
+int64_t RawPersoSharedVaultContent::highestOwnElementCounter() const {
+    return ElementCounterScan::highestCounter(eventList, eventQueue, 3);
+}
+
+bool RawPersoSharedVaultContent::raiseElementCounterToOwnIdentifiers() {
+    const int64_t highest = highestOwnElementCounter();
+    if (highest <= lastElementIndex) return false;
+    lastElementIndex = highest;
+    return true;
+}

@@ -1,0 +1,487 @@
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+
+#include "business_logic/business_state/exceptions/CryptoExceptions.h"
+#include "business_logic/services/cryptography/CryptoErrors.h"
+#include "business_logic/services/cryptography/CryptoText.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+
+#include <QCoroFuture>
+#include <QList>
+#include <QStringView>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sodium.h>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::atomic<bool> g_initialized{false};
+std::mutex g_initMutex;
+
+constexpr std::size_t kDerivedBytes = crypto_secretbox_KEYBYTES + crypto_auth_KEYBYTES;
+static_assert(kDerivedBytes == 64 && 2 * crypto_secretbox_KEYBYTES == 64,
+              "both password formats derive 64 bytes");
+constexpr qsizetype kChallengeBytes = 16;
+constexpr qsizetype kPasswordTextFields = 9;
+constexpr qsizetype kSecretKeyTextFields = 3;
+
+// Argon2 ceilings, whatever the algorithm: 10 passes and 1 GiB.
+constexpr uint64_t kMaxOpsLimit = 10;
+constexpr uint64_t kMaxMemLimit = 1024ull * 1024ull * 1024ull;
+
+void requireInit() {
+    if (!g_initialized.load(std::memory_order_acquire)) {
+        throw std::logic_error("TessarynCryptographyV2.init has not run");
+    }
+}
+
+// Password derivations run in a pool of their own, so that a few large
+// derivations cannot take every thread of the global pool nor pile up memory.
+class DerivationPool : public QThreadPool {
+public:
+    DerivationPool() { setMaxThreadCount(2); }
+};
+Q_GLOBAL_STATIC(DerivationPool, g_derivationPool)
+
+QThreadPool* derivationPool() { return g_derivationPool(); }
+
+template <class T>
+struct WorkerOutcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+// Runs work in a new background task; only its result (or its error) comes back.
+template <class Work>
+auto runInWorker(Work work) {
+    using T = std::invoke_result_t<Work&>;
+    return QtConcurrent::run(derivationPool(), [work = std::move(work)]() mutable {
+        WorkerOutcome<T> outcome;
+        try {
+            outcome.value.emplace(work());
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+}
+
+template <class T>
+T takeOutcome(WorkerOutcome<T>& outcome) {
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    return std::move(*outcome.value);
+}
+
+int algorithmFor(QStringView name) {
+    return name == u"argon2i13" ? crypto_pwhash_ALG_ARGON2I13 : crypto_pwhash_ALG_ARGON2ID13;
+}
+
+void checkBounds(QStringView algorithmName, uint64_t opsLimit, uint64_t memLimit) {
+    const Argon2Bounds bounds = TessarynCryptographyV2::argon2Bounds(algorithmName);
+    if (opsLimit < bounds.minOpsLimit || opsLimit > bounds.maxOpsLimit || memLimit < bounds.minMemLimit ||
+        memLimit > bounds.maxMemLimit) {
+        throw CryptoInputError("Argon2 limits outside the accepted range (opslimit " + std::to_string(opsLimit) +
+                               ", memlimit " + std::to_string(memLimit) + ")");
+    }
+}
+
+// A limit field: a non-empty run of decimal digits within 64 bits.
+uint64_t parseLimit(QStringView field, const char* what) {
+    if (field.isEmpty() || field.size() > 20) throw CryptoInputError(std::string(what) + " is not a decimal integer");
+    uint64_t value = 0;
+    for (QChar c : field) {
+        if (c < u'0' || c > u'9') throw CryptoInputError(std::string(what) + " is not a decimal integer");
+        const uint64_t digit = static_cast<uint64_t>(c.unicode() - u'0');
+        if (value > (UINT64_MAX - digit) / 10) throw CryptoInputError(std::string(what) + " is not a decimal integer");
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+void checkSize(const QByteArray& bytes, std::size_t expected, const char* what) {
+    if (static_cast<std::size_t>(bytes.size()) != expected) {
+        throw CryptoInputError(std::string(what) + " is " + std::to_string(bytes.size()) + " bytes, " +
+                               std::to_string(expected) + " expected");
+    }
+}
+
+void checkSize(const SecretBuffer& bytes, std::size_t expected, const char* what) {
+    if (bytes.size() != expected) {
+        throw CryptoInputError(std::string(what) + " is " + std::to_string(bytes.size()) + " bytes, " +
+                               std::to_string(expected) + " expected");
+    }
+}
+
+void checkAtLeast(const QByteArray& bytes, std::size_t minimum, const char* what) {
+    if (static_cast<std::size_t>(bytes.size()) < minimum) {
+        throw CryptoInputError(std::string(what) + " is " + std::to_string(bytes.size()) + " bytes, at least " +
+                               std::to_string(minimum) + " expected");
+    }
+}
+
+const unsigned char* bytesOf(const QByteArray& bytes) { return reinterpret_cast<const unsigned char*>(bytes.constData()); }
+unsigned char* bytesOf(QByteArray& bytes) { return reinterpret_cast<unsigned char*>(bytes.data()); }
+
+// Argon2 over the password's UTF-8 bytes; nullopt when libsodium fails (memory).
+std::optional<SecretBuffer> derive(const QString& password, const QByteArray& salt, uint64_t opsLimit,
+                                   uint64_t memLimit, int algorithm) {
+    const SecretBuffer passwordBytes = SecretBuffer::fromUtf8(password);
+    SecretBuffer derived(kDerivedBytes);
+    // An empty password still needs a real pointer.
+    const char* passwordData = passwordBytes.isEmpty() ? "" : reinterpret_cast<const char*>(passwordBytes.data());
+    if (crypto_pwhash(derived.data(), derived.size(), passwordData, passwordBytes.size(), bytesOf(salt), opsLimit, static_cast<std::size_t>(memLimit),
+                      algorithm) != 0) {
+        return std::nullopt;
+    }
+    return derived;
+}
+
+SecretBuffer deriveOrThrow(const QString& password, const QByteArray& salt, uint64_t opsLimit, uint64_t memLimit,
+                           int algorithm) {
+    auto derived = derive(password, salt, opsLimit, memLimit, algorithm);
+    if (!derived) throw CryptoLibraryError("Argon2 derivation failed");
+    return std::move(*derived);
+}
+
+// ---- formatP003 writer ----------------------------------------------------
+
+QString encryptWithPasswordInWorker(const QString& message, const QString& password, bool withChallenge,
+                                    PasswordEncryptionOptions options) {
+    const uint64_t opsLimit = options.useWeakPasswordSettings ? crypto_pwhash_opslimit_sensitive()
+                                                              : crypto_pwhash_opslimit_interactive();
+    const uint64_t memLimit = options.useWeakPasswordSettings ? crypto_pwhash_memlimit_moderate()
+                                                              : crypto_pwhash_memlimit_interactive();
+
+    QByteArray messageBytes = options.usesBase64Message ? cryptotext::decodeBase64(message, "message")
+                                                        : cryptotext::encodeUtf8(message);
+
+    QByteArray salt(crypto_pwhash_SALTBYTES, '\0');
+    randombytes_buf(salt.data(), crypto_pwhash_SALTBYTES);
+    const SecretBuffer derived = deriveOrThrow(password, salt, opsLimit, memLimit, crypto_pwhash_ALG_ARGON2ID13);
+
+    const SecretBuffer boxKey = derived.slice(0, crypto_secretbox_KEYBYTES);
+    QByteArray nonce(crypto_secretbox_NONCEBYTES, '\0');
+    randombytes_buf(nonce.data(), crypto_secretbox_NONCEBYTES);
+    QByteArray box(messageBytes.size() + crypto_secretbox_MACBYTES, '\0');
+    crypto_secretbox_easy(bytesOf(box), bytesOf(messageBytes), static_cast<unsigned long long>(messageBytes.size()),
+                          bytesOf(nonce), boxKey.data());
+    wipeBytes(messageBytes);
+
+    QString challengeText;
+    QString responseText;
+    if (withChallenge) {
+        QByteArray challenge(kChallengeBytes, '\0');
+        randombytes_buf(challenge.data(), kChallengeBytes);
+        const SecretBuffer authKey = derived.slice(crypto_secretbox_KEYBYTES, crypto_auth_KEYBYTES);
+        QByteArray response(crypto_auth_BYTES, '\0');
+        crypto_auth(bytesOf(response), bytesOf(challenge), kChallengeBytes, authKey.data());
+        challengeText = cryptotext::encodeBase64(challenge);
+        responseText = cryptotext::encodeBase64(response);
+    }
+
+    return QStringLiteral("formatP003-argon2id13-") + QString::number(opsLimit) + u'-' + QString::number(memLimit) +
+           u'-' + cryptotext::encodeBase64(salt) + u'-' + challengeText + u'-' + responseText + u'-' +
+           cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
+}
+
+// ---- formatP003 / formatP002 reader ----------------------------------------
+
+struct DecryptOutcome {
+    DecryptionResult result;
+    std::exception_ptr toReport;  // reported by the caller's thread
+};
+
+DecryptOutcome decryptWithPasswordInWorker(const QString& text, const QString& password) {
+    try {
+        const QList<QStringView> fields = QStringView(text).split(u'-');
+        if (fields.size() < kPasswordTextFields) {
+            throw CryptoInputError("password-encrypted text has " + std::to_string(fields.size()) +
+                                   " fields, at least 9 expected");
+        }
+        const QStringView algorithmName = fields[1];
+        const uint64_t opsLimit = parseLimit(fields[2], "opslimit");
+        const uint64_t memLimit = parseLimit(fields[3], "memlimit");
+        checkBounds(algorithmName, opsLimit, memLimit);
+        const QByteArray salt = cryptotext::decodeBase64(fields[4], "salt");
+        checkSize(salt, crypto_pwhash_SALTBYTES, "salt");
+        const QByteArray nonce = cryptotext::decodeBase64(fields[7], "nonce");
+        checkSize(nonce, crypto_secretbox_NONCEBYTES, "nonce");
+        const QByteArray box = cryptotext::decodeBase64(fields[8], "box");
+        checkAtLeast(box, crypto_secretbox_MACBYTES, "box");
+
+        // Both formats use the first 32 derived bytes as the box key.
+        auto derived = derive(password, salt, opsLimit, memLimit, algorithmFor(algorithmName));
+        if (!derived) {
+            return {DecryptionResult::error(),
+                    std::make_exception_ptr(CryptoLibraryError("Argon2 derivation failed"))};
+        }
+        const SecretBuffer boxKey = derived->slice(0, crypto_secretbox_KEYBYTES);
+        derived->clear();
+
+        const std::size_t clearSize = static_cast<std::size_t>(box.size()) - crypto_secretbox_MACBYTES;
+        SecretBuffer clear(clearSize + 1);  // never empty, so libsodium gets a real pointer
+        if (crypto_secretbox_open_easy(clear.data(), bytesOf(box), static_cast<unsigned long long>(box.size()),
+                                       bytesOf(nonce), boxKey.data()) != 0) {
+            return {DecryptionResult::error(), nullptr};  // wrong password or altered text
+        }
+        return {DecryptionResult::success(cryptotext::decodeUtf8(clear.view().first(clearSize), "clear bytes")),
+                nullptr};
+    } catch (...) {
+        return {DecryptionResult::error(), std::current_exception()};
+    }
+}
+
+// ---- challenge response ---------------------------------------------------
+
+QString challengeResponseInWorker(int64_t cpuCost, PasswordEncryptedDataFormat dataFormat,
+                                  const QString& derivationAlgorithm, int64_t memoryCost,
+                                  const QString& passwordChallenge, const QString& passwordDerivationSalt,
+                                  const QString& password) {
+    if (cpuCost < 0 || memoryCost < 0) throw CryptoInputError("Argon2 costs must not be negative");
+    const uint64_t opsLimit = static_cast<uint64_t>(cpuCost);
+    const uint64_t memLimit = static_cast<uint64_t>(memoryCost);
+    checkBounds(derivationAlgorithm, opsLimit, memLimit);
+    const QByteArray salt = cryptotext::decodeBase64(passwordDerivationSalt, "passwordDerivationSalt");
+    checkSize(salt, crypto_pwhash_SALTBYTES, "passwordDerivationSalt");
+    const QByteArray challenge = cryptotext::decodeBase64(passwordChallenge, "passwordChallenge");
+
+    const SecretBuffer derived =
+        deriveOrThrow(password, salt, opsLimit, memLimit, algorithmFor(derivationAlgorithm));
+    const SecretBuffer authKey = dataFormat == PasswordEncryptedDataFormat::p003
+                                     ? derived.slice(crypto_secretbox_KEYBYTES, crypto_auth_KEYBYTES)
+                                     : derived.slice(0, crypto_auth_KEYBYTES);
+    QByteArray response(crypto_auth_BYTES, '\0');
+    crypto_auth(bytesOf(response), bytesOf(challenge), static_cast<unsigned long long>(challenge.size()),
+                authKey.data());
+    return cryptotext::encodeBase64(response);
+}
+
+}  // namespace
+
+// ---- start-up -------------------------------------------------------------
+
+void TessarynCryptographyV2::initSync() {
+    std::lock_guard lock(g_initMutex);
+    if (g_initialized.load(std::memory_order_acquire)) return;
+    if (sodium_init() < 0) throw CryptoLibraryError("libsodium could not be initialised");
+    g_initialized.store(true, std::memory_order_release);
+}
+
+QCoro::Task<> TessarynCryptographyV2::init() {
+    initSync();
+    co_return;
+}
+
+bool TessarynCryptographyV2::isInitialized() { return g_initialized.load(std::memory_order_acquire); }
+
+Argon2Bounds TessarynCryptographyV2::argon2Bounds(QStringView derivationAlgorithm) {
+    if (algorithmFor(derivationAlgorithm) == crypto_pwhash_ALG_ARGON2I13) {
+        // Argon2i only appears in older texts and servers, written with
+        // libsodium's Argon2i interactive setting (4 passes, 32 MiB).
+        return {crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE, kMaxOpsLimit,
+                crypto_pwhash_argon2i_MEMLIMIT_INTERACTIVE, kMaxMemLimit};
+    }
+    return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, kMaxOpsLimit, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE,
+            kMaxMemLimit};
+}
+
+// ---- password texts -------------------------------------------------------
+
+QCoro::Task<QString> TessarynCryptographyV2::encryptWithPassword(QString message, QString password,
+                                                                 bool withChallenge,
+                                                                 PasswordEncryptionOptions options) {
+    requireInit();
+    // The worker's future is named: GCC 12 destroys a capturing lambda that is a
+    // temporary of a co_await expression twice.
+    auto future = runInWorker([message, password, withChallenge, options] {
+        return encryptWithPasswordInWorker(message, password, withChallenge, options);
+    });
+    auto outcome = co_await future;
+    co_return takeOutcome(outcome);
+}
+
+QCoro::Task<DecryptionResult> TessarynCryptographyV2::decryptWithPassword(QString text, QString password) {
+    requireInit();
+    if (!text.startsWith(u"formatP002") && !text.startsWith(u"formatP003")) throw BadCryptoFormatException();
+    auto future = runInWorker([text, password] { return decryptWithPasswordInWorker(text, password); });
+    auto outcome = co_await future;
+    DecryptOutcome decrypted = takeOutcome(outcome);
+    if (decrypted.toReport) reportException(decrypted.toReport, QString::fromLatin1(kDecryptContext));
+    co_return std::move(decrypted.result);
+}
+
+QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(
+    int64_t cpuCost, PasswordEncryptedDataFormat dataFormat, QString derivationAlgorithm, int64_t memoryCost,
+    QString passwordChallenge, QString passwordDerivationSalt, QString password) {
+    requireInit();
+    auto future = runInWorker([=] {
+        return challengeResponseInWorker(cpuCost, dataFormat, derivationAlgorithm, memoryCost, passwordChallenge,
+                                         passwordDerivationSalt, password);
+    });
+    auto outcome = co_await future;
+    co_return takeOutcome(outcome);
+}
+
+// ---- secret-key texts -----------------------------------------------------
+
+QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, QByteArrayView key) {
+    requireInit();
+    if (static_cast<std::size_t>(key.size()) != crypto_secretbox_KEYBYTES) {
+        throw CryptoInputError("secret key is " + std::to_string(key.size()) + " bytes, 32 expected");
+    }
+    QByteArray message = cryptotext::encodeUtf8(text);
+    const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
+    const QByteArray nonce = generateSecureRandomBytes(crypto_secretbox_NONCEBYTES);
+    QByteArray box(message.size() + crypto_secretbox_MACBYTES, '\0');
+    crypto_secretbox_easy(bytesOf(box), bytesOf(message), static_cast<unsigned long long>(message.size()),
+                          bytesOf(nonce), guardedKey.data());
+    wipeBytes(message);
+    return QStringLiteral("formatK002-") + cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
+}
+
+DecryptionResult TessarynCryptographyV2::decryptWithSecretKey(const QString& text, QByteArrayView key) {
+    requireInit();
+    if (!text.startsWith(u"formatK002")) throw BadCryptoFormatException();
+    const QList<QStringView> fields = QStringView(text).split(u'-');
+    if (fields.size() < kSecretKeyTextFields) {
+        throw CryptoInputError("formatK002 text has " + std::to_string(fields.size()) + " fields, at least 3 expected");
+    }
+    const QByteArray nonce = cryptotext::decodeBase64(fields[1], "nonce");
+    checkSize(nonce, crypto_secretbox_NONCEBYTES, "nonce");
+    const QByteArray box = cryptotext::decodeBase64(fields[2], "box");
+    checkAtLeast(box, crypto_secretbox_MACBYTES, "box");
+    if (static_cast<std::size_t>(key.size()) != crypto_secretbox_KEYBYTES) {
+        throw CryptoInputError("secret key is " + std::to_string(key.size()) + " bytes, 32 expected");
+    }
+    const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
+    const std::size_t clearSize = static_cast<std::size_t>(box.size()) - crypto_secretbox_MACBYTES;
+    SecretBuffer clear(clearSize + 1);
+    if (crypto_secretbox_open_easy(clear.data(), bytesOf(box), static_cast<unsigned long long>(box.size()),
+                                   bytesOf(nonce), guardedKey.data()) != 0) {
+        return DecryptionResult::error();
+    }
+    return DecryptionResult::success(cryptotext::decodeUtf8(clear.view().first(clearSize), "clear bytes"));
+}
+
+// ---- random values --------------------------------------------------------
+
+QString TessarynCryptographyV2::generateRandomSecretKey() {
+    return cryptotext::encodeBase64(generateSecureRandomBytes(crypto_secretbox_KEYBYTES));
+}
+
+SecretBuffer TessarynCryptographyV2::generateSecretKeyForEncryption() {
+    requireInit();
+    SecretBuffer key(crypto_secretbox_KEYBYTES);
+    randombytes_buf(key.data(), key.size());
+    return key;
+}
+
+QByteArray TessarynCryptographyV2::generateSecureRandomBytes(qsizetype count) {
+    requireInit();
+    if (count < 0) throw std::invalid_argument("generateSecureRandomBytes: negative count");
+    QByteArray bytes(count, '\0');
+    if (count > 0) randombytes_buf(bytes.data(), static_cast<std::size_t>(count));
+    return bytes;
+}
+
+// ---- key pairs, sealed boxes, signatures ----------------------------------
+
+Base64KeyPair TessarynCryptographyV2::generateEncryptionKeyPair() {
+    requireInit();
+    QByteArray publicKey(crypto_box_PUBLICKEYBYTES, '\0');
+    SecretBuffer privateKey(crypto_box_SECRETKEYBYTES);
+    crypto_box_keypair(bytesOf(publicKey), privateKey.data());
+    return Base64KeyPair{cryptotext::encodeBase64(publicKey), privateKey.toBase64()};
+}
+
+Base64KeyPair TessarynCryptographyV2::generateSigningKeyPair() {
+    requireInit();
+    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+    SecretBuffer privateKey(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_keypair(bytesOf(publicKey), privateKey.data());
+    return Base64KeyPair{cryptotext::encodeBase64(publicKey), privateKey.toBase64()};
+}
+
+QString TessarynCryptographyV2::encryptWithPublicKey(const QString& text, const QString& publicKey) {
+    requireInit();
+    const QByteArray recipient = cryptotext::decodeBase64(publicKey, "public key");
+    checkSize(recipient, crypto_box_PUBLICKEYBYTES, "public key");
+    QByteArray message = cryptotext::encodeUtf8(text);
+    QByteArray sealed(message.size() + crypto_box_SEALBYTES, '\0');
+    const int rc = crypto_box_seal(bytesOf(sealed), bytesOf(message), static_cast<unsigned long long>(message.size()),
+                                   bytesOf(recipient));
+    wipeBytes(message);
+    if (rc != 0) throw CryptoLibraryError("sealed box could not be made");
+    return cryptotext::encodeBase64(sealed);
+}
+
+QString TessarynCryptographyV2::decryptWithPrivateKey(const QString& sealedBox, const Base64KeyPair& keyPair) {
+    requireInit();
+    const QByteArray sealed = cryptotext::decodeBase64(sealedBox, "sealed box");
+    checkAtLeast(sealed, crypto_box_SEALBYTES, "sealed box");
+    const QByteArray publicKey = cryptotext::decodeBase64(keyPair.publicKey, "public key");
+    checkSize(publicKey, crypto_box_PUBLICKEYBYTES, "public key");
+    SecretBuffer privateKey = cryptotext::decodeBase64Secret(keyPair.privateKey, "private key");
+    checkSize(privateKey, crypto_box_SECRETKEYBYTES, "private key");
+
+    const std::size_t clearSize = static_cast<std::size_t>(sealed.size()) - crypto_box_SEALBYTES;
+    SecretBuffer clear(clearSize + 1);
+    const int rc = crypto_box_seal_open(clear.data(), bytesOf(sealed), static_cast<unsigned long long>(sealed.size()),
+                                        bytesOf(publicKey), privateKey.data());
+    privateKey.clear();
+    if (rc != 0) throw CryptoLibraryError("sealed box could not be opened with this key pair");
+    return cryptotext::decodeUtf8(clear.view().first(clearSize), "clear bytes");
+}
+
+QString TessarynCryptographyV2::signWithPrivateKey(const QString& base64Message, const QString& privateKey) {
+    requireInit();
+    const QByteArray message = cryptotext::decodeBase64(base64Message, "message");
+    SecretBuffer signingKey = cryptotext::decodeBase64Secret(privateKey, "signing private key");
+    checkSize(signingKey, crypto_sign_SECRETKEYBYTES, "signing private key");
+    QByteArray signedMessage(message.size() + crypto_sign_BYTES, '\0');
+    unsigned long long signedLength = 0;
+    crypto_sign(bytesOf(signedMessage), &signedLength, bytesOf(message),
+                static_cast<unsigned long long>(message.size()), signingKey.data());
+    signingKey.clear();
+    signedMessage.truncate(static_cast<qsizetype>(signedLength));
+    return cryptotext::encodeBase64(signedMessage);
+}
+
+QString TessarynCryptographyV2::signStringWithPrivateKey(const QString& text, const QString& privateKey) {
+    requireInit();
+    const QByteArray message = cryptotext::encodeUtf8(text);
+    SecretBuffer signingKey = cryptotext::decodeBase64Secret(privateKey, "signing private key");
+    checkSize(signingKey, crypto_sign_SECRETKEYBYTES, "signing private key");
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(bytesOf(signature), nullptr, bytesOf(message), static_cast<unsigned long long>(message.size()),
+                         signingKey.data());
+    signingKey.clear();
+    return cryptotext::encodeBase64(signature);
+}
+
+bool TessarynCryptographyV2::verifyPrivateKey(const QString& privateKey, const QString& publicKey) {
+    requireInit();
+    const QByteArray recipient = cryptotext::decodeBase64(publicKey, "public key");
+    checkSize(recipient, crypto_box_PUBLICKEYBYTES, "public key");
+    SecretBuffer secretKey = cryptotext::decodeBase64Secret(privateKey, "private key");
+    checkSize(secretKey, crypto_box_SECRETKEYBYTES, "private key");
+
+    constexpr std::size_t kProbeBytes = 16;
+    unsigned char probe[kProbeBytes];
+    randombytes_buf(probe, kProbeBytes);
+    unsigned char sealed[kProbeBytes + crypto_box_SEALBYTES];
+    if (crypto_box_seal(sealed, probe, kProbeBytes, bytesOf(recipient)) != 0) {
+        throw CryptoLibraryError("sealed box could not be made");
+    }
+    unsigned char opened[kProbeBytes];
+    const int rc = crypto_box_seal_open(opened, sealed, sizeof sealed, bytesOf(recipient), secretKey.data());
+    secretKey.clear();
+    return rc == 0 && sodium_memcmp(opened, probe, kProbeBytes) == 0;
+}

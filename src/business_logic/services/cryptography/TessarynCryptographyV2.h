@@ -1,0 +1,124 @@
+#pragma once
+
+// The libsodium text formats and key operations.
+//
+// Password operations (formatP003 writer, formatP003/formatP002 reader, password
+// challenge responses) derive a key with Argon2 and therefore run in a
+// background worker made for the call: only the inputs go in and only the
+// result comes back; derived keys never leave the worker. They return tasks.
+//
+// The other operations (formatK002, random keys and bytes, key pairs, sealed
+// boxes, signatures) are single libsodium calls on small data and run on the
+// caller's thread.
+//
+// Every key handed to libsodium is first copied into guarded memory
+// (SecretBuffer) and wiped when released. Every input that comes from outside
+// is checked (field count, strict base64, exact sizes, bounded Argon2 limits)
+// before libsodium sees it.
+
+#include "business_logic/services/cryptography/Base64KeyPair.h"
+#include "business_logic/services/cryptography/PasswordEncryptedDataFormat.h"
+#include "business_logic/services/foundation/SecretBuffer.h"
+#include "tessaryn_core_platform_interface/DecryptionResult.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QCoroTask>
+
+#include <cstdint>
+
+// Options of encryptWithPassword, to be given by name:
+// encryptWithPassword(message, password, false, {.useWeakPasswordSettings = true, .usesBase64Message = true}).
+struct PasswordEncryptionOptions {
+    // The costlier Argon2 setting (opslimit_sensitive, memlimit_moderate), for
+    // texts whose password is a short code.
+    bool useWeakPasswordSettings = false;
+    // The message is base64 and its decoded bytes are encrypted.
+    bool usesBase64Message = false;
+};
+
+// Argon2 limits that a reader accepts from a text or a server's challenge.
+struct Argon2Bounds {
+    uint64_t minOpsLimit;
+    uint64_t maxOpsLimit;
+    uint64_t minMemLimit;
+    uint64_t maxMemLimit;
+};
+
+class TessarynCryptographyV2 {
+public:
+    // Context under which unexpected decryption failures are reported.
+    static constexpr const char* kDecryptContext = "TessarynCryptographyV2.decryptWithPassword";
+
+    // Starts libsodium once; later calls do nothing. Every other operation
+    // raises std::logic_error until it has run.
+    static QCoro::Task<> init();
+    // The same, for callers that cannot await (start-up code, tests, benchmarks).
+    static void initSync();
+    static bool isInitialized();
+
+    // ---- password texts -------------------------------------------------
+
+    // The formatP003 text of the message. Fails (the task rethrows) on a message
+    // that is not base64 while usesBase64Message is set, or a libsodium failure.
+    static QCoro::Task<QString> encryptWithPassword(QString message, QString password, bool withChallenge,
+                                                    PasswordEncryptionOptions options = {});
+
+    // Reads a formatP003 or formatP002 text. Raises BadCryptoFormatException when
+    // the text begins with neither tag. A wrong password or an altered salt,
+    // nonce or box gives DecryptionResult::error(); a malformed text, Argon2
+    // limits outside the accepted bounds or a libsodium failure also give
+    // DecryptionResult::error() and are reported once (never with clear bytes,
+    // keys or the text itself).
+    static QCoro::Task<DecryptionResult> decryptWithPassword(QString text, QString password);
+
+    // The base64 response to a Pro server's password challenge. Fails with
+    // CryptoInputError on a salt or challenge that is not base64, a salt of the
+    // wrong size or costs outside the accepted bounds.
+    static QCoro::Task<QString> computePasswordChallengeResponse(int64_t cpuCost,
+                                                                 PasswordEncryptedDataFormat dataFormat,
+                                                                 QString derivationAlgorithm, int64_t memoryCost,
+                                                                 QString passwordChallenge,
+                                                                 QString passwordDerivationSalt, QString password);
+
+    // The accepted Argon2 limits for a derivation algorithm name ("argon2i13"
+    // means Argon2i, anything else Argon2id).
+    static Argon2Bounds argon2Bounds(QStringView derivationAlgorithm);
+
+    // ---- secret-key texts ----------------------------------------------
+
+    // The formatK002 text of text under a 32-byte key.
+    static QString encryptWithSecretKey(const QString& text, QByteArrayView key);
+    // Reads a formatK002 text. BadCryptoFormatException without the tag; a wrong
+    // key or altered nonce or box gives DecryptionResult::error(); a malformed
+    // text or a key of the wrong size raises CryptoInputError.
+    static DecryptionResult decryptWithSecretKey(const QString& text, QByteArrayView key);
+
+    // ---- random values -------------------------------------------------
+
+    // Base64 of 32 random bytes (44 characters).
+    static QString generateRandomSecretKey();
+    // 32 random bytes.
+    static SecretBuffer generateSecretKeyForEncryption();
+    static QByteArray generateSecureRandomBytes(qsizetype count);
+
+    // ---- key pairs, sealed boxes, signatures ---------------------------
+
+    static Base64KeyPair generateEncryptionKeyPair();
+    static Base64KeyPair generateSigningKeyPair();
+
+    // Base64 of the sealed box of text's UTF-8 bytes to a 32-byte public key.
+    static QString encryptWithPublicKey(const QString& text, const QString& publicKey);
+    // Opens a sealed box; CryptoLibraryError when the pair does not open it.
+    static QString decryptWithPrivateKey(const QString& sealedBox, const Base64KeyPair& keyPair);
+
+    // Base64 of the combined signature (64-byte signature, then the message) of
+    // the base64-decoded message with a 64-byte signing private key.
+    static QString signWithPrivateKey(const QString& base64Message, const QString& privateKey);
+    // Base64 of the detached signature of text's UTF-8 bytes.
+    static QString signStringWithPrivateKey(const QString& text, const QString& privateKey);
+
+    // True when the private key opens what is sealed to the public key.
+    static bool verifyPrivateKey(const QString& privateKey, const QString& publicKey);
+};

@@ -1,0 +1,59 @@
+#include "business_logic/services/helpers/EventListSerializer.h"
+
+#include "business_logic/services/foundation/DecimalInt.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+
+namespace {
+
+std::string shownName(const std::string& name) {
+    if (name.size() <= static_cast<std::size_t>(EventListMemberError::kMaxShownLength)) return name;
+    // Cut on a code point boundary, as a text of UTF-16 units.
+    const QString cut = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+                            .left(EventListMemberError::kMaxShownLength);
+    return cut.toStdString() + "…";
+}
+
+}  // namespace
+
+EventListMemberError::EventListMemberError(const std::string& memberName)
+    : JsonFormatError(memberName, "Event parsing failed for " + shownName(memberName), ExactMessage{}) {}
+
+Json EventListSerializer::toJson(const EventList& eventList) {
+    Json object = Json::object();
+    for (const auto& [index, event] : eventList) object[std::to_string(index)] = event.toJsonSafe();
+    return object;
+}
+
+void EventListSerializer::appendCompactText(const EventList& eventList, std::string& out) {
+    out += '{';
+    bool first = true;
+    for (const auto& [index, event] : eventList) {
+        if (!first) out += ',';
+        first = false;
+        out += '"';
+        out += std::to_string(index);  // digits and "-": nothing to escape
+        out += "\":";
+        out += compactJson(event.toJsonSafe());
+    }
+    out += '}';
+}
+
+EventList EventListSerializer::fromJson(const Json& object) {
+    jsonread::object(object, "eventList");
+    EventList eventList;
+    for (auto it = object.begin(); it != object.end(); ++it) readMember(eventList, it.key(), it.value());
+    return eventList;
+}
+
+void EventListSerializer::readMember(EventList& eventList, const std::string& name, const Json& value) {
+    const std::optional<int64_t> index =
+        value.is_object() ? parseDecimalInt64(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+                          : std::nullopt;
+    if (!index) {
+        reportException(std::make_exception_ptr(EventListMemberError(name)),
+                        QStringLiteral("EventListSerializer.fromJson"));
+        return;
+    }
+    // Indexes mostly come in ascending order: insert at the end in constant time.
+    eventList.insert_or_assign(eventList.end(), *index, TessarynEvent::fromJsonSafe(value));
+}

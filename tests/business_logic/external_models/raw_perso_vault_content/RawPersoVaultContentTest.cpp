@@ -1,0 +1,231 @@
+#include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+
+#include "business_logic/external_models/encrypted_event/EncryptedEvent.h"
+#include "business_logic/external_models/encrypted_event_queue_item/EncryptedEventQueueItem.h"
+#include "support/RecordingErrorReporter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const DateTimeValue kDate = *DateTimeValue::fromLocalFields(2024, 3, 5, 14, 7, 9, 123000);
+
+const char* kVirginText =
+    R"({"eventList":{},"eventQueue":[],"metadata":{"currentDeviceIndex":-1,"syncID":"","syncAuthCode":"","syncKey":"","lastElementIndex":-1}})";
+
+// A vault holding a shared vault placed in a folder, an event of a newer
+// version in its log and two queued events, one of them unreadable.
+const char* kFullText =
+    R"({"eventList":{)"
+    R"("0":{"passwordBackupKey":"a2V5","T":"generatePasswordBackupKey"},)"
+    R"("1":{"deviceIndex":1,"name":"desk","appVersion":"6.1.0","date":"2024-03-05T14:07:09.123","T":"addDevice"},)"
+    R"("2":{"elId":"1_1","name":"Family","parentID":"0_0","T":"createFolder"},)"
+    R"("3":{"elId":"1_2","serverId":"88","secretKey":"c2s=","T":"createSharedVault"},)"
+    R"("4":{"sharedVaultId":"1_2","elId":"1_1","T":"moveSharedVaultIntoFolder"},)"
+    R"("9":{"elId":"1_40","T":"rotateSomething","value":[1,2.5,null]}},)"
+    R"("eventQueue":[{"elId":"2_7","cardTitle":"Visa","cardNumber":"4970","nameOnCard":"A","expiryDate":"2027-03-01T00:00:00.000","postalCode":"75001","cvv":null,"T":"createCreditCard"},)"
+    R"({"elId":"2_8","T":"deleteIban"},{"T":"later","elId":"2_9/1_1_3","é":"ü\n"}],)"
+    R"("metadata":{"currentDeviceIndex":2,"syncID":"vault-1","syncAuthCode":"c3luYw","syncKey":"a2V5a2V5","lastElementIndex":8}})";
+
+}  // namespace
+
+TEST(RawPersoVaultContent, VirginContentWritesAndReadsBackExactly) {
+    const RawPersoVaultContent virgin = RawPersoVaultContent::virgin();
+    EXPECT_EQ(virgin.toJsonString(), kVirginText);
+    const RawPersoVaultContent back = RawPersoVaultContent::fromJsonString(kVirginText);
+    EXPECT_EQ(back, virgin);
+    ASSERT_TRUE(back.metadata.syncID.has_value());
+    EXPECT_EQ(*back.metadata.syncID, "");
+    EXPECT_EQ(back.toJsonString(), kVirginText);
+}
+
+TEST(RawPersoVaultContent, FullContentRoundTripsByteForByte) {
+    ScopedRecordingReporter reporter;
+    const RawPersoVaultContent content = RawPersoVaultContent::fromJsonString(kFullText);
+    EXPECT_EQ(content.toJsonString(), kFullText);
+    EXPECT_EQ(content.eventList.size(), 6u);
+    EXPECT_TRUE(content.eventList.at(9).isUnknown());
+    ASSERT_EQ(content.eventQueue.size(), 3u);
+    EXPECT_TRUE(content.eventQueue[0].is<CreditCardCreationEvent>());
+    EXPECT_TRUE(content.eventQueue[1].is<IbanDeletionEvent>());
+    EXPECT_TRUE(content.eventQueue[2].isUnknown());
+    EXPECT_EQ(content.metadata, (PersoVaultMetadata{2, QString("vault-1"), "c3luYw", "a2V5a2V5", 8}));
+    EXPECT_EQ(reporter->reports.size(), 2u);  // the two events of a newer version
+    EXPECT_EQ(content.nextDeviceIndex(), 2);
+
+    // A content built by the engine writes what it reads back.
+    RawPersoVaultContent built = content;
+    built.eventQueue.push_back(SharedVaultNameEditionEvent{"x"});
+    built.eventList.emplace(12, MasterPasswordUpdate{2, "pw", kDate});
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(built.toJsonString()), built);
+}
+
+TEST(RawPersoVaultContent, MissingPartsTakeTheirEmptyForms) {
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"{}", kVirginText},
+        {R"({"metadata":{"currentDeviceIndex":3.9,"syncID":null,"syncAuthCode":"a","syncKey":"k","lastElementIndex":-1.5,"x":1}})",
+         R"({"eventList":{},"eventQueue":[],"metadata":{"currentDeviceIndex":3,"syncID":null,"syncAuthCode":"a","syncKey":"k","lastElementIndex":-1}})"},
+        {R"({"metadata":{"currentDeviceIndex":3.0,"syncAuthCode":"a","syncKey":"k","lastElementIndex":4}})",
+         R"({"eventList":{},"eventQueue":[],"metadata":{"currentDeviceIndex":3,"syncID":null,"syncAuthCode":"a","syncKey":"k","lastElementIndex":4}})"},
+        {R"({"eventQueue":[{"index":2,"T":"removeDevice"}],"extra":true})",
+         R"({"eventList":{},"eventQueue":[{"index":2,"T":"removeDevice"}],"metadata":{"currentDeviceIndex":-1,"syncID":"","syncAuthCode":"","syncKey":"","lastElementIndex":-1}})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RawPersoVaultContent::fromJsonString(c.text).toJsonString(), c.written) << c.text;
+    EXPECT_FALSE(RawPersoVaultContent::fromJsonString(cases[1].text).metadata.syncID.has_value());
+}
+
+TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
+    struct Case {
+        const char* text;
+        bool typeError;  // else a format error
+        const char* key;
+    };
+    const Case cases[] = {
+        {"not json", false, "<root>"},
+        {"[]", true, "<root>"},
+        {R"({"eventList":null})", true, "eventList"},
+        {R"({"eventList":[]})", true, "eventList"},
+        {R"({"eventQueue":{}})", true, "eventQueue"},
+        {R"({"eventQueue":null})", true, "eventQueue"},
+        {R"({"eventQueue":[{"index":1,"T":"removeDevice"},5]})", true, "eventQueue"},
+        {R"({"metadata":null})", true, "metadata"},
+        {R"({"metadata":{"syncAuthCode":"a","syncKey":"k","lastElementIndex":1}})", true, "currentDeviceIndex"},
+        {R"({"metadata":{"currentDeviceIndex":"1","syncAuthCode":"a","syncKey":"k","lastElementIndex":1}})", true, "currentDeviceIndex"},
+        {R"({"metadata":{"currentDeviceIndex":1,"syncID":4,"syncAuthCode":"a","syncKey":"k","lastElementIndex":1}})", true, "syncID"},
+        {R"({"metadata":{"currentDeviceIndex":1,"syncAuthCode":null,"syncKey":"k","lastElementIndex":1}})", true, "syncAuthCode"},
+        {R"({"metadata":{"currentDeviceIndex":1,"syncAuthCode":"a","lastElementIndex":1}})", true, "syncKey"},
+        {R"({"metadata":{"currentDeviceIndex":1,"syncAuthCode":"a","syncKey":"k","lastElementIndex":null}})", true, "lastElementIndex"},
+        {R"({"metadata":{"currentDeviceIndex":1e300,"syncAuthCode":"a","syncKey":"k","lastElementIndex":1}})", false, "currentDeviceIndex"},
+        {R"({"eventList":{"1":{"index":1,"T":"removeDevice"}},"metadata":5})", true, "metadata"},
+        {"5", true, "<root>"},
+        {R"("text")", true, "<root>"},
+        {"", false, "<root>"},
+        {R"({"eventList":{}} {})", false, "<root>"},
+        {R"({"eventList":{"1":{"index":1,"T":"removeDevice"})", false, "<root>"},
+        {R"({"eventList":{},"eventList":[]})", true, "eventList"},
+    };
+    for (const auto& c : cases) {
+        ScopedRecordingReporter reporter;
+        try {
+            RawPersoVaultContent::fromJsonString(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const JsonTypeError& e) {
+            EXPECT_TRUE(c.typeError) << c.text;
+            EXPECT_EQ(e.key(), c.key) << c.text;
+        } catch (const JsonFormatError& e) {
+            EXPECT_FALSE(c.typeError) << c.text;
+            EXPECT_EQ(e.key(), c.key) << c.text;
+        }
+        EXPECT_TRUE(reporter->reports.empty()) << c.text;
+    }
+}
+
+TEST(RawPersoVaultContent, LogIsReadMemberByMemberLikeTheSerializer) {
+    const std::string log =
+        R"({"1":{"elId":"1_1","T":"deleteFolder"},"x":{"elId":"1_2","T":"deleteFolder"},"2":5,)"
+        R"("3":{"elId":"1_3","T":"later","pwd":"s3cr3t","deep":[[{"a":[1]}]]},"07":{"elId":"a","T":"deleteFolder"},)"
+        R"("7":{"elId":"b","T":"deleteFolder"},"-4":[],"0":{"index":2.5,"T":"removeDevice"}})";
+    std::vector<QString> streamed, serialized;
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    {
+        ScopedRecordingReporter reporter;
+        EXPECT_THROW(RawPersoVaultContent::fromJsonString(R"({"metadata":null,"eventList":)" + log + "}"), JsonTypeError);
+    }
+    {
+        ScopedRecordingReporter reporter;
+        content = RawPersoVaultContent::fromJsonString(R"({"eventQueue":[],"eventList":)" + log + "}");
+        for (const auto& r : reporter->reports) streamed.push_back(r.context + ": " + r.message);
+    }
+    EventList expected;
+    {
+        ScopedRecordingReporter reporter;
+        expected = EventListSerializer::fromJson(parseJson(log));
+        for (const auto& r : reporter->reports) serialized.push_back(r.context + ": " + r.message);
+    }
+    EXPECT_EQ(content.eventList, expected);
+    EXPECT_EQ(streamed, serialized);
+    EXPECT_EQ(streamed.size(), 4u);
+    EXPECT_EQ(compactJson(EventListSerializer::toJson(content.eventList)),
+              R"({"0":{"index":2,"T":"removeDevice"},"1":{"elId":"1_1","T":"deleteFolder"},"3":{"elId":"1_3","T":"later","pwd":"s3cr3t","deep":[[{"a":[1]}]]},"7":{"elId":"b","T":"deleteFolder"}})");
+
+    // A later "eventList" replaces an earlier one, as in a parsed object.
+    ScopedRecordingReporter reporter;
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(R"({"eventList":{"1":{"elId":"a","T":"deleteFolder"}},"eventList":{}})").eventList.size(), 0u);
+
+    // Nesting beyond the cap is refused, inside the log as elsewhere.
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_THROW(RawPersoVaultContent::fromJsonString(R"({"eventList":{"1":{"T":"x","v":)" + nested(kMaxJsonDepth) + "}}}"),
+                 JsonFormatError);
+    EXPECT_THROW(RawPersoVaultContent::fromJsonString(R"({"x":)" + nested(kMaxJsonDepth) + "}"), JsonFormatError);
+    EXPECT_NO_THROW(RawPersoVaultContent::fromJsonString(R"({"x":)" + nested(kMaxJsonDepth - 1) + "}"));
+}
+
+TEST(RawPersoVaultContent, ElementCounterIsRaisedToTheVaultsOwnIdentifiers) {
+    ScopedRecordingReporter reporter;
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    EXPECT_EQ(content.highestOwnElementCounter(), -1);
+    EXPECT_FALSE(content.raiseElementCounterToOwnIdentifiers());
+    EXPECT_EQ(content.metadata.lastElementIndex, -1);
+
+    content = RawPersoVaultContent::fromJsonString(kFullText);
+    // 1_40 of the unreadable log event counts; 2_9/1_1_3 (inside a shared vault) does not.
+    EXPECT_EQ(content.highestOwnElementCounter(), 40);
+    EXPECT_TRUE(content.raiseElementCounterToOwnIdentifiers());
+    EXPECT_EQ(content.metadata.lastElementIndex, 40);
+    EXPECT_FALSE(content.raiseElementCounterToOwnIdentifiers());
+    // Never lowered.
+    content.metadata = content.metadata.withLastElementIndex(100);
+    EXPECT_FALSE(content.raiseElementCounterToOwnIdentifiers());
+    EXPECT_EQ(content.metadata.lastElementIndex, 100);
+
+    // Every identifier field of every kind counts: parent folders, shared-vault keys, queued events.
+    struct Case {
+        TessarynEvent event;
+        int64_t highest;
+    };
+    const Case cases[] = {
+        {InternetAccountMoveEvent{"1_3", "2_51", kDate}, 51},
+        {SharedVaultMoveToFolder{"4_60", "0_0"}, 60},
+        {SharedVaultDropEvent{"3_17"}, 17},
+        {CreditCardCvvEditionEvent{"1_70", kDate, std::nullopt}, 70},
+        {TrustedContactConfirmationEvent{"5_99", "7_98"}, -1},  // server identifiers, not elements
+        {DeviceRemovalEvent{4}, -1},
+        {FolderCreationEvent{"sv3/9", "x", "3_17/0_0"}, -1},
+        {SecureCodeNameEditionEvent{"1_2", "7_80", kDate}, 2},  // a name is not an identifier
+    };
+    for (const auto& c : cases) {
+        const RawPersoVaultContent queued({}, {c.event}, PersoVaultMetadata::virgin());
+        EXPECT_EQ(queued.highestOwnElementCounter(), c.highest) << c.event.toString().toStdString();
+        const RawPersoVaultContent logged({{0, c.event}}, {}, PersoVaultMetadata::virgin());
+        EXPECT_EQ(logged.highestOwnElementCounter(), c.highest) << c.event.toString().toStdString();
+    }
+}
+
+TEST(PersoVaultMetadata, CopiesTextFormAndEquality) {
+    const PersoVaultMetadata& virgin = PersoVaultMetadata::virgin();
+    EXPECT_EQ(&virgin, &PersoVaultMetadata::virgin());
+    const PersoVaultMetadata m = virgin.withCurrentDeviceIndex(2).withSyncAuthCode("auth-s3cr3t").withSyncKey("key-s3cr3t");
+    EXPECT_EQ(m.withSyncID(std::nullopt).syncID, std::nullopt);
+    EXPECT_EQ(m.withSyncID(QString("v")).withLastElementIndex(5),
+              (PersoVaultMetadata{2, QString("v"), "auth-s3cr3t", "key-s3cr3t", 5}));
+    EXPECT_EQ(virgin.currentDeviceIndex, -1);  // the shared value is unchanged
+    EXPECT_NE(m, m.withSyncID(std::nullopt));
+    EXPECT_NE(m.hash(), m.withSyncID(std::nullopt).hash());
+    EXPECT_EQ(m.toString(),
+              "PersoVaultMetadata(currentDeviceIndex: 2, syncID: , syncAuthCode: ***, syncKey: ***, lastElementIndex: -1)");
+    EXPECT_EQ(m.withSyncID(std::nullopt).toString(),
+              "PersoVaultMetadata(currentDeviceIndex: 2, syncID: null, syncAuthCode: ***, syncKey: ***, lastElementIndex: -1)");
+}
+
+TEST(EncryptedEvents, KeysInOrder) {
+    EXPECT_EQ(compactJson(EncryptedEventQueueItem{2, "formatK002-abc"}.toJson()),
+              R"({"tempId":2,"encryptedData":"formatK002-abc"})");
+    EXPECT_EQ(compactJson(EncryptedEvent{17, "formatK002-def"}.toJson()),
+              R"({"eventIndex":17,"encryptedData":"formatK002-def"})");
+}

@@ -1,0 +1,307 @@
+// Password-encrypted texts (formatP003 written, formatP003/P002 read) and
+// password challenge responses. Every derivation here uses real limits: the
+// normal setting (2 passes, 64 MiB) or the costlier weak-password setting
+// (4 passes, 256 MiB), never less, since readers refuse lower limits.
+
+#include "business_logic/business_state/exceptions/CryptoExceptions.h"
+#include "business_logic/services/cryptography/CryptoErrors.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/NotImplementedError.h"
+#include "support/RecordingErrorReporter.h"
+#include "support/WaitForTask.h"
+
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+#include <vector>
+
+using testsupport::waitForTask;
+
+namespace {
+
+class PasswordEncryption : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TessarynCryptographyV2::initSync(); }
+
+    static QString encrypt(const QString& message, const QString& password, bool withChallenge,
+                           PasswordEncryptionOptions options = {}) {
+        return waitForTask(TessarynCryptographyV2::encryptWithPassword(message, password, withChallenge, options));
+    }
+    static DecryptionResult decrypt(const QString& text, const QString& password) {
+        return waitForTask(TessarynCryptographyV2::decryptWithPassword(text, password));
+    }
+    static QString answer(const QStringList& f, const QString& password,
+                          PasswordEncryptedDataFormat format = PasswordEncryptedDataFormat::p003) {
+        return waitForTask(TessarynCryptographyV2::computePasswordChallengeResponse(
+            f[2].toLongLong(), format, f[1], f[3].toLongLong(), f[5], f[4], password));
+    }
+
+    ScopedRecordingReporter reporter;
+};
+
+QString withField(const QString& text, int index, const QString& value) {
+    QStringList fields = text.split(u'-');
+    fields[index] = value;
+    return fields.join(u'-');
+}
+
+// The text with one byte of a base64 field flipped (the field keeps its size).
+QString withFlippedByte(const QString& text, int index) {
+    QByteArray bytes = QByteArray::fromBase64(text.split(u'-')[index].toLatin1());
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+    return withField(text, index, QString::fromLatin1(bytes.toBase64()));
+}
+
+TEST_F(PasswordEncryption, RoundTripsWithTheExactLayout) {
+    struct Case {
+        const char* name;
+        QString message;
+        QString password;
+        bool withChallenge;
+        PasswordEncryptionOptions options;
+        const char* opsLimit;
+        const char* memLimit;
+        QString expectedClear;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("h\u00e9llo w\u00f6rld \U0001F510"), QStringLiteral("p\u00e2ss w\u00f6rd"), false,
+         {}, "2", "67108864", QStringLiteral("h\u00e9llo w\u00f6rld \U0001F510")},
+        {"challenge", QStringLiteral("{\"vault\":[1,2,3]}"), QStringLiteral("Master-Password-1"), true, {}, "2",
+         "67108864", QStringLiteral("{\"vault\":[1,2,3]}")},
+        {"empty", QString(), QString(), false, {}, "2", "67108864", QString()},
+        // The browser-extension set-up form: base64 message, six-digit code, costlier setting.
+        {"weak+base64", QString::fromLatin1(QByteArray("s\xc3\xa9same").toBase64()), QStringLiteral("042917"),
+         false, {.useWeakPasswordSettings = true, .usesBase64Message = true}, "4", "268435456",
+         QStringLiteral("s\u00e9same")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = encrypt(c.message, c.password, c.withChallenge, c.options);
+        const QStringList f = text.split(u'-');
+        ASSERT_EQ(f.size(), 9);
+        EXPECT_EQ(f[0], "formatP003");
+        EXPECT_EQ(f[1], "argon2id13");
+        EXPECT_EQ(f[2], c.opsLimit);
+        EXPECT_EQ(f[3], c.memLimit);
+        EXPECT_EQ(f[4].size(), 24);
+        EXPECT_EQ(f[5].size(), c.withChallenge ? 24 : 0);
+        EXPECT_EQ(f[6].size(), c.withChallenge ? 44 : 0);
+        if (!c.withChallenge) {
+            EXPECT_TRUE(text.contains(f[4] + "---" + f[7]));
+        }
+        EXPECT_EQ(f[7].size(), 32);
+        EXPECT_EQ(QByteArray::fromBase64(f[8].toLatin1()).size(), c.expectedClear.toUtf8().size() + 16);
+        // Readers need no flag: the limits come from the text.
+        EXPECT_EQ(decrypt(text, c.password), DecryptionResult::success(c.expectedClear));
+        if (c.withChallenge) {
+            EXPECT_EQ(answer(f, c.password), f[6]);
+            EXPECT_NE(answer(f, c.password + "x"), f[6]);
+        }
+    }
+    EXPECT_TRUE(reporter->reports.empty());
+}
+
+TEST_F(PasswordEncryption, SameInputsGiveDifferentTexts) {
+    const QString a = encrypt(QStringLiteral("same"), QStringLiteral("pw"), true);
+    const QString b = encrypt(QStringLiteral("same"), QStringLiteral("pw"), true);
+    const QStringList fa = a.split(u'-'), fb = b.split(u'-');
+    EXPECT_NE(fa[4], fb[4]);  // salt
+    EXPECT_NE(fa[5], fb[5]);  // challenge
+    EXPECT_NE(fa[7], fb[7]);  // nonce
+    EXPECT_EQ(decrypt(a, QStringLiteral("pw")), DecryptionResult::success(QStringLiteral("same")));
+    EXPECT_EQ(decrypt(b, QStringLiteral("pw")), DecryptionResult::success(QStringLiteral("same")));
+}
+
+TEST_F(PasswordEncryption, WrongPasswordOrAlteredTextGivesAnErrorResultWithoutReport) {
+    const QString text = encrypt(QStringLiteral("vault content"), QStringLiteral("right"), true);
+    struct Case {
+        const char* name;
+        QString text;
+        QString password;
+    };
+    const Case cases[] = {
+        {"wrong password", text, QStringLiteral("Right")},
+        {"altered salt", withFlippedByte(text, 4), QStringLiteral("right")},
+        {"altered nonce", withFlippedByte(text, 7), QStringLiteral("right")},
+        {"altered box", withFlippedByte(text, 8), QStringLiteral("right")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decrypt(c.text, c.password), DecryptionResult::error()) << c.name;
+    }
+    EXPECT_TRUE(reporter->reports.empty());
+}
+
+TEST_F(PasswordEncryption, MalformedTextsAreReportedOnceAndGiveAnErrorResult) {
+    // A well-formed text to take apart; the limits are read before any derivation,
+    // so every case below returns without deriving.
+    const QString salt = QString::fromLatin1(QByteArray(16, 'S').toBase64());
+    const QString nonce = QString::fromLatin1(QByteArray(24, 'N').toBase64());
+    const QString box = QString::fromLatin1(QByteArray(40, 'B').toBase64());
+    const QString good = "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box;
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"eight fields", "formatP003-argon2id13-2-67108864-" + salt + "--" + nonce + "-" + box},
+        {"tag only", QStringLiteral("formatP003")},
+        {"opslimit not an integer", withField(good, 2, "2x")},
+        {"opslimit signed", withField(good, 2, "+2")},
+        {"memlimit empty", withField(good, 3, "")},
+        {"memlimit beyond 64 bits", withField(good, 3, "99999999999999999999999")},
+        {"opslimit below the floor", withField(good, 2, "1")},
+        {"memlimit below the floor", withField(good, 3, "8192")},
+        {"opslimit above the ceiling", withField(good, 2, "11")},
+        {"opslimit huge", withField(good, 2, "4294967295")},
+        {"memlimit above 1 GiB", withField(good, 3, "1073741825")},
+        {"memlimit 4 TiB", withField(good, 3, "4398046510080")},
+        {"argon2i below its floor", withField(withField(good, 1, "argon2i13"), 2, "3")},
+        {"salt not base64", withField(good, 4, "not*base64")},
+        {"salt 15 bytes", withField(good, 4, QString::fromLatin1(QByteArray(15, 'S').toBase64()))},
+        {"nonce 23 bytes", withField(good, 7, QString::fromLatin1(QByteArray(23, 'N').toBase64()))},
+        {"nonce unpadded", withField(good, 7, nonce.left(31))},
+        {"box 10 bytes", withField(good, 8, QString::fromLatin1(QByteArray(10, 'B').toBase64()))},
+        {"box empty", withField(good, 8, "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reporter->reports.clear();
+        EXPECT_EQ(decrypt(c.text, QStringLiteral("pw-marker")), DecryptionResult::error());
+        ASSERT_EQ(reporter->reports.size(), 1u);
+        EXPECT_EQ(reporter->reports[0].context, "TessarynCryptographyV2.decryptWithPassword");
+        EXPECT_FALSE(reporter->reports[0].message.contains("pw-marker"));
+        EXPECT_FALSE(reporter->reports[0].message.contains(salt));
+        EXPECT_FALSE(reporter->reports[0].message.contains(box));
+    }
+}
+
+TEST_F(PasswordEncryption, ClearBytesThatAreNotUtf8AreReportedWithoutTheirContent) {
+    // "\xff" then a marker: not UTF-8, so the reader refuses it.
+    const QString text = encrypt(QString::fromLatin1(QByteArray("\xffmarker-clear").toBase64()),
+                                 QStringLiteral("pw"), false, {.usesBase64Message = true});
+    EXPECT_EQ(decrypt(text, QStringLiteral("pw")), DecryptionResult::error());
+    ASSERT_EQ(reporter->reports.size(), 1u);
+    EXPECT_EQ(reporter->reports[0].context, "TessarynCryptographyV2.decryptWithPassword");
+    EXPECT_FALSE(reporter->reports[0].message.contains("marker"));
+}
+
+TEST_F(PasswordEncryption, TextsWithoutAPasswordTagRaiseBadCryptoFormat) {
+    for (const char* text : {"formatK002-AAAA-BBBB", "FormatP003-argon2id13-2-67108864-a---b-c", "formatp003-x",
+                             "", "xformatP003-argon2id13"}) {
+        EXPECT_THROW(decrypt(QString::fromLatin1(text), QStringLiteral("pw")), BadCryptoFormatException) << text;
+    }
+    EXPECT_TRUE(reporter->reports.empty());
+}
+
+TEST_F(PasswordEncryption, EncryptFailsOnAMessageThatIsNotBase64) {
+    EXPECT_THROW(encrypt(QStringLiteral("not base64!"), QStringLiteral("pw"), false, {.usesBase64Message = true}),
+                 CryptoInputError);
+}
+
+TEST_F(PasswordEncryption, ChallengeResponseKeyDependsOnTheFormat) {
+    const QString text = encrypt(QStringLiteral("m"), QStringLiteral("pw"), true);
+    const QStringList f = text.split(u'-');
+    const QString p003 = answer(f, QStringLiteral("pw"), PasswordEncryptedDataFormat::p003);
+    const QString p002 = answer(f, QStringLiteral("pw"), PasswordEncryptedDataFormat::deprecatedP002);
+    EXPECT_EQ(p003, f[6]);
+    EXPECT_NE(p002, p003);
+    EXPECT_EQ(p002.size(), 44);
+}
+
+TEST_F(PasswordEncryption, ChallengeWithBadParametersFailsBeforeDeriving) {
+    const QString salt = QString::fromLatin1(QByteArray(16, 's').toBase64());
+    const QString challenge = QString::fromLatin1(QByteArray(16, 'c').toBase64());
+    struct Case {
+        const char* name;
+        int64_t cpu;
+        const char* algorithm;
+        int64_t memory;
+        QString challenge;
+        QString salt;
+    };
+    const Case cases[] = {
+        {"opslimit below the floor", 1, "argon2id13", 67108864, challenge, salt},
+        {"memlimit below the floor", 2, "argon2id13", 8192, challenge, salt},
+        {"argon2i below its floor", 3, "argon2i13", 33554432, challenge, salt},
+        {"memlimit above 1 GiB", 2, "argon2id13", 2147483648, challenge, salt},
+        {"opslimit above the ceiling", 11, "argon2id13", 67108864, challenge, salt},
+        {"negative cost", -2, "argon2id13", 67108864, challenge, salt},
+        {"salt not base64", 2, "argon2id13", 67108864, challenge, QStringLiteral("%%%")},
+        {"salt 8 bytes", 2, "argon2id13", 67108864, challenge, QStringLiteral("c2FsdHNhbHQ=")},
+        {"challenge not base64", 2, "argon2id13", 67108864, QStringLiteral("YWJ"), salt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(waitForTask(TessarynCryptographyV2::computePasswordChallengeResponse(
+                         c.cpu, PasswordEncryptedDataFormat::p003, QString::fromLatin1(c.algorithm), c.memory,
+                         c.challenge, c.salt, QStringLiteral("pw"))),
+                     CryptoInputError)
+            << c.name;
+    }
+}
+
+TEST_F(PasswordEncryption, LimitBoundsCoverEveryLimitThisClientAndOlderOnesWrote) {
+    const Argon2Bounds id = TessarynCryptographyV2::argon2Bounds(u"argon2id13");
+    EXPECT_EQ(id.minOpsLimit, crypto_pwhash_opslimit_interactive());
+    EXPECT_EQ(id.minMemLimit, crypto_pwhash_memlimit_interactive());
+    EXPECT_EQ(id.maxOpsLimit, 10u);
+    EXPECT_EQ(id.maxMemLimit, 1073741824u);
+    EXPECT_LE(crypto_pwhash_opslimit_sensitive(), id.maxOpsLimit);  // the weak-password setting
+    EXPECT_LE(crypto_pwhash_memlimit_moderate(), id.maxMemLimit);
+    // Anything but "argon2i13" is Argon2id, with Argon2id's bounds.
+    EXPECT_EQ(TessarynCryptographyV2::argon2Bounds(u"").minMemLimit, id.minMemLimit);
+    EXPECT_EQ(TessarynCryptographyV2::argon2Bounds(u"Argon2i13").minMemLimit, id.minMemLimit);
+
+    const Argon2Bounds i = TessarynCryptographyV2::argon2Bounds(u"argon2i13");
+    EXPECT_EQ(i.minOpsLimit, crypto_pwhash_argon2i_opslimit_interactive());
+    EXPECT_EQ(i.minMemLimit, crypto_pwhash_argon2i_memlimit_interactive());
+    EXPECT_LE(crypto_pwhash_argon2i_opslimit_sensitive(), i.maxOpsLimit);
+    EXPECT_LE(crypto_pwhash_argon2i_memlimit_sensitive(), i.maxMemLimit);
+}
+
+TEST(PasswordEncryptedDataFormatTest, FromStringReadsTheTagAtTheStart) {
+    EXPECT_EQ(XPasswordEncryptedDataFormat::fromString(u"formatP003"), PasswordEncryptedDataFormat::p003);
+    EXPECT_EQ(XPasswordEncryptedDataFormat::fromString(u"formatP003-anything"), PasswordEncryptedDataFormat::p003);
+    EXPECT_EQ(XPasswordEncryptedDataFormat::fromString(u"formatP002"), PasswordEncryptedDataFormat::deprecatedP002);
+    for (const char16_t* text : {u"formatp003", u"FormatP003", u"", u"formatK002", u" formatP003"}) {
+        try {
+            (void)XPasswordEncryptedDataFormat::fromString(text);
+            ADD_FAILURE() << QString::fromUtf16(text).toStdString();
+        } catch (const NotImplementedError& e) {
+            EXPECT_STREQ(e.what(), "Unknown format in XPasswordEncryptionDataFormat.fromString");
+        }
+    }
+    EXPECT_EQ(toString(PasswordEncryptedDataFormat::p003), "PasswordEncryptedDataFormat.p003");
+    EXPECT_EQ(toString(PasswordEncryptedDataFormat::deprecatedP002),
+              "PasswordEncryptedDataFormat.deprecatedP002");
+}
+
+TEST_F(PasswordEncryption, DerivationsLeaveTheCallingThreadAndRunSideBySide) {
+    const QString messages[] = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    const QString passwords[] = {QStringLiteral("pw1"), QStringLiteral("pw2"), QStringLiteral("pw3")};
+    std::vector<QCoro::Task<QString>> encryptions;
+    for (int i = 0; i < 3; ++i) {
+        encryptions.push_back(TessarynCryptographyV2::encryptWithPassword(messages[i], passwords[i], i == 1));
+        // The call returns before the derivation: its result needs the event loop.
+        EXPECT_FALSE(encryptions.back().isReady());
+    }
+    QStringList texts;
+    for (auto& task : encryptions) texts << waitForTask(std::move(task));
+
+    std::vector<QCoro::Task<DecryptionResult>> decryptions;
+    for (int i = 0; i < 3; ++i) {
+        decryptions.push_back(TessarynCryptographyV2::decryptWithPassword(texts[i], passwords[i]));
+        EXPECT_FALSE(decryptions.back().isReady());
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(waitForTask(std::move(decryptions[i])), DecryptionResult::success(messages[i]));
+    }
+}
+
+TEST_F(PasswordEncryption, InitTwiceIsHarmless) {
+    waitForTask(TessarynCryptographyV2::init());
+    waitForTask(TessarynCryptographyV2::init());
+    EXPECT_TRUE(TessarynCryptographyV2::isInitialized());
+}
+
+}  // namespace
