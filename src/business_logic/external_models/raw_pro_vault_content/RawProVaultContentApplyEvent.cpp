@@ -208,5 +208,62 @@ void RawProVaultContent::applyEvent(const TessarynEvent& event, const IdRemappin
             edit(folderList, id(e.elId), [&](FolderDTO& f) { f.parentID = id(e.parentID); });
         },
 
+        // ---- IBANs and credit cards ----
+        [&](const IbanCreationEvent& e) { createIban(r, e.elId, e.ibanTitle, e.ibanNumber, e.bic, e.holderName); },
+        [&](const IbanDeletionEvent& e) { deleteIban(r, e.elId); },
+        [&](const IbanTitleEditionEvent& e) { editIban(r, e.elId, [&](IbanDTO& i) { i.ibanTitle = e.ibanTitle; }); },
+        [&](const IbanNumberEditionEvent& e) { editIban(r, e.elId, [&](IbanDTO& i) { i.ibanNumber = e.ibanNumber; }); },
+        [&](const IbanBicEditionEvent& e) { editIban(r, e.elId, [&](IbanDTO& i) { i.bic = e.bic; }); },
+        [&](const IbanHolderNameEditionEvent& e) {
+            editIban(r, e.elId, [&](IbanDTO& i) { i.holderName = e.holderName; });
+        },
+        [&](const CreditCardCreationEvent& e) {
+            createCreditCard(r, e.elId, e.cardTitle, e.cardNumber, e.nameOnCard, e.expiryDate, e.postalCode, e.cvv);
+        },
+        [&](const CreditCardDeletionEvent& e) { deleteCreditCard(r, e.elId); },
+        [&](const CreditCardTitleEditionEvent& e) {
+            editCreditCard(r, e.elId, [&](CreditCardDTO& c) { c.cardTitle = e.cardTitle; });
+        },
+        [&](const CreditCardNumberEditionEvent& e) {
+            editCreditCard(r, e.elId, [&](CreditCardDTO& c) { c.cardNumber = e.cardNumber; });
+        },
+        [&](const CreditCardNameOnCardEditionEvent& e) {
+            editCreditCard(r, e.elId, [&](CreditCardDTO& c) { c.nameOnCard = e.nameOnCard; });
+        },
+        [&](const CreditCardExpiryDateEditionEvent& e) {
+            editCreditCard(r, e.elId, [&](CreditCardDTO& c) { c.expiryDate = e.expiryDate; });
+        },
+        [&](const CreditCardCvvEditionEvent& e) { editCreditCard(r, e.elId, [&](CreditCardDTO& c) { c.cvv = e.cvv; }); },
+        [&](const CreditCardPostalCodeEditionEvent& e) {
+            editCreditCard(r, e.elId, [&](CreditCardDTO& c) { c.postalCode = e.postalCode; });
+        },
+
+        // ---- devices, master password, trusted contacts, shared vaults ----
+        [](const PasswordBackupKeyGenerationEvent&) { refuse(proVaultRefusal::kGeneratePasswordBackupKey); },
+        [](const DeviceAdditionEvent&) { refuse(proVaultRefusal::kAddDevice); },
+        [](const MasterPasswordUpdate&) { refuse(proVaultRefusal::kUpdateMasterPassword); },
+        [](const DeviceRemovalEvent&) { refuse(proVaultRefusal::kRemoveDevice); },
+        [](const TrustedContactAdditionEvent&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const TrustedContactNameEditionEvent&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const TrustedContactConfirmationEvent&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const TrustedContactDropEvent&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const MyDataBackup&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const MyDataBackupCancellation&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const ContactDataBackup&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const ContactDataBackupCancellation&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const MyPasswordBackup&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const MyPasswordBackupCancellation&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const ContactPasswordBackup&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const ContactPasswordBackupCancellation&) { refuse(proVaultRefusal::kTrustedContact); },
+        [](const SharedVaultCreationEvent&) { refuse(proVaultRefusal::kSharedVaultEvent); },
+        [](const SharedVaultUniqueElementSet&) {},
+        [](const SharedVaultNameEditionEvent&) { refuse(proVaultRefusal::kSharedVaultEvent); },
+        [](const SharedVaultRecipientAdditionEvent&) { refuse(proVaultRefusal::kSharedVaultEvent); },
+        [](const SharedVaultRecipientRemovalEvent&) { refuse(proVaultRefusal::kSharedVaultEvent); },
+        [](const SharedVaultDropEvent&) { refuse(proVaultRefusal::kSharedVaultEvent); },
+        [](const GiveSharedVaultOwnershipEvent&) { refuse(proVaultRefusal::kPersoSharedVaultEvent); },
+        [](const RemoveSharedVaultOwnershipEvent&) { refuse(proVaultRefusal::kPersoSharedVaultEvent); },
+        [&](const SharedVaultMoveToFolder& e) { moveSharedVaultIntoFolder(e.sharedVaultId, e.elId); },
+
         [&](const UnknownEvent&) { addLog(kLogPrefix + QStringLiteral("unknownEvent encountered")); });
 }

@@ -100,3 +100,16 @@ DetailedStrength getAccountPasswordStrength(const QString& password, const QStri
 {
     return AccountPasswordRater::shared().rate(password, urls, name, login, duplicateCount);
 }
+
+DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,
+                                               std::optional<std::int64_t> duplicateCount)
+{
+    return getAccountDTOPasswordStrength(account, duplicateCount, AccountPasswordRater::shared());
+}
+
+DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,
+                                               std::optional<std::int64_t> duplicateCount,
+                                               const AccountPasswordRater& rater)
+{
+    return rater.rate(account.password, account.urls, account.name, account.login, duplicateCount);
+}

@@ -10,6 +10,7 @@
 // passwords that changed. Passwords of 50 characters or more, and empty ones,
 // are rated strong without the estimator.
 
+#include "business_logic/external_models/item_records/InternetAccountDTO.h"
 #include "business_logic/password_strength/Zxcvbn.h"
 #include "business_logic/services/password_strength/PasswordRatingCache.h"
 #include "business_logic/services/password_strength/Strength.h"
@@ -74,3 +75,10 @@ private:
 DetailedStrength getAccountPasswordStrength(const QString& password, const QStringList& urls, const QString& name,
                                             const QString& login,
                                             std::optional<std::int64_t> duplicateCount = std::nullopt);
+
+// The same for an account record: its password, URLs, name and login.
+DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,
+                                               std::optional<std::int64_t> duplicateCount = std::nullopt);
+DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,
+                                               std::optional<std::int64_t> duplicateCount,
+                                               const AccountPasswordRater& rater);
