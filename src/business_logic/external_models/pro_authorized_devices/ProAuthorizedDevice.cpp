@@ -27,7 +27,7 @@ QString ProAuthorizedDevice::toString() const {
         .field("deviceType", deviceType)
         .field("osFamily", osFamily)
         .field("osNameAndVersion", osNameAndVersion)
-        .raw("installType", ::toString(installType))
+        .raw("installType", installTypeTextForm(installType))
         .field("appVersion", appVersion)
         .str();
 }

@@ -1,0 +1,115 @@
+#include "business_logic/services/password_strength/PasswordStrength.h"
+
+#include "business_logic/services/SafeUri.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double unestimatedGuessesLog10 = 100;
+
+} // namespace
+
+QStringList accountPasswordUserInputs(const QStringList& urls, const QString& name, const QString& login)
+{
+    QStringList inputs;
+    inputs.reserve(urls.size() + 2);
+    for (const QString& url : urls) inputs << parseUnsafeUri(url).host();
+    inputs << name;
+    if (!login.isEmpty()) {
+        const qsizetype at = login.indexOf(u'@');
+        inputs << (at < 0 ? login : login.left(at));
+    }
+    return inputs;
+}
+
+EntropicStrength entropicStrengthFromGuessesLog10(double guessesLog10)
+{
+    const double rounded = std::round(guessesLog10); // halves away from zero
+    if (rounded > 12) return EntropicStrength::strong;
+    if (rounded < 8) return EntropicStrength::weak;
+    return EntropicStrength::medium;
+}
+
+AggStrength stregnthFromGuessesLog10(double guessesLog10)
+{
+    switch (entropicStrengthFromGuessesLog10(guessesLog10)) {
+    case EntropicStrength::weak: return AggStrength::red;
+    case EntropicStrength::strong: return AggStrength::green;
+    case EntropicStrength::medium:
+    case EntropicStrength::unknown: break;
+    }
+    return AggStrength::orange;
+}
+
+AggStrength aggregateStrength(EntropicStrength entropic, std::int64_t duplicateCount)
+{
+    if (entropic == EntropicStrength::unknown) return AggStrength::unknown;
+    if (duplicateCount > 2 || entropic == EntropicStrength::weak) return AggStrength::red;
+    if (duplicateCount > 0 || entropic == EntropicStrength::medium) return AggStrength::orange;
+    return AggStrength::green;
+}
+
+AccountPasswordRater::AccountPasswordRater(PasswordRatingCache& cache, Estimator estimator)
+    : m_cache(cache), m_estimator(std::move(estimator)), m_referenceYear(EvaluationSettings::defaultReferenceYear())
+{
+    if (!m_estimator) {
+        m_estimator = [settings = EvaluationSettings{}](const QString& password, const QStringList& userInputs) {
+            return Zxcvbn::evaluateWith(password, userInputs, settings).guessesLog10;
+        };
+    }
+}
+
+AccountPasswordRater& AccountPasswordRater::shared()
+{
+    static AccountPasswordRater rater(PasswordRatingCache::shared());
+    return rater;
+}
+
+EntropicStrength AccountPasswordRater::entropicStrength(const QString& password, const QStringList& urls,
+                                                        const QString& name, const QString& login) const
+{
+    if (password.isEmpty() || password.size() > maxEstimatedPasswordLength)
+        return entropicStrengthFromGuessesLog10(unestimatedGuessesLog10);
+
+    const QStringList userInputs = accountPasswordUserInputs(urls, name, login);
+    const PasswordRatingCache::Key key = m_cache.keyFor(password, userInputs, m_referenceYear);
+    if (const auto cached = m_cache.find(key)) return *cached;
+    const EntropicStrength strength = entropicStrengthFromGuessesLog10(m_estimator(password, userInputs));
+    m_cache.insert(key, strength);
+    return strength;
+}
+
+DetailedStrength AccountPasswordRater::rate(const QString& password, const QStringList& urls, const QString& name,
+                                            const QString& login, std::optional<std::int64_t> duplicateCount) const
+{
+    try {
+        const std::int64_t duplicates = std::max<std::int64_t>(duplicateCount.value_or(0), 0);
+        const EntropicStrength entropic = entropicStrength(password, urls, name, login);
+        return DetailedStrength{aggregateStrength(entropic, duplicates), duplicates, entropic};
+    } catch (...) {
+        reportCurrentException(QStringLiteral("_getAccountPasswordStrength"));
+        return DetailedStrength::failure();
+    }
+}
+
+DetailedStrength getAccountPasswordStrength(const QString& password, const QStringList& urls, const QString& name,
+                                            const QString& login, std::optional<std::int64_t> duplicateCount)
+{
+    return AccountPasswordRater::shared().rate(password, urls, name, login, duplicateCount);
+}
+
+DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,
+                                               std::optional<std::int64_t> duplicateCount)
+{
+    return getAccountDTOPasswordStrength(account, duplicateCount, AccountPasswordRater::shared());
+}
+
+DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,
+                                               std::optional<std::int64_t> duplicateCount,
+                                               const AccountPasswordRater& rater)
+{
+    return rater.rate(account.password, account.urls, account.name, account.login, duplicateCount);
+}

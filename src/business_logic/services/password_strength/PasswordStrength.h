@@ -1,0 +1,84 @@
+#pragma once
+
+// Rating of an account's password: weak, medium or strong from the strength
+// estimator's guess count, and a red / orange / green colour that also counts
+// the other accounts reusing the same password.
+//
+// The estimator is the costly part, so its verdicts are kept in a
+// PasswordRatingCache keyed by everything it depends on: statistics over
+// thousands of accounts, computed at every upload, only estimate the
+// passwords that changed. Passwords of 50 characters or more, and empty ones,
+// are rated strong without the estimator.
+
+#include "business_logic/external_models/item_records/InternetAccountDTO.h"
+#include "business_logic/password_strength/Zxcvbn.h"
+#include "business_logic/services/password_strength/PasswordRatingCache.h"
+#include "business_logic/services/password_strength/Strength.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// Passwords at least this long (UTF-16 code units) are not estimated.
+inline constexpr qsizetype maxEstimatedPasswordLength = 49;
+
+// The user inputs of an account's estimate, in order: the host of each URL as
+// the tolerant URL parser reads it, the name (even when empty), then the login
+// up to its first "@" when the login is not empty.
+QStringList accountPasswordUserInputs(const QStringList& urls, const QString& name, const QString& login);
+
+// Rounds half away from zero; 13 and above is strong, 7 and below weak.
+EntropicStrength entropicStrengthFromGuessesLog10(double guessesLog10);
+
+// The colour of a password without a duplicate count (the master-password
+// gauge): weak is red, medium orange, strong green. Never unknown.
+AggStrength stregnthFromGuessesLog10(double guessesLog10);
+
+// red when more than 2 duplicates or weak; else orange when any duplicate or
+// medium; else green. unknown stays unknown.
+AggStrength aggregateStrength(EntropicStrength entropic, std::int64_t duplicateCount);
+
+// Rates accounts with one estimator and one cache. Safe to use from several
+// threads when its estimator is.
+class AccountPasswordRater {
+public:
+    // Returns the base-10 logarithm of the guess count of a password.
+    using Estimator = std::function<double(const QString& password, const QStringList& userInputs)>;
+
+    // The default estimator is the strength estimator with its built-in data.
+    explicit AccountPasswordRater(PasswordRatingCache& cache, Estimator estimator = {});
+
+    // The rater behind the free functions, on the shared cache.
+    static AccountPasswordRater& shared();
+
+    // Never throws: a failure is reported under "_getAccountPasswordStrength"
+    // and gives DetailedStrength::failure(). A negative duplicate count counts as 0.
+    DetailedStrength rate(const QString& password, const QStringList& urls, const QString& name,
+                          const QString& login, std::optional<std::int64_t> duplicateCount = std::nullopt) const;
+
+    PasswordRatingCache& cache() const { return m_cache; }
+
+private:
+    EntropicStrength entropicStrength(const QString& password, const QStringList& urls, const QString& name,
+                                      const QString& login) const;
+
+    PasswordRatingCache& m_cache;
+    Estimator m_estimator;
+    int m_referenceYear;
+};
+
+// The account rating on the shared rater. Each call runs the estimator at most
+// once, and not at all for a password already rated with the same inputs.
+DetailedStrength getAccountPasswordStrength(const QString& password, const QStringList& urls, const QString& name,
+                                            const QString& login,
+                                            std::optional<std::int64_t> duplicateCount = std::nullopt);
+
+// The same for an account record: its password, URLs, name and login.
+DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,
+                                               std::optional<std::int64_t> duplicateCount = std::nullopt);
+DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,
+                                               std::optional<std::int64_t> duplicateCount,
+                                               const AccountPasswordRater& rater);
