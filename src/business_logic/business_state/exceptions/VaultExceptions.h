@@ -12,3 +12,11 @@ TESSARYN_PLAIN_EXCEPTION(ReadFilesDirectoryException, ProgrammingError);
 TESSARYN_PLAIN_EXCEPTION(IncompleteServerUpdateException, ProgrammingError);
 TESSARYN_PLAIN_EXCEPTION(OutdatedDataException, UserException);
 TESSARYN_PLAIN_EXCEPTION(ForbiddenOperationWhenOffline, UserException);
+
+// An event of a kind that cannot apply to the vault it was given to (a device or
+// trusted-contact event on a Pro vault, say). The text says which, exactly as
+// the refusing vault words it.
+class EventRefusedException final : public ProgrammingError {
+public:
+    explicit EventRefusedException(QString message) : ProgrammingError(std::move(message)) {}
+};

@@ -1,0 +1,110 @@
+#include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// Values taken whole from the new map. A one-time-password descriptor is one
+// value: merging it key by key would keep an old algorithm, digit count or
+// period that the new descriptor no longer has.
+constexpr std::array<std::string_view, 6> kReplacedWhole = {
+    "sharedVaultParentMap", "sharingKeyPair", "signingKeyPair", "passwordHistory", "totpV2", "totp"};
+
+bool replacedWhole(std::string_view key) {
+    for (std::string_view k : kReplacedWhole)
+        if (k == key) return true;
+    return false;
+}
+
+// First old map for each identifier value under one key ("id" or "deviceId").
+// Text identifiers (all that the model writes) are indexed without copying;
+// any other value by its compact text.
+class IdentifierIndex {
+public:
+    explicit IdentifierIndex(std::size_t expected) { m_texts.reserve(expected); }
+
+    void add(const Json& value, std::size_t position) {
+        if (value.is_string()) {
+            m_texts.emplace(std::string_view(value.get_ref<const std::string&>()), position);
+        } else {
+            m_others.emplace(compactJson(value), position);
+        }
+    }
+    const std::size_t* find(const Json& value) const {
+        if (value.is_string()) {
+            const auto it = m_texts.find(std::string_view(value.get_ref<const std::string&>()));
+            return it == m_texts.end() ? nullptr : &it->second;
+        }
+        const auto it = m_others.find(compactJson(value));
+        return it == m_others.end() ? nullptr : &it->second;
+    }
+    bool empty() const { return m_texts.empty() && m_others.empty(); }
+
+private:
+    std::unordered_map<std::string_view, std::size_t> m_texts;
+    std::unordered_map<std::string, std::size_t> m_others;
+};
+
+Json mergeMaps(const Json& oldMap, Json newMap);
+Json mergeLists(const Json& oldList, Json newList);
+
+// newValue is consumed: its parts move into the result instead of being copied.
+Json mergeValue(std::string_view key, const Json& oldValue, Json newValue) {
+    if (replacedWhole(key)) return newValue;
+    if (oldValue.is_array() && newValue.is_array()) return mergeLists(oldValue, std::move(newValue));
+    if (oldValue.is_object() && newValue.is_object()) return mergeMaps(oldValue, std::move(newValue));
+    return newValue;
+}
+
+Json mergeMaps(const Json& oldMap, Json newMap) {
+    if (!oldMap.is_object() || !newMap.is_object()) return newMap;
+    Json result = Json::object();
+    result.get_ref<Json::object_t&>().reserve(oldMap.size() + newMap.size());
+    for (auto it = oldMap.begin(); it != oldMap.end(); ++it) {
+        const auto found = newMap.find(it.key());
+        result[it.key()] = found == newMap.end() ? it.value() : mergeValue(it.key(), it.value(), std::move(*found));
+    }
+    for (auto it = newMap.begin(); it != newMap.end(); ++it) {
+        if (!oldMap.contains(it.key())) result[it.key()] = std::move(it.value());
+    }
+    return result;
+}
+
+Json mergeLists(const Json& oldList, Json newList) {
+    if (!oldList.is_array() || !newList.is_array()) return newList;
+
+    // Indexes into oldList, which outlives them.
+    IdentifierIndex byId(oldList.size());
+    IdentifierIndex byDeviceId(0);
+    for (std::size_t i = 0; i < oldList.size(); ++i) {
+        const Json& element = oldList[i];
+        if (!element.is_object()) continue;
+        if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
+        if (const auto id = element.find("deviceId"); id != element.end()) byDeviceId.add(*id, i);
+    }
+    if (byId.empty() && byDeviceId.empty()) return newList;
+
+    for (Json& element : newList) {
+        if (!element.is_object()) continue;
+        const IdentifierIndex* index = nullptr;
+        auto keyValue = element.find("id");
+        if (keyValue != element.end()) {
+            index = &byId;
+        } else if (keyValue = element.find("deviceId"); keyValue != element.end()) {
+            index = &byDeviceId;
+        }
+        // Neither key: no old element can be told to be the same one.
+        if (!index) continue;
+        if (const std::size_t* match = index->find(*keyValue)) element = mergeMaps(oldList[*match], std::move(element));
+    }
+    return newList;
+}
+
+}  // namespace
+
+Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap) { return mergeMaps(oldMap, newMap); }
+Json rawProVaultContentMergeMaps(const Json& oldMap, Json&& newMap) { return mergeMaps(oldMap, std::move(newMap)); }
+Json rawProVaultContentMergeLists(const Json& oldList, const Json& newList) { return mergeLists(oldList, newList); }

@@ -1,0 +1,30 @@
+#pragma once
+
+// The deep merge through which a Pro vault's (or Pro shared vault's) content is
+// written back over the JSON it was read from, so that keys written by newer
+// versions survive a round trip through this one.
+//
+// rawProVaultContentMergeMaps(oldMap, newMap): every key of oldMap in its order,
+// then the keys only newMap has, in newMap's order. For a key in both:
+//   - "sharedVaultParentMap", "sharingKeyPair", "signingKeyPair", "passwordHistory"
+//     and the one-time-password descriptors ("totpV2", "totp"): the new value whole;
+//   - an old list: the list rule below;
+//   - an old map: the two maps merged recursively;
+//   - otherwise the new value (a new null wins).
+// A key only in oldMap keeps its old value; a key only in newMap takes its new value.
+//
+// rawProVaultContentMergeLists(oldList, newList): when no old element is a map
+// holding "id" or "deviceId", newList as it is. Otherwise newList with each map
+// element holding "id" (else "deviceId") merged with the first old map having the
+// same value under that key; other elements unchanged. Old elements that nothing
+// matches are dropped. Linear: the old elements are indexed once.
+//
+// Old and new values of different kinds under one key give the new value.
+// Neither argument is changed.
+
+#include "business_logic/services/foundation/Json.h"
+
+Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap);
+// The same, moving the new map's values into the result instead of copying them.
+Json rawProVaultContentMergeMaps(const Json& oldMap, Json&& newMap);
+Json rawProVaultContentMergeLists(const Json& oldList, const Json& newList);

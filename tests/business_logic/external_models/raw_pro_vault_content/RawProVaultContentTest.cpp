@@ -1,0 +1,211 @@
+#include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
+
+#include "support/RecordingErrorReporter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> keysOf(const Json& object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
+const std::vector<std::string> kWritingOrder = {
+    "sharingKeyPair",      "signingKeyPair",       "shamirTrustedConfigFootprint", "lastElementIndex",
+    "devicePasswordBackupPublicKeyList", "creditCardList", "ibanList",             "folderList",
+    "secureCodeList",      "internetAccountList",  "connectorAccountList",         "passwordHistory",
+    "sharedVaultParentMap"};
+
+// A stored content: every list empty unless given.
+Json stored(const char* overrides = "{}") {
+    Json map = parseJson(R"({"sharingKeyPair":{"public":"PUB","private":"PRIV"},"signingKeyPair":null,
+        "shamirTrustedConfigFootprint":null,"lastElementIndex":0,"devicePasswordBackupPublicKeyList":[],
+        "creditCardList":[],"ibanList":[],"folderList":[],"secureCodeList":[],"internetAccountList":[],
+        "connectorAccountList":[],"passwordHistory":[],"sharedVaultParentMap":null})");
+    const Json changes = parseJson(overrides);
+    for (auto it = changes.begin(); it != changes.end(); ++it) map[it.key()] = it.value();
+    return map;
+}
+
+Json code(const char* id, const char* note) {
+    Json c = parseJson(R"({"parentID":"0_0","name":"Door","code":"1234"})");
+    c["id"] = id;
+    c["note"] = note ? Json(note) : Json(nullptr);
+    return c;
+}
+
+Json folder(const char* id) { return Json{{"id", id}, {"name", "F"}, {"parentID", "0_0"}}; }
+
+TEST(RawProVaultContent, CounterNeverBelowAnIdentifierInUseOrTheStoredValue) {
+    struct Case {
+        const char* name;
+        const char* overrides;
+        int64_t expectedCounter;
+    };
+    const std::vector<Case> cases = {
+        // The stored value is kept when larger: identifiers up to it may have been handed out already.
+        {"stored 40, largest 17", R"({"lastElementIndex":40,"folderList":[{"id":"17","name":"F","parentID":"0_0"}]})", 40},
+        {"stored 3, largest 17", R"({"lastElementIndex":3,"ibanList":[{"id":"17","ibanTitle":"t","ibanNumber":"n","bic":"b","holderName":"h"}]})", 17},
+        {"empty lists, negative stored", R"({"lastElementIndex":-5})", 0},
+        {"fractional stored value is cut", R"({"lastElementIndex":12.9})", 12},
+        {"identifier -3 counts below 0", R"({"folderList":[{"id":"-3","name":"F","parentID":"0_0"}]})", 0},
+        {"history and device keys take no part",
+         R"({"passwordHistory":[{"elementID":"99","password":"p","date":"2024-03-05T14:07:09.000"}],
+             "devicePasswordBackupPublicKeyList":[{"deviceId":"500","publicKey":"k"}]})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawProVaultContent content = RawProVaultContent::fromJson(stored(c.overrides));
+        EXPECT_EQ(content.lastElementIndex, c.expectedCounter);
+        EXPECT_EQ(content.nextElementID(), QString::number(c.expectedCounter + 1));
+    }
+}
+
+TEST(RawProVaultContent, RepairsDuplicateIdentifiersWithFreshOnes) {
+    {
+        SCOPED_TRACE("same code twice becomes one");
+        Json map = stored();
+        map["secureCodeList"] = Json::array({code("7", "n"), code("7", "n")});
+        const auto content = RawProVaultContent::fromJson(map);
+        ASSERT_EQ(content.secureCodeList.size(), 1u);
+        EXPECT_EQ(content.lastElementIndex, 7);
+    }
+    {
+        SCOPED_TRACE("codes differing in their note: the second gets 10");
+        Json map = stored(R"({"lastElementIndex":9})");
+        map["secureCodeList"] = Json::array({code("7", "n"), code("7", nullptr)});
+        const auto content = RawProVaultContent::fromJson(map);
+        ASSERT_EQ(content.secureCodeList.size(), 2u);
+        EXPECT_EQ(content.secureCodeList[1].id, "10");
+        EXPECT_EQ(content.lastElementIndex, 10);
+    }
+    {
+        SCOPED_TRACE("the fresh identifier never collides with another list's");
+        Json map = stored(R"({"lastElementIndex":9})");
+        map["secureCodeList"] = Json::array({code("7", "n"), code("7", nullptr)});
+        map["folderList"] = Json::array({folder("10"), folder("4")});
+        const auto content = RawProVaultContent::fromJson(map);
+        EXPECT_EQ(content.secureCodeList[1].id, "11");
+        EXPECT_EQ(content.lastElementIndex, 11);
+    }
+    {
+        SCOPED_TRACE("accounts with URLs in another order and other keys are one");
+        const Json map = stored(R"({"internetAccountList":[
+            {"id":"3","parentID":"0_0","name":"n","urls":["a","b"],"login":"l","password":"p","note":null,"totpV2":{"s":"X"}},
+            {"id":"3","parentID":"5","name":"n","urls":["b","a"],"login":"l","password":"p","note":null,"totpV2":null},
+            {"id":"3","parentID":"0_0","name":"n","urls":["a","b"],"login":"l","password":"q","note":null,"totpV2":null}]})");
+        const auto content = RawProVaultContent::fromJson(map);
+        ASSERT_EQ(content.internetAccountList.size(), 2u);
+        EXPECT_EQ(content.internetAccountList[0].totpV2, TotpUrlDescriptor::fromSecret("X"));
+        EXPECT_EQ(content.internetAccountList[1].id, "4");
+        EXPECT_EQ(content.internetAccountList[1].password, "q");
+    }
+    {
+        SCOPED_TRACE("codes repaired before accounts; lists apart keep shared identifiers");
+        Json map = stored();
+        map["secureCodeList"] = Json::array({code("4", "a"), code("4", "b")});
+        map["folderList"] = Json::array({folder("4")});
+        map["internetAccountList"] = parseJson(R"([
+            {"id":"4","parentID":"0_0","name":"n","urls":[],"login":"l","password":"p"},
+            {"id":"4","parentID":"0_0","name":"m","urls":[],"login":"l","password":"p"}])");
+        const auto content = RawProVaultContent::fromJson(map);
+        EXPECT_EQ(content.folderList[0].id, "4");
+        EXPECT_EQ(content.secureCodeList[1].id, "5");
+        EXPECT_EQ(content.internetAccountList[0].id, "4");
+        EXPECT_EQ(content.internetAccountList[1].id, "6");
+        EXPECT_EQ(content.lastElementIndex, 6);
+    }
+}
+
+TEST(RawProVaultContent, IdentifierThatIsNoNumberIsReportedNotFatal) {
+    ScopedRecordingReporter reporter;
+    Json map = stored(R"({"lastElementIndex":2})");
+    map["folderList"] = Json::array({folder("abc"), folder("5"), folder("x_1")});
+    const auto content = RawProVaultContent::fromJson(map);
+    EXPECT_EQ(content.folderList.size(), 3u);
+    EXPECT_EQ(content.lastElementIndex, 5);
+    ASSERT_EQ(reporter->reports.size(), 1u);
+    EXPECT_EQ(reporter->reports[0].context, "RawProVaultContent.fromJson");
+    EXPECT_FALSE(reporter->reports[0].message.contains(QStringLiteral("abc")));
+    EXPECT_EQ(reporter->reports[0].hints.value("identifiersNotDecimal").toInt(), 2);
+}
+
+TEST(RawProVaultContent, StrictReadingFailsWhole) {
+    const std::vector<std::pair<const char*, const char*>> bad = {
+        {"no sharing key pair", R"({"sharingKeyPair":null})"},
+        {"signing key pair a text", R"({"signingKeyPair":"x"})"},
+        {"counter a text", R"({"lastElementIndex":"3"})"},
+        {"list missing", R"({"ibanList":null})"},
+        {"item not an object", R"({"folderList":[1]})"},
+        {"item missing a key", R"({"folderList":[{"id":"1","name":"n"}]})"},
+        {"parent map value not a text", R"({"sharedVaultParentMap":{"12":5}})"},
+    };
+    for (const auto& [name, overrides] : bad) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(RawProVaultContent::fromJson(stored(overrides)), JsonTypeError);
+    }
+    EXPECT_THROW(RawProVaultContent::fromJson(parseJson("[]")), JsonTypeError);
+}
+
+TEST(RawProVaultContent, WritesOverTheStoredMap) {
+    // An unknown top-level key keeps its place; a missing signing key pair comes after every stored key.
+    Json map = parseJson(R"({"sharingKeyPair":{"public":"PUB","private":"PRIV"},"future":{"v":[1,2]},
+        "lastElementIndex":0,"devicePasswordBackupPublicKeyList":[],"creditCardList":[],"ibanList":[],"folderList":[],
+        "secureCodeList":[],"internetAccountList":[
+          {"id":"3","parentID":"0_0","name":"n","urls":[],"login":"l","password":"p","note":null,
+           "totpV2":{"s":"OLD","a":"SHA256","d":8},"laterField":"kept"}],
+        "connectorAccountList":[],"passwordHistory":[]})");
+    RawProVaultContent content = RawProVaultContent::fromJson(map);
+    content.internetAccountList[0].totpV2 = TotpUrlDescriptor::fromSecret("NEW");
+    const Json written = content.toJson();
+    EXPECT_EQ(keysOf(written),
+              (std::vector<std::string>{"sharingKeyPair", "future", "lastElementIndex",
+                                        "devicePasswordBackupPublicKeyList", "creditCardList", "ibanList",
+                                        "folderList", "secureCodeList", "internetAccountList",
+                                        "connectorAccountList", "passwordHistory", "signingKeyPair",
+                                        "shamirTrustedConfigFootprint", "sharedVaultParentMap"}));
+    EXPECT_EQ(compactJson(written["future"]), R"({"v":[1,2]})");
+    EXPECT_TRUE(written["signingKeyPair"].is_null());
+    const Json& account = written["internetAccountList"][0];
+    EXPECT_EQ(compactJson(account["totpV2"]), R"({"s":"NEW"})");
+    EXPECT_EQ(account["laterField"], "kept");
+    // Read back, the content is the same.
+    EXPECT_EQ(RawProVaultContent::fromJson(written), content);
+}
+
+TEST(RawProVaultContent, EmptyContent) {
+    RawProVaultContent content =
+        RawProVaultContent::empty("dev-1", "BACKUPPUB", Base64KeyPair{"SP", "SK"}, Base64KeyPair{"GP", "GK"});
+    const Json written = content.toJson();
+    EXPECT_EQ(keysOf(written), kWritingOrder);
+    EXPECT_EQ(compactJson(written),
+              R"({"sharingKeyPair":{"public":"SP","private":"SK"},"signingKeyPair":{"public":"GP","private":"GK"},)"
+              R"("shamirTrustedConfigFootprint":null,"lastElementIndex":0,)"
+              R"("devicePasswordBackupPublicKeyList":[{"deviceId":"dev-1","publicKey":"BACKUPPUB"}],)"
+              R"("creditCardList":[],"ibanList":[],"folderList":[],"secureCodeList":[],"internetAccountList":[],)"
+              R"("connectorAccountList":[],"passwordHistory":[],"sharedVaultParentMap":{}})");
+    EXPECT_EQ(content.nextElementID(), "1");
+    EXPECT_EQ(content.nextElementID(), "2");
+    EXPECT_EQ(content.toJson()["lastElementIndex"], 2);
+}
+
+TEST(RawProVaultContent, ElementsBelowAFolderSurviveCyclicParents) {
+    Json map = stored();
+    map["folderList"] = parseJson(R"([{"id":"1","name":"a","parentID":"2"},{"id":"2","name":"b","parentID":"1"},
+        {"id":"3","name":"c","parentID":"1"},{"id":"4","name":"d","parentID":"0_0"}])");
+    map["secureCodeList"] = Json::array({code("5", nullptr)});
+    map["secureCodeList"][0]["parentID"] = "3";
+    const auto content = RawProVaultContent::fromJson(map);
+    auto below = content.elementsBelowFolder("1");
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(below, (std::vector<QString>{"2", "3", "5"}));
+    EXPECT_TRUE(content.elementsBelowFolder("4").empty());
+}
+
+}  // namespace

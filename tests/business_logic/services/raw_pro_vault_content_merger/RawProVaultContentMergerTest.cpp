@@ -1,0 +1,89 @@
+#include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MergeCase {
+    const char* name;
+    const char* oldMap;
+    const char* newMap;
+    const char* expected;  // compact text: key order is part of the check
+};
+
+TEST(RawProVaultContentMerger, MergesMapsKeepingOldKeysInOldOrder) {
+    const std::vector<MergeCase> cases = {
+        {"new wins, old-only kept in place, new-only appended",
+         R"({"a":1,"x":{"u":1}})", R"({"a":2,"b":3})", R"({"a":2,"x":{"u":1},"b":3})"},
+        {"old order kept although the new map orders differently",
+         R"({"z":1,"y":2,"w":3})", R"({"w":30,"new":0,"z":10,"y":20})", R"({"z":10,"y":20,"w":30,"new":0})"},
+        {"empty old map gives the new map", R"({})", R"({"b":[1,{"id":"1"}],"a":null})",
+         R"({"b":[1,{"id":"1"}],"a":null})"},
+        {"new null wins over an old value", R"({"a":{"k":1},"b":"x"})", R"({"a":null,"b":null})",
+         R"({"a":null,"b":null})"},
+        {"nested maps merge recursively", R"({"m":{"keep":1,"both":1}})", R"({"m":{"both":2,"added":3}})",
+         R"({"m":{"keep":1,"both":2,"added":3}})"},
+        {"account keeps an unknown key, model values win",
+         R"({"internetAccountList":[{"id":"3","name":"old","future":{"x":1}}]})",
+         R"({"internetAccountList":[{"id":"3","name":"new"}]})",
+         R"({"internetAccountList":[{"id":"3","name":"new","future":{"x":1}}]})"},
+        {"item removed by the model is gone; order and length of the new list",
+         R"({"l":[{"id":"1","k":1},{"id":"2","k":2},{"id":"3","k":3}]})",
+         R"({"l":[{"id":"3"},{"id":"4"},{"id":"1"}]})",
+         R"({"l":[{"id":"3","k":3},{"id":"4"},{"id":"1","k":1}]})"},
+        {"device keys match by deviceId", R"({"d":[{"deviceId":"a","publicKey":"p","extra":true}]})",
+         R"({"d":[{"deviceId":"b","publicKey":"q"},{"deviceId":"a","publicKey":"r"}]})",
+         R"({"d":[{"deviceId":"b","publicKey":"q"},{"deviceId":"a","publicKey":"r","extra":true}]})"},
+        {"a list without identifiers is taken new", R"({"l":[{"x":1,"y":2}]})", R"({"l":[{"x":3}]})",
+         R"({"l":[{"x":3}]})"},
+        {"non-map items and unmatched items unchanged", R"({"l":[{"id":"1","k":1}]})",
+         R"({"l":[7,"s",{"name":"no id"},{"id":1}]})", R"({"l":[7,"s",{"name":"no id"},{"id":1}]})"},
+        {"first old item of a duplicated id is the one merged", R"({"l":[{"id":"1","k":"first"},{"id":"1","k":"second","o":1}]})",
+         R"({"l":[{"id":"1"}]})", R"({"l":[{"id":"1","k":"first"}]})"},
+        {"password history replaced whole", R"({"passwordHistory":[{"elementID":"3","password":"a"}]})",
+         R"({"passwordHistory":[]})", R"({"passwordHistory":[]})"},
+        {"key pairs and parent map replaced whole",
+         R"({"sharingKeyPair":{"public":"a","private":"b","old":1},"signingKeyPair":{"x":1},"sharedVaultParentMap":{"12":"5"}})",
+         R"({"sharingKeyPair":{"public":"c","private":"d"},"signingKeyPair":null,"sharedVaultParentMap":{"13":"0_0"}})",
+         R"({"sharingKeyPair":{"public":"c","private":"d"},"signingKeyPair":null,"sharedVaultParentMap":{"13":"0_0"}})"},
+        {"descriptor missing from the model's item keeps its old value",
+         R"({"l":[{"id":"3","totp":{"s":"A"}}]})", R"({"l":[{"id":"3"}]})", R"({"l":[{"id":"3","totp":{"s":"A"}}]})"},
+        {"descriptor set to null becomes null", R"({"l":[{"id":"3","totpV2":{"s":"A"}}]})",
+         R"({"l":[{"id":"3","totpV2":null}]})", R"({"l":[{"id":"3","totpV2":null}]})"},
+        {"different kinds under one key give the new value", R"({"a":[{"id":"1"}],"b":{"k":1}})",
+         R"({"a":{"id":"1"},"b":[1]})", R"({"a":{"id":"1"},"b":[1]})"},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json oldMap = parseJson(c.oldMap);
+        const Json newMap = parseJson(c.newMap);
+        const Json oldCopy = oldMap;
+        const Json newCopy = newMap;
+        EXPECT_EQ(compactJson(rawProVaultContentMergeMaps(oldMap, newMap)), c.expected);
+        EXPECT_EQ(compactJson(rawProVaultContentMergeMaps(oldMap, Json(newMap))), c.expected);  // moving form
+        EXPECT_EQ(compactJson(oldMap), compactJson(oldCopy));  // arguments untouched
+        EXPECT_EQ(compactJson(newMap), compactJson(newCopy));
+    }
+}
+
+// Editing a key from SHA256 / 8 digits back to the defaults must leave a
+// descriptor without algorithm and digits, not the old ones merged in.
+TEST(RawProVaultContentMerger, OneTimePasswordDescriptorIsReplacedWhole) {
+    const Json stored = parseJson(
+        R"({"internetAccountList":[{"id":"3","totpV2":{"s":"OLDSECRET","a":"SHA256","d":8,"p":60}}]})");
+    const Json model = parseJson(R"({"internetAccountList":[{"id":"3","totpV2":{"s":"NEWSECRET"}}]})");
+    EXPECT_EQ(compactJson(rawProVaultContentMergeMaps(stored, model)),
+              R"({"internetAccountList":[{"id":"3","totpV2":{"s":"NEWSECRET"}}]})");
+}
+
+TEST(RawProVaultContentMerger, ListRuleAlone) {
+    EXPECT_EQ(compactJson(rawProVaultContentMergeLists(parseJson(R"([{"id":"1","a":1}])"),
+                                                       parseJson(R"([{"id":"1","b":2}])"))),
+              R"([{"id":"1","a":1,"b":2}])");
+    EXPECT_EQ(compactJson(rawProVaultContentMergeLists(parseJson(R"([1,2])"), parseJson(R"([3])"))), "[3]");
+}
+
+}  // namespace
