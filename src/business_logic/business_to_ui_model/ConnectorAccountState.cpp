@@ -1,5 +1,7 @@
 #include "business_logic/business_to_ui_model/ConnectorAccountState.h"
 
+#include "business_logic/external_models/item_records/ConnectorAccountDTO.h"
+
 #include "business_logic/services/search/PrepareForSearchMatch.h"
 
 ConnectorAccountState::ConnectorAccountState(Fields fields)
@@ -34,4 +36,19 @@ const std::optional<QString>& ConnectorAccountState::searchableNote() const {
 
 const QString& ConnectorAccountState::searchableUrl() const {
     return m_searchableUrl.get([this] { return prepareForSearchMatch(m_url); });
+}
+
+std::shared_ptr<const ConnectorAccountState> ConnectorAccountState::fromDTO(const ConnectorAccountDTO& dto,
+                                                                           bool isOneElementSharedVault) {
+    return std::make_shared<const ConnectorAccountState>(Fields{
+        .id = dto.id,
+        .name = dto.name,
+        .parentID = dto.parentID,
+        .url = dto.url,
+        .userId = dto.login,
+        .password = dto.password,
+        .note = dto.note,
+        .accountData = dto.accountData,
+        .isOneElementSharedVault = isOneElementSharedVault,
+    });
 }

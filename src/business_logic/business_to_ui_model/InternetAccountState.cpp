@@ -1,5 +1,7 @@
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
 
+#include "business_logic/external_models/item_records/InternetAccountDTO.h"
+
 #include "business_logic/services/SafeUri.h"
 #include "business_logic/services/foundation/TextForm.h"
 #include "business_logic/services/search/PrepareForSearchMatch.h"
@@ -59,4 +61,24 @@ QString InternetAccountState::toString() const {
 
 bool hasAtLeastOneTotp(const std::vector<InternetAccountStatePtr>& accounts) {
     return std::any_of(accounts.begin(), accounts.end(), [](const auto& a) { return a && a->totp().has_value(); });
+}
+
+std::shared_ptr<const InternetAccountState> InternetAccountState::fromDTO(const InternetAccountDTO& dto,
+                                                                         bool isOneElementSharedVault) {
+    QStringList urls;
+    urls.reserve(dto.urls.size());
+    // "https://" alone is the placeholder of an empty address.
+    for (const QString& url : dto.urls)
+        if (url != QLatin1String("https://")) urls.append(url);
+    return std::make_shared<const InternetAccountState>(Fields{
+        .id = dto.id,
+        .name = dto.name,
+        .parentID = dto.parentID,
+        .urls = std::move(urls),
+        .login = dto.login,
+        .password = dto.password,
+        .note = dto.note,
+        .totp = dto.totpV2,
+        .isOneElementSharedVault = isOneElementSharedVault,
+    });
 }

@@ -1,5 +1,7 @@
 #include "business_logic/business_to_ui_model/SecureCodeState.h"
 
+#include "business_logic/external_models/item_records/SecureCodeDTO.h"
+
 #include "business_logic/services/foundation/TextForm.h"
 #include "business_logic/services/search/PrepareForSearchMatch.h"
 
@@ -31,4 +33,14 @@ QString SecureCodeState::toString() const {
     return QStringLiteral("SecureCodeState(note: ") + (m_note ? textform::redacted() : QStringLiteral("null")) +
            QStringLiteral(", isOneElementSharedVault: ") + textform::of(isOneElementSharedVault()) +
            QStringLiteral(", parentID: ") + parentID() + QStringLiteral(", id: ") + id() + u')';
+}
+
+std::shared_ptr<const SecureCodeState> SecureCodeState::fromDTO(const SecureCodeDTO& dto,
+                                                               bool isOneElementSharedVault) {
+    return std::make_shared<const SecureCodeState>(Fields{.id = dto.id,
+                                                          .name = dto.name,
+                                                          .parentID = dto.parentID,
+                                                          .code = dto.code,
+                                                          .note = dto.note,
+                                                          .isOneElementSharedVault = isOneElementSharedVault});
 }
