@@ -12,9 +12,9 @@
 #include "business_logic/business_to_ui_model/SecureCodeState.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-class RawProSharedVaultContent;
 struct ConnectorAccountDTO;
 struct FolderDTO;
 struct InternetAccountDTO;
@@ -30,11 +30,11 @@ struct ProSharedVaultState {
     // The shared vault holds a single item shared on its own.
     bool isOneElementVault = false;
 
-    // The state of the shared vault numbered sharedVaultId with this content and name.
-    static ProSharedVaultState fromRawContent(int64_t sharedVaultId, const RawProSharedVaultContent& content,
-                                              const QString& name);
-    // The same from the content's lists (each kept in order); isOneElementVault
-    // false when the content does not say.
+    // The state of the shared vault numbered sharedVaultId, named name, from its
+    // content's lists (each kept in order); isOneElementVault false when the
+    // content does not say. Building it from a shared vault's raw content is this
+    // function applied to the content's folderList, internetAccountList,
+    // connectorAccountList, secureCodeList and isOneElementVault.
     static ProSharedVaultState fromLists(int64_t sharedVaultId, const QString& name,
                                          const std::vector<FolderDTO>& folderList,
                                          const std::vector<InternetAccountDTO>& internetAccountList,
