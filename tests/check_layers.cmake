@@ -2,9 +2,10 @@
 # Usage: cmake -DSRC=<src dir> -P check_layers.cmake
 # Layers, highest first (a layer may include only itself and those above it).
 set(LAYER_1 "business_logic/external_models/" "business_logic/services/" "business_logic/password_strength/"
-            "business_logic/business_state/exceptions/" "tessaryn_core_platform_interface/")
+            "business_logic/business_state/exceptions/" "business_logic/business_to_ui_model/"
+            "tessaryn_core_platform_interface/")
 set(LAYER_2 "business_logic/platform_and_web_services/" "tessaryn_core/" "tessaryn_core_linux/")
-set(LAYER_3 "business_logic/business_state/" "business_logic/business_to_ui_model/")
+set(LAYER_3 "business_logic/business_state/")
 set(LAYER_4 "business_logic/stories/perso_vault/" "business_logic/stories/pro_vault/" "business_logic/stories/offline/"
             "business_logic/stories/shared_vault/")
 set(LAYER_5 "business_logic/stories/")
