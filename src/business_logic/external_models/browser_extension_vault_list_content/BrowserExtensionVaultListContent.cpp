@@ -1,6 +1,5 @@
 #include "business_logic/external_models/browser_extension_vault_list_content/BrowserExtensionVaultListContent.h"
 
-#ifdef TESSARYN_HAS_PASSWORD_RATING
 
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/TextForm.h"
@@ -298,4 +297,3 @@ Json browserExtensionVaultListAnswer(std::vector<PersoVaultForBE>& persoVaults, 
     return out;
 }
 
-#endif  // TESSARYN_HAS_PASSWORD_RATING

@@ -1,11 +1,5 @@
 #pragma once
 
-// The tree carries the password rating of the strength services; it is built
-// once those services (Strength.h, PasswordStrength.h) are part of the tree.
-#if __has_include("business_logic/services/password_strength/Strength.h") && \
-    __has_include("business_logic/services/password_strength/PasswordStrength.h")
-#define TESSARYN_HAS_PASSWORD_RATING 1
-
 // The vault tree sent to browser extensions: folders and internet accounts
 // only, and never a secret. An account node tells whether a password and a
 // one-time-password key exist, the password's length and strength, and what
@@ -155,4 +149,3 @@ struct ProVaultForBE {
 // The answer to the extensions' vault-list request: {"persoVaults": [...], "proVaults": [...]}.
 Json browserExtensionVaultListAnswer(std::vector<PersoVaultForBE>& persoVaults, std::vector<ProVaultForBE>& proVaults);
 
-#endif  // password rating available

@@ -1,6 +1,5 @@
 #include "business_logic/external_models/browser_extension_vault_list_content/BrowserExtensionVaultListContent.h"
 
-#ifdef TESSARYN_HAS_PASSWORD_RATING
 
 #include "support/QtPrinters.h"
 
@@ -184,4 +183,3 @@ TEST(BrowserExtensionTree, VaultRecordsAndAnswer) {
               R"([{"id":3,"bankName":"Bank A","userEmail":"me@bank.example","isLocked":true,"children":[]}])");
 }
 
-#endif  // TESSARYN_HAS_PASSWORD_RATING
