@@ -5,6 +5,7 @@
 #include "business_logic/external_models/item_records/FolderDTO.h"
 #include "business_logic/external_models/item_records/InternetAccountDTO.h"
 #include "business_logic/external_models/item_records/SecureCodeDTO.h"
+#include "business_logic/external_models/raw_pro_shared_vault_content/RawProSharedVaultContent.h"
 
 ProSharedVaultState ProSharedVaultState::fromLists(int64_t sharedVaultId, const QString& name,
                                                    const std::vector<FolderDTO>& folderList,
@@ -36,4 +37,10 @@ ProSharedVaultState ProSharedVaultState::fromLists(int64_t sharedVaultId, const 
     for (const SecureCodeDTO& dto : secureCodeList) state.secureCodes.push_back(rename(SecureCodeState::fromDTO(dto)));
     state.isOneElementVault = isOneElementVault.value_or(false);
     return state;
+}
+
+ProSharedVaultState ProSharedVaultState::fromRawContent(int64_t sharedVaultId, const RawProSharedVaultContent& content,
+                                                        const QString& name) {
+    return fromLists(sharedVaultId, name, content.folderList, content.internetAccountList,
+                     content.connectorAccountList, content.secureCodeList, content.isOneElementVault);
 }

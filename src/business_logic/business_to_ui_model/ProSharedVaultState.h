@@ -18,6 +18,7 @@
 struct ConnectorAccountDTO;
 struct FolderDTO;
 struct InternetAccountDTO;
+class RawProSharedVaultContent;
 struct SecureCodeDTO;
 
 struct ProSharedVaultState {
@@ -41,4 +42,8 @@ struct ProSharedVaultState {
                                          const std::vector<ConnectorAccountDTO>& connectorAccountList,
                                          const std::vector<SecureCodeDTO>& secureCodeList,
                                          std::optional<bool> isOneElementVault);
+
+    // The state of the shared vault numbered sharedVaultId, named name, from its raw content.
+    static ProSharedVaultState fromRawContent(int64_t sharedVaultId, const RawProSharedVaultContent& content,
+                                              const QString& name);
 };

@@ -1,5 +1,6 @@
 #include "business_logic/external_models/pro_vault_state/ProVaultState.h"
 
+#include "business_logic/external_models/raw_pro_shared_vault_content/RawProSharedVaultContent.h"
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
 
 #include "support/QtPrinters.h"
@@ -77,6 +78,29 @@ TEST(ProSharedVaultStateTest, PrefixesIdentifiersAndParents) {
     EXPECT_EQ(idsAndParents(s.secureCodes), QStringList{QStringLiteral("sv12/6<sv12/0_0")});
     EXPECT_FALSE(s.isOneElementVault);
     EXPECT_FALSE(ProSharedVaultState::fromLists(1, {}, {}, {}, {}, {}, std::nullopt).isOneElementVault);
+}
+
+// A shared vault's raw content gives the same state as its lists, flag included.
+TEST(ProSharedVaultStateTest, FromRawContentUsesTheContentsListsAndFlag) {
+    RawProSharedVaultContent content;
+    content.folderList = {folder("3", "0_0")};
+    content.internetAccountList = {account("7", "0_0")};
+    content.connectorAccountList = {connector("4", "3")};
+    content.secureCodeList = {code("6", "0_0")};
+    content.isOneElementVault = true;
+    const ProSharedVaultState s = ProSharedVaultState::fromRawContent(21, content, QStringLiteral("Ops"));
+    EXPECT_EQ(s.folder->id(), QStringLiteral("sv21/0_0"));
+    EXPECT_EQ(s.folder->name(), QStringLiteral("Ops"));
+    EXPECT_EQ(idsAndParents(s.folders), QStringList{QStringLiteral("sv21/3<sv21/0_0")});
+    EXPECT_EQ(idsAndParents(s.internetAccounts), QStringList{QStringLiteral("sv21/7<sv21/0_0")});
+    EXPECT_EQ(idsAndParents(s.connectorAccounts), QStringList{QStringLiteral("sv21/4<sv21/3")});
+    EXPECT_EQ(idsAndParents(s.secureCodes), QStringList{QStringLiteral("sv21/6<sv21/0_0")});
+    EXPECT_TRUE(s.isOneElementVault);
+
+    content.isOneElementVault = std::nullopt;
+    EXPECT_FALSE(ProSharedVaultState::fromRawContent(21, content, QStringLiteral("Ops")).isOneElementVault);
+    content.isOneElementVault = false;
+    EXPECT_FALSE(ProSharedVaultState::fromRawContent(21, content, QStringLiteral("Ops")).isOneElementVault);
 }
 
 // Where shared vaults land, with and without an entry in sharedVaultParentMap.
