@@ -15,7 +15,8 @@ InternetAccountState::InternetAccountState(Fields fields)
       m_login(std::move(fields.login)),
       m_password(std::move(fields.password)),
       m_note(std::move(fields.note)),
-      m_totp(std::move(fields.totp)) {}
+      m_totp(std::move(fields.totp)),
+      m_strength(fields.strength) {}
 
 std::shared_ptr<const InternetAccountState> InternetAccountState::copyWith(const Changes& changes) const {
     return std::make_shared<const InternetAccountState>(Fields{
@@ -27,6 +28,7 @@ std::shared_ptr<const InternetAccountState> InternetAccountState::copyWith(const
         .password = changes.password.value_or(m_password),
         .note = changes.note.value_or(m_note),
         .totp = changes.totp.value_or(m_totp),
+        .strength = changes.strength ? changes.strength : m_strength,
         .isOneElementSharedVault = changes.isOneElementSharedVault.value_or(isOneElementSharedVault()),
     });
 }

@@ -5,6 +5,7 @@
 
 #include "business_logic/business_to_ui_model/CredentialElementState.h"
 #include "business_logic/external_models/totp_url_descriptor/TotpUrlDescriptor.h"
+#include "business_logic/services/password_strength/Strength.h"
 
 #include <QStringList>
 
@@ -24,6 +25,8 @@ public:
         QString password;
         std::optional<QString> note;
         std::optional<TotpUrlDescriptor> totp;
+        // The password's rating; none until the account list rates it.
+        std::optional<DetailedStrength> strength;
         bool isOneElementSharedVault = false;
     };
     // Every argument optional: an absent one keeps the current value. note and
@@ -37,13 +40,14 @@ public:
         std::optional<QString> password;
         std::optional<std::optional<QString>> note;
         std::optional<std::optional<TotpUrlDescriptor>> totp;
+        std::optional<DetailedStrength> strength;
         std::optional<bool> isOneElementSharedVault;
     };
 
     explicit InternetAccountState(Fields fields);
 
     // The record's fields; urls without the bare "https://" placeholder of an
-    // empty address, totp from totpV2.
+    // empty address, totp from totpV2, no strength.
     static std::shared_ptr<const InternetAccountState> fromDTO(const InternetAccountDTO& dto,
                                                                bool isOneElementSharedVault = false);
     std::shared_ptr<const InternetAccountState> copyWith(const Changes& changes) const;
@@ -53,6 +57,7 @@ public:
     const QString& password() const { return m_password; }
     const std::optional<QString>& note() const { return m_note; }
     const std::optional<TotpUrlDescriptor>& totp() const { return m_totp; }
+    const std::optional<DetailedStrength>& strength() const { return m_strength; }
 
     bool hasPassword() const { return !m_password.isEmpty(); }
     // Search keys, each computed at its first read.
@@ -73,6 +78,7 @@ private:
     QString m_password;
     std::optional<QString> m_note;
     std::optional<TotpUrlDescriptor> m_totp;
+    std::optional<DetailedStrength> m_strength;
     LazyValue<QString> m_searchableLogin;
     LazyValue<std::optional<QString>> m_searchableNote;
     LazyValue<QStringList> m_searchableUrls;

@@ -39,6 +39,30 @@ TEST(DisplayModelFromDtoTest, InternetAccountDropsEmptyAddressPlaceholders) {
     EXPECT_TRUE(InternetAccountState::fromDTO(dto, true)->isOneElementSharedVault());
 }
 
+// The rating is never taken from a record: only a copy gives it, and later copies keep it.
+TEST(DisplayModelFromDtoTest, InternetAccountStrengthComesOnlyFromACopy) {
+    const InternetAccountDTO dto{.id = QStringLiteral("3"), .parentID = QStringLiteral("5"),
+                                 .name = QStringLiteral("Bank"), .login = QStringLiteral("bob"),
+                                 .password = QStringLiteral("pw"), .note = QStringLiteral("n")};
+    const auto state = InternetAccountState::fromDTO(dto, true);
+    EXPECT_FALSE(state->strength().has_value());
+
+    const DetailedStrength rated{.aggStrength = AggStrength::orange, .duplicateCount = 2,
+                                 .entropicStrength = EntropicStrength::medium};
+    const auto withStrength = state->copyWith({.strength = rated});
+    ASSERT_TRUE(withStrength->strength().has_value());
+    EXPECT_EQ(*withStrength->strength(), rated);
+    EXPECT_EQ(withStrength->password(), dto.password);
+    EXPECT_EQ(withStrength->note(), dto.note);
+    EXPECT_TRUE(withStrength->isOneElementSharedVault());
+
+    const auto moved = withStrength->copyWith({.parentID = QStringLiteral("7"), .note = std::optional<QString>()});
+    ASSERT_TRUE(moved->strength().has_value());
+    EXPECT_EQ(*moved->strength(), rated);
+    EXPECT_EQ(moved->parentID(), QStringLiteral("7"));
+    EXPECT_FALSE(moved->note().has_value());
+}
+
 TEST(DisplayModelFromDtoTest, OtherKindsTakeTheirFields) {
     const SecureCodeDTO code{.id = QStringLiteral("4"), .parentID = QStringLiteral("0_0"),
                              .name = QStringLiteral("Door"), .code = QStringLiteral("1234"), .note = std::nullopt};
