@@ -173,6 +173,21 @@ namespace {
 
 using Field = SearchKeyIndex::Field;
 
+// Texts of an unchanged element share their characters with the record they
+// were copied from: comparing where they are saves reading them.
+bool sameText(const QString& a, const QString& b) {
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+bool sameTexts(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (!sameText(a[k], b[k])) return false;
+    return true;
+}
+
 // Finds, for each element of a new list, the element of the replaced state's
 // list with the same identifier: at the same place as the last one found plus
 // one (lists mostly keep their order), else through an index made when first
@@ -184,7 +199,7 @@ public:
 
     const Ptr* find(const QString& id, std::size_t& position) {
         if (m_list == nullptr) return nullptr;
-        if (m_next < m_list->size() && (*m_list)[m_next]->id() == id) {
+        if (m_next < m_list->size() && sameText((*m_list)[m_next]->id(), id)) {
             position = m_next++;
             return &(*m_list)[position];
         }
@@ -212,13 +227,13 @@ void addNoteKey(SearchKeyIndex::Builder& keys, const std::optional<QString>& not
 }
 
 // The fields each kind's keys are made of, and the keys.
-bool sameKeySources(const FolderState& a, const FolderState& b) { return a.name() == b.name(); }
+bool sameKeySources(const FolderState& a, const FolderState& b) { return sameText(a.name(), b.name()); }
 void addKeys(SearchKeyIndex::Builder& keys, const FolderState& e) {
     keys.addKey(Field::name, prepareForSearchMatch(e.name()));
 }
 
 bool sameKeySources(const SecureCodeState& a, const SecureCodeState& b) {
-    return a.name() == b.name() && a.note() == b.note();
+    return sameText(a.name(), b.name()) && sameText(a.note(), b.note());
 }
 void addKeys(SearchKeyIndex::Builder& keys, const SecureCodeState& e) {
     keys.addKey(Field::name, prepareForSearchMatch(e.name()));
@@ -226,7 +241,8 @@ void addKeys(SearchKeyIndex::Builder& keys, const SecureCodeState& e) {
 }
 
 bool sameKeySources(const InternetAccountState& a, const InternetAccountState& b) {
-    return a.name() == b.name() && a.urls() == b.urls() && a.login() == b.login() && a.note() == b.note();
+    return sameText(a.name(), b.name()) && sameTexts(a.urls(), b.urls()) && sameText(a.login(), b.login()) &&
+           sameText(a.note(), b.note());
 }
 void addKeys(SearchKeyIndex::Builder& keys, const InternetAccountState& e) {
     keys.addKey(Field::name, prepareForSearchMatch(e.name()));
@@ -236,7 +252,7 @@ void addKeys(SearchKeyIndex::Builder& keys, const InternetAccountState& e) {
 }
 
 bool sameKeySources(const ConnectorAccountState& a, const ConnectorAccountState& b) {
-    return a.name() == b.name() && a.url() == b.url() && a.note() == b.note();
+    return sameText(a.name(), b.name()) && sameText(a.url(), b.url()) && sameText(a.note(), b.note());
 }
 void addKeys(SearchKeyIndex::Builder& keys, const ConnectorAccountState& e) {
     keys.addKey(Field::name, prepareForSearchMatch(e.name()));
@@ -266,7 +282,8 @@ void addEntries(SearchKeyIndex::Builder& keys, const std::vector<Ptr>& list, con
 
 SearchKeyIndex ProVaultStateUnlocked::computeSearchKeys(const ProVaultStateUnlocked* replaced) const {
     const SearchKeyIndex* replacedKeys = replaced ? &replaced->searchKeys() : nullptr;
-    SearchKeyIndex::Builder keys(folders.size() + secureCodes.size() + internetAccounts.size() + connectorAccounts.size());
+    SearchKeyIndex::Builder keys(folders.size() + secureCodes.size() + internetAccounts.size() + connectorAccounts.size(),
+                                 replacedKeys);
     addEntries(keys, folders, replaced ? &replaced->folders : nullptr, replacedKeys, 0);
     addEntries(keys, secureCodes, replaced ? &replaced->secureCodes : nullptr, replacedKeys,
                replaced ? replaced->firstSecureCodeEntry() : 0);

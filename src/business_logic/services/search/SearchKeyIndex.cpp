@@ -12,8 +12,16 @@ std::size_t fieldIndex(SearchKeyIndex::Field field) { return static_cast<std::si
 
 }  // namespace
 
-SearchKeyIndex::Builder::Builder(std::size_t expectedEntries) {
+SearchKeyIndex::Builder::Builder(std::size_t expectedEntries, const SearchKeyIndex* like) {
     for (auto& starts : m_starts) starts.reserve(expectedEntries + 1);
+    if (like == nullptr) return;
+    // The first section receives the others at the end: room for all of them.
+    const std::size_t total = like->m_text.size();
+    m_sections[0].reserve(total + total / 8 + 64);
+    for (std::size_t f = 1; f < fieldCount; ++f) {
+        const std::size_t size = like->m_starts[f].back() - like->m_starts[f].front();
+        m_sections[f].reserve(size + size / 8 + 64);
+    }
 }
 
 void SearchKeyIndex::Builder::addEntry() {
@@ -37,18 +45,23 @@ void SearchKeyIndex::Builder::copyKeys(const SearchKeyIndex& other, std::size_t 
 }
 
 SearchKeyIndex SearchKeyIndex::Builder::build() && {
-    SearchKeyIndex index;
+    if (m_starts[0].empty() && m_sections[0].empty()) return {};
     std::size_t total = 0;
     for (const std::string& section : m_sections) total += section.size();
     if (total >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("search keys too large");
+    // The sections one after the other, in the first one's buffer.
+    SearchKeyIndex index;
+    index.m_text = std::move(m_sections[0]);
     index.m_text.reserve(total);
     for (std::size_t f = 0; f < fieldCount; ++f) {
         const auto base = static_cast<std::uint32_t>(index.m_text.size());
         std::vector<std::uint32_t>& starts = m_starts[f];
-        for (std::uint32_t& start : starts) start += base;
-        index.m_text += m_sections[f];
+        if (f > 0) {
+            for (std::uint32_t& start : starts) start += base;
+            index.m_text += m_sections[f];
+            std::string().swap(m_sections[f]);
+        }
         starts.push_back(static_cast<std::uint32_t>(index.m_text.size()));
-        std::string().swap(m_sections[f]);
         index.m_starts[f] = std::move(starts);
     }
     return index;

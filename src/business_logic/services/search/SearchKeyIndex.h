@@ -23,8 +23,11 @@ public:
 
     class Builder {
     public:
-        explicit Builder(std::size_t expectedEntries = 0);
-        // Starts the next entry: the keys added next are its keys.
+        // Room for expectedEntries entries, and for as many keys as `like` holds
+        // when given (the index being replaced), so that the buffer is not
+        // moved as it grows.
+        explicit Builder(std::size_t expectedEntries = 0, const SearchKeyIndex* like = nullptr);
+        // Starts the next entry: the keys added next are its keys (call it first).
         void addEntry();
         // A key of the current entry: a folded text (a to z, 0 to 9 and "@";
         // any other character is left out). An empty key is not kept: it
