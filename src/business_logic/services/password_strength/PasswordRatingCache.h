@@ -4,12 +4,12 @@
 // statistics computed at every upload do not run the strength estimator again
 // for accounts that did not change.
 //
-// Entries are keyed by a keyed BLAKE2b hash of the account's raw fields that
+// Entries are keyed by a keyed hash (SipHash-2-4, 128 bits) of the account's raw fields that
 // the estimate depends on (password, addresses, name, login) and of the
 // reference year: a hit needs neither the addresses parsed nor the estimator's
 // inputs built. The hashing key is drawn at random for each cache and wiped
 // when the cache goes away, so neither the passwords nor a
-// dictionary-attackable digest of them is kept.
+// dictionary-attackable digest of them is kept (the bytes hashed are wiped).
 //
 // The statistics of a vault keep their own entries, exactly those of the
 // vault's accounts at its last run (a VaultRun drops, when it ends, the entries
@@ -34,7 +34,7 @@
 
 class PasswordRatingCache {
 public:
-    static constexpr std::size_t keySize = 32;
+    static constexpr std::size_t keySize = 16;
     using Key = std::array<unsigned char, keySize>;
     // Entries of the ratings asked one at a time.
     static constexpr std::size_t defaultCapacity = 20000;
@@ -55,6 +55,17 @@ public:
     std::optional<EntropicStrength> find(const Key& key);
     void insert(const Key& key, EntropicStrength strength);
 
+private:
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    struct VaultEntry {
+        EntropicStrength strength;
+        std::uint64_t run;  // the last run that used it
+    };
+    using VaultEntries = std::unordered_map<Key, VaultEntry, KeyHash>;
+
+public:
     // One statistics run over the accounts of one vault (named by any text
     // that identifies the vault, such as its server identifier). The entries
     // the run finds or inserts are kept for the vault; the vault's other
@@ -72,9 +83,13 @@ public:
         PasswordRatingCache& cache() const { return m_cache; }
 
     private:
+        VaultEntries& entriesLocked();
+
         PasswordRatingCache& m_cache;
         QString m_vaultKey;
         std::uint64_t m_run;
+        VaultEntries* m_entries = nullptr;
+        std::uint64_t m_clears = 0;
     };
 
     // Drops every entry (when the vaults are locked).
@@ -87,18 +102,10 @@ public:
     std::size_t capacity() const { return m_capacity; }
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
     struct PoolEntry {
         EntropicStrength strength;
         std::list<Key>::iterator recency;
     };
-    struct VaultEntry {
-        EntropicStrength strength;
-        std::uint64_t run;  // the last run that used it
-    };
-    using VaultEntries = std::unordered_map<Key, VaultEntry, KeyHash>;
 
     std::optional<EntropicStrength> findInVaultsLocked(const Key& key) const;
     std::optional<EntropicStrength> findInPoolLocked(const Key& key);
@@ -110,4 +117,5 @@ private:
     std::unordered_map<Key, PoolEntry, KeyHash> m_pool;
     std::map<QString, VaultEntries> m_vaults;
     std::uint64_t m_lastRun = 0;
+    std::uint64_t m_clears = 0; // times cleared
 };
