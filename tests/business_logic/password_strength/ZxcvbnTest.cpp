@@ -175,7 +175,9 @@ TEST(ZxcvbnTest, TextsPastTheMatchingBoundAreNeverCountedAsBruteForce)
         const Zxcvbn::Result result = Zxcvbn::evaluateWith(c.text, {}, pinnedYear());
         EXPECT_EQ(result.score, c.score);
         EXPECT_TRUE(std::isfinite(result.guessesLog10));
-        if (c.guesses) EXPECT_EQ(result.guesses, *c.guesses);
+        if (c.guesses) {
+            EXPECT_EQ(result.guesses, *c.guesses);
+        }
         if (c.unit.isEmpty()) {
             const Zxcvbn::Result start = Zxcvbn::evaluateWith(c.text.left(Matching::maxMatchedLength), {}, pinnedYear());
             EXPECT_LE(result.guessesLog10, start.guessesLog10);

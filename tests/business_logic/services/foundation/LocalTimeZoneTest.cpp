@@ -103,7 +103,9 @@ TEST_P(LocalTimeZoneTest, DatesRoundTripAcrossChangeDays) {
             ASSERT_EQ(back->toIso8601(), text);
             const int64_t local = t + libcOffset(t);
             ASSERT_EQ(back->usSinceEpoch, expectedUtc(local) * 1'000'000 + 250'000) << text.toStdString();
-            if (expectedUtc(local) == t) ASSERT_EQ(*back, value) << text.toStdString();
+            if (expectedUtc(local) == t) {
+                ASSERT_EQ(*back, value) << text.toStdString();
+            }
         }
     }
 }
