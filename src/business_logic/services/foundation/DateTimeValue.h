@@ -38,6 +38,7 @@ struct DateTimeValue {
     // Read without a regular expression; the UTF-8 form reads the bytes of a JSON text directly.
     static std::optional<DateTimeValue> fromIso8601(const QString& text);
     static std::optional<DateTimeValue> fromIso8601(std::string_view utf8);
+    static std::optional<DateTimeValue> fromIso8601(const char* utf8) { return fromIso8601(std::string_view(utf8)); }
     QString toIso8601() const;
     std::string toIso8601Utf8() const;
     void appendIso8601(std::string& out) const;
