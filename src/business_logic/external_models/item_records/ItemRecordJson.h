@@ -30,7 +30,7 @@ inline Json text(const QString& value) { return Json(value.toStdString()); }
 inline Json optionalText(const std::optional<QString>& value) {
     return value ? Json(value->toStdString()) : Json(nullptr);
 }
-inline Json date(const DateTimeValue& value) { return Json(value.toIso8601().toStdString()); }
+inline Json date(const DateTimeValue& value) { return Json(value.toIso8601Utf8()); }
 Json texts(const QStringList& values);
 Json objects(const std::vector<OpaqueJson>& values);
 

@@ -190,10 +190,11 @@ SharedVaultContentDetails RawProSharedVaultContent::getContentDetailsForServerVi
     return details;
 }
 
-VaultStats RawProSharedVaultContent::getStats(const PasswordOccurrences& passwordOccurrences) const
+VaultStats RawProSharedVaultContent::getStats(const PasswordOccurrences& passwordOccurrences,
+                                              const QString& vaultKey) const
 {
     return computeVaultStats(internetAccountList, static_cast<std::int64_t>(secureCodeList.size()),
-                             passwordOccurrences);
+                             passwordOccurrences, vaultKey);
 }
 
 bool RawProSharedVaultContent::operator==(const RawProSharedVaultContent& o) const

@@ -95,8 +95,9 @@ public:
 
     // What the Pro server is told about the items, in clear.
     SharedVaultContentDetails getContentDetailsForServerView() const;
-    // Statistics of the internet accounts and secure codes.
-    VaultStats getStats(const PasswordOccurrences& passwordOccurrences) const;
+    // Statistics of the internet accounts and secure codes; ratings are kept
+    // for the shared vault named vaultKey (see computeVaultStats).
+    VaultStats getStats(const PasswordOccurrences& passwordOccurrences, const QString& vaultKey) const;
 
     // The map the content was read from (empty for a content made here).
     const Json& sourceMap() const { return m_sourceMap.json(); }

@@ -208,18 +208,19 @@ double requiredNumber(const Json& obj, std::string_view key) {
     return v.get<double>();
 }
 
-DateTimeValue requiredDate(const Json& obj, std::string_view key) {
-    const QString text = requiredString(obj, key);
-    auto date = DateTimeValue::fromIso8601(text);
+// Dates are read from the text's UTF-8 bytes: every character of a date is ASCII.
+static DateTimeValue asDate(const Json& value, std::string_view key) {
+    if (!value.is_string()) throw JsonTypeError(std::string(key), "string", jsonTypeName(value));
+    auto date = DateTimeValue::fromIso8601(std::string_view(value.get_ref<const std::string&>()));
     if (!date) throw JsonFormatError(std::string(key), "invalid date");
     return *date;
 }
+
+DateTimeValue requiredDate(const Json& obj, std::string_view key) { return asDate(required(obj, key, "string"), key); }
 std::optional<DateTimeValue> optionalDate(const Json& obj, std::string_view key) {
-    auto text = optionalString(obj, key);
-    if (!text) return std::nullopt;
-    auto date = DateTimeValue::fromIso8601(*text);
-    if (!date) throw JsonFormatError(std::string(key), "invalid date");
-    return date;
+    const Json* v = member(obj, key);
+    if (!v) return std::nullopt;
+    return asDate(*v, key);
 }
 
 const Json& requiredArray(const Json& obj, std::string_view key) {

@@ -58,12 +58,19 @@ public:
     // and gives DetailedStrength::failure(). A negative duplicate count counts as 0.
     DetailedStrength rate(const QString& password, const QStringList& urls, const QString& name,
                           const QString& login, std::optional<std::int64_t> duplicateCount = std::nullopt) const;
+    // The same for an account within a statistics run over its vault: the
+    // rating is kept for the vault as long as the account is in it.
+    DetailedStrength rate(const InternetAccountDTO& account, std::optional<std::int64_t> duplicateCount,
+                          PasswordRatingCache::VaultRun& run) const;
 
     PasswordRatingCache& cache() const { return m_cache; }
 
 private:
+    DetailedStrength rateWith(const QString& password, const QStringList& urls, const QString& name,
+                              const QString& login, std::optional<std::int64_t> duplicateCount,
+                              PasswordRatingCache::VaultRun* run) const;
     EntropicStrength entropicStrength(const QString& password, const QStringList& urls, const QString& name,
-                                      const QString& login) const;
+                                      const QString& login, PasswordRatingCache::VaultRun* run) const;
 
     PasswordRatingCache& m_cache;
     Estimator m_estimator;

@@ -200,12 +200,12 @@ TEST(SharedVaultStats, CountsInternetAccountsAndCodesOnly)
     c.applyEvent(ConnectorAccountCreationEvent{"1", "Partner", "https://p.example", "me", "password", std::nullopt,
                                                "0_0", kDate, {}});
     c.applyEvent(FolderCreationEvent{"2", "Folder", "0_0"});
-    EXPECT_EQ(c.getStats({}), VaultStats{});
+    EXPECT_EQ(c.getStats({}, "shared-vault-1"), VaultStats{});
 
     c.applyEvent(createAccount("3", "password"));
     c.applyEvent(createAccount("4", ""));
     c.applyEvent(SecureCodeCreationEvent{"5", "Alarm", "1234", "0_0", std::nullopt});
-    const VaultStats stats = c.getStats({{"password", 2}});
+    const VaultStats stats = c.getStats({{"password", 2}}, "shared-vault-1");
     EXPECT_EQ(stats, (VaultStats{2, 1, 0, 0, 1, 1, 1, 1, 0, 0}));
     EXPECT_EQ(stats.nbAccountsWithNoPassword + stats.nbAccountsStrong + stats.nbAccountsMedium + stats.nbAccountsWeak,
               stats.nbAccounts);
