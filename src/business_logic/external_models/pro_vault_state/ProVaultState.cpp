@@ -1,5 +1,6 @@
 #include "business_logic/external_models/pro_vault_state/ProVaultState.h"
 
+#include "business_logic/business_to_ui_model/ElementListQueries.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
 #include "business_logic/services/search/PrepareForSearchMatch.h"
@@ -58,14 +59,6 @@ std::vector<std::shared_ptr<const State>> mergeKind(const std::vector<Dto>& own,
     return out;
 }
 
-template <class Ptr>
-std::vector<Ptr> childrenOf(const std::vector<Ptr>& list, const QString& parentID) {
-    std::vector<Ptr> out;
-    for (const Ptr& element : list)
-        if (element->parentID() == parentID) out.push_back(element);
-    return out;
-}
-
 }  // namespace
 
 ProVaultStateUnlocked ProVaultStateUnlocked::rebuild(const RawProVaultContent& content,
@@ -112,58 +105,25 @@ ProVaultStateUnlocked ProVaultStateUnlocked::rebuild(const RawProVaultContent& c
 }
 
 std::vector<FolderStatePtr> ProVaultStateUnlocked::listFoldersWithParentID(const QString& parentID) const {
-    return childrenOf(folders, parentID);
+    return elementsWithParentID(folders, parentID);
 }
 
 std::vector<SecureCodeStatePtr> ProVaultStateUnlocked::listCodesWithParentID(const QString& parentID) const {
-    return childrenOf(secureCodes, parentID);
+    return elementsWithParentID(secureCodes, parentID);
 }
 
 std::vector<ConnectorAccountStatePtr> ProVaultStateUnlocked::listConnectorAccountsWithParentID(
     const QString& parentID) const {
-    return childrenOf(connectorAccounts, parentID);
+    return elementsWithParentID(connectorAccounts, parentID);
 }
 
 std::vector<InternetAccountStatePtr> ProVaultStateUnlocked::listInternetAccountsWithParentID(
     const QString& parentID) const {
-    return childrenOf(internetAccounts, parentID);
+    return elementsWithParentID(internetAccounts, parentID);
 }
 
 bool ProVaultStateUnlocked::hasSharedVaultChild(const QString& folderId, QSet<QString>* alreadyCheckedFolders) const {
-    QSet<QString> ownSet;
-    QSet<QString>& checked = alreadyCheckedFolders ? *alreadyCheckedFolders : ownSet;
-
-    // Children of every folder, in list order.
-    QHash<QString, std::vector<const FolderState*>> children;
-    children.reserve(static_cast<qsizetype>(folders.size()));
-    for (const FolderStatePtr& f : folders) children[f->parentID()].push_back(f.get());
-    static const std::vector<const FolderState*> kNone;
-    const auto childrenOfFolder = [&](const QString& id) -> const std::vector<const FolderState*>& {
-        const auto it = children.constFind(id);
-        return it == children.constEnd() ? kNone : it.value();
-    };
-
-    // Depth first, in the order the folders are listed: each frame is a folder
-    // being explored and the position of its next child to look at.
-    struct Frame {
-        const std::vector<const FolderState*>* children;
-        std::size_t next;
-    };
-    checked.insert(folderId);
-    std::vector<Frame> stack{{&childrenOfFolder(folderId), 0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.children->size()) {
-            stack.pop_back();
-            continue;
-        }
-        const FolderState* child = (*top.children)[top.next++];
-        if (checked.contains(child->id())) continue;
-        if (child->isShared()) return true;
-        checked.insert(child->id());
-        stack.push_back({&childrenOfFolder(child->id()), 0});
-    }
-    return false;
+    return ::hasSharedVaultChild(folders, folderId, alreadyCheckedFolders);
 }
 
 // ---- Search keys ----
