@@ -1,0 +1,24 @@
+#include "business_logic/platform_and_web_services/local_filesystem/ProDeviceAuthenticationKeyPairPersistor.h"
+
+#include "business_logic/platform_and_web_services/local_filesystem/ProDeviceKeyPairFile.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+#include "business_logic/services/foundation/AsyncLock.h"
+
+QString ProDeviceAuthenticationKeyPairPersistor::fileName(int64_t index) {
+    return QStringLiteral("vault") + QString::number(index) + QStringLiteral(".deviceAuthenticationKeyPair.txt");
+}
+
+AsyncLock& ProDeviceAuthenticationKeyPairPersistor::lock() {
+    static AsyncLock instance;
+    return instance;
+}
+
+QCoro::Task<std::optional<Base64KeyPair>> ProDeviceAuthenticationKeyPairPersistor::get(int64_t index) {
+    SyncScope scope = co_await lock().acquire();
+    co_return ProDeviceKeyPairFile::read(TessarynFiles::getFile(fileName(index)));
+}
+
+QCoro::Task<> ProDeviceAuthenticationKeyPairPersistor::set(int64_t index, Base64KeyPair keyPair) {
+    SyncScope scope = co_await lock().acquire();
+    ProDeviceKeyPairFile::write(TessarynFiles::getFile(fileName(index)), keyPair);
+}

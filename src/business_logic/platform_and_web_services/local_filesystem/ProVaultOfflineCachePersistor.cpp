@@ -1,0 +1,30 @@
+#include "business_logic/platform_and_web_services/local_filesystem/ProVaultOfflineCachePersistor.h"
+
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+#include "business_logic/services/foundation/AsyncLock.h"
+
+QString ProVaultOfflineCachePersistor::fileName(int64_t index) {
+    return QStringLiteral("vault") + QString::number(index) + QStringLiteral(".OFFLINE_CACHE.json");
+}
+
+AsyncLock& ProVaultOfflineCachePersistor::lock() {
+    static AsyncLock instance;
+    return instance;
+}
+
+QCoro::Task<std::optional<QString>> ProVaultOfflineCachePersistor::read(int64_t index) {
+    SyncScope scope = co_await lock().acquire();
+    const QString path = TessarynFiles::getFile(fileName(index));
+    co_return co_await TessarynFiles::readTextInWorker(path);
+}
+
+QCoro::Task<> ProVaultOfflineCachePersistor::write(int64_t index, QString text) {
+    SyncScope scope = co_await lock().acquire();
+    const QString path = TessarynFiles::getFile(fileName(index));
+    co_await TessarynFiles::writeTextInWorker(path, std::move(text));
+}
+
+QCoro::Task<> ProVaultOfflineCachePersistor::deleteFile(int64_t index) {
+    SyncScope scope = co_await lock().acquire();
+    TessarynFiles::removeFile(TessarynFiles::getFile(fileName(index)));
+}
