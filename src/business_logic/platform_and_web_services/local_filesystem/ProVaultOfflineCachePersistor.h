@@ -1,0 +1,28 @@
+#pragma once
+
+// A Pro vault's offline cache "v6-vault<index>.OFFLINE_CACHE.json". One FIFO
+// lock for every index, taken by reads, writes and deletes (so a write still
+// waiting cannot bring a deleted file back); read and written in a worker
+// thread, each write atomic.
+
+#include <QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class AsyncLock;
+
+class ProVaultOfflineCachePersistor {
+public:
+    // "vault<index>.OFFLINE_CACHE.json".
+    static QString fileName(int64_t index);
+
+    // The file's text, or none when there is no file.
+    static QCoro::Task<std::optional<QString>> read(int64_t index);
+    static QCoro::Task<> write(int64_t index, QString text);
+    // Deletes the file when it exists.
+    static QCoro::Task<> deleteFile(int64_t index);
+
+    static AsyncLock& lock();
+};

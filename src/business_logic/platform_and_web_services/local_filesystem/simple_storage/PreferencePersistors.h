@@ -1,0 +1,86 @@
+#pragma once
+
+// One small persistor per preference of the settings store: each knows its key,
+// its value type and its default (given when the key is absent). All are
+// asynchronous and go through SimpleStorage; a stored value of the wrong JSON
+// type makes the getter fail with JsonTypeError (the key is kept).
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// "BROWSER_EXTENSION_FORCE_SAFE_PERSISTOR", default false.
+class BrowserExtensionForceSafePersistor {
+public:
+    static QCoro::Task<bool> get();
+    static QCoro::Task<> set(bool value);
+    static QCoro::Task<> remove();
+};
+
+// "DO_NOT_SHOW_JAILBREAK_WARNING_AGAIN", default false.
+class JailbreakWarningPersistor {
+public:
+    static QCoro::Task<bool> shouldNotShowJailbreakWarning();
+    // Stores true.
+    static QCoro::Task<> stopShowingJailbreakWarning();
+};
+
+// "VAULT_<i>_HAS_PASSWORD", default false (the vault uses the built-in default password).
+class HasPasswordPersistor {
+public:
+    static QCoro::Task<bool> hasPassword(int64_t index);
+    static QCoro::Task<> setHasPassword(int64_t index, bool value);
+};
+
+// "VAULT_<i>_HAS_FORCED_BACKUP_UPDATES", default false.
+class ShouldForceBackupUpdates {
+public:
+    static QCoro::Task<bool> getForced(int64_t index);
+    // Stores true.
+    static QCoro::Task<> setForced(int64_t index);
+};
+
+// "VAULT_<i>_AUTO_LOCK_DELAY_IN_SECONDS", absent when the user made no choice.
+class LockDelayPersistor {
+public:
+    // Also logs "- getAutolockDelayInSeconds " and the value ("null" when absent).
+    static QCoro::Task<std::optional<int64_t>> getAutolockDelayInSeconds(int64_t index);
+    static QCoro::Task<> setAutolockDelayInSeconds(int64_t index, int64_t seconds);
+};
+
+// "VAULT_<i>_AUTO_LOCK_DELAY_IN_SECONDS_SERVER_MAX": the Pro server's longest delay; none removes it.
+class ServerMaxLockDelayPersistor {
+public:
+    static QCoro::Task<std::optional<int64_t>> get(int64_t index);
+    static QCoro::Task<> set(int64_t index, std::optional<int64_t> seconds);
+};
+
+// "VAULT_<i>_AUTO_LOCK_DELAY_IN_SECONDS_SERVER_DEFAULT": the Pro server's default delay; none removes it.
+class ServerDefaultLockDelayPersistor {
+public:
+    static QCoro::Task<std::optional<int64_t>> get(int64_t index);
+    static QCoro::Task<> set(int64_t index, std::optional<int64_t> seconds);
+};
+
+// "VAULT_<i>_FOLDED_FOLDERS": the folded folders' identifiers, stored as a
+// JSON list (sorted); empty set when absent.
+class FoldingStatePersistor {
+public:
+    static QCoro::Task<QSet<QString>> getFoldingState(int64_t index);
+    static QCoro::Task<> setFoldingState(int64_t index, QSet<QString> folded);
+};
+
+// "VAULT_<i>_AUTOLOCK_WITH_SESSION", default false (nothing writes it yet).
+class LockWithSessionPersistor {
+public:
+    static QCoro::Task<bool> getShouldAutolockWithSession(int64_t index);
+};
+
+// "VAULT_<i>_SHOULD_USE_SECURE_CLIPBOARD", default true (nothing writes it yet).
+class SecureClipboardPrefPersistor {
+public:
+    static QCoro::Task<bool> isSecureClipboardActivated(int64_t index);
+};

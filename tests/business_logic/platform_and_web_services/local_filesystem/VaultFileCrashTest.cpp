@@ -1,0 +1,83 @@
+// A process killed (SIGKILL) while it writes a vault file through the
+// persistor leaves the file holding one complete text.
+
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
+
+#include "support/QtPrinters.h"
+#include "support/VaultWriterCrashText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using localfilestest::modeOf;
+
+namespace {
+
+class VaultFileCrashTest : public localfilestest::LocalFilesTestDirectory {};
+
+// Reads the helper's output until it says `line`; false when it ended first.
+bool crashTestWaitForLine(QProcess& process, const QByteArray& line) {
+    while (true) {
+        while (process.canReadLine()) {
+            if (process.readLine().trimmed() == line) return true;
+        }
+        if (!process.waitForReadyRead(20000)) return false;
+    }
+}
+
+// True when the vault's data file shows a write under way: the file itself is
+// not a whole text, or another file beside it carries its name.
+bool crashTestWriteUnderWay(const QString& directory, qint64 fullSize) {
+    const QString target = QStringLiteral("v6-vault1.DATA.txt");
+    const QFileInfoList files =
+        QDir(directory).entryInfoList({target + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(files.begin(), files.end(), [&target, fullSize](const QFileInfo& file) {
+        return file.fileName() != target || file.size() != fullSize;
+    });
+}
+
+}  // namespace
+
+TEST_F(VaultFileCrashTest, AKilledWriterLeavesOneCompleteText) {
+    const QString fileName = QStringLiteral("vault1.DATA.txt");
+    const qint64 fullSize = vaultwritercrash::textOfRound(1).size();
+    // Killed at different moments of a write: at its start, and a little later
+    // (the file being written shows under its name only once complete, so the
+    // moment cannot be watched; a writer that changed the file in place would
+    // be caught at once).
+    for (int killAfterMs : {0, 100, 300}) {
+        SCOPED_TRACE(killAfterMs);
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
+        helper.setProcessEnvironment(environment);
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(TESSARYN_VAULT_WRITER), {QCoreApplication::applicationName()});
+        ASSERT_TRUE(helper.waitForStarted(20000));
+
+        // The second write starts: the file holds the first one's whole text.
+        ASSERT_TRUE(crashTestWaitForLine(helper, "writing 2"));
+        QElapsedTimer sinceWriting;
+        sinceWriting.start();
+        while (sinceWriting.elapsed() < killAfterMs && !crashTestWriteUnderWay(directory(), fullSize)) {
+            QThread::yieldCurrentThread();
+        }
+        helper.kill();  // SIGKILL
+        ASSERT_TRUE(helper.waitForFinished(20000));
+        EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
+
+        ASSERT_TRUE(vaultwritercrash::roundOfText(readBytes(fileName)).has_value())
+            << "the file holds no complete text";
+        EXPECT_EQ(modeOf(pathOf(fileName)), 0600);
+        // Nothing of an interrupted write stays behind under another name.
+        EXPECT_EQ(fileNames().filter(QStringLiteral("v6-vault1.")), QStringList{QStringLiteral("v6-vault1.DATA.txt")});
+        TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault1."));
+    }
+}
