@@ -5,6 +5,7 @@
 #include "business_logic/services/ServerAddress.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -65,9 +66,7 @@ bool isAnsweredStatusError(QNetworkReply::NetworkError error) {
     case QNetworkReply::HostNotFoundError: throw ServerUnreachableError(R::hostNotFound);
     case QNetworkReply::TimeoutError: throw ConnectTimeoutError();
     case QNetworkReply::OperationCanceledError: throw ServerUnreachableError(R::cancelled);
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::SslInternalError:
-    case QNetworkReply::SslInvalidUserDataError: throw TlsError(false);
+    case QNetworkReply::SslHandshakeFailedError: throw TlsError(false);
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::BackgroundRequestNotAllowedError:

@@ -47,7 +47,7 @@ protected:
 
     void setEnvironment(const QString& name, const QString& value) { m_environment->insert(name, value); }
 
-    std::shared_ptr<SystemProxy> proxy() const { return ProxiedRequest::httpsProxyConfigState(); }
+    std::shared_ptr<SystemProxy> resolver() const { return ProxiedRequest::httpsProxyConfigState(); }
 
     // Runs the event loop until the task ends (a watchdog fails a hung test).
     template <class T>
