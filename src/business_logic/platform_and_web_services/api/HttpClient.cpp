@@ -56,9 +56,12 @@ bool isAnsweredStatusError(QNetworkReply::NetworkError error) {
 
 [[noreturn]] void raiseTransportError(QNetworkReply::NetworkError error, const HttpClientRequestState& state) {
     using R = ServerUnreachableError::Reason;
-    if (state.connectTimedOut) throw ConnectTimeoutError();
-    if (state.inactive) throw InactivityTimeoutError();
-    if (state.unsafeRedirect) throw UnsafeAddressError();
+    if (error == QNetworkReply::OperationCanceledError) {
+        // Only this client cancels: say why.
+        if (state.connectTimedOut) throw ConnectTimeoutError();
+        if (state.inactive) throw InactivityTimeoutError();
+        if (state.unsafeRedirect) throw UnsafeAddressError();
+    }
     if (state.badCertificate) throw TlsError(true);
     switch (error) {
     case QNetworkReply::ConnectionRefusedError: throw ServerUnreachableError(R::connectionRefused);
@@ -157,8 +160,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     auto* inactivityTimer = new QTimer(r);
     inactivityTimer->setSingleShot(true);
     inactivityTimer->setInterval(m_options.inactivityTimeout);
-    QObject::connect(inactivityTimer, &QTimer::timeout, r, [state, abortLater] {
-        if (state->connectTimedOut) return;
+    QObject::connect(inactivityTimer, &QTimer::timeout, r, [state, r, abortLater] {
+        if (state->connectTimedOut || r->isFinished()) return;
         state->inactive = true;
         abortLater();
     });
@@ -167,8 +170,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
         connectTimer = new QTimer(r);
         connectTimer->setSingleShot(true);
         connectTimer->setInterval(*m_options.connectTimeout);
-        QObject::connect(connectTimer, &QTimer::timeout, r, [state, abortLater] {
-            if (state->connected || state->inactive) return;
+        QObject::connect(connectTimer, &QTimer::timeout, r, [state, r, abortLater] {
+            if (state->connected || state->inactive || r->isFinished()) return;
             state->connectTimedOut = true;
             abortLater();
         });
@@ -214,10 +217,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
 
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = r->error();
-    if (state->connectTimedOut || state->inactive || state->unsafeRedirect || !status.isValid() ||
-        !isAnsweredStatusError(error)) {
-        raiseTransportError(error, *state);
-    }
+    // A time-out that fired just as the answer completed loses to the answer.
+    if (!status.isValid() || !isAnsweredStatusError(error)) raiseTransportError(error, *state);
     HttpClientResponse response;
     response.statusCode = status.toInt();
     response.reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
