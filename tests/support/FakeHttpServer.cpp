@@ -231,7 +231,8 @@ struct FakeHttpServer::Private {
     }
 };
 
-FakeHttpServer::FakeHttpServer() : d(std::make_unique<Private>()) {
+void FakeHttpServer::start(const QSslConfiguration* tls) {
+    d = std::make_unique<Private>();
     d->server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         RecordedRequest recorded;
         recorded.method = fakeServerMethodName(request.method());
@@ -264,13 +265,20 @@ FakeHttpServer::FakeHttpServer() : d(std::make_unique<Private>()) {
         FakeReply answer = handler(recorded);
         d->execute(std::move(owned), fault ? fault->reply : answer, head);
     });
+    if (tls) {
+        m_tls = true;
+        d->server.sslSetup(*tls);
+    }
     const quint16 port = d->server.listen(QHostAddress::LocalHost, 0);
     if (port == 0) throw std::runtime_error("FakeHttpServer: cannot listen on 127.0.0.1");
 }
 
-FakeHttpServer::FakeHttpServer(const QSslConfiguration& tls) : FakeHttpServer() {
-    m_tls = true;
-    d->server.sslSetup(tls);
+FakeHttpServer::FakeHttpServer() {
+    start(nullptr);
+}
+
+FakeHttpServer::FakeHttpServer(const QSslConfiguration& tls) {
+    start(&tls);
 }
 
 FakeHttpServer::~FakeHttpServer() {

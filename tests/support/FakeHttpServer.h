@@ -155,6 +155,8 @@ public:
     struct Private;
 
 private:
+    void start(const QSslConfiguration* tls);
+
     bool m_tls = false;
     std::vector<RecordedRequest> m_requests;
     std::vector<RecordedRequest> m_unmatched;

@@ -1,5 +1,7 @@
 #include "business_logic/platform_and_web_services/api/EnvironmentProxy.h"
 
+#include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
+
 #include <QStringList>
 
 namespace {
@@ -10,14 +12,6 @@ QString readVariable(const EnvironmentReader& environment, const char* lowerName
     QString value = environment(lowerName).trimmed();
     if (value.isEmpty()) value = environment(upperName).trimmed();
     return value;
-}
-
-bool isValidPort(const QString& text, int& port) {
-    if (text.isEmpty() || text.size() > 5) return false;
-    for (const QChar c : text)
-        if (c < u'0' || c > u'9') return false;
-    port = text.toInt();
-    return port >= 1 && port <= 65535;
 }
 
 bool hostExcluded(const QString& host, const QString& noProxy) {
@@ -73,7 +67,11 @@ QString proxyTextFromEnvironmentValue(const QString& value) {
     }
     if (host.isEmpty() || host.contains(u' ')) return {};
     int port = kDefaultProxyPort;
-    if (!portText.isEmpty() && !isValidPort(portText, port)) return {};
+    if (!portText.isEmpty()) {
+        const std::optional<quint16> parsed = parseProxyPort(portText);
+        if (!parsed) return {};
+        port = *parsed;
+    }
 
     QString text = QStringLiteral("PROXY ");
     if (!userInfo.isEmpty()) text += userInfo + u'@';

@@ -1,18 +1,13 @@
 #include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
 
-namespace {
-
-bool readPort(const QString& text, quint16& port) {
-    if (text.isEmpty() || text.size() > 5) return false;
+std::optional<quint16> parseProxyPort(const QString& text) {
+    if (text.isEmpty() || text.size() > 5) return std::nullopt;
     for (const QChar c : text)
-        if (c < u'0' || c > u'9') return false;
+        if (c < u'0' || c > u'9') return std::nullopt;
     const int value = text.toInt();
-    if (value < 1 || value > 65535) return false;
-    port = static_cast<quint16>(value);
-    return true;
+    if (value < 1 || value > 65535) return std::nullopt;
+    return static_cast<quint16>(value);
 }
-
-}  // namespace
 
 std::optional<QNetworkProxy> proxyFromText(const QString& text) {
     const QString entry = text.section(u';', 0, 0).trimmed();
@@ -47,9 +42,9 @@ std::optional<QNetworkProxy> proxyFromText(const QString& text) {
         portText = rest.mid(colon + 1);
         if (host.contains(u':')) return std::nullopt;
     }
-    quint16 port = 0;
-    if (host.isEmpty() || host.contains(u' ') || host.contains(u'/') || !readPort(portText, port)) return std::nullopt;
-    return QNetworkProxy(QNetworkProxy::HttpProxy, host, port, user, password);
+    const std::optional<quint16> port = parseProxyPort(portText);
+    if (host.isEmpty() || host.contains(u' ') || host.contains(u'/') || !port) return std::nullopt;
+    return QNetworkProxy(QNetworkProxy::HttpProxy, host, *port, user, password);
 }
 
 QList<QNetworkProxy> ProxyTextFactory::queryProxy(const QNetworkProxyQuery& query) {

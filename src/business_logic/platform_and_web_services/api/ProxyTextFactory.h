@@ -16,6 +16,9 @@
 #include <functional>
 #include <optional>
 
+// A port written in decimal digits, 1 to 65535; none otherwise.
+std::optional<quint16> parseProxyPort(const QString& text);
+
 // The proxy of the text's first entry: NoProxy for "DIRECT", an HTTP proxy
 // (tunnelling https with CONNECT) with the entry's credentials for "PROXY …";
 // none when the entry cannot be read.
