@@ -198,11 +198,12 @@ RecordingTestProxy::RecordingTestProxy() : d(std::make_unique<Private>()) {
 }
 
 RecordingTestProxy::~RecordingTestProxy() {
-    for (const auto& connection : d->connections) {
+    // Aborting a socket closes its connection at once, which edits the list.
+    const auto connections = std::exchange(d->connections, {});
+    for (const auto& connection : connections) {
         if (connection->upstream) connection->upstream->abort();
         if (connection->client) connection->client->abort();
     }
-    d->connections.clear();
 }
 
 quint16 RecordingTestProxy::port() const {

@@ -19,6 +19,38 @@ HttpHeaderList jsonHeaders() {
             {QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")}};
 }
 
+// Well-formed UTF-8 as the standard defines it: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no sequence cut short.
+bool isWellFormedUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;  // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c == 0xE0) length = 3, low = 0xA0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) length = 3;
+        else if (c == 0xED) length = 3, high = 0x9F;
+        else if (c == 0xF0) length = 4, low = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) length = 4;
+        else if (c == 0xF4) length = 4, high = 0x8F;
+        else return false;
+        if (i + length > n) return false;
+        if (p[i + 1] < low || p[i + 1] > high) return false;
+        for (int k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
 QString registeredProxyText(const QUrl& url) {
     const auto proxy = ServiceRegistry::instance().get<SystemProxy>();
     return proxy ? proxy->findProxy(url) : kDirect;
@@ -40,10 +72,9 @@ InProcessProxiedHttpRequest::InProcessProxiedHttpRequest(HttpTransportSettings s
     : m_settings(std::move(settings)) {}
 
 QString InProcessProxiedHttpRequest::decodeStrictUtf8(const QByteArray& bytes) {
+    if (!isWellFormedUtf8(bytes)) throw BodyNotUtf8Error();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) throw BodyNotUtf8Error();
-    return text;
+    return decoder(bytes);
 }
 
 QString InProcessProxiedHttpRequest::badCertificateLogLine(const QString& address) {

@@ -39,7 +39,9 @@ public:
     QCoro::Task<ProxiedNativeRequestResult> requestForJSON(QUrl uri, QString method, std::optional<Json> body);
 
     // HEAD request for uri: the value of its "www-authenticate" header, or none.
-    // A header given more than once fails (HttpProtocolError).
+    // Qt hands over a header sent on several lines as one value, its lines
+    // joined by ", " (the list form HTTP gives them); should two values still
+    // come apart, the probe fails (HttpProtocolError).
     QCoro::Task<std::optional<QString>> requestForWWWAuthenticateHeader(QUrl uri);
 
     // GET of the personal service origin through the proxy text (empty:

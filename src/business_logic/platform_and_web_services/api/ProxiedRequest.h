@@ -42,7 +42,8 @@ public:
     static QCoro::Task<TessarynApiResponse> getForJSON(QUrl uri);
 
     // Whether uri asks for HTTP Basic authentication: an https address whose
-    // HEAD answer carries one "www-authenticate" header containing "Basic".
+    // HEAD answer's "www-authenticate" header contains "Basic" (a header sent
+    // on several lines counts as one list of challenges).
     // Never fails (false on any failure); no request for other schemes.
     static QCoro::Task<bool> isHTTPBasicUrl(QUrl uri);
 

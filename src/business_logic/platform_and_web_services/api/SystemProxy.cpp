@@ -31,10 +31,16 @@ QString SystemProxy::detectedForPersonalOrigin() const {
 }
 
 QCoro::Task<QString> SystemProxy::getProxyForUrl(std::optional<QUrl> uri) {
-    if (uri && namesNoHost(*uri)) co_return kDirect;
+    if (uri && namesNoHost(*uri)) co_return QString(kDirect);
+    // GCC 12 moves from the operand of co_return even when it is not a local
+    // variable: answers are copied into locals first, so that the kept texts
+    // stay as they are.
     if (uri) {
         const auto found = m_proxyByOrigin.constFind(getSafeOrigin(*uri));
-        if (found != m_proxyByOrigin.cend()) co_return *found;
+        if (found != m_proxyByOrigin.cend()) {
+            QString known = *found;
+            co_return known;
+        }
     }
     const QUrl target = uri.value_or(m_deployment.personalServiceOriginUrl());
 
@@ -47,13 +53,14 @@ QCoro::Task<QString> SystemProxy::getProxyForUrl(std::optional<QUrl> uri) {
         LocalLogger::shared().tryWrite(QStringLiteral("SystemProxy.getProxyForUrl could not read the manual proxy: ") +
                                        describeException(std::current_exception()));
     }
-    m_manualProxy = (manual && !manual->isEmpty()) ? manual : std::nullopt;
+    if (manual && !manual->isEmpty()) m_manualProxy = *manual;
+    else m_manualProxy.reset();
 
     computeUrlProxyFromSystemSettings(target);
     setValue(ProxyConfigValue{detectedForPersonalOrigin(), manual, proxyError()});
 
-    if (m_manualProxy) co_return *m_manualProxy;
-    co_return m_proxyByOrigin.value(getSafeOrigin(target), kDirect);
+    QString inForce = m_manualProxy ? *m_manualProxy : m_proxyByOrigin.value(getSafeOrigin(target), kDirect);
+    co_return inForce;
 }
 
 void SystemProxy::computeUrlProxyFromSystemSettings(const QUrl& uri) {

@@ -75,7 +75,8 @@ TEST_F(FakeHttpServerTest, answersAsScriptedAndRecordsEverything) {
     EXPECT_EQ(raw.body, QByteArray("ok"));
     EXPECT_EQ(send(c, "GET", server.url(QStringLiteral("/html"))).body, QByteArray("<!DOCTYPE html><p>page</p>"));
     EXPECT_EQ(send(c, "GET", server.url(QStringLiteral("/bytes"))).body, QByteArray("\xFF\xFE\x00z", 4));
-    EXPECT_EQ(send(c, "GET", server.url(QStringLiteral("/twice"))).headerValues("x-twice"), (QList<QByteArray>{"1", "2"}));
+    // The server sends two header lines; Qt hands them over joined into one value.
+    EXPECT_EQ(send(c, "GET", server.url(QStringLiteral("/twice"))).headerValues("x-twice"), (QList<QByteArray>{"1, 2"}));
     EXPECT_EQ(send(c, "GET", server.url(QStringLiteral("/nowhere"))).statusCode, 404);
 
     ASSERT_EQ(server.requests().size(), 9u);

@@ -231,7 +231,10 @@ TEST_F(ProxyAndTlsTest, basicAuthenticationProbe) {
 
     const std::vector<std::pair<QString, bool>> cases = {
         {QStringLiteral("/basic"), true},  {QStringLiteral("/bearer"), false}, {QStringLiteral("/lower"), false},
-        {QStringLiteral("/open"), false},  {QStringLiteral("/twice"), false},  {QStringLiteral("/down"), false},
+        {QStringLiteral("/open"), false},  {QStringLiteral("/down"), false},
+        // Qt joins repeated header lines into one list ("Basic realm=\"a\", Negotiate"),
+        // the same as one line naming both schemes: Basic is offered.
+        {QStringLiteral("/twice"), true},
     };
     for (const auto& [path, expected] : cases) {
         SCOPED_TRACE(path.toStdString());

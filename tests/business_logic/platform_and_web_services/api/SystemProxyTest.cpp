@@ -6,6 +6,7 @@
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferenceKeys.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
 #include "support/AsyncTestSupport.h"
+#include "support/QtPrinters.h"
 
 #include <QHash>
 

@@ -2,6 +2,7 @@
 
 #include "business_logic/external_models/persistable_vault_list/VaultListFileRules.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
+#include "business_logic/services/foundation/AsyncLock.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
 #include "support/AsyncTestSupport.h"
