@@ -71,8 +71,9 @@ QCoro::Task<QString> TessarynProApi::signDeviceChallenge(QString deviceChallenge
 // ---- ways of sending --------------------------------------------------------------
 
 QCoro::Task<TessarynApiResponse> TessarynProApi::postRequest(QString serverUrl, QString route, Json body) {
-    if (!isAcceptableServerAddress(serverUrl)) throw UnsafeAddressError();
-    const QUrl url(urlWithCleanEnd(serverUrl) + QStringLiteral("/api2/") + route);
+    const QString base = urlWithCleanEnd(serverUrl);
+    if (!isAcceptableServerAddress(base)) throw UnsafeAddressError();
+    const QUrl url(base + QStringLiteral("/api2/") + route);
     auto sending = ProxiedRequest::postForJSON(url, std::move(body));
     co_return co_await std::move(sending);
 }

@@ -1,6 +1,7 @@
 // After a run with failures, neither the master password nor any session text
 // appears in a log line, the local log file or a report.
 
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/platform_and_web_services/api/pro/ProApiTestFixture.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
