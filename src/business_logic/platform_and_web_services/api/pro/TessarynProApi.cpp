@@ -58,6 +58,17 @@ Json TessarynProApi::fullSessionBody(bool withAppVersion) const {
     return body;
 }
 
+Json TessarynProApi::deviceDescriptionBody(const QString& deviceName, const QString& osNameAndVersion) const {
+    Json body = plainBody();
+    body["deviceName"] = toStd(deviceName);
+    body["deviceType"] = "Linux";
+    body["osFamily"] = "linux";
+    body["osNameAndVersion"] = toStd(osNameAndVersion);
+    body["installType"] = "store";
+    body["appVersion"] = toStd(cachedAppVersion());
+    return body;
+}
+
 QCoro::Task<QString> TessarynProApi::signDeviceChallenge(QString deviceChallenge) {
     const auto self = shared_from_this();
     auto reading = ProDeviceAuthenticationKeyPairPersistor::get(m_description.index());
@@ -66,6 +77,15 @@ QCoro::Task<QString> TessarynProApi::signDeviceChallenge(QString deviceChallenge
     QString signature = TessarynCryptographyV2::signWithPrivateKey(deviceChallenge, keyPair->privateKey);
     wipeProApiText(keyPair->privateKey);
     co_return signature;
+}
+
+QCoro::Task<std::optional<QString>> TessarynProApi::signChallengeOfAnswer(TessarynApiResponse answer, Json body,
+                                                                         int repeats) {
+    const auto self = shared_from_this();
+    if (!proapi::holds(body, "deviceChallenge")) co_return std::nullopt;
+    if (repeats >= kMaxChallengeRepeats) proapi::raiseUnexpected(answer);
+    auto signing = signDeviceChallenge(jsonread::requiredString(body, "deviceChallenge"));
+    co_return co_await std::move(signing);
 }
 
 // ---- ways of sending --------------------------------------------------------------

@@ -215,8 +215,15 @@ private:
     Json plainBody() const;
     // {userEmail, deviceId, deviceSession, appVersion (when withAppVersion)}.
     Json fullSessionBody(bool withAppVersion = true) const;
+    // {userEmail, deviceId, deviceName, deviceType "Linux", osFamily "linux",
+    // osNameAndVersion, installType "store", appVersion}: how this device describes itself.
+    Json deviceDescriptionBody(const QString& deviceName, const QString& osNameAndVersion) const;
     // The device challenge signed with this vault's device authentication key.
     QCoro::Task<QString> signDeviceChallenge(QString deviceChallenge);
+    // The answer's "deviceChallenge" signed, or none when the answer holds none.
+    // After kMaxChallengeRepeats signed requests (repeats), a new challenge fails
+    // the call with UnexpectedApiResult.
+    QCoro::Task<std::optional<QString>> signChallengeOfAnswer(TessarynApiResponse answer, Json body, int repeats);
 
     QCoro::Task<> runFullReauth();
     QCoro::Task<> runDeviceOnlyReauth();

@@ -4,7 +4,6 @@
 #include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
 #include "business_logic/platform_and_web_services/api/pro/ProApiAnswers.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
-#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
@@ -40,13 +39,7 @@ QCoro::Task<> TessarynProApi::renameDevice(QString deviceToRename, QString newNa
 QCoro::Task<std::optional<QString>> TessarynProApi::_updateDeviceMetadata(
     std::optional<QString> deviceChallengeResponse, QString deviceName, QString osNameAndVersion) {
     const auto self = shared_from_this();
-    Json request = plainBody();
-    request["deviceName"] = toStd(deviceName);
-    request["deviceType"] = "Linux";
-    request["osFamily"] = "linux";
-    request["osNameAndVersion"] = toStd(osNameAndVersion);
-    request["installType"] = "store";
-    request["appVersion"] = toStd(cachedAppVersion());
+    Json request = deviceDescriptionBody(deviceName, osNameAndVersion);
     request["deviceChallengeResponse"] =
         deviceChallengeResponse ? Json(toStd(*deviceChallengeResponse)) : Json(nullptr);
     auto sending = _post(QStringLiteral("update-device-metadata"), std::move(request));

@@ -4,7 +4,6 @@
 #include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
 #include "business_logic/platform_and_web_services/api/pro/ProApiAnswers.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
-#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
 using proapi::bodyObject;
@@ -18,13 +17,7 @@ QCoro::Task<DeviceAccessRequestResult> TessarynProApi::requestDeviceAccess(QStri
                                                                            std::optional<QString> openidSession,
                                                                            QString osNameAndVersion) {
     const auto self = shared_from_this();
-    Json request = plainBody();
-    request["deviceName"] = toStd(deviceName);
-    request["deviceType"] = "Linux";
-    request["osFamily"] = "linux";
-    request["osNameAndVersion"] = toStd(osNameAndVersion);
-    request["installType"] = "store";
-    request["appVersion"] = toStd(cachedAppVersion());
+    Json request = deviceDescriptionBody(deviceName, osNameAndVersion);
     request["devicePublicKey"] = toStd(devicePublicKey);
     if (openidSession) request["openidSession"] = toStd(*openidSession);
     auto sending = _post(QStringLiteral("request-device-access"), std::move(request));
@@ -95,11 +88,9 @@ QCoro::Task<> TessarynProApi::selfRevokeDeviceWhithoutFullAuthentication(
         if ((answer.statusCode >= 200 && answer.statusCode <= 299) || answer.statusCode == 401) co_return;
         if (answer.statusCode == 404) throw ProServerNotFoundException();
         if (!isEmptyBody(answer)) {
-            const Json body = bodyObject(answer);
-            if (holds(body, "deviceChallenge")) {
-                if (repeats == kMaxChallengeRepeats) raiseUnexpected(answer);
-                auto signing = signDeviceChallenge(jsonread::requiredString(body, "deviceChallenge"));
-                deviceChallengeResponse = co_await std::move(signing);
+            auto signing = signChallengeOfAnswer(answer, bodyObject(answer), repeats);
+            if (std::optional<QString> signature = co_await std::move(signing)) {
+                deviceChallengeResponse = std::move(signature);
                 continue;
             }
         }

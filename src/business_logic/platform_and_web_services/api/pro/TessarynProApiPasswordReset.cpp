@@ -8,7 +8,6 @@
 
 using proapi::bodyObject;
 using proapi::errorCode;
-using proapi::holds;
 using proapi::raiseUnexpected;
 
 QCoro::Task<> TessarynProApi::backupPassword(std::vector<ProPasswordBackup> backups) {
@@ -35,10 +34,9 @@ QCoro::Task<QString> TessarynProApi::getPasswordBackup(std::optional<QString> de
         const TessarynApiResponse answer = co_await std::move(sending);
         if (answer.statusCode == 404) throw ProServerNotFoundException();
         const Json body = bodyObject(answer);
-        if (holds(body, "deviceChallenge")) {
-            if (repeats == kMaxChallengeRepeats) raiseUnexpected(answer);
-            auto signing = signDeviceChallenge(jsonread::requiredString(body, "deviceChallenge"));
-            deviceChallengeResponse = co_await std::move(signing);
+        auto signing = signChallengeOfAnswer(answer, body, repeats);
+        if (std::optional<QString> signature = co_await std::move(signing)) {
+            deviceChallengeResponse = std::move(signature);
             continue;
         }
         if (const std::optional<QString> error = errorCode(body)) {
@@ -65,10 +63,9 @@ QCoro::Task<PasswordResetRequestStatus> TessarynProApi::requestPasswordReset(
         const TessarynApiResponse answer = co_await std::move(sending);
         if (answer.statusCode == 404) throw ProServerNotFoundException();
         const Json body = bodyObject(answer);
-        if (holds(body, "deviceChallenge")) {
-            if (repeats == kMaxChallengeRepeats) raiseUnexpected(answer);
-            auto signing = signDeviceChallenge(jsonread::requiredString(body, "deviceChallenge"));
-            deviceChallengeResponse = co_await std::move(signing);
+        auto signing = signChallengeOfAnswer(answer, body, repeats);
+        if (std::optional<QString> signature = co_await std::move(signing)) {
+            deviceChallengeResponse = std::move(signature);
             continue;
         }
         const std::optional<QString> status = jsonread::optionalString(body, "resetStatus");
