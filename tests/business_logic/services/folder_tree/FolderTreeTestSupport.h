@@ -18,7 +18,7 @@ inline FolderStatePtr folder(const char* id, const char* name, const char* paren
         .isSharedVault = isSharedVault});
 }
 
-struct AccountSpec {
+struct AccountFields {
     const char* id;
     const char* name;
     const char* parent = "0_0";
@@ -30,7 +30,7 @@ struct AccountSpec {
     std::optional<AggStrength> strength = std::nullopt;
 };
 
-inline InternetAccountStatePtr account(const AccountSpec& s) {
+inline InternetAccountStatePtr account(const AccountFields& s) {
     std::optional<DetailedStrength> strength;
     if (s.strength) strength = DetailedStrength{*s.strength, 0, EntropicStrength::unknown};
     return std::make_shared<const InternetAccountState>(InternetAccountState::Fields{
