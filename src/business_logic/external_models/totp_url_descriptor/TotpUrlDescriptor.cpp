@@ -2,6 +2,7 @@
 
 #include "business_logic/services/foundation/DecimalInt.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/TextForm.h"
 
@@ -46,7 +47,8 @@ std::optional<int64_t> decimalParameter(const std::optional<QString>& text, std:
 // Form-data decoding of one query component: "+" is a blank, then percent escapes.
 QString decodeQueryComponent(QByteArray raw) {
     raw.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
+    const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+    return jsoninput::decodeUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 // Form-data encoding: letters, digits and "-._~" kept, blank as "+", every
