@@ -191,7 +191,7 @@ TEST(ZxcvbnTest, TextsPastTheMatchingBoundAreNeverCountedAsBruteForce)
     }
 }
 
-TEST(ZxcvbnTest, KeyedAssignmentAcceptsOnlyTheAttackTimeEntries)
+TEST(ZxcvbnTest, KeyedAccessIsAssignmentOfTheAttackTimeEntriesOnly)
 {
     Zxcvbn::Result result;
     const AttackTimes times = TimeEstimates::estimateAttackTimes(2'000'000);
@@ -202,6 +202,16 @@ TEST(ZxcvbnTest, KeyedAssignmentAcceptsOnlyTheAttackTimeEntries)
         FAIL() << "no exception";
     } catch (const UnsupportedResultProperty& error) {
         EXPECT_STREQ(error.what(), "Property guesses not supported");
+    }
+    // Reading by key is refused for every key, even those assignment accepts.
+    for (const char* key : {"score", "crack_times_seconds", "crack_times_display", "guesses", ""}) {
+        SCOPED_TRACE(key);
+        try {
+            result.readByKey(QString::fromLatin1(key));
+            ADD_FAILURE() << "no exception";
+        } catch (const UnsupportedResultProperty& error) {
+            EXPECT_EQ(std::string(error.what()), "Property " + std::string(key) + " not supported");
+        }
     }
 }
 

@@ -257,7 +257,9 @@ inline std::string compactJson(const Json& value) {
 }
 
 // Parses outside input. Throws JsonFormatError (see JsonRead.h) on malformed
-// text or nesting deeper than kMaxJsonDepth; the message never quotes the text.
+// text (JsonSyntaxError), a number beyond the range of a double or nesting
+// deeper than kMaxJsonDepth; the message never quotes the text. An unpaired
+// surrogate escape reads as U+FFFD (see JsonInput.h).
 Json parseJson(std::string_view text);
 
 // Deep equality and hash that ignore the key order of objects (for opaque
