@@ -30,12 +30,23 @@ QString demangledName(const char* mangled) {
     return QString::fromUtf8(status == 0 && readable ? readable.get() : mangled);
 }
 
-StackTrace StackTrace::capture(int skip) {
+__attribute__((noinline)) StackTrace StackTrace::capture(int skip) {
     void* addresses[kMaxFrames + 16];
-    const int wanted = std::min(kMaxFrames + 1 + std::max(skip, 0), static_cast<int>(std::size(addresses)));
-    const int count = ::backtrace(addresses, wanted);
+    const int count = ::backtrace(addresses, static_cast<int>(std::size(addresses)));
+    // The caller's frame is the one holding the address this function returns
+    // to; frames before it belong to capture itself and to whatever stands
+    // between it and the unwinder (the sanitizers wrap backtrace()).
+    void* const returnAddress = __builtin_return_address(0);
+    int first = 1;
+    for (int i = 0; i < count; ++i) {
+        if (addresses[i] == returnAddress) {
+            first = i;
+            break;
+        }
+    }
+    first += std::max(skip, 0);
     std::vector<StackFrame> frames;
-    for (int i = 1 + std::max(skip, 0); i < count && static_cast<int>(frames.size()) < kMaxFrames; ++i) {
+    for (int i = first; i < count && static_cast<int>(frames.size()) < kMaxFrames; ++i) {
         StackFrame frame;
         frame.address = reinterpret_cast<uintptr_t>(addresses[i]);
         Dl_info info{};
