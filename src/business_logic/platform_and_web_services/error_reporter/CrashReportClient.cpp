@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kClientName = "tessaryn.crash-reports";
-constexpr const char* kClientVersion = "1.0.0";
+constexpr const char* kCrashReportClientName = "tessaryn.crash-reports";
+constexpr const char* kCrashReportClientVersion = "1.0.0";
 
 std::string crashReportUtf8(const QString& text) { return text.toStdString(); }
 
@@ -117,7 +117,7 @@ QByteArray CrashReportClient::envelopeFor(const CrashReport& report, const QDate
         breadcrumbs.push_back(std::move(item));
     }
     event["breadcrumbs"] = Json{{"values", std::move(breadcrumbs)}};
-    event["sdk"] = Json{{"name", kClientName}, {"version", kClientVersion}};
+    event["sdk"] = Json{{"name", kCrashReportClientName}, {"version", kCrashReportClientVersion}};
 
     Json header = Json::object();
     header["event_id"] = crashReportUtf8(report.eventId);

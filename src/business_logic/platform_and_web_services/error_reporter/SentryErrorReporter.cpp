@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char* kPlatformName = "linux";
+constexpr const char* kReporterPlatformName = "linux";
 
 enum class ReportedKind { user, programming, framework };
 
@@ -55,7 +55,7 @@ QString reportedTypeName(const std::exception_ptr& error) {
 }
 
 // The exception's own stack trace (the family may carry one); empty otherwise.
-QString ownStackTraceOf(const std::exception_ptr& error) {
+QString reporterOwnStackTraceOf(const std::exception_ptr& error) {
     if (!error) return {};
     try {
         std::rethrow_exception(error);
@@ -66,7 +66,7 @@ QString ownStackTraceOf(const std::exception_ptr& error) {
     }
 }
 
-bool isServiceHost(QString host, QString domain) {
+bool reporterIsServiceHost(QString host, QString domain) {
     host = host.toLower();
     domain = domain.trimmed().toLower();
     while (domain.startsWith(u'.')) domain.remove(0, 1);
@@ -169,7 +169,7 @@ bool SentryErrorReporter::shouldSend(const std::exception_ptr& error, const QStr
     } catch (const UserException&) {
         return false;
     } catch (const ServerInternalErrorException& e) {
-        return isServiceHost(QUrl(e.url()).host(), serviceDomain);
+        return reporterIsServiceHost(QUrl(e.url()).host(), serviceDomain);
     } catch (const HttpTransportError& e) {
         switch (e.kind()) {
         case HttpTransportError::Kind::serverUnreachable:
@@ -193,7 +193,7 @@ void SentryErrorReporter::reportException(std::exception_ptr error, const QStrin
         StackTrace trace;
         QString traceText;
         if (needsStackTrace(error)) {
-            traceText = stackTrace.isEmpty() ? ownStackTraceOf(error) : stackTrace;
+            traceText = stackTrace.isEmpty() ? reporterOwnStackTraceOf(error) : stackTrace;
             if (traceText.isEmpty()) {
                 trace = StackTrace::capture(1);
                 traceText = trace.toText();
@@ -284,7 +284,7 @@ QCoro::Task<> initializeErrorReporter(SentryErrorReporter::AppRunner runner, Err
     auto reporter = std::make_shared<SentryErrorReporter>(std::move(setup.deployment), std::move(setup.isAppVisible));
     ServiceRegistry::instance().registerService<ErrorReporter>(reporter);
     const QString version = removeSuffixFromVersion(setup.versionWithBuildNumber);
-    co_await reporter->initialize(appFlavor(), std::move(runner), version, QString::fromLatin1(kPlatformName));
+    co_await reporter->initialize(appFlavor(), std::move(runner), version, QString::fromLatin1(kReporterPlatformName));
 }
 
 bool waitForPendingErrorReports(std::chrono::milliseconds limit) {
