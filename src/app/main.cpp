@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+#include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
+#include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,6 +40,9 @@ bool asksForInformationOnly(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The platform first: everything after may use it.
+    TessarynCoreLinux::registerWith();
+
     if (asksForInformationOnly(argc, argv)) {
         QCoreApplication app(argc, argv);
         describeApplication();
@@ -55,6 +60,7 @@ int main(int argc, char* argv[]) {
     }
 
     MainWindow window;
+    registerAppWindow(&window);
     window.show();
     return QApplication::exec();
 }
