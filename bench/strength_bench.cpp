@@ -1,5 +1,6 @@
 // Evaluation time of the password strength estimator (median of the runs):
-// a 12-character and a 50-character random password, and a 1,000-character text.
+// a 12-character and a 50-character random password, a 1,000-character text,
+// and 100,000-unit texts (random, and one word repeated).
 #include "business_logic/password_strength/StrengthData.h"
 #include "business_logic/password_strength/Zxcvbn.h"
 
@@ -70,8 +71,14 @@ void Text1000(benchmark::State& state)
     evaluate(state, {thousandCharacterText(), randomPassword(1000, 7)});
 }
 
+void Text100000(benchmark::State& state)
+{
+    evaluate(state, {randomPassword(100'000, 11), QStringLiteral("password").repeated(12'500)});
+}
+
 }  // namespace
 
 BENCHMARK(Random12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Random50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Text1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Text100000)->Unit(benchmark::kMillisecond)->Iterations(10);

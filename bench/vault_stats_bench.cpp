@@ -1,6 +1,7 @@
-// Statistics of a vault of 5,000 internet accounts, as computed at every upload:
-// a first run with nothing rated yet, and a later run after one password
-// changed, when every other rating comes from the rating cache.
+// Statistics of a vault of internet accounts, as computed at every upload: a
+// first run with nothing rated yet, a later run after one password changed,
+// when every other rating comes from the rating cache (5,000 accounts), and a
+// later run with nothing changed in a vault of 100,000 accounts.
 #include "business_logic/external_models/vault_stats/VaultStats.h"
 #include "business_logic/password_strength/StrengthData.h"
 #include "business_logic/services/password_strength/PasswordStrength.h"
@@ -9,11 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
 
 constexpr int kAccounts = 5000;
+constexpr int kLargeVaultAccounts = 100'000;
 
 QString randomText(QRandomGenerator& random, int length, const QString& alphabet)
 {
@@ -23,15 +26,15 @@ QString randomText(QRandomGenerator& random, int length, const QString& alphabet
 }
 
 // A mix of real-looking passwords: random ones, word-and-digit ones, reused ones.
-std::vector<InternetAccountDTO> makeAccounts()
+std::vector<InternetAccountDTO> makeAccounts(int count = kAccounts)
 {
     static const QString symbols =
         QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()-_=+");
     static const QStringList words{"summer", "dragon", "soleil", "monkey", "chocolat", "football", "marseille"};
     QRandomGenerator random(20261214);
     std::vector<InternetAccountDTO> accounts;
-    accounts.reserve(kAccounts);
-    for (int i = 0; i < kAccounts; ++i) {
+    accounts.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
         InternetAccountDTO a;
         a.id = QString::number(i + 1);
         a.parentID = QStringLiteral("0_0");
@@ -74,7 +77,7 @@ void BM_VaultStatsFirstRun(benchmark::State& state)
         state.PauseTiming();
         cache.clear();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(computeVaultStats(accounts, 10, occurrences, rater));
+        benchmark::DoNotOptimize(computeVaultStats(accounts, 10, occurrences, rater, QStringLiteral("vault-1")));
     }
 }
 
@@ -85,7 +88,7 @@ void BM_VaultStatsOnePasswordChanged(benchmark::State& state)
     auto occurrences = occurrencesOf(accounts);
     PasswordRatingCache cache;
     const AccountPasswordRater rater(cache);
-    computeVaultStats(accounts, 10, occurrences, rater); // the previous upload
+    computeVaultStats(accounts, 10, occurrences, rater, QStringLiteral("vault-1")); // the previous upload
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -94,11 +97,33 @@ void BM_VaultStatsOnePasswordChanged(benchmark::State& state)
         changed.password = QStringLiteral("Fresh-%1-password!").arg(round++);
         occurrences[changed.password] = 1;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(computeVaultStats(accounts, 10, occurrences, rater));
+        benchmark::DoNotOptimize(computeVaultStats(accounts, 10, occurrences, rater, QStringLiteral("vault-1")));
     }
+}
+
+// Every upload of an unchanged vault of 100,000 accounts after the first one:
+// no password may be estimated again ("estimated" counts the estimator's runs
+// per statistics run).
+void BM_VaultStatsNothingChanged100k(benchmark::State& state)
+{
+    warmUpData();
+    const auto accounts = makeAccounts(kLargeVaultAccounts);
+    const auto occurrences = occurrencesOf(accounts);
+    PasswordRatingCache cache;
+    std::atomic<long> estimated{0};
+    const EvaluationSettings settings;
+    const AccountPasswordRater rater(cache, [&](const QString& password, const QStringList& inputs) {
+        ++estimated;
+        return Zxcvbn::evaluateWith(password, inputs, settings).guessesLog10;
+    });
+    computeVaultStats(accounts, 10, occurrences, rater, QStringLiteral("vault-1")); // the first upload
+    estimated = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(computeVaultStats(accounts, 10, occurrences, rater, QStringLiteral("vault-1")));
+    state.counters["estimated"] = static_cast<double>(estimated.load()) / static_cast<double>(state.iterations());
 }
 
 } // namespace
 
 BENCHMARK(BM_VaultStatsFirstRun)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_VaultStatsOnePasswordChanged)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_VaultStatsNothingChanged100k)->Unit(benchmark::kMillisecond)->Iterations(3);

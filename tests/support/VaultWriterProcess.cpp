@@ -12,16 +12,23 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
+constexpr int kTexts = 4;
+
 QCoro::Task<> writeForEver() {
-    for (int round = 1;; ++round) {
-        const QString text = QString::fromLatin1(vaultwritercrash::textOfRound(round));
-        std::printf("writing %d\n", round);
+    // The texts are made beforehand, so that each write starts right after its "writing" line.
+    std::vector<QString> texts;
+    for (int round = 1; round <= kTexts; ++round) {
+        texts.push_back(QString::fromLatin1(vaultwritercrash::textOfRound(round)));
+    }
+    for (int count = 1;; ++count) {
+        std::printf("writing %d\n", count);
         std::fflush(stdout);
-        co_await PersoVaultPersistor::write(1, text);
-        std::printf("written %d\n", round);
+        co_await PersoVaultPersistor::write(1, texts[static_cast<std::size_t>(count % kTexts)]);
+        std::printf("written %d\n", count);
         std::fflush(stdout);
     }
 }

@@ -48,9 +48,13 @@ const QStringList& InternetAccountState::searchableUrls() const {
     return m_searchableUrls.get([this] {
         QStringList keys;
         keys.reserve(m_urls.size());
-        for (const QString& url : m_urls) keys.append(prepareForSearchMatch(getSafeOrigin(parseUnsafeUri(url))));
+        for (const QString& url : m_urls) keys.append(searchKeyOfUrl(url));
         return keys;
     });
+}
+
+QString InternetAccountState::searchKeyOfUrl(const QString& url) {
+    return prepareForSearchMatch(getSafeOrigin(parseUnsafeUri(url)));
 }
 
 QString InternetAccountState::toString() const {

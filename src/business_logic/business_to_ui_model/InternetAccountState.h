@@ -67,6 +67,8 @@ public:
     // For each address in order, the key of its origin (scheme, host and port
     // when present): a search never matches an address's path or query.
     const QStringList& searchableUrls() const;
+    // The search key of one address: the key of its origin.
+    static QString searchKeyOfUrl(const QString& url);
 
     // "InternetAccountState(id: ..., parentID: ..., name: ..., urls: [...],
     // login: ..., note: ***, isOneElementSharedVault: ...)".

@@ -78,9 +78,10 @@ struct MatchingContext {
 class Matching {
 public:
     // omnimatch looks at the first maxMatchedLength UTF-16 code units of a
-    // password only: every match it returns ends before this index, and the
-    // minimum-guesses search covers the rest with brute force. This bounds the
-    // work for long texts (the dictionary and l33t matchers are quadratic).
+    // password only: every match it returns ends before this index. This bounds
+    // the work for long texts (the dictionary and l33t matchers are quadratic);
+    // the evaluation rates a longer text by its first maxMatchedLength units
+    // (or as copies of one unit), never counting the rest as brute force.
     static constexpr int maxMatchedLength = 100;
 
     // The l33t matcher reads the password through at most this many

@@ -1,13 +1,14 @@
 #include "business_logic/password_strength/RankedDictionary.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
-std::u16string_view view(QStringView text)
-{
-    return {text.utf16(), static_cast<std::size_t>(text.size())};
-}
+struct RankedWord {
+    QStringView word;
+    int rank;
+};
 
 } // namespace
 
@@ -19,27 +20,57 @@ RankedDictionary::RankedDictionary(QString name, const QStringList& words)
 RankedDictionary::RankedDictionary(QString name, const std::vector<QStringView>& words)
     : m_name(std::move(name))
 {
-    qsizetype total = 0;
-    for (const auto word : words) total += word.size();
-    m_storage = std::make_unique<char16_t[]>(static_cast<std::size_t>(std::max<qsizetype>(total, 1)));
-    m_sorted.reserve(words.size());
-    qsizetype offset = 0;
+    std::vector<RankedWord> sorted;
+    sorted.reserve(words.size());
     int rank = 0;
-    for (const auto word : words) {
-        char16_t* start = m_storage.get() + offset;
-        std::copy(word.utf16(), word.utf16() + word.size(), start);
-        offset += word.size();
-        m_sorted.push_back({std::u16string_view(start, static_cast<std::size_t>(word.size())), ++rank});
+    for (const QStringView word : words) {
+        sorted.push_back({word, ++rank});
         m_longest = std::max(m_longest, static_cast<int>(word.size()));
     }
-    // Sort by word, a repeated word's later position first, and keep that one.
-    std::sort(m_sorted.begin(), m_sorted.end(), [](const Entry& a, const Entry& b) {
-        return a.word != b.word ? a.word < b.word : a.rank > b.rank;
+    // By code units, a repeated word's later position first, and keep that one.
+    const auto units = [](QStringView w) { return std::u16string_view(w.utf16(), static_cast<std::size_t>(w.size())); };
+    std::sort(sorted.begin(), sorted.end(), [&](const RankedWord& a, const RankedWord& b) {
+        const auto x = units(a.word);
+        const auto y = units(b.word);
+        return x != y ? x < y : a.rank > b.rank;
     });
-    m_sorted.erase(std::unique(m_sorted.begin(), m_sorted.end(),
-                               [](const Entry& a, const Entry& b) { return a.word == b.word; }),
-                   m_sorted.end());
-    m_sorted.shrink_to_fit();
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [&](const RankedWord& a, const RankedWord& b) { return units(a.word) == units(b.word); }),
+                 sorted.end());
+    m_size = static_cast<int>(sorted.size());
+
+    // Breadth first, so that the children of each node are laid out together:
+    // each pending node covers the sorted words sharing its prefix of `depth` units.
+    struct Pending {
+        std::uint32_t node;
+        std::size_t begin;
+        std::size_t end;
+        qsizetype depth;
+    };
+    m_nodes.emplace_back();
+    m_units.push_back(0);
+    std::deque<Pending> pending{{0, 0, sorted.size(), 0}};
+    while (!pending.empty()) {
+        const Pending p = pending.front();
+        pending.pop_front();
+        std::size_t next = p.begin;
+        // The prefix itself, when it is a word, sorts first.
+        if (next < p.end && sorted[next].word.size() == p.depth) m_nodes[p.node].rank = sorted[next++].rank;
+        m_nodes[p.node].firstChild = static_cast<std::uint32_t>(m_nodes.size());
+        while (next < p.end) {
+            const char16_t unit = sorted[next].word[p.depth].unicode();
+            std::size_t last = next + 1;
+            while (last < p.end && sorted[last].word[p.depth].unicode() == unit) ++last;
+            const auto child = static_cast<std::uint32_t>(m_nodes.size());
+            m_nodes.emplace_back();
+            m_units.push_back(unit);
+            ++m_nodes[p.node].childCount;
+            pending.push_back({child, next, last, p.depth + 1});
+            next = last;
+        }
+    }
+    m_nodes.shrink_to_fit();
+    m_units.shrink_to_fit();
 }
 
 std::shared_ptr<const RankedDictionary> RankedDictionary::fromCommaSeparated(QString name, QStringView words)
@@ -53,30 +84,20 @@ std::shared_ptr<const RankedDictionary> RankedDictionary::fromCommaSeparated(QSt
 
 int RankedDictionary::rank(QStringView word) const
 {
-    const auto key = view(word);
-    const auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), key,
-                                        [](const Entry& entry, std::u16string_view value) { return entry.word < value; });
-    return found != m_sorted.end() && found->word == key ? found->rank : 0;
+    PrefixRange range = allWords();
+    for (const QChar c : word) {
+        if (!extend(range, c.unicode())) return 0;
+    }
+    return rankOfPrefix(range);
 }
 
 bool RankedDictionary::extend(PrefixRange& range, char16_t next) const
 {
-    auto first = m_sorted.begin() + static_cast<std::ptrdiff_t>(range.begin);
-    auto last = m_sorted.begin() + static_cast<std::ptrdiff_t>(range.end);
-    const std::size_t at = range.length;
-    // The prefix itself, when it is a word, sorts before its continuations.
-    if (first != last && first->word.size() == at) ++first;
-    // The rest are longer than the prefix and ordered by their next code unit.
-    first = std::lower_bound(first, last, next, [at](const Entry& entry, char16_t c) { return entry.word[at] < c; });
-    last = std::upper_bound(first, last, next, [at](char16_t c, const Entry& entry) { return c < entry.word[at]; });
-    range = {static_cast<std::size_t>(first - m_sorted.begin()), static_cast<std::size_t>(last - m_sorted.begin()),
-             at + 1};
-    return first != last;
-}
-
-int RankedDictionary::rankOfPrefix(const PrefixRange& range) const
-{
-    if (range.begin >= range.end) return 0;
-    const Entry& first = m_sorted[range.begin];
-    return first.word.size() == range.length ? first.rank : 0;
+    const Node& node = m_nodes[range.node];
+    const char16_t* first = m_units.data() + node.firstChild;
+    const char16_t* last = first + node.childCount;
+    const char16_t* found = node.childCount <= 8 ? std::find(first, last, next) : std::lower_bound(first, last, next);
+    if (found == last || *found != next) return false;
+    range = {static_cast<std::uint32_t>(found - m_units.data()), range.length + 1};
+    return true;
 }

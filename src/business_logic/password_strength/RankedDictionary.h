@@ -4,16 +4,17 @@
 // mapped to its 1-based position in the list. Immutable once built, so one
 // instance can be shared by every evaluation on any thread.
 //
-// Words are kept sorted so that a matcher can walk a text character by
-// character and stop as soon as no word starts with what it has read.
+// Words are kept in a prefix tree so that a matcher can walk a text character
+// by character, one step per character, and stop as soon as no word starts with
+// what it has read.
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 class RankedDictionary {
@@ -34,39 +35,42 @@ public:
     int rank(QStringView word) const;
 
     // Number of distinct words.
-    int size() const { return static_cast<int>(m_sorted.size()); }
+    int size() const { return m_size; }
 
     // Length in UTF-16 code units of the longest word (0 when empty).
     int longestWordLength() const { return m_longest; }
 
-    // The words starting with a prefix of `length` code units read so far.
+    // The words starting with the prefix read so far (a node of the tree).
     struct PrefixRange {
-        std::size_t begin = 0;
-        std::size_t end = 0;
+        std::uint32_t node = 0;
         std::size_t length = 0;
     };
 
     // Every word, before anything is read.
-    PrefixRange allWords() const { return {0, m_sorted.size(), 0}; }
+    PrefixRange allWords() const { return {0, 0}; }
 
     // Reads one more code unit: keeps the words continuing with it. False when
-    // no word starts with the prefix read.
+    // no word starts with the prefix read (the range is then left as it was).
     bool extend(PrefixRange& range, char16_t next) const;
 
     // Rank of the prefix read when it is itself a word, else 0.
-    int rankOfPrefix(const PrefixRange& range) const;
+    int rankOfPrefix(const PrefixRange& range) const { return m_nodes[range.node].rank; }
 
 private:
     RankedDictionary(QString name, const std::vector<QStringView>& words);
 
-    struct Entry {
-        std::u16string_view word;
-        int rank;
+    // A node of the tree; the children of a node are consecutive nodes, sorted
+    // by the code unit that leads to them (m_units holds it for each node).
+    struct Node {
+        std::uint32_t firstChild = 0;
+        std::uint32_t childCount = 0;
+        int rank = 0;
     };
 
     QString m_name;
-    std::unique_ptr<char16_t[]> m_storage; // every word, back to back
-    std::vector<Entry> m_sorted;           // distinct words in code-unit order
+    std::vector<Node> m_nodes;       // the root first
+    std::vector<char16_t> m_units;   // the code unit leading to each node
+    int m_size = 0;
     int m_longest = 0;
 };
 

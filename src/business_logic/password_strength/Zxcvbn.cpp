@@ -6,6 +6,8 @@
 #include "business_logic/password_strength/StrengthData.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 UnsupportedResultProperty::UnsupportedResultProperty(const QString& key)
     : std::invalid_argument(("Property " + key + " not supported").toStdString())
@@ -27,6 +29,11 @@ int EvaluationSettings::defaultReferenceYear()
     return Scoring::currentReferenceYear();
 }
 
+void Zxcvbn::Result::readByKey(const QString& key) const
+{
+    throw UnsupportedResultProperty(key);
+}
+
 void Zxcvbn::Result::assign(const QString& key, const AttackTimes& times)
 {
     if (key == u"crack_times_seconds") {
@@ -39,6 +46,69 @@ void Zxcvbn::Result::assign(const QString& key, const AttackTimes& times)
         throw UnsupportedResultProperty(key);
     }
 }
+
+namespace {
+
+// The shortest unit whose copies make up the whole text, or the whole text
+// when it is no repetition (linear: the text's longest border).
+qsizetype wholeRepetitionUnit(QStringView text)
+{
+    const qsizetype n = text.size();
+    std::vector<qsizetype> border(static_cast<std::size_t>(n), 0);
+    qsizetype b = 0;
+    for (qsizetype k = 1; k < n; ++k) {
+        while (b > 0 && text[k] != text[b]) b = border[static_cast<std::size_t>(b - 1)];
+        if (text[k] == text[b]) ++b;
+        border[static_cast<std::size_t>(k)] = b;
+    }
+    const qsizetype unit = n - (n > 0 ? border.back() : 0);
+    return unit < n && n % unit == 0 ? unit : n;
+}
+
+GuessSequence boundedSearch(const QString& password, const MatchingContext& context, int referenceYear);
+
+// The whole text read as copies of one unit: a single repeat match, counted as
+// the search counts a sequence of one match.
+std::optional<GuessSequence> wholeRepetitionSearch(const QString& password, const MatchingContext& context,
+                                                   int referenceYear)
+{
+    const qsizetype unitLength = wholeRepetitionUnit(password);
+    if (unitLength == password.size()) return std::nullopt;
+    PasswordMatch match;
+    match.pattern = MatchPattern::repeat;
+    match.i = 0;
+    match.j = static_cast<int>(password.size()) - 1;
+    match.token = password;
+    match.baseToken = password.left(unitLength);
+    GuessSequence base = boundedSearch(match.baseToken, context, referenceYear);
+    match.baseGuesses = static_cast<double>(base.guesses);
+    match.baseMatches = std::move(base.sequence);
+    match.repeatCount = static_cast<int>(password.size() / unitLength);
+    const double total = Scoring::estimateGuesses(match, static_cast<int>(password.size()), referenceYear) + 1;
+    GuessSequence result;
+    result.guesses = Scoring::roundGuesses(total);
+    result.guessesLog10 = Scoring::log10(total);
+    result.sequence.push_back(std::move(match));
+    return result;
+}
+
+// The minimum-guesses search, bounded: a text longer than the matchers' bound
+// that is copies of one unit counts as that repeat over its whole length (as a
+// search without bound would count it); any other such text counts the guesses
+// of its first Matching::maxMatchedLength units, and its sequence covers those
+// units only. Counting the rest as brute force would rate any long repetitive
+// text strong.
+GuessSequence boundedSearch(const QString& password, const MatchingContext& context, int referenceYear)
+{
+    if (password.size() <= Matching::maxMatchedLength) {
+        return Scoring::mostGuessableMatchSequence(password, Matching::omnimatch(password, context), referenceYear);
+    }
+    if (auto whole = wholeRepetitionSearch(password, context, referenceYear)) return std::move(*whole);
+    const QString head = password.left(Matching::maxMatchedLength);
+    return Scoring::mostGuessableMatchSequence(head, Matching::omnimatch(head, context), referenceYear);
+}
+
+} // namespace
 
 Zxcvbn::Result Zxcvbn::evaluateWith(const QString& password, const QStringList& userInputs,
                                     const EvaluationSettings& settings)
@@ -59,8 +129,7 @@ Zxcvbn::Result Zxcvbn::evaluateWith(const QString& password, const QStringList& 
         return BaseSequence{static_cast<double>(search.guesses), std::move(search.sequence)};
     };
 
-    GuessSequence search =
-        Scoring::mostGuessableMatchSequence(password, Matching::omnimatch(password, context), referenceYear);
+    GuessSequence search = boundedSearch(password, context, referenceYear);
     Result result;
     result.guesses = search.guesses;
     result.guessesLog10 = search.guessesLog10;

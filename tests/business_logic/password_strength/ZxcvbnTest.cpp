@@ -1,19 +1,20 @@
 // End-to-end evaluations with the built-in data.
+#include "business_logic/password_strength/Matching.h"
 #include "business_logic/password_strength/StrengthData.h"
 #include "business_logic/password_strength/Zxcvbn.h"
+
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <thread>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -133,16 +134,61 @@ TEST(ZxcvbnTest, LongTextsAreClampedAndScoredFour)
         EXPECT_EQ(result.score, 4);
         EXPECT_EQ(result.crackTimesDisplay.onlineThrottling100PerHour, QStringLiteral("centuries"));
         EXPECT_EQ(result.feedback, Feedback{});
+        // The sequence covers the text, or its first units past the matchers' bound.
         int next = 0;
         for (const PasswordMatch& m : result.sequence) {
             EXPECT_EQ(m.i, next);
             next = m.j + 1;
         }
-        EXPECT_EQ(next, length);
+        EXPECT_EQ(next, std::min(length, Matching::maxMatchedLength));
     }
 }
 
-TEST(ZxcvbnTest, KeyedAssignmentAcceptsOnlyTheAttackTimeEntries)
+TEST(ZxcvbnTest, TextsPastTheMatchingBoundAreNeverCountedAsBruteForce)
+{
+    QRandomGenerator random(7);
+    QString randomText;
+    for (int n = 0; n < 100'000; ++n) randomText += QChar(u'!' + random.bounded(94));
+    // Copies of one unit count as the repeat over the whole text (unit's guesses
+    // x copies + 1), as the reference counts them; any other long text counts no
+    // more guesses than its first units.
+    struct Case {
+        const char* label;
+        QString text;
+        int score;
+        QString unit; // empty: not copies of one unit
+        std::optional<std::int64_t> guesses;
+    };
+    const QString word = QStringLiteral("password");
+    const Case cases[] = {
+        {"word x 13 (104 units): 3 x 13 + 1", word.repeated(13), 0, word, 40},
+        {"letter x 150", QString(150, u'a'), 1, QStringLiteral("a"), std::nullopt},
+        {"word x 12,500 (100,000 units)", word.repeated(12'500), 1, word, 37'501},
+        {"word x 13 and a mark", word.repeated(13) + u'!', 1, {}, std::nullopt},
+        {"random, 100,000 units", randomText, 4, {}, std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Zxcvbn::Result result = Zxcvbn::evaluateWith(c.text, {}, pinnedYear());
+        EXPECT_EQ(result.score, c.score);
+        EXPECT_TRUE(std::isfinite(result.guessesLog10));
+        if (c.guesses) {
+            EXPECT_EQ(result.guesses, *c.guesses);
+        }
+        if (c.unit.isEmpty()) {
+            const Zxcvbn::Result start = Zxcvbn::evaluateWith(c.text.left(Matching::maxMatchedLength), {}, pinnedYear());
+            EXPECT_LE(result.guessesLog10, start.guessesLog10);
+        } else {
+            const std::int64_t unitGuesses = Zxcvbn::evaluateWith(c.unit, {}, pinnedYear()).guesses;
+            EXPECT_EQ(result.guesses, unitGuesses * (c.text.size() / c.unit.size()) + 1);
+            ASSERT_EQ(result.sequence.size(), 1u);
+            EXPECT_EQ(result.sequence.front().pattern, MatchPattern::repeat);
+            EXPECT_EQ(result.sequence.front().j, c.text.size() - 1);
+        }
+    }
+}
+
+TEST(ZxcvbnTest, KeyedAccessIsAssignmentOfTheAttackTimeEntriesOnly)
 {
     Zxcvbn::Result result;
     const AttackTimes times = TimeEstimates::estimateAttackTimes(2'000'000);
@@ -153,6 +199,16 @@ TEST(ZxcvbnTest, KeyedAssignmentAcceptsOnlyTheAttackTimeEntries)
         FAIL() << "no exception";
     } catch (const UnsupportedResultProperty& error) {
         EXPECT_STREQ(error.what(), "Property guesses not supported");
+    }
+    // Reading by key is refused for every key, even those assignment accepts.
+    for (const char* key : {"score", "crack_times_seconds", "crack_times_display", "guesses", ""}) {
+        SCOPED_TRACE(key);
+        try {
+            result.readByKey(QString::fromLatin1(key));
+            ADD_FAILURE() << "no exception";
+        } catch (const UnsupportedResultProperty& error) {
+            EXPECT_EQ(std::string(error.what()), "Property " + std::string(key) + " not supported");
+        }
     }
 }
 

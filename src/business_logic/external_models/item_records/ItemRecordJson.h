@@ -30,7 +30,7 @@ inline Json text(const QString& value) { return Json(value.toStdString()); }
 inline Json optionalText(const std::optional<QString>& value) {
     return value ? Json(value->toStdString()) : Json(nullptr);
 }
-inline Json date(const DateTimeValue& value) { return Json(value.toIso8601().toStdString()); }
+inline Json date(const DateTimeValue& value) { return Json(value.toIso8601Utf8()); }
 Json texts(const QStringList& values);
 Json objects(const std::vector<OpaqueJson>& values);
 
@@ -53,7 +53,9 @@ std::size_t hashOf(const std::vector<OpaqueJson>& v);
 template <class... Fields>
 std::size_t hashRecord(std::string_view recordName, const Fields&... fields) {
     std::size_t seed = std::hash<std::string_view>{}(recordName);
-    (combine(seed, hashOf(fields)), ...);
+    // Qualified: argument-dependent lookup would also find ValueHash.h's ::hashOf
+    // wherever both headers are included, and the call would be ambiguous.
+    (combine(seed, itemrecord::hashOf(fields)), ...);
     return seed;
 }
 

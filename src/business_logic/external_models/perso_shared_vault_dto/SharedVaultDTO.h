@@ -16,6 +16,7 @@ struct PersoSharedVaultRecipient {
     QString serverId;  // the recipient's vault identifier on the personal server
 
     static PersoSharedVaultRecipient fromEvent(const SharedVaultRecipientAdditionEvent& event);
+    bool operator==(const PersoSharedVaultRecipient&) const = default;
     QString toString() const;
 };
 
@@ -26,5 +27,6 @@ struct SharedVaultDTO {
     // Each argument given replaces its field; the others are kept.
     SharedVaultDTO copyWith(std::optional<QString> name = std::nullopt,
                             std::optional<std::vector<PersoSharedVaultRecipient>> recipients = std::nullopt) const;
+    bool operator==(const SharedVaultDTO&) const = default;
     QString toString() const;
 };

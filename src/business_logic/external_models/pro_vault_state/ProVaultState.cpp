@@ -1,11 +1,26 @@
 #include "business_logic/external_models/pro_vault_state/ProVaultState.h"
 
+#include "business_logic/business_to_ui_model/ElementListQueries.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
+#include "business_logic/services/search/PrepareForSearchMatch.h"
 
 #include <QHash>
 
+#include <atomic>
+#include <mutex>
 #include <utility>
+
+// The search keys of a state, made once.
+struct ProVaultStateUnlocked::SearchKeys {
+    std::mutex mutex;
+    std::atomic<bool> built{false};
+    SearchKeyIndex index;
+};
+
+std::shared_ptr<ProVaultStateUnlocked::SearchKeys> ProVaultStateUnlocked::newSearchKeys() {
+    return std::make_shared<SearchKeys>();
+}
 
 namespace {
 
@@ -44,18 +59,11 @@ std::vector<std::shared_ptr<const State>> mergeKind(const std::vector<Dto>& own,
     return out;
 }
 
-template <class Ptr>
-std::vector<Ptr> childrenOf(const std::vector<Ptr>& list, const QString& parentID) {
-    std::vector<Ptr> out;
-    for (const Ptr& element : list)
-        if (element->parentID() == parentID) out.push_back(element);
-    return out;
-}
-
 }  // namespace
 
 ProVaultStateUnlocked ProVaultStateUnlocked::rebuild(const RawProVaultContent& content,
-                                                     const std::vector<ProSharedVaultState>& sharedVaults) {
+                                                     const std::vector<ProSharedVaultState>& sharedVaults,
+                                                     const ProVaultStateUnlocked* replaced) {
     ProVaultStateUnlocked state;
     const auto& parentMap = content.sharedVaultParentMap;
 
@@ -87,60 +95,175 @@ ProVaultStateUnlocked ProVaultStateUnlocked::rebuild(const RawProVaultContent& c
                                                              &ProSharedVaultState::internetAccounts, parentMap);
     state.connectorAccounts = mergeKind<ConnectorAccountState>(content.connectorAccountList, sharedVaults,
                                                                &ProSharedVaultState::connectorAccounts, parentMap);
+
+    // Search keys, when the replaced state had them: made here, off the next keystroke.
+    if (replaced && replaced->hasSearchKeys()) {
+        state.m_searchKeys->index = state.computeSearchKeys(replaced);
+        state.m_searchKeys->built.store(true, std::memory_order_release);
+    }
     return state;
 }
 
 std::vector<FolderStatePtr> ProVaultStateUnlocked::listFoldersWithParentID(const QString& parentID) const {
-    return childrenOf(folders, parentID);
+    return elementsWithParentID(folders, parentID);
 }
 
 std::vector<SecureCodeStatePtr> ProVaultStateUnlocked::listCodesWithParentID(const QString& parentID) const {
-    return childrenOf(secureCodes, parentID);
+    return elementsWithParentID(secureCodes, parentID);
 }
 
 std::vector<ConnectorAccountStatePtr> ProVaultStateUnlocked::listConnectorAccountsWithParentID(
     const QString& parentID) const {
-    return childrenOf(connectorAccounts, parentID);
+    return elementsWithParentID(connectorAccounts, parentID);
 }
 
 std::vector<InternetAccountStatePtr> ProVaultStateUnlocked::listInternetAccountsWithParentID(
     const QString& parentID) const {
-    return childrenOf(internetAccounts, parentID);
+    return elementsWithParentID(internetAccounts, parentID);
 }
 
 bool ProVaultStateUnlocked::hasSharedVaultChild(const QString& folderId, QSet<QString>* alreadyCheckedFolders) const {
-    QSet<QString> ownSet;
-    QSet<QString>& checked = alreadyCheckedFolders ? *alreadyCheckedFolders : ownSet;
+    return ::hasSharedVaultChild(folders, folderId, alreadyCheckedFolders);
+}
 
-    // Children of every folder, in list order.
-    QHash<QString, std::vector<const FolderState*>> children;
-    children.reserve(static_cast<qsizetype>(folders.size()));
-    for (const FolderStatePtr& f : folders) children[f->parentID()].push_back(f.get());
-    static const std::vector<const FolderState*> kNone;
-    const auto childrenOfFolder = [&](const QString& id) -> const std::vector<const FolderState*>& {
-        const auto it = children.constFind(id);
-        return it == children.constEnd() ? kNone : it.value();
-    };
+// ---- Search keys ----
 
-    // Depth first, in the order the folders are listed: each frame is a folder
-    // being explored and the position of its next child to look at.
-    struct Frame {
-        const std::vector<const FolderState*>* children;
-        std::size_t next;
-    };
-    checked.insert(folderId);
-    std::vector<Frame> stack{{&childrenOfFolder(folderId), 0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.children->size()) {
-            stack.pop_back();
-            continue;
+
+namespace {
+
+using Field = SearchKeyIndex::Field;
+
+// Texts of an unchanged element share their characters with the record they
+// were copied from: comparing where they are saves reading them.
+bool sameText(const QString& a, const QString& b) {
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+bool sameTexts(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (!sameText(a[k], b[k])) return false;
+    return true;
+}
+
+// Finds, for each element of a new list, the element of the replaced state's
+// list with the same identifier: at the same place as the last one found plus
+// one (lists mostly keep their order), else through an index made when first
+// needed.
+template <class Ptr>
+class ReplacedElements {
+public:
+    explicit ReplacedElements(const std::vector<Ptr>* list) : m_list(list) {}
+
+    const Ptr* find(const QString& id, std::size_t& position) {
+        if (m_list == nullptr) return nullptr;
+        if (m_next < m_list->size() && sameText((*m_list)[m_next]->id(), id)) {
+            position = m_next++;
+            return &(*m_list)[position];
         }
-        const FolderState* child = (*top.children)[top.next++];
-        if (checked.contains(child->id())) continue;
-        if (child->isShared()) return true;
-        checked.insert(child->id());
-        stack.push_back({&childrenOfFolder(child->id()), 0});
+        if (!m_indexed) {
+            m_byId.reserve(static_cast<qsizetype>(m_list->size()));
+            for (std::size_t k = m_list->size(); k-- > 0;) m_byId.insert((*m_list)[k]->id(), k);  // first one wins
+            m_indexed = true;
+        }
+        const auto found = m_byId.constFind(id);
+        if (found == m_byId.constEnd()) return nullptr;
+        position = found.value();
+        m_next = position + 1;
+        return &(*m_list)[position];
     }
-    return false;
+
+private:
+    const std::vector<Ptr>* m_list;
+    std::size_t m_next = 0;
+    bool m_indexed = false;
+    QHash<QString, std::size_t> m_byId;
+};
+
+void addNoteKey(SearchKeyIndex::Builder& keys, const std::optional<QString>& note) {
+    if (note) keys.addKey(Field::note, prepareForSearchMatch(*note));
+}
+
+// The fields each kind's keys are made of, and the keys.
+bool sameKeySources(const FolderState& a, const FolderState& b) { return sameText(a.name(), b.name()); }
+void addKeys(SearchKeyIndex::Builder& keys, const FolderState& e) {
+    keys.addKey(Field::name, prepareForSearchMatch(e.name()));
+}
+
+bool sameKeySources(const SecureCodeState& a, const SecureCodeState& b) {
+    return sameText(a.name(), b.name()) && sameText(a.note(), b.note());
+}
+void addKeys(SearchKeyIndex::Builder& keys, const SecureCodeState& e) {
+    keys.addKey(Field::name, prepareForSearchMatch(e.name()));
+    addNoteKey(keys, e.note());
+}
+
+bool sameKeySources(const InternetAccountState& a, const InternetAccountState& b) {
+    return sameText(a.name(), b.name()) && sameTexts(a.urls(), b.urls()) && sameText(a.login(), b.login()) &&
+           sameText(a.note(), b.note());
+}
+void addKeys(SearchKeyIndex::Builder& keys, const InternetAccountState& e) {
+    keys.addKey(Field::name, prepareForSearchMatch(e.name()));
+    for (const QString& url : e.urls()) keys.addKey(Field::address, InternetAccountState::searchKeyOfUrl(url));
+    keys.addKey(Field::login, prepareForSearchMatch(e.login()));
+    addNoteKey(keys, e.note());
+}
+
+bool sameKeySources(const ConnectorAccountState& a, const ConnectorAccountState& b) {
+    return sameText(a.name(), b.name()) && sameText(a.url(), b.url()) && sameText(a.note(), b.note());
+}
+void addKeys(SearchKeyIndex::Builder& keys, const ConnectorAccountState& e) {
+    keys.addKey(Field::name, prepareForSearchMatch(e.name()));
+    keys.addKey(Field::address, prepareForSearchMatch(e.url()));
+    addNoteKey(keys, e.note());
+}
+
+// One list's entries; an element whose key fields did not change since the
+// replaced state takes its keys from there.
+template <class Ptr>
+void addEntries(SearchKeyIndex::Builder& keys, const std::vector<Ptr>& list, const std::vector<Ptr>* replacedList,
+                const SearchKeyIndex* replacedKeys, std::size_t replacedFirstEntry) {
+    ReplacedElements<Ptr> replaced(replacedList);
+    std::size_t position = 0;
+    for (const Ptr& element : list) {
+        keys.addEntry();
+        const Ptr* before = replaced.find(element->id(), position);
+        if (before && (*before == element || sameKeySources(**before, *element))) {
+            keys.copyKeys(*replacedKeys, replacedFirstEntry + position);
+        } else {
+            addKeys(keys, *element);
+        }
+    }
+}
+
+}  // namespace
+
+SearchKeyIndex ProVaultStateUnlocked::computeSearchKeys(const ProVaultStateUnlocked* replaced) const {
+    const SearchKeyIndex* replacedKeys = replaced ? &replaced->searchKeys() : nullptr;
+    SearchKeyIndex::Builder keys(folders.size() + secureCodes.size() + internetAccounts.size() + connectorAccounts.size(),
+                                 replacedKeys);
+    addEntries(keys, folders, replaced ? &replaced->folders : nullptr, replacedKeys, 0);
+    addEntries(keys, secureCodes, replaced ? &replaced->secureCodes : nullptr, replacedKeys,
+               replaced ? replaced->firstSecureCodeEntry() : 0);
+    addEntries(keys, internetAccounts, replaced ? &replaced->internetAccounts : nullptr, replacedKeys,
+               replaced ? replaced->firstInternetAccountEntry() : 0);
+    addEntries(keys, connectorAccounts, replaced ? &replaced->connectorAccounts : nullptr, replacedKeys,
+               replaced ? replaced->firstConnectorAccountEntry() : 0);
+    return std::move(keys).build();
+}
+
+bool ProVaultStateUnlocked::hasSearchKeys() const { return m_searchKeys->built.load(std::memory_order_acquire); }
+
+const SearchKeyIndex& ProVaultStateUnlocked::searchKeys() const {
+    SearchKeys& holder = *m_searchKeys;
+    if (!holder.built.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(holder.mutex);
+        if (!holder.built.load(std::memory_order_relaxed)) {
+            holder.index = computeSearchKeys(nullptr);
+            holder.built.store(true, std::memory_order_release);
+        }
+    }
+    return holder.index;
 }

@@ -4,7 +4,8 @@
 // or unlocked (every element the user can see: the vault's own, read from its
 // raw content, and those of the Pro shared vaults the user belongs to, merged
 // into one folder tree). A new state object is made at every rebuild; states
-// are never changed in place and are shared as std::shared_ptr<const ...>.
+// are never changed in place and are shared as std::shared_ptr<const ...>
+// (a copy shares its search keys with the original).
 
 #include "business_logic/business_to_ui_model/ConnectorAccountState.h"
 #include "business_logic/business_to_ui_model/FolderState.h"
@@ -13,10 +14,12 @@
 #include "business_logic/business_to_ui_model/SecureCodeState.h"
 #include "business_logic/external_models/item_records/CreditCardDTO.h"
 #include "business_logic/external_models/item_records/IbanDTO.h"
+#include "business_logic/services/search/SearchKeyIndex.h"
 
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -60,8 +63,25 @@ public:
     // one-element shared vault shows no folder: its element is placed directly
     // under the folder the map gives (or the top) and is flagged
     // isOneElementSharedVault.
+    //
+    // `replaced` is the state this one replaces, if any: when its search keys
+    // were made, this state's keys are made during the rebuild, each element
+    // whose name, addresses, login and note did not change taking its keys
+    // from there (no key is then computed at the next keystroke).
     static ProVaultStateUnlocked rebuild(const RawProVaultContent& content,
-                                         const std::vector<ProSharedVaultState>& sharedVaults);
+                                         const std::vector<ProSharedVaultState>& sharedVaults,
+                                         const ProVaultStateUnlocked* replaced = nullptr);
+
+    // The search keys of every element, one entry per element: the folders,
+    // then the secure codes, internet accounts and partner-site accounts, each
+    // in list order (see the first...Entry numbers). Made during the rebuild
+    // (see rebuild) or at the first call. Safe to call from any thread.
+    const SearchKeyIndex& searchKeys() const;
+    // The search keys are made.
+    bool hasSearchKeys() const;
+    std::size_t firstSecureCodeEntry() const { return folders.size(); }
+    std::size_t firstInternetAccountEntry() const { return firstSecureCodeEntry() + secureCodes.size(); }
+    std::size_t firstConnectorAccountEntry() const { return firstInternetAccountEntry() + internetAccounts.size(); }
 
     // The direct children of a folder, in list order (exact parent match).
     std::vector<FolderStatePtr> listFoldersWithParentID(const QString& parentID) const;
@@ -75,6 +95,13 @@ public:
     // explored at most once, so a cycle of parents ends the walk; the walk uses
     // no recursion, so a deep chain of folders cannot exhaust the stack.
     bool hasSharedVaultChild(const QString& folderId, QSet<QString>* alreadyCheckedFolders = nullptr) const;
+
+private:
+    struct SearchKeys;
+    static std::shared_ptr<SearchKeys> newSearchKeys();
+    SearchKeyIndex computeSearchKeys(const ProVaultStateUnlocked* replaced) const;
+
+    std::shared_ptr<SearchKeys> m_searchKeys = newSearchKeys();
 };
 
 using ProVaultStatePtr = std::shared_ptr<const ProVaultState>;

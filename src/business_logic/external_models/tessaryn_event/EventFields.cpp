@@ -48,7 +48,7 @@ void read(const Json& object, std::string_view key, OpaqueJson& out) {
 
 Json write(const QString& value) { return toStd(value); }
 Json write(const std::optional<QString>& value) { return value ? Json(toStd(*value)) : Json(nullptr); }
-Json write(const DateTimeValue& value) { return toStd(value.toIso8601()); }
+Json write(const DateTimeValue& value) { return value.toIso8601Utf8(); }
 Json write(int64_t value) { return value; }
 
 Json write(const QStringList& value) {

@@ -41,17 +41,19 @@ QString VaultStats::toString() const
 }
 
 VaultStats computeVaultStats(const std::vector<InternetAccountDTO>& accounts, std::int64_t nbCodes,
-                             const PasswordOccurrences& passwordOccurrences)
+                             const PasswordOccurrences& passwordOccurrences, const QString& vaultKey)
 {
-    return computeVaultStats(accounts, nbCodes, passwordOccurrences, AccountPasswordRater::shared());
+    return computeVaultStats(accounts, nbCodes, passwordOccurrences, AccountPasswordRater::shared(), vaultKey);
 }
 
 VaultStats computeVaultStats(const std::vector<InternetAccountDTO>& accounts, std::int64_t nbCodes,
-                             const PasswordOccurrences& passwordOccurrences, const AccountPasswordRater& rater)
+                             const PasswordOccurrences& passwordOccurrences, const AccountPasswordRater& rater,
+                             const QString& vaultKey)
 {
     VaultStats stats;
     stats.nbAccounts = static_cast<std::int64_t>(accounts.size());
     stats.nbCodes = nbCodes;
+    PasswordRatingCache::VaultRun run(rater.cache(), vaultKey, accounts.size());
     for (const InternetAccountDTO& account : accounts) {
         if (!account.hasPassword()) {
             ++stats.nbAccountsWithNoPassword;
@@ -61,7 +63,7 @@ VaultStats computeVaultStats(const std::vector<InternetAccountDTO>& accounts, st
         if (occurrences > 1) ++stats.nbAccountsWithDuplicatedPassword;
         // The strength does not depend on the duplicate count, so one rating
         // gives both the strength and the colour.
-        const DetailedStrength rating = getAccountDTOPasswordStrength(account, occurrences - 1, rater);
+        const DetailedStrength rating = rater.rate(account, occurrences - 1, run);
         switch (rating.entropicStrength) {
         case EntropicStrength::strong: ++stats.nbAccountsStrong; break;
         case EntropicStrength::medium: ++stats.nbAccountsMedium; break;

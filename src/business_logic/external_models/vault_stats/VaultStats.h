@@ -47,12 +47,15 @@ struct std::hash<VaultStats> {
 // counts as used once.
 using PasswordOccurrences = QHash<QString, std::int64_t>;
 
-// The statistics of a list of accounts. Each account with a password is rated
-// once (its strength and, with its duplicate count, its colour); unchanged
-// passwords are not estimated again. Never fails: a failed rating is reported
-// and counts as "no password".
+// The statistics of a vault's accounts. Each account with a password is rated
+// once (its strength and, with its duplicate count, its colour); the ratings
+// are kept for the vault named vaultKey (any text identifying it, such as its
+// server identifier), so that accounts unchanged since the vault's previous
+// statistics are not estimated again, however many accounts the vault has.
+// Never fails: a failed rating is reported and counts as "no password".
 VaultStats computeVaultStats(const std::vector<InternetAccountDTO>& accounts, std::int64_t nbCodes,
-                             const PasswordOccurrences& passwordOccurrences);
+                             const PasswordOccurrences& passwordOccurrences, const QString& vaultKey);
 // The same with a given rater (tests, benchmarks).
 VaultStats computeVaultStats(const std::vector<InternetAccountDTO>& accounts, std::int64_t nbCodes,
-                             const PasswordOccurrences& passwordOccurrences, const AccountPasswordRater& rater);
+                             const PasswordOccurrences& passwordOccurrences, const AccountPasswordRater& rater,
+                             const QString& vaultKey);

@@ -116,6 +116,9 @@ struct LocalLogger::Private {
 
     void openSinkLocked(const QDate& date) {
         sink.reset();  // flushes and closes the previous day's file
+        // A clean-up still running for the previous date would take the new
+        // day's file for an old one.
+        cleanUps.waitForFinished();
         sink = std::make_unique<LogSink>(TessarynFiles::getFile(fileNameForDate(date)), date);
         const QString directory = TessarynFiles::applicationDirectory();
         cleanUps.addFuture(QtConcurrent::run([directory, date] { cleanUpOldFiles(directory, date); }));

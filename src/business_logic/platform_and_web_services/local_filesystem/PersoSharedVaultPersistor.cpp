@@ -34,14 +34,12 @@ AsyncLock& PersoSharedVaultPersistor::lockFor(const QString& fileName) {
 
 QCoro::Task<std::optional<QString>> PersoSharedVaultPersistor::read(int64_t index, QString sharedVaultId) {
     const QString name = fileName(index, sharedVaultId);
-    SyncScope scope = co_await lockFor(name).acquire();
-    co_return co_await TessarynFiles::readTextInWorker(TessarynFiles::getFile(name));
+    co_return co_await TessarynFiles::readTextInWorker(lockFor(name), name);
 }
 
 QCoro::Task<> PersoSharedVaultPersistor::write(int64_t index, QString sharedVaultId, QString text) {
     const QString name = fileName(index, sharedVaultId);
-    SyncScope scope = co_await lockFor(name).acquire();
-    co_await TessarynFiles::writeTextInWorker(TessarynFiles::getFile(name), std::move(text));
+    co_await TessarynFiles::writeTextInWorker(lockFor(name), name, std::move(text));
 }
 
 bool PersoSharedVaultPersistor::hasFile(int64_t index, const QString& sharedVaultId) {

@@ -7,9 +7,12 @@
 
 #include "business_logic/services/cryptography/Base64KeyPair.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <optional>
+
+class AsyncLock;
 
 namespace ProDeviceKeyPairFile {
 
@@ -19,5 +22,9 @@ namespace ProDeviceKeyPairFile {
 std::optional<Base64KeyPair> read(const QString& path);
 
 void write(const QString& path, const Base64KeyPair& keyPair);
+
+// read and write of the file "v6-" + name inside a section of its lock.
+QCoro::Task<std::optional<Base64KeyPair>> get(AsyncLock& lock, QString name);
+QCoro::Task<> set(AsyncLock& lock, QString name, Base64KeyPair keyPair);
 
 }  // namespace ProDeviceKeyPairFile

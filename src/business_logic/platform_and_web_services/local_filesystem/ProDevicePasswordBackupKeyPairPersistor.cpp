@@ -1,7 +1,6 @@
 #include "business_logic/platform_and_web_services/local_filesystem/ProDevicePasswordBackupKeyPairPersistor.h"
 
 #include "business_logic/platform_and_web_services/local_filesystem/ProDeviceKeyPairFile.h"
-#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/services/foundation/AsyncLock.h"
 
 QString ProDevicePasswordBackupKeyPairPersistor::fileName(int64_t index) {
@@ -14,11 +13,9 @@ AsyncLock& ProDevicePasswordBackupKeyPairPersistor::lock() {
 }
 
 QCoro::Task<std::optional<Base64KeyPair>> ProDevicePasswordBackupKeyPairPersistor::get(int64_t index) {
-    SyncScope scope = co_await lock().acquire();
-    co_return ProDeviceKeyPairFile::read(TessarynFiles::getFile(fileName(index)));
+    return ProDeviceKeyPairFile::get(lock(), fileName(index));
 }
 
 QCoro::Task<> ProDevicePasswordBackupKeyPairPersistor::set(int64_t index, Base64KeyPair keyPair) {
-    SyncScope scope = co_await lock().acquire();
-    ProDeviceKeyPairFile::write(TessarynFiles::getFile(fileName(index)), keyPair);
+    return ProDeviceKeyPairFile::set(lock(), fileName(index), std::move(keyPair));
 }

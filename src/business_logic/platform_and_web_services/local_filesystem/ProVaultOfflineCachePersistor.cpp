@@ -13,15 +13,11 @@ AsyncLock& ProVaultOfflineCachePersistor::lock() {
 }
 
 QCoro::Task<std::optional<QString>> ProVaultOfflineCachePersistor::read(int64_t index) {
-    SyncScope scope = co_await lock().acquire();
-    const QString path = TessarynFiles::getFile(fileName(index));
-    co_return co_await TessarynFiles::readTextInWorker(path);
+    return TessarynFiles::readTextInWorker(lock(), fileName(index));
 }
 
 QCoro::Task<> ProVaultOfflineCachePersistor::write(int64_t index, QString text) {
-    SyncScope scope = co_await lock().acquire();
-    const QString path = TessarynFiles::getFile(fileName(index));
-    co_await TessarynFiles::writeTextInWorker(path, std::move(text));
+    return TessarynFiles::writeTextInWorker(lock(), fileName(index), std::move(text));
 }
 
 QCoro::Task<> ProVaultOfflineCachePersistor::deleteFile(int64_t index) {

@@ -3,6 +3,7 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/AtomicFileWriter.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
+#include "business_logic/services/foundation/AsyncLock.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -68,14 +69,19 @@ struct WorkerResult {
 }  // namespace
 
 QString TessarynFiles::applicationDirectory() {
-    std::lock_guard lock(g_directoryMutex);
-    if (!g_directory.isEmpty()) return g_directory;
-    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (location.isEmpty() || !makeOwnerOnlyPath(location)) throw ReadFilesDirectoryException();
-    narrowDirectory(location);
-    g_directory = QDir::cleanPath(location);
-    qDebug().noquote() << "Application directory:" << g_directory;
-    return g_directory;
+    QString found;
+    {
+        std::lock_guard lock(g_directoryMutex);
+        if (!g_directory.isEmpty()) return g_directory;
+        const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (location.isEmpty() || !makeOwnerOnlyPath(location)) throw ReadFilesDirectoryException();
+        narrowDirectory(location);
+        g_directory = QDir::cleanPath(location);
+        found = g_directory;
+    }
+    // Outside the mutex: a message handler may well log to a file of this directory.
+    qDebug().noquote() << "Application directory:" << found;
+    return found;
 }
 
 void TessarynFiles::forgetApplicationDirectory() {
@@ -205,4 +211,14 @@ QCoro::Task<> TessarynFiles::writeTextInWorker(QString path, QString text) {
     });
     std::exception_ptr error = co_await future;
     if (error) std::rethrow_exception(error);
+}
+
+QCoro::Task<std::optional<QString>> TessarynFiles::readTextInWorker(AsyncLock& lock, QString name) {
+    SyncScope scope = co_await lock.acquire();
+    co_return co_await readTextInWorker(getFile(name));
+}
+
+QCoro::Task<> TessarynFiles::writeTextInWorker(AsyncLock& lock, QString name, QString text) {
+    SyncScope scope = co_await lock.acquire();
+    co_await writeTextInWorker(getFile(name), std::move(text));
 }

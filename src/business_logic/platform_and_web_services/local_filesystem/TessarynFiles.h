@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+class AsyncLock;
+
 // One entry of the application directory, as found (links are not followed).
 struct DirectoryEntry {
     enum class Kind { file, directory, link, other };
@@ -83,4 +85,7 @@ public:
     // hands back only the text read (UTF-8 decoded) or the completion.
     static QCoro::Task<std::optional<QString>> readTextInWorker(QString path);
     static QCoro::Task<> writeTextInWorker(QString path, QString text);
+    // The same for the file "v6-" + name, inside a section of the file's lock.
+    static QCoro::Task<std::optional<QString>> readTextInWorker(AsyncLock& lock, QString name);
+    static QCoro::Task<> writeTextInWorker(AsyncLock& lock, QString name, QString text);
 };

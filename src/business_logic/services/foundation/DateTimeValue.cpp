@@ -1,14 +1,14 @@
 #include "business_logic/services/foundation/DateTimeValue.h"
 
-#include <QRegularExpression>
+#include "business_logic/services/foundation/LocalTimeZone.h"
 
 #include <chrono>
-#include <ctime>
+#include <cstring>
 
 namespace {
 
 constexpr int64_t kUsPerSecond = 1'000'000;
-constexpr int64_t kUsPerDay = 86'400LL * kUsPerSecond;
+constexpr int64_t kSecondsPerDay = 86'400;
 
 int64_t floorDiv(int64_t a, int64_t b) {
     int64_t q = a / b;
@@ -52,7 +52,151 @@ bool fieldsValid(int year, int month, int day, int hour, int minute, int second,
            second >= 0 && second <= 59 && microsecond >= 0 && microsecond < 1'000'000;
 }
 
-QString pad(int64_t v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); }
+// Seconds since 1970-01-01T00:00:00 of valid calendar fields, in whatever zone they are.
+int64_t secondsOfFields(int year, int month, int day, int hour, int minute, int second) {
+    const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return days * kSecondsPerDay + (hour * 60LL + minute) * 60 + second;
+}
+
+// ---- Text form ----
+
+// The longest text: "-271820-12-31T23:59:59.999999Z".
+constexpr std::size_t kMaxTextLength = 32;
+
+char* writeDigits(char* out, int64_t value, int width) {
+    for (int k = width - 1; k >= 0; --k) {
+        out[k] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// Writes the text form, returns its length.
+std::size_t writeIso8601(const DateTimeValue::Fields& f, bool utc, char* out) {
+    char* p = out;
+    if (f.year >= 0 && f.year <= 9999) {
+        p = writeDigits(p, f.year, 4);
+    } else {
+        *p++ = f.year < 0 ? '-' : '+';
+        p = writeDigits(p, f.year < 0 ? -static_cast<int64_t>(f.year) : f.year, 6);
+    }
+    *p++ = '-';
+    p = writeDigits(p, f.month, 2);
+    *p++ = '-';
+    p = writeDigits(p, f.day, 2);
+    *p++ = 'T';
+    p = writeDigits(p, f.hour, 2);
+    *p++ = ':';
+    p = writeDigits(p, f.minute, 2);
+    *p++ = ':';
+    p = writeDigits(p, f.second, 2);
+    *p++ = '.';
+    p = writeDigits(p, f.microsecond / 1000, 3);
+    if (f.microsecond % 1000 != 0) p = writeDigits(p, f.microsecond % 1000, 3);
+    if (utc) *p++ = 'Z';
+    return static_cast<std::size_t>(p - out);
+}
+
+// Reader of "[+-]yyyy[yy]-?MM-?dd", optionally followed by "T" or " ", "HH",
+// ":?mm", ":?ss" and "[.,]fraction" (each part only after the one before), and
+// a zone (" ?[zZ]" or " ?[+-]HH(:?MM)?") after the time; a final line feed is
+// tolerated. A year of five or six digits needs a sign. Reads UTF-8 bytes and
+// UTF-16 code units alike: every character it accepts is ASCII.
+template <class Char>
+class Iso8601Reader {
+public:
+    Iso8601Reader(const Char* text, std::size_t size)
+        : m_text(text), m_end(size > 0 && text[size - 1] == Char('\n') ? size - 1 : size) {}
+
+    std::optional<DateTimeValue> read() const {
+        std::size_t pos = 0;
+        const bool signedYear = is(pos, '+') || is(pos, '-');
+        const bool negative = is(pos, '-');
+        if (signedYear) ++pos;
+        std::size_t digits = 0;
+        while (digits < 6 && isDigit(pos + digits)) ++digits;
+        // The longest year after which the rest reads is the year.
+        for (std::size_t yearLength = digits; yearLength >= 4; --yearLength) {
+            Parts parts;
+            if (!readRest(pos + yearLength, parts)) continue;
+            if (yearLength != 4 && !signedYear) return std::nullopt;
+            const int year = static_cast<int>(number(pos, yearLength));
+            return toValue(negative ? -year : year, parts);
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Parts {
+        int month = 0, day = 0, hour = 0, minute = 0, second = 0, microsecond = 0;
+        bool zone = false;
+        bool offset = false;
+        bool offsetNegative = false;
+        int offsetHours = 0, offsetMinutes = 0;
+    };
+
+    bool isDigit(std::size_t at) const { return at < m_end && m_text[at] >= Char('0') && m_text[at] <= Char('9'); }
+    bool is(std::size_t at, char c) const { return at < m_end && m_text[at] == Char(c); }
+
+    int64_t number(std::size_t at, std::size_t length) const {
+        int64_t value = 0;
+        for (std::size_t k = 0; k < length; ++k) value = value * 10 + static_cast<int64_t>(m_text[at + k] - Char('0'));
+        return value;
+    }
+
+    // Two digits, after an optional separator; pos moves past them when read.
+    bool readTwo(std::size_t& pos, char separator, int& out) const {
+        const std::size_t at = is(pos, separator) ? pos + 1 : pos;
+        if (!isDigit(at) || !isDigit(at + 1)) return false;
+        out = static_cast<int>(number(at, 2));
+        pos = at + 2;
+        return true;
+    }
+
+    bool readRest(std::size_t pos, Parts& parts) const {
+        if (!readTwo(pos, '-', parts.month) || !readTwo(pos, '-', parts.day)) return false;
+        if (pos == m_end) return true;
+        if (!is(pos, 'T') && !is(pos, ' ')) return false;
+        ++pos;
+        if (!isDigit(pos) || !isDigit(pos + 1)) return false;
+        parts.hour = static_cast<int>(number(pos, 2));
+        pos += 2;
+        if (readTwo(pos, ':', parts.minute) && readTwo(pos, ':', parts.second) && (is(pos, '.') || is(pos, ',')) &&
+            isDigit(pos + 1)) {
+            ++pos;
+            std::size_t count = 0;
+            for (; isDigit(pos); ++pos, ++count) {
+                if (count < 6) parts.microsecond = parts.microsecond * 10 + static_cast<int>(m_text[pos] - Char('0'));
+            }
+            for (; count < 6; ++count) parts.microsecond *= 10;
+        }
+        const std::size_t zone = is(pos, ' ') ? pos + 1 : pos;
+        if (is(zone, 'z') || is(zone, 'Z')) {
+            parts.zone = true;
+            pos = zone + 1;
+        } else if ((is(zone, '+') || is(zone, '-')) && isDigit(zone + 1) && isDigit(zone + 2)) {
+            parts.zone = parts.offset = true;
+            parts.offsetNegative = is(zone, '-');
+            parts.offsetHours = static_cast<int>(number(zone + 1, 2));
+            pos = zone + 3;
+            readTwo(pos, ':', parts.offsetMinutes);
+        }
+        return pos == m_end;
+    }
+
+    static std::optional<DateTimeValue> toValue(int year, const Parts& p) {
+        if (!p.zone) return DateTimeValue::fromLocalFields(year, p.month, p.day, p.hour, p.minute, p.second, p.microsecond);
+        auto utc = DateTimeValue::fromUtcFields(year, p.month, p.day, p.hour, p.minute, p.second, p.microsecond);
+        if (!utc || !p.offset) return utc;
+        if (p.offsetHours > 23 || p.offsetMinutes > 59) return std::nullopt;
+        const int64_t offsetUs = (p.offsetHours * 60LL + p.offsetMinutes) * 60 * kUsPerSecond;
+        utc->usSinceEpoch += p.offsetNegative ? offsetUs : -offsetUs;
+        return utc;
+    }
+
+    const Char* m_text;
+    std::size_t m_end;
+};
 
 }  // namespace
 
@@ -68,106 +212,53 @@ DateTimeValue DateTimeValue::nowUtc() { return now().toUtc(); }
 std::optional<DateTimeValue> DateTimeValue::fromUtcFields(int year, int month, int day, int hour, int minute,
                                                           int second, int microsecond) {
     if (!fieldsValid(year, month, day, hour, minute, second, microsecond)) return std::nullopt;
-    const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    const int64_t us = days * kUsPerDay + ((hour * 60LL + minute) * 60 + second) * kUsPerSecond + microsecond;
-    return DateTimeValue{us, true};
+    return DateTimeValue{secondsOfFields(year, month, day, hour, minute, second) * kUsPerSecond + microsecond, true};
 }
 
 std::optional<DateTimeValue> DateTimeValue::fromLocalFields(int year, int month, int day, int hour, int minute,
                                                             int second, int microsecond) {
     if (!fieldsValid(year, month, day, hour, minute, second, microsecond)) return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;  // let the zone's rules decide
-    const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1) && !(year == 1969 && month == 12 && day == 31)) {
-        // mktime signals failure with -1; 1969-12-31T23:59:59 UTC is the one real -1.
-        std::tm check{};
-        const std::time_t minusOne = -1;
-        if (!localtime_r(&minusOne, &check) || check.tm_year != tm.tm_year) return std::nullopt;
-    }
-    return DateTimeValue{static_cast<int64_t>(t) * kUsPerSecond + microsecond, false};
+    const int64_t local = secondsOfFields(year, month, day, hour, minute, second);
+    return DateTimeValue{LocalTimeZone::toUtcSeconds(local) * kUsPerSecond + microsecond, false};
 }
 
 DateTimeValue::Fields DateTimeValue::fields() const {
-    const int64_t seconds = floorDiv(usSinceEpoch, kUsPerSecond);
-    const int micro = static_cast<int>(usSinceEpoch - seconds * kUsPerSecond);
+    int64_t seconds = floorDiv(usSinceEpoch, kUsPerSecond);
     Fields f{};
-    f.microsecond = micro;
-    if (isUtc) {
-        const int64_t days = floorDiv(seconds, 86400);
-        const int64_t secOfDay = seconds - days * 86400;
-        civilFromDays(days, f.year, f.month, f.day);
-        f.hour = static_cast<int>(secOfDay / 3600);
-        f.minute = static_cast<int>(secOfDay / 60 % 60);
-        f.second = static_cast<int>(secOfDay % 60);
-    } else {
-        const std::time_t t = static_cast<std::time_t>(seconds);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        f.year = tm.tm_year + 1900;
-        f.month = tm.tm_mon + 1;
-        f.day = tm.tm_mday;
-        f.hour = tm.tm_hour;
-        f.minute = tm.tm_min;
-        f.second = tm.tm_sec;
-    }
+    f.microsecond = static_cast<int>(usSinceEpoch - seconds * kUsPerSecond);
+    if (!isUtc) seconds += LocalTimeZone::offsetAt(seconds);
+    const int64_t days = floorDiv(seconds, kSecondsPerDay);
+    const int64_t secondOfDay = seconds - days * kSecondsPerDay;
+    civilFromDays(days, f.year, f.month, f.day);
+    f.hour = static_cast<int>(secondOfDay / 3600);
+    f.minute = static_cast<int>(secondOfDay / 60 % 60);
+    f.second = static_cast<int>(secondOfDay % 60);
     return f;
 }
 
 int64_t DateTimeValue::millisecondsSinceEpoch() const { return floorDiv(usSinceEpoch, 1000); }
 
 QString DateTimeValue::toIso8601() const {
-    const Fields f = fields();
-    QString year;
-    if (f.year >= 0 && f.year <= 9999) {
-        year = pad(f.year, 4);
-    } else {
-        year = (f.year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(f.year < 0 ? -f.year : f.year, 6);
-    }
-    QString text = year + QLatin1Char('-') + pad(f.month, 2) + QLatin1Char('-') + pad(f.day, 2) + QLatin1Char('T') +
-                   pad(f.hour, 2) + QLatin1Char(':') + pad(f.minute, 2) + QLatin1Char(':') + pad(f.second, 2) +
-                   QLatin1Char('.') + pad(f.microsecond / 1000, 3);
-    if (f.microsecond % 1000 != 0) text += pad(f.microsecond % 1000, 3);
-    if (isUtc) text += QLatin1Char('Z');
-    return text;
+    char text[kMaxTextLength];
+    const std::size_t length = writeIso8601(fields(), isUtc, text);
+    return QString::fromLatin1(text, static_cast<qsizetype>(length));
+}
+
+std::string DateTimeValue::toIso8601Utf8() const {
+    char text[kMaxTextLength];
+    return std::string(text, writeIso8601(fields(), isUtc, text));
+}
+
+void DateTimeValue::appendIso8601(std::string& out) const {
+    char text[kMaxTextLength];
+    out.append(text, writeIso8601(fields(), isUtc, text));
 }
 
 std::optional<DateTimeValue> DateTimeValue::fromIso8601(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                          // date
-        "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"  // time
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));               // zone
-    const auto m = re.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    auto num = [&m](int i, int fallback = 0) {
-        const QString s = m.captured(i);
-        return s.isEmpty() ? fallback : s.toInt();
-    };
-    const QString yearText = m.captured(1);
-    // Six-digit years need a sign, as in ISO-8601's extended years.
-    if (yearText.size() != 4 && !(yearText.startsWith(QLatin1Char('+')) || yearText.startsWith(QLatin1Char('-'))))
-        return std::nullopt;
-    const int year = yearText.toInt();
-    const int month = num(2), day = num(3), hour = num(4), minute = num(5), second = num(6);
-    int micro = 0;
-    if (m.capturedLength(7) > 0) {
-        const QString frac = m.captured(7).left(6).leftJustified(6, QLatin1Char('0'));
-        micro = frac.toInt();
-    }
-    if (m.capturedLength(8) == 0) return fromLocalFields(year, month, day, hour, minute, second, micro);
-    auto utc = fromUtcFields(year, month, day, hour, minute, second, micro);
-    if (!utc) return std::nullopt;
-    if (m.capturedLength(9) > 0) {
-        const int oh = num(10), om = num(11);
-        if (oh > 23 || om > 59) return std::nullopt;
-        const int64_t offsetUs = (oh * 60LL + om) * 60 * kUsPerSecond;
-        utc->usSinceEpoch += m.captured(9) == QLatin1String("-") ? offsetUs : -offsetUs;
-    }
-    return utc;
+    return Iso8601Reader<char16_t>(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()))
+        .read();
+}
+
+std::optional<DateTimeValue> DateTimeValue::fromIso8601(std::string_view utf8) {
+    return Iso8601Reader<char>(utf8.data(), utf8.size()).read();
 }

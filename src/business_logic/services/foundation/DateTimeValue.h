@@ -3,7 +3,8 @@
 // A point in time with microsecond precision, held either in UTC or as a value
 // of the device's local time zone. Its text form is ISO-8601: local values
 // without a zone, UTC values with a final "Z"; three digits of milliseconds,
-// three more only when the microseconds are not zero.
+// three more only when the microseconds are not zero. Local values are
+// converted with the device's zone without a system call (see LocalTimeZone).
 
 #include <QString>
 
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 struct DateTimeValue {
     int64_t usSinceEpoch = 0;
@@ -22,6 +25,8 @@ struct DateTimeValue {
     static DateTimeValue fromMilliseconds(int64_t ms, bool utc = false) { return {ms * 1000, utc}; }
 
     // Local calendar fields to a value (the zone's rules decide DST); nullopt when a field is out of range.
+    // A local time that occurs twice (clocks set back) is its first occurrence; one that does not exist
+    // (clocks set forward) is read with the offset in force before the change.
     static std::optional<DateTimeValue> fromLocalFields(int year, int month, int day, int hour = 0, int minute = 0,
                                                         int second = 0, int microsecond = 0);
     static std::optional<DateTimeValue> fromUtcFields(int year, int month, int day, int hour = 0, int minute = 0,
@@ -30,8 +35,13 @@ struct DateTimeValue {
     // Reads "yyyy-MM-dd", optionally followed by "T" or " " and "HH:mm[:ss[.fraction]]" and an optional
     // "Z" or "+HH:MM"/"-HHMM" offset. A text with a zone gives a UTC value; one without, a local value
     // (a date alone is local midnight). Out-of-range fields give nullopt.
+    // Read without a regular expression; the UTF-8 form reads the bytes of a JSON text directly.
     static std::optional<DateTimeValue> fromIso8601(const QString& text);
+    static std::optional<DateTimeValue> fromIso8601(std::string_view utf8);
+    static std::optional<DateTimeValue> fromIso8601(const char* utf8) { return fromIso8601(std::string_view(utf8)); }
     QString toIso8601() const;
+    std::string toIso8601Utf8() const;
+    void appendIso8601(std::string& out) const;
 
     // Floor toward minus infinity.
     int64_t millisecondsSinceEpoch() const;

@@ -5,22 +5,47 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 #include <stdexcept>
 
 namespace {
 
-void updateWithBytes(crypto_generichash_state& state, const void* data, std::size_t size)
-{
-    // Length first, so that no two different input lists feed the same bytes.
-    const std::uint64_t length = size;
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&length), sizeof length);
-    if (size > 0) crypto_generichash_update(&state, static_cast<const unsigned char*>(data), size);
-}
+// The bytes a key is made of: each field preceded by its length, so that no two
+// different field lists give the same bytes. Kept per thread and wiped after
+// each use (it holds a password).
+class KeyMessage {
+public:
+    void add(const void* data, std::size_t size)
+    {
+        const std::uint64_t length = size;
+        append(&length, sizeof length);
+        append(data, size);
+    }
+    void add(const QString& text) { add(text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t)); }
+    const unsigned char* data() const { return m_bytes.data(); }
+    std::size_t size() const { return m_size; }
+    void wipe()
+    {
+        if (m_size > 0) sodium_memzero(m_bytes.data(), m_size);
+        m_size = 0;
+    }
 
-void updateWithText(crypto_generichash_state& state, const QString& text)
-{
-    updateWithBytes(state, text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t));
-}
+private:
+    void append(const void* data, std::size_t size)
+    {
+        if (m_size + size > m_bytes.size()) {
+            std::vector<unsigned char> larger(std::max(m_bytes.size() * 2, m_size + size));
+            std::memcpy(larger.data(), m_bytes.data(), m_size);
+            sodium_memzero(m_bytes.data(), m_size);
+            m_bytes.swap(larger);
+        }
+        if (size > 0) std::memcpy(m_bytes.data() + m_size, data, size);
+        m_size += size;
+    }
+
+    std::vector<unsigned char> m_bytes = std::vector<unsigned char>(512);
+    std::size_t m_size = 0;
+};
 
 } // namespace
 
@@ -28,9 +53,9 @@ PasswordRatingCache::PasswordRatingCache(std::size_t capacity)
     : m_capacity(std::max<std::size_t>(capacity, 1))
 {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-    m_hashKey = static_cast<unsigned char*>(sodium_malloc(crypto_generichash_KEYBYTES));
+    m_hashKey = static_cast<unsigned char*>(sodium_malloc(crypto_shorthash_siphashx24_KEYBYTES));
     if (m_hashKey == nullptr) throw std::bad_alloc();
-    randombytes_buf(m_hashKey, crypto_generichash_KEYBYTES);
+    randombytes_buf(m_hashKey, crypto_shorthash_siphashx24_KEYBYTES);
 }
 
 PasswordRatingCache::~PasswordRatingCache()
@@ -44,59 +69,133 @@ PasswordRatingCache& PasswordRatingCache::shared()
     return cache;
 }
 
-PasswordRatingCache::Key PasswordRatingCache::keyFor(const QString& password, const QStringList& userInputs,
+PasswordRatingCache::Key PasswordRatingCache::keyFor(const QString& password, const QStringList& urls,
+                                                     const QString& name, const QString& login,
                                                      int referenceYear) const
 {
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, m_hashKey, crypto_generichash_KEYBYTES, keySize);
+    thread_local KeyMessage message;
     const std::int64_t year = referenceYear;
-    updateWithBytes(state, &year, sizeof year);
-    updateWithText(state, password);
-    const std::uint64_t inputCount = static_cast<std::uint64_t>(userInputs.size());
-    updateWithBytes(state, &inputCount, sizeof inputCount);
-    for (const QString& input : userInputs) updateWithText(state, input);
+    message.add(&year, sizeof year);
+    message.add(password);
+    const std::uint64_t urlCount = static_cast<std::uint64_t>(urls.size());
+    message.add(&urlCount, sizeof urlCount);
+    for (const QString& url : urls) message.add(url);
+    message.add(name);
+    message.add(login);
     Key key;
-    crypto_generichash_final(&state, key.data(), key.size());
-    sodium_memzero(&state, sizeof state);
+    crypto_shorthash_siphashx24(key.data(), message.data(), message.size(), m_hashKey);
+    message.wipe();
     return key;
+}
+
+std::optional<EntropicStrength> PasswordRatingCache::findInPoolLocked(const Key& key)
+{
+    const auto found = m_pool.find(key);
+    if (found == m_pool.end()) return std::nullopt;
+    m_recency.splice(m_recency.begin(), m_recency, found->second.recency);
+    return found->second.strength;
+}
+
+std::optional<EntropicStrength> PasswordRatingCache::findInVaultsLocked(const Key& key) const
+{
+    for (const auto& [vault, entries] : m_vaults) {
+        if (const auto found = entries.find(key); found != entries.end()) return found->second.strength;
+    }
+    return std::nullopt;
 }
 
 std::optional<EntropicStrength> PasswordRatingCache::find(const Key& key)
 {
     const std::lock_guard lock(m_mutex);
-    const auto found = m_entries.find(key);
-    if (found == m_entries.end()) return std::nullopt;
-    m_recency.splice(m_recency.begin(), m_recency, found->second.recency);
-    return found->second.strength;
+    if (const auto pooled = findInPoolLocked(key)) return pooled;
+    return findInVaultsLocked(key);
 }
 
 void PasswordRatingCache::insert(const Key& key, EntropicStrength strength)
 {
     const std::lock_guard lock(m_mutex);
-    if (const auto found = m_entries.find(key); found != m_entries.end()) {
+    if (const auto found = m_pool.find(key); found != m_pool.end()) {
         found->second.strength = strength;
         m_recency.splice(m_recency.begin(), m_recency, found->second.recency);
         return;
     }
-    while (m_entries.size() >= m_capacity) {
-        m_entries.erase(m_recency.back());
+    while (m_pool.size() >= m_capacity) {
+        m_pool.erase(m_recency.back());
         m_recency.pop_back();
     }
     m_recency.push_front(key);
-    m_entries.emplace(key, Entry{strength, m_recency.begin()});
+    m_pool.emplace(key, PoolEntry{strength, m_recency.begin()});
+}
+
+PasswordRatingCache::VaultRun::VaultRun(PasswordRatingCache& cache, QString vaultKey, std::size_t expectedAccounts)
+    : m_cache(cache), m_vaultKey(std::move(vaultKey))
+{
+    const std::lock_guard lock(m_cache.m_mutex);
+    m_run = ++m_cache.m_lastRun;
+    entriesLocked().reserve(expectedAccounts);
+}
+
+PasswordRatingCache::VaultRun::~VaultRun()
+{
+    const std::lock_guard lock(m_cache.m_mutex);
+    if (m_clears != m_cache.m_clears) return; // cleared meanwhile
+    // A later run on the same vault, still going, keeps what it used.
+    std::erase_if(*m_entries, [this](const auto& entry) { return entry.second.run < m_run; });
+}
+
+PasswordRatingCache::VaultEntries& PasswordRatingCache::VaultRun::entriesLocked()
+{
+    // A vault's entries stay where they are until the cache is cleared.
+    if (m_entries == nullptr || m_clears != m_cache.m_clears) {
+        m_entries = &m_cache.m_vaults[m_vaultKey];
+        m_clears = m_cache.m_clears;
+    }
+    return *m_entries;
+}
+
+std::optional<EntropicStrength> PasswordRatingCache::VaultRun::find(const Key& key)
+{
+    const std::lock_guard lock(m_cache.m_mutex);
+    VaultEntries& entries = entriesLocked();
+    if (const auto found = entries.find(key); found != entries.end()) {
+        found->second.run = std::max(found->second.run, m_run);
+        return found->second.strength;
+    }
+    auto elsewhere = m_cache.findInPoolLocked(key);
+    if (!elsewhere) elsewhere = m_cache.findInVaultsLocked(key);
+    if (elsewhere) entries.emplace(key, VaultEntry{*elsewhere, m_run});
+    return elsewhere;
+}
+
+void PasswordRatingCache::VaultRun::insert(const Key& key, EntropicStrength strength)
+{
+    const std::lock_guard lock(m_cache.m_mutex);
+    VaultEntry& entry = entriesLocked()[key];
+    entry = {strength, std::max(entry.run, m_run)};
 }
 
 void PasswordRatingCache::clear()
 {
     const std::lock_guard lock(m_mutex);
-    m_entries.clear();
+    m_pool.clear();
     m_recency.clear();
+    m_vaults.clear();
+    ++m_clears;
 }
 
 std::size_t PasswordRatingCache::size() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_entries.size();
+    std::size_t total = m_pool.size();
+    for (const auto& [vault, entries] : m_vaults) total += entries.size();
+    return total;
+}
+
+std::size_t PasswordRatingCache::vaultSize(const QString& vaultKey) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto vault = m_vaults.find(vaultKey);
+    return vault == m_vaults.end() ? 0 : vault->second.size();
 }
 
 std::size_t PasswordRatingCache::KeyHash::operator()(const Key& key) const

@@ -2,14 +2,21 @@
 
 // Remembers the entropic strength of passwords already rated, so that the
 // statistics computed at every upload do not run the strength estimator again
-// for passwords that did not change.
+// for accounts that did not change.
 //
-// Entries are keyed by a keyed BLAKE2b hash of everything the estimate depends
-// on (password, user inputs, reference year). The hashing key is drawn at
-// random for each cache and wiped when the cache goes away, so neither the
-// passwords nor a dictionary-attackable digest of them is kept. The cache is
-// bounded (least recently used entries go first) and safe to use from several
-// threads.
+// Entries are keyed by a keyed hash (SipHash-2-4, 128 bits) of the account's raw fields that
+// the estimate depends on (password, addresses, name, login) and of the
+// reference year: a hit needs neither the addresses parsed nor the estimator's
+// inputs built. The hashing key is drawn at random for each cache and wiped
+// when the cache goes away, so neither the passwords nor a
+// dictionary-attackable digest of them is kept (the bytes hashed are wiped).
+//
+// The statistics of a vault keep their own entries, exactly those of the
+// vault's accounts at its last run (a VaultRun drops, when it ends, the entries
+// it did not use): the cache grows with the vaults and never drops an entry a
+// vault still needs, however large. Ratings asked one at a time (outside a
+// run) share a bounded pool, least recently used entries going first. Safe to
+// use from several threads; cleared whole when the vaults are locked.
 
 #include "business_logic/services/password_strength/Strength.h"
 
@@ -20,14 +27,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
 class PasswordRatingCache {
 public:
-    static constexpr std::size_t keySize = 32;
+    static constexpr std::size_t keySize = 16;
     using Key = std::array<unsigned char, keySize>;
+    // Entries of the ratings asked one at a time.
     static constexpr std::size_t defaultCapacity = 20000;
 
     explicit PasswordRatingCache(std::size_t capacity = defaultCapacity);
@@ -38,28 +47,75 @@ public:
     // The cache used by the account rating.
     static PasswordRatingCache& shared();
 
-    Key keyFor(const QString& password, const QStringList& userInputs, int referenceYear) const;
+    // The key of an account's rating.
+    Key keyFor(const QString& password, const QStringList& urls, const QString& name, const QString& login,
+               int referenceYear) const;
 
+    // A rating asked one at a time: the pool's entry, else a vault's.
     std::optional<EntropicStrength> find(const Key& key);
     void insert(const Key& key, EntropicStrength strength);
-    // Drops every entry (for example when a vault is locked).
-    void clear();
-
-    std::size_t size() const;
-    std::size_t capacity() const { return m_capacity; }
 
 private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
-    struct Entry {
+    struct VaultEntry {
+        EntropicStrength strength;
+        std::uint64_t run;  // the last run that used it
+    };
+    using VaultEntries = std::unordered_map<Key, VaultEntry, KeyHash>;
+
+public:
+    // One statistics run over the accounts of one vault (named by any text
+    // that identifies the vault, such as its server identifier). The entries
+    // the run finds or inserts are kept for the vault; the vault's other
+    // entries are dropped when the run ends.
+    class VaultRun {
+    public:
+        VaultRun(PasswordRatingCache& cache, QString vaultKey, std::size_t expectedAccounts = 0);
+        ~VaultRun();
+        VaultRun(const VaultRun&) = delete;
+        VaultRun& operator=(const VaultRun&) = delete;
+
+        // The vault's entry, else the pool's or another vault's (then kept for this vault too).
+        std::optional<EntropicStrength> find(const Key& key);
+        void insert(const Key& key, EntropicStrength strength);
+        PasswordRatingCache& cache() const { return m_cache; }
+
+    private:
+        VaultEntries& entriesLocked();
+
+        PasswordRatingCache& m_cache;
+        QString m_vaultKey;
+        std::uint64_t m_run;
+        VaultEntries* m_entries = nullptr;
+        std::uint64_t m_clears = 0;
+    };
+
+    // Drops every entry (when the vaults are locked).
+    void clear();
+
+    // Entries held in all.
+    std::size_t size() const;
+    // Entries kept for one vault.
+    std::size_t vaultSize(const QString& vaultKey) const;
+    std::size_t capacity() const { return m_capacity; }
+
+private:
+    struct PoolEntry {
         EntropicStrength strength;
         std::list<Key>::iterator recency;
     };
+
+    std::optional<EntropicStrength> findInVaultsLocked(const Key& key) const;
+    std::optional<EntropicStrength> findInPoolLocked(const Key& key);
 
     const std::size_t m_capacity;
     unsigned char* m_hashKey; // secure memory, wiped on destruction
     mutable std::mutex m_mutex;
     std::list<Key> m_recency; // most recently used first
-    std::unordered_map<Key, Entry, KeyHash> m_entries;
+    std::unordered_map<Key, PoolEntry, KeyHash> m_pool;
+    std::map<QString, VaultEntries> m_vaults;
+    std::uint64_t m_lastRun = 0;
+    std::uint64_t m_clears = 0; // times cleared
 };

@@ -1,5 +1,6 @@
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
 #include "business_logic/services/SafeUri.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
@@ -69,30 +70,50 @@ AccountPasswordRater& AccountPasswordRater::shared()
 }
 
 EntropicStrength AccountPasswordRater::entropicStrength(const QString& password, const QStringList& urls,
-                                                        const QString& name, const QString& login) const
+                                                        const QString& name, const QString& login,
+                                                        PasswordRatingCache::VaultRun* run) const
 {
     if (password.isEmpty() || password.size() > maxEstimatedPasswordLength)
         return entropicStrengthFromGuessesLog10(unestimatedGuessesLog10);
 
+    // Keyed on the raw fields: a hit parses no address.
+    const PasswordRatingCache::Key key = m_cache.keyFor(password, urls, name, login, m_referenceYear);
+    if (const auto cached = run ? run->find(key) : m_cache.find(key)) return *cached;
     const QStringList userInputs = accountPasswordUserInputs(urls, name, login);
-    const PasswordRatingCache::Key key = m_cache.keyFor(password, userInputs, m_referenceYear);
-    if (const auto cached = m_cache.find(key)) return *cached;
     const EntropicStrength strength = entropicStrengthFromGuessesLog10(m_estimator(password, userInputs));
-    m_cache.insert(key, strength);
+    if (run) {
+        run->insert(key, strength);
+    } else {
+        m_cache.insert(key, strength);
+    }
     return strength;
 }
 
-DetailedStrength AccountPasswordRater::rate(const QString& password, const QStringList& urls, const QString& name,
-                                            const QString& login, std::optional<std::int64_t> duplicateCount) const
+DetailedStrength AccountPasswordRater::rateWith(const QString& password, const QStringList& urls, const QString& name,
+                                                const QString& login, std::optional<std::int64_t> duplicateCount,
+                                                PasswordRatingCache::VaultRun* run) const
 {
     try {
         const std::int64_t duplicates = std::max<std::int64_t>(duplicateCount.value_or(0), 0);
-        const EntropicStrength entropic = entropicStrength(password, urls, name, login);
+        const EntropicStrength entropic = entropicStrength(password, urls, name, login, run);
         return DetailedStrength{aggregateStrength(entropic, duplicates), duplicates, entropic};
     } catch (...) {
         reportCurrentException(QStringLiteral("_getAccountPasswordStrength"));
         return DetailedStrength::failure();
     }
+}
+
+DetailedStrength AccountPasswordRater::rate(const QString& password, const QStringList& urls, const QString& name,
+                                            const QString& login, std::optional<std::int64_t> duplicateCount) const
+{
+    return rateWith(password, urls, name, login, duplicateCount, nullptr);
+}
+
+DetailedStrength AccountPasswordRater::rate(const InternetAccountDTO& account,
+                                            std::optional<std::int64_t> duplicateCount,
+                                            PasswordRatingCache::VaultRun& run) const
+{
+    return rateWith(account.password, account.urls, account.name, account.login, duplicateCount, &run);
 }
 
 DetailedStrength getAccountPasswordStrength(const QString& password, const QStringList& urls, const QString& name,
@@ -112,4 +133,11 @@ DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account
                                                const AccountPasswordRater& rater)
 {
     return rater.rate(account.password, account.urls, account.name, account.login, duplicateCount);
+}
+
+DetailedStrength getAccountStatePasswordStrength(const InternetAccountState& account,
+                                                 std::optional<std::int64_t> duplicateCount,
+                                                 const AccountPasswordRater& rater)
+{
+    return rater.rate(account.password(), account.urls(), account.name(), account.login(), duplicateCount);
 }

@@ -22,6 +22,8 @@
 #include <functional>
 #include <optional>
 
+class InternetAccountState;
+
 // Passwords at least this long (UTF-16 code units) are not estimated.
 inline constexpr qsizetype maxEstimatedPasswordLength = 49;
 
@@ -58,12 +60,19 @@ public:
     // and gives DetailedStrength::failure(). A negative duplicate count counts as 0.
     DetailedStrength rate(const QString& password, const QStringList& urls, const QString& name,
                           const QString& login, std::optional<std::int64_t> duplicateCount = std::nullopt) const;
+    // The same for an account within a statistics run over its vault: the
+    // rating is kept for the vault as long as the account is in it.
+    DetailedStrength rate(const InternetAccountDTO& account, std::optional<std::int64_t> duplicateCount,
+                          PasswordRatingCache::VaultRun& run) const;
 
     PasswordRatingCache& cache() const { return m_cache; }
 
 private:
+    DetailedStrength rateWith(const QString& password, const QStringList& urls, const QString& name,
+                              const QString& login, std::optional<std::int64_t> duplicateCount,
+                              PasswordRatingCache::VaultRun* run) const;
     EntropicStrength entropicStrength(const QString& password, const QStringList& urls, const QString& name,
-                                      const QString& login) const;
+                                      const QString& login, PasswordRatingCache::VaultRun* run) const;
 
     PasswordRatingCache& m_cache;
     Estimator m_estimator;
@@ -75,6 +84,12 @@ private:
 DetailedStrength getAccountPasswordStrength(const QString& password, const QStringList& urls, const QString& name,
                                             const QString& login,
                                             std::optional<std::int64_t> duplicateCount = std::nullopt);
+
+// The same for an account of the vault's tree: its password, URLs, name and
+// login (a rating the state already holds is not used).
+DetailedStrength getAccountStatePasswordStrength(const InternetAccountState& account,
+                                                 std::optional<std::int64_t> duplicateCount = std::nullopt,
+                                                 const AccountPasswordRater& rater = AccountPasswordRater::shared());
 
 // The same for an account record: its password, URLs, name and login.
 DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,

@@ -76,7 +76,7 @@ TEST(VaultStats, CountsTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ScriptedRater r;
-        const VaultStats stats = computeVaultStats(c.accounts, c.nbCodes, c.occurrences, r.rater);
+        const VaultStats stats = computeVaultStats(c.accounts, c.nbCodes, c.occurrences, r.rater, "vault");
         EXPECT_EQ(stats, c.expected) << stats.toString().toStdString();
         expectInvariants(stats);
     }
@@ -87,13 +87,43 @@ TEST(VaultStats, EachPasswordIsEstimatedOnceAcrossRepeatedStatistics)
     ScriptedRater r;
     std::vector<InternetAccountDTO> accounts;
     for (int i = 0; i < 50; ++i) accounts.push_back(account(QString::number(i), "s-" + QString::number(i)));
-    computeVaultStats(accounts, 0, {}, r.rater);
+    computeVaultStats(accounts, 0, {}, r.rater, "vault");
     EXPECT_EQ(r.calls, 50);
     accounts[7].password = "w-changed";
-    const VaultStats again = computeVaultStats(accounts, 0, {}, r.rater);
+    const VaultStats again = computeVaultStats(accounts, 0, {}, r.rater, "vault");
     EXPECT_EQ(r.calls, 51);
     EXPECT_EQ(again.nbAccountsWeak, 1);
     EXPECT_EQ(again.nbAccountsStrong, 49);
+}
+
+TEST(VaultStats, NothingIsEstimatedAgainInLargeVaultsTakenInTurn)
+{
+    // Two vaults of 25,000 accounts each, each above what a bounded cache of
+    // recent ratings would hold: statistics taken in turn, as uploads do.
+    ScriptedRater r;
+    std::vector<InternetAccountDTO> first;
+    std::vector<InternetAccountDTO> second;
+    for (int i = 0; i < 25000; ++i) {
+        InternetAccountDTO a = account(QString::number(i), "s-" + QString::number(i));
+        a.urls = {"https://site" + QString::number(i) + ".example/login"};
+        first.push_back(a);
+        a.password += "-b";
+        second.push_back(std::move(a));
+    }
+    computeVaultStats(first, 0, {}, r.rater, "vault-a");
+    computeVaultStats(second, 0, {}, r.rater, "vault-b");
+    EXPECT_EQ(r.calls, 50000);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(computeVaultStats(first, 0, {}, r.rater, "vault-a").nbAccountsStrong, 25000);
+        EXPECT_EQ(computeVaultStats(second, 0, {}, r.rater, "vault-b").nbAccountsStrong, 25000);
+    }
+    EXPECT_EQ(r.calls, 50000);
+    // The cache follows each vault's accounts: those gone are forgotten.
+    first.resize(10);
+    computeVaultStats(first, 0, {}, r.rater, "vault-a");
+    EXPECT_EQ(r.calls, 50000);
+    EXPECT_EQ(r.cache.vaultSize("vault-a"), 10u);
+    EXPECT_EQ(r.cache.vaultSize("vault-b"), 25000u);
 }
 
 TEST(VaultStats, JsonFormHasTheTenKeysInOrder)
@@ -119,7 +149,7 @@ TEST(VaultStats, RealEstimatorThroughTheAccountRecord)
 {
     InternetAccountDTO weak = account("1", "password");
     InternetAccountDTO strong = account("2", "qW8#zL2!vN9@rT4$");
-    const VaultStats stats = computeVaultStats({weak, strong, account("3", "")}, 0, {});
+    const VaultStats stats = computeVaultStats({weak, strong, account("3", "")}, 0, {}, "vault");
     EXPECT_EQ(stats, (VaultStats{3, 0, 1, 0, 1, 0, 1, 1, 0, 1}));
     EXPECT_EQ(getAccountDTOPasswordStrength(strong, 1),
               (DetailedStrength{AggStrength::orange, 1, EntropicStrength::strong}));

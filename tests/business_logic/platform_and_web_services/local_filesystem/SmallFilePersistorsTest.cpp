@@ -119,7 +119,9 @@ TEST_F(SmallFilePersistorsTest, AnUnusableIdentifierFileGetsANewIdentifierAndALo
         EXPECT_TRUE(kLowerCaseUuidV4.match(uuid).hasMatch()) << uuid.toStdString();
         EXPECT_EQ(readBytes(QStringLiteral("uuid")), uuid.toLatin1());
         ASSERT_EQ(reporter->logs.size(), 1);
-        if (*content) EXPECT_FALSE(reporter->logs[0].contains(QString::fromLatin1(content).trimmed().left(8)));
+        if (*content) {
+            EXPECT_FALSE(reporter->logs[0].contains(QString::fromLatin1(content).trimmed().left(8)));
+        }
     }
     // An identifier written by an older version in upper case is still the device's.
     reporter->logs.clear();

@@ -7,8 +7,12 @@
 #include "support/VaultWriterCrashText.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -19,24 +23,37 @@ namespace {
 class VaultFileCrashTest : public localfilestest::LocalFilesTestDirectory {};
 
 // Reads the helper's output until it says `line`; false when it ended first.
-bool crashTestWaitForLine(QProcess& process, const QByteArray& line, QByteArray& seen) {
+bool crashTestWaitForLine(QProcess& process, const QByteArray& line) {
     while (true) {
         while (process.canReadLine()) {
-            const QByteArray read = process.readLine().trimmed();
-            seen += read + ' ';
-            if (read == line) return true;
+            if (process.readLine().trimmed() == line) return true;
         }
         if (!process.waitForReadyRead(20000)) return false;
     }
+}
+
+// True when the vault's data file shows a write under way: the file itself is
+// not a whole text, or another file beside it carries its name.
+bool crashTestWriteUnderWay(const QString& directory, qint64 fullSize) {
+    const QString target = QStringLiteral("v6-vault1.DATA.txt");
+    const QFileInfoList files =
+        QDir(directory).entryInfoList({target + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(files.begin(), files.end(), [&target, fullSize](const QFileInfo& file) {
+        return file.fileName() != target || file.size() != fullSize;
+    });
 }
 
 }  // namespace
 
 TEST_F(VaultFileCrashTest, AKilledWriterLeavesOneCompleteText) {
     const QString fileName = QStringLiteral("vault1.DATA.txt");
-    // Killed at different moments: right as a write starts, and further into the loop.
-    for (int killAtRound : {2, 3, 5}) {
-        SCOPED_TRACE(killAtRound);
+    const qint64 fullSize = vaultwritercrash::textOfRound(1).size();
+    // Killed at different moments of a write: at its start, and a little later
+    // (the file being written shows under its name only once complete, so the
+    // moment cannot be watched; a writer that changed the file in place would
+    // be caught at once).
+    for (int killAfterMs : {0, 100, 300}) {
+        SCOPED_TRACE(killAfterMs);
         QProcess helper;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
@@ -45,22 +62,22 @@ TEST_F(VaultFileCrashTest, AKilledWriterLeavesOneCompleteText) {
         helper.start(QStringLiteral(TESSARYN_VAULT_WRITER), {QCoreApplication::applicationName()});
         ASSERT_TRUE(helper.waitForStarted(20000));
 
-        QByteArray seen;
-        ASSERT_TRUE(crashTestWaitForLine(helper, "writing " + QByteArray::number(killAtRound), seen))
-            << seen.toStdString();
-        helper.kill();  // SIGKILL, in the middle of that round's write
+        // The second write starts: the file holds the first one's whole text.
+        ASSERT_TRUE(crashTestWaitForLine(helper, "writing 2"));
+        QElapsedTimer sinceWriting;
+        sinceWriting.start();
+        while (sinceWriting.elapsed() < killAfterMs && !crashTestWriteUnderWay(directory(), fullSize)) {
+            QThread::yieldCurrentThread();
+        }
+        helper.kill();  // SIGKILL
         ASSERT_TRUE(helper.waitForFinished(20000));
         EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
 
-        const std::optional<int> round = vaultwritercrash::roundOfText(readBytes(fileName));
-        ASSERT_TRUE(round.has_value()) << "the file holds no complete text";
-        EXPECT_GE(*round, killAtRound - 1);
-        EXPECT_LE(*round, killAtRound);
+        ASSERT_TRUE(vaultwritercrash::roundOfText(readBytes(fileName)).has_value())
+            << "the file holds no complete text";
         EXPECT_EQ(modeOf(pathOf(fileName)), 0600);
-
-        // Temporary files of the interrupted write may stay behind; they are the
-        // vault's files by name, so they go with it.
+        // Nothing of an interrupted write stays behind under another name.
+        EXPECT_EQ(fileNames().filter(QStringLiteral("v6-vault1.")), QStringList{QStringLiteral("v6-vault1.DATA.txt")});
         TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault1."));
-        EXPECT_TRUE(fileNames().filter(QStringLiteral("v6-vault1.")).isEmpty());
     }
 }

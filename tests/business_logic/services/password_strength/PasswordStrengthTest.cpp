@@ -1,6 +1,8 @@
 // Account password rating: thresholds, colours, user inputs, the cache and failures.
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
+
 #include "support/RecordingErrorReporter.h"
 
 #include "support/QtPrinters.h"
@@ -140,6 +142,20 @@ TEST(AccountPasswordRating, PassesTheAccountsUserInputsToTheEstimator)
     EXPECT_EQ(r.lastInputs, (QStringList{"shop.example", "Shop", "alice"}));
 }
 
+TEST(AccountPasswordRating, AccountStateIsRatedFromItsPasswordUrlsNameAndLogin)
+{
+    CountingRater r(10); // medium whenever estimated
+    const auto account = InternetAccountState::fromDTO(InternetAccountDTO{
+        "1", "0_0", "Shop", {"shop.example/cart"}, "alice@mail.example", "secret", std::nullopt, std::nullopt});
+    EXPECT_EQ(getAccountStatePasswordStrength(*account, 1, r.rater),
+              (DetailedStrength{AggStrength::orange, 1, EntropicStrength::medium}));
+    EXPECT_EQ(r.lastInputs, (QStringList{"shop.example", "Shop", "alice"}));
+    // A rating the state already holds plays no part.
+    const auto rated = account->copyWith({.strength = DetailedStrength::failure()});
+    EXPECT_EQ(getAccountStatePasswordStrength(*rated, std::nullopt, r.rater),
+              (DetailedStrength{AggStrength::orange, 0, EntropicStrength::medium}));
+}
+
 TEST(AccountPasswordRating, CacheEstimatesEachPasswordAndInputsOnce)
 {
     CountingRater r;
@@ -179,9 +195,9 @@ TEST(AccountPasswordRating, FailureIsReportedGivesUnknownAndIsNotCached)
 TEST(PasswordRatingCacheTest, BoundedLeastRecentlyUsedAndKeyedPerCache)
 {
     PasswordRatingCache cache(2);
-    const auto a = cache.keyFor("a", {}, 2026);
-    const auto b = cache.keyFor("b", {}, 2026);
-    const auto c = cache.keyFor("c", {}, 2026);
+    const auto a = cache.keyFor("a", {}, "", "", 2026);
+    const auto b = cache.keyFor("b", {}, "", "", 2026);
+    const auto c = cache.keyFor("c", {}, "", "", 2026);
     cache.insert(a, EntropicStrength::weak);
     cache.insert(b, EntropicStrength::medium);
     EXPECT_EQ(cache.find(a), EntropicStrength::weak); // a is now the most recent
@@ -191,9 +207,55 @@ TEST(PasswordRatingCacheTest, BoundedLeastRecentlyUsedAndKeyedPerCache)
     EXPECT_EQ(cache.find(a), EntropicStrength::weak);
     EXPECT_EQ(cache.find(c), EntropicStrength::strong);
 
-    EXPECT_NE(cache.keyFor("a", {}, 2026), cache.keyFor("a", {}, 2027));
+    EXPECT_NE(cache.keyFor("a", {}, "", "", 2026), cache.keyFor("a", {}, "", "", 2027));
     PasswordRatingCache other(2);
-    EXPECT_NE(other.keyFor("a", {}, 2026), a); // a random key per cache: no common digest
+    EXPECT_NE(other.keyFor("a", {}, "", "", 2026), a); // a random key per cache: no common digest
+}
+
+TEST(PasswordRatingCacheTest, KeysTellEveryRawFieldApart)
+{
+    PasswordRatingCache cache(2);
+    const QStringList urls{"https://a.example/x"};
+    const auto base = cache.keyFor("pw", urls, "Name", "login", 2026);
+    EXPECT_EQ(cache.keyFor("pw", urls, "Name", "login", 2026), base);
+    for (const auto& other : {cache.keyFor("pw2", urls, "Name", "login", 2026),
+                              cache.keyFor("pw", {"https://a.example/y"}, "Name", "login", 2026),
+                              cache.keyFor("pw", {}, "Name", "login", 2026),
+                              cache.keyFor("pw", {"https://a.example/x", ""}, "Name", "login", 2026),
+                              cache.keyFor("pw", urls, "Nam", "elogin", 2026),
+                              cache.keyFor("pw", urls, "Name", "", 2026)}) {
+        EXPECT_NE(other, base);
+    }
+}
+
+TEST(PasswordRatingCacheTest, AVaultRunKeepsExactlyTheEntriesItUsed)
+{
+    PasswordRatingCache cache(4);
+    const auto key = [&cache](int n) { return cache.keyFor(QString::number(n), {}, "", "", 2026); };
+    {
+        PasswordRatingCache::VaultRun run(cache, "vault-1");
+        for (int n = 0; n < 100; ++n) run.insert(key(n), EntropicStrength::medium); // far beyond the pool's 4
+    }
+    EXPECT_EQ(cache.vaultSize("vault-1"), 100u);
+    {
+        PasswordRatingCache::VaultRun run(cache, "vault-1");
+        for (int n = 50; n < 100; ++n) EXPECT_EQ(run.find(key(n)), EntropicStrength::medium);
+    }
+    EXPECT_EQ(cache.vaultSize("vault-1"), 50u); // the 50 entries the run did not use are gone
+    // A rating asked on its own finds a vault's entry; a run finds one of the pool.
+    EXPECT_EQ(cache.find(key(60)), EntropicStrength::medium);
+    cache.insert(key(1000), EntropicStrength::weak);
+    {
+        PasswordRatingCache::VaultRun run(cache, "vault-2");
+        EXPECT_EQ(run.find(key(1000)), EntropicStrength::weak);
+        EXPECT_EQ(run.find(key(60)), EntropicStrength::medium);
+        EXPECT_FALSE(run.find(key(5)).has_value());
+    }
+    EXPECT_EQ(cache.vaultSize("vault-2"), 2u);
+    EXPECT_EQ(cache.vaultSize("vault-1"), 50u);
+    cache.clear(); // lock
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_FALSE(cache.find(key(60)).has_value());
 }
 
 TEST(PasswordRatingCacheTest, ConcurrentRatingsAgree)
