@@ -17,108 +17,108 @@
 
 namespace {
 
-constexpr qsizetype kHalfKeyBytes = 32;
-constexpr qsizetype kVectorBytes = 16;
-constexpr qsizetype kTagBytes = 32;
-constexpr qsizetype kBlockBytes = 16;
-constexpr qsizetype kTagChars = 44;
-constexpr qsizetype kVectorChars = 24;
-const QString kPrefix = QStringLiteral("formatK001-");
+constexpr qsizetype kK001HalfKeyBytes = 32;
+constexpr qsizetype kK001VectorBytes = 16;
+constexpr qsizetype kK001TagBytes = 32;
+constexpr qsizetype kK001BlockBytes = 16;
+constexpr qsizetype kK001TagChars = 44;
+constexpr qsizetype kK001VectorChars = 24;
+const QString kK001Prefix = QStringLiteral("formatK001-");
 
-using Tag = std::array<unsigned char, kTagBytes>;
+using K001Tag = std::array<unsigned char, kK001TagBytes>;
 
-struct CipherContextFree {
+struct K001CipherContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
-struct MacFree {
+struct K001MacFree {
     void operator()(EVP_MAC* mac) const { EVP_MAC_free(mac); }
 };
-struct MacContextFree {
+struct K001MacContextFree {
     void operator()(EVP_MAC_CTX* context) const { EVP_MAC_CTX_free(context); }
 };
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+using K001CipherContext = std::unique_ptr<EVP_CIPHER_CTX, K001CipherContextFree>;
 
-std::string keyLengthMessage(const char* operation, qsizetype keyBytes) {
+std::string k001KeyLengthMessage(const char* operation, qsizetype keyBytes) {
     return std::string(operation) + " was given a key of length " + std::to_string(keyBytes * 8) + " instead of 512.";
 }
 
-const unsigned char* bytesOf(QByteArrayView view) { return reinterpret_cast<const unsigned char*>(view.data()); }
+const unsigned char* k001BytesOf(QByteArrayView view) { return reinterpret_cast<const unsigned char*>(view.data()); }
 
 // HMAC-SHA256 under macKey over vector followed by cipherText.
-Tag authenticationTag(const SecretBuffer& macKey, QByteArrayView vector, QByteArrayView cipherText) {
-    std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr));
+K001Tag k001AuthenticationTag(const SecretBuffer& macKey, QByteArrayView vector, QByteArrayView cipherText) {
+    std::unique_ptr<EVP_MAC, K001MacFree> mac(EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr));
     if (!mac) throw CryptoLibraryError("formatK001: HMAC is not available");
-    std::unique_ptr<EVP_MAC_CTX, MacContextFree> context(EVP_MAC_CTX_new(mac.get()));
+    std::unique_ptr<EVP_MAC_CTX, K001MacContextFree> context(EVP_MAC_CTX_new(mac.get()));
     if (!context) throw CryptoLibraryError("formatK001: HMAC context could not be created");
     char digest[] = "SHA256";
     const OSSL_PARAM parameters[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
         OSSL_PARAM_construct_end(),
     };
-    Tag tag{};
+    K001Tag tag{};
     std::size_t length = 0;
     if (EVP_MAC_init(context.get(), macKey.data(), macKey.size(), parameters) != 1 ||
-        EVP_MAC_update(context.get(), bytesOf(vector), static_cast<std::size_t>(vector.size())) != 1 ||
-        EVP_MAC_update(context.get(), bytesOf(cipherText), static_cast<std::size_t>(cipherText.size())) != 1 ||
+        EVP_MAC_update(context.get(), k001BytesOf(vector), static_cast<std::size_t>(vector.size())) != 1 ||
+        EVP_MAC_update(context.get(), k001BytesOf(cipherText), static_cast<std::size_t>(cipherText.size())) != 1 ||
         EVP_MAC_final(context.get(), tag.data(), &length, tag.size()) != 1 || length != tag.size()) {
         throw CryptoLibraryError("formatK001: HMAC failed");
     }
     return tag;
 }
 
-CipherContext newCipherContext() {
-    CipherContext context(EVP_CIPHER_CTX_new());
+K001CipherContext newK001CipherContext() {
+    K001CipherContext context(EVP_CIPHER_CTX_new());
     if (!context) throw CryptoLibraryError("formatK001: cipher context could not be created");
     return context;
 }
 
 // The guarded key halves: AES key (bytes 0-31) and HMAC key (bytes 32-63).
-struct KeyHalves {
+struct K001KeyHalves {
     SecretBuffer encryption;
     SecretBuffer authentication;
 
-    explicit KeyHalves(QByteArrayView key)
-        : encryption(SecretBuffer::copyOf(key.first(kHalfKeyBytes))),
-          authentication(SecretBuffer::copyOf(key.sliced(kHalfKeyBytes))) {}
+    explicit K001KeyHalves(QByteArrayView key)
+        : encryption(SecretBuffer::copyOf(key.first(kK001HalfKeyBytes))),
+          authentication(SecretBuffer::copyOf(key.sliced(kK001HalfKeyBytes))) {}
 };
 
 }  // namespace
 
 QString FormatK001::encrypt(const QString& message, QByteArrayView key) {
-    if (key.size() != kKeyBytes) throw CryptoInputError(keyLengthMessage("formatK001EncryptWithKey", key.size()));
+    if (key.size() != kKeyBytes) throw CryptoInputError(k001KeyLengthMessage("formatK001EncryptWithKey", key.size()));
     if (message.isEmpty()) throw CryptoInputError("formatK001EncryptWithKey was given an empty message to encrypt.");
 
-    const KeyHalves keys(key);
+    const K001KeyHalves keys(key);
     const SecretBuffer clear = SecretBuffer::fromUtf8(message);
-    if (clear.size() > static_cast<std::size_t>(INT_MAX - kBlockBytes)) {
+    if (clear.size() > static_cast<std::size_t>(INT_MAX - kK001BlockBytes)) {
         throw CryptoInputError("formatK001EncryptWithKey was given a message too long to encrypt");
     }
 
-    QByteArray vector(kVectorBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(vector.data()), kVectorBytes) != 1) {
+    QByteArray vector(kK001VectorBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(vector.data()), kK001VectorBytes) != 1) {
         throw CryptoLibraryError("formatK001: no random bytes for the vector");
     }
 
     // PKCS7 always adds 1 to 16 bytes.
-    QByteArray cipherText(static_cast<qsizetype>(clear.size()) + kBlockBytes, '\0');
+    QByteArray cipherText(static_cast<qsizetype>(clear.size()) + kK001BlockBytes, '\0');
     auto* out = reinterpret_cast<unsigned char*>(cipherText.data());
     int written = 0;
     int finalWritten = 0;
-    CipherContext context = newCipherContext();
-    if (EVP_EncryptInit_ex2(context.get(), EVP_aes_256_cbc(), keys.encryption.data(), bytesOf(vector), nullptr) != 1 ||
+    K001CipherContext context = newK001CipherContext();
+    if (EVP_EncryptInit_ex2(context.get(), EVP_aes_256_cbc(), keys.encryption.data(), k001BytesOf(vector), nullptr) != 1 ||
         EVP_EncryptUpdate(context.get(), out, &written, clear.data(), static_cast<int>(clear.size())) != 1 ||
         EVP_EncryptFinal_ex(context.get(), out + written, &finalWritten) != 1) {
         throw CryptoLibraryError("formatK001: encryption failed");
     }
     cipherText.truncate(written + finalWritten);
 
-    const Tag tag = authenticationTag(keys.authentication, vector, cipherText);
-    return kPrefix + cryptotext::encodeBase64(QByteArrayView(tag.data(), kTagBytes)) +
+    const K001Tag tag = k001AuthenticationTag(keys.authentication, vector, cipherText);
+    return kK001Prefix + cryptotext::encodeBase64(QByteArrayView(tag.data(), kK001TagBytes)) +
            cryptotext::encodeBase64(vector) + cryptotext::encodeBase64(cipherText);
 }
 
 DecryptionResult FormatK001::decrypt(const QString& text, QByteArrayView key) {
-    if (key.size() != kKeyBytes) throw CryptoInputError(keyLengthMessage("formatK001DecryptWithKey", key.size()));
+    if (key.size() != kKeyBytes) throw CryptoInputError(k001KeyLengthMessage("formatK001DecryptWithKey", key.size()));
     if (text.isEmpty()) {
         // The text comes from a local socket any process can reach: an error
         // result for the caller, not an exception.
@@ -128,24 +128,24 @@ DecryptionResult FormatK001::decrypt(const QString& text, QByteArrayView key) {
     if (text.size() < kCipherTextStart) return DecryptionResult::error();
 
     const QStringView view(text);
-    const auto tag = cryptotext::tryDecodeBase64(view.sliced(kTagStart, kTagChars));
-    const auto vector = cryptotext::tryDecodeBase64(view.sliced(kVectorStart, kVectorChars));
+    const auto tag = cryptotext::tryDecodeBase64(view.sliced(kTagStart, kK001TagChars));
+    const auto vector = cryptotext::tryDecodeBase64(view.sliced(kVectorStart, kK001VectorChars));
     const auto cipherText = cryptotext::tryDecodeBase64(view.sliced(kCipherTextStart));
-    if (!tag || !vector || !cipherText || vector->size() != kVectorBytes) return DecryptionResult::error();
+    if (!tag || !vector || !cipherText || vector->size() != kK001VectorBytes) return DecryptionResult::error();
     if (cipherText->size() > INT_MAX) return DecryptionResult::error();
 
-    const KeyHalves keys(key);
-    const Tag expected = authenticationTag(keys.authentication, *vector, *cipherText);
-    if (!_secureCompare(QByteArrayView(expected.data(), kTagBytes), *tag)) return DecryptionResult::error();
+    const K001KeyHalves keys(key);
+    const K001Tag expected = k001AuthenticationTag(keys.authentication, *vector, *cipherText);
+    if (!_secureCompare(QByteArrayView(expected.data(), kK001TagBytes), *tag)) return DecryptionResult::error();
 
     // CBC with padding: whole blocks, at least one.
-    if (cipherText->isEmpty() || cipherText->size() % kBlockBytes != 0) return DecryptionResult::error();
+    if (cipherText->isEmpty() || cipherText->size() % kK001BlockBytes != 0) return DecryptionResult::error();
     SecretBuffer clear(static_cast<std::size_t>(cipherText->size()));
     int written = 0;
     int finalWritten = 0;
-    CipherContext context = newCipherContext();
-    if (EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), keys.encryption.data(), bytesOf(*vector), nullptr) != 1 ||
-        EVP_DecryptUpdate(context.get(), clear.data(), &written, bytesOf(*cipherText),
+    K001CipherContext context = newK001CipherContext();
+    if (EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), keys.encryption.data(), k001BytesOf(*vector), nullptr) != 1 ||
+        EVP_DecryptUpdate(context.get(), clear.data(), &written, k001BytesOf(*cipherText),
                           static_cast<int>(cipherText->size())) != 1 ||
         EVP_DecryptFinal_ex(context.get(), clear.data() + written, &finalWritten) != 1) {
         return DecryptionResult::error();  // bad padding

@@ -4,20 +4,18 @@
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/platform/SystemClipboard.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
-#include "business_logic/services/foundation/NotImplementedError.h"
 #include "tessaryn_core_linux/FormatK001.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
 
-#include <string>
 
 namespace {
 
-class TimerCall final : public TessarynCoreLinux::ScheduledCall {
+class ClipboardTimerCall final : public TessarynCoreLinux::ScheduledCall {
 public:
-    TimerCall(std::chrono::milliseconds delay, std::function<void()> call) {
+    ClipboardTimerCall(std::chrono::milliseconds delay, std::function<void()> call) {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.callOnTimeout(std::move(call));
@@ -29,20 +27,16 @@ private:
 };
 
 // Wipes a transient copy of a key when the scope ends.
-struct WipeOnExit {
+struct K001KeyWipeOnExit {
     QByteArray& bytes;
-    ~WipeOnExit() { wipeBytes(bytes); }
+    ~K001KeyWipeOnExit() { wipeBytes(bytes); }
 };
-
-[[noreturn]] void notAvailable(const char* operation) {
-    throw NotImplementedError(std::string(operation) + " is not available on Linux");
-}
 
 }  // namespace
 
 TessarynCoreLinux::Scheduler TessarynCoreLinux::eventLoopScheduler() {
     return [](std::chrono::milliseconds delay, std::function<void()> call) -> std::unique_ptr<ScheduledCall> {
-        return std::make_unique<TimerCall>(delay, std::move(call));
+        return std::make_unique<ClipboardTimerCall>(delay, std::move(call));
     };
 }
 
@@ -52,34 +46,19 @@ TessarynCoreLinux::~TessarynCoreLinux() = default;
 
 void TessarynCoreLinux::registerWith() { setInstance(std::make_shared<TessarynCoreLinux>()); }
 
-// ---- formatK001 and the compatibility operations ----
+// ---- formatK001 ----
 
 // Both run at once; the task only hands the result back. The key copy held
 // here is wiped (a caller that kept its own copy keeps it intact).
 
 QCoro::Task<QString> TessarynCoreLinux::encryptToStringWithKey(QString text, QByteArray key) {
-    const WipeOnExit wipe{key};
+    const K001KeyWipeOnExit wipe{key};
     co_return FormatK001::encrypt(text, key);
 }
 
 QCoro::Task<DecryptionResult> TessarynCoreLinux::decryptStringWithKey(QString text, QByteArray key) {
-    const WipeOnExit wipe{key};
+    const K001KeyWipeOnExit wipe{key};
     co_return FormatK001::decrypt(text, key);
-}
-
-QCoro::Task<QString> TessarynCoreLinux::encryptWithPublicKey(QString, QString) {
-    notAvailable("encryptWithPublicKey");
-    co_return QString();
-}
-
-QCoro::Task<QString> TessarynCoreLinux::encryptWithPassword(QString, QString) {
-    notAvailable("encryptWithPassword");
-    co_return QString();
-}
-
-QCoro::Task<bool> TessarynCoreLinux::verifyPrivateKey(QString, QString) {
-    notAvailable("verifyPrivateKey");
-    co_return false;
 }
 
 // ---- directory and proxy ----
@@ -148,16 +127,6 @@ QCoro::Task<KeychainDeleteResult> TessarynCoreLinux::deleteKeychainItem(QString)
 }
 
 QCoro::Task<bool> TessarynCoreLinux::hasBiometricSecureItem(QString) { co_return false; }
-
-QCoro::Task<QString> TessarynCoreLinux::getBiometricSecureItem(QString) {
-    notAvailable("getBiometricSecureItem");
-    co_return QString();
-}
-
-QCoro::Task<> TessarynCoreLinux::upsertBiometricSecureItem(QString, QString) {
-    notAvailable("upsertBiometricSecureItem");
-    co_return;
-}
 
 QCoro::Task<BiometryAvailabilityStatus> TessarynCoreLinux::getBiometryAvailability() {
     co_return BiometryAvailabilityStatus::notAvailable;

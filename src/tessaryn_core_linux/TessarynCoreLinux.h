@@ -4,7 +4,8 @@
 // the application directory, the clipboard with timed clearing, the answers of
 // a desktop without keychain or biometry, and the formatK001 text. The
 // compatibility operations of the browser-extension set-up (public-key and
-// password encryption, private-key check) fail with NotImplementedError.
+// password encryption, private-key check) keep the interface's answer: they
+// fail with NotImplementedError.
 //
 // Clipboard: one clearing is pending at most. A sensitive copy with a delay
 // arms it; a newer sensitive copy cancels it before arming its own; when it is
@@ -48,9 +49,6 @@ public:
 
     QCoro::Task<QString> encryptToStringWithKey(QString text, QByteArray key) override;
     QCoro::Task<DecryptionResult> decryptStringWithKey(QString text, QByteArray key) override;
-    QCoro::Task<QString> encryptWithPublicKey(QString text, QString publicKey) override;
-    QCoro::Task<QString> encryptWithPassword(QString text, QString password) override;
-    QCoro::Task<bool> verifyPrivateKey(QString privateKey, QString publicKey) override;
 
     // The application directory of TessarynFiles; none when the system gives none.
     std::optional<QString> getFilesDir() override;
@@ -62,9 +60,8 @@ public:
     QCoro::Task<KeychainDeleteResult> deleteKeychainItem(QString name) override;
     // Always false.
     QCoro::Task<bool> hasBiometricSecureItem(QString name) override;
-    // Not available: NotImplementedError.
-    QCoro::Task<QString> getBiometricSecureItem(QString name) override;
-    QCoro::Task<> upsertBiometricSecureItem(QString name, QString value) override;
+    // Storing and reading a biometric item keep the interface's answer: not
+    // available (NotImplementedError).
     // Always notAvailable.
     QCoro::Task<BiometryAvailabilityStatus> getBiometryAvailability() override;
 

@@ -30,6 +30,21 @@ void TessarynCorePlatform::setInstance(std::shared_ptr<TessarynCorePlatform> pla
 
 // ---- operations an implementation does not provide ----
 
+QCoro::Task<QString> TessarynCorePlatform::encryptWithPublicKey(QString, QString) {
+    notImplemented("encryptWithPublicKey");
+    co_return QString();
+}
+
+QCoro::Task<QString> TessarynCorePlatform::encryptWithPassword(QString, QString) {
+    notImplemented("encryptWithPassword");
+    co_return QString();
+}
+
+QCoro::Task<bool> TessarynCorePlatform::verifyPrivateKey(QString, QString) {
+    notImplemented("verifyPrivateKey");
+    co_return false;
+}
+
 std::optional<QString> TessarynCorePlatform::getFilesDir() { notImplemented("getFilesDir"); }
 
 std::optional<QString> TessarynCorePlatform::getSystemProxyConfig() { notImplemented("getSystemProxyConfig"); }

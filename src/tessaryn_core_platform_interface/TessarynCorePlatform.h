@@ -34,10 +34,10 @@ public:
     virtual QCoro::Task<DecryptionResult> decryptStringWithKey(QString text, QByteArray key) = 0;
 
     // Compatibility-format public-key encryption, password encryption and
-    // private-key check (this platform implements none of them).
-    virtual QCoro::Task<QString> encryptWithPublicKey(QString text, QString publicKey) = 0;
-    virtual QCoro::Task<QString> encryptWithPassword(QString text, QString password) = 0;
-    virtual QCoro::Task<bool> verifyPrivateKey(QString privateKey, QString publicKey) = 0;
+    // private-key check (the Linux platform implements none of them).
+    virtual QCoro::Task<QString> encryptWithPublicKey(QString text, QString publicKey);
+    virtual QCoro::Task<QString> encryptWithPassword(QString text, QString password);
+    virtual QCoro::Task<bool> verifyPrivateKey(QString privateKey, QString publicKey);
 
     // The application's own directory, created with its parents when missing;
     // none when the system gives no location.

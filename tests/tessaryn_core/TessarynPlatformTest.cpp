@@ -1,11 +1,10 @@
 #include "tessaryn_core/TessarynPlatform.h"
 
-#include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/services/cryptography/CryptoErrors.h"
 #include "business_logic/services/cryptography/SafariCompatibleCryptography.h"
 #include "business_logic/services/foundation/NotImplementedError.h"
-#include "tessaryn_core_linux/TessarynCoreLinux.h"
+#include "tessaryn_core_linux/LinuxPlatformTestDirectory.h"
 
 #include "support/AsyncTestSupport.h"
 #include "support/QtPrinters.h"
@@ -16,17 +15,8 @@ using testsupport::runTask;
 
 namespace {
 
-class TessarynPlatformTest : public localfilestest::LocalFilesTestDirectory {
+class TessarynPlatformTest : public linuxplatformtest::LinuxPlatformTestDirectory {
 protected:
-    void SetUp() override {
-        LocalFilesTestDirectory::SetUp();
-        TessarynCoreLinux::registerWith();
-    }
-    void TearDown() override {
-        TessarynCorePlatform::setInstance(nullptr);
-        LocalFilesTestDirectory::TearDown();
-    }
-
     static QByteArray platformTestKey() {
         return QByteArray::fromBase64(SafariCompatibleCryptography::generateRandomDoubleSecretKey().toLatin1());
     }

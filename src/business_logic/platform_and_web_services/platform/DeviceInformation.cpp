@@ -8,8 +8,8 @@
 namespace {
 
 std::mutex g_deviceMutex;
-DeviceNamesSource g_namesSource;
-std::optional<DeviceMetadata> g_metadata;
+DeviceNamesSource g_deviceNamesSource;
+std::optional<DeviceMetadata> g_deviceMetadata;
 
 DeviceNames systemDeviceNames() { return {QSysInfo::prettyProductName(), QSysInfo::machineHostName()}; }
 
@@ -17,15 +17,15 @@ DeviceNames systemDeviceNames() { return {QSysInfo::prettyProductName(), QSysInf
 
 DeviceMetadata getDeviceMetadataWithCache() {
     std::lock_guard lock(g_deviceMutex);
-    if (!g_metadata) {
-        const DeviceNames names = g_namesSource ? g_namesSource() : systemDeviceNames();
-        g_metadata = DeviceMetadata::forLinux(names.osPrettyName, names.hostName);
+    if (!g_deviceMetadata) {
+        const DeviceNames names = g_deviceNamesSource ? g_deviceNamesSource() : systemDeviceNames();
+        g_deviceMetadata = DeviceMetadata::forLinux(names.osPrettyName, names.hostName);
     }
-    return *g_metadata;
+    return *g_deviceMetadata;
 }
 
 void setDeviceNamesSource(DeviceNamesSource source) {
     std::lock_guard lock(g_deviceMutex);
-    g_namesSource = std::move(source);
-    g_metadata.reset();
+    g_deviceNamesSource = std::move(source);
+    g_deviceMetadata.reset();
 }

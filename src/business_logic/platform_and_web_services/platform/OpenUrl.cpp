@@ -25,7 +25,8 @@ QUrl urlWithQueryParameters(const QString& url, const std::optional<QueryParamet
         for (const auto& [key, value] : *queryParameters) {
             pairs.append(encodeUriComponent(key) + u'=' + encodeUriComponent(value));
         }
-        uri.setQuery(pairs.join(u'&'), QUrl::StrictMode);
+        // Present even when empty: no parameters give an empty query ("?").
+        uri.setQuery(pairs.isEmpty() ? QStringLiteral("") : pairs.join(u'&'), QUrl::StrictMode);
     }
     return uri;
 }

@@ -1,9 +1,8 @@
 #include "business_logic/platform_and_web_services/platform/BiometryPersistor.h"
 
 #include "business_logic/business_state/exceptions/BiometryExceptions.h"
-#include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
 #include "business_logic/services/foundation/NotImplementedError.h"
-#include "tessaryn_core_linux/TessarynCoreLinux.h"
+#include "tessaryn_core_linux/LinuxPlatformTestDirectory.h"
 
 #include "support/AsyncTestSupport.h"
 #include "support/QtPrinters.h"
@@ -22,9 +21,6 @@ public:
     QCoro::Task<DecryptionResult> decryptStringWithKey(QString, QByteArray) override {
         co_return DecryptionResult::error();
     }
-    QCoro::Task<QString> encryptWithPublicKey(QString, QString) override { co_return QString(); }
-    QCoro::Task<QString> encryptWithPassword(QString, QString) override { co_return QString(); }
-    QCoro::Task<bool> verifyPrivateKey(QString, QString) override { co_return false; }
     QCoro::Task<bool> hasBiometricSecureItem(QString name) override {
         askedFor.append(name);
         co_return true;
@@ -32,17 +28,8 @@ public:
     QStringList askedFor;
 };
 
-class BiometryPersistorTest : public localfilestest::LocalFilesTestDirectory {
+class BiometryPersistorTest : public linuxplatformtest::LinuxPlatformTestDirectory {
 protected:
-    void SetUp() override {
-        LocalFilesTestDirectory::SetUp();
-        TessarynCoreLinux::registerWith();
-    }
-    void TearDown() override {
-        TessarynCorePlatform::setInstance(nullptr);
-        LocalFilesTestDirectory::TearDown();
-    }
-
     ScopedRecordingReporter reporter;
 };
 
