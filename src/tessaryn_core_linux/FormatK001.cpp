@@ -44,8 +44,8 @@ std::string k001KeyLengthMessage(const char* operation, qsizetype keyBytes) {
 
 const unsigned char* k001BytesOf(QByteArrayView view) { return reinterpret_cast<const unsigned char*>(view.data()); }
 
-// HMAC-SHA256 under macKey over vector followed by cipherText.
-K001Tag k001AuthenticationTag(const SecretBuffer& macKey, QByteArrayView vector, QByteArrayView cipherText) {
+// HMAC-SHA256 under the 32-byte macKey over vector followed by cipherText.
+K001Tag k001AuthenticationTag(const unsigned char* macKey, QByteArrayView vector, QByteArrayView cipherText) {
     std::unique_ptr<EVP_MAC, K001MacFree> mac(EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr));
     if (!mac) throw CryptoLibraryError("formatK001: HMAC is not available");
     std::unique_ptr<EVP_MAC_CTX, K001MacContextFree> context(EVP_MAC_CTX_new(mac.get()));
@@ -57,7 +57,7 @@ K001Tag k001AuthenticationTag(const SecretBuffer& macKey, QByteArrayView vector,
     };
     K001Tag tag{};
     std::size_t length = 0;
-    if (EVP_MAC_init(context.get(), macKey.data(), macKey.size(), parameters) != 1 ||
+    if (EVP_MAC_init(context.get(), macKey, static_cast<std::size_t>(kK001HalfKeyBytes), parameters) != 1 ||
         EVP_MAC_update(context.get(), k001BytesOf(vector), static_cast<std::size_t>(vector.size())) != 1 ||
         EVP_MAC_update(context.get(), k001BytesOf(cipherText), static_cast<std::size_t>(cipherText.size())) != 1 ||
         EVP_MAC_final(context.get(), tag.data(), &length, tag.size()) != 1 || length != tag.size()) {
@@ -72,14 +72,15 @@ K001CipherContext newK001CipherContext() {
     return context;
 }
 
-// The guarded key halves: AES key (bytes 0-31) and HMAC key (bytes 32-63).
-struct K001KeyHalves {
-    SecretBuffer encryption;
-    SecretBuffer authentication;
+// The key in one guarded buffer (each guarded allocation maps and protects
+// pages of its own, the main cost of a short text): the AES key is bytes 0-31,
+// the HMAC key bytes 32-63.
+struct K001Key {
+    SecretBuffer both;
 
-    explicit K001KeyHalves(QByteArrayView key)
-        : encryption(SecretBuffer::copyOf(key.first(kK001HalfKeyBytes))),
-          authentication(SecretBuffer::copyOf(key.sliced(kK001HalfKeyBytes))) {}
+    explicit K001Key(QByteArrayView key) : both(SecretBuffer::copyOf(key)) {}
+    const unsigned char* encryption() const { return both.data(); }
+    const unsigned char* authentication() const { return both.data() + kK001HalfKeyBytes; }
 };
 
 }  // namespace
@@ -88,7 +89,7 @@ QString FormatK001::encrypt(const QString& message, QByteArrayView key) {
     if (key.size() != kKeyBytes) throw CryptoInputError(k001KeyLengthMessage("formatK001EncryptWithKey", key.size()));
     if (message.isEmpty()) throw CryptoInputError("formatK001EncryptWithKey was given an empty message to encrypt.");
 
-    const K001KeyHalves keys(key);
+    const K001Key keys(key);
     const SecretBuffer clear = SecretBuffer::fromUtf8(message);
     if (clear.size() > static_cast<std::size_t>(INT_MAX - kK001BlockBytes)) {
         throw CryptoInputError("formatK001EncryptWithKey was given a message too long to encrypt");
@@ -105,14 +106,14 @@ QString FormatK001::encrypt(const QString& message, QByteArrayView key) {
     int written = 0;
     int finalWritten = 0;
     K001CipherContext context = newK001CipherContext();
-    if (EVP_EncryptInit_ex2(context.get(), EVP_aes_256_cbc(), keys.encryption.data(), k001BytesOf(vector), nullptr) != 1 ||
+    if (EVP_EncryptInit_ex2(context.get(), EVP_aes_256_cbc(), keys.encryption(), k001BytesOf(vector), nullptr) != 1 ||
         EVP_EncryptUpdate(context.get(), out, &written, clear.data(), static_cast<int>(clear.size())) != 1 ||
         EVP_EncryptFinal_ex(context.get(), out + written, &finalWritten) != 1) {
         throw CryptoLibraryError("formatK001: encryption failed");
     }
     cipherText.truncate(written + finalWritten);
 
-    const K001Tag tag = k001AuthenticationTag(keys.authentication, vector, cipherText);
+    const K001Tag tag = k001AuthenticationTag(keys.authentication(), vector, cipherText);
     return kK001Prefix + cryptotext::encodeBase64(QByteArrayView(tag.data(), kK001TagBytes)) +
            cryptotext::encodeBase64(vector) + cryptotext::encodeBase64(cipherText);
 }
@@ -134,8 +135,8 @@ DecryptionResult FormatK001::decrypt(const QString& text, QByteArrayView key) {
     if (!tag || !vector || !cipherText || vector->size() != kK001VectorBytes) return DecryptionResult::error();
     if (cipherText->size() > INT_MAX) return DecryptionResult::error();
 
-    const K001KeyHalves keys(key);
-    const K001Tag expected = k001AuthenticationTag(keys.authentication, *vector, *cipherText);
+    const K001Key keys(key);
+    const K001Tag expected = k001AuthenticationTag(keys.authentication(), *vector, *cipherText);
     if (!_secureCompare(QByteArrayView(expected.data(), kK001TagBytes), *tag)) return DecryptionResult::error();
 
     // CBC with padding: whole blocks, at least one.
@@ -144,7 +145,7 @@ DecryptionResult FormatK001::decrypt(const QString& text, QByteArrayView key) {
     int written = 0;
     int finalWritten = 0;
     K001CipherContext context = newK001CipherContext();
-    if (EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), keys.encryption.data(), k001BytesOf(*vector), nullptr) != 1 ||
+    if (EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), keys.encryption(), k001BytesOf(*vector), nullptr) != 1 ||
         EVP_DecryptUpdate(context.get(), clear.data(), &written, k001BytesOf(*cipherText),
                           static_cast<int>(cipherText->size())) != 1 ||
         EVP_DecryptFinal_ex(context.get(), clear.data() + written, &finalWritten) != 1) {
