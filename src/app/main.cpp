@@ -5,7 +5,9 @@
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
+#include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -75,6 +77,9 @@ QCoro::Task<> bootstrap(SentryErrorReporter::AppRunner runner, SentryErrorReport
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The platform first: everything after may use it.
+    TessarynCoreLinux::registerWith();
+
     if (asksForInformationOnly(argc, argv)) {
         QCoreApplication app(argc, argv);
         describeApplication();
@@ -93,6 +98,7 @@ int main(int argc, char* argv[]) {
     }
 
     MainWindow window;
+    registerAppWindow(&window);
     // Reports are sent while the main window is in front (until the
     // application's visibility indicator takes over).
     SentryErrorReporter::VisibilityPredicate isMainWindowInFront = [&window] {
