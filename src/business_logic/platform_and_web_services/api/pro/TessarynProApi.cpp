@@ -79,13 +79,21 @@ QCoro::Task<QString> TessarynProApi::signDeviceChallenge(QString deviceChallenge
     co_return signature;
 }
 
-QCoro::Task<std::optional<QString>> TessarynProApi::signChallengeOfAnswer(TessarynApiResponse answer, Json body,
-                                                                         int repeats) {
+QCoro::Task<TessarynApiResponse> TessarynProApi::postProvingDevice(
+    QString route, Json body, std::function<bool(const TessarynApiResponse&)> settles) {
     const auto self = shared_from_this();
-    if (!proapi::holds(body, "deviceChallenge")) co_return std::nullopt;
-    if (repeats >= kMaxChallengeRepeats) proapi::raiseUnexpected(answer);
-    auto signing = signDeviceChallenge(jsonread::requiredString(body, "deviceChallenge"));
-    co_return co_await std::move(signing);
+    for (int repeats = 0;; ++repeats) {
+        auto sending = _post(route, body);
+        TessarynApiResponse answer = co_await std::move(sending);
+        if (answer.statusCode == 404) throw ProServerNotFoundException();
+        if ((settles && settles(answer)) || proapi::isEmptyBody(answer)) co_return answer;
+        const Json decoded = proapi::bodyObject(answer);
+        if (!proapi::holds(decoded, "deviceChallenge")) co_return answer;
+        if (repeats >= kMaxChallengeRepeats) proapi::raiseUnexpected(answer);
+        auto signing = signDeviceChallenge(jsonread::requiredString(decoded, "deviceChallenge"));
+        const QString signature = co_await std::move(signing);
+        body["deviceChallengeResponse"] = toStd(signature);
+    }
 }
 
 // ---- ways of sending --------------------------------------------------------------

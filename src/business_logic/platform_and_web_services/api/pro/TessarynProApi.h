@@ -299,10 +299,15 @@ private:
     Json deviceDescriptionBody(const QString& deviceName, const QString& osNameAndVersion) const;
     // The device challenge signed with this vault's device authentication key.
     QCoro::Task<QString> signDeviceChallenge(QString deviceChallenge);
-    // The answer's "deviceChallenge" signed, or none when the answer holds none.
-    // After kMaxChallengeRepeats signed requests (repeats), a new challenge fails
-    // the call with UnexpectedApiResult.
-    QCoro::Task<std::optional<QString>> signChallengeOfAnswer(TessarynApiResponse answer, Json body, int repeats);
+    // A plain call that proves the device by a signed challenge: sends body; 404
+    // raises ProServerNotFoundException; an answer that `settles` accepts ends
+    // the exchange; an answer holding "deviceChallenge" has it signed and the
+    // call sent again with the signature in "deviceChallengeResponse" (in place
+    // when the body has the key, else last), at most kMaxChallengeRepeats times,
+    // then UnexpectedApiResult. Returns the first answer that settles or holds
+    // no challenge (a body that is neither empty nor a JSON object: JsonTypeError).
+    QCoro::Task<TessarynApiResponse> postProvingDevice(QString route, Json body,
+                                                       std::function<bool(const TessarynApiResponse&)> settles = {});
 
     QCoro::Task<> runFullReauth();
     QCoro::Task<> runDeviceOnlyReauth();

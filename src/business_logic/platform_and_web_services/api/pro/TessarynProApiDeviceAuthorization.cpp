@@ -79,21 +79,14 @@ QCoro::Task<> TessarynProApi::revokeAnyDeviceWhithFullAuthentication(QString dev
 QCoro::Task<> TessarynProApi::selfRevokeDeviceWhithoutFullAuthentication(
     QString deviceToDelete, std::optional<QString> deviceChallengeResponse) {
     const auto self = shared_from_this();
-    for (int repeats = 0;; ++repeats) {
-        Json request = plainBody();
-        request["deviceToDelete"] = toStd(deviceToDelete);
-        if (deviceChallengeResponse) request["deviceChallengeResponse"] = toStd(*deviceChallengeResponse);
-        auto sending = _post(QStringLiteral("revoke-device"), std::move(request));
-        const TessarynApiResponse answer = co_await std::move(sending);
-        if ((answer.statusCode >= 200 && answer.statusCode <= 299) || answer.statusCode == 401) co_return;
-        if (answer.statusCode == 404) throw ProServerNotFoundException();
-        if (!isEmptyBody(answer)) {
-            auto signing = signChallengeOfAnswer(answer, bodyObject(answer), repeats);
-            if (std::optional<QString> signature = co_await std::move(signing)) {
-                deviceChallengeResponse = std::move(signature);
-                continue;
-            }
-        }
-        raiseUnexpected(answer);
-    }
+    Json request = plainBody();
+    request["deviceToDelete"] = toStd(deviceToDelete);
+    if (deviceChallengeResponse) request["deviceChallengeResponse"] = toStd(*deviceChallengeResponse);
+    // 401 ends the revocation like a 2xx answer.
+    const auto revoked = [](const TessarynApiResponse& a) {
+        return (a.statusCode >= 200 && a.statusCode <= 299) || a.statusCode == 401;
+    };
+    auto sending = postProvingDevice(QStringLiteral("revoke-device"), std::move(request), revoked);
+    const TessarynApiResponse answer = co_await std::move(sending);
+    if (!revoked(answer)) raiseUnexpected(answer);
 }

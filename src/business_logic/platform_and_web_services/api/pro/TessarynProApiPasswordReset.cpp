@@ -25,52 +25,36 @@ QCoro::Task<QString> TessarynProApi::getPasswordBackup(std::optional<QString> de
                                                        std::optional<QString> openidSession,
                                                        std::optional<QString> resetToken) {
     const auto self = shared_from_this();
-    for (int repeats = 0;; ++repeats) {
-        Json request = plainBody();
-        if (resetToken) request["resetToken"] = toStd(*resetToken);
-        if (openidSession) request["openidSession"] = toStd(*openidSession);
-        if (deviceChallengeResponse) request["deviceChallengeResponse"] = toStd(*deviceChallengeResponse);
-        auto sending = _post(QStringLiteral("get-password-backup"), std::move(request));
-        const TessarynApiResponse answer = co_await std::move(sending);
-        if (answer.statusCode == 404) throw ProServerNotFoundException();
-        const Json body = bodyObject(answer);
-        auto signing = signChallengeOfAnswer(answer, body, repeats);
-        if (std::optional<QString> signature = co_await std::move(signing)) {
-            deviceChallengeResponse = std::move(signature);
-            continue;
-        }
-        if (const std::optional<QString> error = errorCode(body)) {
-            if (*error == u"not_admin_authorized") throw PasswordResetRequestNotYetAuthorizedException();
-            if (*error == u"no_request") throw PasswordResetRequestNotFoundException();
-            if (*error == u"bad_token") throw PasswordResetRequestBadTokenException();
-            if (*error == u"expired") throw PasswordResetRequestExpiredTokenException();
-            raiseUnexpected(answer);
-        }
-        if (const std::optional<QString> backup = jsonread::optionalString(body, "encryptedPasswordBackup")) {
-            co_return *backup;
-        }
+    Json request = plainBody();
+    if (resetToken) request["resetToken"] = toStd(*resetToken);
+    if (openidSession) request["openidSession"] = toStd(*openidSession);
+    if (deviceChallengeResponse) request["deviceChallengeResponse"] = toStd(*deviceChallengeResponse);
+    auto sending = postProvingDevice(QStringLiteral("get-password-backup"), std::move(request));
+    const TessarynApiResponse answer = co_await std::move(sending);
+    const Json body = bodyObject(answer);
+    if (const std::optional<QString> error = errorCode(body)) {
+        if (*error == u"not_admin_authorized") throw PasswordResetRequestNotYetAuthorizedException();
+        if (*error == u"no_request") throw PasswordResetRequestNotFoundException();
+        if (*error == u"bad_token") throw PasswordResetRequestBadTokenException();
+        if (*error == u"expired") throw PasswordResetRequestExpiredTokenException();
         raiseUnexpected(answer);
     }
+    if (const std::optional<QString> backup = jsonread::optionalString(body, "encryptedPasswordBackup")) {
+        co_return *backup;
+    }
+    raiseUnexpected(answer);
 }
 
 QCoro::Task<PasswordResetRequestStatus> TessarynProApi::requestPasswordReset(
     std::optional<QString> deviceChallengeResponse) {
     const auto self = shared_from_this();
-    for (int repeats = 0;; ++repeats) {
-        Json request = plainBody();
-        if (deviceChallengeResponse) request["deviceChallengeResponse"] = toStd(*deviceChallengeResponse);
-        auto sending = _post(QStringLiteral("request-password-reset"), std::move(request));
-        const TessarynApiResponse answer = co_await std::move(sending);
-        if (answer.statusCode == 404) throw ProServerNotFoundException();
-        const Json body = bodyObject(answer);
-        auto signing = signChallengeOfAnswer(answer, body, repeats);
-        if (std::optional<QString> signature = co_await std::move(signing)) {
-            deviceChallengeResponse = std::move(signature);
-            continue;
-        }
-        const std::optional<QString> status = jsonread::optionalString(body, "resetStatus");
-        if (status == QStringLiteral("mail_sent")) co_return PasswordResetRequestStatus::mailSent;
-        if (status == QStringLiteral("pending_admin_check")) co_return PasswordResetRequestStatus::pendingAdminCheck;
-        raiseUnexpected(answer);
-    }
+    Json request = plainBody();
+    if (deviceChallengeResponse) request["deviceChallengeResponse"] = toStd(*deviceChallengeResponse);
+    auto sending = postProvingDevice(QStringLiteral("request-password-reset"), std::move(request));
+    const TessarynApiResponse answer = co_await std::move(sending);
+    const Json body = bodyObject(answer);
+    const std::optional<QString> status = jsonread::optionalString(body, "resetStatus");
+    if (status == QStringLiteral("mail_sent")) co_return PasswordResetRequestStatus::mailSent;
+    if (status == QStringLiteral("pending_admin_check")) co_return PasswordResetRequestStatus::pendingAdminCheck;
+    raiseUnexpected(answer);
 }

@@ -69,6 +69,16 @@ TEST_F(ProCanaryTest, noSecretInLogsOrReports) {
 
     QStringList secrets = {proapitest::kMasterPassword, canarySession, QStringLiteral("canary-openid-51d2")};
     for (const QString& session : pro->state().grantedSessions) secrets << session;
+    // The challenge responses the client sent.
+    for (const testsupport::RecordedRequest& request : pro->http().requests()) {
+        const Json body = request.json();
+        for (const char* key : {"deviceChallengeResponse", "passwordChallengeResponse"}) {
+            if (body.is_object() && body.contains(key) && body.at(key).is_string()) {
+                secrets << QString::fromStdString(body.at(key).get<std::string>());
+            }
+        }
+    }
+    ASSERT_GE(secrets.size(), 8);
     ASSERT_GE(pro->state().grantedSessions.size(), 3u);
 
     QStringList texts = m_reporter->logs;
