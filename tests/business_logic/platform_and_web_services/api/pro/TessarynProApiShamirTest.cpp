@@ -81,7 +81,7 @@ protected:
         return a.signShamirConfigChange(true, 7, QStringLiteral("c2lnbmF0dXJl"), QStringLiteral("2024-03-05T10:00:00.000Z"));
     }
     static QCoro::Task<> deny(TessarynProApi& a) { return a.denyShamirRequestApproval(7, 44); }
-    static QCoro::Task<> open(TessarynProApi& a) { return a.openShamirShares({QStringLiteral("b3Blbg==")}, 7, 44); }
+    static QCoro::Task<> openShares(TessarynProApi& a) { return a.openShamirShares({QStringLiteral("b3Blbg==")}, 7, 44); }
     static QCoro::Task<> finish(TessarynProApi& a) { return a.finishShamirRecovery(); }
     static QCoro::Task<> devices(TessarynProApi& a) { return droppingValue(a.getDevicesWithStandardBackup()); }
     static QCoro::Task<> request(TessarynProApi& a) {
@@ -92,7 +92,7 @@ protected:
     static QCoro::Task<> keyPair(TessarynProApi& a) {
         return droppingValue(a.getRecoveryKeyPair(QStringLiteral("cmVzcG9uc2U=")));
     }
-    static QCoro::Task<> abort(TessarynProApi& a) { return a.abortShamirRecovery(); }
+    static QCoro::Task<> abortRecovery(TessarynProApi& a) { return a.abortShamirRecovery(); }
 
     std::unique_ptr<testsupport::FakeProShamir> shamir;
 };
@@ -117,14 +117,14 @@ TEST_F(ProShamirTest, bodiesOfBothWaysOfSending) {
         {"update-shamir-backup", Json::object(), backup, false, {"shamirConfigId", "holderShares"}},
         {"sign-shamir-config-change", Json::object(), sign, false, {"shamirConfigId", "signedAt", "approved", "signature"}},
         {"deny-shamir-request-approval", Json::object(), deny, false, {"targetVaultId", "shamirConfigId"}},
-        {"open-shamir-shares", Json::object(), open, false, {"targetVaultId", "shamirConfigId", "openShares"}},
+        {"open-shamir-shares", Json::object(), openShares, false, {"targetVaultId", "shamirConfigId", "openShares"}},
         {"finish-shamir-recovery", Json::object(), finish, false, {}},
         {"get-devices-with-backup", Json{{"devices", Json::array()}}, devices, true, {}},
         {"request-shamir-recovery", Json::object(), request, true, {"publicKey", "protectedKeyPair"}},
         {"get-shamir-recovery-status", Json{{"status", "not_setup"}}, status, true, {}},
         {"get-shamir-recovery-challenge", passwordChallenge(), challenge, true, {}},
         {"get-recovery-key-pair", Json{{"protectedRecoveryKey", "k"}}, keyPair, true, {"passwordChallengeResponse"}},
-        {"abort-shamir-recovery", Json::object(), abort, true, {}},
+        {"abort-shamir-recovery", Json::object(), abortRecovery, true, {}},
     };
     for (const ShamirBodyRow& row : rows) {
         SCOPED_TRACE(row.route);
@@ -153,7 +153,7 @@ TEST_F(ProShamirTest, bodiesOfBothWaysOfSending) {
     EXPECT_EQ(alerted.at("bankName"), "Company");
     EXPECT_EQ(alerted.at("bankUrl"), proText(pro->serverUrl()));
     EXPECT_EQ(pro->bodiesOf(QStringLiteral("update-shamir-backup")).at(0).at("holderShares"),
-              Json::parse(R"([{"holderId":4,"closedShares":["YQ=="]}])"));
+              parseJson(R"([{"holderId":4,"closedShares":["YQ=="]}])"));
     const Json signedChange = pro->bodiesOf(QStringLiteral("sign-shamir-config-change")).at(0);
     EXPECT_EQ(signedChange.at("approved"), true);
     EXPECT_EQ(signedChange.at("shamirConfigId"), 7);
@@ -171,14 +171,14 @@ TEST_F(ProShamirTest, a301IsAMissingServerOnEveryCall) {
         {"update-shamir-backup", backup},
         {"sign-shamir-config-change", sign},
         {"deny-shamir-request-approval", deny},
-        {"open-shamir-shares", open},
+        {"open-shamir-shares", openShares},
         {"finish-shamir-recovery", finish},
         {"get-devices-with-backup", devices},
         {"request-shamir-recovery", request},
         {"get-shamir-recovery-status", status},
         {"get-shamir-recovery-challenge", challenge},
         {"get-recovery-key-pair", keyPair},
-        {"abort-shamir-recovery", abort},
+        {"abort-shamir-recovery", abortRecovery},
     };
     for (const auto& [route, call] : calls) {
         for (const int code : {301, 404}) {
@@ -220,7 +220,7 @@ TEST_F(ProShamirTest, answerRules) {
         {"alert: 204", "shamir-security-alert", empty(204), alert, "UnexpectedApiResult"},
         {"backup: 400", "update-shamir-backup", json(400, Json{{"error", "x"}}), backup, "UnexpectedApiResult"},
         {"deny: 302", "deny-shamir-request-approval", empty(302), deny, "UnexpectedApiResult"},
-        {"open: 403", "open-shamir-shares", json(403, Json{{"error", "x"}}), open, "UnexpectedApiResult"},
+        {"open: 403", "open-shamir-shares", json(403, Json{{"error", "x"}}), openShares, "UnexpectedApiResult"},
         {"finish: 401 after the re-authentication", "finish-shamir-recovery", empty(401), finish,
          "UnexpectedApiResult"},
         {"sign: 403 already signed", "sign-shamir-config-change", json(403, Json{{"error", "already_signed"}}), sign,
@@ -260,7 +260,7 @@ TEST_F(ProShamirTest, answerRules) {
          "UnexpectedApiResult"},
         {"key pair: key not a text", "get-recovery-key-pair", json(200, Json{{"protectedRecoveryKey", 1}}), keyPair,
          "JsonTypeError"},
-        {"abort: 201", "abort-shamir-recovery", empty(201), abort, "UnexpectedApiResult"},
+        {"abort: 201", "abort-shamir-recovery", empty(201), abortRecovery, "UnexpectedApiResult"},
     });
 }
 
@@ -399,7 +399,7 @@ TEST_F(ProShamirTest, theShareholdersCallsAgainstTheServer) {
     EXPECT_EQ(server().deniedRequests, (std::vector<std::pair<int64_t, int64_t>>{{7, 45}}));
     wait(api->updateShamirBackup({ShamirHolderShare{1, {QStringLiteral("YQ==")}}, ShamirHolderShare{2, {}}}, 7));
     EXPECT_EQ(server().holderSharesOfConfig.at(7),
-              Json::parse(R"([{"holderId":1,"closedShares":["YQ=="]},{"holderId":2,"closedShares":[]}])"));
+              parseJson(R"([{"holderId":1,"closedShares":["YQ=="]},{"holderId":2,"closedShares":[]}])"));
     wait(api->sendSecurityAlertForBrokenChainIntegrity(QStringLiteral("chain")));
     ASSERT_EQ(server().securityAlerts.size(), 1u);
     EXPECT_EQ(pro->countOf(QStringLiteral("authenticate")), 2u);

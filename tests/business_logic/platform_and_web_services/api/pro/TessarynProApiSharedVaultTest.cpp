@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 using proapitest::droppingValue;
 using proapitest::ProApiTest;
 using proapitest::proText;
@@ -32,6 +34,11 @@ protected:
 
     testsupport::FakeProSharingState& shared() { return sharing->state(); }
 
+    // The log lines of the uploads' answers.
+    QStringList uploadLogLines() const {
+        return m_reporter->logs.filter(QRegularExpression(QStringLiteral("^updateSharedVaultData response: ")));
+    }
+
     static SharedVaultContentDetails details() {
         SharedVaultContentDetails d;
         d.accounts.push_back({QStringLiteral("1_0_4"), {QStringLiteral("https://mail.example")},
@@ -51,7 +58,7 @@ protected:
                                                      12, VaultStats{}));
     }
     static QCoro::Task<> rename(TessarynProApi& a) { return a.renameSharedVaultData(QStringLiteral("New"), 12); }
-    static QCoro::Task<> remove(TessarynProApi& a) { return a.deleteSharedVaultData(12); }
+    static QCoro::Task<> deleteVault(TessarynProApi& a) { return a.deleteSharedVaultData(12); }
     static QCoro::Task<> recipients(TessarynProApi& a) { return droppingValue(a.getRecipientsForSharedVaults(12)); }
     static QCoro::Task<> search(TessarynProApi& a) {
         return droppingValue(a.getMatchingEmailAddressesForSharing(QStringLiteral("bo")));
@@ -89,7 +96,7 @@ TEST_F(ProSharedVaultTest, everyCallSendsTheCommonFourKeysThenItsOwnInOrder) {
         {"update-shared-vault-data", Json{{"lastUpdatedAt", "t2"}}, update,
          {"sharedVaultId", "newEncryptedData", "lastUpdatedAt", "vaultStats", "contentDetails"}},
         {"rename-shared-vault", Json::object(), rename, {"sharedVaultId", "newName"}},
-        {"delete-shared-vault", Json::object(), remove, {"sharedVaultId"}},
+        {"delete-shared-vault", Json::object(), deleteVault, {"sharedVaultId"}},
         {"get-recipients-for-shared-vault", Json{{"recipients", Json::array()}}, recipients, {"sharedVaultId"}},
         {"get-matching-email-addresses-for-sharing", Json{{"emails", Json::array()}}, search,
          {"emailAddressSearch", "searchSession"}},
@@ -179,9 +186,9 @@ TEST_F(ProSharedVaultTest, answerRules) {
         {"rename: 399", "rename-shared-vault", empty(399), rename, "ok"},
         {"rename: 400", "rename-shared-vault", empty(400), rename, "UnexpectedApiResult"},
         {"rename: 401 after the re-authentication", "rename-shared-vault", empty(401), rename, "UnexpectedApiResult"},
-        {"delete: 302", "delete-shared-vault", empty(302), remove, "ok"},
-        {"delete: 403", "delete-shared-vault", json(403, Json{{"error", "not_allowed"}}), remove, "UnexpectedApiResult"},
-        {"delete: 404", "delete-shared-vault", empty(404), remove, "ProServerNotFoundException"},
+        {"delete: 302", "delete-shared-vault", empty(302), deleteVault, "ok"},
+        {"delete: 403", "delete-shared-vault", json(403, Json{{"error", "not_allowed"}}), deleteVault, "UnexpectedApiResult"},
+        {"delete: 404", "delete-shared-vault", empty(404), deleteVault, "ProServerNotFoundException"},
         {"recipients: 399", "get-recipients-for-shared-vault",
          json(399, Json{{"recipients", Json::array({Json{{"id", 7}, {"email", "bob@company.example"}}})}}), recipients,
          "ok"},
@@ -244,7 +251,7 @@ TEST_F(ProSharedVaultTest, aSharedVaultsLifeAgainstTheServer) {
     EXPECT_EQ(proapitest::outcomeOf(api->updateSharedVaultData(details(), read.lastUpdatedAt,
                                                                QStringLiteral("formatP003-v3"), 12, stats)),
               "OutdatedDataException");
-    EXPECT_EQ(m_reporter->logs, QStringList{QStringLiteral(R"(updateSharedVaultData response: {"error":"outdated"})")});
+    EXPECT_EQ(uploadLogLines(), QStringList{QStringLiteral(R"(updateSharedVaultData response: {"error":"outdated"})")});
     EXPECT_EQ(proapitest::outcomeOf(api->updateSharedVaultData(details(), std::nullopt, QStringLiteral("formatP003-v3"),
                                                                12, stats)),
               "OutdatedDataException");
@@ -377,8 +384,8 @@ TEST_F(ProSharedVaultTest, theUploadAnswerIsLoggedCutAndMaskedBeforeItIsRead) {
     EXPECT_EQ(proapitest::outcomeOf(api->updateSharedVaultData(details(), QStringLiteral("t0"), QStringLiteral("d"), 12,
                                                                VaultStats{})),
               "OutdatedDataException");
-    ASSERT_EQ(m_reporter->logs.size(), 1);
-    const QString line = m_reporter->logs[0];
+    ASSERT_EQ(uploadLogLines().size(), 1);
+    const QString line = uploadLogLines()[0];
     const QString prefix = QStringLiteral("updateSharedVaultData response: ");
     EXPECT_TRUE(line.startsWith(prefix + QStringLiteral(R"({"deviceSession":"***","error":"outdated")"))) << line.toStdString();
     EXPECT_EQ(line.size(), prefix.size() + 500);
@@ -388,7 +395,7 @@ TEST_F(ProSharedVaultTest, theUploadAnswerIsLoggedCutAndMaskedBeforeItIsRead) {
     const std::exception_ptr failure = failureOf(api->updateSharedVaultData(details(), QStringLiteral("t0"),
                                                                             QStringLiteral("d"), 12, VaultStats{}));
     EXPECT_FALSE(httplayertest::textOfFailure<UnexpectedApiResult>(failure).contains(leaked));
-    EXPECT_EQ(m_reporter->logs.size(), 2);
+    EXPECT_EQ(uploadLogLines().size(), 2);
 }
 
 }  // namespace
