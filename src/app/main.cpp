@@ -1,4 +1,7 @@
 #include "app/MainWindow.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -8,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -49,10 +53,13 @@ int main(int argc, char* argv[]) {
     describeApplication();
     processCommandLine(app);
 
+    initAppVersionCache();
     if (sodium_init() < 0) {
         std::fputs("Tessaryn: the cryptography library could not start.\n", stderr);
         return 1;
     }
+    // The one client of the personal server, for the whole run.
+    ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(cachedAppVersion()));
 
     MainWindow window;
     window.show();

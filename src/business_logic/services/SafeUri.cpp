@@ -45,10 +45,14 @@ std::optional<QUrl> parseAttempt(const QString& trimmed) {
 
 }  // namespace
 
-QUrl parseUnsafeUri(const QString& text) {
+std::optional<QUrl> tryParseUnsafeUri(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (auto url = parseAttempt(trimmed)) return *url;
-    if (auto url = parseAttempt(QStringLiteral("https://") + trimmed)) return *url;
+    if (auto url = parseAttempt(trimmed)) return url;
+    return parseAttempt(QStringLiteral("https://") + trimmed);
+}
+
+QUrl parseUnsafeUri(const QString& text) {
+    if (auto url = tryParseUnsafeUri(text)) return *url;
     QUrl fallback;
     fallback.setScheme(QStringLiteral("http"));
     fallback.setHost(QStringLiteral("localhost"));
