@@ -94,7 +94,7 @@ TEST_F(ConnectorApiTest, connectSendsItsKeysAndRefusesOnlyAbove400) {
     EXPECT_TRUE(run(connector_api::connect(base(), "u-1", "pw", std::nullopt)).failedWith(typeid(JsonTypeError)));
 }
 
-struct ExportRow {
+struct ConnectorExportRow {
     const char* name;
     FakeReply reply;
     const char* failure;  // nullptr: the account is read
@@ -103,14 +103,14 @@ struct ExportRow {
 TEST_F(ConnectorApiTest, exportReadsOnlyA200WithABody) {
     const QByteArray account =
         R"({"userId":"u-9","userData":[{"type":"email","key":"mail","value":{"address":"ann@example.com"}}]})";
-    const std::vector<ExportRow> rows = {
+    const std::vector<ConnectorExportRow> rows = {
         {"200 with a body", FakeReply::jsonText(200, account), nullptr},
         {"200 without body", FakeReply::status(200), "No content"},
         {"201 even with a valid body", FakeReply::jsonText(201, account), "Created"},
         {"another status: its reason phrase", FakeReply::jsonText(404, account).withReason("Account Gone"),
          "Account Gone"},
     };
-    for (const ExportRow& row : rows) {
+    for (const ConnectorExportRow& row : rows) {
         SCOPED_TRACE(row.name);
         partnerAnswers("POST", "export-account", row.reply);
         try {
@@ -166,14 +166,14 @@ TEST_F(ConnectorApiTest, createAccountReadsTheBodyWhateverTheStatus) {
     EXPECT_EQ(wait(connector_api::createAccount(base(), "pw", {})), QStringLiteral("u-409"));
 }
 
-struct UpdateRow {
+struct ConnectorUpdateRow {
     const char* name;
     FakeReply reply;
     const std::type_info* raises;  // nullptr: done
 };
 
 TEST_F(ConnectorApiTest, updateDataFailsOnlyOnAMessage) {
-    const std::vector<UpdateRow> rows = {
+    const std::vector<ConnectorUpdateRow> rows = {
         {"200 empty", FakeReply::status(200), nullptr},
         {"400 empty", FakeReply::status(400), nullptr},
         {"object without message", FakeReply::jsonText(200, R"({"ok":true})"), nullptr},
@@ -181,7 +181,7 @@ TEST_F(ConnectorApiTest, updateDataFailsOnlyOnAMessage) {
         {"500: the server error", FakeReply::status(500), &typeid(ServerInternalErrorException)},
         {"not JSON", FakeReply::jsonText(200, "done"), &typeid(JsonFormatError)},
     };
-    for (const UpdateRow& row : rows) {
+    for (const ConnectorUpdateRow& row : rows) {
         SCOPED_TRACE(row.name);
         partnerAnswers("POST", "update-data", row.reply);
         const Outcome outcome =
@@ -192,7 +192,7 @@ TEST_F(ConnectorApiTest, updateDataFailsOnlyOnAMessage) {
     EXPECT_EQ(server.requests()[0].jsonKeys(), (QStringList{"userId", "password", "data"}));
 }
 
-struct DeletionRow {
+struct ConnectorDeletionRow {
     const char* name;
     FakeReply reply;
     DeletionStatus expected;
@@ -200,7 +200,7 @@ struct DeletionRow {
 };
 
 TEST_F(ConnectorApiTest, deletionNeverFailsAndMapsTheUpperCaseNames) {
-    const std::vector<DeletionRow> rows = {
+    const std::vector<ConnectorDeletionRow> rows = {
         {"401: gone", FakeReply::status(401), DeletionStatus::done, false},
         {"404", FakeReply::jsonText(404, R"({"deletionStatus":"DONE"})"), DeletionStatus::error, false},
         {"500", FakeReply::status(500), DeletionStatus::error, true},
@@ -213,7 +213,7 @@ TEST_F(ConnectorApiTest, deletionNeverFailsAndMapsTheUpperCaseNames) {
         {"missing status", FakeReply::jsonText(200, "{}"), DeletionStatus::error, true},
         {"not JSON", FakeReply::jsonText(200, "<html>"), DeletionStatus::error, true},
     };
-    for (const DeletionRow& row : rows) {
+    for (const ConnectorDeletionRow& row : rows) {
         SCOPED_TRACE(row.name);
         partnerAnswers("POST", "delete-account-and-data", row.reply);
         m_reporter->reports.clear();
@@ -233,17 +233,17 @@ TEST_F(ConnectorApiTest, deletionNeverFailsAndMapsTheUpperCaseNames) {
 }
 
 TEST_F(ConnectorApiTest, unsafeOrUnreadableBaseAddressesAreRefusedBeforeSending) {
-    struct Refusal {
+    struct ConnectorRefusal {
         QString base;
         const std::type_info* raises;
     };
-    const std::vector<Refusal> refusals = {
+    const std::vector<ConnectorRefusal> refusals = {
         {QStringLiteral("http://partner.example"), &typeid(UnsafeAddressError)},
         {QStringLiteral("ftp://127.0.0.1"), &typeid(UnsafeAddressError)},
         {QStringLiteral("exa mple.com"), &typeid(UnreadableAddressError)},
         {QStringLiteral("[::1"), &typeid(UnreadableAddressError)},
     };
-    for (const Refusal& refusal : refusals) {
+    for (const ConnectorRefusal& refusal : refusals) {
         SCOPED_TRACE(refusal.base.toStdString());
         EXPECT_TRUE(run(connector_api::connect(refusal.base, "u-1", "pw", std::nullopt)).failedWith(*refusal.raises));
         EXPECT_TRUE(run(connector_api::getConnectorButtonConfig(refusal.base, "b")).failedWith(*refusal.raises));

@@ -24,84 +24,84 @@ using testsupport::FakeReply;
 
 namespace {
 
-using CheckCall = std::function<QCoro::Task<>(const TessarynApi&)>;
+using PersonalCheckCall = std::function<QCoro::Task<>(const TessarynApi&)>;
 
 PersoVaultServerAccess checkTestAccess() {
     return PersoVaultServerAccess{QStringLiteral("vault-9"), QStringLiteral("auth-9"), 2};
 }
 
 // One call per operation used below (results are dropped: the rows check how they end).
-const CheckCall checkPersoEvents = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkPersoEvents = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.getPersoVaultEvents(QStringLiteral("vs-1"), QStringLiteral("code-1"), 2, -1);
 };
-const CheckCall checkRevokeContact = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkRevokeContact = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.revokeContactRelationship(checkTestAccess(), QStringLiteral("rel-1"));
 };
-const CheckCall checkRevokeDevice = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkRevokeDevice = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.revokeDevice(QStringLiteral("vault-9"), QStringLiteral("code-1"), 2, 5);
 };
-const CheckCall checkDeviceSyncStatus = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkDeviceSyncStatus = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.updateDeviceSyncStatus(QStringLiteral("vs-1"), QStringLiteral("code-1"), 2, 7, {});
 };
-const CheckCall checkCreateSharedVault = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkCreateSharedVault = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.createSharedVault(checkTestAccess());
 };
-const CheckCall checkSharedVaultEvents = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkSharedVaultEvents = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.getSharedVaultEvents(checkTestAccess(), 3, QStringLiteral("sv-1"));
 };
-const CheckCall checkInviteToSharedVault = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkInviteToSharedVault = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.inviteContactToSharedVault(checkTestAccess(), QStringLiteral("sv-1"), QStringLiteral("rel-1"), {});
 };
-const CheckCall checkInvitationData = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkInvitationData = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.getContactInvitationData(checkTestAccess(), QStringLiteral("inv-1"), QStringLiteral("code"));
 };
-const CheckCall checkContactVaultId = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkContactVaultId = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.getContactVaultId(checkTestAccess(), QStringLiteral("rel-1"));
 };
-const CheckCall checkContactMessages = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkContactMessages = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.getContactMessages(checkTestAccess(), QStringLiteral("rel-1"));
 };
-const CheckCall checkTransferData = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkTransferData = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.getPhysicalTransferEncryptedData(QStringLiteral("t-1"), QStringLiteral("half"),
                                                   PhysicalDataTransferType::devicePairing);
 };
-const CheckCall checkTransferStatus = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkTransferStatus = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.getPhysicalTransferStatus(QStringLiteral("t-1"), QStringLiteral("half"));
 };
-const CheckCall checkCancelTransfer = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkCancelTransfer = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.cancelPhysicalTransfer(QStringLiteral("t-1"), QStringLiteral("half"));
 };
-const CheckCall checkSendTransfer = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkSendTransfer = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.sendPhysicalTransferEncryptedData(QStringLiteral("payload"), QStringLiteral("half"),
                                                    PhysicalDataTransferType::devicePairing, QStringLiteral("vs-1"),
                                                    QStringLiteral("auth-9"), 2);
 };
-const CheckCall checkSocketPort = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkSocketPort = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.setDeviceSocketPort(QStringLiteral("uuid-1"), 56789);
 };
-const CheckCall checkRedirection = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkRedirection = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.getProServerRedirection(QStringLiteral("https://corp.example"));
 };
-const CheckCall checkSupport = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkSupport = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.contactSupport(ContactSupportRequest{});
 };
-const CheckCall checkAppVersions = [](const TessarynApi& api) -> QCoro::Task<> {
+const PersonalCheckCall checkAppVersions = [](const TessarynApi& api) -> QCoro::Task<> {
     co_await api.fetchAppVersionInformations();
 };
 
-struct CheckRow {
+struct PersonalCheckRow {
     const char* name;
     QString route;
     FakeReply reply;
-    const CheckCall& call;
+    const PersonalCheckCall& call;
     const std::type_info* raises;  // nullptr: completes
     const char* messagePart = "";
 };
 
 class TessarynApiReplyCheckTest : public personalapitest::PersonalApiTest {
 protected:
-    void runCheckRows(const std::vector<CheckRow>& rows) {
-        for (const CheckRow& row : rows) {
+    void runCheckRows(const std::vector<PersonalCheckRow>& rows) {
+        for (const PersonalCheckRow& row : rows) {
             SCOPED_TRACE(row.name);
             answer(row.route, row.reply);
             const personalapitest::Outcome outcome = run(row.call(*api));
@@ -322,7 +322,7 @@ TEST_F(TessarynApiReplyCheckTest, contactBackupsMayBeNullOrMissing) {
     }
 }
 
-struct InsertedMapRow {
+struct PersonalInsertedMapRow {
     const char* name;
     const char* body;
     std::map<int64_t, int64_t> expected;  // when it is read
@@ -330,7 +330,7 @@ struct InsertedMapRow {
 };
 
 TEST_F(TessarynApiReplyCheckTest, insertedEventIdsMapMustMatchTheQueueSent) {
-    const std::vector<InsertedMapRow> rows = {
+    const std::vector<PersonalInsertedMapRow> rows = {
         {"one index per tempId", R"({"insertedEventIdsMap":{"0":41,"1":42}})", {{0, 41}, {1, 42}}},
         {"any order", R"({"insertedEventIdsMap":{"1":42,"0":41}})", {{0, 41}, {1, 42}}},
         {"a key that names no tempId sent", R"({"insertedEventIdsMap":{"0":41,"2":42}})", {}, &typeid(UnexpectedApiResult)},
@@ -344,7 +344,7 @@ TEST_F(TessarynApiReplyCheckTest, insertedEventIdsMapMustMatchTheQueueSent) {
         {"the error chain first", R"({"error":"shared_vault_access_revoked"})", {}, &typeid(UnexpectedApiResult)},
     };
     const std::vector<EncryptedEventQueueItem> queue = {{0, QStringLiteral("q0")}, {1, QStringLiteral("q1")}};
-    for (const InsertedMapRow& row : rows) {
+    for (const PersonalInsertedMapRow& row : rows) {
         SCOPED_TRACE(row.name);
         answer(QStringLiteral("update-perso-vault-events"), FakeReply::jsonText(200, row.body));
         std::map<int64_t, int64_t> inserted;

@@ -16,13 +16,13 @@ using testsupport::FakeReply;
 
 namespace {
 
-using RequestCall = std::function<QCoro::Task<>(const TessarynApi&)>;
+using PersonalRequestCall = std::function<QCoro::Task<>(const TessarynApi&)>;
 
-struct RequestRow {
+struct PersonalRequestRow {
     QString route;
     QByteArray expectedBody;  // compact JSON, exactly as sent
     FakeReply reply;
-    RequestCall call;  // runs the operation and checks its result
+    PersonalRequestCall call;  // runs the operation and checks its result
 };
 
 // The body of a shared-vault or trusted-contact call: the three vault keys
@@ -50,7 +50,7 @@ PersoVaultServerAccess requestTestAccess() {
     return PersoVaultServerAccess{QStringLiteral("vault-9"), QStringLiteral("auth-9"), 2};
 }
 
-std::vector<RequestRow> vaultRows() {
+std::vector<PersonalRequestRow> vaultRows() {
     return {
         {"create-perso-vault", R"({"appVersion":"7.3.1","syncAuthCode":"code-1"})",
          FakeReply::jsonText(200, R"({"vaultSyncId":"vs-1"})"),
@@ -116,7 +116,7 @@ std::vector<RequestRow> vaultRows() {
     };
 }
 
-std::vector<RequestRow> sharedVaultRows() {
+std::vector<PersonalRequestRow> sharedVaultRows() {
     return {
         {"create-shared-vault", requestTestAccessBody(), FakeReply::jsonText(200, R"({"sharedVaultId":"sv-1"})"),
          [](const TessarynApi& api) -> QCoro::Task<> {
@@ -166,7 +166,7 @@ std::vector<RequestRow> sharedVaultRows() {
     };
 }
 
-std::vector<RequestRow> contactRows() {
+std::vector<PersonalRequestRow> contactRows() {
     return {
         {"create-trusted-contact-relationship", requestTestAccessBody(),
          FakeReply::jsonText(200, R"({"contactRelationshipId":"rel-1"})"),
@@ -255,7 +255,7 @@ QByteArray requestTestSupportBody() {
            R"("logs":{"v6-local-2024-03-05.log":"line 1\nline 2","v6-local-2024-03-04.log":""}})";
 }
 
-std::vector<RequestRow> serviceRows() {
+std::vector<PersonalRequestRow> serviceRows() {
     return {
         {"sendEncryptedDataForOneTimeSync",
          R"({"appVersion":"7.3.1","encryptedData":"payload","syncCode":"half","syncType":"DATA_RECOVERY",)"
@@ -340,13 +340,13 @@ std::vector<RequestRow> serviceRows() {
 class TessarynApiRequestTest : public personalapitest::PersonalApiTest {};
 
 TEST_F(TessarynApiRequestTest, everyOperationPostsItsRouteWithItsBodyAndReadsThePlainAnswer) {
-    std::vector<RequestRow> rows = vaultRows();
+    std::vector<PersonalRequestRow> rows = vaultRows();
     for (auto group : {sharedVaultRows(), contactRows(), serviceRows()}) {
-        for (RequestRow& row : group) rows.push_back(std::move(row));
+        for (PersonalRequestRow& row : group) rows.push_back(std::move(row));
     }
     ASSERT_EQ(rows.size(), 36u);
     int firstVersionRoutes = 0;
-    for (const RequestRow& row : rows) {
+    for (const PersonalRequestRow& row : rows) {
         SCOPED_TRACE(row.route.toStdString());
         const QString path = pathOf(row.route);
         if (path.startsWith(QStringLiteral("/api/"))) ++firstVersionRoutes;
