@@ -1,6 +1,8 @@
 #include "business_logic/external_models/browser_extension_vault_list_content/BrowserExtensionVaultListContent.h"
 
-
+#include "business_logic/business_to_ui_model/FolderState.h"
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
+#include "business_logic/services/NaturalOrder.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/TextForm.h"
 #include "business_logic/services/password_strength/PasswordStrength.h"
@@ -13,8 +15,6 @@
 namespace {
 
 const QString kRootId = QStringLiteral("0_0");
-
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 Json childrenToJson(ItemForBeList& children) {
     sortItemsForBe(children);
@@ -36,6 +36,15 @@ Json stringList(const QStringList& list) {
 }
 
 }  // namespace
+
+FolderForBeSource FolderForBeSource::fromState(const FolderState& folder) {
+    return FolderForBeSource{folder.id(), folder.name(), folder.parentID(), folder.isSharedVault()};
+}
+
+AccountForBeSource AccountForBeSource::fromState(const InternetAccountState& account) {
+    return AccountForBeSource{account.id(),       account.name(),           account.login(), account.urls(),
+                              account.password(), account.totp().has_value(), account.parentID()};
+}
 
 DetailedStrength rateAccountPasswordForBe(const AccountForBeSource& account) {
     return getAccountPasswordStrength(account.password, account.urls, account.name, account.login);
@@ -136,42 +145,7 @@ QString passwordShieldText(const DetailedStrength& strength) {
 // ---- order -------------------------------------------------------------------
 
 int compareNaturalForBe(const QString& left, const QString& right) {
-    const QString a = left.toLower();
-    const QString b = right.toLower();
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            qsizetype iEnd = i;
-            while (iEnd < a.size() && isAsciiDigit(a[iEnd])) ++iEnd;
-            qsizetype jEnd = j;
-            while (jEnd < b.size() && isAsciiDigit(b[jEnd])) ++jEnd;
-            // Numeric value without conversion (runs may be any length).
-            qsizetype iSig = i;
-            while (iSig < iEnd - 1 && a[iSig] == u'0') ++iSig;
-            qsizetype jSig = j;
-            while (jSig < jEnd - 1 && b[jSig] == u'0') ++jSig;
-            const qsizetype iDigits = iEnd - iSig;
-            const qsizetype jDigits = jEnd - jSig;
-            if (iDigits != jDigits) return iDigits < jDigits ? -1 : 1;
-            for (qsizetype k = 0; k < iDigits; ++k) {
-                if (a[iSig + k] != b[jSig + k]) return a[iSig + k] < b[jSig + k] ? -1 : 1;
-            }
-            // Same value: fewer leading zeros first.
-            const qsizetype iRun = iEnd - i;
-            const qsizetype jRun = jEnd - j;
-            if (iRun != jRun) return iRun < jRun ? -1 : 1;
-            i = iEnd;
-            j = jEnd;
-            continue;
-        }
-        if (a[i] != b[j]) return a[i].unicode() < b[j].unicode() ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
+    return compareNatural(left.toLower(), right.toLower());
 }
 
 void sortItemsForBe(ItemForBeList& items) {
@@ -297,3 +271,16 @@ Json browserExtensionVaultListAnswer(std::vector<PersoVaultForBE>& persoVaults, 
     return out;
 }
 
+
+ItemForBeList computeFoldersAndAccountsForBE(const std::vector<std::shared_ptr<const InternetAccountState>>& accounts,
+                                             const std::vector<std::shared_ptr<const FolderState>>& folders,
+                                             const AccessLevelOfElement& accessLevelOf,
+                                             const AccountRatingForBe& rate) {
+    std::vector<AccountForBeSource> accountSources;
+    accountSources.reserve(accounts.size());
+    for (const auto& account : accounts) accountSources.push_back(AccountForBeSource::fromState(*account));
+    std::vector<FolderForBeSource> folderSources;
+    folderSources.reserve(folders.size());
+    for (const auto& folder : folders) folderSources.push_back(FolderForBeSource::fromState(*folder));
+    return computeFoldersAndAccountsForBE(accountSources, folderSources, accessLevelOf, rate);
+}

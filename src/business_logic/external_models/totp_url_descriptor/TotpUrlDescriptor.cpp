@@ -1,7 +1,9 @@
 #include "business_logic/external_models/totp_url_descriptor/TotpUrlDescriptor.h"
 
+#include "business_logic/services/FormQuery.h"
 #include "business_logic/services/foundation/DecimalInt.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/TextForm.h"
 
@@ -43,12 +45,6 @@ std::optional<int64_t> decimalParameter(const std::optional<QString>& text, std:
     return n;
 }
 
-// Form-data decoding of one query component: "+" is a blank, then percent escapes.
-QString decodeQueryComponent(QByteArray raw) {
-    raw.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
-}
-
 // Form-data encoding: letters, digits and "-._~" kept, blank as "+", every
 // other UTF-8 byte as "%XX".
 QString encodeQueryComponent(const QString& value) {
@@ -63,12 +59,7 @@ TotpUrlDescriptor TotpUrlDescriptor::fromSecret(const QString& secret) { return 
 
 TotpUrlDescriptor TotpUrlDescriptor::fromValidatedUri(const QUrl& uri) {
     std::optional<QString> secret, algorithm, digits, period;
-    const QByteArray query = uri.query(QUrl::FullyEncoded).toLatin1();
-    for (const QByteArray& pair : query.split('&')) {
-        if (pair.isEmpty()) continue;
-        const auto eq = pair.indexOf('=');
-        const QString name = decodeQueryComponent(eq < 0 ? pair : pair.left(eq));
-        const QString value = eq < 0 ? QString() : decodeQueryComponent(pair.mid(eq + 1));
+    for (const auto& [name, value] : formQueryItems(uri)) {
         // A parameter given twice takes its last value.
         if (name == QLatin1String("secret")) secret = value;
         else if (name == QLatin1String("algorithm")) algorithm = value;
