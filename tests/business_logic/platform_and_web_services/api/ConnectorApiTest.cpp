@@ -7,6 +7,7 @@
 #include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/business_state/exceptions/ConnectorExceptions.h"
 #include "business_logic/platform_and_web_services/api/PersonalApiTestFixture.h"
+#include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "support/QtPrinters.h"
 
@@ -179,7 +180,7 @@ TEST_F(ConnectorApiTest, updateDataFailsOnlyOnAMessage) {
         {"object without message", FakeReply::jsonText(200, R"({"ok":true})"), nullptr},
         {"message", FakeReply::jsonText(200, R"({"message":"Locked account"})"), &typeid(ConnectorForbiddenException)},
         {"500: the server error", FakeReply::status(500), &typeid(ServerInternalErrorException)},
-        {"not JSON", FakeReply::jsonText(200, "done"), &typeid(JsonFormatError)},
+        {"not JSON", FakeReply::jsonText(200, "done"), &typeid(JsonSyntaxError)},
     };
     for (const ConnectorUpdateRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -31,7 +31,7 @@ inline bool isFirstVersionRoute(const QString& route) {
 }
 
 // "/api/<route>" for the first version's routes, "/api2/<route>" otherwise.
-inline QString pathOf(const QString& route) {
+inline QString apiPathOf(const QString& route) {
     return (isFirstVersionRoute(route) ? QStringLiteral("/api/") : QStringLiteral("/api2/")) + route;
 }
 
@@ -68,7 +68,7 @@ protected:
 
     // Every POST to the route gets reply.
     void answer(const QString& route, testsupport::FakeReply reply) {
-        server.reply("POST", pathOf(route), std::move(reply));
+        server.reply("POST", apiPathOf(route), std::move(reply));
     }
 
     // Runs the task to its end; how it ended.

@@ -10,6 +10,7 @@
 #include "business_logic/business_state/exceptions/PhysicalTransferExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/NotImplementedError.h"
 #include "support/QtPrinters.h"
@@ -32,61 +33,79 @@ PersoVaultServerAccess checkTestAccess() {
 
 // One call per operation used below (results are dropped: the rows check how they end).
 const PersonalCheckCall checkPersoEvents = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.getPersoVaultEvents(QStringLiteral("vs-1"), QStringLiteral("code-1"), 2, -1);
+    auto task = api.getPersoVaultEvents(QStringLiteral("vs-1"), QStringLiteral("code-1"), 2, -1);
+    co_await std::move(task);
 };
 const PersonalCheckCall checkRevokeContact = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.revokeContactRelationship(checkTestAccess(), QStringLiteral("rel-1"));
+    auto task = api.revokeContactRelationship(checkTestAccess(), QStringLiteral("rel-1"));
+    co_await std::move(task);
 };
 const PersonalCheckCall checkRevokeDevice = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.revokeDevice(QStringLiteral("vault-9"), QStringLiteral("code-1"), 2, 5);
+    auto task = api.revokeDevice(QStringLiteral("vault-9"), QStringLiteral("code-1"), 2, 5);
+    co_await std::move(task);
 };
 const PersonalCheckCall checkDeviceSyncStatus = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.updateDeviceSyncStatus(QStringLiteral("vs-1"), QStringLiteral("code-1"), 2, 7, {});
+    auto task = api.updateDeviceSyncStatus(QStringLiteral("vs-1"), QStringLiteral("code-1"), 2, 7, {});
+    co_await std::move(task);
 };
 const PersonalCheckCall checkCreateSharedVault = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.createSharedVault(checkTestAccess());
+    auto task = api.createSharedVault(checkTestAccess());
+    co_await std::move(task);
 };
 const PersonalCheckCall checkSharedVaultEvents = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.getSharedVaultEvents(checkTestAccess(), 3, QStringLiteral("sv-1"));
+    auto task = api.getSharedVaultEvents(checkTestAccess(), 3, QStringLiteral("sv-1"));
+    co_await std::move(task);
 };
 const PersonalCheckCall checkInviteToSharedVault = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.inviteContactToSharedVault(checkTestAccess(), QStringLiteral("sv-1"), QStringLiteral("rel-1"), {});
+    auto task = api.inviteContactToSharedVault(checkTestAccess(), QStringLiteral("sv-1"), QStringLiteral("rel-1"), {});
+    co_await std::move(task);
 };
 const PersonalCheckCall checkInvitationData = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.getContactInvitationData(checkTestAccess(), QStringLiteral("inv-1"), QStringLiteral("code"));
+    auto task = api.getContactInvitationData(checkTestAccess(), QStringLiteral("inv-1"), QStringLiteral("code"));
+    co_await std::move(task);
 };
 const PersonalCheckCall checkContactVaultId = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.getContactVaultId(checkTestAccess(), QStringLiteral("rel-1"));
+    auto task = api.getContactVaultId(checkTestAccess(), QStringLiteral("rel-1"));
+    co_await std::move(task);
 };
 const PersonalCheckCall checkContactMessages = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.getContactMessages(checkTestAccess(), QStringLiteral("rel-1"));
+    auto task = api.getContactMessages(checkTestAccess(), QStringLiteral("rel-1"));
+    co_await std::move(task);
 };
 const PersonalCheckCall checkTransferData = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.getPhysicalTransferEncryptedData(QStringLiteral("t-1"), QStringLiteral("half"),
+    auto task = api.getPhysicalTransferEncryptedData(QStringLiteral("t-1"), QStringLiteral("half"),
                                                   PhysicalDataTransferType::devicePairing);
+    co_await std::move(task);
 };
 const PersonalCheckCall checkTransferStatus = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.getPhysicalTransferStatus(QStringLiteral("t-1"), QStringLiteral("half"));
+    auto task = api.getPhysicalTransferStatus(QStringLiteral("t-1"), QStringLiteral("half"));
+    co_await std::move(task);
 };
 const PersonalCheckCall checkCancelTransfer = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.cancelPhysicalTransfer(QStringLiteral("t-1"), QStringLiteral("half"));
+    auto task = api.cancelPhysicalTransfer(QStringLiteral("t-1"), QStringLiteral("half"));
+    co_await std::move(task);
 };
 const PersonalCheckCall checkSendTransfer = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.sendPhysicalTransferEncryptedData(QStringLiteral("payload"), QStringLiteral("half"),
+    auto task = api.sendPhysicalTransferEncryptedData(QStringLiteral("payload"), QStringLiteral("half"),
                                                    PhysicalDataTransferType::devicePairing, QStringLiteral("vs-1"),
                                                    QStringLiteral("auth-9"), 2);
+    co_await std::move(task);
 };
 const PersonalCheckCall checkSocketPort = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.setDeviceSocketPort(QStringLiteral("uuid-1"), 56789);
+    auto task = api.setDeviceSocketPort(QStringLiteral("uuid-1"), 56789);
+    co_await std::move(task);
 };
 const PersonalCheckCall checkRedirection = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.getProServerRedirection(QStringLiteral("https://corp.example"));
+    auto task = api.getProServerRedirection(QStringLiteral("https://corp.example"));
+    co_await std::move(task);
 };
 const PersonalCheckCall checkSupport = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.contactSupport(ContactSupportRequest{});
+    auto task = api.contactSupport(ContactSupportRequest{});
+    co_await std::move(task);
 };
 const PersonalCheckCall checkAppVersions = [](const TessarynApi& api) -> QCoro::Task<> {
-    co_await api.fetchAppVersionInformations();
+    auto task = api.fetchAppVersionInformations();
+    co_await std::move(task);
 };
 
 struct PersonalCheckRow {
@@ -142,7 +161,7 @@ TEST_F(TessarynApiReplyCheckTest, theFourChecksAndTheCommonErrorChain) {
         {"an error under 200 is not read", "revoke-contact-relationship",
          FakeReply::jsonText(200, R"({"error":"device_revoked"})"), checkRevokeContact, nullptr},
         {"a failure status without JSON", "revoke-contact-relationship", FakeReply::status(400, "gateway"),
-         checkRevokeContact, &typeid(JsonFormatError)},
+         checkRevokeContact, &typeid(JsonSyntaxError)},
         {"revoke-device: 300 is a failure", "revoke-device", FakeReply::jsonText(300, R"({"error":"device_revoked"})"),
          checkRevokeDevice, &typeid(PersoDeviceRevokedException)},
         {"revoke-device: 404 {} completes", "revoke-device", FakeReply::jsonText(404, "{}"), checkRevokeDevice, nullptr},
@@ -254,10 +273,10 @@ TEST_F(TessarynApiReplyCheckTest, keysReadMustHaveTheirJsonType) {
         {"missing list", "get-perso-vault-events", FakeReply::jsonText(200, R"({"events":[]})"), checkPersoEvents,
          &typeid(JsonTypeError), "otherDevicesMissingEventIds"},
         {"body not JSON", "get-perso-vault-events", FakeReply::jsonText(200, "oops"), checkPersoEvents,
-         &typeid(JsonFormatError)},
+         &typeid(JsonSyntaxError)},
         {"body a JSON list", "get-perso-vault-events", FakeReply::jsonText(200, "[]"), checkPersoEvents,
          &typeid(JsonTypeError)},
-        {"empty body", "get-perso-vault-events", FakeReply::status(200), checkPersoEvents, &typeid(JsonFormatError)},
+        {"empty body", "get-perso-vault-events", FakeReply::status(200), checkPersoEvents, &typeid(JsonSyntaxError)},
         {"identifier as a number", "create-shared-vault", FakeReply::jsonText(200, R"({"sharedVaultId":12})"),
          checkCreateSharedVault, &typeid(JsonTypeError), "sharedVaultId"},
         {"identifier missing", "create-shared-vault", FakeReply::jsonText(200, "{}"), checkCreateSharedVault,

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-using personalapitest::pathOf;
+using personalapitest::apiPathOf;
 using testsupport::FakeReply;
 
 namespace {
@@ -348,7 +348,7 @@ TEST_F(TessarynApiRequestTest, everyOperationPostsItsRouteWithItsBodyAndReadsThe
     int firstVersionRoutes = 0;
     for (const PersonalRequestRow& row : rows) {
         SCOPED_TRACE(row.route.toStdString());
-        const QString path = pathOf(row.route);
+        const QString path = apiPathOf(row.route);
         if (path.startsWith(QStringLiteral("/api/"))) ++firstVersionRoutes;
         answer(row.route, row.reply);
         EXPECT_TRUE(run(row.call(*api)).succeeded());
