@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -76,22 +77,24 @@ struct ReadOutcome {
 
 // read(response): inline for a small reply; for a large one in a worker
 // thread, with copies of the reply and of read (which must hold only copies
-// of its inputs), so that the UI thread goes on meanwhile.
+// of its inputs), so that the UI thread goes on meanwhile. The result comes
+// back behind a pointer: the UI thread neither copies nor frees it piece by
+// piece.
 template <class T, class Read>
 QCoro::Task<T> readReply(TessarynApiResponse response, Read read) {
     if (response.body.size() <= kWorkerReadThreshold) co_return read(response);
     auto future = QtConcurrent::run([response = std::move(response), read = std::move(read)]() {
-        ReadOutcome<T> outcome;
+        auto outcome = std::make_shared<ReadOutcome<T>>();
         try {
-            outcome.value.emplace(read(response));
+            outcome->value.emplace(read(response));
         } catch (...) {
-            outcome.error = std::current_exception();
+            outcome->error = std::current_exception();
         }
         return outcome;
     });
-    ReadOutcome<T> outcome = co_await future;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    const std::shared_ptr<ReadOutcome<T>> outcome = co_await future;
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
 }
 
 }  // namespace tessaryn_api_replies

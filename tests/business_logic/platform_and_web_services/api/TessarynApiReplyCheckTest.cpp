@@ -3,6 +3,7 @@
 // JSON types, the "insertedEventIdsMap" check, and large answers.
 
 #include "business_logic/platform_and_web_services/api/PersonalApiTestFixture.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 
 #include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
@@ -415,6 +416,13 @@ TEST_F(TessarynApiReplyCheckTest, largeAnswersAreReadWithTheSameChecks) {
            FakeReply::jsonText(200, checkTestLargeEventsBody(1000, "device_revoked")));
     EXPECT_TRUE(run(api->getAllPersoVaultEvents(QStringLiteral("vs-1"), QStringLiteral("code-1")))
                     .failedWith(typeid(PersoDeviceRevokedException)));
+
+    // Checked and decoded off the UI thread: a cut UTF-8 sequence still fails.
+    QByteArray notUtf8 = checkTestLargeEventsBody(1000);
+    notUtf8.replace(R"("eventIndex":700,"encryptedData":"x)", "\"eventIndex\":700,\"encryptedData\":\"\xC3");
+    answer(QStringLiteral("get-all-perso-vault-events"), FakeReply::jsonText(200, notUtf8));
+    EXPECT_TRUE(run(api->getAllPersoVaultEvents(QStringLiteral("vs-1"), QStringLiteral("code-1")))
+                    .failedWith(typeid(BodyNotUtf8Error)));
 
     QByteArray broken = checkTestLargeEventsBody(1000);
     broken.replace(R"("eventIndex":500,)", R"("eventIndex":"500",)");
