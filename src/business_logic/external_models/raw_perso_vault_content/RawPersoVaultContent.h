@@ -58,3 +58,5 @@ public:
 // tolerant event reader. Shared with the shared vault content.
 std::vector<TessarynEvent> readEventQueue(const Json& array);
 Json writeEventQueue(const std::vector<TessarynEvent>& eventQueue);
+// The compact text of writeEventQueue(eventQueue), appended without building it.
+void appendEventQueueText(const std::vector<TessarynEvent>& eventQueue, std::string& out);
