@@ -3,6 +3,8 @@
 #include "business_logic/password_strength/StrengthData.h"
 #include "business_logic/password_strength/Zxcvbn.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -13,11 +15,6 @@
 #include <optional>
 #include <ostream>
 #include <thread>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -247,6 +247,10 @@ private:
 
 using Json = nlohmann::basic_json<tessaryn::detail::IndexedOrderedMap>;
 
+// The JSON type's members are compiled once, in Json.cpp, instead of in every
+// file that uses them (member templates such as get<T>() still are).
+extern template class nlohmann::basic_json<tessaryn::detail::IndexedOrderedMap>;
+
 // Maximum nesting depth accepted when parsing outside input.
 inline constexpr int kMaxJsonDepth = 256;
 
