@@ -2,6 +2,7 @@
 // agree, and its text is the compact form of its tree.
 #include "business_logic/external_models/raw_perso_shared_vault_content/RawPersoSharedVaultContent.h"
 
+#include "business_logic/services/foundation/JsonInput.h"
 #include "support/RecordingErrorReporter.h"
 
 #include <gtest/gtest.h>
