@@ -10,16 +10,16 @@
 
 namespace {
 
-using Value = JsonOnDemand::Value;
-using Kind = JsonOnDemand::Kind;
+using OnDemandValue = JsonOnDemand::Value;
+using OnDemandKind = JsonOnDemand::Kind;
 
 // Depths of the parts: the root object is at depth 1.
-constexpr int kPartDepth = 2;
-constexpr int kEventDepth = 3;
+constexpr int kContentPartDepth = 2;
+constexpr int kContentEventDepth = 3;
 
 // A log member's name as a decimal index (parseDecimalInt64's rules), read
 // from its bytes when it has no escape.
-std::optional<int64_t> memberIndex(JsonOnDemand& json, const JsonOnDemand::Key& key) {
+std::optional<int64_t> logMemberIndex(JsonOnDemand& json, const JsonOnDemand::Key& key) {
     if (key.escaped) return parseDecimalInt64(json.keyText(key));
     const std::string_view name = key.raw;
     std::size_t i = 0;
@@ -44,53 +44,53 @@ std::optional<int64_t> memberIndex(JsonOnDemand& json, const JsonOnDemand::Key& 
 }
 
 // One root part that is read as it comes: absent, read, or of another type (its type's name).
-struct Part {
+struct ContentPart {
     bool present = false;
     std::string wrongType;  // empty when of the expected type
 };
 
-void readLog(JsonOnDemand& json, Value& value, EventList& log) {
-    JsonOnDemand::Object object = json.object(value, kPartDepth);
+void readContentLog(JsonOnDemand& json, OnDemandValue& value, EventList& log) {
+    JsonOnDemand::Object object = json.object(value, kContentPartDepth);
     log.clear();
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, Value& member) {
+    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& member) {
         std::optional<int64_t> index;
-        if (json.kind(member) == Kind::Object) index = memberIndex(json, key);
+        if (json.kind(member) == OnDemandKind::Object) index = logMemberIndex(json, key);
         if (!index) {
-            json.validate(member, kEventDepth);
+            json.validate(member, kContentEventDepth);
             reportException(std::make_exception_ptr(EventListMemberError(json.keyUtf8(key))),
                             QStringLiteral("EventListSerializer.fromJson"));
             return true;
         }
-        JsonOnDemand::Object event = json.object(member, kEventDepth);
+        JsonOnDemand::Object event = json.object(member, kContentEventDepth);
         // Indexes mostly come in ascending order: insert at the end in constant time.
-        log.insert_or_assign(log.end(), *index, TessarynEventReader::readSafe(json, event, kEventDepth));
+        log.insert_or_assign(log.end(), *index, TessarynEventReader::readSafe(json, event, kContentEventDepth));
         return true;
     });
 }
 
 // The events of a queue up to its first element that is not an object (whose
 // type goes to badElement); the rest is only checked.
-void readQueue(JsonOnDemand& json, Value& value, std::vector<TessarynEvent>& queue, std::string& badElement) {
-    JsonOnDemand::Array array = json.array(value, kPartDepth);
+void readContentQueue(JsonOnDemand& json, OnDemandValue& value, std::vector<TessarynEvent>& queue, std::string& badElement) {
+    JsonOnDemand::Array array = json.array(value, kContentPartDepth);
     queue.clear();
     badElement.clear();
-    json.forEachElement(array, [&](Value& element) {
-        if (badElement.empty() && json.kind(element) == Kind::Object) {
-            JsonOnDemand::Object event = json.object(element, kEventDepth);
-            queue.push_back(TessarynEventReader::readSafe(json, event, kEventDepth));
+    json.forEachElement(array, [&](OnDemandValue& element) {
+        if (badElement.empty() && json.kind(element) == OnDemandKind::Object) {
+            JsonOnDemand::Object event = json.object(element, kContentEventDepth);
+            queue.push_back(TessarynEventReader::readSafe(json, event, kContentEventDepth));
         } else {
             if (badElement.empty()) badElement = std::string(json.typeName(element));
-            json.validate(element, kEventDepth);
+            json.validate(element, kContentEventDepth);
         }
         return true;
     });
 }
 
 // The log and the queue of either content, and the other root members given to `other`.
-struct LogAndQueue {
-    Part logPart;
+struct ContentLogAndQueue {
+    ContentPart logPart;
     EventList log;
-    Part queuePart;
+    ContentPart queuePart;
     std::vector<TessarynEvent> queue;
     std::string badQueueElement;
 
@@ -98,31 +98,31 @@ struct LogAndQueue {
     void walk(JsonOnDemand& json, Other&& other) {
         JsonOnDemand::Object root = json.rootObject();
         std::string decoded;
-        json.forEachField(root, [&](const JsonOnDemand::Key& key, Value& value) {
+        json.forEachField(root, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
             if (key.escaped) decoded = json.keyUtf8(key);
             const std::string_view name = key.escaped ? std::string_view(decoded) : key.raw;
             if (name == "eventList") {
                 // A name given twice takes its last value, as in a parsed object.
                 logPart = {true, {}};
-                if (json.kind(value) == Kind::Object) {
-                    readLog(json, value, log);
+                if (json.kind(value) == OnDemandKind::Object) {
+                    readContentLog(json, value, log);
                 } else {
                     logPart.wrongType = std::string(json.typeName(value));
                     log.clear();
-                    json.validate(value, kPartDepth);
+                    json.validate(value, kContentPartDepth);
                 }
             } else if (name == "eventQueue") {
                 queuePart = {true, {}};
-                if (json.kind(value) == Kind::Array) {
-                    readQueue(json, value, queue, badQueueElement);
+                if (json.kind(value) == OnDemandKind::Array) {
+                    readContentQueue(json, value, queue, badQueueElement);
                 } else {
                     queuePart.wrongType = std::string(json.typeName(value));
                     queue.clear();
                     badQueueElement.clear();
-                    json.validate(value, kPartDepth);
+                    json.validate(value, kContentPartDepth);
                 }
             } else if (!other(name, value)) {
-                json.validate(value, kPartDepth);
+                json.validate(value, kContentPartDepth);
             }
             return true;
         });
@@ -141,11 +141,11 @@ struct LogAndQueue {
 }  // namespace
 
 RawPersoVaultContent PersoContentReader::readVault(JsonOnDemand& json) {
-    LogAndQueue parts;
+    ContentLogAndQueue parts;
     std::optional<Json> metadata;
-    parts.walk(json, [&](std::string_view name, Value& value) {
+    parts.walk(json, [&](std::string_view name, OnDemandValue& value) {
         if (name != "metadata") return false;
-        metadata = json.build(value, kPartDepth);
+        metadata = json.build(value, kContentPartDepth);
         return true;
     });
     parts.checkTypes();
@@ -156,11 +156,11 @@ RawPersoVaultContent PersoContentReader::readVault(JsonOnDemand& json) {
 }
 
 RawPersoSharedVaultContent PersoContentReader::readSharedVault(JsonOnDemand& json) {
-    LogAndQueue parts;
+    ContentLogAndQueue parts;
     std::optional<Json> counter;
-    parts.walk(json, [&](std::string_view name, Value& value) {
+    parts.walk(json, [&](std::string_view name, OnDemandValue& value) {
         if (name != "lastElementIndex") return false;
-        counter = json.build(value, kPartDepth);
+        counter = json.build(value, kContentPartDepth);
         return true;
     });
     parts.checkTypes();

@@ -13,29 +13,29 @@
 
 namespace {
 
-using Value = JsonOnDemand::Value;
-using Kind = JsonOnDemand::Kind;
+using OnDemandValue = JsonOnDemand::Value;
+using OnDemandKind = JsonOnDemand::Kind;
 
 // ---- fields -------------------------------------------------------------------
 // Each reads one field's value as eventfield::read would accept it, and returns
 // false (the caller then leaves the quick path) on anything else.
 
-bool readField(JsonOnDemand& json, Value& value, int, QString& out) {
-    if (json.kind(value) != Kind::String) return false;
+bool readField(JsonOnDemand& json, OnDemandValue& value, int, QString& out) {
+    if (json.kind(value) != OnDemandKind::String) return false;
     out = json.text(value);
     return true;
 }
 
-bool readField(JsonOnDemand& json, Value& value, int, std::optional<QString>& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int, std::optional<QString>& out) {
     switch (json.kind(value)) {
-        case Kind::Null: json.null(value); out.reset(); return true;
-        case Kind::String: out = json.text(value); return true;
+        case OnDemandKind::Null: json.null(value); out.reset(); return true;
+        case OnDemandKind::String: out = json.text(value); return true;
         default: return false;
     }
 }
 
-bool readField(JsonOnDemand& json, Value& value, int, DateTimeValue& out) {
-    if (json.kind(value) != Kind::String) return false;
+bool readField(JsonOnDemand& json, OnDemandValue& value, int, DateTimeValue& out) {
+    if (json.kind(value) != OnDemandKind::String) return false;
     const std::string_view raw = json.rawString(value);
     std::optional<DateTimeValue> date;
     if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) {
@@ -51,8 +51,8 @@ bool readField(JsonOnDemand& json, Value& value, int, DateTimeValue& out) {
 }
 
 // Any number, cut toward zero, within int64 (jsonread::asTruncatingInt).
-bool readField(JsonOnDemand& json, Value& value, int, int64_t& out) {
-    if (json.kind(value) != Kind::Number) return false;
+bool readField(JsonOnDemand& json, OnDemandValue& value, int, int64_t& out) {
+    if (json.kind(value) != OnDemandKind::Number) return false;
     const JsonOnDemand::Number n = json.number(value);
     if (const auto* i = std::get_if<int64_t>(&n)) {
         out = *i;
@@ -69,13 +69,13 @@ bool readField(JsonOnDemand& json, Value& value, int, int64_t& out) {
     return true;
 }
 
-bool readField(JsonOnDemand& json, Value& value, int depth, QStringList& out) {
-    if (json.kind(value) != Kind::Array) return false;
+bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, QStringList& out) {
+    if (json.kind(value) != OnDemandKind::Array) return false;
     JsonOnDemand::Array array = json.array(value, depth);
     QStringList list;
     bool ok = true;
-    json.forEachElement(array, [&](Value& element) {
-        if (json.kind(element) != Kind::String) return ok = false;
+    json.forEachElement(array, [&](OnDemandValue& element) {
+        if (json.kind(element) != OnDemandKind::String) return ok = false;
         list.append(json.text(element));
         return true;
     });
@@ -84,13 +84,13 @@ bool readField(JsonOnDemand& json, Value& value, int depth, QStringList& out) {
     return true;
 }
 
-bool readField(JsonOnDemand& json, Value& value, int depth, std::vector<OpaqueJson>& out) {
-    if (json.kind(value) != Kind::Array) return false;
+bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, std::vector<OpaqueJson>& out) {
+    if (json.kind(value) != OnDemandKind::Array) return false;
     JsonOnDemand::Array array = json.array(value, depth);
     std::vector<OpaqueJson> list;
     bool ok = true;
-    json.forEachElement(array, [&](Value& element) {
-        if (json.kind(element) != Kind::Object) return ok = false;
+    json.forEachElement(array, [&](OnDemandValue& element) {
+        if (json.kind(element) != OnDemandKind::Object) return ok = false;
         list.emplace_back(json.build(element, depth + 1));
         return true;
     });
@@ -99,18 +99,18 @@ bool readField(JsonOnDemand& json, Value& value, int depth, std::vector<OpaqueJs
     return true;
 }
 
-bool readField(JsonOnDemand& json, Value& value, int depth, OpaqueJson& out) {
-    if (json.kind(value) != Kind::Object) return false;
+bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, OpaqueJson& out) {
+    if (json.kind(value) != OnDemandKind::Object) return false;
     out = OpaqueJson(json.build(value, depth));
     return true;
 }
 
 // A strict integer ("d", "p" of a descriptor) within the stored bounds; false
 // otherwise, so that the tolerant reader reports it.
-bool readBoundedInt(JsonOnDemand& json, Value& value, int64_t low, int64_t high, std::optional<int64_t>& out) {
+bool readBoundedInt(JsonOnDemand& json, OnDemandValue& value, int64_t low, int64_t high, std::optional<int64_t>& out) {
     switch (json.kind(value)) {
-        case Kind::Null: json.null(value); out.reset(); return true;
-        case Kind::Number: break;
+        case OnDemandKind::Null: json.null(value); out.reset(); return true;
+        case OnDemandKind::Number: break;
         default: return false;
     }
     const JsonOnDemand::Number n = json.number(value);
@@ -128,17 +128,17 @@ bool readBoundedInt(JsonOnDemand& json, Value& value, int64_t low, int64_t high,
 }
 
 // TotpUrlDescriptor::readOptional: null or absent, or {"s", "a"?, "d"?, "p"?}.
-bool readField(JsonOnDemand& json, Value& value, int depth, std::optional<TotpUrlDescriptor>& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, std::optional<TotpUrlDescriptor>& out) {
     switch (json.kind(value)) {
-        case Kind::Null: json.null(value); out.reset(); return true;
-        case Kind::Object: break;
+        case OnDemandKind::Null: json.null(value); out.reset(); return true;
+        case OnDemandKind::Object: break;
         default: return false;
     }
     JsonOnDemand::Object object = json.object(value, depth);
     TotpUrlDescriptor d;
     bool hasSecret = false;
     bool ok = true;
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, Value& member) {
+    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& member) {
         if (key.escaped) return ok = false;
         if (key.raw == "s") {
             ok = hasSecret = readField(json, member, depth + 1, d.secret);
@@ -159,22 +159,22 @@ bool readField(JsonOnDemand& json, Value& value, int depth, std::optional<TotpUr
 }
 
 template <class T>
-constexpr bool isOptionalField = false;
+constexpr bool isOptionalEventField = false;
 template <class T>
-constexpr bool isOptionalField<std::optional<T>> = true;
+constexpr bool isOptionalEventField<std::optional<T>> = true;
 
 // ---- kinds --------------------------------------------------------------------
 
 // Reads every member of the object into the kind's fields (a name given twice
 // takes its last value); false when a field is missing or unreadable.
 template <class Event>
-std::optional<TessarynEvent> readKind(JsonOnDemand& json, JsonOnDemand::Object& object, int depth) {
+std::optional<TessarynEvent> readEventKind(JsonOnDemand& json, JsonOnDemand::Object& object, int depth) {
     Event event{};
     constexpr auto fields = Event::fields();
     constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(fields)>>;
     std::array<bool, count + 1> seen{};
     bool ok = true;
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, Value& value) {
+    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
         if (key.escaped) return ok = false;
         bool matched = false;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -190,26 +190,26 @@ std::optional<TessarynEvent> readKind(JsonOnDemand& json, JsonOnDemand::Object& 
     if (!ok) return std::nullopt;
     bool complete = true;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((complete = complete && (seen[I] || isOptionalField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)),
+        ((complete = complete && (seen[I] || isOptionalEventField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)),
          ...);
     }(std::make_index_sequence<count>{});
     if (!complete) return std::nullopt;
     return TessarynEvent(std::move(event));
 }
 
-using KindReader = std::optional<TessarynEvent> (*)(JsonOnDemand&, JsonOnDemand::Object&, int);
+using EventKindReader = std::optional<TessarynEvent> (*)(JsonOnDemand&, JsonOnDemand::Object&, int);
 
 template <std::size_t... I>
-std::unordered_map<std::string_view, KindReader> makeKindReaders(std::index_sequence<I...>) {
-    std::unordered_map<std::string_view, KindReader> readers;
+std::unordered_map<std::string_view, EventKindReader> makeEventKindReaders(std::index_sequence<I...>) {
+    std::unordered_map<std::string_view, EventKindReader> readers;
     (readers.emplace(std::variant_alternative_t<I, TessarynEventVariant>::tag,
-                     &readKind<std::variant_alternative_t<I, TessarynEventVariant>>),
+                     &readEventKind<std::variant_alternative_t<I, TessarynEventVariant>>),
      ...);
     return readers;
 }
 
-const std::unordered_map<std::string_view, KindReader>& kindReaders() {
-    static const auto readers = makeKindReaders(std::make_index_sequence<std::variant_size_v<TessarynEventVariant>>{});
+const std::unordered_map<std::string_view, EventKindReader>& eventKindReaders() {
+    static const auto readers = makeEventKindReaders(std::make_index_sequence<std::variant_size_v<TessarynEventVariant>>{});
     return readers;
 }
 
@@ -221,18 +221,18 @@ TessarynEvent TessarynEventReader::readSafe(JsonOnDemand& json, JsonOnDemand::Ob
     std::string_view tag;
     int tags = 0;
     bool quick = true;
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, Value& value) {
+    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
         if (key.escaped) return quick = false;
         if (key.raw == "T") {
             ++tags;
-            if (json.kind(value) != Kind::String) return quick = false;
+            if (json.kind(value) != OnDemandKind::String) return quick = false;
             tag = json.rawString(value);
             if (std::memchr(tag.data(), '\\', tag.size()) != nullptr) return quick = false;
         }
         return true;
     });
     if (quick && tags == 1) {
-        const auto& readers = kindReaders();
+        const auto& readers = eventKindReaders();
         if (const auto reader = readers.find(tag); reader != readers.end()) {
             json.rewind(object);
             if (std::optional<TessarynEvent> event = reader->second(json, object, depth)) return std::move(*event);

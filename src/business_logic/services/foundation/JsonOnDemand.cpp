@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kOnDemandByteOrderMark = "\xEF\xBB\xBF";
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool onDemandIsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool onDemandIsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trimmed(std::string_view token) {
-    while (!token.empty() && isBlank(token.back())) token.remove_suffix(1);
+std::string_view onDemandTrimmed(std::string_view token) {
+    while (!token.empty() && onDemandIsBlank(token.back())) token.remove_suffix(1);
     return token;
 }
 
-int hexDigit(char c) {
+int onDemandHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -27,18 +27,18 @@ int hexDigit(char c) {
 }
 
 // The value of four hex digits at raw[at..at+4), or -1.
-int hexQuad(std::string_view raw, std::size_t at) {
+int onDemandHexQuad(std::string_view raw, std::size_t at) {
     if (at + 4 > raw.size()) return -1;
     int value = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
-        const int digit = hexDigit(raw[i]);
+        const int digit = onDemandHexDigit(raw[i]);
         if (digit < 0) return -1;
         value = value * 16 + digit;
     }
     return value;
 }
 
-void appendCodePoint(std::string& out, uint32_t cp) {
+void onDemandAppendCodePoint(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -57,7 +57,7 @@ void appendCodePoint(std::string& out, uint32_t cp) {
 }
 
 // strtod in the "C" locale, whatever the process's locale says.
-double parseDouble(std::string_view digits) {
+double onDemandParseDouble(std::string_view digits) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char small[64];
     std::string large;
@@ -84,7 +84,7 @@ JsonOnDemand::JsonOnDemand(std::string_view text, InPlace) : m_text(text) { star
 
 void JsonOnDemand::start() {
     // A leading byte-order mark is skipped, as nlohmann's parser skips it.
-    if (m_text.substr(0, kByteOrderMark.size()) == kByteOrderMark) m_text.remove_prefix(kByteOrderMark.size());
+    if (m_text.substr(0, kOnDemandByteOrderMark.size()) == kOnDemandByteOrderMark) m_text.remove_prefix(kOnDemandByteOrderMark.size());
     auto document = m_parser.iterate(m_text.data(), m_text.size(), m_text.size() + kPadding);
     if (document.error()) syntaxError(m_text.data() + m_text.size());
     m_document = std::move(document.value_unsafe());
@@ -117,7 +117,7 @@ JsonOnDemand::Object JsonOnDemand::rootObject() {
     }
     if (type == simdjson::ondemand::json_type::array) throw JsonTypeError("<root>", "object", "array");
     // A scalar root: its own checks first, as a parser would make them.
-    const std::string_view t = trimmed(m_document.raw_json_token());
+    const std::string_view t = onDemandTrimmed(m_document.raw_json_token());
     std::string_view name = "null";
     switch (type) {
         case simdjson::ondemand::json_type::string: {
@@ -174,7 +174,7 @@ std::string_view JsonOnDemand::typeName(Value& value) {
     return "unknown";
 }
 
-std::string_view JsonOnDemand::token(Value& value) { return trimmed(value.raw_json_token()); }
+std::string_view JsonOnDemand::token(Value& value) { return onDemandTrimmed(value.raw_json_token()); }
 
 JsonOnDemand::Key JsonOnDemand::key(Field& field) {
     // The name runs from after its opening quote to the first quote that no
@@ -247,25 +247,25 @@ void JsonOnDemand::utf8Of(std::string_view raw, std::string& out) {
             case 'u': break;
             default: syntaxError(raw.data() + i);
         }
-        const int unit = hexQuad(raw, i + 2);
+        const int unit = onDemandHexQuad(raw, i + 2);
         if (unit < 0) syntaxError(raw.data() + i);
         i += 6;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             // A high surrogate counts only with the low one right after it.
             if (i + 6 <= raw.size() && raw[i] == '\\' && raw[i + 1] == 'u') {
-                const int low = hexQuad(raw, i + 2);
+                const int low = onDemandHexQuad(raw, i + 2);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
-                    appendCodePoint(out, 0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) +
+                    onDemandAppendCodePoint(out, 0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) +
                                              (static_cast<uint32_t>(low) - 0xDC00));
                     i += 6;
                     continue;
                 }
             }
-            appendCodePoint(out, 0xFFFD);
+            onDemandAppendCodePoint(out, 0xFFFD);
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            appendCodePoint(out, 0xFFFD);
+            onDemandAppendCodePoint(out, 0xFFFD);
         } else {
-            appendCodePoint(out, static_cast<uint32_t>(unit));
+            onDemandAppendCodePoint(out, static_cast<uint32_t>(unit));
         }
     }
 }
@@ -281,7 +281,7 @@ JsonOnDemand::Number JsonOnDemand::numberOf(std::string_view t) {
     if (t[i] == '0') {
         ++i;
     } else if (t[i] >= '1' && t[i] <= '9') {
-        while (i < t.size() && isDigit(t[i])) ++i;
+        while (i < t.size() && onDemandIsDigit(t[i])) ++i;
     } else {
         syntaxError(t.data());
     }
@@ -289,15 +289,15 @@ JsonOnDemand::Number JsonOnDemand::numberOf(std::string_view t) {
     if (i < t.size() && t[i] == '.') {
         integral = false;
         ++i;
-        if (i >= t.size() || !isDigit(t[i])) syntaxError(t.data());
-        while (i < t.size() && isDigit(t[i])) ++i;
+        if (i >= t.size() || !onDemandIsDigit(t[i])) syntaxError(t.data());
+        while (i < t.size() && onDemandIsDigit(t[i])) ++i;
     }
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         integral = false;
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        if (i >= t.size() || !isDigit(t[i])) syntaxError(t.data());
-        while (i < t.size() && isDigit(t[i])) ++i;
+        if (i >= t.size() || !onDemandIsDigit(t[i])) syntaxError(t.data());
+        while (i < t.size() && onDemandIsDigit(t[i])) ++i;
     }
     if (i != t.size()) syntaxError(t.data());
 
@@ -331,7 +331,7 @@ JsonOnDemand::Number JsonOnDemand::numberOf(std::string_view t) {
             if (fits) return acc;
         }
     }
-    const double d = parseDouble(t);
+    const double d = onDemandParseDouble(t);
     if (!std::isfinite(d)) jsoninput::throwNumberOutOfRange(offsetOf(t.data()));
     return d;
 }
