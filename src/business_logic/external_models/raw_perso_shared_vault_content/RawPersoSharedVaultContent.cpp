@@ -27,12 +27,7 @@ RawPersoSharedVaultContent RawPersoSharedVaultContent::fromJsonString(std::strin
 }
 
 std::string RawPersoSharedVaultContent::toJsonString() const {
-    std::string out;
-    out.reserve(64 + 160 * (eventList.size() + eventQueue.size()));
-    out += R"({"eventList":)";
-    EventListSerializer::appendCompactText(eventList, out);
-    out += R"(,"eventQueue":)";
-    appendEventQueueText(eventQueue, out);
+    std::string out = logAndQueueText(eventList, eventQueue);
     out += R"(,"lastElementIndex":)";
     compactjson::appendInt(out, lastElementIndex);
     out += '}';

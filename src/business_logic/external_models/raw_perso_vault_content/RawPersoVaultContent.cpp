@@ -14,8 +14,12 @@ std::vector<TessarynEvent> readEventQueue(const Json& array) {
     return queue;
 }
 
-void appendEventQueueText(const std::vector<TessarynEvent>& eventQueue, std::string& out) {
-    out += '[';
+std::string logAndQueueText(const EventList& eventList, const std::vector<TessarynEvent>& eventQueue) {
+    std::string out;
+    out.reserve(256 + 160 * (eventList.size() + eventQueue.size()));
+    out += R"({"eventList":)";
+    EventListSerializer::appendCompactText(eventList, out);
+    out += R"(,"eventQueue":[)";
     bool first = true;
     for (const TessarynEvent& event : eventQueue) {
         if (!first) out += ',';
@@ -23,6 +27,7 @@ void appendEventQueueText(const std::vector<TessarynEvent>& eventQueue, std::str
         TessarynEventWriter::appendCompactSafe(event, out);
     }
     out += ']';
+    return out;
 }
 
 Json writeEventQueue(const std::vector<TessarynEvent>& eventQueue) {
@@ -42,12 +47,7 @@ std::string RawPersoVaultContent::toJsonString() const {
     // Written piece by piece: the same text as one compact dump of
     // {"eventList":..., "eventQueue":..., "metadata":...}, without building a
     // JSON tree of the log or of any event.
-    std::string out;
-    out.reserve(256 + 160 * (eventList.size() + eventQueue.size()));
-    out += R"({"eventList":)";
-    EventListSerializer::appendCompactText(eventList, out);
-    out += R"(,"eventQueue":)";
-    appendEventQueueText(eventQueue, out);
+    std::string out = logAndQueueText(eventList, eventQueue);
     out += R"(,"metadata":)";
     compactjson::appendJson(out, metadata.toJson());
     out += '}';
