@@ -73,7 +73,34 @@ double onDemandParseDouble(std::string_view digits) {
     return strtod_l(text, nullptr, cLocale);
 }
 
+// One parser per thread, reused by the readers that run one after the other on
+// that thread: its buffers (the positions of a text's structure, never the
+// text's content) grow to the largest text read and are allocated and touched
+// once, instead of tens of megabytes at every read of a large vault. A reader
+// that starts while another one of the same thread is alive gets its own.
+struct OnDemandThreadParser {
+    simdjson::ondemand::parser parser;
+    bool leased = false;
+};
+thread_local OnDemandThreadParser t_onDemandThreadParser;
+
 }  // namespace
+
+JsonOnDemand::ParserLease::ParserLease() {
+    if (!t_onDemandThreadParser.leased) {
+        t_onDemandThreadParser.leased = true;
+        m_parser = &t_onDemandThreadParser.parser;
+    } else {
+        m_own = std::make_unique<simdjson::ondemand::parser>();
+        m_parser = m_own.get();
+    }
+}
+
+JsonOnDemand::ParserLease::~ParserLease() {
+    if (!m_own) t_onDemandThreadParser.leased = false;
+}
+
+JsonOnDemand::~JsonOnDemand() = default;
 
 JsonOnDemand::JsonOnDemand(std::string_view text) : m_copy(text) {
     m_text = std::string_view(m_copy.data(), m_copy.size());
@@ -85,7 +112,7 @@ JsonOnDemand::JsonOnDemand(std::string_view text, InPlace) : m_text(text) { star
 void JsonOnDemand::start() {
     // A leading byte-order mark is skipped, as nlohmann's parser skips it.
     if (m_text.substr(0, kOnDemandByteOrderMark.size()) == kOnDemandByteOrderMark) m_text.remove_prefix(kOnDemandByteOrderMark.size());
-    auto document = m_parser.iterate(m_text.data(), m_text.size(), m_text.size() + kPadding);
+    auto document = m_lease.parser().iterate(m_text.data(), m_text.size(), m_text.size() + kPadding);
     if (document.error()) syntaxError(m_text.data() + m_text.size());
     m_document = std::move(document.value_unsafe());
 }

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -63,6 +64,7 @@ public:
 
     JsonOnDemand(const JsonOnDemand&) = delete;
     JsonOnDemand& operator=(const JsonOnDemand&) = delete;
+    ~JsonOnDemand();
 
     // The root, which must be an object (JsonTypeError at "<root>" otherwise,
     // once a scalar root has passed its own checks).
@@ -138,8 +140,23 @@ private:
     std::size_t offsetOf(const char* at) const;
     void start();
 
+    // The thread's parser when no other reader of this thread holds it, else
+    // one of this reader's own (see JsonOnDemand.cpp).
+    class ParserLease {
+    public:
+        ParserLease();
+        ~ParserLease();
+        ParserLease(const ParserLease&) = delete;
+        ParserLease& operator=(const ParserLease&) = delete;
+        simdjson::ondemand::parser& parser() { return *m_parser; }
+
+    private:
+        std::unique_ptr<simdjson::ondemand::parser> m_own;
+        simdjson::ondemand::parser* m_parser = nullptr;
+    };
+
     simdjson::padded_string m_copy;
     std::string_view m_text;  // after a leading byte-order mark
-    simdjson::ondemand::parser m_parser;
+    ParserLease m_lease;
     simdjson::ondemand::document m_document;
 };

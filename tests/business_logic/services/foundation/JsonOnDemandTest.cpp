@@ -123,3 +123,22 @@ TEST(JsonOnDemand, ErrorsNeverQuoteTheText) {
         }
     }
 }
+
+// Readers of one thread share a parser: one that starts while another is alive
+// gets its own, and a reader that failed leaves the shared one free.
+TEST(JsonOnDemand, ReadersAliveTogetherReadTheirOwnTexts) {
+    JsonOnDemand outer(R"({"outer":[1,2,3]})");
+    JsonOnDemand::Object outerRoot = outer.rootObject();
+    {
+        JsonOnDemand inner(R"({"inner":"x"})");
+        JsonOnDemand::Object innerRoot = inner.rootObject();
+        EXPECT_EQ(compactJson(inner.buildObject(innerRoot, 1)), R"({"inner":"x"})");
+        inner.finish();
+    }
+    EXPECT_EQ(compactJson(outer.buildObject(outerRoot, 1)), R"({"outer":[1,2,3]})");
+    outer.finish();
+
+    EXPECT_THROW(onDemandTree(R"({"a":[1,}})"), JsonSyntaxError);
+    EXPECT_THROW(onDemandTree(""), JsonSyntaxError);
+    EXPECT_EQ(onDemandTree(R"({"after":true})"), parseJson(R"({"after":true})"));
+}
