@@ -1,11 +1,21 @@
+#include "app/AppInitializer.h"
 #include "app/MainWindow.h"
+#include "app/TessarynApplication.h"
 
-#include <QApplication>
+#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
+#include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
+#include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "tessaryn_core_linux/TessarynCoreLinux.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <sodium.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -35,9 +45,41 @@ bool asksForInformationOnly(int argc, char* argv[]) {
     return false;
 }
 
+void stopStart(const char* stage, const std::exception_ptr& error) {
+    std::fprintf(stderr, "Tessaryn could not start (%s): %s\n", stage,
+                 describeException(error).toLocal8Bit().constData());
+    QCoreApplication::exit(1);
+}
+
+// The application runner: the rest of the start, each failure reported under
+// "bootstrap". For now it shows the main window.
+QCoro::Task<> runApplication(MainWindow& window) {
+    try {
+        window.show();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        AppInitializer::onAppError(error, {}, QString::fromLatin1(AppInitializer::kBootstrapContext));
+        stopStart("application", error);
+    }
+    co_return;
+}
+
+// Sets up the error handling, then runs the application runner. A failure of
+// the set-up ends the program: nothing could report it.
+QCoro::Task<> bootstrap(SentryErrorReporter::AppRunner runner, SentryErrorReporter::VisibilityPredicate isAppVisible) {
+    try {
+        co_await AppInitializer::setupErrors(std::move(runner), HttpTransportSettings{}, std::move(isAppVisible));
+    } catch (...) {
+        stopStart("set-up", std::current_exception());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The platform first: everything after may use it.
+    TessarynCoreLinux::registerWith();
+
     if (asksForInformationOnly(argc, argv)) {
         QCoreApplication app(argc, argv);
         describeApplication();
@@ -45,7 +87,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    TerminateHandler::install();
+    TessarynApplication app(argc, argv);
     describeApplication();
     processCommandLine(app);
 
@@ -55,6 +98,20 @@ int main(int argc, char* argv[]) {
     }
 
     MainWindow window;
-    window.show();
-    return QApplication::exec();
+    registerAppWindow(&window);
+    // Reports are sent while the main window is in front (until the
+    // application's visibility indicator takes over).
+    SentryErrorReporter::VisibilityPredicate isMainWindowInFront = [&window] {
+        return window.isVisible() && !window.isMinimized();
+    };
+    SentryErrorReporter::AppRunner runner = [&window] { return runApplication(window); };
+    // Started from the event loop, so that a failure can end it.
+    QTimer::singleShot(0, &app, [&runner, &isMainWindowInFront] { bootstrap(runner, isMainWindowInFront); });
+
+    const int status = QApplication::exec();
+    // Reports still on their way get a short while; then the network clients
+    // go, while the application object still exists.
+    waitForPendingErrorReports(std::chrono::seconds(2));
+    ProxiedRequest::tearDownProxy();
+    return status;
 }

@@ -1,12 +1,20 @@
-// Entry point of every test program: a QCoreApplication for event loops and
-// libsodium started once.
+// Entry point of every test program: an application object for event loops and
+// libsodium started once. Programs whose layer uses the clipboard or windows
+// (TESSARYN_TEST_GUI_APPLICATION) get a QApplication; the others a
+// QCoreApplication.
+#ifdef TESSARYN_TEST_GUI_APPLICATION
+#include <QApplication>
+using TestApplication = QApplication;
+#else
 #include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    TestApplication app(argc, argv);
     if (sodium_init() < 0) return 2;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
