@@ -14,8 +14,8 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   # coroutines over Qt
   qcoro-qt6-dev
-  # JSON
-  nlohmann-json3-dev
+  # JSON (simdjson reads the large texts: event logs, vault contents)
+  nlohmann-json3-dev libsimdjson-dev
   # cryptography and maths
   libsodium-dev libssl-dev libgmp-dev
   # QR codes, spreadsheets, archives, keychain

@@ -1,6 +1,8 @@
 #include "business_logic/external_models/raw_perso_shared_vault_content/RawPersoSharedVaultContent.h"
 
+#include "business_logic/external_models/raw_perso_vault_content/PersoContentReader.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/services/foundation/CompactJsonWriter.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/helpers/ElementCounterScan.h"
 
@@ -17,6 +19,19 @@ RawPersoSharedVaultContent RawPersoSharedVaultContent::fromJson(const Json& obje
     std::vector<TessarynEvent> readQueue = queue != object.end() ? readEventQueue(*queue) : std::vector<TessarynEvent>{};
     EventList readList = list != object.end() ? EventListSerializer::fromJson(*list) : EventList{};
     return {std::move(readList), std::move(readQueue), counter};
+}
+
+RawPersoSharedVaultContent RawPersoSharedVaultContent::fromJsonString(std::string_view text) {
+    JsonOnDemand json(text);
+    return PersoContentReader::readSharedVault(json);
+}
+
+std::string RawPersoSharedVaultContent::toJsonString() const {
+    std::string out = logAndQueueText(eventList, eventQueue);
+    out += R"(,"lastElementIndex":)";
+    compactjson::appendInt(out, lastElementIndex);
+    out += '}';
+    return out;
 }
 
 Json RawPersoSharedVaultContent::toJson() const {

@@ -8,6 +8,8 @@
 #include "business_logic/services/helpers/EventListSerializer.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class RawPersoSharedVaultContent {
@@ -25,8 +27,14 @@ public:
     // "eventList" and "eventQueue" as in the personal vault content;
     // "lastElementIndex" a JSON integer (3.0 refused), -1 when absent.
     static RawPersoSharedVaultContent fromJson(const Json& object);
+    // The same from the content's text, read without building a JSON tree
+    // (reports come in the order of the text). JsonFormatError on a text that
+    // is not JSON.
+    static RawPersoSharedVaultContent fromJsonString(std::string_view text);
     // "eventList", "eventQueue", "lastElementIndex".
     Json toJson() const;
+    // compactJson(toJson()), written without building the tree.
+    std::string toJsonString() const;
 
     // The highest counter among the shared vault's own identifiers
     // ("<recipient>_<device>_<counter>") in its log and queue, or -1.

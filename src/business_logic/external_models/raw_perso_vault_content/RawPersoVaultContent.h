@@ -58,3 +58,7 @@ public:
 // tolerant event reader. Shared with the shared vault content.
 std::vector<TessarynEvent> readEventQueue(const Json& array);
 Json writeEventQueue(const std::vector<TessarynEvent>& eventQueue);
+// The compact text {"eventList":…,"eventQueue":[…] of a content, written
+// without building a JSON tree of the log or of any event; the caller appends
+// its last member and the closing brace.
+std::string logAndQueueText(const EventList& eventList, const std::vector<TessarynEvent>& eventQueue);

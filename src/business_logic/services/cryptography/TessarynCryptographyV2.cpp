@@ -8,6 +8,7 @@
 #include <QCoroFuture>
 #include <QList>
 #include <QStringView>
+#include <QUtf8StringView>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -238,6 +239,96 @@ DecryptOutcome decryptWithPasswordInWorker(const QString& text, const QString& p
     }
 }
 
+// ---- formatP003 / formatP002 reader on bytes ---------------------------------
+
+// The standard base64 field decoded into out (room for its longest result);
+// the decoded length, or a CryptoInputError naming `what`.
+std::size_t decodeBase64Field(std::string_view field, unsigned char* out, std::size_t capacity, const char* what) {
+    std::size_t length = 0;
+    if (sodium_base642bin(out, capacity, field.data(), field.size(), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0) {
+        throw CryptoInputError(std::string(what) + " is not valid base64");
+    }
+    return length;
+}
+
+std::size_t base64Capacity(std::size_t fieldLength) { return fieldLength / 4 * 3 + 3; }
+
+PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const QString& password, std::size_t padding) {
+    PasswordDecryptedBytes out;
+    try {
+        // The fields, split on "-" (base64 never holds one); only the first nine count.
+        std::string_view fields[kPasswordTextFields];
+        qsizetype count = 0;
+        std::size_t from = 0;
+        while (count < kPasswordTextFields) {
+            const std::size_t dash = text.find('-', from);
+            fields[count++] = text.substr(from, dash == std::string_view::npos ? std::string_view::npos : dash - from);
+            if (dash == std::string_view::npos) break;
+            from = dash + 1;
+        }
+        if (count < kPasswordTextFields) {
+            // Count them all, for the same report as the text reader.
+            qsizetype all = 1;
+            for (char c : text) all += c == '-' ? 1 : 0;
+            throw CryptoInputError("password-encrypted text has " + std::to_string(all) +
+                                   " fields, at least 9 expected");
+        }
+        const QString algorithmName = QString::fromLatin1(fields[1].data(), static_cast<qsizetype>(fields[1].size()));
+        const uint64_t opsLimit =
+            parseLimit(QString::fromLatin1(fields[2].data(), static_cast<qsizetype>(fields[2].size())), "opslimit");
+        const uint64_t memLimit =
+            parseLimit(QString::fromLatin1(fields[3].data(), static_cast<qsizetype>(fields[3].size())), "memlimit");
+        checkBounds(algorithmName, opsLimit, memLimit);
+
+        QByteArray salt(static_cast<qsizetype>(base64Capacity(fields[4].size())), '\0');
+        salt.truncate(static_cast<qsizetype>(
+            decodeBase64Field(fields[4], bytesOf(salt), static_cast<std::size_t>(salt.size()), "salt")));
+        checkSize(salt, crypto_pwhash_SALTBYTES, "salt");
+        QByteArray nonce(static_cast<qsizetype>(base64Capacity(fields[7].size())), '\0');
+        nonce.truncate(static_cast<qsizetype>(
+            decodeBase64Field(fields[7], bytesOf(nonce), static_cast<std::size_t>(nonce.size()), "nonce")));
+        checkSize(nonce, crypto_secretbox_NONCEBYTES, "nonce");
+
+        // The box goes straight from the text into the buffer that will hold the clear bytes.
+        const std::size_t capacity = base64Capacity(fields[8].size());
+        SecretBuffer buffer(capacity + padding + 1);
+        const std::size_t boxSize = decodeBase64Field(fields[8], buffer.data(), capacity, "box");
+        if (boxSize < crypto_secretbox_MACBYTES) {
+            throw CryptoInputError("box is " + std::to_string(boxSize) + " bytes, at least " +
+                                   std::to_string(crypto_secretbox_MACBYTES) + " expected");
+        }
+
+        auto derived = derive(password, salt, opsLimit, memLimit, algorithmFor(algorithmName));
+        if (!derived) {
+            out.toReport = std::make_exception_ptr(CryptoLibraryError("Argon2 derivation failed"));
+            return out;
+        }
+        const SecretBuffer boxKey = derived->slice(0, crypto_secretbox_KEYBYTES);
+        derived->clear();
+
+        // Opened in place (libsodium allows the clear bytes over the box).
+        const std::size_t clearSize = boxSize - crypto_secretbox_MACBYTES;
+        if (crypto_secretbox_open_easy(buffer.data(), buffer.data(), static_cast<unsigned long long>(boxSize),
+                                       bytesOf(nonce), boxKey.data()) != 0) {
+            return out;  // wrong password or altered text
+        }
+        // What follows the clear bytes (the box's last bytes) is not needed.
+        sodium_memzero(buffer.data() + clearSize, buffer.size() - clearSize);
+        if (!QUtf8StringView(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(clearSize))
+                 .isValidUtf8()) {
+            throw CryptoInputError("clear bytes are not valid UTF-8");
+        }
+        out.isSuccess = true;
+        out.buffer = std::move(buffer);
+        out.size = clearSize;
+        return out;
+    } catch (...) {
+        out.toReport = std::current_exception();
+        return out;
+    }
+}
+
 // ---- challenge response ---------------------------------------------------
 
 QString challengeResponseInWorker(int64_t cpuCost, PasswordEncryptedDataFormat dataFormat,
@@ -315,6 +406,18 @@ QCoro::Task<DecryptionResult> TessarynCryptographyV2::decryptWithPassword(QStrin
     DecryptOutcome decrypted = takeOutcome(outcome);
     if (decrypted.toReport) reportException(decrypted.toReport, QString::fromLatin1(kDecryptContext));
     co_return std::move(decrypted.result);
+}
+
+PasswordDecryptedBytes TessarynCryptographyV2::decryptBytesWithPassword(QByteArrayView text, const QString& password,
+                                                                        std::size_t padding) {
+    requireInit();
+    const std::string_view bytes(text.data(), static_cast<std::size_t>(text.size()));
+    if (!bytes.starts_with("formatP002") && !bytes.starts_with("formatP003")) throw BadCryptoFormatException();
+    return decryptBytesInWorker(bytes, password, padding);
+}
+
+QFuture<void> TessarynCryptographyV2::runInPasswordWorker(std::function<void()> work) {
+    return QtConcurrent::run(derivationPool(), std::move(work));
 }
 
 QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(

@@ -22,11 +22,16 @@
 #include "tessaryn_core_platform_interface/DecryptionResult.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QByteArrayView>
 #include <QString>
 #include <QCoroTask>
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <string_view>
 
 // Options of encryptWithPassword, to be given by name:
 // encryptWithPassword(message, password, false, {.useWeakPasswordSettings = true, .usesBase64Message = true}).
@@ -36,6 +41,22 @@ struct PasswordEncryptionOptions {
     bool useWeakPasswordSettings = false;
     // The message is base64 and its decoded bytes are encrypted.
     bool usesBase64Message = false;
+};
+
+// The clear bytes of a password text, decrypted by a worker (see
+// TessarynCryptographyV2::decryptBytesWithPassword).
+struct PasswordDecryptedBytes {
+    // False for a wrong password or an altered or malformed text.
+    bool isSuccess = false;
+    // The clear bytes, then at least the padding asked for (guarded memory, wiped when released).
+    SecretBuffer buffer;
+    std::size_t size = 0;
+    // A failure the caller reports on its own thread (never clear bytes, keys or the text).
+    std::exception_ptr toReport;
+
+    std::string_view bytes() const {
+        return std::string_view(reinterpret_cast<const char*>(buffer.data()), size);
+    }
 };
 
 // Argon2 limits that a reader accepts from a text or a server's challenge.
@@ -72,6 +93,20 @@ public:
     // DecryptionResult::error() and are reported once (never with clear bytes,
     // keys or the text itself).
     static QCoro::Task<DecryptionResult> decryptWithPassword(QString text, QString password);
+
+    // The worker side of decryptWithPassword for large texts given as their
+    // bytes (a vault file): runs in the calling thread, which must be a worker.
+    // The box is decoded from the text's bytes straight into guarded memory and
+    // opened there, so the whole text is copied once; `padding` readable bytes
+    // follow the clear bytes (for a parser that reads past the end). Clear bytes
+    // that are not valid UTF-8 fail like an altered text. Outcomes and reports
+    // as decryptWithPassword; raises BadCryptoFormatException when the text
+    // begins with neither tag.
+    static PasswordDecryptedBytes decryptBytesWithPassword(QByteArrayView text, const QString& password,
+                                                           std::size_t padding);
+    // Runs work (an unlock's decryption and parse) in the pool of the password
+    // derivations, so that it never competes with more than one other derivation.
+    static QFuture<void> runInPasswordWorker(std::function<void()> work);
 
     // The base64 response to a Pro server's password challenge. Fails with
     // CryptoInputError on a salt or challenge that is not base64, a salt of the

@@ -1,5 +1,6 @@
 #include "business_logic/services/helpers/EventListSerializer.h"
 
+#include "business_logic/external_models/tessaryn_event/TessarynEventWriter.h"
 #include "business_logic/services/foundation/DecimalInt.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/JsonInput.h"
@@ -33,7 +34,7 @@ void EventListSerializer::appendCompactText(const EventList& eventList, std::str
         out += '"';
         out += std::to_string(index);  // digits and "-": nothing to escape
         out += "\":";
-        out += compactJson(event.toJsonSafe());
+        TessarynEventWriter::appendCompactSafe(event, out);
     }
     out += '}';
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+// The worker side of unlocking a personal vault: from the vault file's bytes
+// and the master password to the parsed content, in one worker, so that only
+// the result comes back to the UI thread.
+//
+// The file's bytes are read where they are: the encrypted content's box is
+// decoded from them straight into guarded memory and decrypted there, and the
+// content is parsed from those clear bytes in place. The whole text is copied
+// once (the box into the buffer); no UTF-16 form of it is ever made.
+
+#include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+struct PersoVaultFileUnlockResult {
+    // False for a wrong password or an altered or malformed encrypted content
+    // (as DecryptionResult::error()); the content is then absent.
+    bool isSuccess = false;
+    std::optional<RawPersoVaultContent> content;
+    // The file's second part, as PersoDataFileContent holds it.
+    QString encryptedMasterPasswordBackup;
+};
+
+class PersoVaultFileUnlock {
+public:
+    // Runs in the calling thread (a worker). Raises StateError("Pattern matching
+    // error") for a file that does not hold exactly one line feed (as
+    // PersoDataFileContent::fromString), BadCryptoFormatException for an
+    // encrypted content in neither password format, and the errors of
+    // RawPersoVaultContent::fromJsonString for clear text that is not a
+    // content. A decryption failure that must be reported goes to toReport.
+    static PersoVaultFileUnlockResult decryptAndRead(QByteArrayView fileBytes, const QString& password,
+                                                     std::exception_ptr& toReport);
+
+    // decryptAndRead in the password workers' pool; the decryption failure is
+    // reported here (under TessarynCryptographyV2::kDecryptContext), other
+    // errors are rethrown.
+    static QCoro::Task<PersoVaultFileUnlockResult> unlock(QByteArray fileBytes, QString password);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+// Reads events straight from an On-Demand JSON walk (JsonOnDemand.h), field by
+// field into the kind's struct, without building a JSON tree per event. The
+// result, and the report of an event that cannot be read, are those of
+// TessarynEvent::fromJsonSafe on the same object: whenever the quick reading
+// meets anything unusual (a missing or null field, a value of another type, a
+// bad date, a name with escapes, a tag given twice, a kind this version does
+// not know), the object is walked again into a JSON tree and given to
+// fromJsonSafe.
+
+#include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
+#include "business_logic/services/foundation/JsonOnDemand.h"
+
+class TessarynEventReader {
+public:
+    // The object at depth (the root is at depth 1), read as fromJsonSafe reads it.
+    static TessarynEvent readSafe(JsonOnDemand& json, JsonOnDemand::Object& object, int depth);
+};

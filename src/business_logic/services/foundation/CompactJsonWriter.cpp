@@ -1,0 +1,92 @@
+#include "business_logic/services/foundation/CompactJsonWriter.h"
+
+#include <QByteArray>
+
+#include <charconv>
+
+namespace compactjson {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// One byte of a string's UTF-8 form, escaped as nlohmann escapes it: the
+// quote, the backslash and the control characters; everything else as it is.
+inline void appendEscaped(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"': out += "\\\""; return;
+        case '\\': out += "\\\\"; return;
+        case '\b': out += "\\b"; return;
+        case '\f': out += "\\f"; return;
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
+        default: break;
+    }
+    if (c < 0x20) {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+        return;
+    }
+    out += static_cast<char>(c);
+}
+
+inline bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+void appendEscapedBytes(std::string& out, std::string_view utf8) {
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (!needsEscape(c)) continue;
+        out.append(utf8.data() + plainFrom, i - plainFrom);
+        appendEscaped(out, c);
+        plainFrom = i + 1;
+    }
+    out.append(utf8.data() + plainFrom, utf8.size() - plainFrom);
+}
+
+}  // namespace
+
+void appendString(std::string& out, QStringView text) {
+    out += '"';
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    // ASCII, the common case, goes straight; from the first other character
+    // on, the rest is converted as toStd() converts it.
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c >= 0x80) break;
+        if (needsEscape(static_cast<unsigned char>(c))) {
+            appendEscaped(out, static_cast<unsigned char>(c));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (i < size) {
+        const QByteArray rest = text.mid(i).toUtf8();
+        appendEscapedBytes(out, std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
+    }
+    out += '"';
+}
+
+void appendUtf8String(std::string& out, std::string_view utf8) {
+    out += '"';
+    appendEscapedBytes(out, utf8);
+    out += '"';
+}
+
+void appendInt(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+void appendJson(std::string& out, const Json& value) {
+    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                                  Json::error_handler_t::replace);
+    serializer.dump(value, false, false, 0);
+}
+
+}  // namespace compactjson

@@ -1,0 +1,162 @@
+#pragma once
+
+// One large JSON text (an event log, a vault content) read with simdjson's
+// On-Demand parser, so that its readers build records and events straight
+// from the bytes instead of building a JSON tree first.
+//
+// The rules are those of parseJson (JsonInput.h), whatever parser a reader
+// runs on: a text value keeps a leading byte-order mark, an unpaired surrogate
+// escape reads as U+FFFD, integers read as nlohmann reads them (int64, uint64,
+// else a double), a number beyond the range of a double is a JsonFormatError,
+// nesting deeper than kMaxJsonDepth is a JsonFormatError, and malformed text
+// is a JsonSyntaxError at a byte; no error quotes the text. simdjson only
+// finds the structure: every scalar is checked here, so a reader must consume
+// (read, build or validate) every value it meets, as parseJson would.
+//
+// Only the readers' sources include this header (simdjson is large).
+
+#include "business_logic/services/foundation/Json.h"
+#include "business_logic/services/foundation/JsonInput.h"
+
+#include <QString>
+
+// As the library was built: every includer sees the same classes.
+#ifndef SIMDJSON_THREADS_ENABLED
+#define SIMDJSON_THREADS_ENABLED 1
+#endif
+#include <simdjson.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+class JsonOnDemand {
+public:
+    using Value = simdjson::ondemand::value;
+    using Object = simdjson::ondemand::object;
+    using Array = simdjson::ondemand::array;
+    using Field = simdjson::ondemand::field;
+
+    enum class Kind { Object, Array, String, Number, Boolean, Null };
+
+    // Bytes simdjson may read past the end of a text given in place.
+    static constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
+
+    // A member name: its bytes between the quotes, escapes as written.
+    struct Key {
+        std::string_view raw;
+        bool escaped = false;
+        bool is(std::string_view plain) const { return !escaped && raw == plain; }
+    };
+
+    // A number as nlohmann holds it.
+    using Number = std::variant<int64_t, uint64_t, double>;
+
+    // Reads a copy of the text.
+    explicit JsonOnDemand(std::string_view text);
+    struct InPlace {};
+    // Reads the text where it is: the kPadding bytes after it must be readable
+    // (their values do not matter) and stay so while this object lives.
+    JsonOnDemand(std::string_view text, InPlace);
+
+    JsonOnDemand(const JsonOnDemand&) = delete;
+    JsonOnDemand& operator=(const JsonOnDemand&) = delete;
+    ~JsonOnDemand();
+
+    // The root, which must be an object (JsonTypeError at "<root>" otherwise,
+    // once a scalar root has passed its own checks).
+    Object rootObject();
+    // Raises JsonSyntaxError when anything but blanks follows the root.
+    void finish();
+
+    // The kind of a value, from its first byte (JsonSyntaxError when none fits).
+    Kind kind(Value& value);
+    // The name used in type errors ("object", "string", "integer", "number", ...).
+    std::string_view typeName(Value& value);
+
+    Key key(Field& field);
+    // The member name's UTF-8 bytes, escapes decoded.
+    std::string keyUtf8(const Key& key);
+    QString keyText(const Key& key);
+
+    // A string value's bytes between the quotes, escapes as written; the value
+    // must be of Kind::String.
+    std::string_view rawString(Value& value);
+    // Decoded string values; the value must be of Kind::String.
+    QString text(Value& value);
+    // The decoded text of raw string bytes (as rawString gives them).
+    QString textOf(std::string_view raw);
+    // The UTF-8 bytes of raw string bytes, escapes decoded, into out (cleared first).
+    void utf8Of(std::string_view raw, std::string& out);
+
+    // Number values (Kind::Number): JsonSyntaxError when malformed, JsonFormatError when beyond a double.
+    Number number(Value& value);
+    // Kind::Boolean / Kind::Null values, checked.
+    bool boolean(Value& value);
+    void null(Value& value);
+
+    // Objects and arrays at a depth (the root object is at depth 1): JsonFormatError beyond kMaxJsonDepth.
+    Object object(Value& value, int depth);
+    Array array(Value& value, int depth);
+    // Back to the first member (objects can be walked again).
+    void rewind(Object& object);
+
+    // The whole value as a JSON tree, or checked and dropped.
+    Json build(Value& value, int depth);
+    Json buildObject(Object& object, int depth);
+    void validate(Value& value, int depth);
+
+    // Calls visit(Key, Value&) for each member in order; stops early when visit returns false.
+    template <class Visit>
+    void forEachField(Object& object, Visit&& visit) {
+        for (auto member : object) {
+            Field field;
+            check(std::move(member).get(field));
+            Key k = key(field);
+            if (!visit(k, field.value())) return;
+        }
+    }
+    // Calls visit(Value&) for each element in order; stops early when visit returns false.
+    template <class Visit>
+    void forEachElement(Array& array, Visit&& visit) {
+        for (auto element : array) {
+            Value value;
+            check(std::move(element).get(value));
+            if (!visit(value)) return;
+        }
+    }
+
+    // Raises the typed error of a simdjson failure (JsonSyntaxError at the current byte).
+    void check(simdjson::error_code error);
+    [[noreturn]] void syntaxError(const char* at);
+    [[noreturn]] void syntaxErrorHere();
+
+private:
+    std::string_view token(Value& value);
+    Number numberOf(std::string_view token);
+    std::size_t offsetOf(const char* at) const;
+    void start();
+
+    // The thread's parser when no other reader of this thread holds it, else
+    // one of this reader's own (see JsonOnDemand.cpp).
+    class ParserLease {
+    public:
+        ParserLease();
+        ~ParserLease();
+        ParserLease(const ParserLease&) = delete;
+        ParserLease& operator=(const ParserLease&) = delete;
+        simdjson::ondemand::parser& parser() { return *m_parser; }
+
+    private:
+        std::unique_ptr<simdjson::ondemand::parser> m_own;
+        simdjson::ondemand::parser* m_parser = nullptr;
+    };
+
+    simdjson::padded_string m_copy;
+    std::string_view m_text;  // after a leading byte-order mark
+    ParserLease m_lease;
+    simdjson::ondemand::document m_document;
+};
