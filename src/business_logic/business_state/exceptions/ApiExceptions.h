@@ -1,17 +1,19 @@
 #pragma once
 
 // Server answers that the API clients cannot use. Texts quote at most
-// kMaxBodyLength characters of a body (logs and crash reports must not carry
-// whole server bodies); the fields keep the whole body.
+// kMaxBodyLength characters of a body, with the values of secret keys masked
+// (logs and crash reports must carry neither whole server bodies nor
+// sessions or passwords); the fields keep the whole body.
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/services/foundation/SecretMasking.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace api_exception_detail {
-inline constexpr qsizetype kMaxBodyLength = 500;
-inline QString shownBody(const QString& body) { return body.left(kMaxBodyLength); }
+inline constexpr qsizetype kMaxBodyLength = secret_masking::kMaxShownBodyLength;
+inline QString shownBody(const QString& body) { return shownServerBody(body); }
 }  // namespace api_exception_detail
 
 TESSARYN_PLAIN_EXCEPTION(ProServerNotFoundException, ProgrammingError);

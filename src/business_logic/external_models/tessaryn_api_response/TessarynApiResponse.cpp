@@ -1,11 +1,12 @@
 #include "business_logic/external_models/tessaryn_api_response/TessarynApiResponse.h"
 
+#include "business_logic/services/foundation/SecretMasking.h"
 #include "business_logic/services/foundation/TextForm.h"
 
 QString TessarynApiResponse::toString() const {
     return TextForm(QStringLiteral("TessarynApiResponse"))
         .field("url", url)
-        .field("body", body.left(500))
+        .field("body", shownServerBody(body))
         .field("statusCode", statusCode)
         .field("reasonPhrase", reasonPhrase)
         .str();

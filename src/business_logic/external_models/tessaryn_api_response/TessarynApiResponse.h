@@ -12,7 +12,7 @@ struct TessarynApiResponse {
     int64_t statusCode = 0;
     QString reasonPhrase;
 
-    // The body may hold anything the server sent: it is cut to its first 500
-    // characters in this form.
+    // The body may hold anything the server sent: in this form the values of
+    // secret keys are masked and it is cut to its first 500 characters.
     QString toString() const;
 };

@@ -1,0 +1,19 @@
+#include "business_logic/platform_and_web_services/DeploymentSettings.h"
+
+#ifndef TESSARYN_PERSONAL_SERVICE_ORIGIN
+#error "TESSARYN_PERSONAL_SERVICE_ORIGIN must be defined by the build"
+#endif
+#ifndef TESSARYN_SERVICE_DOMAIN
+#error "TESSARYN_SERVICE_DOMAIN must be defined by the build"
+#endif
+#ifndef TESSARYN_CRASH_REPORT_DSN
+#error "TESSARYN_CRASH_REPORT_DSN must be defined by the build"
+#endif
+
+DeploymentSettings DeploymentSettings::fromBuild() {
+    return DeploymentSettings{
+        QStringLiteral(TESSARYN_PERSONAL_SERVICE_ORIGIN),
+        QStringLiteral(TESSARYN_SERVICE_DOMAIN),
+        QStringLiteral(TESSARYN_CRASH_REPORT_DSN),
+    };
+}

@@ -1,0 +1,228 @@
+#include "business_logic/platform_and_web_services/api/HttpClient.h"
+
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
+#include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
+#include "business_logic/services/ServerAddress.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+
+namespace {
+
+const QString kDirect = QStringLiteral("DIRECT");
+
+// Keeps no cookie and sends none.
+class HttpClientNoCookieJar final : public QNetworkCookieJar {
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+struct HttpClientDeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// What happened to one request besides its answer.
+struct HttpClientRequestState {
+    bool connected = false;
+    bool connectTimedOut = false;
+    bool inactive = false;
+    bool badCertificate = false;
+    bool unsafeRedirect = false;
+    QUrl currentUrl;
+};
+
+bool redirectIsAsSafe(const QUrl& from, const QUrl& to) {
+    if (!HttpClient::isAllowedAddress(to)) return false;
+    const bool fromHttps = from.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+    const bool toHttps = to.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+    return toHttps || !fromHttps;
+}
+
+// Errors that Qt sets for an answer the server did send (a status of 400 or
+// more, a 401 or 407 without credentials): the answer is returned as it is.
+bool isAnsweredStatusError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) ||
+           error == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+[[noreturn]] void raiseTransportError(QNetworkReply::NetworkError error, const HttpClientRequestState& state) {
+    using R = ServerUnreachableError::Reason;
+    if (error == QNetworkReply::OperationCanceledError) {
+        // Only this client cancels: say why.
+        if (state.connectTimedOut) throw ConnectTimeoutError();
+        if (state.inactive) throw InactivityTimeoutError();
+        if (state.unsafeRedirect) throw UnsafeAddressError();
+    }
+    if (state.badCertificate) throw TlsError(true);
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: throw ServerUnreachableError(R::connectionRefused);
+    case QNetworkReply::RemoteHostClosedError: throw ServerUnreachableError(R::connectionClosed);
+    case QNetworkReply::HostNotFoundError: throw ServerUnreachableError(R::hostNotFound);
+    case QNetworkReply::TimeoutError: throw ConnectTimeoutError();
+    case QNetworkReply::OperationCanceledError: throw ServerUnreachableError(R::cancelled);
+    case QNetworkReply::SslHandshakeFailedError: throw TlsError(false);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError: throw ServerUnreachableError(R::networkFailure);
+    case QNetworkReply::TooManyRedirectsError: throw HttpProtocolError();
+    case QNetworkReply::InsecureRedirectError: throw UnsafeAddressError();
+    case QNetworkReply::ProxyConnectionRefusedError: throw ServerUnreachableError(R::proxyConnectionRefused);
+    case QNetworkReply::ProxyConnectionClosedError: throw ServerUnreachableError(R::proxyConnectionClosed);
+    case QNetworkReply::ProxyNotFoundError: throw ServerUnreachableError(R::proxyNotFound);
+    case QNetworkReply::ProxyTimeoutError: throw ConnectTimeoutError();
+    case QNetworkReply::ProxyAuthenticationRequiredError: throw ServerUnreachableError(R::proxyAuthenticationFailed);
+    case QNetworkReply::UnknownProxyError: throw ServerUnreachableError(R::proxyFailure);
+    case QNetworkReply::ProtocolUnknownError: throw UnsafeAddressError();
+    case QNetworkReply::ProtocolFailure: throw HttpProtocolError();
+    default: break;
+    }
+    const int code = static_cast<int>(error);
+    if (code >= 300 && code <= 399) throw HttpProtocolError();
+    throw ServerUnreachableError(R::other);
+}
+
+}  // namespace
+
+QList<QByteArray> HttpClientResponse::headerValues(const QByteArray& name) const {
+    QList<QByteArray> values;
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) values << value;
+    return values;
+}
+
+bool HttpClient::isAllowedAddress(const QUrl& url) {
+    return url.isValid() && isAcceptableServerAddress(url.toString(QUrl::FullyEncoded));
+}
+
+std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options) {
+    return std::shared_ptr<HttpClient>(new HttpClient(std::move(options)));
+}
+
+HttpClient::HttpClient(HttpClientOptions options)
+    : m_options(std::move(options)), m_manager(std::make_unique<QNetworkAccessManager>()) {
+    auto proxyText = m_options.proxyTextForUrl;
+    m_manager->setProxyFactory(new ProxyTextFactory([proxyText](const QUrl& url) {
+        return proxyText ? proxyText(url) : kDirect;
+    }));
+    m_manager->setCookieJar(new HttpClientNoCookieJar);
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager->setStrictTransportSecurityEnabled(false);
+    m_manager->setAutoDeleteReplies(false);
+    // No credentials are ever supplied: 401 and 407 reach the caller as answers.
+}
+
+HttpClient::~HttpClient() = default;
+
+QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
+    const std::shared_ptr<HttpClient> self = shared_from_this();  // outlives the reply below
+    if (!isAllowedAddress(request.url)) throw UnsafeAddressError();
+    const QString proxyText = m_options.proxyTextForUrl ? m_options.proxyTextForUrl(request.url) : kDirect;
+    if (!proxyFromText(proxyText)) throw InvalidProxySettingError();
+
+    const QByteArray method = request.method.toUpper();
+    const bool followsRedirects = method == "GET" || method == "HEAD";
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                followsRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                 : QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    networkRequest.setSslConfiguration(m_options.sslConfiguration);
+    for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
+
+    QNetworkReply* started = nullptr;
+    if (method == "GET" && !request.body) started = m_manager->get(networkRequest);
+    else if (method == "HEAD") started = m_manager->head(networkRequest);
+    else if (method == "POST") started = m_manager->post(networkRequest, request.body.value_or(QByteArray()));
+    else started = m_manager->sendCustomRequest(networkRequest, method, request.body.value_or(QByteArray()));
+    std::unique_ptr<QNetworkReply, HttpClientDeleteLater> reply(started);
+    QNetworkReply* const r = reply.get();
+
+    auto state = std::make_shared<HttpClientRequestState>();
+    state->currentUrl = request.url;
+
+    // Both timers belong to the reply, so that nothing fires once it is gone.
+    // They abort from the event loop, never from inside a signal of the reply.
+    auto abortLater = [r] { QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection); };
+    auto* inactivityTimer = new QTimer(r);
+    inactivityTimer->setSingleShot(true);
+    inactivityTimer->setInterval(m_options.inactivityTimeout);
+    QObject::connect(inactivityTimer, &QTimer::timeout, r, [state, r, abortLater] {
+        if (state->connectTimedOut || r->isFinished()) return;
+        state->inactive = true;
+        abortLater();
+    });
+    QTimer* connectTimer = nullptr;
+    if (m_options.connectTimeout) {
+        connectTimer = new QTimer(r);
+        connectTimer->setSingleShot(true);
+        connectTimer->setInterval(*m_options.connectTimeout);
+        QObject::connect(connectTimer, &QTimer::timeout, r, [state, r, abortLater] {
+            if (state->connected || state->inactive || r->isFinished()) return;
+            state->connectTimedOut = true;
+            abortLater();
+        });
+    }
+    auto onConnected = [state, connectTimer] {
+        state->connected = true;
+        if (connectTimer) connectTimer->stop();
+    };
+    auto onActivity = [onConnected, inactivityTimer] {
+        onConnected();
+        inactivityTimer->start();
+    };
+    QObject::connect(r, &QNetworkReply::encrypted, r, onActivity);
+    QObject::connect(r, &QNetworkReply::requestSent, r, onActivity);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, onActivity);
+    QObject::connect(r, &QIODevice::readyRead, r, onActivity);
+    QObject::connect(r, &QNetworkReply::downloadProgress, r, [onActivity](qint64, qint64) { onActivity(); });
+    QObject::connect(r, &QNetworkReply::uploadProgress, r, [onActivity, inactivityTimer](qint64 sent, qint64) {
+        if (sent > 0) onActivity();
+        else inactivityTimer->start();
+    });
+    auto onBadCertificate = m_options.onBadCertificate;
+    QObject::connect(r, &QNetworkReply::sslErrors, r, [state, onBadCertificate](const QList<QSslError>&) {
+        // Never ignored: the handshake fails after this.
+        if (state->badCertificate) return;
+        state->badCertificate = true;
+        if (onBadCertificate) onBadCertificate(state->currentUrl);
+    });
+    QObject::connect(r, &QNetworkReply::redirected, r, [state, r, abortLater](const QUrl& target) {
+        const QUrl resolved = state->currentUrl.resolved(target);
+        if (!redirectIsAsSafe(state->currentUrl, resolved)) {
+            state->unsafeRedirect = true;
+            abortLater();
+            return;
+        }
+        state->currentUrl = resolved;
+        Q_EMIT r->redirectAllowed();
+    });
+
+    inactivityTimer->start();
+    if (connectTimer) connectTimer->start();
+    if (!r->isFinished()) co_await r;
+
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = r->error();
+    // A time-out that fired just as the answer completed loses to the answer.
+    if (!status.isValid() || !isAnsweredStatusError(error)) raiseTransportError(error, *state);
+    HttpClientResponse response;
+    response.statusCode = status.toInt();
+    response.reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.body = r->readAll();
+    response.headers = r->rawHeaderPairs();
+    co_return response;
+}

@@ -1,0 +1,195 @@
+#include "business_logic/platform_and_web_services/api/InProcessProxiedHttpRequest.h"
+
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
+#include "business_logic/platform_and_web_services/api/ProxyTestError.h"
+#include "business_logic/platform_and_web_services/api/SystemProxy.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
+#include "business_logic/services/SafeUri.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/services/foundation/StateError.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+const QString kDirect = QStringLiteral("DIRECT");
+
+HttpHeaderList jsonHeaders() {
+    return {{QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json")},
+            {QByteArrayLiteral("accept"), QByteArrayLiteral("application/json")}};
+}
+
+// Well-formed UTF-8 as the standard defines it: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no sequence cut short.
+bool isWellFormedUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;  // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c == 0xE0) length = 3, low = 0xA0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) length = 3;
+        else if (c == 0xED) length = 3, high = 0x9F;
+        else if (c == 0xF0) length = 4, low = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) length = 4;
+        else if (c == 0xF4) length = 4, high = 0x8F;
+        else return false;
+        if (i + length > n) return false;
+        if (p[i + 1] < low || p[i + 1] > high) return false;
+        for (int k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
+QString registeredProxyText(const QUrl& url) {
+    const auto proxy = ServiceRegistry::instance().get<SystemProxy>();
+    return proxy ? proxy->findProxy(url) : kDirect;
+}
+
+}  // namespace
+
+std::shared_ptr<SystemProxy> registeredSystemProxy() {
+    auto proxy = ServiceRegistry::instance().get<SystemProxy>();
+    if (!proxy) throw StateError("The proxy resolver is not set up.");
+    return proxy;
+}
+
+QString addressTextForLog(const QUrl& uri) {
+    return uriToText(uri.adjusted(QUrl::RemoveUserInfo));
+}
+
+InProcessProxiedHttpRequest::InProcessProxiedHttpRequest(HttpTransportSettings settings)
+    : m_settings(std::move(settings)) {}
+
+QString InProcessProxiedHttpRequest::decodeStrictUtf8(const QByteArray& bytes) {
+    if (!isWellFormedUtf8(bytes)) throw BodyNotUtf8Error();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
+QString InProcessProxiedHttpRequest::badCertificateLogLine(const QString& address) {
+    return QStringLiteral("InProcessProxiedHttpRequest.requestForJson BadCertificate for ") + address +
+           QStringLiteral(". Check for self-signed certificate, or incomplete certificate chain or bad time on the "
+                          "server.");
+}
+
+HttpClientOptions InProcessProxiedHttpRequest::sharedClientOptions(
+    std::optional<std::chrono::milliseconds> connectTimeout) const {
+    HttpClientOptions options;
+    options.connectTimeout = connectTimeout;
+    options.inactivityTimeout = m_settings.inactivityTimeout;
+    options.sslConfiguration = m_settings.sslConfiguration;
+    options.proxyTextForUrl = registeredProxyText;
+    return options;
+}
+
+std::shared_ptr<HttpClient> InProcessProxiedHttpRequest::jsonClient() {
+    if (!m_jsonClient) {
+        HttpClientOptions options = sharedClientOptions(m_settings.jsonConnectTimeout);
+        options.onBadCertificate = [](const QUrl& url) {
+            LocalLogger::shared().tryWrite(badCertificateLogLine(addressTextForLog(url)));
+        };
+        m_jsonClient = HttpClient::create(std::move(options));
+    }
+    return m_jsonClient;
+}
+
+std::shared_ptr<HttpClient> InProcessProxiedHttpRequest::headerClient() {
+    if (!m_headerClient) m_headerClient = HttpClient::create(sharedClientOptions(m_settings.headerConnectTimeout));
+    return m_headerClient;
+}
+
+std::shared_ptr<HttpClient> InProcessProxiedHttpRequest::crashReportClient() {
+    if (!m_crashReportClient) m_crashReportClient = HttpClient::create(sharedClientOptions(std::nullopt));
+    return m_crashReportClient;
+}
+
+QCoro::Task<ProxiedNativeRequestResult> InProcessProxiedHttpRequest::requestForJSON(QUrl uri, QString method,
+                                                                                     std::optional<Json> body) {
+    if (!HttpClient::isAllowedAddress(uri)) throw UnsafeAddressError();
+    const std::shared_ptr<SystemProxy> proxy = registeredSystemProxy();
+    co_await proxy->getProxyForUrl(uri);
+
+    HttpClientRequest request;
+    request.method = method == QStringLiteral("GET") ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
+    request.url = uri;
+    request.headers = jsonHeaders();
+    if (body) request.body = QByteArray::fromStdString(compactJson(*body));
+
+    const std::shared_ptr<HttpClient> client = jsonClient();
+    const HttpClientResponse response = co_await client->send(std::move(request));
+    co_return ProxiedNativeRequestResult{response.statusCode, decodeStrictUtf8(response.body), response.reasonPhrase};
+}
+
+QCoro::Task<std::optional<QString>> InProcessProxiedHttpRequest::requestForWWWAuthenticateHeader(QUrl uri) {
+    if (!HttpClient::isAllowedAddress(uri)) throw UnsafeAddressError();
+    const std::shared_ptr<SystemProxy> proxy = registeredSystemProxy();
+    co_await proxy->getProxyForUrl(uri);
+
+    HttpClientRequest request;
+    request.method = QByteArrayLiteral("HEAD");
+    request.url = uri;
+    const std::shared_ptr<HttpClient> client = headerClient();
+    const HttpClientResponse response = co_await client->send(std::move(request));
+    const QList<QByteArray> values = response.headerValues(QByteArrayLiteral("www-authenticate"));
+    if (values.isEmpty()) co_return std::nullopt;
+    if (values.size() > 1) throw HttpProtocolError();
+    co_return QString::fromLatin1(values.first());
+}
+
+QCoro::Task<> InProcessProxiedHttpRequest::testProxy(QString text) {
+    const QString origin = m_settings.deployment.personalServiceOrigin;
+    const QUrl originUrl = m_settings.deployment.personalServiceOriginUrl();
+    const QString proxyText = text.isEmpty() ? kDirect : text;
+
+    auto certificateRefused = std::make_shared<bool>(false);
+    HttpClientOptions options;
+    options.connectTimeout = m_settings.proxyTestConnectTimeout;
+    options.inactivityTimeout = m_settings.inactivityTimeout;
+    options.sslConfiguration = m_settings.sslConfiguration;
+    options.proxyTextForUrl = [proxyText](const QUrl&) { return proxyText; };
+    options.onBadCertificate = [certificateRefused](const QUrl&) { *certificateRefused = true; };
+    const std::shared_ptr<HttpClient> client = HttpClient::create(std::move(options));
+
+    HttpClientRequest request;
+    request.method = QByteArrayLiteral("GET");
+    request.url = originUrl;
+    request.headers = jsonHeaders();
+    HttpClientResponse response;
+    try {
+        response = co_await client->send(std::move(request));
+    } catch (const TlsError&) {
+        if (*certificateRefused)
+            throw ProxyTestError(QStringLiteral("Bad certificate for ") + originUrl.host() + QStringLiteral("."));
+        throw;
+    }
+    if (response.statusCode != 200) {
+        throw ProxyTestError(QStringLiteral("Request to ") + origin + QStringLiteral(" returned a status ") +
+                             QString::number(response.statusCode) + QStringLiteral(" instead of 200."));
+    }
+}
+
+QCoro::Task<std::shared_ptr<HttpClient>> InProcessProxiedHttpRequest::errorReporterHttpClient() {
+    if (!m_crashReportOriginResolved) {
+        const QString dsn = m_settings.deployment.crashReportDsn.trimmed();
+        if (!dsn.isEmpty()) {
+            const QUrl dsnUrl(dsn);
+            if (!dsnUrl.host().isEmpty()) {
+                const std::shared_ptr<SystemProxy> proxy = registeredSystemProxy();
+                co_await proxy->getProxyForUrl(dsnUrl);
+            }
+        }
+        m_crashReportOriginResolved = true;
+    }
+    co_return crashReportClient();
+}

@@ -1,0 +1,347 @@
+#include "support/FakeHttpServer.h"
+
+#include "support/AsyncTestSupport.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <deque>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+QByteArray fakeServerMethodName(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+QByteArray fakeServerDefaultReason(int code) {
+    switch (code) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 407: return "Proxy Authentication Required";
+    case 409: return "Conflict";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QString routeKey(const QByteArray& method, const QString& path) {
+    return QString::fromLatin1(method.toUpper()) + u' ' + path;
+}
+
+}  // namespace
+
+// ---- RecordedRequest ----
+
+QByteArray RecordedRequest::header(const QByteArray& name) const {
+    const QList<QByteArray> values = headerValues(name);
+    return values.isEmpty() ? QByteArray() : values.first();
+}
+
+QList<QByteArray> RecordedRequest::headerValues(const QByteArray& name) const {
+    QList<QByteArray> values;
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) values << value;
+    return values;
+}
+
+Json RecordedRequest::json() const {
+    return parseJson(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+}
+
+QStringList RecordedRequest::jsonKeys() const {
+    QStringList keys;
+    const Json parsed = json();
+    if (!parsed.is_object()) return keys;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) keys << QString::fromStdString(it.key());
+    return keys;
+}
+
+// ---- FakeReply ----
+
+FakeReply FakeReply::status(int code, QByteArray body, QByteArray contentType) {
+    FakeReply reply;
+    reply.m_status = code;
+    reply.m_body = std::move(body);
+    if (!contentType.isEmpty() && !reply.m_body.isEmpty()) reply.m_headers.append({"Content-Type", contentType});
+    return reply;
+}
+
+FakeReply FakeReply::json(int code, const Json& body) {
+    return status(code, QByteArray::fromStdString(compactJson(body)));
+}
+
+FakeReply FakeReply::jsonText(int code, QByteArray text) {
+    return status(code, std::move(text));
+}
+
+FakeReply FakeReply::html(int code, QByteArray page) {
+    return status(code, std::move(page), "text/html; charset=utf-8");
+}
+
+FakeReply FakeReply::rawBytes(QByteArray bytes) {
+    FakeReply reply;
+    reply.m_kind = Kind::rawBytes;
+    reply.m_body = std::move(bytes);
+    return reply;
+}
+
+FakeReply FakeReply::noAnswer() {
+    FakeReply reply;
+    reply.m_kind = Kind::noAnswer;
+    return reply;
+}
+
+FakeReply FakeReply::dropConnection() {
+    FakeReply reply;
+    reply.m_kind = Kind::dropConnection;
+    return reply;
+}
+
+FakeReply& FakeReply::withReason(QByteArray phrase) {
+    m_reason = std::move(phrase);
+    return *this;
+}
+
+FakeReply& FakeReply::withHeader(QByteArray name, QByteArray value) {
+    m_headers.append({std::move(name), std::move(value)});
+    return *this;
+}
+
+FakeReply& FakeReply::after(std::chrono::milliseconds delay) {
+    m_delay = delay;
+    return *this;
+}
+
+QByteArray FakeReply::wireBytes(bool headRequest) const {
+    if (m_kind == Kind::rawBytes) return m_body;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(m_status) + ' ' +
+                     (m_reason.isEmpty() ? fakeServerDefaultReason(m_status) : m_reason) + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : m_headers) {
+        out += name + ": " + value + "\r\n";
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) hasLength = true;
+    }
+    if (!hasLength) out += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
+    out += "\r\n";
+    if (!headRequest) out += m_body;
+    return out;
+}
+
+// ---- FakeHttpServer ----
+
+struct FakeHttpServer::Private {
+    struct Fault {
+        FakeReply reply;
+        FaultTiming timing;
+        int remaining;
+    };
+    struct Held {
+        std::unique_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+    };
+
+    QHttpServer server;
+    std::map<QString, Handler> routes;
+    std::map<QString, std::deque<Fault>> faults;
+    std::vector<std::shared_ptr<Held>> held;
+
+    // The route key that matches, most specific first; empty when none.
+    QString matchingKey(const QByteArray& method, const QString& path) const {
+        for (const QString& key : {routeKey(method, path), routeKey("*", path), routeKey(method, QStringLiteral("*")),
+                                   routeKey("*", QStringLiteral("*"))}) {
+            if (routes.count(key)) return key;
+        }
+        return {};
+    }
+
+    void release(const std::shared_ptr<Held>& entry) {
+        std::erase(held, entry);
+    }
+
+    // Carries out reply on the connection of responder (now or after its delay).
+    void execute(std::unique_ptr<QHttpServerResponder> responder, const FakeReply& reply, bool headRequest) {
+        auto entry = std::make_shared<Held>();
+        entry->socket = responder->socket();
+        entry->responder = std::move(responder);
+        held.push_back(entry);
+        // A connection closed by the client drops whatever waits on it.
+        if (entry->socket) {
+            std::weak_ptr<Held> weak = entry;
+            QObject::connect(entry->socket, &QTcpSocket::disconnected, &server, [this, weak] {
+                if (auto held = weak.lock()) release(held);
+            });
+        }
+        auto act = [this, entry, reply, headRequest] {
+            QTcpSocket* socket = entry->socket;
+            if (!socket) {
+                release(entry);
+                return;
+            }
+            switch (reply.kind()) {
+            case FakeReply::Kind::noAnswer: return;  // kept until the client leaves or the server ends
+            case FakeReply::Kind::dropConnection:
+                release(entry);
+                socket->abort();
+                return;
+            case FakeReply::Kind::rawBytes:
+                socket->write(reply.wireBytes(headRequest));
+                socket->flush();
+                release(entry);
+                socket->disconnectFromHost();
+                return;
+            case FakeReply::Kind::respond:
+                socket->write(reply.wireBytes(headRequest));
+                release(entry);
+                return;
+            }
+        };
+        if (reply.delay().count() > 0) QTimer::singleShot(reply.delay(), &server, act);
+        else act();
+    }
+};
+
+void FakeHttpServer::start(const QSslConfiguration* tls) {
+    d = std::make_unique<Private>();
+    d->server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        RecordedRequest recorded;
+        recorded.method = fakeServerMethodName(request.method());
+        recorded.path = request.url().path();
+        recorded.query = request.url().query();
+        recorded.headers = request.headers();
+        recorded.body = request.body();
+        m_requests.push_back(recorded);
+        const bool head = recorded.method == "HEAD";
+        auto owned = std::make_unique<QHttpServerResponder>(std::move(responder));
+
+        const QString key = d->matchingKey(recorded.method, recorded.path);
+        if (key.isEmpty()) {
+            m_unmatched.push_back(recorded);
+            d->execute(std::move(owned), FakeReply::json(404, Json{{"error", "no route"}}), head);
+            return;
+        }
+        std::optional<Private::Fault> fault;
+        auto found = d->faults.find(key);
+        if (found != d->faults.end() && !found->second.empty()) {
+            Private::Fault& next = found->second.front();
+            fault = next;
+            if (--next.remaining <= 0) found->second.pop_front();
+        }
+        if (fault && fault->timing == FaultTiming::beforeEffect) {
+            d->execute(std::move(owned), fault->reply, head);
+            return;
+        }
+        const Handler handler = d->routes.at(key);  // a copy: the handler may change the routes
+        FakeReply answer = handler(recorded);
+        d->execute(std::move(owned), fault ? fault->reply : answer, head);
+    });
+    if (tls) {
+        m_tls = true;
+        d->server.sslSetup(*tls);
+    }
+    const quint16 port = d->server.listen(QHostAddress::LocalHost, 0);
+    if (port == 0) throw std::runtime_error("FakeHttpServer: cannot listen on 127.0.0.1");
+}
+
+FakeHttpServer::FakeHttpServer() {
+    start(nullptr);
+}
+
+FakeHttpServer::FakeHttpServer(const QSslConfiguration& tls) {
+    start(&tls);
+}
+
+FakeHttpServer::~FakeHttpServer() {
+    d->held.clear();
+}
+
+quint16 FakeHttpServer::port() const {
+    const QList<quint16> ports = d->server.serverPorts();
+    return ports.isEmpty() ? 0 : ports.first();
+}
+
+QString FakeHttpServer::origin() const {
+    return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
+           QString::number(port());
+}
+
+QUrl FakeHttpServer::url(const QString& pathAndQuery) const {
+    return QUrl(origin() + pathAndQuery);
+}
+
+void FakeHttpServer::route(const QByteArray& method, const QString& path, Handler handler) {
+    d->routes[routeKey(method, path)] = std::move(handler);
+}
+
+void FakeHttpServer::reply(const QByteArray& method, const QString& path, FakeReply reply) {
+    route(method, path, [reply](const RecordedRequest&) { return reply; });
+}
+
+void FakeHttpServer::replySequence(const QByteArray& method, const QString& path, std::vector<FakeReply> replies) {
+    if (replies.empty()) throw std::invalid_argument("replySequence needs at least one reply");
+    auto queue = std::make_shared<std::deque<FakeReply>>(replies.begin(), replies.end());
+    route(method, path, [queue](const RecordedRequest&) {
+        FakeReply next = queue->front();
+        if (queue->size() > 1) queue->pop_front();
+        return next;
+    });
+}
+
+void FakeHttpServer::injectFault(const QByteArray& method, const QString& path, FakeReply reply, FaultTiming timing,
+                                 int times) {
+    const QString key = routeKey(method, path);
+    if (!d->routes.count(key)) throw std::invalid_argument("injectFault: no such route");
+    d->faults[key].push_back({std::move(reply), timing, times});
+}
+
+std::vector<RecordedRequest> FakeHttpServer::requestsTo(const QString& path) const {
+    std::vector<RecordedRequest> found;
+    for (const RecordedRequest& request : m_requests)
+        if (request.path == path) found.push_back(request);
+    return found;
+}
+
+void FakeHttpServer::clearRecordedRequests() {
+    m_requests.clear();
+    m_unmatched.clear();
+}
+
+void FakeHttpServer::waitForRequestCount(std::size_t count) const {
+    spinUntil([this, count] { return m_requests.size() >= count; });
+}
+
+std::size_t FakeHttpServer::heldRequestCount() const {
+    return d->held.size();
+}
+
+}  // namespace testsupport
