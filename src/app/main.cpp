@@ -1,4 +1,7 @@
 #include "app/MainWindow.h"
+#include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
+#include "business_logic/business_state/app_indicators/DeviceUUID.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,6 +29,12 @@ void processCommandLine(const QCoreApplication& app) {
 }
 
 // --help and --version answer without a display.
+// The business logic's start, each step awaited in order.
+QCoro::Task<> startBusinessLogic() {
+    co_await DeviceUUID::init();
+    // Next, with the platform facade: fetchIsChromeOS, then checkIOS16OrLess.
+}
+
 bool asksForInformationOnly(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         for (const char* opt : {"-h", "--help", "--help-all", "-v", "--version", "-?"}) {
@@ -55,6 +64,8 @@ int main(int argc, char* argv[]) {
     }
 
     MainWindow window;
+    appVisibilityListener().start(&window);
+    fireAndForget(startBusinessLogic(), QStringLiteral("bootstrap"));
     window.show();
     return QApplication::exec();
 }
