@@ -15,7 +15,7 @@ PACKAGES=(
   # coroutines over Qt
   qcoro-qt6-dev
   # JSON
-  nlohmann-json3-dev libtsl-ordered-map-dev
+  nlohmann-json3-dev
   # cryptography and maths
   libsodium-dev libssl-dev libgmp-dev
   # QR codes, spreadsheets, archives, keychain

@@ -29,6 +29,11 @@ int EvaluationSettings::defaultReferenceYear()
     return Scoring::currentReferenceYear();
 }
 
+void Zxcvbn::Result::readByKey(const QString& key) const
+{
+    throw UnsupportedResultProperty(key);
+}
+
 void Zxcvbn::Result::assign(const QString& key, const AttackTimes& times)
 {
     if (key == u"crack_times_seconds") {

@@ -64,6 +64,10 @@ public:
         // "crack_times_display" or "score". Any other key raises
         // UnsupportedResultProperty ("Property <key> not supported").
         void assign(const QString& key, const AttackTimes& times);
+        // Reading by key is not supported: every key raises
+        // UnsupportedResultProperty ("Property <key> not supported"). Fields are
+        // read by their names.
+        [[noreturn]] void readByKey(const QString& key) const;
     };
 
     // One evaluation with every input given.

@@ -1,8 +1,12 @@
 #include "business_logic/services/FormQuery.h"
 
+#include "business_logic/services/foundation/JsonInput.h"
+
 QString formDecodeComponent(QByteArray raw) {
     raw.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
+    // Keeps a leading byte-order mark, as every other text read here does.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+    return jsoninput::decodeUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 QList<std::pair<QString, QString>> formQueryItems(const QUrl& url) {

@@ -43,12 +43,32 @@ std::optional<QUrl> parseAttempt(const QString& trimmed) {
     return std::nullopt;
 }
 
+// The scheme the text starts with ("https" of "https://my bank.com"), or an
+// empty text when it starts with none.
+QString leadingScheme(const QString& trimmed) {
+    const qsizetype colon = trimmed.indexOf(u':');
+    if (colon <= 0) return {};
+    for (qsizetype i = 0; i < colon; ++i) {
+        const QChar c = trimmed.at(i);
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool other = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+        if (!letter && (i == 0 || !other)) return {};
+    }
+    return trimmed.left(colon);
+}
+
 }  // namespace
 
 QUrl parseUnsafeUri(const QString& text) {
     const QString trimmed = text.trimmed();
     if (auto url = parseAttempt(trimmed)) return *url;
-    if (auto url = parseAttempt(QStringLiteral("https://") + trimmed)) return *url;
+    // The second pass puts "https://" before a text that may already have a
+    // scheme; the tolerant parser then reads that scheme as the host
+    // ("https://https//my%20bank.com"). That is no address: fall back.
+    const QString scheme = leadingScheme(trimmed);
+    if (auto url = parseAttempt(QStringLiteral("https://") + trimmed);
+        url && (scheme.isEmpty() || url->host().compare(scheme, Qt::CaseInsensitive) != 0))
+        return *url;
     QUrl fallback;
     fallback.setScheme(QStringLiteral("http"));
     fallback.setHost(QStringLiteral("localhost"));

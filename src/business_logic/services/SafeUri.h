@@ -16,6 +16,8 @@
 //  3. "https" put before a text starting with "://", "https://" in place of a
 //     leading ":", "https://" before a text without ":", else the text as it is;
 //  4. all of that once more on "https://" + the text, and at last "http://localhost".
+//     A second-pass result whose host is the scheme the text started with
+//     ("https://my bank.com" read as host "https") is not taken.
 // "Reads as a URL" means QUrl in tolerant mode finds it valid.
 QUrl parseUnsafeUri(const QString& text);
 

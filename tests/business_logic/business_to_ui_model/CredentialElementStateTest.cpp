@@ -34,6 +34,9 @@ struct UrlKeyCase {
     const char* key;
 };
 
+// The case as ctest and failure messages name it.
+void PrintTo(const UrlKeyCase& c, std::ostream* os) { *os << '"' << c.url << '"'; }
+
 class InternetAccountUrlKeyTest : public testing::TestWithParam<UrlKeyCase> {};
 
 TEST_P(InternetAccountUrlKeyTest, KeyOfTheOriginOnly) {

@@ -105,6 +105,9 @@ struct CardNumberCase {
     const char* hidden;
 };
 
+// The case as ctest and failure messages name it.
+void PrintTo(const CardNumberCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
+
 class CardFromDtoTest : public testing::TestWithParam<CardNumberCase> {};
 
 TEST_P(CardFromDtoTest, KeepsDecimalDigitsOnly) {

@@ -17,6 +17,9 @@ struct CardCase {
     const char* hidden;
 };
 
+// The case as ctest and failure messages name it.
+void PrintTo(const CardCase& c, std::ostream* os) { *os << '"' << c.number << '"'; }
+
 class CardFormattingTest : public testing::TestWithParam<CardCase> {};
 
 TEST_P(CardFormattingTest, GroupsOfFourAndHiddenGroups) {
@@ -39,6 +42,8 @@ struct IbanCase {
     const char* stored;
     const char* pretty;
 };
+
+void PrintTo(const IbanCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
 
 class IbanFormattingTest : public testing::TestWithParam<IbanCase> {};
 

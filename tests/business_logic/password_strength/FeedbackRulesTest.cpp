@@ -1,14 +1,9 @@
 // Feedback rules: one row per rule, in English, plus the French texts.
 #include "business_logic/password_strength/FeedbackRules.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

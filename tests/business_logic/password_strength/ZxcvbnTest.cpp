@@ -3,6 +3,8 @@
 #include "business_logic/password_strength/StrengthData.h"
 #include "business_logic/password_strength/Zxcvbn.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -13,11 +15,6 @@
 #include <optional>
 #include <ostream>
 #include <thread>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -191,7 +188,7 @@ TEST(ZxcvbnTest, TextsPastTheMatchingBoundAreNeverCountedAsBruteForce)
     }
 }
 
-TEST(ZxcvbnTest, KeyedAssignmentAcceptsOnlyTheAttackTimeEntries)
+TEST(ZxcvbnTest, KeyedAccessIsAssignmentOfTheAttackTimeEntriesOnly)
 {
     Zxcvbn::Result result;
     const AttackTimes times = TimeEstimates::estimateAttackTimes(2'000'000);
@@ -202,6 +199,16 @@ TEST(ZxcvbnTest, KeyedAssignmentAcceptsOnlyTheAttackTimeEntries)
         FAIL() << "no exception";
     } catch (const UnsupportedResultProperty& error) {
         EXPECT_STREQ(error.what(), "Property guesses not supported");
+    }
+    // Reading by key is refused for every key, even those assignment accepts.
+    for (const char* key : {"score", "crack_times_seconds", "crack_times_display", "guesses", ""}) {
+        SCOPED_TRACE(key);
+        try {
+            result.readByKey(QString::fromLatin1(key));
+            ADD_FAILURE() << "no exception";
+        } catch (const UnsupportedResultProperty& error) {
+            EXPECT_EQ(std::string(error.what()), "Property " + std::string(key) + " not supported");
+        }
     }
 }
 

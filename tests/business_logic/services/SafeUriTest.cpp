@@ -1,5 +1,8 @@
 #include "business_logic/services/SafeUri.h"
 
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
+#include "business_logic/external_models/item_records/InternetAccountDTO.h"
+
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +139,28 @@ TEST(SafeUriTest, ValidUrlsDropsEmptyEntriesAndKeepsOrder) {
     EXPECT_EQ(validUrls({"b.example/x", "  ", "http://a.example", " c.example "}),
               (QStringList{"https://b.example/x", "http://a.example", "https://c.example"}));
     EXPECT_EQ(validUrls({}), QStringList{});
+}
+
+// "https://" put before a text that already has a scheme makes the tolerant
+// parser read that scheme as the host ("https://https//my%20bank.com"): such a
+// text is no address and gives the fallback, everywhere it is used.
+TEST(SafeUriTest, SchemeReadAsHostOnTheSecondPassIsNoAddress) {
+    const char* const texts[] = {
+        "https://my bank.com",     "http://my bank.com/login",  "https://example.com:70000",
+        "https://example.com:99999", "https://example.com:8o80", "https://example.com:abc/x",
+        "https://exa%mple.com",    "HTTPS://my bank.com",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QString url = QString::fromUtf8(text);
+        const QUrl uri = parseUnsafeUri(url);
+        EXPECT_EQ(uriToText(uri), "http://localhost");
+        EXPECT_EQ(validUrls({url}), QStringList{"http://localhost"});
+        EXPECT_EQ(getNonEmptyName("", url, "fallback"), "localhost");
+        const auto account = InternetAccountState::fromDTO(
+            InternetAccountDTO{"1", "0_0", "", {url}, "", "", std::nullopt, std::nullopt});
+        EXPECT_EQ(account->searchableUrls(), QStringList{"httplocalhost"});
+    }
+    // A text without a scheme still gets "https://" on the second pass.
+    EXPECT_EQ(uriToText(parseUnsafeUri("my_host:8080/x")), uriToText(QUrl("https://my_host:8080/x")));
 }

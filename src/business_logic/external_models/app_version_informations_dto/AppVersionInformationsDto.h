@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,4 +33,9 @@ struct AppVersionInformationsDto {
     // required object whose values are texts or null; "appVersionCheckIntervalInMinutes"
     // any JSON number.
     static AppVersionInformationsDto fromJson(const Json& object);
+};
+
+template <>
+struct std::hash<AppVersionInformationsDto> {
+    std::size_t operator()(const AppVersionInformationsDto& value) const;
 };

@@ -35,7 +35,7 @@ BrowserExtensionQuickModeCache BrowserExtensionQuickModeCache::fromJson(const Js
     if (cache.port < 1 || cache.port > 65535) throw JsonFormatError("port", "not a TCP port");
     const Json& sessions = jsonread::requiredArray(obj, "authorizedSessions");
     cache.authorizedSessions.reserve(sessions.size());
-    for (const Json& s : sessions) cache.authorizedSessions.push_back(AuthorizedSessions::fromMap(s));
+    for (const Json& s : sessions) cache.authorizedSessions.push_back(AuthorizedSessions::fromMap(jsonread::object(s, "authorizedSessions")));
     return cache;
 }
 

@@ -1,6 +1,7 @@
 #include "business_logic/external_models/browser_extension_vault_list_content/BrowserExtensionVaultListContent.h"
 
-
+#include "business_logic/business_to_ui_model/FolderState.h"
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
 #include "business_logic/services/NaturalOrder.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/TextForm.h"
@@ -35,6 +36,15 @@ Json stringList(const QStringList& list) {
 }
 
 }  // namespace
+
+FolderForBeSource FolderForBeSource::fromState(const FolderState& folder) {
+    return FolderForBeSource{folder.id(), folder.name(), folder.parentID(), folder.isSharedVault()};
+}
+
+AccountForBeSource AccountForBeSource::fromState(const InternetAccountState& account) {
+    return AccountForBeSource{account.id(),       account.name(),           account.login(), account.urls(),
+                              account.password(), account.totp().has_value(), account.parentID()};
+}
 
 DetailedStrength rateAccountPasswordForBe(const AccountForBeSource& account) {
     return getAccountPasswordStrength(account.password, account.urls, account.name, account.login);
@@ -261,3 +271,16 @@ Json browserExtensionVaultListAnswer(std::vector<PersoVaultForBE>& persoVaults, 
     return out;
 }
 
+
+ItemForBeList computeFoldersAndAccountsForBE(const std::vector<std::shared_ptr<const InternetAccountState>>& accounts,
+                                             const std::vector<std::shared_ptr<const FolderState>>& folders,
+                                             const AccessLevelOfElement& accessLevelOf,
+                                             const AccountRatingForBe& rate) {
+    std::vector<AccountForBeSource> accountSources;
+    accountSources.reserve(accounts.size());
+    for (const auto& account : accounts) accountSources.push_back(AccountForBeSource::fromState(*account));
+    std::vector<FolderForBeSource> folderSources;
+    folderSources.reserve(folders.size());
+    for (const auto& folder : folders) folderSources.push_back(FolderForBeSource::fromState(*folder));
+    return computeFoldersAndAccountsForBE(accountSources, folderSources, accessLevelOf, rate);
+}

@@ -21,12 +21,17 @@
 #include <memory>
 #include <vector>
 
+class FolderState;
+class InternetAccountState;
+
 // What the tree needs of a folder's state.
 struct FolderForBeSource {
     QString id;
     QString name;
     QString parentID;
     bool isSharedVault = false;
+
+    static FolderForBeSource fromState(const FolderState& folder);
 };
 
 // What the tree needs of an internet account's state. The password is only
@@ -39,6 +44,9 @@ struct AccountForBeSource {
     QString password;
     bool hasTotp = false;
     QString parentID;
+
+    // hasTotp: the account has a one-time-password key.
+    static AccountForBeSource fromState(const InternetAccountState& account);
 };
 
 // The access level of an element of the vault whose tree is built.
@@ -120,6 +128,12 @@ void sortItemsForBe(ItemForBeList& items);
 // Each element appears at most once, whatever the identifiers.
 ItemForBeList computeFoldersAndAccountsForBE(const std::vector<AccountForBeSource>& accounts,
                                              const std::vector<FolderForBeSource>& folders,
+                                             const AccessLevelOfElement& accessLevelOf,
+                                             const AccountRatingForBe& rate = rateAccountPasswordForBe);
+
+// The same from the display states of the vault's accounts and folders.
+ItemForBeList computeFoldersAndAccountsForBE(const std::vector<std::shared_ptr<const InternetAccountState>>& accounts,
+                                             const std::vector<std::shared_ptr<const FolderState>>& folders,
                                              const AccessLevelOfElement& accessLevelOf,
                                              const AccountRatingForBe& rate = rateAccountPasswordForBe);
 

@@ -34,7 +34,7 @@ ButtonConfig ButtonConfig::fromMap(const Json& map) {
     ButtonConfig c;
     const Json& fields = jsonread::requiredArray(obj, "fields");
     c.fields.reserve(fields.size());
-    for (const Json& f : fields) c.fields.push_back(ButtonFieldDeclaration::fromJson(f));
+    for (const Json& f : fields) c.fields.push_back(ButtonFieldDeclaration::fromJson(jsonread::object(f, "fields")));
     c.generalConfigVersion = jsonread::requiredString(obj, "generalConfigVersion");
     c.forceFormDisplay = jsonread::optionalBool(obj, "forceFormDisplay");
     c.disableAccountCreation = jsonread::optionalBool(obj, "disableAccountCreation");

@@ -48,7 +48,7 @@ ImportedAccountData ImportedAccountData::fromMap(const Json& map) {
     d.userId = jsonread::requiredString(obj, "userId");
     if (const Json* data = jsonread::optionalArray(obj, "userData")) {
         d.userData.reserve(data->size());
-        for (const Json& f : *data) d.userData.push_back(SharedFieldStructure::fromMap(f));
+        for (const Json& f : *data) d.userData.push_back(SharedFieldStructure::fromMap(jsonread::object(f, "userData")));
     }
     return d;
 }

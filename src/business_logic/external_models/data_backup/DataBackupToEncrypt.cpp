@@ -1,6 +1,7 @@
 #include "business_logic/external_models/data_backup/DataBackupToEncrypt.h"
 
 #include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/external_models/record_hash/RecordHash.h"
 #include "business_logic/services/foundation/TextForm.h"
 
 Json DataBackupToEncrypt::toJson() const {
@@ -36,4 +37,8 @@ QString DataBackupToRestore::toString() const {
         .field("contactSyncID", contactSyncID)
         .secret("encryptedDataBackup")
         .str();
+}
+
+std::size_t std::hash<DataBackupToEncrypt>::operator()(const DataBackupToEncrypt& b) const {
+    return recordhash::combine(b.syncKey, b.authCode);
 }

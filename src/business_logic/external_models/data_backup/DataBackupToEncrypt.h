@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
+
 struct DataBackupToEncrypt {
     QString syncKey;
     QString authCode;
@@ -20,6 +23,11 @@ struct DataBackupToEncrypt {
     static DataBackupToEncrypt fromJson(const Json& object);
     // Both fields are secrets and show as "***".
     QString toString() const;
+};
+
+template <>
+struct std::hash<DataBackupToEncrypt> {
+    std::size_t operator()(const DataBackupToEncrypt& value) const;
 };
 
 struct DataBackupToRestore {

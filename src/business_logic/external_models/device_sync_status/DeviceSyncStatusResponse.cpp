@@ -1,6 +1,7 @@
 #include "business_logic/external_models/device_sync_status/DeviceSyncStatusResponse.h"
 
 #include "business_logic/external_models/perso_vault_events_response/PersoVaultEventsResponse.h"
+#include "business_logic/external_models/record_hash/RecordHash.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
 DeviceSyncStatusResponse DeviceSyncStatusResponse::fromMap(const Json& map) {
@@ -17,4 +18,8 @@ DeviceSyncStatusResponse DeviceSyncStatusResponse::fromMap(const Json& map) {
 
 DeviceStatus DeviceStatus::fromResponse(const DeviceSyncStatusResponse& response) {
     return {response.deviceIndex, response.appVersion, response.createdAt, response.activeAt};
+}
+
+std::size_t std::hash<DeviceStatus>::operator()(const DeviceStatus& s) const {
+    return recordhash::combine(s.deviceIndex, s.appVersion, s.createdAt, s.activeAt);
 }

@@ -8,7 +8,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct DeviceSyncStatusResponse {
@@ -32,4 +34,9 @@ struct DeviceStatus {
     bool operator==(const DeviceStatus&) const = default;
 
     static DeviceStatus fromResponse(const DeviceSyncStatusResponse& response);
+};
+
+template <>
+struct std::hash<DeviceStatus> {
+    std::size_t operator()(const DeviceStatus& value) const;
 };

@@ -127,3 +127,19 @@ EmergencyMessageWithCheckInterval EmergencyMessageWithCheckInterval::fromDTO(con
     w.checkIntervalInMinutes = r.emergencyMessageCheckFrequencyInMinutes;
     return w;
 }
+
+std::size_t std::hash<EmergencyMessageDto>::operator()(const EmergencyMessageDto& d) const {
+    std::size_t seed = 0xd70;
+    for (const auto* text : {&d.publishDate, &d.maxDate, &d.minVersion, &d.maxVersion, &d.link, &d.fr, &d.en})
+        hashMix(seed, hashOf(*text));
+    for (const auto* flag : {&d.hideAndroid, &d.hideWindows, &d.hideIOS, &d.hideMacOS, &d.hideLinux})
+        hashMix(seed, hashOf(*flag));
+    return seed;
+}
+
+std::size_t std::hash<EmergencyMessageResponseDto>::operator()(const EmergencyMessageResponseDto& r) const {
+    std::size_t seed = 0xd71;
+    hashMix(seed, hashOf(r.emergencyMessageDto));
+    hashMix(seed, hashOf(r.emergencyMessageCheckFrequencyInMinutes));
+    return seed;
+}

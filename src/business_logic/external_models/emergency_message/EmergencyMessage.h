@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,6 +37,11 @@ struct EmergencyMessageDto {
     QString toString() const;
 };
 
+template <>
+struct std::hash<EmergencyMessageDto> {
+    std::size_t operator()(const EmergencyMessageDto& value) const;
+};
+
 struct EmergencyMessageResponseDto {
     std::optional<EmergencyMessageDto> emergencyMessageDto;
     double emergencyMessageCheckFrequencyInMinutes = 0;
@@ -46,6 +52,11 @@ struct EmergencyMessageResponseDto {
     // "emergencyMessageCheckFrequencyMinutes" a JSON integer (30.0 is refused).
     static EmergencyMessageResponseDto fromJson(const Json& object);
     QString toString() const;
+};
+
+template <>
+struct std::hash<EmergencyMessageResponseDto> {
+    std::size_t operator()(const EmergencyMessageResponseDto& value) const;
 };
 
 struct EmergencyMessage {

@@ -53,7 +53,9 @@ std::size_t hashOf(const std::vector<OpaqueJson>& v);
 template <class... Fields>
 std::size_t hashRecord(std::string_view recordName, const Fields&... fields) {
     std::size_t seed = std::hash<std::string_view>{}(recordName);
-    (combine(seed, hashOf(fields)), ...);
+    // Qualified: argument-dependent lookup would also find ValueHash.h's ::hashOf
+    // wherever both headers are included, and the call would be ambiguous.
+    (combine(seed, itemrecord::hashOf(fields)), ...);
     return seed;
 }
 

@@ -1,5 +1,6 @@
 #include "business_logic/external_models/persistable_vault_list/VaultListFileRules.h"
 
+#include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 
 namespace {
 
-// Parses without building anything; records where the parser stopped.
+// Parses without building anything; records where the parser stopped. Only
+// malformed JSON is damage: any other failure (a number beyond the range of a
+// double) is raised as the typed error, and the read fails.
 struct CheckingSax : nlohmann::json_sax<Json> {
     std::size_t errorByte = 0;
     bool null() override { return true; }
@@ -22,7 +25,9 @@ struct CheckingSax : nlohmann::json_sax<Json> {
     bool end_object() override { return true; }
     bool start_array(std::size_t) override { return true; }
     bool end_array() override { return true; }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
+        if (dynamic_cast<const nlohmann::detail::parse_error*>(&error) == nullptr)
+            jsoninput::throwParserFailure(error, position);
         errorByte = position;
         return false;
     }
@@ -37,9 +42,7 @@ std::size_t syntaxErrorByte(std::string_view text) {
     return std::max<std::size_t>(sax.errorByte, 1);
 }
 
-qsizetype characterCount(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size();
-}
+qsizetype characterCount(std::string_view text) { return jsoninput::decodeUtf8(text).size(); }
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -122,15 +125,18 @@ VaultListReadOutcome readMissingFile(const std::vector<int64_t>& indexesWithFile
     return outcome;
 }
 
-VaultListReadOutcome readText(std::string_view text, const std::vector<int64_t>& indexesWithFiles) {
+VaultListReadOutcome readText(std::string_view original, const std::vector<int64_t>& indexesWithFiles) {
     VaultListReadOutcome outcome;
+    // An unpaired surrogate escape in a name is not damage: it reads as U+FFFD.
+    const std::optional<std::string> readable = jsoninput::withLoneSurrogatesReplaced(original);
+    const std::string_view text = readable ? std::string_view(*readable) : original;
     std::string_view usable = text;
     bool empty = characterCount(text) <= 2;
     if (!empty) {
         const std::size_t nul = text.find('\0');
         const std::size_t errorByte = nul != std::string_view::npos ? nul + 1 : syntaxErrorByte(text);
         if (errorByte != 0) {
-            outcome.damagedOriginal = std::string(text);
+            outcome.damagedOriginal = std::string(original);
             outcome.logLine = QString::fromLatin1(kLogPrefix) +
                               QStringLiteral("%1 characters, malformed JSON at byte %2")
                                   .arg(characterCount(text))

@@ -11,7 +11,9 @@
 //    wrong type or a top level that is not an object fails the read (raised);
 //  - a JSON syntax error is repaired by dropping characters from the end until
 //    the text parses or is 2 characters or fewer (then: the empty list). So
-//    trailing garbage after a valid object is dropped.
+//    trailing garbage after a valid object is dropped. Nothing else is damage:
+//    a number beyond the range of a double fails the read like a wrong type,
+//    and an escaped surrogate without its other half reads as U+FFFD.
 // Safety rules kept by every outcome:
 //  - a damaged text is handed back whole so that it is copied aside before the
 //    repaired list is written over it; the log line names only its length and
@@ -52,7 +54,7 @@ std::string toText(const PersistableVaultList& list);
 VaultListReadOutcome readMissingFile(const std::vector<int64_t>& indexesWithFiles);
 
 // The file's text (UTF-8). Raises JsonTypeError / JsonFormatError when the text
-// parses but is not a vault list object.
+// parses but is not a vault list object, or holds a number out of range.
 VaultListReadOutcome readText(std::string_view text, const std::vector<int64_t>& indexesWithFiles);
 
 // list with nextVaultIndex raised above every index of its descriptions and of

@@ -1,6 +1,7 @@
 #include "business_logic/external_models/perso_device_dto/DeviceDTO.h"
 
 #include "business_logic/services/foundation/TextForm.h"
+#include "business_logic/external_models/record_hash/RecordHash.h"
 
 DeviceDTO DeviceDTO::fromEvent(const DeviceAdditionEvent& event) {
     return {event.deviceIndex, event.name, event.appVersion, event.date};
@@ -13,4 +14,8 @@ QString DeviceDTO::toString() const {
         .field("appVersion", appVersion)
         .field("creationDate", creationDate)
         .str();
+}
+
+std::size_t std::hash<DeviceDTO>::operator()(const DeviceDTO& d) const {
+    return recordhash::combine(d.index, d.name, d.appVersion, d.creationDate);
 }

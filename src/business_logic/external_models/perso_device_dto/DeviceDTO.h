@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
+
 #include <cstdint>
 
 struct DeviceDTO {
@@ -20,4 +23,9 @@ struct DeviceDTO {
     // The event's device index, name, app version and date.
     static DeviceDTO fromEvent(const DeviceAdditionEvent& event);
     QString toString() const;
+};
+
+template <>
+struct std::hash<DeviceDTO> {
+    std::size_t operator()(const DeviceDTO& value) const;
 };

@@ -12,7 +12,7 @@ ProDataResponse ProDataResponse::fromMap(const Json& map) {
     r.lastUpdatedAt = jsonread::requiredString(obj, "lastUpdatedAt");
     const Json& vaults = jsonread::requiredArray(obj, "sharedVaults");
     r.sharedVaults.reserve(vaults.size());
-    for (const Json& vault : vaults) r.sharedVaults.push_back(ProSharedVaultRemoteData::fromJson(vault));
+    for (const Json& vault : vaults) r.sharedVaults.push_back(ProSharedVaultRemoteData::fromJson(jsonread::object(vault, "sharedVaults")));
     r.allowedToExport = jsonread::requiredBool(obj, "allowedToExport");
     r.allowedOffline = jsonread::requiredBool(obj, "allowedOffline");
     r.defaultAutolockDelay = jsonread::optionalStrictInt(obj, "defaultAutolockDelay");

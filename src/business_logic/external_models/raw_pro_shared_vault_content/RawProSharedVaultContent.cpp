@@ -2,11 +2,10 @@
 
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
-#include "business_logic/services/foundation/DecimalInt.h"
+#include "business_logic/external_models/raw_pro_vault_content/ProItemLists.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
-#include "business_logic/services/remove_duplicates_in_list/RemoveDuplicatesInList.h"
 
 #include <QSet>
 
@@ -15,38 +14,6 @@
 #include <utility>
 
 namespace {
-
-template <class Record>
-std::vector<Record> readList(const Json& map, std::string_view key)
-{
-    const Json& array = jsonread::requiredArray(map, key);
-    std::vector<Record> list;
-    list.reserve(array.size());
-    for (const Json& item : array) {
-        if (!item.is_object()) throw JsonTypeError(std::string(key), "object", jsonTypeName(item));
-        list.push_back(Record::fromJson(item));
-    }
-    return list;
-}
-
-template <class Record>
-Json writeList(const std::vector<Record>& list)
-{
-    Json array = Json::array();
-    array.get_ref<Json::array_t&>().reserve(list.size());
-    for (const Record& r : list) array.push_back(r.toJson());
-    return array;
-}
-
-template <class Record>
-std::int64_t largestNumericId(const std::vector<Record>& list)
-{
-    std::int64_t largest = 0;
-    for (const Record& r : list) {
-        if (const auto value = parseDecimalInt64(r.id)) largest = std::max(largest, *value);
-    }
-    return largest;
-}
 
 // The date given to the history entry of a password found only on its account.
 DateTimeValue seededHistoryDate()
@@ -96,11 +63,11 @@ RawProSharedVaultContent RawProSharedVaultContent::fromJson(const Json& map)
     const Json& o = jsonread::object(map, "RawProSharedVaultContent");
     RawProSharedVaultContent c;
     const std::int64_t storedCounter = jsonread::requiredTruncatingInt(o, "lastElementID");
-    c.folderList = readList<FolderDTO>(o, "folderList");
-    c.internetAccountList = readList<InternetAccountDTO>(o, "internetAccountList");
-    c.connectorAccountList = readList<ConnectorAccountDTO>(o, "connectorAccountList");
-    c.secureCodeList = readList<SecureCodeDTO>(o, "secureCodeList");
-    c.passwordHistory = readList<PasswordHistoryEntry>(o, "passwordHistory");
+    c.folderList = readRecordList<FolderDTO>(o, "folderList");
+    c.internetAccountList = readRecordList<InternetAccountDTO>(o, "internetAccountList");
+    c.connectorAccountList = readRecordList<ConnectorAccountDTO>(o, "connectorAccountList");
+    c.secureCodeList = readRecordList<SecureCodeDTO>(o, "secureCodeList");
+    c.passwordHistory = readRecordList<PasswordHistoryEntry>(o, "passwordHistory");
     c.isOneElementVault = jsonread::optionalBool(o, "isOneElementVault");
     c.m_sourceMap = OpaqueJson(map);
 
@@ -108,13 +75,11 @@ RawProSharedVaultContent RawProSharedVaultContent::fromJson(const Json& map)
 
     // The counter, before any repair: never below an identifier in use, nor
     // below what the shared vault already handed out.
-    c.lastElementID = std::max({std::int64_t{0}, storedCounter, largestNumericId(c.folderList),
-                                largestNumericId(c.internetAccountList), largestNumericId(c.connectorAccountList),
-                                largestNumericId(c.secureCodeList)});
-
-    const NewIdFunction newId = [&c] { return c.nextElementID(); };
-    c.secureCodeList = fixSameIdInSecureCodeList(c.secureCodeList, newId);
-    c.internetAccountList = fixSameIdInInternetAccountList(c.internetAccountList, newId);
+    const ProItemLists items{c.folderList, c.secureCodeList, c.internetAccountList, c.connectorAccountList,
+                             c.passwordHistory};
+    ElementIdScan ids;
+    ids.scanItems(items);
+    c.lastElementID = repairItemIdentifiers(items, storedCounter, ids, "lastElementID");
     return c;
 }
 
@@ -122,11 +87,11 @@ Json RawProSharedVaultContent::ownJson() const
 {
     Json j = Json::object();
     j["lastElementID"] = lastElementID;
-    j["folderList"] = writeList(folderList);
-    j["internetAccountList"] = writeList(internetAccountList);
-    j["connectorAccountList"] = writeList(connectorAccountList);
-    j["secureCodeList"] = writeList(secureCodeList);
-    j["passwordHistory"] = writeList(passwordHistory);
+    j["folderList"] = writeRecordList(folderList);
+    j["internetAccountList"] = writeRecordList(internetAccountList);
+    j["connectorAccountList"] = writeRecordList(connectorAccountList);
+    j["secureCodeList"] = writeRecordList(secureCodeList);
+    j["passwordHistory"] = writeRecordList(passwordHistory);
     j["isOneElementVault"] = isOneElementVault ? Json(*isOneElementVault) : Json(nullptr);
     return j;
 }
@@ -145,8 +110,7 @@ RawProSharedVaultContent RawProSharedVaultContent::empty(bool isOneElementVault)
 
 QString RawProSharedVaultContent::nextElementID()
 {
-    ++lastElementID;
-    return QString::number(lastElementID);
+    return advanceElementCounter(lastElementID);
 }
 
 QString RawProSharedVaultContent::remappedUnprefixedId(const IdRemapping& remapping, const QString& id)
@@ -157,20 +121,7 @@ QString RawProSharedVaultContent::remappedUnprefixedId(const IdRemapping& remapp
 
 bool RawProSharedVaultContent::folderIsWithin(const QString& folderId, const QString& ancestorId) const
 {
-    QHash<QString, QString> parents;
-    parents.reserve(static_cast<qsizetype>(folderList.size()));
-    for (const FolderDTO& folder : folderList) parents.insert(folder.id, folder.parentID);
-
-    QSet<QString> visited;
-    QString current = folderId;
-    while (true) {
-        if (current == ancestorId) return true;
-        if (visited.contains(current)) return false;
-        visited.insert(current);
-        const auto parent = parents.constFind(current);
-        if (parent == parents.cend()) return false;
-        current = *parent;
-    }
+    return ::folderIsWithin(folderList, folderId, ancestorId);
 }
 
 SharedVaultContentDetails RawProSharedVaultContent::getContentDetailsForServerView() const

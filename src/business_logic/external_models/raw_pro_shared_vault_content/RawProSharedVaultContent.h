@@ -64,7 +64,9 @@ public:
     // identifiers among codes, then accounts, are repaired with fresh
     // identifiers. The counter is the largest of 0, the stored "lastElementID"
     // and every numeric identifier of the four item lists, taken before the
-    // repair, so that no identifier it hands out is already in use.
+    // repair, so that no identifier it hands out is already in use (a repair
+    // that needs one more identifier than the int64 range holds raises
+    // JsonFormatError naming "lastElementID").
     static RawProSharedVaultContent fromJson(const Json& map);
 
     // The content's map merged over the map it was read from.
@@ -75,7 +77,8 @@ public:
     // A new shared vault's content.
     static RawProSharedVaultContent empty(bool isOneElementVault);
 
-    // Advances the counter and returns its decimal text.
+    // Advances the counter and returns its decimal text. Raises
+    // CorruptedVaultDataException when the counter is at the int64 maximum.
     QString nextElementID();
 
     // Applies one event in place. A kind that a shared vault refuses raises

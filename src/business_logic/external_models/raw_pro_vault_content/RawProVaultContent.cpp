@@ -1,60 +1,16 @@
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
 
-#include "business_logic/services/foundation/DecimalInt.h"
+#include "business_logic/external_models/raw_pro_vault_content/ProItemLists.h"
+
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
-#include "business_logic/services/remove_duplicates_in_list/RemoveDuplicatesInList.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <exception>
 #include <string_view>
-#include <unordered_map>
-
-namespace {
-
-template <class Record>
-std::vector<Record> readList(const Json& map, std::string_view key) {
-    const Json& array = jsonread::requiredArray(map, key);
-    std::vector<Record> list;
-    list.reserve(array.size());
-    for (const Json& item : array) {
-        if (!item.is_object()) throw JsonTypeError(std::string(key), "object", jsonTypeName(item));
-        list.push_back(Record::fromJson(item));
-    }
-    return list;
-}
-
-template <class Record>
-Json writeList(const std::vector<Record>& list) {
-    Json array = Json::array();
-    array.get_ref<Json::array_t&>().reserve(list.size());
-    for (const Record& r : list) array.push_back(r.toJson());
-    return array;
-}
-
-// The largest numeric identifier of the six item lists; identifiers that are
-// not decimal numbers are counted, not used.
-struct IdentifierScan {
-    int64_t largest = 0;
-    int notDecimal = 0;
-    std::string firstListWithOne;
-
-    template <class Record>
-    void scan(const std::vector<Record>& list, std::string_view key) {
-        for (const Record& r : list) {
-            if (const auto value = parseDecimalInt64(r.id)) {
-                largest = std::max(largest, *value);
-            } else {
-                if (notDecimal++ == 0) firstListWithOne = std::string(key);
-            }
-        }
-    }
-};
-
-}  // namespace
 
 RawProVaultContent RawProVaultContent::fromJson(const Json& map) {
     RawProVaultContent c = read(map);
@@ -77,14 +33,14 @@ RawProVaultContent RawProVaultContent::read(const Json& map) {
     c.shamirTrustedConfigFootprint = jsonread::optionalString(o, "shamirTrustedConfigFootprint");
     const int64_t storedCounter = jsonread::requiredTruncatingInt(o, "lastElementIndex");
     c.devicePasswordBackupPublicKeyList =
-        readList<DevicePasswordBackupPublicKey>(o, "devicePasswordBackupPublicKeyList");
-    c.creditCardList = readList<CreditCardDTO>(o, "creditCardList");
-    c.ibanList = readList<IbanDTO>(o, "ibanList");
-    c.folderList = readList<FolderDTO>(o, "folderList");
-    c.secureCodeList = readList<SecureCodeDTO>(o, "secureCodeList");
-    c.internetAccountList = readList<InternetAccountDTO>(o, "internetAccountList");
-    c.connectorAccountList = readList<ConnectorAccountDTO>(o, "connectorAccountList");
-    c.passwordHistory = readList<PasswordHistoryEntry>(o, "passwordHistory");
+        readRecordList<DevicePasswordBackupPublicKey>(o, "devicePasswordBackupPublicKeyList");
+    c.creditCardList = readRecordList<CreditCardDTO>(o, "creditCardList");
+    c.ibanList = readRecordList<IbanDTO>(o, "ibanList");
+    c.folderList = readRecordList<FolderDTO>(o, "folderList");
+    c.secureCodeList = readRecordList<SecureCodeDTO>(o, "secureCodeList");
+    c.internetAccountList = readRecordList<InternetAccountDTO>(o, "internetAccountList");
+    c.connectorAccountList = readRecordList<ConnectorAccountDTO>(o, "connectorAccountList");
+    c.passwordHistory = readRecordList<PasswordHistoryEntry>(o, "passwordHistory");
     if (const Json* parents = jsonread::optionalObject(o, "sharedVaultParentMap")) {
         QMap<QString, QString> m;
         for (auto it = parents->begin(); it != parents->end(); ++it)
@@ -93,24 +49,17 @@ RawProVaultContent RawProVaultContent::read(const Json& map) {
     }
     // The counter, before any repair: never below an identifier in use, nor
     // below what the vault already handed out.
-    IdentifierScan ids;
-    ids.scan(c.secureCodeList, "secureCodeList");
-    ids.scan(c.internetAccountList, "internetAccountList");
-    ids.scan(c.connectorAccountList, "connectorAccountList");
-    ids.scan(c.folderList, "folderList");
+    ElementIdScan ids;
+    ids.scanItems(c.itemLists());
     ids.scan(c.ibanList, "ibanList");
     ids.scan(c.creditCardList, "creditCardList");
-    c.lastElementIndex = std::max({int64_t{0}, storedCounter, ids.largest});
-    if (ids.notDecimal > 0) {
-        reportException(std::make_exception_ptr(JsonFormatError(ids.firstListWithOne,
+    if (ids.notDecimal() > 0) {
+        reportException(std::make_exception_ptr(JsonFormatError(ids.firstListWithNotDecimal(),
                                                                 "element identifier is not a decimal number")),
                         QStringLiteral("RawProVaultContent.fromJson"),
-                        {{QStringLiteral("identifiersNotDecimal"), ids.notDecimal}});
+                        {{QStringLiteral("identifiersNotDecimal"), ids.notDecimal()}});
     }
-
-    const NewIdFunction newId = [&c] { return c.nextElementID(); };
-    c.secureCodeList = fixSameIdInSecureCodeList(c.secureCodeList, newId);
-    c.internetAccountList = fixSameIdInInternetAccountList(c.internetAccountList, newId);
+    c.lastElementIndex = repairItemIdentifiers(c.itemLists(), storedCounter, ids, "lastElementIndex");
     return c;
 }
 
@@ -120,14 +69,14 @@ Json RawProVaultContent::ownJson() const {
     j["signingKeyPair"] = signingKeyPair ? signingKeyPair->toJson() : Json(nullptr);
     j["shamirTrustedConfigFootprint"] = itemrecord::optionalText(shamirTrustedConfigFootprint);
     j["lastElementIndex"] = lastElementIndex;
-    j["devicePasswordBackupPublicKeyList"] = writeList(devicePasswordBackupPublicKeyList);
-    j["creditCardList"] = writeList(creditCardList);
-    j["ibanList"] = writeList(ibanList);
-    j["folderList"] = writeList(folderList);
-    j["secureCodeList"] = writeList(secureCodeList);
-    j["internetAccountList"] = writeList(internetAccountList);
-    j["connectorAccountList"] = writeList(connectorAccountList);
-    j["passwordHistory"] = writeList(passwordHistory);
+    j["devicePasswordBackupPublicKeyList"] = writeRecordList(devicePasswordBackupPublicKeyList);
+    j["creditCardList"] = writeRecordList(creditCardList);
+    j["ibanList"] = writeRecordList(ibanList);
+    j["folderList"] = writeRecordList(folderList);
+    j["secureCodeList"] = writeRecordList(secureCodeList);
+    j["internetAccountList"] = writeRecordList(internetAccountList);
+    j["connectorAccountList"] = writeRecordList(connectorAccountList);
+    j["passwordHistory"] = writeRecordList(passwordHistory);
     if (sharedVaultParentMap) {
         Json m = Json::object();
         for (auto it = sharedVaultParentMap->cbegin(); it != sharedVaultParentMap->cend(); ++it)
@@ -152,9 +101,10 @@ RawProVaultContent RawProVaultContent::empty(const QString& deviceId, const QStr
     return c;
 }
 
-QString RawProVaultContent::nextElementID() {
-    ++lastElementIndex;
-    return QString::number(lastElementIndex);
+QString RawProVaultContent::nextElementID() { return advanceElementCounter(lastElementIndex); }
+
+ProItemLists RawProVaultContent::itemLists() {
+    return ProItemLists{folderList, secureCodeList, internetAccountList, connectorAccountList, passwordHistory};
 }
 
 bool RawProVaultContent::operator==(const RawProVaultContent& o) const {

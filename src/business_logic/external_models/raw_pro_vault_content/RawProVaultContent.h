@@ -31,6 +31,7 @@
 #include <vector>
 
 class TessarynEvent;
+struct ProItemLists;
 
 // Identifier remapping used when queued events are replayed over a newer
 // content: an identifier found in the map is replaced by its value.
@@ -70,7 +71,8 @@ public:
     // number is reported and takes no part in the counter. The counter is the
     // largest of 0, the stored "lastElementIndex" and every numeric identifier
     // of the six item lists, taken before the repair, so that the identifiers
-    // the repair and later creations mint were never used.
+    // the repair and later creations mint were never used (a repair that needs
+    // one more identifier than the int64 range holds raises JsonFormatError).
     static RawProVaultContent fromJson(const Json& map);
     // The same, keeping the given map as the source map without copying it.
     static RawProVaultContent fromJson(Json&& map);
@@ -84,7 +86,8 @@ public:
     static RawProVaultContent empty(const QString& deviceId, const QString& devicePasswordBackupPublicKey,
                                     const Base64KeyPair& sharingKeyPair, const Base64KeyPair& signingKeyPair);
 
-    // Advances the counter and returns its decimal text.
+    // Advances the counter and returns its decimal text. Raises
+    // CorruptedVaultDataException when the counter is at the int64 maximum.
     QString nextElementID();
 
     // Applies one event in place. A kind that a Pro vault refuses raises
@@ -125,6 +128,7 @@ public:
 private:
     // Everything of fromJson but keeping the source map.
     static RawProVaultContent read(const Json& map);
+    ProItemLists itemLists();
 
     OpaqueJson m_sourceMap{Json::object()};
 };

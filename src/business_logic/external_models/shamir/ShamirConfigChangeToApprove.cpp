@@ -12,7 +12,7 @@ ShamirConfigChangeToApprove ShamirConfigChangeToApprove::fromMap(const Json& map
     c.bankName = jsonread::requiredString(obj, "bankName");
     const Json& history = jsonread::requiredArray(obj, "shamirConfigHistory");
     c.shamirConfigHistory.reserve(history.size());
-    for (const Json& entry : history) c.shamirConfigHistory.push_back(ShamirConfigForChangeApprovers::fromMap(entry));
+    for (const Json& entry : history) c.shamirConfigHistory.push_back(ShamirConfigForChangeApprovers::fromMap(jsonread::object(entry, "shamirConfigHistory")));
     c.allBanksMap = std::move(allBanksMap);
     return c;
 }

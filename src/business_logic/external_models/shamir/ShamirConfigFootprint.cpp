@@ -25,7 +25,7 @@ ShamirConfigFootprint ShamirConfigFootprint::fromMap(const Json& map) {
     f.creatorEmail = jsonread::requiredString(obj, "creatorEmail");
     const Json& holders = jsonread::requiredArray(obj, "shareholders");
     f.shareholders.reserve(holders.size());
-    for (const Json& h : holders) f.shareholders.push_back(ShamirShareholderFootprint::fromMap(h));
+    for (const Json& h : holders) f.shareholders.push_back(ShamirShareholderFootprint::fromMap(jsonread::object(h, "shareholders")));
     return f;
 }
 

@@ -21,7 +21,7 @@ ShamirConfigForChangeApprovers ShamirConfigForChangeApprovers::fromMap(const Jso
     c.createdAt = jsonread::requiredDate(obj, "createdAt");
     c.rawChange = jsonread::requiredString(obj, "change");
     c.change = ShamirChange::fromMap(parseJson(toStd(c.rawChange)));
-    for (const Json& s : jsonread::requiredArray(obj, "changeSignatures")) ShamirChangeSignature::fromMap(s);
+    for (const Json& s : jsonread::requiredArray(obj, "changeSignatures")) ShamirChangeSignature::fromMap(jsonread::object(s, "changeSignatures"));
     return c;
 }
 

@@ -18,11 +18,11 @@ ShamirConfigForEndUser ShamirConfigForEndUser::fromJson(const Json& map) {
     c.change = ShamirChange::fromMap(parseJson(toStd(c.rawChange)));
     if (const Json* signatures = jsonread::optionalArray(obj, "changeSignatures")) {
         c.changeSignatures.reserve(signatures->size());
-        for (const Json& s : *signatures) c.changeSignatures.push_back(ShamirChangeSignature::fromMap(s));
+        for (const Json& s : *signatures) c.changeSignatures.push_back(ShamirChangeSignature::fromMap(jsonread::object(s, "changeSignatures")));
     }
     if (const Json* holders = jsonread::optionalArray(obj, "holders")) {
         c.holders.reserve(holders->size());
-        for (const Json& h : *holders) c.holders.push_back(ShamirHolderForEndUser::fromJson(h));
+        for (const Json& h : *holders) c.holders.push_back(ShamirHolderForEndUser::fromJson(jsonread::object(h, "holders")));
     }
     c.needsUpdate = jsonread::requiredBool(obj, "needsUpdate");
     return c;

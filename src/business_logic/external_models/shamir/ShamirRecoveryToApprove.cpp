@@ -44,6 +44,6 @@ ShamirRecoveryToApproveResponse ShamirRecoveryToApproveResponse::fromJsonMap(con
     r.isShamirTrustedPerson = jsonread::requiredBool(obj, "isShamirTrustedPerson");
     const Json& requests = jsonread::requiredArray(obj, "pendingRecoveryRequests");
     r.pendingRecoveryRequests.reserve(requests.size());
-    for (const Json& q : requests) r.pendingRecoveryRequests.push_back(ShamirRecoveryToApprove::fromJsonMap(q));
+    for (const Json& q : requests) r.pendingRecoveryRequests.push_back(ShamirRecoveryToApprove::fromJsonMap(jsonread::object(q, "pendingRecoveryRequests")));
     return r;
 }

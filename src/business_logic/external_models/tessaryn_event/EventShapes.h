@@ -56,6 +56,27 @@
         bool operator==(const Name&) const = default;                                            \
     }
 
+// Kinds without fields: only "T" is written.
+#define TESSARYN_EMPTY_EVENT(Name, Tag)                                                          \
+    struct Name {                                                                                \
+        static constexpr std::string_view tag = Tag;                                             \
+        static constexpr auto fields() { return std::tuple{}; }                                  \
+        bool operator==(const Name&) const = default;                                            \
+    }
+
+// Kinds of two required texts, the first shown in text forms; SecondKind is
+// field or secretField.
+#define TESSARYN_TWO_TEXT_EVENT(Name, Tag, First, Second, SecondKind)                            \
+    struct Name {                                                                                \
+        static constexpr std::string_view tag = Tag;                                             \
+        QString First;                                                                           \
+        QString Second;                                                                          \
+        static constexpr auto fields() {                                                         \
+            return std::tuple{field(#First, &Name::First), SecondKind(#Second, &Name::Second)};  \
+        }                                                                                        \
+        bool operator==(const Name&) const = default;                                            \
+    }
+
 // Kinds whose only field is one value ("idx" of the recipient events, the
 // relationship of most contact events). Kind is field or secretField.
 #define TESSARYN_SINGLE_FIELD_EVENT(Name, Tag, Type, Member, Kind)                               \

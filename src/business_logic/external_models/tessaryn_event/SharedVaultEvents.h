@@ -21,11 +21,7 @@ struct SharedVaultCreationEvent {
 };
 
 // Marks a shared vault that shares one element instead of a folder.
-struct SharedVaultUniqueElementSet {
-    static constexpr std::string_view tag = "sharedVaultSetUniqueElement";
-    static constexpr auto fields() { return std::tuple{}; }
-    bool operator==(const SharedVaultUniqueElementSet&) const = default;
-};
+TESSARYN_EMPTY_EVENT(SharedVaultUniqueElementSet, "sharedVaultSetUniqueElement");
 
 TESSARYN_SINGLE_FIELD_EVENT(SharedVaultNameEditionEvent, "sharedVaultEditName", QString, name, field);
 
@@ -48,13 +44,4 @@ TESSARYN_SINGLE_FIELD_EVENT(GiveSharedVaultOwnershipEvent, "giveSharedVaultOwner
 TESSARYN_SINGLE_FIELD_EVENT(RemoveSharedVaultOwnershipEvent, "removeSharedVaultOwnership", int64_t, idx, field);
 
 // elId names the destination folder ("0_0" for the top), not the shared vault.
-struct SharedVaultMoveToFolder {
-    static constexpr std::string_view tag = "moveSharedVaultIntoFolder";
-    QString sharedVaultId;
-    QString elId;
-    static constexpr auto fields() {
-        using E = SharedVaultMoveToFolder;
-        return std::tuple{field("sharedVaultId", &E::sharedVaultId), field("elId", &E::elId)};
-    }
-    bool operator==(const SharedVaultMoveToFolder&) const = default;
-};
+TESSARYN_TWO_TEXT_EVENT(SharedVaultMoveToFolder, "moveSharedVaultIntoFolder", sharedVaultId, elId, field);

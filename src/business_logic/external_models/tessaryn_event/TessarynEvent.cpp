@@ -1,109 +1,45 @@
 #include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
 
-#include "business_logic/services/foundation/ErrorReporter.h"
-#include "business_logic/services/foundation/JsonRead.h"
-#include "business_logic/services/foundation/JsonUnionTypeError.h"
+#include "business_logic/external_models/tessaryn_event/TaggedUnion.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 // Every kind's reader, writer, hash and text form are instantiated here only.
 
 namespace {
 
-using Reader = TessarynEvent (*)(const Json&);
-
-struct ReaderEntry {
-    std::string_view tag;
-    Reader read;
-};
-
-template <class E>
-TessarynEvent readKind(const Json& object) {
-    return EventCodec<E>::read(object);
-}
-
-template <std::size_t... I>
-constexpr auto makeReaders(std::index_sequence<I...>) {
-    return std::array<ReaderEntry, sizeof...(I)>{
-        ReaderEntry{std::variant_alternative_t<I, TessarynEventVariant>::tag,
-                    &readKind<std::variant_alternative_t<I, TessarynEventVariant>>}...};
-}
-
-// In tag order: the order in which tags are tried.
-constexpr auto kReaders = makeReaders(std::make_index_sequence<std::variant_size_v<TessarynEventVariant>>{});
-
-constexpr bool tagsAreDistinct() {
-    for (std::size_t i = 0; i < kReaders.size(); ++i)
-        for (std::size_t j = i + 1; j < kReaders.size(); ++j)
-            if (kReaders[i].tag == kReaders[j].tag) return false;
-    return true;
-}
-static_assert(tagsAreDistinct(), "two event kinds share a tag");
-
 const QString kClassName = QStringLiteral("TessarynEvent");
 
 }  // namespace
 
 TessarynEvent TessarynEvent::fromJson(const Json& object) {
-    jsonread::object(object);
-    const auto t = object.find("T");
-    const Json* tag = t == object.end() ? nullptr : &*t;
-    if (tag && tag->is_string()) {
-        const std::string& text = tag->get_ref<const std::string&>();
-        for (const ReaderEntry& entry : kReaders)
-            if (entry.tag == text) return entry.read(object);
-    }
-    throw JsonUnionTypeError(kClassName.toStdString(), tag);
+    return taggedunion::readByTag<TessarynEvent, TessarynEventVariant>(object, "TessarynEvent");
 }
 
 TessarynEvent TessarynEvent::fromJsonSafe(const Json& object) {
     try {
         return fromJson(object);
-    } catch (const JsonUnionTypeError&) {
-        // Its message quotes the "T" value, which comes from the map.
-        reportException(std::make_exception_ptr(JsonFormatError("T", "invalid union type")),
-                        QStringLiteral("TessarynEvent.fromJsonSafe"));
-    } catch (const JsonError&) {
-        // Type and format errors name the key and the JSON types only.
-        reportException(std::current_exception(), QStringLiteral("TessarynEvent.fromJsonSafe"));
     } catch (...) {
-        reportException(std::make_exception_ptr(JsonFormatError("<root>", "unreadable event")),
-                        QStringLiteral("TessarynEvent.fromJsonSafe"));
+        taggedunion::reportUnreadable(std::current_exception(), QStringLiteral("TessarynEvent.fromJsonSafe"), "event");
     }
     return UnknownEvent{OpaqueJson(object)};
 }
 
-Json TessarynEvent::toJson() const {
-    return std::visit([](const auto& e) { return EventCodec<std::decay_t<decltype(e)>>::write(e); }, m_event);
-}
+Json TessarynEvent::toJson() const { return taggedunion::write(m_event); }
 
 Json TessarynEvent::toJsonSafe() const {
     if (const auto* unknown = std::get_if<UnknownEvent>(&m_event)) return unknown->content.json();
     return toJson();
 }
 
-std::string_view TessarynEvent::tag() const {
-    return std::visit([](const auto& e) { return std::decay_t<decltype(e)>::tag; }, m_event);
-}
+std::string_view TessarynEvent::tag() const { return taggedunion::tagOf(m_event); }
 
 bool TessarynEvent::operator==(const TessarynEvent& other) const { return m_event == other.m_event; }
 
-std::size_t TessarynEvent::hash() const {
-    return std::visit(
-        [this](const auto& e) { return EventCodec<std::decay_t<decltype(e)>>::hash(e, 0x7e5 + m_event.index()); },
-        m_event);
-}
+std::size_t TessarynEvent::hash() const { return taggedunion::hash(m_event, 0x7e5); }
 
-QString TessarynEvent::toString() const {
-    return std::visit(
-        [](const auto& e) {
-            using E = std::decay_t<decltype(e)>;
-            return EventCodec<E>::text(e, kClassName + QLatin1Char('.') + textform::of(E::tag));
-        },
-        m_event);
-}
+QString TessarynEvent::toString() const { return taggedunion::text(m_event, kClassName); }
 
 std::optional<InternetAccountHistoryEvent> InternetAccountHistoryEvent::of(const TessarynEvent& event) {
     if (const auto* e = event.getIf<InternetAccountCreationEvent>()) return InternetAccountHistoryEvent{e->elId, e->pwd, e->date};

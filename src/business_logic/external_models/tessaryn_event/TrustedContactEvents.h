@@ -22,28 +22,11 @@ struct TrustedContactAdditionEvent {
     bool operator==(const TrustedContactAdditionEvent&) const = default;
 };
 
-struct TrustedContactNameEditionEvent {
-    static constexpr std::string_view tag = "editTrustedContactName";
-    QString contactRelationshipID;
-    QString name;
-    static constexpr auto fields() {
-        using E = TrustedContactNameEditionEvent;
-        return std::tuple{field("contactRelationshipID", &E::contactRelationshipID), field("name", &E::name)};
-    }
-    bool operator==(const TrustedContactNameEditionEvent&) const = default;
-};
+TESSARYN_TWO_TEXT_EVENT(TrustedContactNameEditionEvent, "editTrustedContactName", contactRelationshipID, name, field);
 
 // serverId: the contact's vault identifier on the personal server.
-struct TrustedContactConfirmationEvent {
-    static constexpr std::string_view tag = "confirmTrustedContact";
-    QString contactRelationshipID;
-    QString serverId;
-    static constexpr auto fields() {
-        using E = TrustedContactConfirmationEvent;
-        return std::tuple{field("contactRelationshipID", &E::contactRelationshipID), field("serverId", &E::serverId)};
-    }
-    bool operator==(const TrustedContactConfirmationEvent&) const = default;
-};
+TESSARYN_TWO_TEXT_EVENT(TrustedContactConfirmationEvent, "confirmTrustedContact", contactRelationshipID, serverId,
+                        field);
 
 TESSARYN_CONTACT_EVENT(TrustedContactDropEvent, "dropTrustedContact");
 TESSARYN_CONTACT_EVENT(MyDataBackup, "myDataBackup");
@@ -54,17 +37,8 @@ TESSARYN_CONTACT_EVENT(MyPasswordBackup, "myPasswordBackup");
 TESSARYN_CONTACT_EVENT(MyPasswordBackupCancellation, "cancelMyPasswordBackup");
 
 // This vault holds the contact's password backup key.
-struct ContactPasswordBackup {
-    static constexpr std::string_view tag = "contactPasswordBackup";
-    QString contactRelationshipID;
-    QString passwordBackupKey;
-    static constexpr auto fields() {
-        using E = ContactPasswordBackup;
-        return std::tuple{field("contactRelationshipID", &E::contactRelationshipID),
-                          secretField("passwordBackupKey", &E::passwordBackupKey)};
-    }
-    bool operator==(const ContactPasswordBackup&) const = default;
-};
+TESSARYN_TWO_TEXT_EVENT(ContactPasswordBackup, "contactPasswordBackup", contactRelationshipID, passwordBackupKey,
+                        secretField);
 
 TESSARYN_CONTACT_EVENT(ContactPasswordBackupCancellation, "cancelContactPasswordBackup");
 

@@ -3,6 +3,7 @@
 #include "business_logic/services/FormQuery.h"
 #include "business_logic/services/foundation/DecimalInt.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/TextForm.h"
 

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
+
 #include <optional>
 
 struct TrustedContactDTO {
@@ -18,4 +21,9 @@ struct TrustedContactDTO {
 
     bool operator==(const TrustedContactDTO&) const = default;
     QString toString() const;
+};
+
+template <>
+struct std::hash<TrustedContactDTO> {
+    std::size_t operator()(const TrustedContactDTO& value) const;
 };

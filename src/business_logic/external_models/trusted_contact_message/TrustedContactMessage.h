@@ -5,7 +5,7 @@
 // encrypted under the relationship's secret key. One of five kinds told by
 // "T". Keys are secrets in the log text form.
 
-#include "business_logic/external_models/tessaryn_event/EventFields.h"
+#include "business_logic/external_models/tessaryn_event/EventShapes.h"
 
 #include <optional>
 #include <string_view>
@@ -14,48 +14,20 @@
 #include <variant>
 
 // A personal shared vault offered to the contact.
-struct SharedVaultMessage {
-    static constexpr std::string_view tag = "sharedVault";
-    QString serverSharedVaultID;
-    QString sharedVaultSecret;
-    static constexpr auto fields() {
-        using E = SharedVaultMessage;
-        return std::tuple{field("serverSharedVaultID", &E::serverSharedVaultID),
-                          secretField("sharedVaultSecret", &E::sharedVaultSecret)};
-    }
-    bool operator==(const SharedVaultMessage&) const = default;
-};
+TESSARYN_TWO_TEXT_EVENT(SharedVaultMessage, "sharedVault", serverSharedVaultID, sharedVaultSecret, secretField);
 
 // The sender entrusted its data backup to this vault.
-struct DataBackupMessage {
-    static constexpr std::string_view tag = "dataBackup";
-    static constexpr auto fields() { return std::tuple{}; }
-    bool operator==(const DataBackupMessage&) const = default;
-};
+TESSARYN_EMPTY_EVENT(DataBackupMessage, "dataBackup");
 
 // The sender withdrew its data backup.
-struct DropDataBackupMessage {
-    static constexpr std::string_view tag = "dropDataBackup";
-    static constexpr auto fields() { return std::tuple{}; }
-    bool operator==(const DropDataBackupMessage&) const = default;
-};
+TESSARYN_EMPTY_EVENT(DropDataBackupMessage, "dropDataBackup");
 
 // The sender's latest password backup key.
-struct MasterPasswordBackupMessage {
-    static constexpr std::string_view tag = "masterPasswordBackup";
-    QString passwordBackupKey;
-    static constexpr auto fields() {
-        return std::tuple{secretField("passwordBackupKey", &MasterPasswordBackupMessage::passwordBackupKey)};
-    }
-    bool operator==(const MasterPasswordBackupMessage&) const = default;
-};
+TESSARYN_SINGLE_FIELD_EVENT(MasterPasswordBackupMessage, "masterPasswordBackup", QString, passwordBackupKey,
+                            secretField);
 
 // The sender withdrew its password backup key.
-struct DropMasterPasswordBackupMessage {
-    static constexpr std::string_view tag = "dropMasterPasswordBackup";
-    static constexpr auto fields() { return std::tuple{}; }
-    bool operator==(const DropMasterPasswordBackupMessage&) const = default;
-};
+TESSARYN_EMPTY_EVENT(DropMasterPasswordBackupMessage, "dropMasterPasswordBackup");
 
 // In tag order: the order in which the reader tries the tags.
 using TrustedContactMessageVariant = std::variant<SharedVaultMessage, DataBackupMessage, DropDataBackupMessage,

@@ -247,6 +247,10 @@ private:
 
 using Json = nlohmann::basic_json<tessaryn::detail::IndexedOrderedMap>;
 
+// The JSON type's members are compiled once, in Json.cpp, instead of in every
+// file that uses them (member templates such as get<T>() still are).
+extern template class nlohmann::basic_json<tessaryn::detail::IndexedOrderedMap>;
+
 // Maximum nesting depth accepted when parsing outside input.
 inline constexpr int kMaxJsonDepth = 256;
 
@@ -257,7 +261,9 @@ inline std::string compactJson(const Json& value) {
 }
 
 // Parses outside input. Throws JsonFormatError (see JsonRead.h) on malformed
-// text or nesting deeper than kMaxJsonDepth; the message never quotes the text.
+// text (JsonSyntaxError), a number beyond the range of a double or nesting
+// deeper than kMaxJsonDepth; the message never quotes the text. An unpaired
+// surrogate escape reads as U+FFFD (see JsonInput.h).
 Json parseJson(std::string_view text);
 
 // Deep equality and hash that ignore the key order of objects (for opaque

@@ -1,5 +1,7 @@
 #include "business_logic/services/foundation/JsonRead.h"
 
+#include "business_logic/services/foundation/JsonInput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -52,14 +54,30 @@ int nestingDepth(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Builds the value like Json::parse, but a failure becomes the typed error of
+// JsonInput.h (the parser's own message quotes the text).
+struct TypedErrorDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
+    using nlohmann::detail::json_sax_dom_parser<Json>::json_sax_dom_parser;
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
+        jsoninput::throwParserFailure(error, position);
+    }
+};
+
+}  // namespace
+
+QString toQString(std::string_view s) { return jsoninput::decodeUtf8(s); }
+
 Json parseJson(std::string_view text) {
     if (nestingDepth(text) > kMaxJsonDepth) throw JsonFormatError("<root>", "nesting too deep");
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        // The parser's message quotes the offending text: report only the position.
-        throw JsonFormatError("<root>", "malformed JSON at byte " + std::to_string(e.byte));
-    }
+    const std::optional<std::string> repaired = jsoninput::withLoneSurrogatesReplaced(text);
+    const std::string_view input = repaired ? std::string_view(*repaired) : text;
+    Json result;
+    TypedErrorDomParser builder(result);
+    Json::sax_parse(input.begin(), input.end(), &builder);
+    return result;
 }
 
 static bool deepEqualsImpl(const Json& a, const Json& b);

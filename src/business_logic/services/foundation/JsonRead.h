@@ -86,6 +86,6 @@ const Json* member(const Json& obj, std::string_view key);
 
 }  // namespace jsonread
 
-// UTF-8 at the JSON boundary.
-inline QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+// UTF-8 at the JSON boundary (a leading byte-order mark is kept, see JsonInput.h).
+QString toQString(std::string_view s);
 inline std::string toStd(const QString& s) { return s.toStdString(); }

@@ -1,5 +1,7 @@
 #include "business_logic/services/helpers/ElementCounterScan.h"
 
+#include "business_logic/services/foundation/JsonInput.h"
+
 #include <algorithm>
 #include <limits>
 #include <array>
@@ -33,7 +35,7 @@ struct Scanner {
                         const auto it = map.find(key);
                         if (it != map.end() && it->is_string()) {
                             const std::string& text = it->template get_ref<const std::string&>();
-                            take(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+                            take(jsoninput::decodeUtf8(text));
                         }
                     }
                 } else {

@@ -2,14 +2,14 @@
 
 #include "business_logic/services/foundation/DecimalInt.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/JsonInput.h"
 
 namespace {
 
 std::string shownName(const std::string& name) {
     if (name.size() <= static_cast<std::size_t>(EventListMemberError::kMaxShownLength)) return name;
     // Cut on a code point boundary, as a text of UTF-16 units.
-    const QString cut = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
-                            .left(EventListMemberError::kMaxShownLength);
+    const QString cut = jsoninput::decodeUtf8(name).left(EventListMemberError::kMaxShownLength);
     return cut.toStdString() + "…";
 }
 
@@ -47,7 +47,7 @@ EventList EventListSerializer::fromJson(const Json& object) {
 
 void EventListSerializer::readMember(EventList& eventList, const std::string& name, const Json& value) {
     const std::optional<int64_t> index =
-        value.is_object() ? parseDecimalInt64(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+        value.is_object() ? parseDecimalInt64(jsoninput::decodeUtf8(name))
                           : std::nullopt;
     if (!index) {
         reportException(std::make_exception_ptr(EventListMemberError(name)),

@@ -1,5 +1,6 @@
 #include "business_logic/services/helpers/EventLogStreamReader.h"
 
+#include "business_logic/services/foundation/JsonInput.h"
 
 #include <memory>
 #include <string>
@@ -80,9 +81,9 @@ public:
     }
 
     template <class Exception>
-    bool parse_error(std::size_t position, const std::string&, const Exception&) {
+    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
         // The parser's message quotes the text: give the position only.
-        throw JsonFormatError("<root>", "malformed JSON at byte " + std::to_string(position));
+        jsoninput::throwParserFailure(error, position);
     }
 
 private:
@@ -157,6 +158,8 @@ private:
 
 EventLogStreamResult EventLogStreamReader::read(std::string_view text) {
     Handler handler;
-    Json::sax_parse(text.begin(), text.end(), &handler);
+    const std::optional<std::string> repaired = jsoninput::withLoneSurrogatesReplaced(text);
+    const std::string_view input = repaired ? std::string_view(*repaired) : text;
+    Json::sax_parse(input.begin(), input.end(), &handler);
     return std::move(handler.result);
 }

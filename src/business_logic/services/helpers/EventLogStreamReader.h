@@ -20,8 +20,10 @@ struct EventLogStreamResult {
 
 class EventLogStreamReader {
 public:
-    // Raises JsonFormatError on malformed text or nesting deeper than
-    // kMaxJsonDepth, JsonTypeError ("<root>") when the root is not an object.
-    // Log members are read and reported as EventListSerializer::fromJson does.
+    // Raises JsonFormatError on malformed text (JsonSyntaxError), a number
+    // beyond the range of a double or nesting deeper than kMaxJsonDepth,
+    // JsonTypeError ("<root>") when the root is not an object; an unpaired
+    // surrogate escape reads as U+FFFD (JsonInput.h). Log members are read and
+    // reported as EventListSerializer::fromJson does.
     static EventLogStreamResult read(std::string_view text);
 };

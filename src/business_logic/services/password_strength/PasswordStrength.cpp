@@ -1,5 +1,6 @@
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
 #include "business_logic/services/SafeUri.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
@@ -132,4 +133,11 @@ DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account
                                                const AccountPasswordRater& rater)
 {
     return rater.rate(account.password, account.urls, account.name, account.login, duplicateCount);
+}
+
+DetailedStrength getAccountStatePasswordStrength(const InternetAccountState& account,
+                                                 std::optional<std::int64_t> duplicateCount,
+                                                 const AccountPasswordRater& rater)
+{
+    return rater.rate(account.password(), account.urls(), account.name(), account.login(), duplicateCount);
 }

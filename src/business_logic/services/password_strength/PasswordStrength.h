@@ -22,6 +22,8 @@
 #include <functional>
 #include <optional>
 
+class InternetAccountState;
+
 // Passwords at least this long (UTF-16 code units) are not estimated.
 inline constexpr qsizetype maxEstimatedPasswordLength = 49;
 
@@ -82,6 +84,12 @@ private:
 DetailedStrength getAccountPasswordStrength(const QString& password, const QStringList& urls, const QString& name,
                                             const QString& login,
                                             std::optional<std::int64_t> duplicateCount = std::nullopt);
+
+// The same for an account of the vault's tree: its password, URLs, name and
+// login (a rating the state already holds is not used).
+DetailedStrength getAccountStatePasswordStrength(const InternetAccountState& account,
+                                                 std::optional<std::int64_t> duplicateCount = std::nullopt,
+                                                 const AccountPasswordRater& rater = AccountPasswordRater::shared());
 
 // The same for an account record: its password, URLs, name and login.
 DetailedStrength getAccountDTOPasswordStrength(const InternetAccountDTO& account,

@@ -7,11 +7,9 @@
 
 namespace {
 
-// Values taken whole from the new map. A one-time-password descriptor is one
-// value: merging it key by key would keep an old algorithm, digit count or
-// period that the new descriptor no longer has.
-constexpr std::array<std::string_view, 6> kReplacedWhole = {
-    "sharedVaultParentMap", "sharingKeyPair", "signingKeyPair", "passwordHistory", "totpV2", "totp"};
+// Values taken whole from the new map.
+constexpr std::array<std::string_view, 4> kReplacedWhole = {"sharedVaultParentMap", "sharingKeyPair",
+                                                             "signingKeyPair", "passwordHistory"};
 
 bool replacedWhole(std::string_view key) {
     for (std::string_view k : kReplacedWhole)
@@ -50,6 +48,22 @@ private:
 
 Json mergeMaps(const Json& oldMap, Json newMap);
 Json mergeLists(const Json& oldList, Json newList);
+
+// A list item is a record: each key the record writes takes the record's value
+// whole (a nested object or list is never merged: a key removed inside it stays
+// removed), and only the keys it does not write keep their stored value.
+Json mergeRecord(const Json& oldItem, Json newItem) {
+    Json result = Json::object();
+    result.get_ref<Json::object_t&>().reserve(oldItem.size() + newItem.size());
+    for (auto it = oldItem.begin(); it != oldItem.end(); ++it) {
+        const auto found = newItem.find(it.key());
+        result[it.key()] = found == newItem.end() ? it.value() : std::move(*found);
+    }
+    for (auto it = newItem.begin(); it != newItem.end(); ++it) {
+        if (!oldItem.contains(it.key())) result[it.key()] = std::move(it.value());
+    }
+    return result;
+}
 
 // newValue is consumed: its parts move into the result instead of being copied.
 Json mergeValue(std::string_view key, const Json& oldValue, Json newValue) {
@@ -98,7 +112,7 @@ Json mergeLists(const Json& oldList, Json newList) {
         }
         // Neither key: no old element can be told to be the same one.
         if (!index) continue;
-        if (const std::size_t* match = index->find(*keyValue)) element = mergeMaps(oldList[*match], std::move(element));
+        if (const std::size_t* match = index->find(*keyValue)) element = mergeRecord(oldList[*match], std::move(element));
     }
     return newList;
 }

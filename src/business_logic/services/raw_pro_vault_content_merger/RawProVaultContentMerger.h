@@ -6,8 +6,8 @@
 //
 // rawProVaultContentMergeMaps(oldMap, newMap): every key of oldMap in its order,
 // then the keys only newMap has, in newMap's order. For a key in both:
-//   - "sharedVaultParentMap", "sharingKeyPair", "signingKeyPair", "passwordHistory"
-//     and the one-time-password descriptors ("totpV2", "totp"): the new value whole;
+//   - "sharedVaultParentMap", "sharingKeyPair", "signingKeyPair", "passwordHistory":
+//     the new value whole;
 //   - an old list: the list rule below;
 //   - an old map: the two maps merged recursively;
 //   - otherwise the new value (a new null wins).
@@ -18,6 +18,10 @@
 // element holding "id" (else "deviceId") merged with the first old map having the
 // same value under that key; other elements unchanged. Old elements that nothing
 // matches are dropped. Linear: the old elements are indexed once.
+// The elements are records: a matched element keeps the new element's keys with
+// their new values whole (nested objects and lists, such as a one-time-password
+// descriptor or a connector account's data, are not merged), then the keys only
+// the old element has (written by a newer version) with their old values.
 //
 // Old and new values of different kinds under one key give the new value.
 // Neither argument is changed.

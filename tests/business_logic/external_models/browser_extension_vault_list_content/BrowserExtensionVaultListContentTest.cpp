@@ -1,10 +1,13 @@
 #include "business_logic/external_models/browser_extension_vault_list_content/BrowserExtensionVaultListContent.h"
 
+#include "business_logic/business_to_ui_model/FolderState.h"
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
 
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -183,3 +186,34 @@ TEST(BrowserExtensionTree, VaultRecordsAndAnswer) {
               R"([{"id":3,"bankName":"Bank A","userEmail":"me@bank.example","isLocked":true,"children":[]}])");
 }
 
+
+// The tree is built from the vault's display states as from their sources.
+TEST(BrowserExtensionTree, BuildsFromTheDisplayStates) {
+    const std::vector<std::shared_ptr<const FolderState>> folders = {
+        std::make_shared<const FolderState>(FolderState::Fields{"sv3/0_0", "Team", "0_0", true}),
+        std::make_shared<const FolderState>(FolderState::Fields{"f1", "Work", "sv3/0_0", false}),
+    };
+    const std::vector<std::shared_ptr<const InternetAccountState>> accounts = {
+        std::make_shared<const InternetAccountState>(InternetAccountState::Fields{
+            .id = "a1", .name = "Mail", .parentID = "f1", .urls = {"https://mail.example"}, .login = "me",
+            .password = "s3cret", .totp = TotpUrlDescriptor::fromSecret("JBSWY3DPEHPK3PXP")}),
+        std::make_shared<const InternetAccountState>(
+            InternetAccountState::Fields{.id = "a2", .name = "Top", .parentID = "0_0", .password = ""}),
+    };
+    std::vector<QString> rated;
+    const AccountRatingForBe rate = [&rated](const AccountForBeSource& a) {
+        rated.push_back(a.password);
+        return greenRating(a);
+    };
+    auto tree = computeFoldersAndAccountsForBE(accounts, folders, ownerEverywhere, rate);
+    PersoVaultForBE vault{1, "Mine", false, std::move(tree)};
+    EXPECT_EQ(compactJson(vault.toMap().at("children")),
+              R"([{"type":"account","id":"a2","name":"Top","login":"","redirectUrls":[],"hasPassword":false,)"
+              R"("pwdLength":0,"passwordShield":"strong","hasTotp":false,"canSeeSecrets":true,"canUpdateSecrets":true},)"
+              R"({"type":"folder","id":"sv3/0_0","name":"Team","isShared":true,"children":[{"type":"folder","id":"f1",)"
+              R"("name":"Work","isShared":false,"children":[{"type":"account","id":"a1","name":"Mail","login":"me",)"
+              R"("redirectUrls":["https://mail.example"],"hasPassword":true,"pwdLength":6,"passwordShield":"strong",)"
+              R"("hasTotp":true,"canSeeSecrets":true,"canUpdateSecrets":true}]}]}])");
+    std::sort(rated.begin(), rated.end());
+    EXPECT_EQ(rated, (std::vector<QString>{"", "s3cret"}));  // each account rated once, from its state
+}

@@ -1,6 +1,9 @@
 #include "business_logic/external_models/persistable_vault_list/VaultListFileRules.h"
 
+#include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonRead.h"
+
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -159,4 +162,30 @@ TEST(VaultListFileRules, FastRepairMatchesTheCharacterByCharacterRule) {
     }
     for (const auto& t : texts)
         ASSERT_EQ(VaultListFileRules::longestParsablePrefix(t), naiveLongestPrefix(t)) << t;
+}
+
+// Only malformed JSON is damage: a number beyond the range of a double fails
+// the read (the file stays as it is) instead of being "repaired" to an empty
+// list, and a name holding half an emoji is read, not cut away.
+TEST(VaultListFileRules, OnlySyntaxErrorsAreRepaired) {
+    const std::string withUnknownKey = kValid.substr(0, kValid.size() - 1) + R"(,"x":1e400})";
+    const std::string withHugeNextIndex =
+        R"({"nextVaultIndex":1e400,"persoVaultList":[{"index":1,"name":"Perso"}],"proVaultList":[]})";
+    for (const std::string& text : {withUnknownKey, withHugeNextIndex}) {
+        SCOPED_TRACE(text);
+        try {
+            (void)VaultListFileRules::readText(text, {1});
+            ADD_FAILURE() << "read without error";
+        } catch (const JsonFormatError& e) {
+            EXPECT_EQ(dynamic_cast<const JsonSyntaxError*>(&e), nullptr);
+            EXPECT_EQ(std::string(e.what()).find("1e400"), std::string::npos);
+        }
+    }
+
+    const auto outcome = VaultListFileRules::readText(
+        R"({"nextVaultIndex":2,"persoVaultList":[{"index":1,"name":"Photos \ud83d"}],"proVaultList":[]})", {});
+    EXPECT_FALSE(outcome.damagedOriginal.has_value());
+    EXPECT_FALSE(outcome.mustPersist);
+    ASSERT_EQ(outcome.list.persoVaultList.size(), 1u);
+    EXPECT_EQ(outcome.list.persoVaultList[0].name, QStringLiteral("Photos ") + QChar(0xFFFD));
 }

@@ -313,3 +313,83 @@ TEST(VaultStateRecords, EqualityTextFormsAndCopy) {
     EXPECT_TRUE(response.toString().contains(QString(500, 'b')));
     EXPECT_FALSE(response.toString().contains(QString(501, 'b')));
 }
+
+namespace {
+
+// Equal records hash alike; each listed change makes an unequal record that
+// (with these values) hashes apart.
+template <class Record>
+void expectHashFollowsEquality(const Record& base, const std::vector<Record>& equalOnes,
+                               const std::vector<Record>& differentOnes) {
+    const std::hash<Record> hash;
+    for (const Record& same : equalOnes) {
+        EXPECT_TRUE(same == base);
+        EXPECT_EQ(hash(same), hash(base));
+    }
+    for (const Record& other : differentOnes) {
+        EXPECT_FALSE(other == base);
+        EXPECT_NE(hash(other), hash(base));
+    }
+}
+
+}  // namespace
+
+TEST(PersonalServerRecordHashes, AgreeWithEquality) {
+    const DateTimeValue t1 = DateTimeValue::fromMilliseconds(1'700'000'000'000);
+    const DateTimeValue t2 = DateTimeValue::fromMilliseconds(1'700'000'000'001);
+    {
+        SCOPED_TRACE("DeviceStatus");
+        const DeviceStatus base{3, "6.1.0", t1, t2};
+        expectHashFollowsEquality(base, {DeviceStatus{3, "6.1.0", t1, t2}},
+                                  {DeviceStatus{4, "6.1.0", t1, t2}, DeviceStatus{3, "6.1.1", t1, t2},
+                                   DeviceStatus{3, "6.1.0", t2, t2}, DeviceStatus{3, "6.1.0", t1, t1}});
+    }
+    {
+        SCOPED_TRACE("DeviceDTO");
+        const DeviceDTO base{2, "Laptop", "6.1.0", t1};
+        expectHashFollowsEquality(base, {DeviceDTO{2, "Laptop", "6.1.0", t1}},
+                                  {DeviceDTO{1, "Laptop", "6.1.0", t1}, DeviceDTO{2, "Desk", "6.1.0", t1},
+                                   DeviceDTO{2, "Laptop", "6.0.0", t1}, DeviceDTO{2, "Laptop", "6.1.0", t2}});
+    }
+    {
+        SCOPED_TRACE("TrustedContactDTO");
+        const TrustedContactDTO base{"rel", "Ann", std::nullopt};
+        TrustedContactDTO confirmed = base;
+        confirmed.serverVaultID = "12";
+        TrustedContactDTO backedUp = base;
+        backedUp.iHaveHisDataBackup = true;
+        TrustedContactDTO accepted = base;
+        accepted.invitationPending = false;
+        expectHashFollowsEquality(base, {TrustedContactDTO{"rel", "Ann", std::nullopt}},
+                                  {confirmed, backedUp, accepted, TrustedContactDTO{"rel2", "Ann", std::nullopt}});
+    }
+    {
+        SCOPED_TRACE("DataBackupToEncrypt");
+        expectHashFollowsEquality(DataBackupToEncrypt{"k", "c"}, {DataBackupToEncrypt{"k", "c"}},
+                                  {DataBackupToEncrypt{"c", "k"}, DataBackupToEncrypt{"k", "d"}});
+    }
+    {
+        SCOPED_TRACE("AppVersionInformationsDto");
+        const AppVersionInformationsDto base{"5.0.0", {{"linux", "6.2.0"}, {"android", std::nullopt}}, 360.0};
+        // Other platform names, an absent platform and null compare equal; so must they hash.
+        const AppVersionInformationsDto sameKnown{"5.0.0", {{"tvOS", "9"}, {"linux", "6.2.0"}}, 360.0};
+        expectHashFollowsEquality(base, {sameKnown},
+                                  {AppVersionInformationsDto{"5.0.0", {{"linux", "6.3.0"}}, 360.0},
+                                   AppVersionInformationsDto{"5.0.1", {{"linux", "6.2.0"}}, 360.0},
+                                   AppVersionInformationsDto{"5.0.0", {{"linux", "6.2.0"}}, 60.0}});
+    }
+    {
+        SCOPED_TRACE("EmergencyMessageDto and its response");
+        EmergencyMessageDto base;
+        base.en = "Update now";
+        base.hideLinux = false;
+        EmergencyMessageDto other = base;
+        other.hideLinux = true;
+        EmergencyMessageDto unset = base;
+        unset.hideLinux.reset();
+        expectHashFollowsEquality(base, {EmergencyMessageDto(base)}, {other, unset});
+        expectHashFollowsEquality(EmergencyMessageResponseDto{base, 30.0}, {EmergencyMessageResponseDto{base, 30.0}},
+                                  {EmergencyMessageResponseDto{other, 30.0}, EmergencyMessageResponseDto{base, 60.0},
+                                   EmergencyMessageResponseDto{std::nullopt, 30.0}});
+    }
+}

@@ -113,6 +113,9 @@ struct PlacementCase {
     QStringList connectorAccounts;
 };
 
+// The case as ctest and failure messages name it.
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.label; }
+
 class ProVaultStateRebuildTest : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(ProVaultStateRebuildTest, MergesSharedVaultsIntoOneTree) {
@@ -166,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {QStringLiteral("5<0_0"), QStringLiteral("sv12/0_0<0_0"), QStringLiteral("sv12/3<sv12/0_0")},
                       {QStringLiteral("8<5"), QStringLiteral("sv12/7<sv12/3"), QStringLiteral("sv14/1<0_0")},
                       kCodes,
-                      kConnectors}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      kConnectors}));
 
 TEST(ProVaultStateTest, ListsDirectChildrenInOrder) {
     const auto placed = QMap<QString, QString>{{QStringLiteral("12"), QStringLiteral("5")}};

@@ -107,25 +107,7 @@ TEST(RawProSharedVaultContentApplyEvent, EditionsMovesAndDeletions)
     EXPECT_TRUE(c.connectorAccountList.empty());
 }
 
-TEST(RawProSharedVaultContentApplyEvent, FolderIsNeverMovedIntoItsOwnSubtree)
-{
-    auto c = RawProSharedVaultContent::empty(false);
-    c.applyEvent(FolderCreationEvent{"1", "A", "0_0"});
-    c.applyEvent(FolderCreationEvent{"2", "B", "1"});
-    c.applyEvent(FolderCreationEvent{"3", "C", "2"});
-    const auto before = c.folderList;
-    c.applyEvent(FolderMoveEvent{"1", "3", kDate}); // below itself
-    c.applyEvent(FolderMoveEvent{"1", "1", kDate}); // into itself
-    EXPECT_EQ(c.folderList, before);
-    c.applyEvent(FolderMoveEvent{"3", "0_0", kDate});
-    EXPECT_EQ(c.folderList.at(2).parentID, "0_0");
-
-    // A cycle already stored ends the walk instead of looping.
-    c.folderList = {{"1", "A", "2", false}, {"2", "B", "1", false}, {"3", "C", "0_0", false}};
-    EXPECT_FALSE(c.folderIsWithin("1", "3"));
-    c.applyEvent(FolderMoveEvent{"3", "1", kDate});
-    EXPECT_EQ(c.folderList.at(2).parentID, "1");
-}
+// Folder moves into a folder's own subtree: ProItemListsTest.
 
 TEST(RawProSharedVaultContentApplyEvent, RefusedKindsLeaveTheContentAsItWas)
 {

@@ -1,6 +1,8 @@
 // Account password rating: thresholds, colours, user inputs, the cache and failures.
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
+
 #include "support/RecordingErrorReporter.h"
 
 #include "support/QtPrinters.h"
@@ -138,6 +140,20 @@ TEST(AccountPasswordRating, PassesTheAccountsUserInputsToTheEstimator)
     CountingRater r;
     r.rater.rate("secret", {"shop.example/cart"}, "Shop", "alice@mail.example");
     EXPECT_EQ(r.lastInputs, (QStringList{"shop.example", "Shop", "alice"}));
+}
+
+TEST(AccountPasswordRating, AccountStateIsRatedFromItsPasswordUrlsNameAndLogin)
+{
+    CountingRater r(10); // medium whenever estimated
+    const auto account = InternetAccountState::fromDTO(InternetAccountDTO{
+        "1", "0_0", "Shop", {"shop.example/cart"}, "alice@mail.example", "secret", std::nullopt, std::nullopt});
+    EXPECT_EQ(getAccountStatePasswordStrength(*account, 1, r.rater),
+              (DetailedStrength{AggStrength::orange, 1, EntropicStrength::medium}));
+    EXPECT_EQ(r.lastInputs, (QStringList{"shop.example", "Shop", "alice"}));
+    // A rating the state already holds plays no part.
+    const auto rated = account->copyWith({.strength = DetailedStrength::failure()});
+    EXPECT_EQ(getAccountStatePasswordStrength(*rated, std::nullopt, r.rater),
+              (DetailedStrength{AggStrength::orange, 0, EntropicStrength::medium}));
 }
 
 TEST(AccountPasswordRating, CacheEstimatesEachPasswordAndInputsOnce)

@@ -11,6 +11,9 @@ struct FoldCase {
     const char* key;
 };
 
+// The case as ctest and failure messages name it.
+void PrintTo(const FoldCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+
 class PrepareForSearchMatchTest : public testing::TestWithParam<FoldCase> {};
 
 TEST_P(PrepareForSearchMatchTest, FoldsToLettersDigitsAndAtSign) {

@@ -1,0 +1,57 @@
+# Settings of the sanitizer build (the one `make test` runs), chosen to keep its
+# compile time, its test programs' size and their start-up small.
+#
+# Why it matters: every instrumented copy of an inline or template function
+# brings its own sanitizer data (source locations, type descriptors, each of
+# them a registered global with a red zone). The linker merges the copies of the
+# function but not their data, so a test program's data, its start-up (global
+# registration, relocation, the leak check's scan at exit) and its size grow
+# with the number of files that instantiate the same code. Hence: fewer, larger
+# compiled files, the JSON type compiled once (see Json.h), and no relocation
+# of that data at start-up.
+
+include(CheckLinkerFlag)
+
+# UndefinedBehaviorSanitizer checks left out: the null-pointer and alignment
+# checks guard every pointer and reference use and carry most of the sanitizer
+# data (ten times the rest, each piece again padded and registered by
+# AddressSanitizer). A null dereference still fails the run (AddressSanitizer
+# reports the fault with its stack); a misaligned access does not fault on the
+# machines this runs on. Empty the list to run every check (about 10x the data,
+# 3 s of start-up per test program).
+set(TESSARYN_SANITIZE_SKIP "null,alignment" CACHE STRING
+  "UndefinedBehaviorSanitizer checks the sanitizer build leaves out (comma-separated, may be empty)")
+if(TESSARYN_SANITIZE_SKIP)
+  add_compile_options(-fno-sanitize=${TESSARYN_SANITIZE_SKIP})
+endif()
+
+# Unity build: files are compiled in batches (one file #includes the others, so
+# warnings and errors still name the original file). File-local names must not
+# clash between files of a target; a file that cannot share a batch can be left
+# out with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+option(TESSARYN_UNITY_BUILD "Compile the sanitizer build in batches of source files" ON)
+set(TESSARYN_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of the unity build")
+if(TESSARYN_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSARYN_UNITY_BATCH_SIZE})
+  # A batch includes its files like headers, and GCC warns about a header's types
+  # that use a type of the anonymous namespace; in a batch that is expected.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
+# Debug information: line tables only by default. Sanitizer reports and stack
+# traces keep their functions, files and lines; -DTESSARYN_SANITIZE_DEBUG_INFO=-g
+# gives a debugger the variables and types back.
+set(TESSARYN_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information option of the sanitizer build")
+add_compile_options(${TESSARYN_SANITIZE_DEBUG_INFO})
+
+# A faster linker than the default one: lld, else gold.
+check_linker_flag(CXX "-fuse-ld=lld" TESSARYN_HAVE_LLD)
+if(TESSARYN_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+else()
+  check_linker_flag(CXX "-fuse-ld=gold" TESSARYN_HAVE_GOLD)
+  if(TESSARYN_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()

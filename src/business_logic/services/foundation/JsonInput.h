@@ -1,0 +1,54 @@
+#pragma once
+
+// Rules for JSON text that comes from outside (files, servers, peers), shared by
+// every reader whatever parser it runs on:
+//  - a text value is decoded from UTF-8 keeping a leading byte-order mark: U+FEFF
+//    at the start of a password or a note is a character like any other;
+//  - an escaped UTF-16 surrogate without its other half ("\ud83d" alone, as
+//    UTF-16 writers leave it when they cut a text inside an emoji) reads as
+//    U+FFFD instead of making the whole text unreadable;
+//  - a parser failure becomes a typed error that gives a byte position, never a
+//    piece of the text: JsonSyntaxError for malformed JSON, a JsonFormatError
+//    for a number beyond the range of a double.
+
+#include "business_logic/services/foundation/JsonRead.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Malformed JSON (the only failure a damaged file's repair may mend).
+class JsonSyntaxError final : public JsonFormatError {
+public:
+    explicit JsonSyntaxError(std::size_t byte);
+    // Bytes read when the parser gave up.
+    std::size_t byte() const { return m_byte; }
+
+private:
+    std::size_t m_byte;
+};
+
+namespace jsoninput {
+
+// UTF-8 to text; a leading byte-order mark stays as U+FEFF, a bad sequence
+// becomes U+FFFD.
+QString decodeUtf8(std::string_view utf8);
+
+// The JSON text with every escaped surrogate that lacks its other half
+// replaced by "\ufffd" (same length, so byte positions do not move), or
+// nullopt when there is none (the text can be parsed as it is).
+std::optional<std::string> withLoneSurrogatesReplaced(std::string_view jsonText);
+
+// Raises JsonFormatError: a number too large for a double at that byte.
+[[noreturn]] void throwNumberOutOfRange(std::size_t byte);
+
+// Raises the typed error for a failure the JSON parser reported at byte
+// (JsonSyntaxError, or the number error above); the parser's own message,
+// which quotes the text, is dropped.
+[[noreturn]] void throwParserFailure(const std::exception& parserError, std::size_t byte);
+
+}  // namespace jsoninput
