@@ -28,13 +28,13 @@ void processCommandLine(const QCoreApplication& app) {
     parser.process(app);  // prints and exits for --help and --version
 }
 
-// --help and --version answer without a display.
 // The business logic's start, each step awaited in order.
 QCoro::Task<> startBusinessLogic() {
     co_await DeviceUUID::init();
     // Next, with the platform facade: fetchIsChromeOS, then checkIOS16OrLess.
 }
 
+// --help and --version answer without a display.
 bool asksForInformationOnly(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         for (const char* opt : {"-h", "--help", "--help-all", "-v", "--version", "-?"}) {

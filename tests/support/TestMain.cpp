@@ -1,6 +1,8 @@
-// Entry point of every test program: a QCoreApplication for event loops (a
-// QApplication for the programs that test widgets) and libsodium started once.
-#ifdef TESSARYN_TESTS_WITH_WIDGETS
+// Entry point of every test program: an application object for event loops and
+// libsodium started once. Programs whose layer uses the clipboard or windows
+// (TESSARYN_TEST_GUI_APPLICATION) get a QApplication; the others a
+// QCoreApplication.
+#ifdef TESSARYN_TEST_GUI_APPLICATION
 #include <QApplication>
 using TestApplication = QApplication;
 #else

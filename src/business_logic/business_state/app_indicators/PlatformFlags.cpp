@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kIsIOS16OrLessName = QStringLiteral("isIOS16OrLess");
+const char* const kIsIOS16OrLessName = "isIOS16OrLess";
 
 struct IsIOS16OrLessField {
     bool claimed = false;  // a call has started: the field is being or has been set

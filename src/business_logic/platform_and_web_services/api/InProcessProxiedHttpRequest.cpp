@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kDirect = QStringLiteral("DIRECT");
+const QString kInProcessDirect = QStringLiteral("DIRECT");
 
 HttpHeaderList jsonHeaders() {
     return {{QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json")},
@@ -53,7 +53,7 @@ bool isWellFormedUtf8(const QByteArray& bytes) {
 
 QString registeredProxyText(const QUrl& url) {
     const auto proxy = ServiceRegistry::instance().get<SystemProxy>();
-    return proxy ? proxy->findProxy(url) : kDirect;
+    return proxy ? proxy->findProxy(url) : kInProcessDirect;
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ QCoro::Task<std::optional<QString>> InProcessProxiedHttpRequest::requestForWWWAu
 QCoro::Task<> InProcessProxiedHttpRequest::testProxy(QString text) {
     const QString origin = m_settings.deployment.personalServiceOrigin;
     const QUrl originUrl = m_settings.deployment.personalServiceOriginUrl();
-    const QString proxyText = text.isEmpty() ? kDirect : text;
+    const QString proxyText = text.isEmpty() ? kInProcessDirect : text;
 
     auto certificateRefused = std::make_shared<bool>(false);
     HttpClientOptions options;

@@ -1,23 +1,19 @@
 #pragma once
 
-// A value that is fixed once during start-up was set a second time, or read
-// before it was set. The message names the value.
-
-#include <QString>
+// A value that is set once during start-up was read before it was set, or set
+// a second time. The message names the value.
 
 #include <stdexcept>
+#include <string>
 
 class LateInitializationError : public std::logic_error {
 public:
-    // "Field '<name>' has already been initialized."
-    static LateInitializationError alreadyInitialized(const QString& name) {
-        return LateInitializationError(QStringLiteral("Field '%1' has already been initialized.").arg(name));
-    }
-    // "Field '<name>' has not been initialized."
-    static LateInitializationError notInitialized(const QString& name) {
-        return LateInitializationError(QStringLiteral("Field '%1' has not been initialized.").arg(name));
-    }
+    explicit LateInitializationError(const std::string& message) : std::logic_error(message) {}
 
-private:
-    explicit LateInitializationError(const QString& message) : std::logic_error(message.toStdString()) {}
+    static LateInitializationError alreadyInitialized(const std::string& name) {
+        return LateInitializationError("LateInitializationError: Field '" + name + "' has already been initialized.");
+    }
+    static LateInitializationError notInitialized(const std::string& name) {
+        return LateInitializationError("LateInitializationError: Field '" + name + "' has not been initialized.");
+    }
 };

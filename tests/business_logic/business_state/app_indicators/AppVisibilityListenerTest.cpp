@@ -25,10 +25,12 @@ protected:
 
     void TearDown() override { QApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed); }
 
-    void activate() {
-        window.activateWindow();
-        testsupport::spinUntil([&] { return QApplication::activeWindow() == &window; });
+    // Gives w the focus, as the window manager does when the user clicks it.
+    static void activate(QWidget& w) {
+        w.activateWindow();
+        testsupport::spinUntil([&] { return QApplication::activeWindow() == &w; });
     }
+    void activate() { activate(window); }
 
     QWidget window;
     ObservableValue<bool> visible{false, QStringLiteral("visibleUnderTest")};
@@ -41,13 +43,18 @@ protected:
 TEST_F(AppVisibilityListenerTest, startMakesTheAppVisibleUnlessTheWindowIsMinimised) {
     listener.start(&window);
     EXPECT_TRUE(visible.value());
+    EXPECT_EQ(changes, std::vector<bool>{true});
 
-    AppVisibilityListener second(visible);
-    window.showMinimized();
-    second.start(&window);
-    EXPECT_FALSE(visible.value());
-    // Visible first, then the window's state decides.
-    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    // Started over a minimised window: visible first, then the window's state decides.
+    QWidget minimised;
+    minimised.showMinimized();
+    ObservableValue<bool> otherVisible{false, QStringLiteral("otherVisibleUnderTest")};
+    std::vector<bool> otherChanges;
+    Subscription otherSubscription = otherVisible.subscribe([&](const bool& v) { otherChanges.push_back(v); });
+    AppVisibilityListener other(otherVisible);
+    other.start(&minimised);
+    EXPECT_FALSE(otherVisible.value());
+    EXPECT_EQ(otherChanges, (std::vector<bool>{true, false}));
 }
 
 TEST_F(AppVisibilityListenerTest, minimisingHidesActivatingShowsAndOtherWindowEventsChangeNothing) {
@@ -57,6 +64,10 @@ TEST_F(AppVisibilityListenerTest, minimisingHidesActivatingShowsAndOtherWindowEv
 
     window.showMinimized();
     EXPECT_FALSE(visible.value());
+    // The focus goes elsewhere meanwhile.
+    QWidget elsewhere;
+    elsewhere.show();
+    activate(elsewhere);
     window.showNormal();  // restored without the focus
     EXPECT_FALSE(visible.value());
     window.move(40, 30);
@@ -66,8 +77,7 @@ TEST_F(AppVisibilityListenerTest, minimisingHidesActivatingShowsAndOtherWindowEv
     activate();
     EXPECT_TRUE(visible.value());
 
-    QEvent deactivate(QEvent::WindowDeactivate);
-    QApplication::sendEvent(&window, &deactivate);
+    activate(elsewhere);  // losing the focus changes nothing
     EXPECT_TRUE(visible.value());
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
 }

@@ -152,7 +152,7 @@ TEST_F(NetworkManagerPrivateBusTest, followsTheActiveConnectionsOfNetworkManager
     m_fake->answerListWith(QStringLiteral("not a list"));
     m_fake->setActiveConnections({{QStringLiteral("12"), QStringLiteral("802-11-wireless")}});
     waitForLogLine(QStringLiteral("connectivity: unexpected list of active connections, counted as other"));
-    waitForLogLine(QStringLiteral("connectivityChange [other]"));
+    spinUntil([&] { return logLines.count(QStringLiteral("connectivityChange [other]")) == 2; });
     EXPECT_FALSE(connectivity->value());
 }
 

@@ -71,7 +71,7 @@ TEST(PlatformFlagsTest, isIOS16OrLessIsFixedOnceFromThePlatform) {
         isIOS16OrLess();
         ADD_FAILURE() << "read before it was set";
     } catch (const LateInitializationError& e) {
-        EXPECT_STREQ(e.what(), "Field 'isIOS16OrLess' has not been initialized.");
+        EXPECT_STREQ(e.what(), "LateInitializationError: Field 'isIOS16OrLess' has not been initialized.");
     }
     runTask(checkIOS16OrLess(platform));
     EXPECT_FALSE(isIOS16OrLess());
@@ -79,7 +79,7 @@ TEST(PlatformFlagsTest, isIOS16OrLessIsFixedOnceFromThePlatform) {
         runTask(checkIOS16OrLess(platform));
         ADD_FAILURE() << "a second call must fail";
     } catch (const LateInitializationError& e) {
-        EXPECT_STREQ(e.what(), "Field 'isIOS16OrLess' has already been initialized.");
+        EXPECT_STREQ(e.what(), "LateInitializationError: Field 'isIOS16OrLess' has already been initialized.");
     }
     EXPECT_EQ(asked, 1);
 }
