@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kDirect = QStringLiteral("DIRECT");
+const QString kSystemProxyDirect = QStringLiteral("DIRECT");
 
 // An address that names no server ("https://" alone): always direct.
 bool namesNoHost(const QUrl& uri) {
@@ -27,11 +27,11 @@ QString SystemProxy::personalOrigin() const {
 }
 
 QString SystemProxy::detectedForPersonalOrigin() const {
-    return m_proxyByOrigin.value(personalOrigin(), kDirect);
+    return m_proxyByOrigin.value(personalOrigin(), kSystemProxyDirect);
 }
 
 QCoro::Task<QString> SystemProxy::getProxyForUrl(std::optional<QUrl> uri) {
-    if (uri && namesNoHost(*uri)) co_return QString(kDirect);
+    if (uri && namesNoHost(*uri)) co_return QString(kSystemProxyDirect);
     // GCC 12 moves from the operand of co_return even when it is not a local
     // variable: answers are copied into locals first, so that the kept texts
     // stay as they are.
@@ -59,7 +59,7 @@ QCoro::Task<QString> SystemProxy::getProxyForUrl(std::optional<QUrl> uri) {
     computeUrlProxyFromSystemSettings(target);
     setValue(ProxyConfigValue{detectedForPersonalOrigin(), manual, proxyError()});
 
-    QString inForce = m_manualProxy ? *m_manualProxy : m_proxyByOrigin.value(getSafeOrigin(target), kDirect);
+    QString inForce = m_manualProxy ? *m_manualProxy : m_proxyByOrigin.value(getSafeOrigin(target), kSystemProxyDirect);
     co_return inForce;
 }
 
@@ -69,10 +69,10 @@ void SystemProxy::computeUrlProxyFromSystemSettings(const QUrl& uri) {
 }
 
 QString SystemProxy::findProxy(const QUrl& uri) const {
-    if (namesNoHost(uri)) return kDirect;
+    if (namesNoHost(uri)) return kSystemProxyDirect;
     if (m_manualProxy && !m_manualProxy->isEmpty()) return *m_manualProxy;
-    const QString text = m_proxyByOrigin.value(getSafeOrigin(uri), kDirect);
-    return text.isEmpty() ? kDirect : text;
+    const QString text = m_proxyByOrigin.value(getSafeOrigin(uri), kSystemProxyDirect);
+    return text.isEmpty() ? kSystemProxyDirect : text;
 }
 
 std::optional<QString> SystemProxy::proxyError() const {
