@@ -285,16 +285,18 @@ TEST(AsyncLockTest, aSectionNestedInANestedSectionDoesNotWaitForItsSiblings) {
 TEST(AsyncLockTest, aFailingNestedSectionPassesTheTurnOnAndTheOuterSectionGoesOn) {
     AsyncLock lock;
     QStringList entries;
-    Gate never;
+    Gate failNow;
     Gate open;
     open.open();
     auto outerWork = [&](const SyncScope& scope) -> QCoro::Task<int> {
         auto failing = scope.synchronized([&](const SyncScope&) -> QCoro::Task<> {
             entries << QStringLiteral("failing");
+            co_await failNow;
             throw std::runtime_error("nested failure");
-            co_return;
         });
+        // Queued behind failing: it gets the turn when failing ends with its failure.
         auto next = asyncLockNestedSection(scope, QStringLiteral("next"), entries, open);
+        failNow.open();
         try {
             co_await std::move(failing);
         } catch (const std::runtime_error&) {
