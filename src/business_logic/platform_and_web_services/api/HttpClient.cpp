@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kHttpClientDirect = QStringLiteral("DIRECT");
 
 // Keeps no cookie and sends none.
 class HttpClientNoCookieJar final : public QNetworkCookieJar {
@@ -112,7 +111,7 @@ HttpClient::HttpClient(HttpClientOptions options)
     : m_options(std::move(options)), m_manager(std::make_unique<QNetworkAccessManager>()) {
     auto proxyText = m_options.proxyTextForUrl;
     m_manager->setProxyFactory(new ProxyTextFactory([proxyText](const QUrl& url) {
-        return proxyText ? proxyText(url) : kHttpClientDirect;
+        return proxyText ? proxyText(url) : directProxyText();
     }));
     m_manager->setCookieJar(new HttpClientNoCookieJar);
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -126,7 +125,7 @@ HttpClient::~HttpClient() = default;
 QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     const std::shared_ptr<HttpClient> self = shared_from_this();  // outlives the reply below
     if (!isAllowedAddress(request.url)) throw UnsafeAddressError();
-    const QString proxyText = m_options.proxyTextForUrl ? m_options.proxyTextForUrl(request.url) : kHttpClientDirect;
+    const QString proxyText = m_options.proxyTextForUrl ? m_options.proxyTextForUrl(request.url) : directProxyText();
     if (!proxyFromText(proxyText)) throw InvalidProxySettingError();
 
     const QByteArray method = request.method.toUpper();

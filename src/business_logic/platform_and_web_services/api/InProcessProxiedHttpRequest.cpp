@@ -2,6 +2,7 @@
 
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/api/ProxyTestError.h"
+#include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 #include "business_logic/services/SafeUri.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString kInProcessDirect = QStringLiteral("DIRECT");
 
 HttpHeaderList jsonHeaders() {
     return {{QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json")},
@@ -53,7 +53,7 @@ bool isWellFormedUtf8(const QByteArray& bytes) {
 
 QString registeredProxyText(const QUrl& url) {
     const auto proxy = ServiceRegistry::instance().get<SystemProxy>();
-    return proxy ? proxy->findProxy(url) : kInProcessDirect;
+    return proxy ? proxy->findProxy(url) : directProxyText();
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ QCoro::Task<std::optional<QString>> InProcessProxiedHttpRequest::requestForWWWAu
 QCoro::Task<> InProcessProxiedHttpRequest::testProxy(QString text) {
     const QString origin = m_settings.deployment.personalServiceOrigin;
     const QUrl originUrl = m_settings.deployment.personalServiceOriginUrl();
-    const QString proxyText = text.isEmpty() ? kInProcessDirect : text;
+    const QString proxyText = text.isEmpty() ? directProxyText() : text;
 
     auto certificateRefused = std::make_shared<bool>(false);
     HttpClientOptions options;

@@ -16,6 +16,9 @@
 #include <functional>
 #include <optional>
 
+// The proxy text of a direct connection.
+inline QString directProxyText() { return QStringLiteral("DIRECT"); }
+
 // A port written in decimal digits, 1 to 65535; none otherwise.
 std::optional<quint16> parseProxyPort(const QString& text);
 

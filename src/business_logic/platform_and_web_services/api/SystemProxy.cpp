@@ -1,5 +1,6 @@
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
 
+#include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferenceKeys.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
@@ -7,8 +8,6 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 
 namespace {
-
-const QString kSystemProxyDirect = QStringLiteral("DIRECT");
 
 // An address that names no server ("https://" alone): always direct.
 bool namesNoHost(const QUrl& uri) {
@@ -27,11 +26,11 @@ QString SystemProxy::personalOrigin() const {
 }
 
 QString SystemProxy::detectedForPersonalOrigin() const {
-    return m_proxyByOrigin.value(personalOrigin(), kSystemProxyDirect);
+    return m_proxyByOrigin.value(personalOrigin(), directProxyText());
 }
 
 QCoro::Task<QString> SystemProxy::getProxyForUrl(std::optional<QUrl> uri) {
-    if (uri && namesNoHost(*uri)) co_return QString(kSystemProxyDirect);
+    if (uri && namesNoHost(*uri)) co_return directProxyText();
     // GCC 12 moves from the operand of co_return even when it is not a local
     // variable: answers are copied into locals first, so that the kept texts
     // stay as they are.
@@ -59,7 +58,7 @@ QCoro::Task<QString> SystemProxy::getProxyForUrl(std::optional<QUrl> uri) {
     computeUrlProxyFromSystemSettings(target);
     setValue(ProxyConfigValue{detectedForPersonalOrigin(), manual, proxyError()});
 
-    QString inForce = m_manualProxy ? *m_manualProxy : m_proxyByOrigin.value(getSafeOrigin(target), kSystemProxyDirect);
+    QString inForce = m_manualProxy ? *m_manualProxy : m_proxyByOrigin.value(getSafeOrigin(target), directProxyText());
     co_return inForce;
 }
 
@@ -69,10 +68,10 @@ void SystemProxy::computeUrlProxyFromSystemSettings(const QUrl& uri) {
 }
 
 QString SystemProxy::findProxy(const QUrl& uri) const {
-    if (namesNoHost(uri)) return kSystemProxyDirect;
+    if (namesNoHost(uri)) return directProxyText();
     if (m_manualProxy && !m_manualProxy->isEmpty()) return *m_manualProxy;
-    const QString text = m_proxyByOrigin.value(getSafeOrigin(uri), kSystemProxyDirect);
-    return text.isEmpty() ? kSystemProxyDirect : text;
+    const QString text = m_proxyByOrigin.value(getSafeOrigin(uri), directProxyText());
+    return text.isEmpty() ? directProxyText() : text;
 }
 
 std::optional<QString> SystemProxy::proxyError() const {
