@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
 #include "business_logic/business_state/app_indicators/DeviceUUID.h"
+#include "business_logic/business_state/app_indicators/Jailbroken.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ void processCommandLine(const QCoreApplication& app) {
 QCoro::Task<> startBusinessLogic() {
     co_await DeviceUUID::init();
     // Next, with the platform facade: fetchIsChromeOS, then checkIOS16OrLess.
+    co_await Jailbroken::init();
 }
 
 // --help and --version answer without a display.
