@@ -1,15 +1,22 @@
+#include "app/AppInitializer.h"
 #include "app/MainWindow.h"
+#include "app/TessarynApplication.h"
+
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
 #include "business_logic/business_state/app_indicators/DeviceUUID.h"
 #include "business_logic/business_state/app_indicators/Jailbroken.h"
-#include "business_logic/services/foundation/FireAndForget.h"
+#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
+#include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <sodium.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +53,38 @@ bool asksForInformationOnly(int argc, char* argv[]) {
     return false;
 }
 
+void stopStart(const char* stage, const std::exception_ptr& error) {
+    std::fprintf(stderr, "Tessaryn could not start (%s): %s\n", stage,
+                 describeException(error).toLocal8Bit().constData());
+    QCoreApplication::exit(1);
+}
+
+// The application runner: the rest of the start, each failure reported under
+// "bootstrap". For now: the visibility listener, the business logic's start,
+// then the main window.
+QCoro::Task<> runApplication(MainWindow& window) {
+    try {
+        appVisibilityListener().start(&window);
+        co_await startBusinessLogic();
+        window.show();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        AppInitializer::onAppError(error, {}, QString::fromLatin1(AppInitializer::kBootstrapContext));
+        stopStart("application", error);
+    }
+    co_return;
+}
+
+// Sets up the error handling, then runs the application runner. A failure of
+// the set-up ends the program: nothing could report it.
+QCoro::Task<> bootstrap(SentryErrorReporter::AppRunner runner, SentryErrorReporter::VisibilityPredicate isAppVisible) {
+    try {
+        co_await AppInitializer::setupErrors(std::move(runner), HttpTransportSettings{}, std::move(isAppVisible));
+    } catch (...) {
+        stopStart("set-up", std::current_exception());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -56,7 +95,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    TerminateHandler::install();
+    TessarynApplication app(argc, argv);
     describeApplication();
     processCommandLine(app);
 
@@ -66,8 +106,16 @@ int main(int argc, char* argv[]) {
     }
 
     MainWindow window;
-    appVisibilityListener().start(&window);
-    fireAndForget(startBusinessLogic(), QStringLiteral("bootstrap"));
-    window.show();
-    return QApplication::exec();
+    // Reports are sent only while the application is in front.
+    SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
+    SentryErrorReporter::AppRunner runner = [&window] { return runApplication(window); };
+    // Started from the event loop, so that a failure can end it.
+    QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
+
+    const int status = QApplication::exec();
+    // Reports still on their way get a short while; then the network clients
+    // go, while the application object still exists.
+    waitForPendingErrorReports(std::chrono::seconds(2));
+    ProxiedRequest::tearDownProxy();
+    return status;
 }
