@@ -5,10 +5,14 @@
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
 #include "business_logic/business_state/app_indicators/DeviceUUID.h"
 #include "business_logic/business_state/app_indicators/Jailbroken.h"
+#include "business_logic/business_state/app_indicators/PlatformFlags.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
+#include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "tessaryn_core/TessarynPlatform.h"
+#include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,7 +43,11 @@ void processCommandLine(const QCoreApplication& app) {
 // The business logic's start, each step awaited in order.
 QCoro::Task<> startBusinessLogic() {
     co_await DeviceUUID::init();
-    // Next, with the platform facade: fetchIsChromeOS, then checkIOS16OrLess.
+    // This desktop is never ChromeOS: the platform has nothing to ask.
+    const PlatformFlagQuery isChromeOS = []() -> QCoro::Task<bool> { co_return false; };
+    co_await fetchIsChromeOS(isChromeOS);
+    const PlatformFlagQuery isIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
+    co_await checkIOS16OrLess(isIOS16OrLess);
     co_await Jailbroken::init();
 }
 
@@ -88,6 +96,9 @@ QCoro::Task<> bootstrap(SentryErrorReporter::AppRunner runner, SentryErrorReport
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The platform first: everything after may use it.
+    TessarynCoreLinux::registerWith();
+
     if (asksForInformationOnly(argc, argv)) {
         QCoreApplication app(argc, argv);
         describeApplication();
@@ -106,6 +117,7 @@ int main(int argc, char* argv[]) {
     }
 
     MainWindow window;
+    registerAppWindow(&window);
     // Reports are sent only while the application is in front.
     SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
     SentryErrorReporter::AppRunner runner = [&window] { return runApplication(window); };

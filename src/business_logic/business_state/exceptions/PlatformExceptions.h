@@ -24,3 +24,22 @@ private:
     int64_t m_exitCode;
     QString m_browserName;
 };
+
+// The process has no clipboard (it runs without a graphical application).
+TESSARYN_PLAIN_EXCEPTION(ClipboardUnavailableException, ProgrammingError);
+
+// A web address that is not http or https was not opened. Addresses come from
+// accounts, shared vaults, servers and links, and another scheme could start
+// a local program. The scheme is kept for the log; the address never is.
+class UrlSchemeNotAllowedException final : public UserException {
+public:
+    explicit UrlSchemeNotAllowedException(QString scheme)
+        : UserException(QStringLiteral("UrlSchemeNotAllowedException")), m_scheme(std::move(scheme)) {}
+    const QString& scheme() const { return m_scheme; }
+
+private:
+    QString m_scheme;
+};
+
+// The desktop could not open a web address (no browser, or it refused).
+TESSARYN_PLAIN_EXCEPTION(CannotOpenUrlException, ProgrammingError);

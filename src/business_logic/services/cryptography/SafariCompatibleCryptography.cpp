@@ -2,21 +2,7 @@
 
 #include "business_logic/services/cryptography/CryptoText.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
-#include "business_logic/services/foundation/NotImplementedError.h"
-#include "tessaryn_core_platform_interface/TessarynCorePlatform.h"
-
-#include <memory>
-#include <string>
-
-namespace {
-
-std::shared_ptr<TessarynCorePlatform> platformFor(const char* operation) {
-    auto platform = TessarynCorePlatform::instance();
-    if (!platform) throw NotImplementedError(std::string(operation) + " is not available: no platform registered");
-    return platform;
-}
-
-}  // namespace
+#include "tessaryn_core_platform_interface/ForwardToPlatform.h"
 
 QString SafariCompatibleCryptography::generateRandomDoubleSecretKey() {
     QByteArray key = TessarynCryptographyV2::generateSecureRandomBytes(64);
@@ -25,29 +11,27 @@ QString SafariCompatibleCryptography::generateRandomDoubleSecretKey() {
     return text;
 }
 
-// Each forwarder keeps the platform alive across its co_await.
-
 QCoro::Task<QString> SafariCompatibleCryptography::encryptWithKey(QString text, QByteArray key) {
-    auto platform = platformFor("encryptToStringWithKey");
-    co_return co_await platform->encryptToStringWithKey(std::move(text), std::move(key));
+    return forwardToPlatform("encryptToStringWithKey", &TessarynCorePlatform::encryptToStringWithKey, std::move(text),
+                             std::move(key));
 }
 
 QCoro::Task<DecryptionResult> SafariCompatibleCryptography::decryptWithKey(QString text, QByteArray key) {
-    auto platform = platformFor("decryptStringWithKey");
-    co_return co_await platform->decryptStringWithKey(std::move(text), std::move(key));
+    return forwardToPlatform("decryptStringWithKey", &TessarynCorePlatform::decryptStringWithKey, std::move(text),
+                             std::move(key));
 }
 
 QCoro::Task<QString> SafariCompatibleCryptography::encryptWithPublicKey(QString text, QString publicKey) {
-    auto platform = platformFor("encryptWithPublicKey");
-    co_return co_await platform->encryptWithPublicKey(std::move(text), std::move(publicKey));
+    return forwardToPlatform("encryptWithPublicKey", &TessarynCorePlatform::encryptWithPublicKey, std::move(text),
+                             std::move(publicKey));
 }
 
 QCoro::Task<QString> SafariCompatibleCryptography::encryptWithPassword(QString text, QString password) {
-    auto platform = platformFor("encryptWithPassword");
-    co_return co_await platform->encryptWithPassword(std::move(text), std::move(password));
+    return forwardToPlatform("encryptWithPassword", &TessarynCorePlatform::encryptWithPassword, std::move(text),
+                             std::move(password));
 }
 
 QCoro::Task<bool> SafariCompatibleCryptography::verifyPrivateKey(QString privateKey, QString publicKey) {
-    auto platform = platformFor("verifyPrivateKey");
-    co_return co_await platform->verifyPrivateKey(std::move(privateKey), std::move(publicKey));
+    return forwardToPlatform("verifyPrivateKey", &TessarynCorePlatform::verifyPrivateKey, std::move(privateKey),
+                             std::move(publicKey));
 }

@@ -70,7 +70,7 @@ const QStringList& secretBodyKeys() {
         QStringLiteral("connectionToken"),         QStringLiteral("password"),
         QStringLiteral("newPassword"),             QStringLiteral("encryptedPasswordBackup"),
         QStringLiteral("protectedRecoveryKey"),    QStringLiteral("syncAuthCode"),
-        QStringLiteral("vaultAuthCode"),
+        QStringLiteral("vaultAuthCode"),           QStringLiteral("openShares"),
     };
     return keys;
 }

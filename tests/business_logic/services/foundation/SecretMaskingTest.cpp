@@ -24,6 +24,7 @@ TEST(SecretMaskingTest, masksTheValuesOfSecretKeysWhereverTheyAre) {
         // Cut short in the middle of a secret: masked to the end.
         {R"({"vaultAuthCode":"12345)", R"({"vaultAuthCode":"***")"},
         {R"(<html>"openidSession": "tok"</html>)", R"(<html>"openidSession": "***"</html>)"},
+        {R"({"status":"ready","openShares":["s1","s2"]})", R"({"status":"ready","openShares":"***"})"},
         {R"(no quotes at all)", R"(no quotes at all)"},
         {R"({"unfinished)", R"({"unfinished)"},
     };

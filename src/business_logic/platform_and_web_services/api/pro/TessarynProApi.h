@@ -40,6 +40,7 @@
 // ServerInternalErrorException pass through unchanged, also out of a
 // re-authentication.
 
+#include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/add_pro_data_response/AddProVaultDataResult.h"
 #include "business_logic/external_models/authentication_challenges/PasswordChallenge.h"
 #include "business_logic/external_models/browser_setup_preferences/BrowserSetupPreferences.h"
@@ -49,11 +50,21 @@
 #include "business_logic/external_models/pro_data_response/ProDataResponse.h"
 #include "business_logic/external_models/pro_password_backup/ProPasswordBackup.h"
 #include "business_logic/external_models/pro_public_keys_response/ProPublicKeysResponse.h"
+#include "business_logic/external_models/pro_shared_vault_recipient/ProSharedVaultRecipient.h"
 #include "business_logic/external_models/pro_vault_config/ProVaultConfig.h"
+#include "business_logic/external_models/raw_pro_shared_vault_content/ProSharedVaultRemoteData.h"
+#include "business_logic/external_models/raw_pro_shared_vault_content/SharedVaultContentDetails.h"
+#include "business_logic/external_models/shamir/DeviceWithBackup.h"
+#include "business_logic/external_models/shamir/ShamirConfigChangeToApprove.h"
+#include "business_logic/external_models/shamir/ShamirConfigForEndUser.h"
+#include "business_logic/external_models/shamir/ShamirHolderShare.h"
+#include "business_logic/external_models/shamir/ShamirRecoveryStatus.h"
+#include "business_logic/external_models/shamir/ShamirRecoveryToApprove.h"
 #include "business_logic/external_models/tessaryn_api_response/TessarynApiResponse.h"
 #include "business_logic/external_models/vault_public_description/VaultPublicDescription.h"
 #include "business_logic/external_models/vault_stats/VaultStats.h"
 #include "business_logic/external_models/website_config/WebsiteConfig.h"
+#include "business_logic/platform_and_web_services/api/pro/CreatedProSharedVault.h"
 #include "business_logic/platform_and_web_services/api/pro/SSOAuthenticatedResult.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
@@ -209,6 +220,74 @@ public:
 
     QCoro::Task<BrowserSetupPreferences> getBrowserSetupPreference();
     QCoro::Task<> setBrowserSetupPreference(bool forceUseSafeBrowserSetup);
+
+    // ---- shared vaults (TessarynProApiSharedVaultData.cpp) ----
+    // Full session; bodies "userEmail", "deviceId", "deviceSession", "appVersion",
+    // then the call's keys. Every text handed in is already encrypted or sealed.
+
+    // The new shared vault's number (a JSON integer) and version stamp.
+    QCoro::Task<CreatedProSharedVault> createProSharedVault(QString encryptedData, QString encryptedSharedVaultKey,
+                                                            QString sharedVaultName);
+    // SharedVaultAccessRevokedException when the server still answers 401 after
+    // the re-authentication (the user no longer has access).
+    QCoro::Task<ProSharedVaultRemoteData> getSharedVaultData(int64_t sharedVaultId);
+    // Logs the answer (cut and masked) first. Returns the new "lastUpdatedAt";
+    // OutdatedDataException when the server holds a newer version.
+    // lastUpdatedAt: the stamp last received for this shared vault (null when none).
+    QCoro::Task<QString> updateSharedVaultData(SharedVaultContentDetails contentDetails,
+                                               std::optional<QString> lastUpdatedAt, QString newEncryptedData,
+                                               int64_t sharedVaultId, VaultStats vaultStats);
+    QCoro::Task<> renameSharedVaultData(QString newName, int64_t sharedVaultId);
+    QCoro::Task<> deleteSharedVaultData(int64_t sharedVaultId);
+
+    // ---- shared vault recipients (TessarynProApiSharedVaultRecipient.cpp) ----
+
+    QCoro::Task<std::vector<ProSharedVaultRecipientWithEmail>> getRecipientsForSharedVaults(int64_t sharedVaultId);
+    // Sends the search session held (null for the first search); an answer's
+    // "searchSession" replaces it, an answer without one keeps it.
+    QCoro::Task<std::vector<QString>> getMatchingEmailAddressesForSharing(QString emailAddressSearch);
+    QCoro::Task<ProSharedVaultRecipientWithPublicKey> getRecipientPublicKey(QString emailAddress);
+    // The access level travels as its name ("blind", "reader", "editor", "owner").
+    QCoro::Task<> addRecipientToSharedVault(AccessLevel accessLevel, QString encryptedSharedVaultKey,
+                                            int64_t recipientId, int64_t sharedVaultId);
+    QCoro::Task<> removeRecipientsFromSharedVault(std::vector<int64_t> recipientIds, int64_t sharedVaultId);
+    // LastOwnerException when the change would leave the shared vault without an owner.
+    QCoro::Task<> updateRecipientsRightsOnSharedVault(std::vector<int64_t> recipientIds, int64_t sharedVaultId,
+                                                      AccessLevel updatedAccessLevel);
+
+    // ---- Shamir backup and recovery (TessarynProApiShamir.cpp) ----
+    // Every answer 301 or 404 raises ProServerNotFoundException.
+    // Shareholder and backup owner: full session, bodies "userEmail", "deviceId",
+    // "deviceSession", then the call's keys (no "appVersion").
+
+    // Elements that cannot be read (other than by a JsonTypeError, which fails
+    // the call) are reported under "TessarynProApiShamir.getShamirConfigs" with
+    // their position only, and left out.
+    QCoro::Task<std::vector<ShamirConfigForEndUser>> getShamirConfigs();
+    QCoro::Task<std::vector<ShamirConfigChangeToApprove>> retrieveShamirConfigChangesToApprove();
+    QCoro::Task<ShamirRecoveryToApproveResponse> retrieveShamirRecoveriesToApprove();
+    // Also sends the company name of the description's configuration and the server address.
+    QCoro::Task<> sendSecurityAlertForBrokenChainIntegrity(QString brokenShamirChain);
+    QCoro::Task<> updateShamirBackup(std::vector<ShamirHolderShare> holderShares, int64_t shamirConfigId);
+    // AlreadySignedException on 403 "already_signed".
+    QCoro::Task<> signShamirConfigChange(bool approved, int64_t shamirConfigId, QString signature, QString signedAt);
+    QCoro::Task<> denyShamirRequestApproval(int64_t shamirConfigId, int64_t targetVaultId);
+    QCoro::Task<> openShamirShares(std::vector<QString> openShares, int64_t shamirConfigId, int64_t targetVaultId);
+    QCoro::Task<> finishShamirRecovery();
+
+    // A user who is recovering: device-only session, bodies "userEmail",
+    // "deviceId", the call's keys, then "deviceOnlySession".
+
+    QCoro::Task<std::vector<DeviceWithBackup>> getDevicesWithStandardBackup();
+    // ShamirRecoveryAlreadyPendingException / ShamirConfigNotFoundException on the server's 403.
+    QCoro::Task<> requestShamirRecovery(QString protectedKeyPair, QString publicKey);
+    QCoro::Task<ShamirRecoveryStatus> getShamirRecoveryStatus();
+    // The challenge's Argon2 costs are checked (JsonFormatError outside the bounds).
+    QCoro::Task<PasswordChallenge> getRecoveryPasswordChallenge();
+    // The "protectedRecoveryKey" text; WrongMasterPasswordException when the
+    // server refuses the response (401 once the device-only session was renewed).
+    QCoro::Task<QString> getRecoveryKeyPair(QString passwordChallengeResponse);
+    QCoro::Task<> abortShamirRecovery();
 
 private:
     // {userEmail, deviceId}.

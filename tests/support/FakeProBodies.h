@@ -1,0 +1,39 @@
+#pragma once
+
+// Small readers and answers shared by the route handlers of the fake Pro
+// server's companions (FakeProSharedVaults, FakeProShamir): lenient reads of a
+// request body (a missing key or another type gives empty / none, as a server
+// would refuse it later) and JSON answers.
+
+#include "business_logic/services/foundation/Json.h"
+#include "support/FakeHttpServer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace testsupport::fakepro {
+
+inline std::string text(const QString& value) { return value.toStdString(); }
+
+// The text under key; empty when absent or not a text.
+inline QString stringOf(const Json& body, const char* key) {
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_string()) return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// The JSON integer under key; none when absent or not an integer.
+inline std::optional<int64_t> integerOf(const Json& body, const char* key) {
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<int64_t>();
+}
+
+inline FakeReply ok(const Json& answer = Json::object()) { return FakeReply::json(200, answer); }
+
+inline FakeReply error(int status, const char* code) { return FakeReply::json(status, Json{{"error", code}}); }
+
+}  // namespace testsupport::fakepro
