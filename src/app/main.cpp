@@ -44,10 +44,10 @@ void processCommandLine(const QCoreApplication& app) {
 QCoro::Task<> startBusinessLogic() {
     co_await DeviceUUID::init();
     // This desktop is never ChromeOS: the platform has nothing to ask.
-    const PlatformFlagQuery isChromeOS = []() -> QCoro::Task<bool> { co_return false; };
-    co_await fetchIsChromeOS(isChromeOS);
-    const PlatformFlagQuery isIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
-    co_await checkIOS16OrLess(isIOS16OrLess);
+    const PlatformFlagQuery askChromeOS = []() -> QCoro::Task<bool> { co_return false; };
+    co_await fetchIsChromeOS(askChromeOS);
+    const PlatformFlagQuery askIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
+    co_await checkIOS16OrLess(askIOS16OrLess);
     co_await Jailbroken::init();
 }
 
