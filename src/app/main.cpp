@@ -7,10 +7,13 @@
 #include "business_logic/business_state/app_indicators/Jailbroken.h"
 #include "business_logic/business_state/app_indicators/PlatformFlags.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
 #include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -111,10 +115,13 @@ int main(int argc, char* argv[]) {
     describeApplication();
     processCommandLine(app);
 
+    initAppVersionCache();
     if (sodium_init() < 0) {
         std::fputs("Tessaryn: the cryptography library could not start.\n", stderr);
         return 1;
     }
+    // The one client of the personal server, for the whole run.
+    ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(cachedAppVersion()));
 
     MainWindow window;
     registerAppWindow(&window);

@@ -59,16 +59,21 @@ QString leadingScheme(const QString& trimmed) {
 
 }  // namespace
 
-QUrl parseUnsafeUri(const QString& text) {
+std::optional<QUrl> tryParseUnsafeUri(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (auto url = parseAttempt(trimmed)) return *url;
+    if (auto url = parseAttempt(trimmed)) return url;
     // The second pass puts "https://" before a text that may already have a
     // scheme; the tolerant parser then reads that scheme as the host
-    // ("https://https//my%20bank.com"). That is no address: fall back.
+    // ("https://https//my%20bank.com"). That is no address.
     const QString scheme = leadingScheme(trimmed);
     if (auto url = parseAttempt(QStringLiteral("https://") + trimmed);
         url && (scheme.isEmpty() || url->host().compare(scheme, Qt::CaseInsensitive) != 0))
-        return *url;
+        return url;
+    return std::nullopt;
+}
+
+QUrl parseUnsafeUri(const QString& text) {
+    if (auto url = tryParseUnsafeUri(text)) return *url;
     QUrl fallback;
     fallback.setScheme(QStringLiteral("http"));
     fallback.setHost(QStringLiteral("localhost"));

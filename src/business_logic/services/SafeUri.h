@@ -21,6 +21,11 @@
 // "Reads as a URL" means QUrl in tolerant mode finds it valid.
 QUrl parseUnsafeUri(const QString& text);
 
+// The same reading without the last resort: none when no step reads the text
+// (where parseUnsafeUri would give "http://localhost"). For addresses that
+// will carry credentials, which must never go to a guessed host.
+std::optional<QUrl> tryParseUnsafeUri(const QString& text);
+
 // scheme + "://" + host, then ":" + port when the URL names a port that is not
 // its scheme's default (80 for http, 443 for https).
 QString getSafeOrigin(const QUrl& uri);

@@ -55,6 +55,18 @@ TEST(SafeUriTest, ParseUnsafeUriReadsWhatUsersType) {
     }
 }
 
+TEST(SafeUriTest, TryParseUnsafeUriGivesNoneWhereTheFallbackWouldApply) {
+    for (const char* unreadable : {"exa mple.com", " exa mple.com/login ", "[::1"}) {
+        EXPECT_FALSE(tryParseUnsafeUri(QString::fromUtf8(unreadable)).has_value()) << unreadable;
+    }
+    const std::optional<QUrl> typed = tryParseUnsafeUri(QStringLiteral("  shop.example/connect "));
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(uriToText(*typed), QStringLiteral("https://shop.example/connect"));
+    // A typed "http://localhost" is read as such; only the last resort is refused.
+    EXPECT_EQ(uriToText(tryParseUnsafeUri(QStringLiteral("http://localhost:8080/x")).value()),
+              QStringLiteral("http://localhost:8080/x"));
+}
+
 TEST(SafeUriTest, SafeOriginKeepsOnlySchemeHostAndANonDefaultPort) {
     struct Case {
         QString uri;

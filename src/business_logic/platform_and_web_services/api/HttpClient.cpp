@@ -10,7 +10,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
 namespace {
@@ -35,7 +37,26 @@ struct HttpClientRequestState {
     bool badCertificate = false;
     bool unsafeRedirect = false;
     QUrl currentUrl;
+    // The body as it arrives: the pieces the network layer hands over, kept
+    // without copying them, and joined once complete (a large answer in a
+    // worker thread, so that the UI thread never copies it all at once).
+    QByteArrayList bodyPieces;
+    qsizetype bodySize = 0;
 };
+
+// Answers above this many bytes are joined in a worker thread.
+constexpr qsizetype kHttpClientWorkerJoinThreshold = 1'000'000;
+
+void takeArrivedBody(QNetworkReply& reply, HttpClientRequestState& state) {
+    // Reading exactly what is available takes the network layer's piece as it
+    // is when it holds one piece (the usual case when read on every arrival).
+    for (qint64 available = reply.bytesAvailable(); available > 0; available = reply.bytesAvailable()) {
+        QByteArray piece = reply.read(available);
+        if (piece.isEmpty()) break;
+        state.bodySize += piece.size();
+        state.bodyPieces.append(std::move(piece));
+    }
+}
 
 bool redirectIsAsSafe(const QUrl& from, const QUrl& to) {
     if (!HttpClient::isAllowedAddress(to)) return false;
@@ -186,7 +207,10 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     QObject::connect(r, &QNetworkReply::encrypted, r, onActivity);
     QObject::connect(r, &QNetworkReply::requestSent, r, onActivity);
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, onActivity);
-    QObject::connect(r, &QIODevice::readyRead, r, onActivity);
+    QObject::connect(r, &QIODevice::readyRead, r, [onActivity, state, r] {
+        onActivity();
+        takeArrivedBody(*r, *state);
+    });
     QObject::connect(r, &QNetworkReply::downloadProgress, r, [onActivity](qint64, qint64) { onActivity(); });
     QObject::connect(r, &QNetworkReply::uploadProgress, r, [onActivity, inactivityTimer](qint64 sent, qint64) {
         if (sent > 0) onActivity();
@@ -207,6 +231,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
             return;
         }
         state->currentUrl = resolved;
+        state->bodyPieces.clear();
+        state->bodySize = 0;
         Q_EMIT r->redirectAllowed();
     });
 
@@ -221,7 +247,16 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     HttpClientResponse response;
     response.statusCode = status.toInt();
     response.reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    response.body = r->readAll();
+    takeArrivedBody(*r, *state);
+    if (state->bodyPieces.size() == 1) {
+        response.body = std::move(state->bodyPieces.front());
+    } else if (state->bodySize <= kHttpClientWorkerJoinThreshold) {
+        response.body = state->bodyPieces.join();
+    } else {
+        QFuture<QByteArray> joining =
+            QtConcurrent::run([pieces = std::move(state->bodyPieces)] { return pieces.join(); });
+        response.body = co_await joining;
+    }
     response.headers = r->rawHeaderPairs();
     co_return response;
 }

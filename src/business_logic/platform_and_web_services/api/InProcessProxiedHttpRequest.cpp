@@ -10,9 +10,14 @@
 #include "business_logic/services/foundation/StateError.h"
 
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 namespace {
 
+// Answers above this many bytes are decoded in a worker thread.
+constexpr qsizetype kInProcessWorkerDecodeThreshold = 1'000'000;
 
 HttpHeaderList jsonHeaders() {
     return {{QByteArrayLiteral("content-type"), QByteArrayLiteral("application/json")},
@@ -128,7 +133,22 @@ QCoro::Task<ProxiedNativeRequestResult> InProcessProxiedHttpRequest::requestForJ
 
     const std::shared_ptr<HttpClient> client = jsonClient();
     const HttpClientResponse response = co_await client->send(std::move(request));
-    co_return ProxiedNativeRequestResult{response.statusCode, decodeStrictUtf8(response.body), response.reasonPhrase};
+    if (response.body.size() <= kInProcessWorkerDecodeThreshold) {
+        co_return ProxiedNativeRequestResult{response.statusCode, decodeStrictUtf8(response.body),
+                                             response.reasonPhrase};
+    }
+    // A large answer (a vault's whole event log) is checked and decoded in a
+    // worker thread: the UI thread goes on meanwhile.
+    QFuture<std::optional<QString>> decoding = QtConcurrent::run([bytes = response.body]() -> std::optional<QString> {
+        try {
+            return decodeStrictUtf8(bytes);
+        } catch (const BodyNotUtf8Error&) {
+            return std::nullopt;
+        }
+    });
+    std::optional<QString> text = co_await decoding;
+    if (!text) throw BodyNotUtf8Error();
+    co_return ProxiedNativeRequestResult{response.statusCode, std::move(*text), response.reasonPhrase};
 }
 
 QCoro::Task<std::optional<QString>> InProcessProxiedHttpRequest::requestForWWWAuthenticateHeader(QUrl uri) {

@@ -6,16 +6,26 @@ namespace proapi {
 
 bool isEmptyBody(const TessarynApiResponse& answer) { return answer.body.isEmpty(); }
 
-Json bodyObject(const TessarynApiResponse& answer) {
+namespace {
+
+// The answer's body parsed, required to be a JSON object or list.
+Json parsedBody(const TessarynApiResponse& answer, bool list) {
+    const char* expected = list ? "array" : "object";
     Json parsed;
     try {
         parsed = parseJson(answer.body.toStdString());
     } catch (const JsonFormatError&) {
-        throw JsonTypeError("<body>", "object", "text that is not JSON");
+        throw JsonTypeError("<body>", expected, "text that is not JSON");
     }
-    if (!parsed.is_object()) throw JsonTypeError("<body>", "object", jsonTypeName(parsed));
+    if (list ? !parsed.is_array() : !parsed.is_object()) throw JsonTypeError("<body>", expected, jsonTypeName(parsed));
     return parsed;
 }
+
+}  // namespace
+
+Json bodyObject(const TessarynApiResponse& answer) { return parsedBody(answer, false); }
+
+Json bodyList(const TessarynApiResponse& answer) { return parsedBody(answer, true); }
 
 std::optional<QString> errorCode(const Json& body) { return jsonread::optionalString(body, "error"); }
 

@@ -26,6 +26,9 @@ bool isEmptyBody(const TessarynApiResponse& answer);
 // The body as a JSON object.
 Json bodyObject(const TessarynApiResponse& answer);
 
+// The same for a body that must be a JSON list.
+Json bodyList(const TessarynApiResponse& answer);
+
 // The "error" text; none when absent or null; JsonTypeError when not a text.
 std::optional<QString> errorCode(const Json& body);
 

@@ -73,6 +73,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -319,6 +320,8 @@ private:
     std::optional<QString> m_deviceSession;
     std::optional<QString> m_deviceOnlySession;
     std::optional<QString> m_searchSession;
+    // Counts the disconnections, so that an answer to a call sent before one is recognised.
+    std::uint64_t m_disconnectCount = 0;
     std::optional<SecretBuffer> m_masterPassword;
     SingleFlight m_fullReauth;
     SingleFlight m_deviceOnlyReauth;

@@ -99,5 +99,6 @@ QCoro::Task<> TessarynProApi::disconnect() {
     m_deviceSession.reset();
     m_searchSession.reset();
     m_masterPassword.reset();
+    ++m_disconnectCount;
     if (programFault) std::rethrow_exception(programFault);
 }

@@ -29,17 +29,6 @@ void shamirRequireOk(const TessarynApiResponse& answer) {
 }
 
 // The body as a JSON list (JsonTypeError at "<body>" otherwise, without quoting it).
-Json shamirBodyList(const TessarynApiResponse& answer) {
-    Json parsed;
-    try {
-        parsed = parseJson(answer.body.toStdString());
-    } catch (const JsonFormatError&) {
-        throw JsonTypeError("<body>", "array", "text that is not JSON");
-    }
-    if (!parsed.is_array()) throw JsonTypeError("<body>", "array", jsonTypeName(parsed));
-    return parsed;
-}
-
 std::map<QString, QString> shamirBankNames(const Json& body) {
     const Json& banks = jsonread::requiredObject(body, "allBanksMap");
     std::map<QString, QString> names;
@@ -59,7 +48,7 @@ QCoro::Task<std::vector<ShamirConfigForEndUser>> TessarynProApi::getShamirConfig
     const TessarynApiResponse answer = co_await std::move(sending);
     shamirCheckServerFound(answer);
     if (answer.statusCode == 400) proapi::raiseUnexpected(answer);
-    const Json list = shamirBodyList(answer);
+    const Json list = proapi::bodyList(answer);
     std::vector<ShamirConfigForEndUser> configs;
     configs.reserve(list.size());
     for (std::size_t position = 0; position < list.size(); ++position) {

@@ -38,11 +38,14 @@ QCoro::Task<std::vector<QString>> TessarynProApi::getMatchingEmailAddressesForSh
     Json request = fullSessionBody();
     request["emailAddressSearch"] = toStd(emailAddressSearch);
     request["searchSession"] = m_searchSession ? Json(toStd(*m_searchSession)) : Json(nullptr);
+    // A session granted after the vault was locked belongs to no one: it is not kept.
+    const std::uint64_t disconnectsBefore = m_disconnectCount;
     auto sending = _postWithReauth(QStringLiteral("get-matching-email-addresses-for-sharing"), std::move(request));
     const TessarynApiResponse answer = co_await std::move(sending);
     if (proapi::isEmptyBody(answer)) proapi::raiseUnexpected(answer);
     const Json body = proapi::bodyObject(answer);
-    if (std::optional<QString> searchSession = jsonread::optionalString(body, "searchSession")) {
+    std::optional<QString> searchSession = jsonread::optionalString(body, "searchSession");
+    if (searchSession && disconnectsBefore == m_disconnectCount) {
         m_searchSession = std::move(searchSession);
     }
     const Json& emails = jsonread::requiredArray(body, "emails");

@@ -14,6 +14,8 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
+
 using proapitest::droppingValue;
 using proapitest::ProApiTest;
 using proapitest::proText;
@@ -360,6 +362,17 @@ TEST_F(ProSharedVaultTest, theSearchSessionIsCarriedFromOneSearchToTheNext) {
 
     // Locking the vault ends the search session.
     wait(api->disconnect());
+    EXPECT_FALSE(api->searchSession());
+}
+
+TEST_F(ProSharedVaultTest, aSearchAnsweredAfterTheVaultIsLockedLeavesNoSessionBehind) {
+    unlock();
+    pro->reply(QStringLiteral("get-matching-email-addresses-for-sharing"),
+               FakeReply::json(200, Json{{"searchSession", "search-late"}, {"emails", Json::array()}})
+                   .after(std::chrono::milliseconds(1500)));
+    QCoro::Task<std::vector<QString>> searching = api->getMatchingEmailAddressesForSharing(QStringLiteral("a"));
+    wait(api->disconnect());
+    EXPECT_TRUE(wait(std::move(searching)).empty());
     EXPECT_FALSE(api->searchSession());
 }
 
