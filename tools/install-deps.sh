@@ -20,8 +20,8 @@ PACKAGES=(
   libsodium-dev libssl-dev libgmp-dev
   # QR codes, spreadsheets, archives, keychain
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (dbus-daemon: a private bus for the connectivity test)
+  libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
 )
 
 missing=()

@@ -2,6 +2,10 @@
 #include "app/MainWindow.h"
 #include "app/TessarynApplication.h"
 
+#include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
+#include "business_logic/business_state/app_indicators/DeviceUUID.h"
+#include "business_logic/business_state/app_indicators/Jailbroken.h"
+#include "business_logic/business_state/app_indicators/PlatformFlags.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
@@ -10,6 +14,7 @@
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QCommandLineParser>
@@ -39,6 +44,17 @@ void processCommandLine(const QCoreApplication& app) {
     parser.process(app);  // prints and exits for --help and --version
 }
 
+// The business logic's start, each step awaited in order.
+QCoro::Task<> startBusinessLogic() {
+    co_await DeviceUUID::init();
+    // This desktop is never ChromeOS: the platform has nothing to ask.
+    const PlatformFlagQuery askChromeOS = []() -> QCoro::Task<bool> { co_return false; };
+    co_await fetchIsChromeOS(askChromeOS);
+    const PlatformFlagQuery askIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
+    co_await checkIOS16OrLess(askIOS16OrLess);
+    co_await Jailbroken::init();
+}
+
 // --help and --version answer without a display.
 bool asksForInformationOnly(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
@@ -56,9 +72,12 @@ void stopStart(const char* stage, const std::exception_ptr& error) {
 }
 
 // The application runner: the rest of the start, each failure reported under
-// "bootstrap". For now it shows the main window.
+// "bootstrap". For now: the visibility listener, the business logic's start,
+// then the main window.
 QCoro::Task<> runApplication(MainWindow& window) {
     try {
+        appVisibilityListener().start(&window);
+        co_await startBusinessLogic();
         window.show();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -106,14 +125,11 @@ int main(int argc, char* argv[]) {
 
     MainWindow window;
     registerAppWindow(&window);
-    // Reports are sent while the main window is in front (until the
-    // application's visibility indicator takes over).
-    SentryErrorReporter::VisibilityPredicate isMainWindowInFront = [&window] {
-        return window.isVisible() && !window.isMinimized();
-    };
+    // Reports are sent only while the application is in front.
+    SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
     SentryErrorReporter::AppRunner runner = [&window] { return runApplication(window); };
     // Started from the event loop, so that a failure can end it.
-    QTimer::singleShot(0, &app, [&runner, &isMainWindowInFront] { bootstrap(runner, isMainWindowInFront); });
+    QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
 
     const int status = QApplication::exec();
     // Reports still on their way get a short while; then the network clients

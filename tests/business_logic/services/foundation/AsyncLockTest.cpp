@@ -1,5 +1,6 @@
 #include "business_logic/services/foundation/AsyncLock.h"
 
+#include "business_logic/services/foundation/StateError.h"
 #include "support/AsyncTestSupport.h"
 
 #include "support/QtPrinters.h"
@@ -214,4 +215,117 @@ TEST(AsyncLockTest, DestroyedWaiterLosesItsPlaceWithoutBlockingTheOthers) {
         EXPECT_TRUE(nextEntered);
         EXPECT_FALSE(lock.isLocked());
     }
+}
+
+// ---- nested sections --------------------------------------------------------
+
+namespace {
+
+// A nested section of outer that records its entry and leaves when its gate opens.
+QCoro::Task<> asyncLockNestedSection(const SyncScope& outer, QString name, QStringList& entries, Gate& gate) {
+    SyncScope scope = co_await outer.nested();
+    entries << name;
+    co_await gate;
+}
+
+QCoro::Task<SyncScope> asyncLockTake(AsyncLock& lock) { co_return co_await lock.acquire(); }
+
+ManualCoroutine asyncLockWaitNested(const SyncScope& outer, bool& entered) {
+    SyncScope scope = co_await outer.nested();
+    entered = true;
+}
+
+}  // namespace
+
+TEST(AsyncLockTest, aNestedSectionHoldsTheLockOfItsOuterSection) {
+    AsyncLock lock;
+    AsyncLock other;
+    SyncScope outer = runTask(asyncLockTake(lock));
+    SyncScope inner = runTask([&]() -> QCoro::Task<SyncScope> { co_return co_await outer.nested(); }());
+    EXPECT_TRUE(inner.holds(lock));
+    EXPECT_FALSE(inner.holds(other));
+    EXPECT_NO_THROW(inner.requireHeld(lock));
+
+    // Ending the outer section ends every section nested in it.
+    outer.release();
+    EXPECT_FALSE(inner.holds(lock));
+    EXPECT_THROW(inner.requireHeld(lock), StateError);
+    inner.release();
+    EXPECT_FALSE(lock.isLocked());
+}
+
+TEST(AsyncLockTest, aSectionNestedInANestedSectionDoesNotWaitForItsSiblings) {
+    AsyncLock lock;
+    QStringList entries;
+    Gate gates[3];
+    SyncScope outer = runTask(asyncLockTake(lock));
+    // first takes the outer section's turn; its own nested section must not wait for that turn.
+    auto first = [&]() -> QCoro::Task<> {
+        SyncScope scope = co_await outer.nested();
+        entries << QStringLiteral("first");
+        auto deeper = asyncLockNestedSection(scope, QStringLiteral("deeper"), entries, gates[0]);
+        co_await std::move(deeper);
+        co_await gates[1];
+    };
+    auto running = first();
+    auto sibling = asyncLockNestedSection(outer, QStringLiteral("sibling"), entries, gates[2]);
+    EXPECT_EQ(entries, (QStringList{"first", "deeper"}));
+    gates[0].open();
+    gates[2].open();
+    testsupport::drainEvents();
+    EXPECT_EQ(entries, (QStringList{"first", "deeper"}));  // the sibling waits for first
+    gates[1].open();
+    runTask(std::move(running));
+    runTask(std::move(sibling));
+    EXPECT_EQ(entries, (QStringList{"first", "deeper", "sibling"}));
+    outer.release();
+    EXPECT_FALSE(lock.isLocked());
+}
+
+TEST(AsyncLockTest, aFailingNestedSectionPassesTheTurnOnAndTheOuterSectionGoesOn) {
+    AsyncLock lock;
+    QStringList entries;
+    Gate failNow;
+    Gate open;
+    open.open();
+    auto outerWork = [&](const SyncScope& scope) -> QCoro::Task<int> {
+        auto failing = scope.synchronized([&](const SyncScope&) -> QCoro::Task<> {
+            entries << QStringLiteral("failing");
+            co_await failNow;
+            throw std::runtime_error("nested failure");
+        });
+        // Queued behind failing: it gets the turn when failing ends with its failure.
+        auto next = asyncLockNestedSection(scope, QStringLiteral("next"), entries, open);
+        failNow.open();
+        try {
+            co_await std::move(failing);
+        } catch (const std::runtime_error&) {
+            entries << QStringLiteral("caught");
+        }
+        co_await std::move(next);
+        scope.requireHeld(lock);
+        co_return 7;
+    };
+    EXPECT_EQ(runTask(lock.synchronized(outerWork)), 7);
+    EXPECT_EQ(entries, (QStringList{"failing", "caught", "next"}));
+    EXPECT_FALSE(lock.isLocked());
+}
+
+TEST(AsyncLockTest, aDestroyedNestedWaiterLosesItsTurnWithoutBlockingTheOthers) {
+    AsyncLock lock;
+    QStringList entries;
+    Gate firstGate;
+    Gate open;
+    open.open();
+    SyncScope outer = runTask(asyncLockTake(lock));
+    auto first = asyncLockNestedSection(outer, QStringLiteral("first"), entries, firstGate);
+    bool destroyedEntered = false;
+    ManualCoroutine destroyed = asyncLockWaitNested(outer, destroyedEntered);
+    auto last = asyncLockNestedSection(outer, QStringLiteral("last"), entries, open);
+    destroyed.handle.destroy();
+    firstGate.open();
+    runTask(std::move(first));
+    runTask(std::move(last));
+    EXPECT_FALSE(destroyedEntered);
+    EXPECT_EQ(entries, (QStringList{"first", "last"}));
 }

@@ -1,0 +1,49 @@
+#include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
+
+#include "business_logic/business_state/UiThread.h"
+
+#include <QEvent>
+#include <QWidget>
+
+ObservableValue<bool>& isAppVisibleNotifier() {
+    static ObservableValue<bool> value(false, QStringLiteral("isAppVisibleNotifier"));
+    return value;
+}
+
+AppVisibilityListener::AppVisibilityListener(ObservableValue<bool>& visible, QObject* parent)
+    : QObject(parent), m_visible(visible) {}
+
+void AppVisibilityListener::start(QWidget* window) {
+    assertUiThread();
+    if (m_window) m_window->removeEventFilter(this);
+    m_window = window;
+    m_visible.setValue(true);
+    if (!window) return;
+    m_visible.setValue(!window->isMinimized());
+    window->installEventFilter(this);
+}
+
+bool AppVisibilityListener::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            m_visible.setValue(true);
+            break;
+        case QEvent::WindowStateChange:
+            // Only minimising counts; restoring or maximising waits for the activation.
+            if (m_window->isMinimized()) m_visible.setValue(false);
+            break;
+        case QEvent::Close:
+            m_visible.setValue(false);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);  // the window still gets every event
+}
+
+AppVisibilityListener& appVisibilityListener() {
+    static AppVisibilityListener listener(isAppVisibleNotifier());
+    return listener;
+}
