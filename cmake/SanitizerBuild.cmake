@@ -30,7 +30,7 @@ endif()
 # clash between files of a target; a file that cannot share a batch can be left
 # out with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
 option(TESSARYN_UNITY_BUILD "Compile the sanitizer build in batches of source files" ON)
-set(TESSARYN_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of the unity build")
+set(TESSARYN_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per batch of the unity build")
 if(TESSARYN_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSARYN_UNITY_BATCH_SIZE})
