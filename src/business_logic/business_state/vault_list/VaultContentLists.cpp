@@ -1,0 +1,295 @@
+#include "business_logic/business_state/vault_list/VaultContentLists.h"
+
+#include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/platform_and_web_services/error_reporter/StackTrace.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/StateError.h"
+#include "business_logic/services/password_strength/PasswordStrength.h"
+
+#include <utility>
+
+namespace {
+
+// The unlocked state of the current vault, of either kind; both are empty
+// when there is no current vault, it is locked, or its orchestrator is missing.
+struct ContentListsSource {
+    PersoVaultStateUnlockedPtr perso;
+    std::shared_ptr<const ProVaultStateUnlocked> pro;
+};
+
+ContentListsSource contentListsCurrentSource() {
+    const std::optional<CurrentVault> vault = currentVault().value();
+    if (!vault) return {};
+    if (vault->isPro) {
+        const ProVaultOrchestratorPtr orchestrator = proVault(vault->index);
+        return {nullptr, orchestrator ? orchestrator->unlockedState() : nullptr};
+    }
+    const PersoVaultOrchestratorPtr orchestrator = personalVault(vault->index);
+    return {orchestrator ? orchestrator->unlockedState() : nullptr, nullptr};
+}
+
+template <class T>
+SharedList<T> contentListsEmpty() {
+    static const SharedList<T> empty = std::make_shared<const std::vector<T>>();
+    return empty;
+}
+
+std::vector<int> contentListsDependencies() {
+    return {currentVault().cascadeIdx(), vaultStateUpdateCounter().cascadeIdx()};
+}
+
+int64_t contentListsOccurrences(const QString& password) {
+    const std::optional<CurrentVault> vault = currentVault().value();
+    if (!vault) return 0;
+    if (vault->isPro) {
+        const ProVaultOrchestratorPtr orchestrator = proVault(vault->index);
+        return orchestrator ? orchestrator->getPasswordOccurencesCount(password) : 0;
+    }
+    const PersoVaultOrchestratorPtr orchestrator = personalVault(vault->index);
+    return orchestrator ? orchestrator->getPasswordOccurencesCount(password) : 0;
+}
+
+SharedList<InternetAccountStatePtr> contentListsRatedAccounts(const std::vector<InternetAccountStatePtr>& accounts) {
+    auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
+    rated->reserve(accounts.size());
+    for (const InternetAccountStatePtr& account : accounts) {
+        if (!account->hasPassword()) {
+            // The state's accounts carry no rating: one without password stays as it is.
+            rated->push_back(account);
+            continue;
+        }
+        InternetAccountState::Changes changes;
+        changes.strength = getAccountStrength(*account);
+        rated->push_back(account->copyWith(changes));
+    }
+    return rated;
+}
+
+void contentListsReport(const QString& message, const QString& context) {
+    reportException(std::make_exception_ptr(std::runtime_error(message.toStdString())), context, {},
+                    StackTrace::capture(1).toText());
+}
+
+template <class Ptr>
+Ptr contentListsFindOne(const std::vector<Ptr>& list, const QString& id, const QString& noMatch,
+                        const QString& several, const QString& context) {
+    Ptr first;
+    int matches = 0;
+    for (const Ptr& element : list) {
+        if (element->id() != id) continue;
+        if (!first) first = element;
+        if (++matches > 1) break;
+    }
+    if (matches == 0) contentListsReport(noMatch + id, context);
+    if (matches > 1) contentListsReport(several + id, context);
+    return first;
+}
+
+template <class Ptr>
+Ptr contentListsSingle(const std::vector<Ptr>& list, const QString& id, const QString& noMatch,
+                       const QString& several) {
+    Ptr found;
+    for (const Ptr& element : list) {
+        if (element->id() != id) continue;
+        if (found) throw PaymentLookupError(several + id);
+        found = element;
+    }
+    if (!found) throw PaymentLookupError(noMatch + id);
+    return found;
+}
+
+}  // namespace
+
+CascadeValueNotifier<SharedList<InternetAccountStatePtr>>& internetAccountListState() {
+    static CascadeValueNotifier<SharedList<InternetAccountStatePtr>> value(
+        contentListsEmpty<InternetAccountStatePtr>(),
+        []() -> SharedList<InternetAccountStatePtr> {
+            const ContentListsSource source = contentListsCurrentSource();
+            if (source.perso) return contentListsRatedAccounts(source.perso->internetAccounts);
+            if (source.pro) return contentListsRatedAccounts(source.pro->internetAccounts);
+            return contentListsEmpty<InternetAccountStatePtr>();
+        },
+        contentListsDependencies(), QStringLiteral("internetAccountListState"));
+    return value;
+}
+
+CascadeValueNotifier<SharedList<SecureCodeStatePtr>>& secureCodeListState() {
+    static CascadeValueNotifier<SharedList<SecureCodeStatePtr>> value(
+        contentListsEmpty<SecureCodeStatePtr>(),
+        [] {
+            const ContentListsSource source = contentListsCurrentSource();
+            if (source.perso) return SharedList<SecureCodeStatePtr>(source.perso, &source.perso->secureCodes);
+            if (source.pro) return SharedList<SecureCodeStatePtr>(source.pro, &source.pro->secureCodes);
+            return contentListsEmpty<SecureCodeStatePtr>();
+        },
+        contentListsDependencies(), QStringLiteral("secureCodeListState"));
+    return value;
+}
+
+CascadeValueNotifier<SharedList<ConnectorAccountStatePtr>>& connectorAccountListState() {
+    static CascadeValueNotifier<SharedList<ConnectorAccountStatePtr>> value(
+        contentListsEmpty<ConnectorAccountStatePtr>(),
+        [] {
+            const ContentListsSource source = contentListsCurrentSource();
+            if (source.perso)
+                return SharedList<ConnectorAccountStatePtr>(source.perso, &source.perso->connectorAccounts);
+            if (source.pro) return SharedList<ConnectorAccountStatePtr>(source.pro, &source.pro->connectorAccounts);
+            return contentListsEmpty<ConnectorAccountStatePtr>();
+        },
+        contentListsDependencies(), QStringLiteral("connectorAccountListState"));
+    return value;
+}
+
+CascadeValueNotifier<SharedList<FolderStatePtr>>& folderListState() {
+    static CascadeValueNotifier<SharedList<FolderStatePtr>> value(
+        contentListsEmpty<FolderStatePtr>(),
+        [] {
+            const ContentListsSource source = contentListsCurrentSource();
+            if (source.perso) return SharedList<FolderStatePtr>(source.perso, &source.perso->folders);
+            if (source.pro) return SharedList<FolderStatePtr>(source.pro, &source.pro->folders);
+            return contentListsEmpty<FolderStatePtr>();
+        },
+        contentListsDependencies(), QStringLiteral("folderListState"));
+    return value;
+}
+
+namespace {
+
+template <class State, class Record>
+SharedList<std::shared_ptr<const State>> contentListsConverted(const std::vector<Record>& records) {
+    auto converted = std::make_shared<std::vector<std::shared_ptr<const State>>>();
+    converted->reserve(records.size());
+    for (const Record& record : records) converted->push_back(State::fromDTO(record));
+    return converted;
+}
+
+}  // namespace
+
+CascadeValueNotifier<SharedList<CreditCardStatePtr>>& creditCardListState() {
+    static CascadeValueNotifier<SharedList<CreditCardStatePtr>> value(
+        contentListsEmpty<CreditCardStatePtr>(),
+        [] {
+            const ContentListsSource source = contentListsCurrentSource();
+            if (source.perso) return contentListsConverted<CreditCardState>(source.perso->creditCards);
+            if (source.pro) return contentListsConverted<CreditCardState>(source.pro->creditCards);
+            return contentListsEmpty<CreditCardStatePtr>();
+        },
+        contentListsDependencies(), QStringLiteral("creditCardListState"));
+    return value;
+}
+
+CascadeValueNotifier<SharedList<IbanStatePtr>>& ibanListState() {
+    static CascadeValueNotifier<SharedList<IbanStatePtr>> value(
+        contentListsEmpty<IbanStatePtr>(),
+        [] {
+            const ContentListsSource source = contentListsCurrentSource();
+            if (source.perso) return contentListsConverted<IbanState>(source.perso->ibans);
+            if (source.pro) return contentListsConverted<IbanState>(source.pro->ibans);
+            return contentListsEmpty<IbanStatePtr>();
+        },
+        contentListsDependencies(), QStringLiteral("ibanListState"));
+    return value;
+}
+
+CascadeValueNotifier<QString>& paymentSearchQueryState() {
+    static CascadeValueNotifier<QString> value(QString(), {}, {}, QStringLiteral("paymentSearchQueryState"));
+    return value;
+}
+
+void storySetPaymentSearchQuery(const QString& query) { paymentSearchQueryState().setValue(query); }
+
+CascadeValueNotifier<SharedList<PaymentElementPtr>>& filteredPaymentListState() {
+    static CascadeValueNotifier<SharedList<PaymentElementPtr>> value(
+        contentListsEmpty<PaymentElementPtr>(),
+        [] {
+            const QString query = paymentSearchQueryState().value().toLower();
+            auto filtered = std::make_shared<std::vector<PaymentElementPtr>>();
+            for (const CreditCardStatePtr& card : *creditCardListState().value()) {
+                if (card->cardTitle().toLower().contains(query)) filtered->push_back(card);
+            }
+            for (const IbanStatePtr& iban : *ibanListState().value()) {
+                if (iban->ibanTitle().toLower().contains(query)) filtered->push_back(iban);
+            }
+            return SharedList<PaymentElementPtr>(std::move(filtered));
+        },
+        {creditCardListState().cascadeIdx(), ibanListState().cascadeIdx(), paymentSearchQueryState().cascadeIdx()},
+        QStringLiteral("filteredPaymentListState"));
+    return value;
+}
+
+DetailedStrength getAccountStrength(const InternetAccountState& account) {
+    if (!currentVault().value()) throw StateError("getAccountStrength: no current vault");
+    const int64_t occurrences = contentListsOccurrences(account.password());
+    return getAccountStatePasswordStrength(account, occurrences - 1);
+}
+
+int64_t accountCount(const std::vector<InternetAccountStatePtr>& accounts, AggStrength strength) {
+    int64_t count = 0;
+    for (const InternetAccountStatePtr& account : accounts) {
+        if (account->hasPassword() && account->strength() && account->strength()->aggStrength == strength) ++count;
+    }
+    return count;
+}
+
+InternetAccountStatePtr findInternetAccountIn(const std::vector<InternetAccountStatePtr>& accounts, const QString& id,
+                                              const QString& context) {
+    const QString noMatch = context == QLatin1String("findInternetAccount")
+                                ? QStringLiteral("No account with id ")
+                                : QStringLiteral("No internet account with id ");
+    return contentListsFindOne(accounts, id, noMatch, QStringLiteral("Several accounts with same ID "), context);
+}
+
+SecureCodeStatePtr findSecureCodeIn(const std::vector<SecureCodeStatePtr>& codes, const QString& id,
+                                    const QString& context) {
+    return contentListsFindOne(codes, id, QStringLiteral("No secure code with id "),
+                               QStringLiteral("Several codes with same ID "), context);
+}
+
+InternetAccountStatePtr findInternetAccount(const QString& id) {
+    if (!currentVault().value()) return nullptr;
+    const ContentListsSource source = contentListsCurrentSource();
+    const std::vector<InternetAccountStatePtr>* accounts =
+        source.perso ? &source.perso->internetAccounts : source.pro ? &source.pro->internetAccounts : nullptr;
+    const std::vector<InternetAccountStatePtr> none;
+    const InternetAccountStatePtr found =
+        findInternetAccountIn(accounts ? *accounts : none, id, QStringLiteral("findInternetAccount"));
+    if (!found) return nullptr;
+    InternetAccountState::Changes changes;
+    if (found->hasPassword()) changes.strength = getAccountStrength(*found);
+    return found->copyWith(changes);
+}
+
+SecureCodeStatePtr findSecureCode(const QString& id) {
+    if (!currentVault().value()) return nullptr;
+    const ContentListsSource source = contentListsCurrentSource();
+    const std::vector<SecureCodeStatePtr> none;
+    const std::vector<SecureCodeStatePtr>& codes =
+        source.perso ? source.perso->secureCodes : source.pro ? source.pro->secureCodes : none;
+    return findSecureCodeIn(codes, id, QStringLiteral("findSecureCode"));
+}
+
+ConnectorAccountStatePtr findConnectorAccount(const QString& url, const std::optional<QString>& userId) {
+    const ContentListsSource source = contentListsCurrentSource();
+    const std::vector<ConnectorAccountStatePtr> none;
+    const std::vector<ConnectorAccountStatePtr>& accounts =
+        source.perso ? source.perso->connectorAccounts : source.pro ? source.pro->connectorAccounts : none;
+    const bool matchUser = userId && !userId->isEmpty();
+    for (const ConnectorAccountStatePtr& account : accounts) {
+        if (account->url() == url && (!matchUser || account->userId() == *userId)) return account;
+    }
+    return nullptr;
+}
+
+CreditCardStatePtr creditCardWithId(const std::vector<CreditCardStatePtr>& cards, const QString& id) {
+    return contentListsSingle(cards, id, QStringLiteral("No credit card with id "),
+                              QStringLiteral("Several credit cards with same ID "));
+}
+
+IbanStatePtr ibanWithId(const std::vector<IbanStatePtr>& ibans, const QString& id) {
+    return contentListsSingle(ibans, id, QStringLiteral("No iban with id "), QStringLiteral("Several ibans with same ID "));
+}
+
+CreditCardStatePtr useCreditCard(const QString& id) { return creditCardWithId(*creditCardListState().value(), id); }
+
+IbanStatePtr useIban(const QString& id) { return ibanWithId(*ibanListState().value(), id); }
