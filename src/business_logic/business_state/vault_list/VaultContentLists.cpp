@@ -7,6 +7,7 @@
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -39,18 +40,28 @@ std::vector<int> contentListsDependencies() {
     return {currentVault().cascadeIdx(), vaultStateUpdateCounter().cascadeIdx()};
 }
 
-int64_t contentListsOccurrences(const QString& password) {
+// The occurrence counts of the current vault's orchestrator (0 for every
+// password when there is none).
+std::function<int64_t(const QString&)> contentListsOccurrenceCounter() {
     const std::optional<CurrentVault> vault = currentVault().value();
-    if (!vault) return 0;
-    if (vault->isPro) {
-        const ProVaultOrchestratorPtr orchestrator = proVault(vault->index);
-        return orchestrator ? orchestrator->getPasswordOccurencesCount(password) : 0;
+    if (vault && vault->isPro) {
+        if (ProVaultOrchestratorPtr orchestrator = proVault(vault->index)) {
+            return [orchestrator](const QString& password) { return orchestrator->getPasswordOccurencesCount(password); };
+        }
+    } else if (vault) {
+        if (PersoVaultOrchestratorPtr orchestrator = personalVault(vault->index)) {
+            return [orchestrator](const QString& password) { return orchestrator->getPasswordOccurencesCount(password); };
+        }
     }
-    const PersoVaultOrchestratorPtr orchestrator = personalVault(vault->index);
-    return orchestrator ? orchestrator->getPasswordOccurencesCount(password) : 0;
+    return [](const QString&) { return int64_t{0}; };
 }
 
+// Each account with a password gets its rating. The ratings are kept for the
+// list's accounts as long as they are in it, however many there are.
 SharedList<InternetAccountStatePtr> contentListsRatedAccounts(const std::vector<InternetAccountStatePtr>& accounts) {
+    const std::function<int64_t(const QString&)> occurrences = contentListsOccurrenceCounter();
+    const AccountPasswordRater& rater = AccountPasswordRater::shared();
+    PasswordRatingCache::VaultRun run(rater.cache(), QStringLiteral("internetAccountListState"), accounts.size());
     auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
     rated->reserve(accounts.size());
     for (const InternetAccountStatePtr& account : accounts) {
@@ -60,7 +71,7 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(const std::vector<
             continue;
         }
         InternetAccountState::Changes changes;
-        changes.strength = getAccountStrength(*account);
+        changes.strength = rater.rate(*account, occurrences(account->password()) - 1, run);
         rated->push_back(account->copyWith(changes));
     }
     return rated;
@@ -220,7 +231,7 @@ CascadeValueNotifier<SharedList<PaymentElementPtr>>& filteredPaymentListState() 
 
 DetailedStrength getAccountStrength(const InternetAccountState& account) {
     if (!currentVault().value()) throw StateError("getAccountStrength: no current vault");
-    const int64_t occurrences = contentListsOccurrences(account.password());
+    const int64_t occurrences = contentListsOccurrenceCounter()(account.password());
     return getAccountStatePasswordStrength(account, occurrences - 1);
 }
 
