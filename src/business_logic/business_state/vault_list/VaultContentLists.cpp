@@ -112,60 +112,24 @@ Ptr contentListsSingle(const std::vector<Ptr>& list, const QString& id, const QS
 
 }  // namespace
 
-CascadeValueNotifier<SharedList<InternetAccountStatePtr>>& internetAccountListState() {
-    static CascadeValueNotifier<SharedList<InternetAccountStatePtr>> value(
-        contentListsEmpty<InternetAccountStatePtr>(),
-        []() -> SharedList<InternetAccountStatePtr> {
-            const ContentListsSource source = contentListsCurrentSource();
-            if (source.perso) return contentListsRatedAccounts(source.perso->internetAccounts);
-            if (source.pro) return contentListsRatedAccounts(source.pro->internetAccounts);
-            return contentListsEmpty<InternetAccountStatePtr>();
-        },
-        contentListsDependencies(), QStringLiteral("internetAccountListState"));
-    return value;
-}
-
-CascadeValueNotifier<SharedList<SecureCodeStatePtr>>& secureCodeListState() {
-    static CascadeValueNotifier<SharedList<SecureCodeStatePtr>> value(
-        contentListsEmpty<SecureCodeStatePtr>(),
-        [] {
-            const ContentListsSource source = contentListsCurrentSource();
-            if (source.perso) return SharedList<SecureCodeStatePtr>(source.perso, &source.perso->secureCodes);
-            if (source.pro) return SharedList<SecureCodeStatePtr>(source.pro, &source.pro->secureCodes);
-            return contentListsEmpty<SecureCodeStatePtr>();
-        },
-        contentListsDependencies(), QStringLiteral("secureCodeListState"));
-    return value;
-}
-
-CascadeValueNotifier<SharedList<ConnectorAccountStatePtr>>& connectorAccountListState() {
-    static CascadeValueNotifier<SharedList<ConnectorAccountStatePtr>> value(
-        contentListsEmpty<ConnectorAccountStatePtr>(),
-        [] {
-            const ContentListsSource source = contentListsCurrentSource();
-            if (source.perso)
-                return SharedList<ConnectorAccountStatePtr>(source.perso, &source.perso->connectorAccounts);
-            if (source.pro) return SharedList<ConnectorAccountStatePtr>(source.pro, &source.pro->connectorAccounts);
-            return contentListsEmpty<ConnectorAccountStatePtr>();
-        },
-        contentListsDependencies(), QStringLiteral("connectorAccountListState"));
-    return value;
-}
-
-CascadeValueNotifier<SharedList<FolderStatePtr>>& folderListState() {
-    static CascadeValueNotifier<SharedList<FolderStatePtr>> value(
-        contentListsEmpty<FolderStatePtr>(),
-        [] {
-            const ContentListsSource source = contentListsCurrentSource();
-            if (source.perso) return SharedList<FolderStatePtr>(source.perso, &source.perso->folders);
-            if (source.pro) return SharedList<FolderStatePtr>(source.pro, &source.pro->folders);
-            return contentListsEmpty<FolderStatePtr>();
-        },
-        contentListsDependencies(), QStringLiteral("folderListState"));
-    return value;
-}
-
 namespace {
+
+// A list of the current vault: `take(owner, state)` on its unlocked state of
+// either kind (owner keeps the state alive), else the shared empty list.
+template <class T, class Take>
+SharedList<T> contentListsFromCurrent(Take take) {
+    const ContentListsSource source = contentListsCurrentSource();
+    if (source.perso) return take(source.perso, *source.perso);
+    if (source.pro) return take(source.pro, *source.pro);
+    return contentListsEmpty<T>();
+}
+
+template <class T, class Take>
+CascadeValueNotifier<SharedList<T>>* contentListsNewValue(const char* name, Take take) {
+    return new CascadeValueNotifier<SharedList<T>>(
+        contentListsEmpty<T>(), [take] { return contentListsFromCurrent<T>(take); }, contentListsDependencies(),
+        QString::fromLatin1(name));
+}
 
 template <class State, class Record>
 SharedList<std::shared_ptr<const State>> contentListsConverted(const std::vector<Record>& records) {
@@ -177,30 +141,48 @@ SharedList<std::shared_ptr<const State>> contentListsConverted(const std::vector
 
 }  // namespace
 
+// Created at first use and kept for the whole run.
+CascadeValueNotifier<SharedList<InternetAccountStatePtr>>& internetAccountListState() {
+    static auto* value = contentListsNewValue<InternetAccountStatePtr>(
+        "internetAccountListState",
+        [](const auto&, const auto& state) { return contentListsRatedAccounts(state.internetAccounts); });
+    return *value;
+}
+
+CascadeValueNotifier<SharedList<SecureCodeStatePtr>>& secureCodeListState() {
+    static auto* value = contentListsNewValue<SecureCodeStatePtr>("secureCodeListState", [](const auto& owner, const auto& state) {
+        return SharedList<SecureCodeStatePtr>(owner, &state.secureCodes);
+    });
+    return *value;
+}
+
+CascadeValueNotifier<SharedList<ConnectorAccountStatePtr>>& connectorAccountListState() {
+    static auto* value = contentListsNewValue<ConnectorAccountStatePtr>(
+        "connectorAccountListState", [](const auto& owner, const auto& state) {
+            return SharedList<ConnectorAccountStatePtr>(owner, &state.connectorAccounts);
+        });
+    return *value;
+}
+
+CascadeValueNotifier<SharedList<FolderStatePtr>>& folderListState() {
+    static auto* value = contentListsNewValue<FolderStatePtr>("folderListState", [](const auto& owner, const auto& state) {
+        return SharedList<FolderStatePtr>(owner, &state.folders);
+    });
+    return *value;
+}
+
 CascadeValueNotifier<SharedList<CreditCardStatePtr>>& creditCardListState() {
-    static CascadeValueNotifier<SharedList<CreditCardStatePtr>> value(
-        contentListsEmpty<CreditCardStatePtr>(),
-        [] {
-            const ContentListsSource source = contentListsCurrentSource();
-            if (source.perso) return contentListsConverted<CreditCardState>(source.perso->creditCards);
-            if (source.pro) return contentListsConverted<CreditCardState>(source.pro->creditCards);
-            return contentListsEmpty<CreditCardStatePtr>();
-        },
-        contentListsDependencies(), QStringLiteral("creditCardListState"));
-    return value;
+    static auto* value = contentListsNewValue<CreditCardStatePtr>("creditCardListState", [](const auto&, const auto& state) {
+        return contentListsConverted<CreditCardState>(state.creditCards);
+    });
+    return *value;
 }
 
 CascadeValueNotifier<SharedList<IbanStatePtr>>& ibanListState() {
-    static CascadeValueNotifier<SharedList<IbanStatePtr>> value(
-        contentListsEmpty<IbanStatePtr>(),
-        [] {
-            const ContentListsSource source = contentListsCurrentSource();
-            if (source.perso) return contentListsConverted<IbanState>(source.perso->ibans);
-            if (source.pro) return contentListsConverted<IbanState>(source.pro->ibans);
-            return contentListsEmpty<IbanStatePtr>();
-        },
-        contentListsDependencies(), QStringLiteral("ibanListState"));
-    return value;
+    static auto* value = contentListsNewValue<IbanStatePtr>("ibanListState", [](const auto&, const auto& state) {
+        return contentListsConverted<IbanState>(state.ibans);
+    });
+    return *value;
 }
 
 CascadeValueNotifier<QString>& paymentSearchQueryState() {
