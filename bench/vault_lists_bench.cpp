@@ -86,11 +86,9 @@ void BM_InternetAccountListAfterStateChange(benchmark::State& state) {
         orchestrator->publish(std::move(next));
         benchmark::DoNotOptimize(internetAccountListState().value()->size());
     }
-    state.PauseTiming();
     currentVault().setValue(std::nullopt);
     orchestrator->publish(std::make_shared<const PersoVaultStateLocked>());
     vaultListOrchestrator().persoVaultOrchestrators.clear();
-    state.ResumeTiming();
 }
 
 BENCHMARK(BM_InternetAccountListAfterStateChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
