@@ -6,11 +6,13 @@
 #include "business_logic/business_state/app_indicators/DeviceUUID.h"
 #include "business_logic/business_state/app_indicators/Jailbroken.h"
 #include "business_logic/business_state/app_indicators/PlatformFlags.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
+#include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
@@ -44,6 +46,15 @@ void processCommandLine(const QCoreApplication& app) {
     parser.process(app);  // prints and exits for --help and --version
 }
 
+// The stored vault list becomes the vault list orchestrator's (a first start
+// writes the empty list). A list that cannot be read stops the start.
+// The vault orchestrators come with the vault engines.
+QCoro::Task<> initVaultList() {
+    PersistableVaultList stored = co_await RawVaultListPersistor::read();
+    vaultListOrchestrator().setRawVaultList(std::move(stored));
+    vaultListOrchestrator().recomputeState();
+}
+
 // The business logic's start, each step awaited in order.
 QCoro::Task<> startBusinessLogic() {
     co_await DeviceUUID::init();
@@ -53,6 +64,7 @@ QCoro::Task<> startBusinessLogic() {
     const PlatformFlagQuery askIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
     co_await checkIOS16OrLess(askIOS16OrLess);
     co_await Jailbroken::init();
+    co_await initVaultList();
 }
 
 // --help and --version answer without a display.

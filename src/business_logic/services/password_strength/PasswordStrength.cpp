@@ -116,6 +116,13 @@ DetailedStrength AccountPasswordRater::rate(const InternetAccountDTO& account,
     return rateWith(account.password, account.urls, account.name, account.login, duplicateCount, &run);
 }
 
+DetailedStrength AccountPasswordRater::rate(const InternetAccountState& account,
+                                            std::optional<std::int64_t> duplicateCount,
+                                            PasswordRatingCache::VaultRun& run) const
+{
+    return rateWith(account.password(), account.urls(), account.name(), account.login(), duplicateCount, &run);
+}
+
 DetailedStrength getAccountPasswordStrength(const QString& password, const QStringList& urls, const QString& name,
                                             const QString& login, std::optional<std::int64_t> duplicateCount)
 {

@@ -64,6 +64,9 @@ public:
     // rating is kept for the vault as long as the account is in it.
     DetailedStrength rate(const InternetAccountDTO& account, std::optional<std::int64_t> duplicateCount,
                           PasswordRatingCache::VaultRun& run) const;
+    // The same for an account of the vault's tree (its password, URLs, name and login).
+    DetailedStrength rate(const InternetAccountState& account, std::optional<std::int64_t> duplicateCount,
+                          PasswordRatingCache::VaultRun& run) const;
 
     PasswordRatingCache& cache() const { return m_cache; }
 

@@ -1,0 +1,96 @@
+// The internet-account list of the current vault recomputed after one state
+// change of that vault (a rebuild publishing a new state with the same
+// accounts), the ratings already cached by a first computation. Target: under
+// 20 ms at 10,000 accounts, and 100,000 accounts within 12x of 10,000.
+
+#include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/business_state/vault_list/PersoVaultOrchestrator.h"
+#include "business_logic/business_state/vault_list/VaultContentLists.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QHash>
+
+#include <stdexcept>
+
+namespace {
+
+// Counts occurrences once per published state, as the engine does.
+class BenchPersoOrchestrator : public PersoVaultOrchestrator {
+public:
+    BenchPersoOrchestrator() {
+        m_occurrences = subscribe([this](const PersoVaultStatePtr&) {
+            m_counts.clear();
+            if (const auto unlocked = unlockedState())
+                for (const auto& account : unlocked->internetAccounts)
+                    if (account->hasPassword()) ++m_counts[account->password()];
+        });
+        m_didUpdate = subscribe([](const PersoVaultStatePtr&) { vaultStateDidUpdate(); });
+    }
+    void publish(PersoVaultStatePtr state) { setValue(std::move(state)); }
+
+    PersoVaultPublicDescription description() const override { return {1, QStringLiteral("Bench")}; }
+    QCoro::Task<> lock() override { co_return; }
+    int64_t getPasswordOccurencesCount(const QString& password) const override { return m_counts.value(password); }
+    bool hasPassword() const override { return true; }
+    QCoro::Task<bool> isBiometrySetup() override { co_return false; }
+    QCoro::Task<> setupAuthenticationWithBiometrics() override { co_return; }
+    QCoro::Task<> setupAuthenticationWithoutBiometrics() override { co_return; }
+    QStringList getDevicesHavingOtherMasterPassword() const override { return {}; }
+    QCoro::Task<std::vector<DeviceStatus>> getDeviceSyncStatuses() override { co_return {}; }
+    bool isCurrentDevice(int64_t) const override { return false; }
+    QCoro::Task<PhysicalDataTransferDTO> generateDevicePairingCode() override {
+        throw std::logic_error("not used");
+        co_return PhysicalDataTransferDTO({}, {}, {}, DateTimeValue{});
+    }
+
+private:
+    QHash<QString, int64_t> m_counts;
+    Subscription m_occurrences;
+    Subscription m_didUpdate;
+};
+
+PersoVaultStatePtr benchState(const std::vector<InternetAccountStatePtr>& accounts) {
+    return std::make_shared<const PersoVaultStateUnlocked>(
+        std::vector<CreditCardDTO>{}, std::vector<IbanDTO>{}, std::vector<DeviceDTO>{}, std::vector<FolderStatePtr>{},
+        std::vector<SecureCodeStatePtr>{}, accounts, std::vector<ConnectorAccountStatePtr>{},
+        std::vector<TrustedContactDTO>{}, InsertionOrderedMap<SharedVaultDTO>{});
+}
+
+void BM_InternetAccountListAfterStateChange(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    std::vector<InternetAccountStatePtr> accounts;
+    accounts.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        InternetAccountState::Fields fields;
+        fields.id = QString::number(i);
+        fields.name = QStringLiteral("Account %1").arg(i);
+        fields.parentID = QStringLiteral("0_0");
+        fields.urls = {QStringLiteral("https://site%1.example/login").arg(i)};
+        fields.login = QStringLiteral("user%1@example.com").arg(i);
+        // One password in ten reused by another account.
+        fields.password = QStringLiteral("Pw-%1-k8#q").arg(i % 10 == 1 ? i - 1 : i);
+        accounts.push_back(std::make_shared<const InternetAccountState>(fields));
+    }
+    auto orchestrator = std::make_shared<BenchPersoOrchestrator>();
+    vaultListOrchestrator().setRawVaultList(PersistableVaultList{2, {{1, QStringLiteral("Bench")}}, {}});
+    vaultListOrchestrator().persoVaultOrchestrators[1] = orchestrator;
+    internetAccountListState();
+    setCurrentVault(1, false);
+    orchestrator->publish(benchState(accounts));  // rates every account once
+    for (auto _ : state) {
+        state.PauseTiming();
+        PersoVaultStatePtr next = benchState(accounts);
+        state.ResumeTiming();
+        orchestrator->publish(std::move(next));
+        benchmark::DoNotOptimize(internetAccountListState().value()->size());
+    }
+    currentVault().setValue(std::nullopt);
+    orchestrator->publish(std::make_shared<const PersoVaultStateLocked>());
+    vaultListOrchestrator().persoVaultOrchestrators.clear();
+}
+
+BENCHMARK(BM_InternetAccountListAfterStateChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
