@@ -49,28 +49,31 @@ void BM_ReadPersoContent(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPersoContent)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// contentText followed by the readable bytes an in-place read needs.
+std::string paddedContentText(int64_t count) {
+    std::string text = contentText(count);
+    text.append(JsonOnDemand::kPadding, ' ');
+    return text;
+}
+
 // The read as the unlock runs it: the clear text is parsed where it lies (the
 // decryption leaves readable bytes after it), without a copy of the whole text.
 void BM_ReadPersoContentInPlace(benchmark::State& state) {
-    std::string text = contentText(state.range(0));
-    const std::size_t size = text.size();
-    text.resize(size + JsonOnDemand::kPadding, ' ');
-    const std::string_view clear(text.data(), size);
+    const std::string text = paddedContentText(state.range(0));
+    const std::string_view clear(text.data(), text.size() - JsonOnDemand::kPadding);
     for (auto _ : state) {
         JsonOnDemand json(clear, JsonOnDemand::InPlace{});
         benchmark::DoNotOptimize(PersoContentReader::readVault(json));
     }
     state.SetComplexityN(state.range(0));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(clear.size()));
 }
 BENCHMARK(BM_ReadPersoContentInPlace)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // The read alone: the content of the previous round is freed outside the timing.
 void BM_ReadPersoContentInPlaceNoFree(benchmark::State& state) {
-    std::string text = contentText(state.range(0));
-    const std::size_t size = text.size();
-    text.resize(size + JsonOnDemand::kPadding, ' ');
-    const std::string_view clear(text.data(), size);
+    const std::string text = paddedContentText(state.range(0));
+    const std::string_view clear(text.data(), text.size() - JsonOnDemand::kPadding);
     for (auto _ : state) {
         std::optional<RawPersoVaultContent> content;
         {
