@@ -1,10 +1,13 @@
 // Reading and writing a personal vault content: done at every unlock and after
 // every change, so it must stay linear in the number of events of the log.
+#include "business_logic/external_models/raw_perso_vault_content/PersoContentReader.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -45,6 +48,46 @@ void BM_ReadPersoContent(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadPersoContent)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// contentText followed by the readable bytes an in-place read needs.
+std::string paddedContentText(int64_t count) {
+    std::string text = contentText(count);
+    text.append(JsonOnDemand::kPadding, ' ');
+    return text;
+}
+
+// The read as the unlock runs it: the clear text is parsed where it lies (the
+// decryption leaves readable bytes after it), without a copy of the whole text.
+void BM_ReadPersoContentInPlace(benchmark::State& state) {
+    const std::string text = paddedContentText(state.range(0));
+    const std::string_view clear(text.data(), text.size() - JsonOnDemand::kPadding);
+    for (auto _ : state) {
+        JsonOnDemand json(clear, JsonOnDemand::InPlace{});
+        benchmark::DoNotOptimize(PersoContentReader::readVault(json));
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(clear.size()));
+}
+BENCHMARK(BM_ReadPersoContentInPlace)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The read alone: the content of the previous round is freed outside the timing.
+void BM_ReadPersoContentInPlaceNoFree(benchmark::State& state) {
+    const std::string text = paddedContentText(state.range(0));
+    const std::string_view clear(text.data(), text.size() - JsonOnDemand::kPadding);
+    for (auto _ : state) {
+        std::optional<RawPersoVaultContent> content;
+        {
+            JsonOnDemand json(clear, JsonOnDemand::InPlace{});
+            content.emplace(PersoContentReader::readVault(json));
+        }
+        benchmark::DoNotOptimize(content);
+        state.PauseTiming();
+        content.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadPersoContentInPlaceNoFree)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_WritePersoContent(benchmark::State& state) {
     const RawPersoVaultContent content = RawPersoVaultContent::fromJsonString(contentText(state.range(0)));

@@ -3,6 +3,7 @@
 // Compare the 2000 and 20000 rows: the ratio should stay near 10. Run with
 // --benchmark_min_time=2 so that the 20000 rows are not a single cold run.
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
+#include "business_logic/services/foundation/JsonOnDemand.h"
 #include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,28 @@ void BM_ReadProContent(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ReadProContent)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The text to a JSON tree alone, with the parser of the read above and with the
+// On-Demand walk of the personal readers (same tree, same rules).
+void BM_ParseProContentText(benchmark::State& state) {
+    const std::string text = storedText(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(parseJson(text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseProContentText)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildProContentTextOnDemand(benchmark::State& state) {
+    const std::string text = storedText(state.range(0));
+    for (auto _ : state) {
+        JsonOnDemand json(text);
+        JsonOnDemand::Object root = json.rootObject();
+        Json tree = json.buildObject(root, 1);
+        json.finish();
+        benchmark::DoNotOptimize(tree);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BuildProContentTextOnDemand)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_MergeProContent(benchmark::State& state) {
     const RawProVaultContent content = RawProVaultContent::fromJson(parseJson(storedText(state.range(0))));

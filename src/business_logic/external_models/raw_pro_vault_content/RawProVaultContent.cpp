@@ -3,6 +3,8 @@
 #include "business_logic/external_models/raw_pro_vault_content/ProItemLists.h"
 
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/JsonInput.h"
+#include "business_logic/services/foundation/JsonOnDemand.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
 
@@ -22,6 +24,20 @@ RawProVaultContent RawProVaultContent::fromJson(Json&& map) {
     RawProVaultContent c = read(map);
     c.m_sourceMap = OpaqueJson(std::move(map));
     return c;
+}
+
+RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
+    // Only an object root takes the On-Demand walk: any other root goes
+    // through parseJson, so that it fails as fromJson fails on it.
+    std::string_view rest = text;
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+    const std::size_t first = rest.find_first_not_of(" \t\n\r");
+    if (first == std::string_view::npos || rest[first] != '{') return fromJson(parseJson(text));
+    JsonOnDemand json(text);
+    JsonOnDemand::Object root = json.rootObject();
+    Json map = json.buildObject(root, 1);
+    json.finish();
+    return fromJson(std::move(map));
 }
 
 RawProVaultContent RawProVaultContent::read(const Json& map) {

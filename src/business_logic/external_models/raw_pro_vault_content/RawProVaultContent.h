@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class TessarynEvent;
@@ -76,6 +77,10 @@ public:
     static RawProVaultContent fromJson(const Json& map);
     // The same, keeping the given map as the source map without copying it.
     static RawProVaultContent fromJson(Json&& map);
+    // fromJson of the decrypted text: the map is built by the On-Demand walk
+    // (faster than parseJson, same tree and rules). The same typed errors as
+    // fromJson(parseJson(text)); a JsonSyntaxError may name another byte.
+    static RawProVaultContent fromJsonString(std::string_view text);
 
     // The content's map merged over the map it was read from.
     Json toJson() const;

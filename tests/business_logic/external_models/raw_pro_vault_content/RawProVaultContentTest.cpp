@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,53 @@ TEST(RawProVaultContent, StrictReadingFailsWhole) {
         EXPECT_THROW(RawProVaultContent::fromJson(stored(overrides)), JsonTypeError);
     }
     EXPECT_THROW(RawProVaultContent::fromJson(parseJson("[]")), JsonTypeError);
+}
+
+// What a read of a text gives: the content's written text, or the type of its error.
+std::string proTextReadOutcome(const std::function<RawProVaultContent()>& read) {
+    try {
+        const RawProVaultContent content = read();
+        return compactJson(content.toJson()) + " / " + compactJson(content.sourceMap());
+    } catch (const JsonSyntaxError&) {
+        return "JsonSyntaxError";
+    } catch (const JsonTypeError&) {
+        return "JsonTypeError";
+    } catch (const JsonFormatError&) {
+        return "JsonFormatError";
+    }
+}
+
+TEST(RawProVaultContent, TextReadGivesWhatParsingThenReadingGives) {
+    const std::string full = compactJson(stored(R"({"lastElementIndex":9,"future":{"v":[1,2.5,null,true]},
+        "internetAccountList":[{"id":"4","parentID":"0_0","name":"A\u00e9\n","urls":["u"],"login":"l","password":"p",
+        "note":null,"later":{}},{"id":"4","parentID":"0_0","name":"B","urls":[],"login":"l","password":"q","note":"n"}],
+        "sharedVaultParentMap":{"12":"4"}})"));
+    std::string deep;
+    for (int i = 0; i < kMaxJsonDepth; ++i) deep += '[';
+    const std::vector<std::string> texts = {
+        full,
+        "\xEF\xBB\xBF \n" + full + " \t",
+        R"({"a":1,"a":2,)" + full.substr(1),  // a name given twice
+        compactJson(stored(R"({"lastElementIndex":"3"})")),
+        compactJson(stored(R"({"folderList":[1]})")),
+        R"({"sharingKeyPair":{"public":"PUB","private":"PRIV"},"lastElementIndex":1e999})",
+        R"({"x":)" + deep + "}",
+        full + "x",
+        full.substr(0, full.size() / 2),
+        "[]",
+        "\"text\"",
+        "12",
+        "",
+        "   ",
+        R"({"x":"\ud800"})",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        EXPECT_EQ(proTextReadOutcome([&] { return RawProVaultContent::fromJsonString(text); }),
+                  proTextReadOutcome([&] { return RawProVaultContent::fromJson(parseJson(text)); }));
+    }
+    EXPECT_NE(proTextReadOutcome([&] { return RawProVaultContent::fromJsonString(full); }).find(R"("future":{"v":[1,2.5,null,true]})"),
+              std::string::npos);
 }
 
 TEST(RawProVaultContent, WritesOverTheStoredMap) {
