@@ -164,13 +164,13 @@ void BM_ParseAndReplayPersoVault(benchmark::State& state) {
     const BenchVault vault = makeVault(state.range(0));
     const std::string ownText = vault.own.toJsonString();
     std::vector<std::pair<QString, std::string>> sharedTexts;
-    for (const auto& [id, content] : vault.shared) sharedTexts.emplace_back(id, content.toJson().dump());
+    for (const auto& [id, content] : vault.shared) sharedTexts.emplace_back(id, content.toJsonString());
     RefusedEventReports reports;
     for (auto _ : state) {
         const RawPersoVaultContent own = RawPersoVaultContent::fromJsonString(ownText);
         std::vector<std::pair<QString, RawPersoSharedVaultContent>> shared;
         for (const auto& [id, text] : sharedTexts)
-            shared.emplace_back(id, RawPersoSharedVaultContent::fromJson(parseJson(text)));
+            shared.emplace_back(id, RawPersoSharedVaultContent::fromJsonString(text));
         benchmark::DoNotOptimize(replay(own, shared, reports));
     }
     state.SetComplexityN(state.range(0));

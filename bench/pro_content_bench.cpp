@@ -58,7 +58,7 @@ std::string storedText(int64_t n) {
 
 void BM_ReadProContent(benchmark::State& state) {
     const std::string text = storedText(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(RawProVaultContent::fromJson(parseJson(text)));
+    for (auto _ : state) benchmark::DoNotOptimize(RawProVaultContent::fromJsonString(text));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ReadProContent)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -110,7 +110,7 @@ BENCHMARK(BM_WriteProContent)->Arg(2000)->Arg(20000)->Unit(benchmark::kMilliseco
 void BM_ReadMergeWriteProContent(benchmark::State& state) {
     const std::string text = storedText(state.range(0));
     for (auto _ : state) {
-        const RawProVaultContent content = RawProVaultContent::fromJson(parseJson(text));
+        const RawProVaultContent content = RawProVaultContent::fromJsonString(text);
         benchmark::DoNotOptimize(compactJson(content.toJson()));
     }
     state.SetComplexityN(state.range(0));
