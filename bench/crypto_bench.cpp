@@ -14,6 +14,8 @@
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
+#include "support/WaitForTask.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -25,20 +27,7 @@
 
 namespace {
 
-template <class T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
-    out.emplace(co_await std::move(task));
-    loop.quit();
-}
-
-template <class T>
-T run(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> out;
-    capture(std::move(task), out, loop);
-    if (!out) loop.exec();
-    return std::move(*out);
-}
+using testsupport::waitForTask;
 
 // A typical small secret (1 KiB of JSON-like text).
 const QString kMessage = QString(1024, u'x');
@@ -61,14 +50,14 @@ void BM_BarePwhash(benchmark::State& state) {
 
 void BM_P003Encrypt(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false)));
+        benchmark::DoNotOptimize(waitForTask(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false)));
     }
 }
 
 void BM_P003Decrypt(benchmark::State& state) {
-    const QString text = run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false));
+    const QString text = waitForTask(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false));
     for (auto _ : state) {
-        const DecryptionResult result = run(TessarynCryptographyV2::decryptWithPassword(text, kPassword));
+        const DecryptionResult result = waitForTask(TessarynCryptographyV2::decryptWithPassword(text, kPassword));
         if (!result.isSuccess) state.SkipWithError("decryption failed");
     }
 }
@@ -92,7 +81,7 @@ void BM_Interleaved(benchmark::State& state) {
     randombytes_buf(salt, sizeof salt);
     unsigned char out[64];
     const QByteArray password = kPassword.toUtf8();
-    const QString text = run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false));
+    const QString text = waitForTask(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false));
     struct Timing {
         double wall = 0, cpu = 0;
     };
@@ -111,10 +100,10 @@ void BM_Interleaved(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     };
     auto encOnce = [&] {
-        benchmark::DoNotOptimize(run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false)));
+        benchmark::DoNotOptimize(waitForTask(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, false)));
     };
     auto decOnce = [&] {
-        benchmark::DoNotOptimize(run(TessarynCryptographyV2::decryptWithPassword(text, kPassword)));
+        benchmark::DoNotOptimize(waitForTask(TessarynCryptographyV2::decryptWithPassword(text, kPassword)));
     };
     Timing sumBare, sumEnc, sumDec;
     std::vector<double> encRatios, decRatios;
@@ -162,11 +151,11 @@ public:
 
 void BM_P003DecryptWithoutDerivation(benchmark::State& state) {
     ServiceRegistry::instance().registerService<ErrorReporter>(std::make_shared<SilentReporter>());
-    QStringList fields = run(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, true)).split(u'-');
+    QStringList fields = waitForTask(TessarynCryptographyV2::encryptWithPassword(kMessage, kPassword, true)).split(u'-');
     fields[2] = QStringLiteral("1");
     const QString text = fields.join(u'-');
     for (auto _ : state) {
-        if (run(TessarynCryptographyV2::decryptWithPassword(text, kPassword)).isSuccess) {
+        if (waitForTask(TessarynCryptographyV2::decryptWithPassword(text, kPassword)).isSuccess) {
             state.SkipWithError("a refused text decrypted");
         }
     }

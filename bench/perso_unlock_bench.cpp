@@ -23,6 +23,8 @@
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
+#include "support/WaitForTask.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -33,20 +35,7 @@
 
 namespace {
 
-template <class T>
-QCoro::Task<> captureUnlock(QCoro::Task<T> task, std::optional<T>& out, QEventLoop& loop) {
-    out.emplace(co_await std::move(task));
-    loop.quit();
-}
-
-template <class T>
-T runUnlock(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> out;
-    captureUnlock(std::move(task), out, loop);
-    if (!out) loop.exec();
-    return std::move(*out);
-}
+using testsupport::waitForTask;
 
 const QString kUnlockPassword = QStringLiteral("Correct-Horse-Battery-9");
 
@@ -80,7 +69,7 @@ const QByteArray& unlockVaultFile(int64_t accounts) {
     auto found = files.find(accounts);
     if (found == files.end()) {
         const std::string text = unlockContentText(accounts);
-        const QString encrypted = runUnlock(TessarynCryptographyV2::encryptWithPassword(
+        const QString encrypted = waitForTask(TessarynCryptographyV2::encryptWithPassword(
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), kUnlockPassword, false));
         found = files.emplace(accounts, (encrypted + QStringLiteral("\nformatK002-backup")).toUtf8()).first;
     }
@@ -103,7 +92,7 @@ bool unlockThroughText(const QByteArray& file) {
     const QString fileText = QString::fromUtf8(file);
     const qsizetype feed = fileText.indexOf(u'\n');
     const DecryptionResult clear =
-        runUnlock(TessarynCryptographyV2::decryptWithPassword(fileText.left(feed), kUnlockPassword));
+        waitForTask(TessarynCryptographyV2::decryptWithPassword(fileText.left(feed), kUnlockPassword));
     if (!clear.isSuccess) return false;
     const QByteArray utf8 = clear.decryptedText->toUtf8();
     const RawPersoVaultContent content =
@@ -114,7 +103,7 @@ bool unlockThroughText(const QByteArray& file) {
 
 #ifdef UNLOCK_BENCH_HAS_BYTES_PATH
 bool unlockFromBytes(const QByteArray& file) {
-    const PersoVaultFileUnlockResult result = runUnlock(PersoVaultFileUnlock::unlock(file, kUnlockPassword));
+    const PersoVaultFileUnlockResult result = waitForTask(PersoVaultFileUnlock::unlock(file, kUnlockPassword));
     benchmark::DoNotOptimize(result);
     return result.isSuccess;
 }

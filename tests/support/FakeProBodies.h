@@ -1,7 +1,7 @@
 #pragma once
 
 // Small readers and answers shared by the route handlers of the fake Pro
-// server's companions (FakeProSharedVaults, FakeProShamir): lenient reads of a
+// server and its companions (FakeProSharedVaults, FakeProShamir): lenient reads of a
 // request body (a missing key or another type gives empty / none, as a server
 // would refuse it later) and JSON answers.
 
@@ -23,6 +23,12 @@ inline QString stringOf(const Json& body, const char* key) {
     const auto it = body.find(key);
     if (it == body.end() || !it->is_string()) return {};
     return QString::fromStdString(it->get<std::string>());
+}
+
+// Whether key holds a text.
+inline bool hasText(const Json& body, const char* key) {
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string();
 }
 
 // The JSON integer under key; none when absent or not an integer.

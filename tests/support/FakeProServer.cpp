@@ -1,32 +1,13 @@
 #include "support/FakeProServer.h"
 
+#include "support/FakeProBodies.h"
+
 #include <sodium.h>
 
 #include <stdexcept>
 #include <string>
 
 namespace testsupport {
-
-namespace {
-
-std::string fakeProText(const QString& text) { return text.toStdString(); }
-
-QString fakeProString(const Json& body, const char* key) {
-    const auto it = body.find(key);
-    if (it == body.end() || !it->is_string()) return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
-bool fakeProHasText(const Json& body, const char* key) {
-    const auto it = body.find(key);
-    return it != body.end() && it->is_string();
-}
-
-FakeReply fakeProOk(const Json& answer = Json::object()) { return FakeReply::json(200, answer); }
-
-FakeReply fakeProError(int status, const char* error) { return FakeReply::json(status, Json{{"error", error}}); }
-
-}  // namespace
 
 FakeProServer::FakeProServer(FakeProAccount account) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
@@ -51,9 +32,9 @@ void FakeProServer::handle(const QString& route, RouteHandler handler) {
         try {
             body = request.json();
         } catch (...) {
-            return fakeProError(400, "bad_json");
+            return fakepro::error(400, "bad_json");
         }
-        if (!body.is_object()) return fakeProError(400, "bad_json");
+        if (!body.is_object()) return fakepro::error(400, "bad_json");
         return handler(body, m_state);
     });
 }
@@ -89,9 +70,9 @@ QString FakeProServer::issueDeviceChallenge() {
 }
 
 std::optional<QString> FakeProServer::provenChallenge(const Json& body) {
-    if (!fakeProHasText(body, "deviceChallengeResponse")) return std::nullopt;
+    if (!fakepro::hasText(body, "deviceChallengeResponse")) return std::nullopt;
     const QByteArray signedMessage =
-        QByteArray::fromBase64(fakeProString(body, "deviceChallengeResponse").toLatin1());
+        QByteArray::fromBase64(fakepro::stringOf(body, "deviceChallengeResponse").toLatin1());
     const QByteArray publicKey = QByteArray::fromBase64(m_state.account.devicePublicKey.toLatin1());
     QByteArray message(signedMessage.size(), '\0');
     unsigned long long messageLength = 0;
@@ -165,8 +146,8 @@ QString FakeProServer::grantDeviceOnlySession() {
 
 FakeProServer::RouteHandler FakeProServer::withFullSession(RouteHandler inner) {
     return [inner = std::move(inner)](const Json& body, FakeProServerState& state) {
-        if (!fakeProHasText(body, "deviceSession") || !state.deviceSessions.count(fakeProString(body, "deviceSession"))) {
-            return fakeProError(401, "invalid_session");
+        if (!fakepro::hasText(body, "deviceSession") || !state.deviceSessions.count(fakepro::stringOf(body, "deviceSession"))) {
+            return fakepro::error(401, "invalid_session");
         }
         return inner(body, state);
     };
@@ -174,62 +155,62 @@ FakeProServer::RouteHandler FakeProServer::withFullSession(RouteHandler inner) {
 
 FakeProServer::RouteHandler FakeProServer::withDeviceOnlySession(RouteHandler inner) {
     return [inner = std::move(inner)](const Json& body, FakeProServerState& state) {
-        if (!fakeProHasText(body, "deviceOnlySession") ||
-            !state.deviceOnlySessions.count(fakeProString(body, "deviceOnlySession"))) {
-            return fakeProError(401, "badDeviceSession");
+        if (!fakepro::hasText(body, "deviceOnlySession") ||
+            !state.deviceOnlySessions.count(fakepro::stringOf(body, "deviceOnlySession"))) {
+            return fakepro::error(401, "badDeviceSession");
         }
         return inner(body, state);
     };
 }
 
-FakeReply FakeProServer::challengeAnswer() { return FakeReply::json(403, Json{{"deviceChallenge", fakeProText(issueDeviceChallenge())}}); }
+FakeReply FakeProServer::challengeAnswer() { return FakeReply::json(403, Json{{"deviceChallenge", fakepro::text(issueDeviceChallenge())}}); }
 
 // ---- authentication ---------------------------------------------------------------
 
 void FakeProServer::registerAuthenticationRoutes() {
     handle(QStringLiteral("get-authentication-challenges"), [this](const Json& body, FakeProServerState& s) {
-        if (fakeProString(body, "userEmail") != s.account.email || fakeProString(body, "deviceId") != s.account.deviceId) {
-            return fakeProError(200, "unknown_device");
+        if (fakepro::stringOf(body, "userEmail") != s.account.email || fakepro::stringOf(body, "deviceId") != s.account.deviceId) {
+            return fakepro::error(200, "unknown_device");
         }
-        if (s.challengeError) return FakeReply::json(200, Json{{"error", fakeProText(*s.challengeError)}});
+        if (s.challengeError) return FakeReply::json(200, Json{{"error", fakepro::text(*s.challengeError)}});
         const QString deviceChallenge = issueDeviceChallenge();
         if (!s.hasVaultData) {
-            return fakeProOk(Json{{"error", "empty_data"}, {"deviceChallenge", fakeProText(deviceChallenge)}});
+            return fakepro::ok(Json{{"error", "empty_data"}, {"deviceChallenge", fakepro::text(deviceChallenge)}});
         }
         const QString passwordChallenge = randomBase64(32);
         s.passwordChallengeOf[deviceChallenge] = passwordChallenge;
         Json answer = Json::object();
-        answer["deviceChallenge"] = fakeProText(deviceChallenge);
-        answer["passwordChallenge"] = fakeProText(passwordChallenge);
-        answer["passwordDerivationSalt"] = fakeProText(s.account.passwordDerivationSalt);
-        if (s.account.dataFormat) answer["dataFormat"] = fakeProText(*s.account.dataFormat);
-        answer["derivationAlgorithm"] = fakeProText(s.account.derivationAlgorithm);
+        answer["deviceChallenge"] = fakepro::text(deviceChallenge);
+        answer["passwordChallenge"] = fakepro::text(passwordChallenge);
+        answer["passwordDerivationSalt"] = fakepro::text(s.account.passwordDerivationSalt);
+        if (s.account.dataFormat) answer["dataFormat"] = fakepro::text(*s.account.dataFormat);
+        answer["derivationAlgorithm"] = fakepro::text(s.account.derivationAlgorithm);
         answer["cpuCost"] = s.account.cpuCost;
         answer["memoryCost"] = s.account.memoryCost;
         answer["hasPasswordBackup"] = s.account.hasPasswordBackup;
-        return fakeProOk(answer);
+        return fakepro::ok(answer);
     });
 
     handle(QStringLiteral("authenticate"), [this](const Json& body, FakeProServerState& s) {
         const std::optional<QString> challenge = provenChallenge(body);
-        if (!challenge) return fakeProError(200, "bad_device_challenge_response");
+        if (!challenge) return fakepro::error(200, "bad_device_challenge_response");
         const auto passwordChallenge = s.passwordChallengeOf.find(*challenge);
         if (passwordChallenge == s.passwordChallengeOf.end() ||
-            !isValidPasswordResponse(passwordChallenge->second, fakeProString(body, "passwordChallengeResponse"))) {
-            return fakeProError(200, "bad_password");
+            !isValidPasswordResponse(passwordChallenge->second, fakepro::stringOf(body, "passwordChallengeResponse"))) {
+            return fakepro::error(200, "bad_password");
         }
         s.passwordChallengeOf.erase(passwordChallenge);
-        return fakeProOk(Json{{"deviceSession", fakeProText(grantDeviceSession())}});
+        return fakepro::ok(Json{{"deviceSession", fakepro::text(grantDeviceSession())}});
     });
 
     handle(QStringLiteral("authenticate-device-only"), [this](const Json& body, FakeProServerState&) {
-        if (!provenChallenge(body)) return fakeProError(200, "bad_device_challenge_response");
-        return fakeProOk(Json{{"deviceOnlySession", fakeProText(grantDeviceOnlySession())}});
+        if (!provenChallenge(body)) return fakepro::error(200, "bad_device_challenge_response");
+        return fakepro::ok(Json{{"deviceOnlySession", fakepro::text(grantDeviceOnlySession())}});
     });
 
     handle(QStringLiteral("disconnect"), [](const Json& body, FakeProServerState& s) {
-        s.deviceSessions.erase(fakeProString(body, "deviceSession"));
-        return fakeProOk();
+        s.deviceSessions.erase(fakepro::stringOf(body, "deviceSession"));
+        return fakepro::ok();
     });
 }
 
@@ -238,41 +219,41 @@ void FakeProServer::registerAuthenticationRoutes() {
 void FakeProServer::registerVaultDataRoutes() {
     handle(QStringLiteral("get-vault-data"), withFullSession([](const Json&, FakeProServerState& s) {
         Json answer = Json::object();
-        answer["encryptedData"] = fakeProText(s.encryptedData);
-        answer["lastUpdatedAt"] = fakeProText(s.lastUpdatedAt);
+        answer["encryptedData"] = fakepro::text(s.encryptedData);
+        answer["lastUpdatedAt"] = fakepro::text(s.lastUpdatedAt);
         answer["sharedVaults"] = Json::array();
         answer["allowedToExport"] = s.allowedToExport;
         answer["allowedOffline"] = s.allowedOffline;
         answer["needsPasswordBackup"] = s.needsPasswordBackup;
-        return fakeProOk(answer);
+        return fakepro::ok(answer);
     }));
 
     handle(QStringLiteral("update-vault-data"), withFullSession([](const Json& body, FakeProServerState& s) {
-        if (fakeProString(body, "lastUpdatedAt") != s.lastUpdatedAt) return fakeProError(200, "outdated");
-        s.encryptedData = fakeProString(body, "newEncryptedData");
+        if (fakepro::stringOf(body, "lastUpdatedAt") != s.lastUpdatedAt) return fakepro::error(200, "outdated");
+        s.encryptedData = fakepro::stringOf(body, "newEncryptedData");
         s.lastVaultStats = body.contains("vaultStats") ? body.at("vaultStats") : Json();
         ++s.dataVersion;
         s.lastUpdatedAt = QStringLiteral("2024-01-01T00:00:%1.000Z").arg(s.dataVersion % 60, 2, 10, QChar(u'0'));
-        return fakeProOk(Json{{"lastUpdatedAt", fakeProText(s.lastUpdatedAt)}});
+        return fakepro::ok(Json{{"lastUpdatedAt", fakepro::text(s.lastUpdatedAt)}});
     }));
 
     handle(QStringLiteral("add-new-data"), [this](const Json& body, FakeProServerState& s) {
-        if (!provenChallenge(body)) return fakeProError(200, "expired");
-        s.encryptedData = fakeProString(body, "newEncryptedData");
-        s.sharingPublicKey = fakeProString(body, "sharingPublicKey");
-        s.signingPublicKey = fakeProString(body, "signingPublicKey");
+        if (!provenChallenge(body)) return fakepro::error(200, "expired");
+        s.encryptedData = fakepro::stringOf(body, "newEncryptedData");
+        s.sharingPublicKey = fakepro::stringOf(body, "sharingPublicKey");
+        s.signingPublicKey = fakepro::stringOf(body, "signingPublicKey");
         s.hasVaultData = true;
         Json answer = Json::object();
-        answer["lastUpdatedAt"] = fakeProText(s.lastUpdatedAt);
-        answer["deviceSession"] = fakeProText(grantDeviceSession());
+        answer["lastUpdatedAt"] = fakepro::text(s.lastUpdatedAt);
+        answer["deviceSession"] = fakepro::text(grantDeviceSession());
         answer["allowedOffline"] = s.allowedOffline;
         answer["allowedToExport"] = s.allowedToExport;
-        return fakeProOk(answer);
+        return fakepro::ok(answer);
     });
 
     handle(QStringLiteral("check-user-public-keys"), withFullSession([](const Json& body, FakeProServerState& s) {
-        return fakeProOk(Json{{"matchesSharingPublicKey", fakeProString(body, "sharingPublicKey") == s.sharingPublicKey},
-                              {"matchesSigningPublicKey", fakeProString(body, "signingPublicKey") == s.signingPublicKey}});
+        return fakepro::ok(Json{{"matchesSharingPublicKey", fakepro::stringOf(body, "sharingPublicKey") == s.sharingPublicKey},
+                              {"matchesSigningPublicKey", fakepro::stringOf(body, "signingPublicKey") == s.signingPublicKey}});
     }));
 }
 
@@ -280,50 +261,50 @@ void FakeProServer::registerVaultDataRoutes() {
 
 void FakeProServer::registerDeviceRoutes() {
     handle(QStringLiteral("get-authorized-devices"), withFullSession([](const Json&, FakeProServerState& s) {
-        return fakeProOk(Json{{"devices", s.devices}});
+        return fakepro::ok(Json{{"devices", s.devices}});
     }));
 
     handle(QStringLiteral("rename-device"), withFullSession([](const Json& body, FakeProServerState& s) {
         for (Json& device : s.devices) {
-            if (device.value("deviceId", std::string()) == fakeProText(fakeProString(body, "deviceToRename"))) {
-                device["deviceName"] = fakeProText(fakeProString(body, "newName"));
-                return fakeProOk();
+            if (device.value("deviceId", std::string()) == fakepro::text(fakepro::stringOf(body, "deviceToRename"))) {
+                device["deviceName"] = fakepro::text(fakepro::stringOf(body, "newName"));
+                return fakepro::ok();
             }
         }
-        return fakeProError(400, "unknown_device");
+        return fakepro::error(400, "unknown_device");
     }));
 
     handle(QStringLiteral("update-device-metadata"), [this](const Json& body, FakeProServerState& s) {
         if (!provenChallenge(body)) return challengeAnswer();
         s.lastDeviceMetadata = body;
-        return fakeProOk();
+        return fakepro::ok();
     });
 
     handle(QStringLiteral("request-device-access"), [](const Json& body, FakeProServerState& s) {
         s.lastDeviceAccessRequest = body;
-        return fakeProOk(Json{{"authorizationStatus", fakeProText(s.deviceAccessStatus)}});
+        return fakepro::ok(Json{{"authorizationStatus", fakepro::text(s.deviceAccessStatus)}});
     });
 
     handle(QStringLiteral("check-device"), [this](const Json& body, FakeProServerState& s) {
-        if (!fakeProHasText(body, "deviceChallengeResponse")) return s.deviceValidated ? fakeProOk() : challengeAnswer();
-        if (!provenChallenge(body)) return fakeProError(403, "bad_device_challenge_response");
-        if (fakeProString(body, "deviceValidationCode") != s.deviceValidationCode) return fakeProError(403, "bad_code");
+        if (!fakepro::hasText(body, "deviceChallengeResponse")) return s.deviceValidated ? fakepro::ok() : challengeAnswer();
+        if (!provenChallenge(body)) return fakepro::error(403, "bad_device_challenge_response");
+        if (fakepro::stringOf(body, "deviceValidationCode") != s.deviceValidationCode) return fakepro::error(403, "bad_code");
         s.deviceValidated = true;
-        return fakeProOk();
+        return fakepro::ok();
     });
 
     // Both ways of revoking share the route: with the full session any device of
     // the user, with a signed challenge this device itself.
     handle(QStringLiteral("revoke-device"), [this](const Json& body, FakeProServerState& s) {
         const auto revoke = [](const Json& b, FakeProServerState& state) {
-            const QString device = fakeProString(b, "deviceToDelete");
+            const QString device = fakepro::stringOf(b, "deviceToDelete");
             state.revokedDevices.push_back(device);
             Json kept = Json::array();
             for (const Json& d : state.devices) {
-                if (d.value("deviceId", std::string()) != fakeProText(device)) kept.push_back(d);
+                if (d.value("deviceId", std::string()) != fakepro::text(device)) kept.push_back(d);
             }
             state.devices = std::move(kept);
-            return fakeProOk();
+            return fakepro::ok();
         };
         if (body.contains("deviceSession")) return withFullSession(revoke)(body, s);
         if (!provenChallenge(body)) return challengeAnswer();
@@ -336,47 +317,47 @@ void FakeProServer::registerDeviceRoutes() {
 void FakeProServer::registerPasswordResetRoutes() {
     handle(QStringLiteral("backup-password"), withFullSession([](const Json& body, FakeProServerState& s) {
         s.passwordBackups = body.contains("backups") ? body.at("backups") : Json::array();
-        return fakeProOk();
+        return fakepro::ok();
     }));
 
     handle(QStringLiteral("get-password-backup"), [this](const Json& body, FakeProServerState& s) {
         if (!provenChallenge(body)) return challengeAnswer();
-        if (s.resetToken && fakeProString(body, "resetToken") != *s.resetToken) return fakeProError(403, "bad_token");
-        return fakeProOk(Json{{"encryptedPasswordBackup", fakeProText(s.encryptedPasswordBackup)}});
+        if (s.resetToken && fakepro::stringOf(body, "resetToken") != *s.resetToken) return fakepro::error(403, "bad_token");
+        return fakepro::ok(Json{{"encryptedPasswordBackup", fakepro::text(s.encryptedPasswordBackup)}});
     });
 
     handle(QStringLiteral("request-password-reset"), [this](const Json& body, FakeProServerState& s) {
         if (!provenChallenge(body)) return challengeAnswer();
-        return fakeProOk(Json{{"resetStatus", fakeProText(s.resetStatus)}});
+        return fakepro::ok(Json{{"resetStatus", fakepro::text(s.resetStatus)}});
     });
 }
 
 // ---- configuration, single sign-on, browser preference ---------------------------------
 
 void FakeProServer::registerConfigurationRoutes() {
-    handle(QStringLiteral("bank-config"), [](const Json&, FakeProServerState& s) { return fakeProOk(s.bankConfig); });
+    handle(QStringLiteral("bank-config"), [](const Json&, FakeProServerState& s) { return fakepro::ok(s.bankConfig); });
 
     handle(QStringLiteral("url-list"), withFullSession([](const Json&, FakeProServerState& s) {
-        return fakeProOk(Json{{"urlList", s.urlList}});
+        return fakepro::ok(Json{{"urlList", s.urlList}});
     }));
 
     handle(QStringLiteral("authenticate-with-openid-auth-code"), [](const Json& body, FakeProServerState& s) {
-        if (fakeProString(body, "authCode") != s.validAuthCode) return fakeProError(200, "authentication_failed");
+        if (fakepro::stringOf(body, "authCode") != s.validAuthCode) return fakepro::error(200, "authentication_failed");
         const QString session = QStringLiteral("openidsession-") + randomBase64(18);
         s.grantedSessions.push_back(session);
-        return fakeProOk(Json{{"openidSession", fakeProText(session)}, {"email", fakeProText(s.account.email)}});
+        return fakepro::ok(Json{{"openidSession", fakepro::text(session)}, {"email", fakepro::text(s.account.email)}});
     });
 
     handle(QStringLiteral("get-browser-setup-preference"), [](const Json&, FakeProServerState& s) {
-        return fakeProOk(Json{{"adminForceSafeBrowserSetup", s.adminForceSafeBrowserSetup},
+        return fakepro::ok(Json{{"adminForceSafeBrowserSetup", s.adminForceSafeBrowserSetup},
                               {"userUseSafeBrowserSetup", s.userUseSafeBrowserSetup}});
     });
 
     handle(QStringLiteral("set-browser-setup-preference"), withFullSession([](const Json& body, FakeProServerState& s) {
         const auto it = body.find("forceUseSafeBrowserSetup");
-        if (it == body.end() || !it->is_boolean()) return fakeProError(400, "bad_value");
+        if (it == body.end() || !it->is_boolean()) return fakepro::error(400, "bad_value");
         s.userUseSafeBrowserSetup = it->get<bool>();
-        return fakeProOk();
+        return fakepro::ok();
     }));
 }
 
