@@ -4,52 +4,13 @@
 // 20 ms at 10,000 accounts, and 100,000 accounts within 12x of 10,000.
 
 #include "business_logic/business_state/vault_list/CurrentVault.h"
-#include "business_logic/business_state/vault_list/PersoVaultOrchestrator.h"
+#include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
 #include "business_logic/business_state/vault_list/VaultContentLists.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QHash>
-
-#include <stdexcept>
-
 namespace {
-
-// Counts occurrences once per published state, as the engine does.
-class BenchPersoOrchestrator : public PersoVaultOrchestrator {
-public:
-    BenchPersoOrchestrator() {
-        m_occurrences = subscribe([this](const PersoVaultStatePtr&) {
-            m_counts.clear();
-            if (const auto unlocked = unlockedState())
-                for (const auto& account : unlocked->internetAccounts)
-                    if (account->hasPassword()) ++m_counts[account->password()];
-        });
-        m_didUpdate = subscribe([](const PersoVaultStatePtr&) { vaultStateDidUpdate(); });
-    }
-    void publish(PersoVaultStatePtr state) { setValue(std::move(state)); }
-
-    PersoVaultPublicDescription description() const override { return {1, QStringLiteral("Bench")}; }
-    QCoro::Task<> lock() override { co_return; }
-    int64_t getPasswordOccurencesCount(const QString& password) const override { return m_counts.value(password); }
-    bool hasPassword() const override { return true; }
-    QCoro::Task<bool> isBiometrySetup() override { co_return false; }
-    QCoro::Task<> setupAuthenticationWithBiometrics() override { co_return; }
-    QCoro::Task<> setupAuthenticationWithoutBiometrics() override { co_return; }
-    QStringList getDevicesHavingOtherMasterPassword() const override { return {}; }
-    QCoro::Task<std::vector<DeviceStatus>> getDeviceSyncStatuses() override { co_return {}; }
-    bool isCurrentDevice(int64_t) const override { return false; }
-    QCoro::Task<PhysicalDataTransferDTO> generateDevicePairingCode() override {
-        throw std::logic_error("not used");
-        co_return PhysicalDataTransferDTO({}, {}, {}, DateTimeValue{});
-    }
-
-private:
-    QHash<QString, int64_t> m_counts;
-    Subscription m_occurrences;
-    Subscription m_didUpdate;
-};
 
 PersoVaultStatePtr benchState(const std::vector<InternetAccountStatePtr>& accounts) {
     return std::make_shared<const PersoVaultStateUnlocked>(
@@ -73,7 +34,7 @@ void BM_InternetAccountListAfterStateChange(benchmark::State& state) {
         fields.password = QStringLiteral("Pw-%1-k8#q").arg(i % 10 == 1 ? i - 1 : i);
         accounts.push_back(std::make_shared<const InternetAccountState>(fields));
     }
-    auto orchestrator = std::make_shared<BenchPersoOrchestrator>();
+    auto orchestrator = vaultlisttest::FakePersoOrchestrator::make(1, QStringLiteral("Bench"));
     vaultListOrchestrator().setRawVaultList(PersistableVaultList{2, {{1, QStringLiteral("Bench")}}, {}});
     vaultListOrchestrator().persoVaultOrchestrators[1] = orchestrator;
     internetAccountListState();
