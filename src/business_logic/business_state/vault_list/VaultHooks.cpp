@@ -70,14 +70,25 @@ UseCreditCard::UseCreditCard(QString id, bool listen, QObject* parent) : QObject
     });
 }
 
-void UseCreditCard::refresh() {
+namespace {
+
+// A payment element looked up by a hook: the element, or the lookup's error
+// text when there is none or several.
+template <class Ptr, class Find>
+void hooksLookUpPayment(Ptr& found, std::optional<QString>& error, Find find) {
     try {
-        m_card = creditCardWithId(*creditCardListState().value(), m_id);
-        m_error.reset();
-    } catch (const PaymentLookupError& error) {
-        m_card = nullptr;
-        m_error = QString::fromStdString(error.what());
+        found = find();
+        error.reset();
+    } catch (const PaymentLookupError& failure) {
+        found = nullptr;
+        error = QString::fromStdString(failure.what());
     }
+}
+
+}  // namespace
+
+void UseCreditCard::refresh() {
+    hooksLookUpPayment(m_card, m_error, [this] { return creditCardWithId(*creditCardListState().value(), m_id); });
 }
 
 UseIban::UseIban(QString id, bool listen, QObject* parent) : QObject(parent), m_id(std::move(id)) {
@@ -90,13 +101,7 @@ UseIban::UseIban(QString id, bool listen, QObject* parent) : QObject(parent), m_
 }
 
 void UseIban::refresh() {
-    try {
-        m_iban = ibanWithId(*ibanListState().value(), m_id);
-        m_error.reset();
-    } catch (const PaymentLookupError& error) {
-        m_iban = nullptr;
-        m_error = QString::fromStdString(error.what());
-    }
+    hooksLookUpPayment(m_iban, m_error, [this] { return ibanWithId(*ibanListState().value(), m_id); });
 }
 
 namespace {
