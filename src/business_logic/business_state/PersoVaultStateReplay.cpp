@@ -52,14 +52,16 @@ QStringList persoReplayUrls(const QStringList& urls) {
 // and parent link that carries them. An id is the id as the state holds it:
 // the log's id in the vault's own log, "<shared vault id>/<id>" in a shared
 // vault's (built in a scratch buffer, so a lookup allocates nothing). The
-// first characters of each id are kept in the table itself, so that finding a
-// short id reads no other memory.
+// hash table is small (a part of the hash and the number), and each number's
+// hash, length and first characters sit in one dense table, so that finding a
+// short id reads no text.
 class PersoReplayIds {
 public:
     explicit PersoReplayIds(std::size_t expectedIds) {
         std::size_t capacity = 64;
         while (capacity < expectedIds * 2) capacity *= 2;
         m_table.resize(capacity);
+        m_ids.reserve(expectedIds);
         m_texts.reserve(expectedIds);
     }
 
@@ -74,55 +76,59 @@ public:
             text = QStringView(m_scratch.constData(), m_scratch.size());
         }
         const std::size_t hash = qHash(text, m_seed);
+        const auto tag = static_cast<uint32_t>(hash >> 32);
         const std::size_t mask = m_table.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            Entry& entry = m_table[i];
-            if (entry.number < 0) {
-                const auto created = static_cast<int32_t>(m_texts.size());
+            Slot& slot = m_table[i];
+            if (slot.number < 0) {
+                const auto created = static_cast<int32_t>(m_ids.size());
+                Id& info = m_ids.emplace_back(Id{hash, static_cast<int32_t>(text.size()), {}});
+                std::copy_n(text.utf16(), std::min<qsizetype>(text.size(), kHead), info.head.begin());
                 m_texts.push_back(prefix ? text.toString() : id);
-                entry.hash = hash;
-                entry.number = created;
-                entry.size = static_cast<int32_t>(text.size());
-                std::copy_n(text.utf16(), std::min<qsizetype>(text.size(), kHead), entry.head.begin());
-                if (m_texts.size() * 2 > m_table.size()) grow();
+                slot = Slot{tag, created};
+                if (m_ids.size() * 2 > m_table.size()) grow();
                 return created;
             }
-            if (entry.hash == hash && entry.size == text.size() && matches(entry, text)) return entry.number;
+            if (slot.tag == tag && matches(slot.number, hash, text)) return slot.number;
         }
     }
     // The id as the state holds it.
     const QString& text(int32_t number) const { return m_texts[static_cast<std::size_t>(number)]; }
 
 private:
-    static constexpr qsizetype kHead = 16;
-    struct Entry {
-        std::size_t hash = 0;
+    static constexpr qsizetype kHead = 10;
+    struct Slot {
+        uint32_t tag = 0;  // the high half of the hash
         int32_t number = -1;
-        int32_t size = 0;
-        std::array<char16_t, kHead> head{};
+    };
+    struct Id {
+        std::size_t hash;
+        int32_t size;
+        std::array<char16_t, kHead> head;
     };
 
-    bool matches(const Entry& entry, QStringView text) const {
-        if (!std::equal(entry.head.begin(), entry.head.begin() + std::min(text.size(), kHead), text.utf16()))
+    bool matches(int32_t number, std::size_t hash, QStringView text) const {
+        const Id& info = m_ids[static_cast<std::size_t>(number)];
+        if (info.hash != hash || info.size != text.size()) return false;
+        if (!std::equal(info.head.begin(), info.head.begin() + std::min(text.size(), kHead), text.utf16()))
             return false;
-        return text.size() <= kHead || text == QStringView(m_texts[static_cast<std::size_t>(entry.number)]);
+        return text.size() <= kHead || text == QStringView(m_texts[static_cast<std::size_t>(number)]);
     }
 
     void grow() {
-        std::vector<Entry> old(m_table.size() * 2);
-        old.swap(m_table);
+        m_table.assign(m_table.size() * 2, Slot{});
         const std::size_t mask = m_table.size() - 1;
-        for (const Entry& entry : old) {
-            if (entry.number < 0) continue;
-            std::size_t i = entry.hash & mask;
+        for (std::size_t n = 0; n < m_ids.size(); ++n) {
+            std::size_t i = m_ids[n].hash & mask;
             while (m_table[i].number >= 0) i = (i + 1) & mask;
-            m_table[i] = entry;
+            m_table[i] = Slot{static_cast<uint32_t>(m_ids[n].hash >> 32), static_cast<int32_t>(n)};
         }
     }
 
     // Seeded per process, so that ids written to collide cannot slow the replay down.
     const std::size_t m_seed = QHashSeed::globalSeed();
-    std::vector<Entry> m_table;
+    std::vector<Slot> m_table;
+    std::vector<Id> m_ids;
     std::vector<QString> m_texts;
     QVarLengthArray<QChar, 64> m_scratch;
 };
@@ -152,8 +158,9 @@ public:
     // Create: appended after every other element, whatever its id.
     void append(int32_t key, Element element) {
         int32_t& newest = newestSlot(key);
-        m_slots.push_back({std::move(element), newest, 0, true});
-        newest = static_cast<int32_t>(m_slots.size() - 1);
+        m_elements.push_back(std::move(element));
+        m_links.push_back({newest, 0, true});
+        newest = static_cast<int32_t>(m_elements.size() - 1);
         ++m_live;
     }
 
@@ -161,9 +168,10 @@ public:
     void removeAll(int32_t key) {
         if (static_cast<std::size_t>(key) >= m_newest.size()) return;
         for (int32_t p = m_newest[key]; p >= 0;) {
-            Slot& slot = m_slots[static_cast<std::size_t>(p)];
-            p = slot.previous;
-            slot = Slot{};
+            const auto slot = static_cast<std::size_t>(p);
+            p = m_links[slot].previous;
+            m_links[slot] = Link{};
+            m_elements[slot] = Element{};
             --m_live;
         }
         m_newest[key] = -1;
@@ -173,33 +181,32 @@ public:
     template <auto Field, class Value>
     void set(int32_t key, Value&& value) {
         if (static_cast<std::size_t>(key) >= m_newest.size() || m_newest[key] < 0) return;
-        Slot& slot = m_slots[static_cast<std::size_t>(m_newest[key])];
-        slot.element.*Field = std::forward<Value>(value);
-        slot.edited |= fieldBit(&persoReplayCopyField<Element, Field>);
+        const auto slot = static_cast<std::size_t>(m_newest[key]);
+        m_elements[slot].*Field = std::forward<Value>(value);
+        m_links[slot].edited |= fieldBit(&persoReplayCopyField<Element, Field>);
     }
 
     // The live elements in order, each turned into its published form.
     template <class Out, class Make>
     std::vector<Out> take(Make&& make) {
-        for (std::size_t s = m_slots.size(); s-- > 0;) {
-            const Slot& slot = m_slots[s];
-            if (!slot.alive || slot.previous < 0 || slot.edited == 0) continue;
-            Slot& older = m_slots[static_cast<std::size_t>(slot.previous)];
+        for (std::size_t s = m_links.size(); s-- > 0;) {
+            const Link& link = m_links[s];
+            if (!link.alive || link.previous < 0 || link.edited == 0) continue;
+            const auto older = static_cast<std::size_t>(link.previous);
             for (std::size_t f = 0; f < m_fieldCount; ++f)
-                if (slot.edited & (1u << f)) m_copiers[f](older.element, slot.element);
-            older.edited |= slot.edited;
+                if (link.edited & (1u << f)) m_copiers[f](m_elements[older], m_elements[s]);
+            m_links[older].edited |= link.edited;
         }
         std::vector<Out> out;
         out.reserve(m_live);
-        for (Slot& slot : m_slots)
-            if (slot.alive) out.push_back(make(std::move(slot.element)));
+        for (std::size_t s = 0; s < m_elements.size(); ++s)
+            if (m_links[s].alive) out.push_back(make(std::move(m_elements[s])));
         return out;
     }
 
 private:
     using Copier = void (*)(Element&, const Element&);
-    struct Slot {
-        Element element{};
+    struct Link {
         // The next older live element with the same id, or -1.
         int32_t previous = -1;
         // The fields edited since the element was created (bits of m_copiers).
@@ -220,7 +227,10 @@ private:
         return 1u << m_fieldCount++;
     }
 
-    std::vector<Slot> m_slots;
+    // Elements in creation order (removed ones left empty), and beside them
+    // their links, so that walking the links reads no element.
+    std::vector<Element> m_elements;
+    std::vector<Link> m_links;
     // By id number: the newest live element with that id, or -1.
     std::vector<int32_t> m_newest;
     std::size_t m_live = 0;
@@ -621,7 +631,7 @@ std::shared_ptr<const PersoVaultStateUnlocked> PersoVaultStateUnlocked::initWith
     const EventLogView& events, const SharedVaultEventLogs& sharedVaultEvents, RefusedEventReports& reports) {
     std::size_t eventCount = events.size();
     for (const auto& [sharedVaultId, log] : sharedVaultEvents) eventCount += log.size();
-    PersoVaultReplay replay(reports, eventCount / 2);
+    PersoVaultReplay replay(reports, eventCount / 4);
     events.forEach([&replay](const TessarynEvent& event, std::size_t position) { replay.applyEvent(event, position); });
     for (const auto& [sharedVaultId, log] : sharedVaultEvents)
         if (!log.empty()) replay.applyShareVaultEvents(sharedVaultId, log);

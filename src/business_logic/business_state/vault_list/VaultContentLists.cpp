@@ -178,11 +178,10 @@ CascadeValueNotifier<SharedList<InternetAccountStatePtr>>& internetAccountListSt
     static auto* value = new CascadeValueNotifier<SharedList<InternetAccountStatePtr>>(
         contentListsEmpty<InternetAccountStatePtr>(),
         [] {
+            using Accounts = SharedList<InternetAccountStatePtr>;
             const ContentListsSource source = contentListsCurrentSource();
-            if (source.perso)
-                return contentListsRatedAccounts(SharedList<InternetAccountStatePtr>(source.perso, &source.perso->internetAccounts));
-            if (source.pro)
-                return contentListsRatedAccounts(SharedList<InternetAccountStatePtr>(source.pro, &source.pro->internetAccounts));
+            if (source.perso) return contentListsRatedAccounts(Accounts(source.perso, &source.perso->internetAccounts));
+            if (source.pro) return contentListsRatedAccounts(Accounts(source.pro, &source.pro->internetAccounts));
             // Nothing of a locked or closed vault is kept.
             contentListsRatingMemo() = {};
             return contentListsEmpty<InternetAccountStatePtr>();
