@@ -159,6 +159,22 @@ void BM_ReplayPersoVault(benchmark::State& state) {
 BENCHMARK(BM_ReplayPersoVault)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A log that creates many elements under one id, each creation followed by an
+// edit of them all (a faulty or hostile device could write it): linear too.
+void BM_ReplayCreationsSharingOneId(benchmark::State& state) {
+    std::vector<TessarynEvent> events;
+    for (int64_t i = 0; i < state.range(0) / 2; ++i) {
+        events.push_back(ConnectorAccountCreationEvent{"1_1", "Shop", "https://shop.example", "me", "pw",
+                                                       std::nullopt, "0_0", kBenchDate, {}});
+        events.push_back(ConnectorAccountNameEditionEvent{"1_1", QStringLiteral("Store %1").arg(i), kBenchDate});
+    }
+    RefusedEventReports reports;
+    for (auto _ : state) benchmark::DoNotOptimize(PersoVaultStateUnlocked::initWithEvents(events, {}, reports));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReplayCreationsSharingOneId)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // Reading the decrypted texts of the vault and its shared vaults, then the replay.
 void BM_ParseAndReplayPersoVault(benchmark::State& state) {
     const BenchVault vault = makeVault(state.range(0));

@@ -1,7 +1,8 @@
 // The internet-account list of the current vault recomputed after one state
 // change of that vault (a rebuild publishing a new state with the same
 // accounts), the ratings already cached by a first computation. Target: under
-// 20 ms at 10,000 accounts, and 100,000 accounts within 12x of 10,000.
+// 20 ms at 10,000 accounts, and 100,000 accounts within 12x of 10,000. The
+// second benchmark renews every account object, as a replay of the log does.
 
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
@@ -19,8 +20,7 @@ PersoVaultStatePtr benchState(const std::vector<InternetAccountStatePtr>& accoun
         std::vector<TrustedContactDTO>{}, InsertionOrderedMap<SharedVaultDTO>{});
 }
 
-void BM_InternetAccountListAfterStateChange(benchmark::State& state) {
-    const auto count = static_cast<int>(state.range(0));
+std::vector<InternetAccountStatePtr> benchAccounts(int count) {
     std::vector<InternetAccountStatePtr> accounts;
     accounts.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -34,6 +34,14 @@ void BM_InternetAccountListAfterStateChange(benchmark::State& state) {
         fields.password = QStringLiteral("Pw-%1-k8#q").arg(i % 10 == 1 ? i - 1 : i);
         accounts.push_back(std::make_shared<const InternetAccountState>(fields));
     }
+    return accounts;
+}
+
+// Each state published holds the same account objects (renewed: a rebuild
+// that makes new objects with the same content, as the replay of the log does).
+void runAccountListBench(benchmark::State& state, bool renewed) {
+    const auto count = static_cast<int>(state.range(0));
+    const std::vector<InternetAccountStatePtr> accounts = benchAccounts(count);
     auto orchestrator = vaultlisttest::FakePersoOrchestrator::make(1, QStringLiteral("Bench"));
     vaultListOrchestrator().setRawVaultList(PersistableVaultList{2, {{1, QStringLiteral("Bench")}}, {}});
     vaultListOrchestrator().persoVaultOrchestrators[1] = orchestrator;
@@ -42,7 +50,13 @@ void BM_InternetAccountListAfterStateChange(benchmark::State& state) {
     orchestrator->publish(benchState(accounts));  // rates every account once
     for (auto _ : state) {
         state.PauseTiming();
-        PersoVaultStatePtr next = benchState(accounts);
+        std::vector<InternetAccountStatePtr> copies;
+        if (renewed) {
+            copies.reserve(accounts.size());
+            for (const InternetAccountStatePtr& account : accounts) copies.push_back(account->copyWith({}));
+        }
+        PersoVaultStatePtr next = benchState(renewed ? copies : accounts);
+        copies.clear();
         state.ResumeTiming();
         orchestrator->publish(std::move(next));
         benchmark::DoNotOptimize(internetAccountListState().value()->size());
@@ -52,6 +66,11 @@ void BM_InternetAccountListAfterStateChange(benchmark::State& state) {
     vaultListOrchestrator().persoVaultOrchestrators.clear();
 }
 
+void BM_InternetAccountListAfterStateChange(benchmark::State& state) { runAccountListBench(state, false); }
 BENCHMARK(BM_InternetAccountListAfterStateChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same after a rebuild whose accounts are all new objects.
+void BM_InternetAccountListAfterRebuild(benchmark::State& state) { runAccountListBench(state, true); }
+BENCHMARK(BM_InternetAccountListAfterRebuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,12 +2,13 @@
 // and of its shared vaults' logs.
 //
 // The state is built in place on a private replay object and published once.
-// Each list keeps its elements in order, with removed elements left as gaps
-// until the end, and an index from each id to the positions of the live
-// elements that carry it (several elements may share an id: a second creation
-// of an IBAN, say, appends a second IBAN, and later edits and deletions reach
-// both). The result is the one of applying each event to a fresh copy of the
-// state, in linear time.
+// Each id is numbered once per replay; each list keeps its elements in order,
+// with removed elements left as gaps until the end, and a flat table from each
+// id number to the newest live element that carries it, chained to the older
+// ones (several elements may share an id: a second creation of an IBAN, say,
+// appends a second IBAN, and later edits and deletions reach both). The
+// result is the one of applying each event to a fresh copy of the state, in
+// linear time, however many elements share an id.
 
 #include "business_logic/business_state/PersoVaultState.h"
 #include "business_logic/business_state/RefusedEventReports.h"
@@ -17,6 +18,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -45,57 +47,202 @@ QStringList persoReplayUrls(const QStringList& urls) {
     return kept;
 }
 
-// A list under replay, changed in place.
-template <class Element, class Key = QString>
+// The ids of one replay, each numbered once: the lists index their elements
+// by these numbers in flat tables, and the texts are shared by every element
+// and parent link that carries them. An id is the id as the state holds it:
+// the log's id in the vault's own log, "<shared vault id>/<id>" in a shared
+// vault's (built in a scratch buffer, so a lookup allocates nothing). The
+// hash table is small (a part of the hash and the number), and each number's
+// hash, length and first characters sit in one dense table, so that finding a
+// short id reads no text.
+class PersoReplayIds {
+public:
+    explicit PersoReplayIds(std::size_t expectedIds) {
+        std::size_t capacity = 64;
+        while (capacity < expectedIds * 2) capacity *= 2;
+        m_table.resize(capacity);
+        m_ids.reserve(expectedIds);
+        m_texts.reserve(expectedIds);
+    }
+
+    // The number of the id; prefix: the shared vault's id, or null in the vault's own log.
+    int32_t number(const QString* prefix, const QString& id) {
+        QStringView text(id);
+        if (prefix) {
+            m_scratch.clear();
+            m_scratch.append(prefix->constData(), prefix->size());
+            m_scratch.append(QLatin1Char('/'));
+            m_scratch.append(id.constData(), id.size());
+            text = QStringView(m_scratch.constData(), m_scratch.size());
+        }
+        const std::size_t hash = qHash(text, m_seed);
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        const std::size_t mask = m_table.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_table[i];
+            if (slot.number < 0) {
+                const auto created = static_cast<int32_t>(m_ids.size());
+                Id& info = m_ids.emplace_back(Id{hash, static_cast<int32_t>(text.size()), {}});
+                std::copy_n(text.utf16(), std::min<qsizetype>(text.size(), kHead), info.head.begin());
+                m_texts.push_back(prefix ? text.toString() : id);
+                slot = Slot{tag, created};
+                if (m_ids.size() * 2 > m_table.size()) grow();
+                return created;
+            }
+            if (slot.tag == tag && matches(slot.number, hash, text)) return slot.number;
+        }
+    }
+    // The id as the state holds it.
+    const QString& text(int32_t number) const { return m_texts[static_cast<std::size_t>(number)]; }
+
+private:
+    static constexpr qsizetype kHead = 10;
+    struct Slot {
+        uint32_t tag = 0;  // the high half of the hash
+        int32_t number = -1;
+    };
+    struct Id {
+        std::size_t hash;
+        int32_t size;
+        std::array<char16_t, kHead> head;
+    };
+
+    bool matches(int32_t number, std::size_t hash, QStringView text) const {
+        const Id& info = m_ids[static_cast<std::size_t>(number)];
+        if (info.hash != hash || info.size != text.size()) return false;
+        if (!std::equal(info.head.begin(), info.head.begin() + std::min(text.size(), kHead), text.utf16()))
+            return false;
+        return text.size() <= kHead || text == QStringView(m_texts[static_cast<std::size_t>(number)]);
+    }
+
+    void grow() {
+        m_table.assign(m_table.size() * 2, Slot{});
+        const std::size_t mask = m_table.size() - 1;
+        for (std::size_t n = 0; n < m_ids.size(); ++n) {
+            std::size_t i = m_ids[n].hash & mask;
+            while (m_table[i].number >= 0) i = (i + 1) & mask;
+            m_table[i] = Slot{static_cast<uint32_t>(m_ids[n].hash >> 32), static_cast<int32_t>(n)};
+        }
+    }
+
+    // Seeded per process, so that ids written to collide cannot slow the replay down.
+    const std::size_t m_seed = QHashSeed::globalSeed();
+    std::vector<Slot> m_table;
+    std::vector<Id> m_ids;
+    std::vector<QString> m_texts;
+    QVarLengthArray<QChar, 64> m_scratch;
+};
+
+// A field of an element, as a value (for edits chosen at run time among a few fields).
+template <auto Field>
+struct PersoReplayField {
+    static constexpr auto field = Field;
+};
+
+// Copies one field of an element: how an edit reaches the older elements of its id.
+template <class Element, auto Field>
+void persoReplayCopyField(Element& to, const Element& from) {
+    to.*Field = from.*Field;
+}
+
+// A list under replay, changed in place, its elements found by id number.
+//
+// Several live elements may share an id. An edit is made on the newest of
+// them only and marks the field as edited; the older ones receive, when the
+// list is taken, each field their newer neighbour had edited (every edit of a
+// field after an element's creation reached it, the last one wins). So an
+// edit costs the same however many elements share its id.
+template <class Element>
 class PersoReplayList {
 public:
-    // Create: appended after every other element, whatever its key.
-    void append(const Key& key, Element element) {
-        m_positions[key].append(m_slots.size());
-        m_slots.push_back({std::move(element), true});
+    // Create: appended after every other element, whatever its id.
+    void append(int32_t key, Element element) {
+        int32_t& newest = newestSlot(key);
+        m_elements.push_back(std::move(element));
+        m_links.push_back({newest, 0, true});
+        newest = static_cast<int32_t>(m_elements.size() - 1);
         ++m_live;
     }
 
-    // Delete: every element with the key.
-    void removeAll(const Key& key) {
-        const auto it = m_positions.find(key);
-        if (it == m_positions.end()) return;
-        for (const std::size_t p : it.value()) m_slots[p] = Slot{};
-        m_live -= static_cast<std::size_t>(it.value().size());
-        m_positions.erase(it);
+    // Delete: every element with the id.
+    void removeAll(int32_t key) {
+        if (static_cast<std::size_t>(key) >= m_newest.size()) return;
+        for (int32_t p = m_newest[key]; p >= 0;) {
+            const auto slot = static_cast<std::size_t>(p);
+            p = m_links[slot].previous;
+            m_links[slot] = Link{};
+            m_elements[slot] = Element{};
+            --m_live;
+        }
+        m_newest[key] = -1;
     }
 
-    // Edit: every element with the key, in place.
-    template <class Change>
-    void editAll(const Key& key, Change&& change) {
-        const auto it = m_positions.constFind(key);
-        if (it == m_positions.constEnd()) return;
-        for (const std::size_t p : it.value()) change(m_slots[p].element);
+    // Edit: one field of every element with the id.
+    template <auto Field, class Value>
+    void set(int32_t key, Value&& value) {
+        if (static_cast<std::size_t>(key) >= m_newest.size() || m_newest[key] < 0) return;
+        const auto slot = static_cast<std::size_t>(m_newest[key]);
+        m_elements[slot].*Field = std::forward<Value>(value);
+        m_links[slot].edited |= fieldBit(&persoReplayCopyField<Element, Field>);
     }
 
     // The live elements in order, each turned into its published form.
     template <class Out, class Make>
     std::vector<Out> take(Make&& make) {
+        for (std::size_t s = m_links.size(); s-- > 0;) {
+            const Link& link = m_links[s];
+            if (!link.alive || link.previous < 0 || link.edited == 0) continue;
+            const auto older = static_cast<std::size_t>(link.previous);
+            for (std::size_t f = 0; f < m_fieldCount; ++f)
+                if (link.edited & (1u << f)) m_copiers[f](m_elements[older], m_elements[s]);
+            m_links[older].edited |= link.edited;
+        }
         std::vector<Out> out;
         out.reserve(m_live);
-        for (Slot& slot : m_slots)
-            if (slot.alive) out.push_back(make(std::move(slot.element)));
+        for (std::size_t s = 0; s < m_elements.size(); ++s)
+            if (m_links[s].alive) out.push_back(make(std::move(m_elements[s])));
         return out;
     }
 
 private:
-    struct Slot {
-        Element element{};
+    using Copier = void (*)(Element&, const Element&);
+    struct Link {
+        // The next older live element with the same id, or -1.
+        int32_t previous = -1;
+        // The fields edited since the element was created (bits of m_copiers).
+        uint32_t edited = 0;
         bool alive = false;
     };
-    std::vector<Slot> m_slots;
-    QHash<Key, QVarLengthArray<std::size_t, 1>> m_positions;
+
+    int32_t& newestSlot(int32_t key) {
+        const auto index = static_cast<std::size_t>(key);
+        if (index >= m_newest.size()) m_newest.resize(std::max(index + 1, m_newest.size() * 2), -1);
+        return m_newest[index];
+    }
+
+    uint32_t fieldBit(Copier copier) {
+        for (std::size_t f = 0; f < m_fieldCount; ++f)
+            if (m_copiers[f] == copier) return 1u << f;
+        m_copiers[m_fieldCount] = copier;
+        return 1u << m_fieldCount++;
+    }
+
+    // Elements in creation order (removed ones left empty), and beside them
+    // their links, so that walking the links reads no element.
+    std::vector<Element> m_elements;
+    std::vector<Link> m_links;
+    // By id number: the newest live element with that id, or -1.
+    std::vector<int32_t> m_newest;
     std::size_t m_live = 0;
+    // The fields edits were made on, in first-edit order (at most 32 per kind).
+    std::array<Copier, 32> m_copiers{};
+    std::size_t m_fieldCount = 0;
 };
 
 class PersoVaultReplay {
 public:
-    explicit PersoVaultReplay(RefusedEventReports& reports) : m_reports(reports) {}
+    // expectedIds: about how many distinct ids the logs hold (the events counted will do).
+    PersoVaultReplay(RefusedEventReports& reports, std::size_t expectedIds) : m_reports(reports), m_ids(expectedIds) {}
 
     // One event of the vault's own log, at its position in that log.
     void applyEvent(const TessarynEvent& event, std::size_t position) { apply(event, position); }
@@ -110,8 +257,9 @@ public:
         // A regular shared vault shows as its root folder, under the folder it
         // was moved into.
         if (!scope.oneElement) {
-            const QString rootId = PersoVaultStateUnlocked::prefixedId(sharedVaultId, elementid::kRoot);
-            m_folders.append(rootId, FolderState::Fields{.id = rootId,
+            const int32_t rootKey = m_ids.number(&sharedVaultId, elementid::kRoot);
+            const QString rootId = m_ids.text(rootKey);
+            m_folders.append(rootKey, FolderState::Fields{.id = rootId,
                                                          .name = scope.current.name,
                                                          .parentID = placeOfSharedVault(sharedVaultId),
                                                          .isSharedVault = true});
@@ -156,14 +304,20 @@ private:
         return m_sharedVaultParentMap.value(sharedVaultId, elementid::kRoot);
     }
 
-    // An id of the log as the state holds it.
-    QString stateId(const QString& id) const {
-        return m_shared ? PersoVaultStateUnlocked::prefixedId(m_shared->id, id) : id;
+    // The number of an id of the log, and the id as the state holds it.
+    int32_t key(const QString& id) { return m_ids.number(m_shared ? &m_shared->id : nullptr, id); }
+    QString stateId(const QString& id) { return m_ids.text(key(id)); }
+    int32_t deviceKey(int64_t deviceIndex) {
+        const auto found = m_deviceKeys.constFind(deviceIndex);
+        if (found != m_deviceKeys.constEnd()) return found.value();
+        const auto created = static_cast<int32_t>(m_deviceKeys.size());
+        m_deviceKeys.insert(deviceIndex, created);
+        return created;
     }
 
     // The parent of an item created now: in a one-element shared vault, the
     // folder the shared vault sits in.
-    QString createdItemParent(const QString& parentID) const {
+    QString createdItemParent(const QString& parentID) {
         if (m_shared && m_shared->oneElement) return placeOfSharedVault(m_shared->id);
         return stateId(parentID);
     }
@@ -178,10 +332,13 @@ private:
 
     RefusedEventReports& m_reports;
     SharedScope* m_shared = nullptr;
+    PersoReplayIds m_ids;
+    // Devices are known by their index.
+    QHash<int64_t, int32_t> m_deviceKeys;
 
     PersoReplayList<CreditCardDTO> m_creditCards;
     PersoReplayList<IbanDTO> m_ibans;
-    PersoReplayList<DeviceDTO, int64_t> m_devices;
+    PersoReplayList<DeviceDTO> m_devices;
     PersoReplayList<FolderState::Fields> m_folders;
     PersoReplayList<SecureCodeState::Fields> m_secureCodes;
     PersoReplayList<InternetAccountState::Fields> m_internetAccounts;
@@ -204,242 +361,234 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
         if (shared) change(*m_shared);
         else refuse(kPersoReplayRegularVaultRefusal);
     };
-    const auto editContact = [&](const QString& id, const QString& refusal, auto&& change) {
-        ownLogOnly(refusal, [&] { m_trustedContacts.editAll(id, change); });
-    };
     // The backup events: refused without a text in a shared vault's log.
-    const auto setBackupFlag = [&](const QString& id, bool TrustedContactDTO::*flag, bool value) {
-        editContact(id, kPersoReplayUnsupported, [&](TrustedContactDTO& c) { c.*flag = value; });
+    const auto setBackupFlag = [&](const QString& id, auto flag, bool value) {
+        ownLogOnly(kPersoReplayUnsupported,
+                   [&] { m_trustedContacts.set<decltype(flag)::field>(key(id), value); });
     };
+    using Code = SecureCodeState::Fields;
+    using Account = InternetAccountState::Fields;
+    using Connector = ConnectorAccountState::Fields;
+    using Folder = FolderState::Fields;
 
     event.when(
         // ---- secure codes (a creation replaces the codes with its id) ----
         [&](const SecureCodeCreationEvent& e) {
-            const QString id = stateId(e.elId);
-            m_secureCodes.removeAll(id);
-            m_secureCodes.append(id, SecureCodeState::Fields{.id = id,
-                                                             .name = e.name,
-                                                             .parentID = createdItemParent(e.parentID),
-                                                             .code = e.code,
-                                                             .note = e.note,
-                                                             .isOneElementSharedVault = createdItemIsOneElement()});
+            const int32_t codeKey = key(e.elId);
+            const QString id = m_ids.text(codeKey);
+            m_secureCodes.removeAll(codeKey);
+            m_secureCodes.append(codeKey, Code{.id = id,
+                                               .name = e.name,
+                                               .parentID = createdItemParent(e.parentID),
+                                               .code = e.code,
+                                               .note = e.note,
+                                               .isOneElementSharedVault = createdItemIsOneElement()});
         },
-        [&](const SecureCodeDeletionEvent& e) { m_secureCodes.removeAll(stateId(e.elId)); },
-        [&](const SecureCodeNameEditionEvent& e) {
-            m_secureCodes.editAll(stateId(e.elId), [&](SecureCodeState::Fields& c) { c.name = e.name; });
-        },
-        [&](const SecureCodeCodeEditionEvent& e) {
-            m_secureCodes.editAll(stateId(e.elId), [&](SecureCodeState::Fields& c) { c.code = e.code; });
-        },
-        [&](const SecureCodeNoteEditionEvent& e) {
-            m_secureCodes.editAll(stateId(e.elId), [&](SecureCodeState::Fields& c) { c.note = e.note; });
-        },
+        [&](const SecureCodeDeletionEvent& e) { m_secureCodes.removeAll(key(e.elId)); },
+        [&](const SecureCodeNameEditionEvent& e) { m_secureCodes.set<&Code::name>(key(e.elId), e.name); },
+        [&](const SecureCodeCodeEditionEvent& e) { m_secureCodes.set<&Code::code>(key(e.elId), e.code); },
+        [&](const SecureCodeNoteEditionEvent& e) { m_secureCodes.set<&Code::note>(key(e.elId), e.note); },
         [&](const SecureCodeMoveEvent& e) {
-            m_secureCodes.editAll(stateId(e.elId),
-                                  [&](SecureCodeState::Fields& c) { c.parentID = stateId(e.parentID); });
+            const int32_t codeKey = key(e.elId);
+            m_secureCodes.set<&Code::parentID>(codeKey, stateId(e.parentID));
         },
 
         // ---- internet accounts (a creation replaces the accounts with its id) ----
         [&](const InternetAccountCreationEvent& e) {
-            const QString id = stateId(e.elId);
-            m_internetAccounts.removeAll(id);
-            m_internetAccounts.append(id,
-                                      InternetAccountState::Fields{.id = id,
-                                                                   .name = e.name,
-                                                                   .parentID = createdItemParent(e.parentID),
-                                                                   .urls = persoReplayUrls(e.urls),
-                                                                   .login = e.login,
-                                                                   .password = e.pwd,
-                                                                   .note = e.note,
-                                                                   .totp = e.totp,
-                                                                   .strength = std::nullopt,
-                                                                   .isOneElementSharedVault = createdItemIsOneElement()});
+            const int32_t accountKey = key(e.elId);
+            const QString id = m_ids.text(accountKey);
+            m_internetAccounts.removeAll(accountKey);
+            m_internetAccounts.append(accountKey,
+                                      Account{.id = id,
+                                              .name = e.name,
+                                              .parentID = createdItemParent(e.parentID),
+                                              .urls = persoReplayUrls(e.urls),
+                                              .login = e.login,
+                                              .password = e.pwd,
+                                              .note = e.note,
+                                              .totp = e.totp,
+                                              .strength = std::nullopt,
+                                              .isOneElementSharedVault = createdItemIsOneElement()});
         },
-        [&](const InternetAccountDeletionEvent& e) { m_internetAccounts.removeAll(stateId(e.elId)); },
-        [&](const InternetAccountNameEditionEvent& e) {
-            m_internetAccounts.editAll(stateId(e.elId), [&](InternetAccountState::Fields& a) { a.name = e.name; });
-        },
+        [&](const InternetAccountDeletionEvent& e) { m_internetAccounts.removeAll(key(e.elId)); },
+        [&](const InternetAccountNameEditionEvent& e) { m_internetAccounts.set<&Account::name>(key(e.elId), e.name); },
         [&](const InternetAccountLoginEditionEvent& e) {
-            m_internetAccounts.editAll(stateId(e.elId), [&](InternetAccountState::Fields& a) { a.login = e.login; });
+            m_internetAccounts.set<&Account::login>(key(e.elId), e.login);
         },
         [&](const InternetAccountPasswordEditionEvent& e) {
-            m_internetAccounts.editAll(stateId(e.elId), [&](InternetAccountState::Fields& a) { a.password = e.pwd; });
+            m_internetAccounts.set<&Account::password>(key(e.elId), e.pwd);
         },
         [&](const InternetAccountUrlsEditionEvent& e) {
-            const QStringList urls = persoReplayUrls(e.urls);
-            m_internetAccounts.editAll(stateId(e.elId), [&](InternetAccountState::Fields& a) { a.urls = urls; });
+            m_internetAccounts.set<&Account::urls>(key(e.elId), persoReplayUrls(e.urls));
         },
-        [&](const InternetAccountNoteEditionEvent& e) {
-            m_internetAccounts.editAll(stateId(e.elId), [&](InternetAccountState::Fields& a) { a.note = e.note; });
-        },
-        [&](const InternetAccountTotpEditionEvent& e) {
-            m_internetAccounts.editAll(stateId(e.elId), [&](InternetAccountState::Fields& a) { a.totp = e.totp; });
-        },
+        [&](const InternetAccountNoteEditionEvent& e) { m_internetAccounts.set<&Account::note>(key(e.elId), e.note); },
+        [&](const InternetAccountTotpEditionEvent& e) { m_internetAccounts.set<&Account::totp>(key(e.elId), e.totp); },
         [&](const InternetAccountMoveEvent& e) {
-            m_internetAccounts.editAll(stateId(e.elId),
-                                       [&](InternetAccountState::Fields& a) { a.parentID = stateId(e.parentID); });
+            const int32_t accountKey = key(e.elId);
+            m_internetAccounts.set<&Account::parentID>(accountKey, stateId(e.parentID));
         },
 
         // ---- connector accounts (a creation appends) ----
         [&](const ConnectorAccountCreationEvent& e) {
-            const QString id = stateId(e.elId);
-            m_connectorAccounts.append(
-                id, ConnectorAccountState::Fields{.id = id,
-                                                  .name = e.name,
-                                                  .parentID = createdItemParent(e.parentID),
-                                                  .url = e.url,
-                                                  .userId = e.login,
-                                                  .password = e.pwd,
-                                                  .note = e.note,
-                                                  .accountData = e.accountData,
-                                                  .isOneElementSharedVault = createdItemIsOneElement()});
+            const int32_t connectorKey = key(e.elId);
+            const QString id = m_ids.text(connectorKey);
+            m_connectorAccounts.append(connectorKey, Connector{.id = id,
+                                                               .name = e.name,
+                                                               .parentID = createdItemParent(e.parentID),
+                                                               .url = e.url,
+                                                               .userId = e.login,
+                                                               .password = e.pwd,
+                                                               .note = e.note,
+                                                               .accountData = e.accountData,
+                                                               .isOneElementSharedVault = createdItemIsOneElement()});
         },
-        [&](const ConnectorAccountDeletionEvent& e) { m_connectorAccounts.removeAll(stateId(e.elId)); },
+        [&](const ConnectorAccountDeletionEvent& e) { m_connectorAccounts.removeAll(key(e.elId)); },
         [&](const ConnectorAccountNameEditionEvent& e) {
-            m_connectorAccounts.editAll(stateId(e.elId), [&](ConnectorAccountState::Fields& a) { a.name = e.name; });
+            m_connectorAccounts.set<&Connector::name>(key(e.elId), e.name);
         },
         [&](const ConnectorAccountNoteEditionEvent& e) {
             // Without a note, the note stays as it was.
             if (!e.note) return;
-            m_connectorAccounts.editAll(stateId(e.elId), [&](ConnectorAccountState::Fields& a) { a.note = e.note; });
+            m_connectorAccounts.set<&Connector::note>(key(e.elId), e.note);
         },
         [&](const ConnectorAccountDataEditionEvent& e) {
-            m_connectorAccounts.editAll(stateId(e.elId),
-                                        [&](ConnectorAccountState::Fields& a) { a.accountData = e.accountData; });
+            m_connectorAccounts.set<&Connector::accountData>(key(e.elId), e.accountData);
         },
         [&](const ConnectorAccountMoveEvent& e) {
-            m_connectorAccounts.editAll(stateId(e.elId),
-                                        [&](ConnectorAccountState::Fields& a) { a.parentID = stateId(e.parentID); });
+            const int32_t connectorKey = key(e.elId);
+            m_connectorAccounts.set<&Connector::parentID>(connectorKey, stateId(e.parentID));
         },
 
         // ---- folders (a deletion removes the folder alone, not its content) ----
         [&](const FolderCreationEvent& e) {
-            const QString id = stateId(e.elId);
-            m_folders.append(id, FolderState::Fields{.id = id, .name = e.name, .parentID = stateId(e.parentID)});
+            const int32_t folderKey = key(e.elId);
+            const QString id = m_ids.text(folderKey);
+            m_folders.append(folderKey, Folder{.id = id, .name = e.name, .parentID = stateId(e.parentID)});
         },
-        [&](const FolderDeletionEvent& e) { m_folders.removeAll(stateId(e.elId)); },
-        [&](const FolderEditionEvent& e) {
-            m_folders.editAll(stateId(e.elId), [&](FolderState::Fields& f) { f.name = e.name; });
-        },
+        [&](const FolderDeletionEvent& e) { m_folders.removeAll(key(e.elId)); },
+        [&](const FolderEditionEvent& e) { m_folders.set<&Folder::name>(key(e.elId), e.name); },
         [&](const FolderMoveEvent& e) {
-            m_folders.editAll(stateId(e.elId), [&](FolderState::Fields& f) { f.parentID = stateId(e.parentID); });
+            const int32_t folderKey = key(e.elId);
+            m_folders.set<&Folder::parentID>(folderKey, stateId(e.parentID));
         },
 
         // ---- IBANs: the vault's own log only ----
         [&](const IbanCreationEvent& e) {
             ownLogOnly(kPersoReplayIbanRefusal, [&] {
-                m_ibans.append(e.elId, IbanDTO{e.elId, e.ibanTitle, e.ibanNumber, e.bic, e.holderName});
+                m_ibans.append(key(e.elId), IbanDTO{e.elId, e.ibanTitle, e.ibanNumber, e.bic, e.holderName});
             });
         },
-        [&](const IbanDeletionEvent& e) { ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.removeAll(e.elId); }); },
+        [&](const IbanDeletionEvent& e) { ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.removeAll(key(e.elId)); }); },
         [&](const IbanTitleEditionEvent& e) {
-            ownLogOnly(kPersoReplayIbanRefusal,
-                       [&] { m_ibans.editAll(e.elId, [&](IbanDTO& i) { i.ibanTitle = e.ibanTitle; }); });
+            ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.set<&IbanDTO::ibanTitle>(key(e.elId), e.ibanTitle); });
         },
         [&](const IbanNumberEditionEvent& e) {
-            ownLogOnly(kPersoReplayIbanRefusal,
-                       [&] { m_ibans.editAll(e.elId, [&](IbanDTO& i) { i.ibanNumber = e.ibanNumber; }); });
+            ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.set<&IbanDTO::ibanNumber>(key(e.elId), e.ibanNumber); });
         },
         [&](const IbanBicEditionEvent& e) {
-            ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.editAll(e.elId, [&](IbanDTO& i) { i.bic = e.bic; }); });
+            ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.set<&IbanDTO::bic>(key(e.elId), e.bic); });
         },
         [&](const IbanHolderNameEditionEvent& e) {
-            ownLogOnly(kPersoReplayIbanRefusal,
-                       [&] { m_ibans.editAll(e.elId, [&](IbanDTO& i) { i.holderName = e.holderName; }); });
+            ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.set<&IbanDTO::holderName>(key(e.elId), e.holderName); });
         },
 
         // ---- credit cards: the vault's own log only ----
         [&](const CreditCardCreationEvent& e) {
             ownLogOnly(kPersoReplayCreditCardRefusal, [&] {
-                m_creditCards.append(e.elId, CreditCardDTO{e.elId, e.cardTitle, e.cardNumber, e.nameOnCard,
-                                                           e.expiryDate, e.postalCode, e.cvv});
+                m_creditCards.append(key(e.elId), CreditCardDTO{e.elId, e.cardTitle, e.cardNumber, e.nameOnCard,
+                                                                e.expiryDate, e.postalCode, e.cvv});
             });
         },
         [&](const CreditCardDeletionEvent& e) {
-            ownLogOnly(kPersoReplayCreditCardRefusal, [&] { m_creditCards.removeAll(e.elId); });
+            ownLogOnly(kPersoReplayCreditCardRefusal, [&] { m_creditCards.removeAll(key(e.elId)); });
         },
         [&](const CreditCardTitleEditionEvent& e) {
             ownLogOnly(kPersoReplayCreditCardRefusal,
-                       [&] { m_creditCards.editAll(e.elId, [&](CreditCardDTO& c) { c.cardTitle = e.cardTitle; }); });
+                       [&] { m_creditCards.set<&CreditCardDTO::cardTitle>(key(e.elId), e.cardTitle); });
         },
         [&](const CreditCardNumberEditionEvent& e) {
             ownLogOnly(kPersoReplayCreditCardRefusal,
-                       [&] { m_creditCards.editAll(e.elId, [&](CreditCardDTO& c) { c.cardNumber = e.cardNumber; }); });
+                       [&] { m_creditCards.set<&CreditCardDTO::cardNumber>(key(e.elId), e.cardNumber); });
         },
         [&](const CreditCardNameOnCardEditionEvent& e) {
             ownLogOnly(kPersoReplayCreditCardRefusal,
-                       [&] { m_creditCards.editAll(e.elId, [&](CreditCardDTO& c) { c.nameOnCard = e.nameOnCard; }); });
+                       [&] { m_creditCards.set<&CreditCardDTO::nameOnCard>(key(e.elId), e.nameOnCard); });
         },
         [&](const CreditCardExpiryDateEditionEvent& e) {
             ownLogOnly(kPersoReplayCreditCardRefusal,
-                       [&] { m_creditCards.editAll(e.elId, [&](CreditCardDTO& c) { c.expiryDate = e.expiryDate; }); });
+                       [&] { m_creditCards.set<&CreditCardDTO::expiryDate>(key(e.elId), e.expiryDate); });
         },
         [&](const CreditCardCvvEditionEvent& e) {
             // Without a value, the CVV is cleared.
-            ownLogOnly(kPersoReplayCreditCardRefusal,
-                       [&] { m_creditCards.editAll(e.elId, [&](CreditCardDTO& c) { c.cvv = e.cvv; }); });
+            ownLogOnly(kPersoReplayCreditCardRefusal, [&] { m_creditCards.set<&CreditCardDTO::cvv>(key(e.elId), e.cvv); });
         },
         [&](const CreditCardPostalCodeEditionEvent& e) {
             ownLogOnly(kPersoReplayCreditCardRefusal,
-                       [&] { m_creditCards.editAll(e.elId, [&](CreditCardDTO& c) { c.postalCode = e.postalCode; }); });
+                       [&] { m_creditCards.set<&CreditCardDTO::postalCode>(key(e.elId), e.postalCode); });
         },
 
         // ---- devices and master password: the vault's own log only ----
         [&](const PasswordBackupKeyGenerationEvent&) { ownLogOnly(kPersoReplayUnsupported, [] {}); },
         [&](const DeviceAdditionEvent& e) {
             ownLogOnly(kPersoReplayAddDeviceRefusal,
-                       [&] { m_devices.append(e.deviceIndex, DeviceDTO::fromEvent(e)); });
+                       [&] { m_devices.append(deviceKey(e.deviceIndex), DeviceDTO::fromEvent(e)); });
         },
         [&](const MasterPasswordUpdate&) { ownLogOnly(kPersoReplayUnsupported, [] {}); },
         [&](const DeviceRemovalEvent& e) {
-            ownLogOnly(kPersoReplayRemoveDeviceRefusal, [&] { m_devices.removeAll(e.index); });
+            ownLogOnly(kPersoReplayRemoveDeviceRefusal, [&] { m_devices.removeAll(deviceKey(e.index)); });
         },
 
         // ---- trusted contacts and backups: the vault's own log only ----
         [&](const TrustedContactAdditionEvent& e) {
             // The relationship's secret key is not kept.
             ownLogOnly(kPersoReplayContactRefusal, [&] {
-                m_trustedContacts.append(e.contactRelationshipID,
+                m_trustedContacts.append(key(e.contactRelationshipID),
                                          TrustedContactDTO{.id = e.contactRelationshipID, .name = e.name});
             });
         },
         [&](const TrustedContactNameEditionEvent& e) {
-            editContact(e.contactRelationshipID, kPersoReplayContactRefusal,
-                        [&](TrustedContactDTO& c) { c.name = e.name; });
+            ownLogOnly(kPersoReplayContactRefusal, [&] {
+                m_trustedContacts.set<&TrustedContactDTO::name>(key(e.contactRelationshipID), e.name);
+            });
         },
         [&](const TrustedContactConfirmationEvent& e) {
-            editContact(e.contactRelationshipID, kPersoReplayContactRefusal, [&](TrustedContactDTO& c) {
-                c.serverVaultID = e.serverId;
-                c.invitationPending = false;
+            ownLogOnly(kPersoReplayContactRefusal, [&] {
+                const int32_t contactKey = key(e.contactRelationshipID);
+                m_trustedContacts.set<&TrustedContactDTO::serverVaultID>(contactKey, e.serverId);
+                m_trustedContacts.set<&TrustedContactDTO::invitationPending>(contactKey, false);
             });
         },
         [&](const TrustedContactDropEvent& e) {
-            ownLogOnly(kPersoReplayContactRefusal, [&] { m_trustedContacts.removeAll(e.contactRelationshipID); });
+            ownLogOnly(kPersoReplayContactRefusal, [&] { m_trustedContacts.removeAll(key(e.contactRelationshipID)); });
         },
         [&](const MyDataBackup& e) {
-            setBackupFlag(e.contactRelationshipID, &TrustedContactDTO::hasMyDataBackup, true);
+            setBackupFlag(e.contactRelationshipID, PersoReplayField<&TrustedContactDTO::hasMyDataBackup>{}, true);
         },
         [&](const MyDataBackupCancellation& e) {
-            setBackupFlag(e.contactRelationshipID, &TrustedContactDTO::hasMyDataBackup, false);
+            setBackupFlag(e.contactRelationshipID, PersoReplayField<&TrustedContactDTO::hasMyDataBackup>{}, false);
         },
         [&](const ContactDataBackup& e) {
-            setBackupFlag(e.contactRelationshipID, &TrustedContactDTO::iHaveHisDataBackup, true);
+            setBackupFlag(e.contactRelationshipID, PersoReplayField<&TrustedContactDTO::iHaveHisDataBackup>{}, true);
         },
         [&](const ContactDataBackupCancellation& e) {
-            setBackupFlag(e.contactRelationshipID, &TrustedContactDTO::iHaveHisDataBackup, false);
+            setBackupFlag(e.contactRelationshipID, PersoReplayField<&TrustedContactDTO::iHaveHisDataBackup>{}, false);
         },
         [&](const MyPasswordBackup& e) {
-            setBackupFlag(e.contactRelationshipID, &TrustedContactDTO::hasMyMasterPasswordBackup, true);
+            setBackupFlag(e.contactRelationshipID, PersoReplayField<&TrustedContactDTO::hasMyMasterPasswordBackup>{},
+                          true);
         },
         [&](const MyPasswordBackupCancellation& e) {
-            setBackupFlag(e.contactRelationshipID, &TrustedContactDTO::hasMyMasterPasswordBackup, false);
+            setBackupFlag(e.contactRelationshipID, PersoReplayField<&TrustedContactDTO::hasMyMasterPasswordBackup>{},
+                          false);
         },
         [&](const ContactPasswordBackup& e) {
             // The contact's password backup key is not kept.
-            setBackupFlag(e.contactRelationshipID, &TrustedContactDTO::iHaveHisMasterPasswordBackup, true);
+            setBackupFlag(e.contactRelationshipID,
+                          PersoReplayField<&TrustedContactDTO::iHaveHisMasterPasswordBackup>{}, true);
         },
         [&](const ContactPasswordBackupCancellation& e) {
-            setBackupFlag(e.contactRelationshipID, &TrustedContactDTO::iHaveHisMasterPasswordBackup, false);
+            setBackupFlag(e.contactRelationshipID,
+                          PersoReplayField<&TrustedContactDTO::iHaveHisMasterPasswordBackup>{}, false);
         },
 
         // ---- shared vaults ----
@@ -480,7 +629,9 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
 
 std::shared_ptr<const PersoVaultStateUnlocked> PersoVaultStateUnlocked::initWithEvents(
     const EventLogView& events, const SharedVaultEventLogs& sharedVaultEvents, RefusedEventReports& reports) {
-    PersoVaultReplay replay(reports);
+    std::size_t eventCount = events.size();
+    for (const auto& [sharedVaultId, log] : sharedVaultEvents) eventCount += log.size();
+    PersoVaultReplay replay(reports, eventCount / 4);
     events.forEach([&replay](const TessarynEvent& event, std::size_t position) { replay.applyEvent(event, position); });
     for (const auto& [sharedVaultId, log] : sharedVaultEvents)
         if (!log.empty()) replay.applyShareVaultEvents(sharedVaultId, log);

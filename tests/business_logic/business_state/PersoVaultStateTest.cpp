@@ -195,6 +195,7 @@ TEST(PersoVaultStateOwnLog, IndexedReplayMatchesAStraightforwardOne) {
     struct Element {
         QString id;
         QString name;
+        QString bic = QStringLiteral("BIC");
     };
     std::vector<Element> ibans;
     std::vector<Element> codes;
@@ -205,11 +206,11 @@ TEST(PersoVaultStateOwnLog, IndexedReplayMatchesAStraightforwardOne) {
         const auto removeAll = [&id](std::vector<Element>& list) {
             std::erase_if(list, [&id](const Element& e) { return e.id == id; });
         };
-        const auto renameAll = [&id, &name](std::vector<Element>& list) {
+        const auto renameAll = [&id, &name](std::vector<Element>& list, QString Element::*field = &Element::name) {
             for (Element& e : list)
-                if (e.id == id) e.name = name;
+                if (e.id == id) e.*field = name;
         };
-        switch (random() % 6) {
+        switch (random() % 7) {
             case 0:
                 events.push_back(IbanCreationEvent{id, name, "FR", "BIC", "Ann"});
                 ibans.push_back({id, name});
@@ -231,6 +232,10 @@ TEST(PersoVaultStateOwnLog, IndexedReplayMatchesAStraightforwardOne) {
                 events.push_back(SecureCodeNameEditionEvent{id, name, kOwnLogDate});
                 renameAll(codes);
                 break;
+            case 5:
+                events.push_back(IbanBicEditionEvent{id, name, kOwnLogDate});
+                renameAll(ibans, &Element::bic);
+                break;
             default:
                 events.push_back(SecureCodeDeletionEvent{id});
                 removeAll(codes);
@@ -238,9 +243,37 @@ TEST(PersoVaultStateOwnLog, IndexedReplayMatchesAStraightforwardOne) {
         }
     }
     QStringList expected;
-    for (const Element& e : ibans) expected << QStringList{"iban", e.id, e.name, "FR", "BIC", "Ann"}.join(u'|');
+    for (const Element& e : ibans) expected << QStringList{"iban", e.id, e.name, "FR", e.bic, "Ann"}.join(u'|');
     for (const Element& e : codes) expected << QStringList{"code", e.id, e.name, "0_0", "1", "-"}.join(u'|');
     EXPECT_EQ(persoStateLines(*replayOwnLog(events)), expected);
+}
+
+// Many elements created under one id, each creation followed by edits: every
+// edit reaches every element created before it, and the replay stays linear
+// (an edit applied to each element in turn would make this log quadratic).
+TEST(PersoVaultStateOwnLog, ManyCreationsUnderOneIdEachEdited) {
+    constexpr int kCreations = 20000;
+    std::vector<TessarynEvent> events;
+    for (int i = 0; i < kCreations; ++i) {
+        events.push_back(IbanCreationEvent{"1_1", "T", "FR", QStringLiteral("B%1").arg(i), "Ann"});
+        events.push_back(IbanTitleEditionEvent{"1_1", QStringLiteral("T%1").arg(i), kOwnLogDate});
+        // The BIC is edited only in the first half.
+        if (i % 1000 == 999 && i < kCreations / 2)
+            events.push_back(IbanBicEditionEvent{"1_1", QStringLiteral("X%1").arg(i), kOwnLogDate});
+    }
+    events.push_back(FolderCreationEvent{"1_2", "Work", "0_0"});
+    const auto state = replayOwnLog(events);
+    ASSERT_EQ(state->ibans.size(), std::size_t{kCreations});
+    for (int i = 0; i < kCreations; ++i) {
+        const IbanDTO& iban = state->ibans[static_cast<std::size_t>(i)];
+        ASSERT_EQ(iban.ibanTitle, QStringLiteral("T%1").arg(kCreations - 1)) << i;
+        ASSERT_EQ(iban.bic, i <= kCreations / 2 - 1 ? QStringLiteral("X%1").arg(kCreations / 2 - 1)
+                                                    : QStringLiteral("B%1").arg(i))
+            << i;
+    }
+    // A deletion removes them all.
+    events.push_back(IbanDeletionEvent{"1_1"});
+    EXPECT_EQ(persoStateLines(*replayOwnLog(events)), QStringList{"folder|1_2|Work|0_0"});
 }
 
 TEST(PersoVaultStateOwnLog, StoredEventsComeBeforeTheQueue) {

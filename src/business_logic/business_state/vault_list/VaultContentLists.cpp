@@ -7,7 +7,9 @@
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -56,24 +58,54 @@ std::function<int64_t(const QString&)> contentListsOccurrenceCounter() {
     return [](const QString&) { return int64_t{0}; };
 }
 
+// What the last rating of the current vault's accounts used: the account list
+// it rated (kept through its state, which the orchestrator holds anyway), each
+// account's rating key and the rated copies. A recompute over the same account
+// objects (another vault changed, or a state republished with the same
+// accounts) computes no key again and keeps each rated copy whose rating did
+// not change. Dropped as soon as the list is empty (no current vault, locked).
+struct ContentListsRatingMemo {
+    SharedList<InternetAccountStatePtr> accounts;
+    std::vector<std::optional<PasswordRatingCache::Key>> keys;
+    SharedList<InternetAccountStatePtr> rated;
+};
+
+ContentListsRatingMemo& contentListsRatingMemo() {
+    static ContentListsRatingMemo memo;
+    return memo;
+}
+
 // Each account with a password gets its rating. The ratings are kept for the
 // list's accounts as long as they are in it, however many there are.
-SharedList<InternetAccountStatePtr> contentListsRatedAccounts(const std::vector<InternetAccountStatePtr>& accounts) {
+SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<InternetAccountStatePtr> accounts) {
     const std::function<int64_t(const QString&)> occurrences = contentListsOccurrenceCounter();
     const AccountPasswordRater& rater = AccountPasswordRater::shared();
-    PasswordRatingCache::VaultRun run(rater.cache(), QStringLiteral("internetAccountListState"), accounts.size());
+    PasswordRatingCache::VaultRun run(rater.cache(), QStringLiteral("internetAccountListState"), accounts->size());
+    ContentListsRatingMemo& memo = contentListsRatingMemo();
+    // The previous run's accounts, matched position by position.
+    const std::size_t known = memo.accounts ? std::min(memo.accounts->size(), accounts->size()) : 0;
+    std::vector<std::optional<PasswordRatingCache::Key>> keys(accounts->size());
     auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
-    rated->reserve(accounts.size());
-    for (const InternetAccountStatePtr& account : accounts) {
+    rated->reserve(accounts->size());
+    for (std::size_t i = 0; i < accounts->size(); ++i) {
+        const InternetAccountStatePtr& account = (*accounts)[i];
         if (!account->hasPassword()) {
             // The state's accounts carry no rating: one without password stays as it is.
             rated->push_back(account);
             continue;
         }
+        const bool same = i < known && (*memo.accounts)[i] == account;
+        keys[i] = same ? memo.keys[i] : rater.ratingKey(*account);
+        const DetailedStrength strength = rater.rate(*account, keys[i], occurrences(account->password()) - 1, run);
+        if (same && (*memo.rated)[i]->strength() == strength) {
+            rated->push_back((*memo.rated)[i]);
+            continue;
+        }
         InternetAccountState::Changes changes;
-        changes.strength = rater.rate(*account, occurrences(account->password()) - 1, run);
+        changes.strength = strength;
         rated->push_back(account->copyWith(changes));
     }
+    memo = {std::move(accounts), std::move(keys), rated};
     return rated;
 }
 
@@ -143,9 +175,18 @@ SharedList<std::shared_ptr<const State>> contentListsConverted(const std::vector
 
 // Created at first use and kept for the whole run.
 CascadeValueNotifier<SharedList<InternetAccountStatePtr>>& internetAccountListState() {
-    static auto* value = contentListsNewValue<InternetAccountStatePtr>(
-        "internetAccountListState",
-        [](const auto&, const auto& state) { return contentListsRatedAccounts(state.internetAccounts); });
+    static auto* value = new CascadeValueNotifier<SharedList<InternetAccountStatePtr>>(
+        contentListsEmpty<InternetAccountStatePtr>(),
+        [] {
+            using Accounts = SharedList<InternetAccountStatePtr>;
+            const ContentListsSource source = contentListsCurrentSource();
+            if (source.perso) return contentListsRatedAccounts(Accounts(source.perso, &source.perso->internetAccounts));
+            if (source.pro) return contentListsRatedAccounts(Accounts(source.pro, &source.pro->internetAccounts));
+            // Nothing of a locked or closed vault is kept.
+            contentListsRatingMemo() = {};
+            return contentListsEmpty<InternetAccountStatePtr>();
+        },
+        contentListsDependencies(), QStringLiteral("internetAccountListState"));
     return *value;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <new>
 #include <vector>
 #include <stdexcept>
@@ -99,7 +100,7 @@ std::optional<EntropicStrength> PasswordRatingCache::findInPoolLocked(const Key&
 std::optional<EntropicStrength> PasswordRatingCache::findInVaultsLocked(const Key& key) const
 {
     for (const auto& [vault, entries] : m_vaults) {
-        if (const auto found = entries.find(key); found != entries.end()) return found->second.strength;
+        if (const VaultEntry* found = entries.find(key)) return found->strength;
     }
     return std::nullopt;
 }
@@ -140,7 +141,7 @@ PasswordRatingCache::VaultRun::~VaultRun()
     const std::lock_guard lock(m_cache.m_mutex);
     if (m_clears != m_cache.m_clears) return; // cleared meanwhile
     // A later run on the same vault, still going, keeps what it used.
-    std::erase_if(*m_entries, [this](const auto& entry) { return entry.second.run < m_run; });
+    m_entries->dropRunsBefore(m_run);
 }
 
 PasswordRatingCache::VaultEntries& PasswordRatingCache::VaultRun::entriesLocked()
@@ -157,20 +158,20 @@ std::optional<EntropicStrength> PasswordRatingCache::VaultRun::find(const Key& k
 {
     const std::lock_guard lock(m_cache.m_mutex);
     VaultEntries& entries = entriesLocked();
-    if (const auto found = entries.find(key); found != entries.end()) {
-        found->second.run = std::max(found->second.run, m_run);
-        return found->second.strength;
+    if (VaultEntry* found = entries.find(key)) {
+        found->run = std::max(found->run, m_run);
+        return found->strength;
     }
     auto elsewhere = m_cache.findInPoolLocked(key);
     if (!elsewhere) elsewhere = m_cache.findInVaultsLocked(key);
-    if (elsewhere) entries.emplace(key, VaultEntry{*elsewhere, m_run});
+    if (elsewhere) entries.findOrAdd(key, VaultEntry{*elsewhere, m_run});
     return elsewhere;
 }
 
 void PasswordRatingCache::VaultRun::insert(const Key& key, EntropicStrength strength)
 {
     const std::lock_guard lock(m_cache.m_mutex);
-    VaultEntry& entry = entriesLocked()[key];
+    VaultEntry& entry = entriesLocked().findOrAdd(key, VaultEntry{strength, m_run});
     entry = {strength, std::max(entry.run, m_run)};
 }
 
@@ -196,6 +197,76 @@ std::size_t PasswordRatingCache::vaultSize(const QString& vaultKey) const
     const std::lock_guard lock(m_mutex);
     const auto vault = m_vaults.find(vaultKey);
     return vault == m_vaults.end() ? 0 : vault->second.size();
+}
+
+std::size_t PasswordRatingCache::VaultEntries::place(const Key& key) const
+{
+    return KeyHash{}(key) & (m_slots.size() - 1);
+}
+
+const PasswordRatingCache::VaultEntry* PasswordRatingCache::VaultEntries::find(const Key& key) const
+{
+    if (m_slots.empty()) return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = place(key);; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (!slot.used) return nullptr;
+        if (slot.key == key) return &slot.entry;
+    }
+}
+
+PasswordRatingCache::VaultEntry* PasswordRatingCache::VaultEntries::find(const Key& key)
+{
+    return const_cast<VaultEntry*>(std::as_const(*this).find(key));
+}
+
+PasswordRatingCache::VaultEntry& PasswordRatingCache::VaultEntries::findOrAdd(const Key& key, const VaultEntry& entry)
+{
+    if ((m_size + 1) * 2 > m_slots.size()) rehash(std::max<std::size_t>(m_slots.size() * 2, 16));
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = place(key);; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.used && slot.key == key) return slot.entry;
+        if (!slot.used) {
+            slot = Slot{key, entry, true};
+            ++m_size;
+            return slot.entry;
+        }
+    }
+}
+
+void PasswordRatingCache::VaultEntries::reserve(std::size_t entries)
+{
+    std::size_t capacity = 16;
+    while (capacity < entries * 2) capacity *= 2;
+    if (capacity > m_slots.size()) rehash(capacity);
+}
+
+void PasswordRatingCache::VaultEntries::rehash(std::size_t capacity)
+{
+    std::vector<Slot> old(capacity);
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (!slot.used) continue;
+        std::size_t i = place(slot.key);
+        while (m_slots[i].used) i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void PasswordRatingCache::VaultEntries::dropRunsBefore(std::uint64_t run)
+{
+    std::size_t kept = 0;
+    for (const Slot& slot : m_slots) kept += slot.used && slot.entry.run >= run ? 1 : 0;
+    if (kept == m_size) return;
+    // Rebuilt from the entries kept (a table with holes would break the probe chains).
+    for (Slot& slot : m_slots)
+        if (slot.used && slot.entry.run < run) slot.used = false;
+    m_size = kept;
+    std::size_t fitted = 16;
+    while (fitted < kept * 2) fitted *= 2;
+    rehash(std::min(m_slots.size(), fitted * 2));
 }
 
 std::size_t PasswordRatingCache::KeyHash::operator()(const Key& key) const

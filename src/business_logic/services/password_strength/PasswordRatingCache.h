@@ -31,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class PasswordRatingCache {
 public:
@@ -63,7 +64,33 @@ private:
         EntropicStrength strength;
         std::uint64_t run;  // the last run that used it
     };
-    using VaultEntries = std::unordered_map<Key, VaultEntry, KeyHash>;
+    // A vault's entries in one flat table (open addressing on the key, which
+    // is already a uniform hash): a lookup reads one place, and the end of a
+    // run sweeps the entries in order. A vault holds as many entries as it has
+    // accounts, up to hundreds of thousands.
+    class VaultEntries {
+    public:
+        VaultEntry* find(const Key& key);
+        const VaultEntry* find(const Key& key) const;
+        // The key's entry, added with `entry` when absent.
+        VaultEntry& findOrAdd(const Key& key, const VaultEntry& entry);
+        void reserve(std::size_t entries);
+        std::size_t size() const { return m_size; }
+        // Drops the entries of runs before `run`.
+        void dropRunsBefore(std::uint64_t run);
+
+    private:
+        struct Slot {
+            Key key;
+            VaultEntry entry;
+            bool used = false;
+        };
+        std::size_t place(const Key& key) const;
+        void rehash(std::size_t capacity);
+
+        std::vector<Slot> m_slots; // a power of two in size, at most half used
+        std::size_t m_size = 0;
+    };
 
 public:
     // One statistics run over the accounts of one vault (named by any text

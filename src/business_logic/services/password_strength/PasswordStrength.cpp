@@ -71,13 +71,14 @@ AccountPasswordRater& AccountPasswordRater::shared()
 
 EntropicStrength AccountPasswordRater::entropicStrength(const QString& password, const QStringList& urls,
                                                         const QString& name, const QString& login,
-                                                        PasswordRatingCache::VaultRun* run) const
+                                                        PasswordRatingCache::VaultRun* run,
+                                                        const PasswordRatingCache::Key* knownKey) const
 {
-    if (password.isEmpty() || password.size() > maxEstimatedPasswordLength)
-        return entropicStrengthFromGuessesLog10(unestimatedGuessesLog10);
+    if (!isEstimated(password)) return entropicStrengthFromGuessesLog10(unestimatedGuessesLog10);
 
     // Keyed on the raw fields: a hit parses no address.
-    const PasswordRatingCache::Key key = m_cache.keyFor(password, urls, name, login, m_referenceYear);
+    const PasswordRatingCache::Key key =
+        knownKey ? *knownKey : m_cache.keyFor(password, urls, name, login, m_referenceYear);
     if (const auto cached = run ? run->find(key) : m_cache.find(key)) return *cached;
     const QStringList userInputs = accountPasswordUserInputs(urls, name, login);
     const EntropicStrength strength = entropicStrengthFromGuessesLog10(m_estimator(password, userInputs));
@@ -87,6 +88,37 @@ EntropicStrength AccountPasswordRater::entropicStrength(const QString& password,
         m_cache.insert(key, strength);
     }
     return strength;
+}
+
+bool AccountPasswordRater::isEstimated(const QString& password)
+{
+    return !password.isEmpty() && password.size() <= maxEstimatedPasswordLength;
+}
+
+std::optional<PasswordRatingCache::Key> AccountPasswordRater::ratingKey(const InternetAccountState& account) const
+{
+    if (!isEstimated(account.password())) return std::nullopt;
+    try {
+        return m_cache.keyFor(account.password(), account.urls(), account.name(), account.login(), m_referenceYear);
+    } catch (...) {
+        return std::nullopt; // the rating computes it again, and reports a failure
+    }
+}
+
+DetailedStrength AccountPasswordRater::rate(const InternetAccountState& account,
+                                            const std::optional<PasswordRatingCache::Key>& key,
+                                            std::optional<std::int64_t> duplicateCount,
+                                            PasswordRatingCache::VaultRun& run) const
+{
+    try {
+        const std::int64_t duplicates = std::max<std::int64_t>(duplicateCount.value_or(0), 0);
+        const EntropicStrength entropic = entropicStrength(account.password(), account.urls(), account.name(),
+                                                           account.login(), &run, key ? &*key : nullptr);
+        return DetailedStrength{aggregateStrength(entropic, duplicates), duplicates, entropic};
+    } catch (...) {
+        reportCurrentException(QStringLiteral("_getAccountPasswordStrength"));
+        return DetailedStrength::failure();
+    }
 }
 
 DetailedStrength AccountPasswordRater::rateWith(const QString& password, const QStringList& urls, const QString& name,

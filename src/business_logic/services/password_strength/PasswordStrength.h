@@ -68,14 +68,27 @@ public:
     DetailedStrength rate(const InternetAccountState& account, std::optional<std::int64_t> duplicateCount,
                           PasswordRatingCache::VaultRun& run) const;
 
+    // The key under which the rating of an account of the vault's tree is
+    // kept; none for a password rated without the estimator (or when it could
+    // not be computed). It depends only on the account's fields, so a caller
+    // rating the same account object again may keep it for the next form.
+    std::optional<PasswordRatingCache::Key> ratingKey(const InternetAccountState& account) const;
+    // rate(account, duplicateCount, run) with the key ratingKey gave for that
+    // account (none: computed here).
+    DetailedStrength rate(const InternetAccountState& account, const std::optional<PasswordRatingCache::Key>& key,
+                          std::optional<std::int64_t> duplicateCount, PasswordRatingCache::VaultRun& run) const;
+
     PasswordRatingCache& cache() const { return m_cache; }
 
 private:
     DetailedStrength rateWith(const QString& password, const QStringList& urls, const QString& name,
                               const QString& login, std::optional<std::int64_t> duplicateCount,
                               PasswordRatingCache::VaultRun* run) const;
+    // key: the key of these fields when the caller has it.
     EntropicStrength entropicStrength(const QString& password, const QStringList& urls, const QString& name,
-                                      const QString& login, PasswordRatingCache::VaultRun* run) const;
+                                      const QString& login, PasswordRatingCache::VaultRun* run,
+                                      const PasswordRatingCache::Key* key = nullptr) const;
+    static bool isEstimated(const QString& password);
 
     PasswordRatingCache& m_cache;
     Estimator m_estimator;

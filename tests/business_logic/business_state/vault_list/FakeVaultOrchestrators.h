@@ -20,6 +20,7 @@ namespace vaultlisttest {
 template <class Accounts>
 QHash<QString, int64_t> occurrencesOf(const Accounts& accounts) {
     QHash<QString, int64_t> counts;
+    counts.reserve(static_cast<qsizetype>(accounts.size()));
     for (const auto& account : accounts)
         if (account->hasPassword()) ++counts[account->password()];
     return counts;

@@ -147,6 +147,38 @@ TEST_F(VaultContentListsTest, StrengthCountsOtherAccountsWithTheSamePassword) {
     EXPECT_EQ(found->strength()->duplicateCount, 2);
 }
 
+// A rebuild may publish the same account objects again, in other places or
+// with other accounts around them: each rating follows its account's current
+// duplicates, whatever the previous list held at that place.
+TEST_F(VaultContentListsTest, RatingsOfTheSameAccountObjectsFollowTheirDuplicates) {
+    setCurrentVault(2, false);
+    const auto a = contentAccount("a", "Tr0ub4dor&3xyz");
+    const auto b = contentAccount("b", "Tr0ub4dor&3xyz");
+    const auto c = contentAccount("c", "unique-Pass-92!x");
+    const auto d = contentAccount("d", "unique-Pass-92!x");
+    const auto duplicates = [] {
+        std::vector<std::pair<QString, int64_t>> out;
+        for (const InternetAccountStatePtr& account : *internetAccountListState().value())
+            out.emplace_back(account->id(), account->strength() ? account->strength()->duplicateCount : -1);
+        return out;
+    };
+    using Expected = std::vector<std::pair<QString, int64_t>>;
+    perso->publish(contentState({a, b, c}));
+    EXPECT_EQ(duplicates(), (Expected{{"a", 1}, {"b", 1}, {"c", 0}}));
+    perso->publish(contentState({a, d, c}));
+    EXPECT_EQ(duplicates(), (Expected{{"a", 0}, {"d", 1}, {"c", 1}}));
+    vaultStateDidUpdate();
+    EXPECT_EQ(duplicates(), (Expected{{"a", 0}, {"d", 1}, {"c", 1}}));
+    perso->publish(contentState({c, a}));
+    EXPECT_EQ(duplicates(), (Expected{{"c", 0}, {"a", 0}}));
+
+    testsupport::waitForTask(perso->lock());
+    EXPECT_TRUE(internetAccountListState().value()->empty());
+    setCurrentVault(2, false);
+    perso->publish(contentState({a, b, c}));
+    EXPECT_EQ(duplicates(), (Expected{{"a", 1}, {"b", 1}, {"c", 0}}));
+}
+
 TEST_F(VaultContentListsTest, PaymentSearchIgnoresCaseAndListsCardsFirst) {
     setCurrentVault(2, false);
     perso->publish(contentState({}, {}, {}, {contentCard("k1", "Visa Pro"), contentCard("k2", "Travel")},

@@ -242,8 +242,10 @@ TEST(PasswordRatingCacheTest, AVaultRunKeepsExactlyTheEntriesItUsed)
         for (int n = 50; n < 100; ++n) EXPECT_EQ(run.find(key(n)), EntropicStrength::medium);
     }
     EXPECT_EQ(cache.vaultSize("vault-1"), 50u); // the 50 entries the run did not use are gone
-    // A rating asked on its own finds a vault's entry; a run finds one of the pool.
-    EXPECT_EQ(cache.find(key(60)), EntropicStrength::medium);
+    // A rating asked on its own finds a vault's entry (each one kept, none dropped);
+    // a run finds one of the pool.
+    for (int n = 0; n < 100; ++n)
+        EXPECT_EQ(cache.find(key(n)), n < 50 ? std::nullopt : std::optional(EntropicStrength::medium)) << n;
     cache.insert(key(1000), EntropicStrength::weak);
     {
         PasswordRatingCache::VaultRun run(cache, "vault-2");
