@@ -63,6 +63,10 @@ public:
     static std::unique_ptr<FolderTree> initFolder(const FolderState& folder);
 
     ~FolderTree();
+    // A deep copy of the node and everything below it (the credentials are the
+    // same shared models). The folder names' search keys are worked out on this
+    // tree first, so that every copy starts with them.
+    std::unique_ptr<FolderTree> clone() const;
     FolderTree(const FolderTree&) = delete;
     FolderTree& operator=(const FolderTree&) = delete;
 

@@ -129,3 +129,20 @@ TEST(FolderTreeSearchFlags, FolderPickerSearchOnAFolderOnlyTree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FolderTreeClone, ACopySearchedInPlaceLeavesItsOriginalWhole) {
+    const Vault v = folderTreeSearchFixture();
+    const auto original = v.build();
+    auto copy = original->clone();
+    EXPECT_EQ(describe(*copy), kFolderTreeSearchWhole);
+    EXPECT_EQ(copy->credentials().front(), original->credentials().front()) << "the same shared models";
+
+    copy->formatAndApplySearch(QStringLiteral("bank"), CredentialFilter::none());
+    EXPECT_EQ(describe(*copy), folderTreeSearched("bank"));
+    EXPECT_EQ(describe(*original), kFolderTreeSearchWhole);
+    EXPECT_EQ(describe(*original->clone()), kFolderTreeSearchWhole) << "copied again after a search of a copy";
+}
+
+}  // namespace
