@@ -9,13 +9,15 @@
 namespace {
 
 // The tree of the vault screen before the search, kept between keystrokes: a
-// new search text narrows a copy of it instead of building the tree again.
+// new search text narrows a copy of it instead of building the tree again, and
+// reads the credentials' search keys from the index the kept tree shares with
+// its copies.
 // It is built again as soon as a content list, a flag the build reads or the
 // root folder's name differs. The lists are held, not only compared, so that an
 // address can never be mistaken for a freed list's.
 class FilteredTreeCache {
 public:
-    std::unique_ptr<FolderTree> treeFor(const CredentialFilter& filter) {
+    std::unique_ptr<FolderTree> treeFor(const CredentialFilter& filter, bool forSearch) {
         const SharedList<FolderStatePtr>& folders = folderListState().value();
         const SharedList<InternetAccountStatePtr>& accounts = internetAccountListState().value();
         const SharedList<SecureCodeStatePtr>& codes = secureCodeListState().value();
@@ -36,6 +38,12 @@ public:
             m_connectors = connectors;
             m_rootName = rootName;
             m_filter = filter;
+            m_indexed = false;
+        }
+        // The keys are gathered at the first search, not at every change of the content.
+        if (forSearch && !m_indexed) {
+            m_tree->indexSearchKeys();
+            m_indexed = true;
         }
         return m_tree->clone();
     }
@@ -56,6 +64,7 @@ private:
     SharedList<ConnectorAccountStatePtr> m_connectors;
     QString m_rootName;
     CredentialFilter m_filter;
+    bool m_indexed = false;
 };
 
 FolderTreePtr wholeVaultTree() {
@@ -80,8 +89,9 @@ CascadeValueNotifier<FolderTreePtr>& filteredCredentials() {
         FolderTree::initRoot(),
         [] {
             const CredentialFilterPtr filter = credentialFilterState().value();
-            std::unique_ptr<FolderTree> tree = cache.treeFor(*filter);
-            tree->formatAndApplySearch(searchState().value(), *filter);
+            const QString& search = searchState().value();
+            std::unique_ptr<FolderTree> tree = cache.treeFor(*filter, !search.isEmpty());
+            tree->formatAndApplySearch(search, *filter);
             return FolderTreePtr(std::move(tree));
         },
         {currentVault().cascadeIdx(), folderListState().cascadeIdx(), internetAccountListState().cascadeIdx(),

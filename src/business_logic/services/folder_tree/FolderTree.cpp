@@ -149,9 +149,11 @@ std::unique_ptr<FolderTree> FolderTree::clone() const {
         to->m_isCyclic = from.m_isCyclic;
         to->m_credentials = from.m_credentials;
         to->m_searchableName = from.searchableName();
+        to->m_firstSearchEntry = from.m_firstSearchEntry;
         return to;
     };
     std::unique_ptr<FolderTree> root = copyNode(*this);
+    root->m_searchKeys = m_searchKeys;
     std::vector<std::pair<const FolderTree*, FolderTree*>> pending{{this, root.get()}};
     while (!pending.empty()) {
         const auto [from, to] = pending.back();

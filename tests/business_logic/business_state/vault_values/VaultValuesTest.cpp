@@ -4,6 +4,7 @@
 #include "business_logic/business_state/vault_values/EmergencyMessageBannerState.h"
 #include "business_logic/business_state/vault_values/InitialProVault.h"
 #include "business_logic/business_state/vault_values/VaultValues.h"
+#include "business_logic/business_state/vault_values/WarningBadge.h"
 #include "business_logic/business_state/vault_values/WebsiteList.h"
 #include "business_logic/services/perso_websites/PersoWebsites.h"
 #include "tessaryn_core_platform_interface/TessarynCorePlatform.h"
@@ -203,6 +204,60 @@ TEST_F(VaultValuesTest, DevicesEmailAndPasswordOfTheCurrentVault) {
     EXPECT_FALSE(hasPassword(CurrentVault{2, false}));
     perso->ownPassword = true;
     EXPECT_TRUE(hasPassword(CurrentVault{2, false}));
+}
+
+TrustedContactDTO badgeContact(const char* id, bool hasMyData, bool hasMyPassword) {
+    TrustedContactDTO contact;
+    contact.id = QString::fromUtf8(id);
+    contact.name = QString::fromUtf8(id);
+    contact.invitationPending = false;
+    contact.hasMyDataBackup = hasMyData;
+    contact.hasMyMasterPasswordBackup = hasMyPassword;
+    return contact;
+}
+
+PersoVaultStatePtr stateWithContacts(std::vector<TrustedContactDTO> contacts) {
+    return std::make_shared<const PersoVaultStateUnlocked>(
+        std::vector<CreditCardDTO>{}, std::vector<IbanDTO>{}, std::vector<DeviceDTO>{}, std::vector<FolderStatePtr>{},
+        std::vector<SecureCodeStatePtr>{}, std::vector<InternetAccountStatePtr>{},
+        std::vector<ConnectorAccountStatePtr>{}, std::move(contacts), InsertionOrderedMap<SharedVaultDTO>{});
+}
+
+TEST_F(VaultValuesTest, WarningBadgeAsksForTrustedContactsOfAPersonalVault) {
+    struct BadgeCase {
+        const char* name;
+        bool ownPassword;
+        std::vector<TrustedContactDTO> contacts;
+        bool badge;
+    };
+    const BadgeCase cases[] = {
+        {"default password, one contact with the data backup", false, {badgeContact("c1", true, false)}, false},
+        {"default password, no contact", false, {}, true},
+        {"default password, a contact without the data backup", false, {badgeContact("c1", false, false)}, true},
+        {"own password, data backup, nobody with the password backup", true,
+         {badgeContact("c1", true, false), badgeContact("c2", false, false)}, true},
+        {"own password, both backups held", true,
+         {badgeContact("c1", true, false), badgeContact("c2", false, true)}, false},
+    };
+    setCurrentVault(2, false);
+    for (const BadgeCase& c : cases) {
+        perso->ownPassword = c.ownPassword;
+        perso->publish(stateWithContacts(c.contacts));
+        EXPECT_EQ(warningBadgeState().value(), c.badge) << c.name;
+    }
+
+    setCurrentVault(4, true);
+    EXPECT_FALSE(warningBadgeState().value()) << "a Pro vault";
+    currentVault().setValue(std::nullopt);
+    EXPECT_FALSE(warningBadgeState().value()) << "no current vault";
+
+    // The vault being removed: its orchestrator is gone.
+    setCurrentVault(2, false);
+    perso->publish(stateWithContacts({}));
+    EXPECT_TRUE(warningBadgeState().value());
+    vaultListOrchestrator().persoVaultOrchestrators.erase(2);
+    vaultStateDidUpdate();
+    EXPECT_FALSE(warningBadgeState().value());
 }
 
 TEST_F(VaultValuesTest, VaultEmailByIndex) {
