@@ -4,63 +4,15 @@
 // Search keys are cached on the display states, as in the program: the first
 // call (outside the timing) computes them.
 
+#include "FolderTreeBenchVault.h"
 #include "business_logic/services/folder_tree/FolderTree.h"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 namespace {
 
-constexpr int kBenchFolders = 2000;
-
-const char* const kBenchWords[] = {"Bank",   "Mail",    "Shop",   "Travel", "Music",  "Energy",  "Insurance",
-                                   "Phone",  "Tax",     "Health", "School", "Games",  "Cloud",   "Video",
-                                   "News",   "Forum",   "Crédit", "Météo",  "Sport",  "Library", "Transport"};
-
-struct BenchVault {
-    std::vector<FolderStatePtr> folders;
-    std::vector<InternetAccountStatePtr> accounts;
-    std::vector<SecureCodeStatePtr> codes;
-    std::vector<ConnectorAccountStatePtr> connectors;
-};
-
-BenchVault makeBenchVault(int items) {
-    std::mt19937 random(42);
-    auto word = [&random] { return QString::fromUtf8(kBenchWords[random() % std::size(kBenchWords)]); };
-    BenchVault v;
-    for (int f = 0; f < kBenchFolders; ++f) {
-        // A tenth at the top, the others below an earlier folder.
-        const QString parent = f < kBenchFolders / 10 ? QStringLiteral("0_0")
-                                                       : QStringLiteral("1_%1").arg(random() % static_cast<unsigned>(f));
-        v.folders.push_back(std::make_shared<const FolderState>(FolderState::Fields{
-            .id = QStringLiteral("1_%1").arg(f), .name = word() + QStringLiteral(" %1").arg(f), .parentID = parent}));
-    }
-    for (int i = 0; i < items; ++i) {
-        const QString id = QStringLiteral("2_%1").arg(i);
-        const QString parent = i % 20 == 0 ? QStringLiteral("0_0")
-                                           : QStringLiteral("1_%1").arg(random() % static_cast<unsigned>(kBenchFolders));
-        const QString name = word() + u' ' + word() + QStringLiteral(" %1").arg(i);
-        if (i % 20 == 1) {
-            v.codes.push_back(std::make_shared<const SecureCodeState>(SecureCodeState::Fields{
-                .id = id, .name = name, .parentID = parent, .code = QStringLiteral("1234")}));
-        } else if (i % 20 == 2) {
-            v.connectors.push_back(std::make_shared<const ConnectorAccountState>(ConnectorAccountState::Fields{
-                .id = id, .name = name, .parentID = parent,
-                .url = QStringLiteral("https://partner%1.example/login").arg(i % 50)}));
-        } else {
-            v.accounts.push_back(std::make_shared<const InternetAccountState>(InternetAccountState::Fields{
-                .id = id,
-                .name = name,
-                .parentID = parent,
-                .urls = {QStringLiteral("https://www.site%1.example/account/login").arg(i)},
-                .login = QStringLiteral("user%1@mail.example").arg(i),
-                .password = QStringLiteral("pw-%1").arg(i),
-            }));
-        }
-    }
-    return v;
-}
+using benchvault::BenchVault;
+using benchvault::makeBenchVault;
 
 std::unique_ptr<FolderTree> buildAndSearchBenchTree(const BenchVault& v, const QString& search) {
     auto root = buildFilteredFolderTree(FolderTreeSources{.connectorAccounts = v.connectors,
@@ -95,5 +47,38 @@ FOLDER_TREE_BENCH(BM_BuildOnly);
 FOLDER_TREE_BENCH(BM_BuildThenSearch_Word);
 FOLDER_TREE_BENCH(BM_BuildThenSearch_Address);
 FOLDER_TREE_BENCH(BM_BuildThenSearch_Path);
+
+}  // namespace
+
+namespace {
+
+// A copy of a built tree, as the vault screen narrows one at each keystroke,
+// and its release; then the in-place search of such a copy alone.
+void BM_CloneOnly(benchmark::State& state) {
+    const BenchVault v = makeBenchVault(static_cast<int>(state.range(0)));
+    const auto root = buildAndSearchBenchTree(v, QString());
+    for (auto _ : state) {
+        auto copy = root->clone();
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+
+void BM_SearchOfACopy_Word(benchmark::State& state) {
+    const BenchVault v = makeBenchVault(static_cast<int>(state.range(0)));
+    const auto root = buildAndSearchBenchTree(v, QStringLiteral("travel"));  // search keys computed
+    const auto whole = buildAndSearchBenchTree(v, QString());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = whole->clone();
+        state.ResumeTiming();
+        copy->formatAndApplySearch(QStringLiteral("travel"), CredentialFilter::none());
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+
+FOLDER_TREE_BENCH(BM_CloneOnly);
+FOLDER_TREE_BENCH(BM_SearchOfACopy_Word);
 
 }  // namespace

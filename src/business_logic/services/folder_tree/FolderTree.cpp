@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -138,6 +139,32 @@ FolderTree::~FolderTree() {
         for (auto& child : node->m_subFolders) pending.push_back(std::move(child));
         node->m_subFolders.clear();
     }
+}
+
+std::unique_ptr<FolderTree> FolderTree::clone() const {
+    const auto copyNode = [](const FolderTree& from) {
+        auto to = std::unique_ptr<FolderTree>(new FolderTree(from.m_id, from.m_name, from.m_parentID,
+                                                             from.m_isSharedVault));
+        to->m_isShared = from.m_isShared;
+        to->m_isCyclic = from.m_isCyclic;
+        to->m_credentials = from.m_credentials;
+        to->m_searchableName = from.searchableName();
+        to->m_firstSearchEntry = from.m_firstSearchEntry;
+        return to;
+    };
+    std::unique_ptr<FolderTree> root = copyNode(*this);
+    root->m_searchKeys = m_searchKeys;
+    std::vector<std::pair<const FolderTree*, FolderTree*>> pending{{this, root.get()}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        to->m_subFolders.reserve(from->m_subFolders.size());
+        for (const auto& sub : from->m_subFolders) {
+            to->m_subFolders.push_back(copyNode(*sub));
+            pending.push_back({sub.get(), to->m_subFolders.back().get()});
+        }
+    }
+    return root;
 }
 
 std::unique_ptr<FolderTree> FolderTree::initRoot() {

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@ QString rootFolderName();
 void setRootFolderName(const QString& name);
 
 class FolderTree;
+struct FolderTreeSearchKeys;
 
 // What a tree is built from; the lists are read, never kept.
 struct FolderTreeSources {
@@ -63,6 +65,10 @@ public:
     static std::unique_ptr<FolderTree> initFolder(const FolderState& folder);
 
     ~FolderTree();
+    // A deep copy of the node and everything below it (the credentials are the
+    // same shared models). The folder names' search keys are worked out on this
+    // tree first, so that every copy starts with them.
+    std::unique_ptr<FolderTree> clone() const;
     FolderTree(const FolderTree&) = delete;
     FolderTree& operator=(const FolderTree&) = delete;
 
@@ -124,6 +130,15 @@ public:
     // search flags select; folder names are always searched.
     void formatAndApplySearch(const QString& search, const CredentialFilter& filter);
 
+    // For a tree that is copied and searched again and again (one copy per
+    // keystroke): gathers the search keys of every credential of the tree into
+    // one index that the node's copies share, so that the search of a copy
+    // reads them in one sweep instead of visiting every credential. Call it on
+    // the root of a built tree before copying it; the search of a copy gives
+    // the same tree as without the index. A search drops the index of the tree
+    // it narrows.
+    void indexSearchKeys();
+
 private:
     FolderTree(QString id, QString name, QString parentID, bool isSharedVault);
 
@@ -139,4 +154,10 @@ private:
     std::vector<std::unique_ptr<FolderTree>> m_subFolders;
     std::vector<CredentialElementStatePtr> m_credentials;
     mutable std::optional<QString> m_searchableName;
+    // Set by indexSearchKeys on the node it is called on, shared by copies.
+    std::shared_ptr<const FolderTreeSearchKeys> m_searchKeys;
+    // The index entry of the node's first credential (its credentials are
+    // consecutive entries), while its credentials are those indexed.
+    std::uint32_t m_firstSearchEntry = kNoSearchEntry;
+    static constexpr std::uint32_t kNoSearchEntry = UINT32_MAX;
 };

@@ -38,9 +38,17 @@ const QString kFolderTreeSearchWhole = QString::fromUtf8(
     "Perso{[Bank of perso] Bank{[Checking]} Empty perso sub{}} Perso empty{} "
     "Work{[eric] Old bank{} Perso projects{[Banking app, Unrelated]}}");
 
+// The tree searched in place; checks on the way that a copy of an indexed tree
+// gives the same tree.
 QString folderTreeSearched(const char* search, const CredentialFilter& filter = CredentialFilter::none()) {
-    auto root = folderTreeSearchFixture().build();
+    const Vault v = folderTreeSearchFixture();
+    auto root = v.build();
     root->formatAndApplySearch(QString::fromUtf8(search), filter);
+    auto indexed = v.build();
+    indexed->indexSearchKeys();
+    auto copy = indexed->clone();
+    copy->formatAndApplySearch(QString::fromUtf8(search), filter);
+    EXPECT_EQ(describe(*copy), describe(*root)) << "indexed search of " << search;
     return describe(*root);
 }
 
@@ -126,6 +134,37 @@ TEST(FolderTreeSearchFlags, FolderPickerSearchOnAFolderOnlyTree) {
     std::vector<CredentialElementWithDepthAndFoldState> rows;
     root->reduceToFlatFoldersList(rows, 0);
     EXPECT_EQ(rows.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FolderTreeClone, ACopySearchedInPlaceLeavesItsOriginalWhole) {
+    const Vault v = folderTreeSearchFixture();
+    const auto original = v.build();
+    auto copy = original->clone();
+    EXPECT_EQ(describe(*copy), kFolderTreeSearchWhole);
+    EXPECT_EQ(copy->credentials().front(), original->credentials().front()) << "the same shared models";
+
+    copy->formatAndApplySearch(QStringLiteral("bank"), CredentialFilter::none());
+    EXPECT_EQ(describe(*copy), folderTreeSearched("bank"));
+    EXPECT_EQ(describe(*original), kFolderTreeSearchWhole);
+    EXPECT_EQ(describe(*original->clone()), kFolderTreeSearchWhole) << "copied again after a search of a copy";
+}
+
+TEST(FolderTreeClone, AnIndexedCopySearchedTwiceMatchesThePlainSearch) {
+    const Vault v = folderTreeSearchFixture();
+    auto plain = v.build();
+    auto indexed = v.build();
+    indexed->indexSearchKeys();
+    auto copy = indexed->clone();
+    for (const char* search : {"perso", "bank"}) {
+        plain->formatAndApplySearch(QString::fromUtf8(search), CredentialFilter::none());
+        copy->formatAndApplySearch(QString::fromUtf8(search), CredentialFilter::none());
+        EXPECT_EQ(describe(*copy), describe(*plain)) << search;
+    }
+    EXPECT_EQ(describe(*indexed), kFolderTreeSearchWhole);
 }
 
 }  // namespace
