@@ -2,6 +2,7 @@
 
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
@@ -21,9 +22,6 @@ QString persoEngineTextOf(const SecretBuffer& bytes) {
 [[noreturn]] void persoEngineNotYet(const char* member) {
     throw NotImplementedError(std::string("PersoVaultOrchestrator.") + member + " is not built yet");
 }
-
-// The search text and the credential filter start afresh after any lock.
-void persoEngineResetSearchAndFilter() {}
 
 // The locking of one vault, inside syncLock; the orchestrator lives until it ends.
 QCoro::Task<> persoEngineLockInSection(std::shared_ptr<PersoVaultEngine> engine, std::function<void()> steps) {
@@ -174,7 +172,9 @@ void PersoVaultEngine::runLockSteps() {
 
     setValue(std::make_shared<const PersoVaultStateLocked>());
 
-    persoEngineResetSearchAndFilter();
+    // Whether or not this vault is the current one.
+    resetFilter();
+    setSearch(QString());
 
     broadcastRefreshVaultsInBrowserExtensions();
 

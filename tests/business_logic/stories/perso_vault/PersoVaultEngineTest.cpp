@@ -4,6 +4,7 @@
 #include "business_logic/stories/perso_vault/PersoVaultEngineTestFixture.h"
 
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
 #include "business_logic/services/foundation/NotImplementedError.h"
 
@@ -196,9 +197,14 @@ TEST_F(PersoVaultEngineTest, LockClearsTheCurrentVaultOnlyWhenItIsThisOne) {
         SCOPED_TRACE(c.name);
         auto engine = unlocked(contentOf({}));
         currentVault().setValue(c.current);
+        setSearch(QStringLiteral("bank"));
+        const CredentialFilterPtr filterBefore = credentialFilterState().value();
         waitForTask(engine->lock());
         waitForLocks();
         EXPECT_EQ(currentVault().value(), c.after);
+        // The search and the filter start afresh whichever vault was current.
+        EXPECT_EQ(searchState().value(), QString());
+        EXPECT_NE(credentialFilterState().value(), filterBefore);
     }
 }
 
