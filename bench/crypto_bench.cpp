@@ -9,6 +9,8 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 
+#include "QtBenchmarkMain.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QEventLoop>
@@ -173,12 +175,4 @@ BENCHMARK(BM_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    TessarynCryptographyV2::initSync();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithApplication(argc, argv); }

@@ -18,6 +18,8 @@
 #define UNLOCK_BENCH_HAS_BYTES_PATH 1
 #endif
 
+#include "QtBenchmarkMain.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QEventLoop>
@@ -190,12 +192,4 @@ BENCHMARK(BM_UnlockInterleaved)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    TessarynCryptographyV2::initSync();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithApplication(argc, argv); }

@@ -16,6 +16,7 @@
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/perso_vault/StoredPersoVaults.h"
 #include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
@@ -47,12 +48,14 @@ void processCommandLine(const QCoreApplication& app) {
 }
 
 // The stored vault list becomes the vault list orchestrator's (a first start
-// writes the empty list). A list that cannot be read stops the start.
-// The vault orchestrators come with the vault engines.
+// writes the empty list), then one locked orchestrator per personal vault. A
+// list that cannot be read stops the start. The Pro vault orchestrators come
+// with the Pro engine.
 QCoro::Task<> initVaultList() {
     PersistableVaultList stored = co_await RawVaultListPersistor::read();
     vaultListOrchestrator().setRawVaultList(std::move(stored));
     vaultListOrchestrator().recomputeState();
+    createStoredPersoVaultOrchestrators(vaultListOrchestrator());
 }
 
 // The business logic's start, each step awaited in order.

@@ -6,6 +6,9 @@
 #ifndef TESSARYN_SERVICE_DOMAIN
 #error "TESSARYN_SERVICE_DOMAIN must be defined by the build"
 #endif
+#ifndef TESSARYN_DEFAULT_MASTER_PASSWORD
+#error "TESSARYN_DEFAULT_MASTER_PASSWORD must be defined by the build"
+#endif
 #ifndef TESSARYN_CRASH_REPORT_DSN
 #error "TESSARYN_CRASH_REPORT_DSN must be defined by the build"
 #endif
@@ -15,5 +18,6 @@ DeploymentSettings DeploymentSettings::fromBuild() {
         QStringLiteral(TESSARYN_PERSONAL_SERVICE_ORIGIN),
         QStringLiteral(TESSARYN_SERVICE_DOMAIN),
         QStringLiteral(TESSARYN_CRASH_REPORT_DSN),
+        QStringLiteral(TESSARYN_DEFAULT_MASTER_PASSWORD),
     };
 }

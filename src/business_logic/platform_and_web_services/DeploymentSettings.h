@@ -1,10 +1,11 @@
 #pragma once
 
 // What differs between deployments of the application: the address of the
-// personal synchronisation service, the domain of the maker's services and
-// the crash-report address. Chosen when building (CMake cache variables
-// TESSARYN_PERSONAL_SERVICE_ORIGIN, TESSARYN_SERVICE_DOMAIN and
-// TESSARYN_CRASH_REPORT_DSN) and handed to every client that needs them;
+// personal synchronisation service, the domain of the maker's services, the
+// crash-report address and the default master password. Chosen when
+// building (CMake cache variables TESSARYN_PERSONAL_SERVICE_ORIGIN,
+// TESSARYN_SERVICE_DOMAIN, TESSARYN_CRASH_REPORT_DSN and
+// TESSARYN_DEFAULT_MASTER_PASSWORD) and handed to every client that needs them;
 // tests build their own record pointing at local fake servers.
 
 #include <QString>
@@ -20,6 +21,10 @@ struct DeploymentSettings {
     QString serviceDomain;
     // Where crash reports go; empty: none are sent.
     QString crashReportDsn;
+    // The master password of every personal vault whose user chose none. Other
+    // devices and contacts open such vaults' transfers and backups with it, so
+    // every build of one deployment must keep the same value.
+    QString defaultMasterPassword = QStringLiteral("5826");
 
     bool operator==(const DeploymentSettings&) const = default;
 

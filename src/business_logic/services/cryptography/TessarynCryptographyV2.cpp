@@ -130,10 +130,9 @@ void checkAtLeast(const QByteArray& bytes, std::size_t minimum, const char* what
 const unsigned char* bytesOf(const QByteArray& bytes) { return reinterpret_cast<const unsigned char*>(bytes.constData()); }
 unsigned char* bytesOf(QByteArray& bytes) { return reinterpret_cast<unsigned char*>(bytes.data()); }
 
-// Argon2 over the password's UTF-8 bytes; nullopt when libsodium fails (memory).
-std::optional<SecretBuffer> derive(const QString& password, const QByteArray& salt, uint64_t opsLimit,
-                                   uint64_t memLimit, int algorithm) {
-    const SecretBuffer passwordBytes = SecretBuffer::fromUtf8(password);
+// Argon2 over a password's UTF-8 bytes; nullopt when libsodium fails (memory).
+std::optional<SecretBuffer> deriveFromBytes(const SecretBuffer& passwordBytes, const QByteArray& salt,
+                                            uint64_t opsLimit, uint64_t memLimit, int algorithm) {
     SecretBuffer derived(kDerivedBytes);
     // An empty password still needs a real pointer.
     const char* passwordData = passwordBytes.isEmpty() ? "" : reinterpret_cast<const char*>(passwordBytes.data());
@@ -142,6 +141,11 @@ std::optional<SecretBuffer> derive(const QString& password, const QByteArray& sa
         return std::nullopt;
     }
     return derived;
+}
+
+std::optional<SecretBuffer> derive(const QString& password, const QByteArray& salt, uint64_t opsLimit,
+                                   uint64_t memLimit, int algorithm) {
+    return deriveFromBytes(SecretBuffer::fromUtf8(password), salt, opsLimit, memLimit, algorithm);
 }
 
 SecretBuffer deriveOrThrow(const QString& password, const QByteArray& salt, uint64_t opsLimit, uint64_t memLimit,
@@ -418,6 +422,34 @@ PasswordDecryptedBytes TessarynCryptographyV2::decryptBytesWithPassword(QByteArr
 
 QFuture<void> TessarynCryptographyV2::runInPasswordWorker(std::function<void()> work) {
     return QtConcurrent::run(derivationPool(), std::move(work));
+}
+
+PasswordDerivedKey TessarynCryptographyV2::derivePasswordKey(QByteArrayView passwordUtf8) {
+    requireInit();
+    PasswordDerivedKey key;
+    key.opsLimit = crypto_pwhash_opslimit_interactive();
+    key.memLimit = crypto_pwhash_memlimit_interactive();
+    key.salt = QByteArray(crypto_pwhash_SALTBYTES, '\0');
+    randombytes_buf(key.salt.data(), crypto_pwhash_SALTBYTES);
+    auto derived = deriveFromBytes(SecretBuffer::copyOf(passwordUtf8), key.salt, key.opsLimit, key.memLimit,
+                                   crypto_pwhash_ALG_ARGON2ID13);
+    if (!derived) throw CryptoLibraryError("Argon2 derivation failed");
+    key.boxKey = derived->slice(0, crypto_secretbox_KEYBYTES);
+    return key;
+}
+
+QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key) {
+    requireInit();
+    checkSize(key.boxKey, crypto_secretbox_KEYBYTES, "derived key");
+    checkSize(key.salt, crypto_pwhash_SALTBYTES, "salt");
+    QByteArray nonce(crypto_secretbox_NONCEBYTES, '\0');
+    randombytes_buf(nonce.data(), crypto_secretbox_NONCEBYTES);
+    QByteArray box(message.size() + static_cast<qsizetype>(crypto_secretbox_MACBYTES), '\0');
+    crypto_secretbox_easy(bytesOf(box), reinterpret_cast<const unsigned char*>(message.data()),
+                          static_cast<unsigned long long>(message.size()), bytesOf(nonce), key.boxKey.data());
+    return QStringLiteral("formatP003-argon2id13-") + QString::number(key.opsLimit) + u'-' +
+           QString::number(key.memLimit) + u'-' + cryptotext::encodeBase64(key.salt) + QStringLiteral("---") +
+           cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
 }
 
 QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(

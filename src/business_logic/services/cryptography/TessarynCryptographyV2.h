@@ -59,6 +59,18 @@ struct PasswordDecryptedBytes {
     }
 };
 
+// A formatP003 key derived once from a password and a salt drawn for it, to
+// write several texts under one derivation, each with a fresh nonce (a vault
+// file rewritten many times while its vault is unlocked). The texts are the
+// same formatP003 texts (without challenge) as encryptWithPassword writes.
+struct PasswordDerivedKey {
+    QByteArray salt;
+    uint64_t opsLimit = 0;
+    uint64_t memLimit = 0;
+    // The secretbox key (guarded memory).
+    SecretBuffer boxKey;
+};
+
 // Argon2 limits that a reader accepts from a text or a server's challenge.
 struct Argon2Bounds {
     uint64_t minOpsLimit;
@@ -85,6 +97,16 @@ public:
     // that is not base64 while usesBase64Message is set, or a libsodium failure.
     static QCoro::Task<QString> encryptWithPassword(QString message, QString password, bool withChallenge,
                                                     PasswordEncryptionOptions options = {});
+
+    // Derives the key of a new salt with the ordinary settings (Argon2id,
+    // interactive limits) from the password's UTF-8 bytes. Runs in the calling
+    // thread, which must be a worker (see runInPasswordWorker). Raises
+    // CryptoLibraryError when the derivation fails (memory).
+    static PasswordDerivedKey derivePasswordKey(QByteArrayView passwordUtf8);
+    // The formatP003 text (without challenge) of the message's bytes under a
+    // derived key, with a fresh random nonce. Any thread; no derivation.
+    // CryptoInputError for a key that is not a derived key.
+    static QString encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key);
 
     // Reads a formatP003 or formatP002 text. Raises BadCryptoFormatException when
     // the text begins with neither tag. A wrong password or an altered salt,

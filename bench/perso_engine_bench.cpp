@@ -1,0 +1,114 @@
+// The personal vault orchestrator on a vault of 100,000 events creating
+// 30,000 items, a fifth of them in five shared vaults:
+// - _rebuildFullState with both listeners of the orchestrator (password
+//   occurrences, then vaultStateDidUpdate): target median under 150 ms;
+// - _persist split into its stages: the snapshot taken on the UI thread, the
+//   content's text, its encryption under the kept derived key, the atomic
+//   write of the file; and the whole _persist once the key is kept.
+
+#include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+
+#include "support/PersoVaultSampleLog.h"
+#include "support/WaitForTask.h"
+
+#include "QtBenchmarkMain.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sodium.h>
+
+namespace {
+
+constexpr int64_t kEvents = 100'000;
+
+// An unlocked engine of vault 1 holding the sample vault and its five shared vaults.
+std::shared_ptr<PersoVaultEngine> makeEngine() {
+    samplelog::BenchVault vault = samplelog::makeVault(kEvents);
+    auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
+    engine->rawContent = std::move(vault.own);
+    engine->setMasterPassword(QStringLiteral("bench password"));
+    engine->setEncryptedMasterPasswordBackup(QString());
+    for (auto& [id, content] : vault.shared) {
+        auto shared = std::make_shared<PersoSharedVaultOrchestrator>(1, id, QStringLiteral("srv"),
+                                                                     samplelog::kSampleSharedVaultKey,
+                                                                     QStringLiteral("srv-a"), QString(), 1);
+        shared->setContent(std::move(content));
+        engine->sharedVaults.set(id, shared);
+    }
+    return engine;
+}
+
+const std::shared_ptr<PersoVaultEngine>& engine() {
+    static const std::shared_ptr<PersoVaultEngine> instance = makeEngine();
+    return instance;
+}
+
+void BM_RebuildFullState(benchmark::State& state) {
+    const auto& e = engine();
+    for (auto _ : state) e->_rebuildFullState();
+    const auto unlocked = e->unlockedState();
+    state.counters["accounts"] = static_cast<double>(unlocked->internetAccounts.size());
+    state.counters["passwords"] = static_cast<double>(e->passwordOccurences.size());
+}
+BENCHMARK(BM_RebuildFullState)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+void BM_PersistSnapshot(benchmark::State& state) {
+    const auto& e = engine();
+    for (auto _ : state) {
+        RawPersoVaultContent copy = *e->rawContent;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_PersistSnapshot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PersistSerialise(benchmark::State& state) {
+    const auto& e = engine();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = PersoVaultFileWriter::serialise(*e->rawContent);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_PersistSerialise)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PersistEncrypt(benchmark::State& state) {
+    const std::string text = PersoVaultFileWriter::serialise(*engine()->rawContent);
+    const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey("bench password");
+    for (auto _ : state) benchmark::DoNotOptimize(PersoVaultFileWriter::encrypt(text, key));
+}
+BENCHMARK(BM_PersistEncrypt)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PersistWrite(benchmark::State& state) {
+    const std::string clear = PersoVaultFileWriter::serialise(*engine()->rawContent);
+    const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey("bench password");
+    const QString text = PersoVaultFileWriter::fileText(PersoVaultFileWriter::encrypt(clear, key), QString());
+    for (auto _ : state) testsupport::waitForTask(PersoVaultPersistor::write(1, text));
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_PersistWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The whole _persist with the key kept (the first write, which derives it, is left out).
+void BM_PersistWhole(benchmark::State& state) {
+    const auto& e = engine();
+    testsupport::waitForTask(e->_persist());
+    for (auto _ : state) testsupport::waitForTask(e->_persist());
+}
+BENCHMARK(BM_PersistWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The vault file is written in a directory of its own.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    return runBenchmarksWithApplication(argc, argv);
+}

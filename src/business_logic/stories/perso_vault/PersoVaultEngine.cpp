@@ -1,0 +1,204 @@
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+
+#include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/search/SearchAndFilter.h"
+#include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
+#include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/platform_and_web_services/DeploymentSettings.h"
+#include "business_logic/services/foundation/FireAndForget.h"
+#include "business_logic/services/foundation/LateInitializationError.h"
+#include "business_logic/services/foundation/NotImplementedError.h"
+#include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+
+#include <utility>
+
+namespace {
+
+QString persoEngineTextOf(const SecretBuffer& bytes) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+[[noreturn]] void persoEngineNotYet(const char* member) {
+    throw NotImplementedError(std::string("PersoVaultOrchestrator.") + member + " is not built yet");
+}
+
+// The locking of one vault, inside syncLock; the orchestrator lives until it ends.
+QCoro::Task<> persoEngineLockInSection(std::shared_ptr<PersoVaultEngine> engine, std::function<void()> steps) {
+    SyncScope scope = co_await syncLock().acquire();
+    steps();
+    (void)engine;
+}
+
+}  // namespace
+
+PersoVaultEngine::PersoVaultEngine(PersoVaultPublicDescription description)
+    : m_description(std::move(description)),
+      m_fileWriter(std::make_shared<PersoVaultFileWriter>(m_description.index)) {
+    m_occurrenceListener = subscribe([this](const PersoVaultStatePtr&) { recomputePasswordOccurenceMap(); });
+    m_stateDidUpdateListener = subscribe([](const PersoVaultStatePtr&) { vaultStateDidUpdate(); });
+}
+
+PersoVaultEngine::~PersoVaultEngine() = default;
+
+std::shared_ptr<PersoVaultEngine> PersoVaultEngine::create(PersoVaultPublicDescription description) {
+    return std::make_shared<PersoVaultEngine>(std::move(description));
+}
+
+std::shared_ptr<PersoVaultEngine> PersoVaultEngine::virgin(PersoVaultPublicDescription description) {
+    auto engine = create(std::move(description));
+    engine->rawContent = RawPersoVaultContent::virgin();
+    engine->setMasterPassword(QString());
+    engine->setEncryptedMasterPasswordBackup(QString());
+    engine->needsBiometrySetup = false;
+    engine->setTrustedContacts({});
+    return engine;
+}
+
+QString PersoVaultEngine::defaultMasterPassword() { return DeploymentSettings::fromBuild().defaultMasterPassword; }
+
+// ---- fields -----------------------------------------------------------------
+
+QString PersoVaultEngine::masterPassword() const { return persoEngineTextOf(masterPasswordBytes()); }
+
+const SecretBuffer& PersoVaultEngine::masterPasswordBytes() const {
+    if (!m_masterPassword) throw LateInitializationError::notInitialized("_masterPassword");
+    return *m_masterPassword;
+}
+
+void PersoVaultEngine::setMasterPassword(const QString& password) { m_masterPassword = SecretBuffer::fromUtf8(password); }
+
+const std::vector<TrustedContactCache>& PersoVaultEngine::trustedContacts() const {
+    if (!m_trustedContacts) throw LateInitializationError::notInitialized("_trustedContacts");
+    return *m_trustedContacts;
+}
+
+void PersoVaultEngine::setTrustedContacts(std::vector<TrustedContactCache> contacts) {
+    m_trustedContacts = std::move(contacts);
+}
+
+QString PersoVaultEngine::encryptedMasterPasswordBackup() const {
+    if (!m_encryptedMasterPasswordBackup) {
+        throw LateInitializationError::notInitialized("_encryptedMasterPasswordBackup");
+    }
+    return persoEngineTextOf(*m_encryptedMasterPasswordBackup);
+}
+
+void PersoVaultEngine::setEncryptedMasterPasswordBackup(const QString& text) {
+    m_encryptedMasterPasswordBackup = SecretBuffer::fromUtf8(text);
+}
+
+RawPersoVaultContent& PersoVaultEngine::requireRawContent() {
+    if (!rawContent) throw VaultLockedException();
+    return *rawContent;
+}
+
+// ---- state ------------------------------------------------------------------
+
+PersoVaultStateUnlockedPtr PersoVaultEngine::initWithEvents() {
+    static const EventList kNoStoredEvents;
+    static const std::vector<TessarynEvent> kNoQueuedEvents;
+    const EventLogView events = rawContent ? EventLogView(rawContent->eventList, rawContent->eventQueue)
+                                           : EventLogView(kNoStoredEvents, kNoQueuedEvents);
+    SharedVaultEventLogs sharedVaultEvents;
+    for (const auto& [id, vault] : sharedVaults) {
+        if (vault->hasContent()) {
+            sharedVaultEvents.set(id, EventLogView(vault->content().eventList, vault->content().eventQueue));
+        } else {
+            sharedVaultEvents.set(id, EventLogView(kNoStoredEvents, kNoQueuedEvents));
+        }
+    }
+    PersoVaultStateUnlockedPtr state =
+        PersoVaultStateUnlocked::initWithEvents(events, sharedVaultEvents, m_refusedEvents);
+    setValue(state);
+    return state;
+}
+
+void PersoVaultEngine::_rebuildFullState() {
+    initWithEvents();
+    broadcastRefreshVaultsInBrowserExtensions();
+}
+
+std::vector<TessarynEvent> PersoVaultEngine::_allVaultEvents() const {
+    std::vector<TessarynEvent> events;
+    if (!rawContent) return events;
+    events.reserve(rawContent->eventList.size() + rawContent->eventQueue.size());
+    for (const auto& entry : rawContent->eventList) events.push_back(entry.second);
+    events.insert(events.end(), rawContent->eventQueue.begin(), rawContent->eventQueue.end());
+    return events;
+}
+
+std::vector<TessarynEvent> PersoVaultEngine::_allSharedVaultEvents(const QString& sharedVaultId) const {
+    return requireSharedVault(sharedVaultId)->allSharedVaultEvents();
+}
+
+const PersoSharedVaultOrchestratorPtr& PersoVaultEngine::requireSharedVault(const QString& sharedVaultId) const {
+    const PersoSharedVaultOrchestratorPtr* vault = sharedVaults.find(sharedVaultId);
+    if (!vault) throw UnknownSharedVaultException();
+    return *vault;
+}
+
+// ---- file ---------------------------------------------------------------------
+
+QCoro::Task<> PersoVaultEngine::_persist() {
+    if (!rawContent) co_return;
+    const auto self = shared_from_this();
+    const SecretBuffer& password = masterPasswordBytes();
+    PersoVaultFileSnapshot snapshot{*rawContent, SecretBuffer::copyOf(password.view()),
+                                    encryptedMasterPasswordBackup(),
+                                    !password.constantTimeEquals(SecretBuffer::fromUtf8(defaultMasterPassword()))};
+    auto writing = m_fileWriter->write(std::move(snapshot));
+    co_await std::move(writing);
+}
+
+// ---- lock -----------------------------------------------------------------------
+
+QCoro::Task<> PersoVaultEngine::lock() {
+    const auto self = shared_from_this();
+    fireAndForget(persoEngineLockInSection(self, [this] { runLockSteps(); }),
+                  QStringLiteral("PersoVaultOrchestrator.lock"));
+    co_return;
+}
+
+void PersoVaultEngine::runLockSteps() {
+    rawContent.reset();
+    m_masterPassword = SecretBuffer();  // the previous buffer is wiped as it goes
+    needsBiometrySetup = false;
+    sharedVaults = {};
+    m_trustedContacts = std::vector<TrustedContactCache>();
+    m_encryptedMasterPasswordBackup = SecretBuffer();
+    passwordOccurences = {};
+    m_fileWriter->forgetKey();
+
+    setValue(std::make_shared<const PersoVaultStateLocked>());
+
+    // Whether or not this vault is the current one.
+    resetFilter();
+    setSearch(QString());
+
+    broadcastRefreshVaultsInBrowserExtensions();
+
+    const std::optional<CurrentVault> current = currentVault().value();
+    if (current && !current->isPro && current->index == m_description.index) currentVault().setValue(std::nullopt);
+}
+
+// ---- later groups -------------------------------------------------------------------
+
+bool PersoVaultEngine::hasPassword() const { persoEngineNotYet("hasPassword"); }
+QCoro::Task<bool> PersoVaultEngine::isBiometrySetup() { persoEngineNotYet("isBiometrySetup"); }
+QCoro::Task<> PersoVaultEngine::setupAuthenticationWithBiometrics() {
+    persoEngineNotYet("setupAuthenticationWithBiometrics");
+}
+QCoro::Task<> PersoVaultEngine::setupAuthenticationWithoutBiometrics() {
+    persoEngineNotYet("setupAuthenticationWithoutBiometrics");
+}
+QStringList PersoVaultEngine::getDevicesHavingOtherMasterPassword() const {
+    persoEngineNotYet("getDevicesHavingOtherMasterPassword");
+}
+QCoro::Task<std::vector<DeviceStatus>> PersoVaultEngine::getDeviceSyncStatuses() {
+    persoEngineNotYet("getDeviceSyncStatuses");
+}
+bool PersoVaultEngine::isCurrentDevice(int64_t) const { persoEngineNotYet("isCurrentDevice"); }
+QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::generateDevicePairingCode() {
+    persoEngineNotYet("generateDevicePairingCode");
+}

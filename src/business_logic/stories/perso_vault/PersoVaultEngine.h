@@ -1,0 +1,160 @@
+#pragma once
+
+// The engine of one personal vault: the concrete orchestrator behind
+// PersoVaultOrchestrator. One per personal vault of the vault list, for the
+// whole run, always held by std::shared_ptr (create(), virgin()).
+//
+// While unlocked it owns the decrypted content (log, queue, metadata), the
+// master password and the file's second line (guarded memory), one
+// orchestrator per personal shared vault, the trusted-contact list and the
+// password occurrence map; lock() drops and wipes all of them.
+//
+// Its value is the vault's state: locked, or the unlocked state rebuilt from
+// the log by initWithEvents(). Two listeners run on every published state,
+// in this order: recomputePasswordOccurenceMap, then vaultStateDidUpdate.
+//
+// The method groups of the engine are defined in methods/ (one file per
+// group). UI thread only.
+
+#include "business_logic/business_state/InsertionOrderedMap.h"
+#include "business_logic/business_state/RefusedEventReports.h"
+#include "business_logic/business_state/vault_list/PersoVaultOrchestrator.h"
+#include "business_logic/external_models/access_level/AccessLevel.h"
+#include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/services/autolocked_vault/AutolockedVault.h"
+#include "business_logic/services/foundation/OncePerRun.h"
+#include "business_logic/services/foundation/SecretBuffer.h"
+#include "business_logic/stories/perso_vault/TrustedContactCache.h"
+#include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PersoVaultFileWriter;
+
+// A shared-vault id that names no shared vault of the vault.
+TESSARYN_PLAIN_EXCEPTION(UnknownSharedVaultException, ProgrammingError);
+
+class PersoVaultEngine final : public PersoVaultOrchestrator, public std::enable_shared_from_this<PersoVaultEngine> {
+public:
+    // A locked orchestrator; build it with create() (lock() and the writes need
+    // the std::shared_ptr).
+    explicit PersoVaultEngine(PersoVaultPublicDescription description);
+    ~PersoVaultEngine() override;
+    static std::shared_ptr<PersoVaultEngine> create(PersoVaultPublicDescription description);
+    // A locked orchestrator with a virgin content, empty secrets, no shared
+    // vault, contact or occurrence: the caller fills it and rebuilds it.
+    static std::shared_ptr<PersoVaultEngine> virgin(PersoVaultPublicDescription description);
+
+    // The master password of every personal vault whose user chose none (a
+    // deployment setting, "5826" by default).
+    static QString defaultMasterPassword();
+
+    // ---- the vault's fields ---------------------------------------------
+
+    PersoVaultPublicDescription description() const override { return m_description; }
+    // The decrypted content; none while locked.
+    std::optional<RawPersoVaultContent> rawContent;
+    // This device's master password (LateInitializationError before it was first given).
+    QString masterPassword() const;
+    const SecretBuffer& masterPasswordBytes() const;
+    void setMasterPassword(const QString& password);
+    // Never set on this platform; cleared at lock.
+    bool needsBiometrySetup = false;
+    // The shared vaults of the unlocked vault, by the id of their creation event.
+    InsertionOrderedMap<PersoSharedVaultOrchestratorPtr> sharedVaults;
+    // LateInitializationError before the list was first built.
+    const std::vector<TrustedContactCache>& trustedContacts() const;
+    void setTrustedContacts(std::vector<TrustedContactCache> contacts);
+    // The file's second line (LateInitializationError before it was first given).
+    QString encryptedMasterPasswordBackup() const;
+    void setEncryptedMasterPasswordBackup(const QString& text);
+    // Internet accounts per password, for the unlocked state.
+    QHash<QString, int64_t> passwordOccurences;
+    // The automatic lock's timer, delay and callback (armed by the auto-lock stories).
+    AutolockedVault autolock;
+
+    // ---- state, file and lock --------------------------------------------
+
+    // Replays the vault's events and those of each shared vault (in map
+    // order), publishes the new unlocked state (the listeners run) and returns it.
+    PersoVaultStateUnlockedPtr initWithEvents();
+    // initWithEvents(), then the browser extensions are told to reload.
+    void _rebuildFullState();
+    // The stored events in ascending index, then the queue; empty while locked.
+    std::vector<TessarynEvent> _allVaultEvents() const;
+    // allSharedVaultEvents of that shared vault; UnknownSharedVaultException when not registered.
+    std::vector<TessarynEvent> _allSharedVaultEvents(const QString& sharedVaultId) const;
+
+    // Writes the vault file (content under the master password, then the
+    // backup line) through the vault's one writer, then the has-password
+    // flag. Nothing while locked. Failures pass on.
+    QCoro::Task<> _persist();
+    // The vault's one writer (every write of the vault file goes through it).
+    const std::shared_ptr<PersoVaultFileWriter>& fileWriter() const { return m_fileWriter; }
+
+    // Returns at once; the locking runs inside syncLock (at once when it is
+    // free, else when the running section ends), keeping this object alive.
+    QCoro::Task<> lock() override;
+
+    // ---- method groups -------------------------------------------------
+
+    // Password occurrences (methods/AccountPasswordMethods.cpp).
+    void recomputePasswordOccurenceMap();
+    int64_t getPasswordOccurencesCount(const QString& password) const override;
+
+    // Element ids and the queue (methods/PersoEventMethods.cpp).
+    // "<currentDeviceIndex>_<lastElementIndex + 1>", the counter spent at once.
+    QString _nextElementID();
+    // Appends to the vault's own queue; nothing else.
+    void addEvent(TessarynEvent event);
+
+    // Shared vaults (methods/SharedVaultMethods.cpp).
+    QCoro::Task<> _refreshSharedVaultList();
+    AccessLevel accessLevel(const QString& elementId) const;
+    std::optional<int64_t> sharedVaultMyRecipientIndex(const QString& elementId) const;
+    AccessLevel getRecipientAccessLevel(const QString& elementId, int64_t recipientIndex) const;
+
+    // Trusted contacts (methods/TrustedContactMethods.cpp).
+    void _refreshTrustedContactList();
+
+    // ---- built by later method groups ------------------------------------
+
+    bool hasPassword() const override;
+    QCoro::Task<bool> isBiometrySetup() override;
+    QCoro::Task<> setupAuthenticationWithBiometrics() override;
+    QCoro::Task<> setupAuthenticationWithoutBiometrics() override;
+    QStringList getDevicesHavingOtherMasterPassword() const override;
+    QCoro::Task<std::vector<DeviceStatus>> getDeviceSyncStatuses() override;
+    bool isCurrentDevice(int64_t deviceIndex) const override;
+    QCoro::Task<PhysicalDataTransferDTO> generateDevicePairingCode() override;
+
+private:
+    // The steps of a lock, run inside syncLock.
+    void runLockSteps();
+    // The shared vault registered under the id; UnknownSharedVaultException otherwise.
+    const PersoSharedVaultOrchestratorPtr& requireSharedVault(const QString& sharedVaultId) const;
+    // The shared vault of an element id, or null.
+    PersoSharedVaultOrchestratorPtr sharedVaultOfElement(const QString& elementId) const;
+    RawPersoVaultContent& requireRawContent();
+
+    PersoVaultPublicDescription m_description;
+    std::optional<SecretBuffer> m_masterPassword;
+    std::optional<std::vector<TrustedContactCache>> m_trustedContacts;
+    std::optional<SecretBuffer> m_encryptedMasterPasswordBackup;
+
+    std::shared_ptr<PersoVaultFileWriter> m_fileWriter;
+    // Refused events already reported by a rebuild of this vault.
+    RefusedEventReports m_refusedEvents;
+    // Shared-vault creations already reported as unusable.
+    OncePerRun m_refusedSharedVaults;
+    Subscription m_occurrenceListener;
+    Subscription m_stateDidUpdateListener;
+};
+
+using PersoVaultEnginePtr = std::shared_ptr<PersoVaultEngine>;

@@ -1,0 +1,108 @@
+#include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+
+#include "business_logic/external_models/perso_data_file/PersoDataFileContent.h"
+#include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
+#include "business_logic/services/foundation/StateError.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sodium.h>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+// A derived key and the password it was derived from (to tell whether a
+// snapshot's password is the same).
+struct PersoVaultFileWriter::KeptKey {
+    SecretBuffer password;
+    PasswordDerivedKey key;
+};
+
+namespace {
+
+// The outcome of a worker's stage: a value or the failure.
+template <class T>
+struct VaultFileStage {
+    std::optional<T> value;
+    std::exception_ptr failure;
+
+    T take() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*value);
+    }
+};
+
+}  // namespace
+
+std::string PersoVaultFileWriter::serialise(const RawPersoVaultContent& content) { return content.toJsonString(); }
+
+QString PersoVaultFileWriter::encrypt(std::string_view clearText, const PasswordDerivedKey& key) {
+    return TessarynCryptographyV2::encryptWithDerivedKey(
+        QByteArrayView(clearText.data(), static_cast<qsizetype>(clearText.size())), key);
+}
+
+QString PersoVaultFileWriter::fileText(const QString& encryptedContent, const QString& encryptedMasterPasswordBackup) {
+    // Neither part may hold a line feed: the file would no longer read back.
+    if (encryptedMasterPasswordBackup.contains(u'\n') || encryptedMasterPasswordBackup.contains(u'\r')) {
+        throw StateError("the master password backup holds a line break");
+    }
+    return PersoDataFileContent{encryptedContent, encryptedMasterPasswordBackup}.toString();
+}
+
+void PersoVaultFileWriter::forgetKey() { m_key.reset(); }
+
+QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
+    const auto self = shared_from_this();
+    const uint64_t number = ++m_issued;
+    // Turns are given in call order: the snapshots land in the order they were taken.
+    SyncScope turn = co_await m_turns.acquire();
+    if (number <= m_landed) throw StateError("a vault file snapshot came after a newer one");
+
+    if (!m_key || !m_key->password.constantTimeEquals(snapshot.password)) {
+        auto password = std::make_shared<SecretBuffer>(SecretBuffer::copyOf(snapshot.password.view()));
+        auto derived = std::make_shared<VaultFileStage<std::shared_ptr<const KeptKey>>>();
+        auto future = TessarynCryptographyV2::runInPasswordWorker([password, derived] {
+            try {
+                auto kept = std::make_shared<KeptKey>();
+                kept->key = TessarynCryptographyV2::derivePasswordKey(password->view());
+                kept->password = std::move(*password);
+                derived->value = std::move(kept);
+            } catch (...) {
+                derived->failure = std::current_exception();
+            }
+        });
+        co_await future;
+        m_key = derived->take();
+        ++m_derivations;
+    }
+
+    // Serialised and encrypted in a worker, from the snapshot's own copy.
+    auto content = std::make_shared<const RawPersoVaultContent>(std::move(snapshot.content));
+    const std::shared_ptr<const KeptKey> key = m_key;
+    auto future = QtConcurrent::run([content, key] {
+        VaultFileStage<QString> stage;
+        try {
+            std::string clear = serialise(*content);
+            try {
+                stage.value = encrypt(clear, key->key);
+            } catch (...) {
+                sodium_memzero(clear.data(), clear.size());
+                throw;
+            }
+            sodium_memzero(clear.data(), clear.size());
+        } catch (...) {
+            stage.failure = std::current_exception();
+        }
+        return stage;
+    });
+    VaultFileStage<QString> encrypted = co_await future;
+    const QString text = fileText(encrypted.take(), snapshot.encryptedMasterPasswordBackup);
+
+    co_await PersoVaultPersistor::write(m_vaultIndex, text);
+    // The flag follows the file, so that it never announces a password the file does not have.
+    co_await HasPasswordPersistor::setHasPassword(m_vaultIndex, snapshot.hasPassword);
+    m_landed = number;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// One personal shared vault inside an unlocked personal vault: its content
+// (log, queue, element counter), the recipients, owners and own recipient
+// index derived from its log, the element ids it hands out and the access
+// levels it answers. Its file is "v6-vault<index>.sharedVault<elId>.txt", one
+// formatK002 text of the content under the shared vault's key.
+//
+// Held by std::shared_ptr (the personal vault's map of shared vaults);
+// coroutines keep their object alive. UI thread only.
+
+#include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/external_models/access_level/AccessLevel.h"
+#include "business_logic/external_models/perso_shared_vault_dto/SharedVaultDTO.h"
+#include "business_logic/external_models/raw_perso_shared_vault_content/RawPersoSharedVaultContent.h"
+#include "business_logic/services/foundation/SecretBuffer.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+// nextSharedElementID before this user's own recipient addition is known: an
+// id would carry no recipient index.
+TESSARYN_PLAIN_EXCEPTION(UnknownOwnRecipientIndexException, ProgrammingError);
+
+class PersoSharedVaultOrchestrator : public std::enable_shared_from_this<PersoSharedVaultOrchestrator> {
+public:
+    // A known shared vault, not loaded. Checks before anything else that elId
+    // can name a file (InvalidSharedVaultIdException outside [0-9_]+) and that
+    // secretKey decodes (safeBase64Decode: Base64FormatError) to 32 bytes
+    // (CryptoInputError otherwise). The key is never quoted.
+    PersoSharedVaultOrchestrator(int64_t vaultIndex, QString elId, QString serverId, QString secretKey, QString syncID,
+                                 QString syncAuthCode, int64_t currentDeviceIndex);
+
+    // A shared vault this user has just created on the server: a virgin
+    // content whose queue holds "sharedVaultSetUniqueElement" (when name is
+    // none), "sharedVaultEditName" (name, or "-") and "sharedVaultAddRecipient"
+    // {1, syncID, myName}; loaded, the creator its only recipient and owner.
+    // Nothing is written or sent.
+    static std::shared_ptr<PersoSharedVaultOrchestrator> create(int64_t vaultIndex, QString syncID,
+                                                                QString syncAuthCode, QString elId, QString serverId,
+                                                                QString secretKey, std::optional<QString> name,
+                                                                QString myName, int64_t currentDeviceIndex);
+
+    // Loads the content from the file: none gives a virgin content; a file that
+    // does not decrypt or does not parse is reported once (under
+    // "PersoSharedVaultOrchestrator.initFromFile", never with its content) and
+    // also gives a virgin content, so that the next synchronisation fetches
+    // every event again. The element counter is raised to the shared vault's
+    // own identifiers. Loaded in every case; a failing file read passes on.
+    QCoro::Task<> initFromFile();
+
+    // Sets a content read elsewhere (synchronisation, tests) and derives the
+    // recipients from it; loaded afterwards.
+    void setContent(RawPersoSharedVaultContent content);
+
+    // The stored events in ascending index, then the queued ones.
+    std::vector<TessarynEvent> allSharedVaultEvents() const;
+    // Appends to the queue; nothing is written or sent.
+    void addEvent(TessarynEvent event);
+    // "<myRecipientIndex>_<currentDeviceIndex>_<counter>" with the counter
+    // incremented first. UnknownOwnRecipientIndexException while the own
+    // index is unknown (nothing is spent then).
+    QString nextSharedElementID();
+
+    // ReaderAccess while the own index is unknown.
+    AccessLevel myAccessLevel() const;
+    AccessLevel recipientAccessLevel(int64_t idx) const;
+
+    // Writes the content, encrypted under the key, to the file.
+    QCoro::Task<> _persistSharedVault();
+
+    // Walks the log and the queue: recipients rebuilt; owners and the own index
+    // only ever added to by additions (see the class's notes in the .cpp).
+    void _refreshVaultRecipientList();
+
+    // The content; LateInitializationError before it was loaded or created.
+    const RawPersoSharedVaultContent& content() const;
+    RawPersoSharedVaultContent& content();
+    bool hasContent() const { return _rawPersoSharedVaultContent.has_value(); }
+    // LateInitializationError before the first refresh.
+    const std::vector<PersoSharedVaultRecipient>& recipients() const;
+
+    std::set<int64_t> ownerIndexes;
+    bool isLoaded = false;
+    std::optional<int64_t> myRecipientIndex;
+    const QString secretKey;
+    const QString serverId;
+    const QString elId;
+    const int64_t vaultIndex;
+    const QString syncID;
+    const QString syncAuthCode;
+    const int64_t currentDeviceIndex;
+
+private:
+    std::optional<RawPersoSharedVaultContent> _rawPersoSharedVaultContent;
+    std::optional<std::vector<PersoSharedVaultRecipient>> _recipients;
+    // The decoded key (32 bytes).
+    SecretBuffer m_key;
+};
+
+using PersoSharedVaultOrchestratorPtr = std::shared_ptr<PersoSharedVaultOrchestrator>;

@@ -1,0 +1,128 @@
+// The vault file written by the orchestrator through the vault's one writer.
+
+#include "business_logic/stories/perso_vault/PersoVaultEngineTestFixture.h"
+
+#include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
+#include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+#include "business_logic/services/foundation/LateInitializationError.h"
+
+using namespace enginetest;
+using testsupport::waitForTask;
+
+namespace {
+
+class PersoVaultFileTest : public EngineTest {
+protected:
+    QString fileText() const { return QString::fromUtf8(readBytes(QStringLiteral("vault1.DATA.txt"))); }
+
+    // The content the file holds, opened with the password.
+    RawPersoVaultContent opened(const QString& password) const {
+        std::exception_ptr toReport;
+        PersoVaultFileUnlockResult result =
+            PersoVaultFileUnlock::decryptAndRead(readBytes(QStringLiteral("vault1.DATA.txt")), password, toReport);
+        EXPECT_TRUE(result.isSuccess);
+        if (!result.content) throw std::runtime_error("the file does not open");
+        return *result.content;
+    }
+};
+
+}  // namespace
+
+TEST_F(PersoVaultFileTest, TheFileHoldsTwoLinesAndTheFlagSaysWhetherThePasswordIsTheDefaultOne) {
+    struct Case {
+        QString password;
+        bool hasPassword;
+    };
+    for (const Case& c : {Case{PersoVaultEngine::defaultMasterPassword(), false}, Case{QStringLiteral("mine"), true},
+                          Case{QStringLiteral("5826 "), true}}) {
+        SCOPED_TRACE(c.password.toStdString());
+        waitForTask(HasPasswordPersistor::setHasPassword(1, !c.hasPassword));
+        auto engine = unlocked(contentOf({account("3_1", "pw")}, {account("3_2", "queued")}), c.password);
+        engine->setEncryptedMasterPasswordBackup(QStringLiteral("formatK002-abc-def"));
+        waitForTask(engine->_persist());
+
+        const QString text = fileText();
+        EXPECT_EQ(text.count(u'\n'), 1);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("formatP003-argon2id13-")));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nformatK002-abc-def")));
+        EXPECT_EQ(opened(c.password), *engine->rawContent);
+        EXPECT_EQ(waitForTask(HasPasswordPersistor::hasPassword(1)), c.hasPassword);
+    }
+    EXPECT_EQ(PersoVaultEngine::defaultMasterPassword(), QStringLiteral("5826"));
+}
+
+TEST_F(PersoVaultFileTest, AnEmptyBackupLineStillGivesTwoLines) {
+    auto engine = unlocked(contentOf({account("3_1", "pw")}));
+    engine->setEncryptedMasterPasswordBackup(QString());
+    waitForTask(engine->_persist());
+    const QString text = fileText();
+    EXPECT_EQ(text.count(u'\n'), 1);
+    EXPECT_TRUE(text.endsWith(u'\n'));
+}
+
+TEST_F(PersoVaultFileTest, ALockedOrchestratorWritesNothingAndLeavesTheFlag) {
+    waitForTask(HasPasswordPersistor::setHasPassword(1, true));
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    waitForTask(engine->_persist());
+    EXPECT_FALSE(exists(QStringLiteral("vault1.DATA.txt")));
+    EXPECT_TRUE(waitForTask(HasPasswordPersistor::hasPassword(1)));
+}
+
+TEST_F(PersoVaultFileTest, AnUnlockedOrchestratorWithoutItsSecretsFailsBeforeWriting) {
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    engine->rawContent = contentOf({});
+    EXPECT_THROW(waitForTask(engine->_persist()), LateInitializationError);
+    EXPECT_FALSE(exists(QStringLiteral("vault1.DATA.txt")));
+}
+
+// One derivation per unlock and password; each write its own nonce.
+TEST_F(PersoVaultFileTest, WritesReuseTheDerivedKeyUntilThePasswordChangesOrTheVaultLocks) {
+    auto engine = unlocked(contentOf({account("3_1", "pw")}));
+    engine->setEncryptedMasterPasswordBackup(QString());
+    const auto salt = [this] { return fileText().section(u'-', 4, 4); };
+    const auto nonce = [this] { return fileText().section(u'-', 7, 7); };
+
+    waitForTask(engine->_persist());
+    const QString firstSalt = salt();
+    const QString firstNonce = nonce();
+    waitForTask(engine->_persist());
+    EXPECT_EQ(engine->fileWriter()->derivationCount(), 1u);
+    EXPECT_EQ(salt(), firstSalt);
+    EXPECT_NE(nonce(), firstNonce);
+    EXPECT_EQ(opened(QStringLiteral("correct horse")), *engine->rawContent);
+
+    engine->setMasterPassword(QStringLiteral("battery staple"));
+    waitForTask(engine->_persist());
+    EXPECT_EQ(engine->fileWriter()->derivationCount(), 2u);
+    EXPECT_NE(salt(), firstSalt);
+    EXPECT_EQ(opened(QStringLiteral("battery staple")), *engine->rawContent);
+
+    engine->fileWriter()->forgetKey();
+    waitForTask(engine->_persist());
+    EXPECT_EQ(engine->fileWriter()->derivationCount(), 3u);
+}
+
+// Writes started together land in the order they were asked for: the newest last.
+TEST_F(PersoVaultFileTest, SnapshotsLandInTheOrderTheyWereTaken) {
+    auto engine = unlocked(contentOf({account("3_1", "pw")}));
+    engine->setEncryptedMasterPasswordBackup(QString());
+    std::vector<QCoro::Task<>> writes;
+    for (int64_t counter = 1; counter <= 4; ++counter) {
+        engine->rawContent->metadata = engine->rawContent->metadata.withLastElementIndex(counter);
+        writes.push_back(engine->_persist());
+    }
+    // Changes after the last write was asked for are not in it.
+    engine->rawContent->metadata = engine->rawContent->metadata.withLastElementIndex(99);
+    for (auto& write : writes) waitForTask(std::move(write));
+    EXPECT_EQ(engine->fileWriter()->lastSnapshotNumber(), 4u);
+    EXPECT_EQ(engine->fileWriter()->lastLandedSnapshot(), 4u);
+    EXPECT_EQ(opened(QStringLiteral("correct horse")).metadata.lastElementIndex, 4);
+}
+
+TEST_F(PersoVaultFileTest, ABackupLineWithALineBreakIsRefusedBeforeTheFileIsTouched) {
+    auto engine = unlocked(contentOf({}));
+    engine->setEncryptedMasterPasswordBackup(QStringLiteral("a\nb"));
+    EXPECT_ANY_THROW(waitForTask(engine->_persist()));
+    EXPECT_FALSE(exists(QStringLiteral("vault1.DATA.txt")));
+}
