@@ -1,5 +1,5 @@
 # Fails unless the dynamic symbol table of a library defines exactly the
-# expected names (sanitizer runtime hooks aside).
+# expected names.
 # Usage: cmake -DLIBRARY=<file> -DEXPECTED=<name;name...> -P check_exports.cmake
 execute_process(COMMAND nm -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

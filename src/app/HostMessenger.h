@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 typedef struct _FlBinaryMessenger FlBinaryMessenger;
 typedef struct _FlMethodChannel FlMethodChannel;

@@ -65,6 +65,48 @@ static void codec_write_align(GByteArray* out, guint alignment) {
   while (out->len % alignment != 0) codec_write_byte(out, 0);
 }
 
+/* A list of 4- or 8-byte numbers: type, size, alignment, little-endian elements. */
+static void codec_write_typed_list(GByteArray* out, FlValue* value) {
+  const size_t length = fl_value_get_length(value);
+  const uint8_t* data = NULL;
+  uint8_t type = 0;
+  size_t element_size = 4;
+  switch (fl_value_get_type(value)) {
+    case FL_VALUE_TYPE_INT32_LIST:
+      type = CODEC_INT32_LIST;
+      data = (const uint8_t*)fl_value_get_int32_list(value);
+      break;
+    case FL_VALUE_TYPE_FLOAT32_LIST:
+      type = CODEC_FLOAT32_LIST;
+      data = (const uint8_t*)fl_value_get_float32_list(value);
+      break;
+    case FL_VALUE_TYPE_INT64_LIST:
+      type = CODEC_INT64_LIST;
+      data = (const uint8_t*)fl_value_get_int64_list(value);
+      element_size = 8;
+      break;
+    default:
+      type = CODEC_FLOAT64_LIST;
+      data = (const uint8_t*)fl_value_get_float_list(value);
+      element_size = 8;
+      break;
+  }
+  codec_write_byte(out, type);
+  codec_write_size(out, length);
+  codec_write_align(out, (guint)element_size);
+  for (size_t i = 0; i < length; i++) {
+    uint64_t element = 0;
+    if (element_size == 4) {
+      uint32_t narrow;
+      memcpy(&narrow, data + 4 * i, 4);
+      element = narrow;
+    } else {
+      memcpy(&element, data + 8 * i, 8);
+    }
+    codec_write_le(out, element, (int)element_size);
+  }
+}
+
 static gboolean codec_write_value(GByteArray* out, FlValue* value, GError** error) {
   if (value == NULL) {
     codec_write_byte(out, CODEC_NULL);
@@ -115,35 +157,11 @@ static gboolean codec_write_value(GByteArray* out, FlValue* value, GError** erro
       g_byte_array_append(out, fl_value_get_uint8_list(value), (guint)length);
       return TRUE;
     case FL_VALUE_TYPE_INT32_LIST:
-    case FL_VALUE_TYPE_FLOAT32_LIST: {
-      const gboolean is_int = fl_value_get_type(value) == FL_VALUE_TYPE_INT32_LIST;
-      const uint8_t* data = is_int ? (const uint8_t*)fl_value_get_int32_list(value)
-                                   : (const uint8_t*)fl_value_get_float32_list(value);
-      codec_write_byte(out, is_int ? CODEC_INT32_LIST : CODEC_FLOAT32_LIST);
-      codec_write_size(out, length);
-      codec_write_align(out, 4);
-      for (size_t i = 0; i < length; i++) {
-        uint32_t element;
-        memcpy(&element, data + 4 * i, 4);
-        codec_write_le(out, element, 4);
-      }
-      return TRUE;
-    }
+    case FL_VALUE_TYPE_FLOAT32_LIST:
     case FL_VALUE_TYPE_INT64_LIST:
-    case FL_VALUE_TYPE_FLOAT_LIST: {
-      const gboolean is_int = fl_value_get_type(value) == FL_VALUE_TYPE_INT64_LIST;
-      const uint8_t* data = is_int ? (const uint8_t*)fl_value_get_int64_list(value)
-                                   : (const uint8_t*)fl_value_get_float_list(value);
-      codec_write_byte(out, is_int ? CODEC_INT64_LIST : CODEC_FLOAT64_LIST);
-      codec_write_size(out, length);
-      codec_write_align(out, 8);
-      for (size_t i = 0; i < length; i++) {
-        uint64_t element;
-        memcpy(&element, data + 8 * i, 8);
-        codec_write_le(out, element, 8);
-      }
+    case FL_VALUE_TYPE_FLOAT_LIST:
+      codec_write_typed_list(out, value);
       return TRUE;
-    }
     case FL_VALUE_TYPE_LIST:
       codec_write_byte(out, CODEC_LIST);
       codec_write_size(out, length);
@@ -439,7 +457,7 @@ FlMethodResponse* fl_standard_method_codec_decode_response(FlStandardMethodCodec
   g_return_val_if_fail(FL_IS_STANDARD_METHOD_CODEC(codec), NULL);
   CodecReader in = codec_reader(message);
   if (in.size == 0) return fl_method_not_implemented_response_new();
-  uint64_t envelope;
+  uint64_t envelope = 0;
   codec_read_le(&in, 1, &envelope, NULL);
   if (envelope == 0) {
     g_autoptr(FlValue) result = codec_read_value(&in, 0, error);

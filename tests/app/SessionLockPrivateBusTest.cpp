@@ -147,9 +147,7 @@ TEST_F(SessionLockPrivateBusTest, ALogindLockReachesTheListenerWhichLocksOnlyWhe
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        SessionLockVaults::TearDown();
-        SessionLockVaults::SetUp();
-        QFile::remove(pathOf(QStringLiteral("settings.json")));
+        restartVaults();
         reporter->logs.clear();
         setPreference(1, c.preference);
         if (c.hasCurrentVault) setCurrentVault(1, false);

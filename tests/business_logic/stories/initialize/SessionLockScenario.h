@@ -53,6 +53,14 @@ protected:
         LocalFilesTestDirectory::TearDown();
     }
 
+    // Starts again from fresh vaults and no settings (for tables of cases in
+    // one test); what a derived fixture set up stays.
+    void restartVaults() {
+        SessionLockVaults::TearDown();
+        SessionLockVaults::SetUp();
+        QFile::remove(pathOf(QStringLiteral("settings.json")));
+    }
+
     static void setPreference(int64_t index, AutolockPreference preference) {
         if (preference == AutolockPreference::Absent) return;
         testsupport::runTask(SimpleStorage::set<bool>(

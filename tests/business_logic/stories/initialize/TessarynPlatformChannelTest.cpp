@@ -35,9 +35,7 @@ TEST_F(TessarynPlatformChannelTest, OnlyTheCurrentVaultsPreferenceDecidesAndThen
         {std::nullopt, AutolockPreference::True, false},
     };
     for (const SessionLockCase& c : cases) {
-        TearDown();
-        SetUp();
-        QFile::remove(pathOf(QStringLiteral("settings.json")));
+        restartVaults();
         reporter->logs.clear();
         const QString label = QStringLiteral("current %1, preference %2")
                                   .arg(c.current ? QString::number(c.current->index) : QStringLiteral("none"),
