@@ -36,7 +36,7 @@ if(TESSARYN_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSARYN_UNITY_BATCH_SIZE})
   # A batch includes its files like headers, and GCC warns about a header's types
   # that use a type of the anonymous namespace; in a batch that is expected.
-  add_compile_options(-Wno-subobject-linkage)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 # Debug information: line tables only by default. Sanitizer reports and stack

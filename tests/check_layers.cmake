@@ -10,7 +10,7 @@ set(LAYER_4 "business_logic/stories/perso_vault/" "business_logic/stories/pro_va
             "business_logic/stories/shared_vault/")
 set(LAYER_5 "business_logic/stories/")
 set(LAYER_6 "gui/")
-set(LAYER_7 "app/" "tessaryn_core_linux_plugin/")
+set(LAYER_7 "app/" "tessaryn_core_linux_plugin/" "tessaryn_embedding/")
 
 # The layer of a path relative to src/: the first layer whose prefix matches, most specific prefixes first.
 function(layer_of path out)

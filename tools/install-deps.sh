@@ -16,6 +16,8 @@ PACKAGES=(
   qcoro-qt6-dev
   # JSON (simdjson reads the large texts: event logs, vault contents)
   nlohmann-json3-dev libsimdjson-dev
+  # GLib and GObject (the native plugin and its embedding layer)
+  libglib2.0-dev
   # cryptography and maths
   libsodium-dev libssl-dev libgmp-dev
   # QR codes, spreadsheets, archives, keychain

@@ -1,5 +1,8 @@
 #include "app/AppInitializer.h"
+#include "app/HostMessenger.h"
 #include "app/MainWindow.h"
+#include "app/NativePluginRegistrant.h"
+#include "app/SessionLockWatcher.h"
 #include "app/TessarynApplication.h"
 
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
@@ -17,11 +20,14 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
+#include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <sodium.h>
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,13 +46,78 @@ void describeApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSARYN_VERSION));
 }
 
+const char* const kCheckNativePluginOption = "--check-native-plugin";
+
 void processCommandLine(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tessaryn password manager"));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(QString::fromLatin1(kCheckNativePluginOption + 2),
+                                       QStringLiteral("Print the native core plugin's platform name and exit.")));
     parser.process(app);  // prints and exits for --help and --version
 }
+
+// The native plugins of the manifest, each in its guard.
+void registerNativePlugins(HostMessenger& host) {
+    NativePluginRegistrant::registerPlugins(host, NativePluginRegistrant::manifestPlugins(),
+                                            NativePluginRegistrant::libraryDirectory());
+}
+
+// Asks the native core plugin for the platform name once (its answer comes
+// at once; a plugin that holds it gets a short while).
+HostMessenger::Answer askNativePlatformName(HostMessenger& host) {
+    std::optional<HostMessenger::Answer> answer;
+    QEventLoop loop;
+    host.invokeMethod(QString::fromLatin1(NativeCorePlugin::kChannelName),
+                      QString::fromLatin1(NativeCorePlugin::kGetPlatformName), [&](const HostMessenger::Answer& given) {
+                          answer = given;
+                          loop.quit();
+                      });
+    if (!answer) {
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return answer.value_or(HostMessenger::Answer{});
+}
+
+QString describeNativeAnswer(const HostMessenger::Answer& answer) {
+    switch (answer.kind) {
+        case HostMessenger::Answer::Kind::Success:
+            return answer.text.value_or(QStringLiteral("(no text)"));
+        case HostMessenger::Answer::Kind::Error:
+            return QStringLiteral("error ") + answer.text.value_or(QString());
+        case HostMessenger::Answer::Kind::NotImplemented:
+            return QStringLiteral("not implemented");
+        case HostMessenger::Answer::Kind::NoAnswer:
+            break;
+    }
+    return QStringLiteral("no answer");
+}
+
+// --check-native-plugin: prints the core plugin's answer; 0 only for a text.
+int checkNativePlugin(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    describeApplication();
+    HostMessenger host;
+    registerNativePlugins(host);
+    const HostMessenger::Answer answer = askNativePlatformName(host);
+    if (answer.kind == HostMessenger::Answer::Kind::Success && answer.text) {
+        std::printf("%s\n", answer.text->toUtf8().constData());
+        return 0;
+    }
+    std::fprintf(stderr, "Native core plugin: %s\n", describeNativeAnswer(answer).toUtf8().constData());
+    return 1;
+}
+
+bool asksForNativePluginCheck(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kCheckNativePluginOption) == 0) return true;
+    }
+    return false;
+}
+
+HostMessenger* g_hostMessenger = nullptr;
 
 // The stored vault list becomes the vault list orchestrator's (a first start
 // writes the empty list), then one locked orchestrator per personal vault. A
@@ -68,6 +140,11 @@ QCoro::Task<> startBusinessLogic() {
     co_await checkIOS16OrLess(askIOS16OrLess);
     co_await Jailbroken::init();
     co_await initVaultList();
+    // The host sends "platformSessionLock" on this channel when the desktop session locks.
+    TessarynPlatformChannel::addPlatformSessionLockListener(
+        [](const QString& channel, TessarynPlatformChannel::MethodCallHandler handler) {
+            if (g_hostMessenger) g_hostMessenger->setMethodCallHandler(channel, std::move(handler));
+        });
 }
 
 // --help and --version answer without a display.
@@ -92,6 +169,9 @@ void stopStart(const char* stage, const std::exception_ptr& error) {
 QCoro::Task<> runApplication(MainWindow& window) {
     try {
         appVisibilityListener().start(&window);
+        if (g_hostMessenger) {
+            addLog(QStringLiteral("Native core plugin: ") + describeNativeAnswer(askNativePlatformName(*g_hostMessenger)));
+        }
         co_await startBusinessLogic();
         window.show();
     } catch (...) {
@@ -118,6 +198,9 @@ int main(int argc, char* argv[]) {
     // The platform first: everything after may use it.
     TessarynCoreLinux::registerWith();
 
+    if (asksForNativePluginCheck(argc, argv) && !asksForInformationOnly(argc, argv)) {
+        return checkNativePlugin(argc, argv);
+    }
     if (asksForInformationOnly(argc, argv)) {
         QCoreApplication app(argc, argv);
         describeApplication();
@@ -129,6 +212,19 @@ int main(int argc, char* argv[]) {
     TessarynApplication app(argc, argv);
     describeApplication();
     processCommandLine(app);
+
+    // The host's messenger and its native plugins, for the whole run.
+    HostMessenger host;
+    g_hostMessenger = &host;
+    registerNativePlugins(host);
+    SessionLockWatcher sessionLockWatcher(
+        QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+        [&host] {
+            host.invokeMethod(QString::fromLatin1(TessarynPlatformChannel::kChannelName),
+                              QString::fromLatin1(TessarynPlatformChannel::kPlatformSessionLock));
+        },
+        [](const QString& line) { addLog(line); });
+    sessionLockWatcher.start();
 
     initAppVersionCache();
     if (sodium_init() < 0) {
@@ -151,5 +247,6 @@ int main(int argc, char* argv[]) {
     // go, while the application object still exists.
     waitForPendingErrorReports(std::chrono::seconds(2));
     ProxiedRequest::tearDownProxy();
+    g_hostMessenger = nullptr;
     return status;
 }

@@ -1,0 +1,21 @@
+# Fails unless the dynamic symbol table of a library defines exactly the
+# expected names.
+# Usage: cmake -DLIBRARY=<file> -DEXPECTED=<name;name...> -P check_exports.cmake
+execute_process(COMMAND nm -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(defined "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
+    list(APPEND defined "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(SORT defined)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT defined STREQUAL expected)
+  message(FATAL_ERROR "${LIBRARY} exports [${defined}], expected exactly [${expected}]")
+endif()
+message(STATUS "${LIBRARY} exports exactly [${defined}]")
