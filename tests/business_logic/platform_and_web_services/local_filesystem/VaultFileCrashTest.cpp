@@ -3,6 +3,7 @@
 
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
 
+#include "support/LoopingChildProcess.h"
 #include "support/QtPrinters.h"
 #include "support/VaultWriterCrashText.h"
 
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -21,16 +21,6 @@ using localfilestest::modeOf;
 namespace {
 
 class VaultFileCrashTest : public localfilestest::LocalFilesTestDirectory {};
-
-// Reads the helper's output until it says `line`; false when it ended first.
-bool crashTestWaitForLine(QProcess& process, const QByteArray& line) {
-    while (true) {
-        while (process.canReadLine()) {
-            if (process.readLine().trimmed() == line) return true;
-        }
-        if (!process.waitForReadyRead(20000)) return false;
-    }
-}
 
 // True when the vault's data file shows a write under way: the file itself is
 // not a whole text, or another file beside it carries its name.
@@ -55,15 +45,11 @@ TEST_F(VaultFileCrashTest, AKilledWriterLeavesOneCompleteText) {
     for (int killAfterMs : {0, 100, 300}) {
         SCOPED_TRACE(killAfterMs);
         QProcess helper;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
-        helper.setProcessEnvironment(environment);
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QStringLiteral(TESSARYN_VAULT_WRITER), {QCoreApplication::applicationName()});
-        ASSERT_TRUE(helper.waitForStarted(20000));
+        ASSERT_TRUE(testsupport::startLoopingChild(helper, QStringLiteral(TESSARYN_VAULT_WRITER), m_home.path(),
+                                                   {QCoreApplication::applicationName()}));
 
         // The second write starts: the file holds the first one's whole text.
-        ASSERT_TRUE(crashTestWaitForLine(helper, "writing 2"));
+        ASSERT_TRUE(testsupport::waitForChildLine(helper, "writing 2", 20000));
         QElapsedTimer sinceWriting;
         sinceWriting.start();
         while (sinceWriting.elapsed() < killAfterMs && !crashTestWriteUnderWay(directory(), fullSize)) {

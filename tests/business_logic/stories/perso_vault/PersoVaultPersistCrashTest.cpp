@@ -4,11 +4,11 @@
 #include "business_logic/stories/perso_vault/PersoVaultEngineTestFixture.h"
 
 #include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
+#include "support/LoopingChildProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 
 using namespace enginetest;
@@ -16,16 +16,6 @@ using namespace enginetest;
 namespace {
 
 class PersoVaultPersistCrashTest : public EngineTest {};
-
-// Reads the helper's output until a line starts with `prefix`; false when it ended first.
-bool persistCrashWaitForLine(QProcess& process, const QByteArray& prefix) {
-    while (true) {
-        while (process.canReadLine()) {
-            if (process.readLine().startsWith(prefix)) return true;
-        }
-        if (!process.waitForReadyRead(60000)) return false;
-    }
-}
 
 }  // namespace
 
@@ -36,15 +26,11 @@ TEST_F(PersoVaultPersistCrashTest, AKilledPersistLeavesAFileHoldingOneWholeSnaps
     for (int killAfterMs : {0, 80}) {
         SCOPED_TRACE(killAfterMs);
         QProcess helper;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
-        helper.setProcessEnvironment(environment);
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QStringLiteral(TESSARYN_PERSO_VAULT_PERSIST_LOOP), {QCoreApplication::applicationName()});
-        ASSERT_TRUE(helper.waitForStarted(20000));
+        ASSERT_TRUE(testsupport::startLoopingChild(helper, QStringLiteral(TESSARYN_PERSO_VAULT_PERSIST_LOOP),
+                                                   m_home.path(), {QCoreApplication::applicationName()}));
 
         // The second round has started: the file holds the first one at least.
-        ASSERT_TRUE(persistCrashWaitForLine(helper, "persisting 2"));
+        ASSERT_TRUE(testsupport::waitForChildLine(helper, "persisting 2"));
         QElapsedTimer sinceStart;
         sinceStart.start();
         while (sinceStart.elapsed() < killAfterMs) QThread::yieldCurrentThread();
