@@ -20,21 +20,29 @@ using OnDemandKind = JsonOnDemand::Kind;
 // Each reads one field's value as eventfield::read would accept it, and returns
 // false (the caller then leaves the quick path) on anything else.
 
-bool readField(JsonOnDemand& json, OnDemandValue& value, int, QString& out) {
+// A field's secrecy: the texts of fields that are not secret may be shared
+// between events (JsonOnDemand::sharedText); a secret's never are.
+enum class EventFieldText { Secret, Shareable };
+
+QString readerText(JsonOnDemand& json, OnDemandValue& value, EventFieldText texts) {
+    return texts == EventFieldText::Shareable ? json.sharedText(value) : json.text(value);
+}
+
+bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText texts, QString& out) {
     if (json.kind(value) != OnDemandKind::String) return false;
-    out = json.text(value);
+    out = readerText(json, value, texts);
     return true;
 }
 
-bool readField(JsonOnDemand& json, OnDemandValue& value, int, std::optional<QString>& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText texts, std::optional<QString>& out) {
     switch (json.kind(value)) {
         case OnDemandKind::Null: json.null(value); out.reset(); return true;
-        case OnDemandKind::String: out = json.text(value); return true;
+        case OnDemandKind::String: out = readerText(json, value, texts); return true;
         default: return false;
     }
 }
 
-bool readField(JsonOnDemand& json, OnDemandValue& value, int, DateTimeValue& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText, DateTimeValue& out) {
     if (json.kind(value) != OnDemandKind::String) return false;
     const std::string_view raw = json.rawString(value);
     std::optional<DateTimeValue> date;
@@ -51,7 +59,7 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int, DateTimeValue& out
 }
 
 // Any number, cut toward zero, within int64 (jsonread::asTruncatingInt).
-bool readField(JsonOnDemand& json, OnDemandValue& value, int, int64_t& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText, int64_t& out) {
     if (json.kind(value) != OnDemandKind::Number) return false;
     const JsonOnDemand::Number n = json.number(value);
     if (const auto* i = std::get_if<int64_t>(&n)) {
@@ -69,14 +77,14 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int, int64_t& out) {
     return true;
 }
 
-bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, QStringList& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, EventFieldText texts, QStringList& out) {
     if (json.kind(value) != OnDemandKind::Array) return false;
     JsonOnDemand::Array array = json.array(value, depth);
     QStringList list;
     bool ok = true;
     json.forEachElement(array, [&](OnDemandValue& element) {
         if (json.kind(element) != OnDemandKind::String) return ok = false;
-        list.append(json.text(element));
+        list.append(readerText(json, element, texts));
         return true;
     });
     if (!ok) return false;
@@ -84,7 +92,7 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, QStringList&
     return true;
 }
 
-bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, std::vector<OpaqueJson>& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, EventFieldText, std::vector<OpaqueJson>& out) {
     if (json.kind(value) != OnDemandKind::Array) return false;
     JsonOnDemand::Array array = json.array(value, depth);
     std::vector<OpaqueJson> list;
@@ -99,7 +107,7 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, std::vector<
     return true;
 }
 
-bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, OpaqueJson& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, EventFieldText, OpaqueJson& out) {
     if (json.kind(value) != OnDemandKind::Object) return false;
     out = OpaqueJson(json.build(value, depth));
     return true;
@@ -128,7 +136,7 @@ bool readBoundedInt(JsonOnDemand& json, OnDemandValue& value, int64_t low, int64
 }
 
 // TotpUrlDescriptor::readOptional: null or absent, or {"s", "a"?, "d"?, "p"?}.
-bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, std::optional<TotpUrlDescriptor>& out) {
+bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, EventFieldText, std::optional<TotpUrlDescriptor>& out) {
     switch (json.kind(value)) {
         case OnDemandKind::Null: json.null(value); out.reset(); return true;
         case OnDemandKind::Object: break;
@@ -141,9 +149,9 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, std::optiona
     json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& member) {
         if (key.escaped) return ok = false;
         if (key.raw == "s") {
-            ok = hasSecret = readField(json, member, depth + 1, d.secret);
+            ok = hasSecret = readField(json, member, depth + 1, EventFieldText::Secret, d.secret);
         } else if (key.raw == "a") {
-            ok = readField(json, member, depth + 1, d.algorithm);
+            ok = readField(json, member, depth + 1, EventFieldText::Shareable, d.algorithm);
         } else if (key.raw == "d") {
             ok = readBoundedInt(json, member, TotpUrlDescriptor::kMinDigits, TotpUrlDescriptor::kMaxDigits, d.digits);
         } else if (key.raw == "p") {
@@ -174,20 +182,30 @@ std::optional<TessarynEvent> readEventKind(JsonOnDemand& json, JsonOnDemand::Obj
     constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(fields)>>;
     std::array<bool, count + 1> seen{};
     bool ok = true;
+    int tags = 0;
     json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
         if (key.escaped) return ok = false;
         bool matched = false;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             ((!matched && key.raw == std::get<I>(fields).key
                   ? (matched = true, seen[I] = true,
-                     ok = readField(json, value, depth + 1, event.*(std::get<I>(fields).member)))
+                     ok = readField(json, value, depth + 1,
+                                    std::get<I>(fields).secret ? EventFieldText::Secret : EventFieldText::Shareable,
+                                    event.*(std::get<I>(fields).member)))
                   : false),
              ...);
         }(std::make_index_sequence<count>{});
-        if (!matched) json.validate(value, depth + 1);  // "T" (checked by the caller) or a name no field has
+        if (matched) return ok;
+        if (key.raw == "T") {
+            // The tag was found before this walk: it must be there once, as this kind's, unescaped.
+            ++tags;
+            if (json.kind(value) != OnDemandKind::String) return ok = false;
+            return ok = json.rawString(value) == Event::tag;
+        }
+        json.validate(value, depth + 1);  // a name no field has
         return ok;
     });
-    if (!ok) return std::nullopt;
+    if (!ok || tags != 1) return std::nullopt;
     bool complete = true;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((complete = complete && (seen[I] || isOptionalEventField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)),
@@ -213,32 +231,66 @@ const std::unordered_map<std::string_view, EventKindReader>& eventKindReaders() 
     return readers;
 }
 
+bool eventTagIsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view eventTagTrimmedEnd(std::string_view text) {
+    while (!text.empty() && eventTagIsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The value of a last member "T" holding a string without escapes, from the
+// text of an event's object ({...,"T":"tag"} as this system writes it); empty
+// when the object does not end that way. A guess that the reader checks.
+std::string_view trailingEventTag(std::string_view object) {
+    if (object.empty() || object.back() != '}') return {};
+    object = eventTagTrimmedEnd(object.substr(0, object.size() - 1));
+    if (object.empty() || object.back() != '"') return {};
+    object.remove_suffix(1);
+    const std::size_t open = object.rfind('"');
+    if (open == std::string_view::npos || open == 0 || object[open - 1] == '\\') return {};
+    const std::string_view tag = object.substr(open + 1);
+    if (tag.find('\\') != std::string_view::npos) return {};
+    object = eventTagTrimmedEnd(object.substr(0, open));
+    if (object.empty() || object.back() != ':') return {};
+    object = eventTagTrimmedEnd(object.substr(0, object.size() - 1));
+    constexpr std::string_view kTagKey = "\"T\"";
+    if (object.size() <= kTagKey.size() || object.substr(object.size() - kTagKey.size()) != kTagKey) return {};
+    object = eventTagTrimmedEnd(object.substr(0, object.size() - kTagKey.size()));
+    if (object.empty() || (object.back() != ',' && object.back() != '{')) return {};
+    return tag;
+}
+
 }  // namespace
 
 TessarynEvent TessarynEventReader::readSafe(JsonOnDemand& json, JsonOnDemand::Object& object, int depth) {
-    // First look: the tag, the last "T" as in a parsed object. Values are only
-    // skipped here; the second walk checks them.
-    std::string_view tag;
-    int tags = 0;
+    const auto& readers = eventKindReaders();
+    // First look: the tag. This system writes it last, so it is first guessed
+    // from the end of the object's text, which is only skipped over; the
+    // kind's reader then checks it. Otherwise the members are walked for the
+    // last "T", as in a parsed object, their values only skipped.
+    std::string_view tag = trailingEventTag(json.skim(object));
+    auto reader = readers.find(tag);
     bool quick = true;
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
-        if (key.escaped) return quick = false;
-        if (key.raw == "T") {
-            ++tags;
-            if (json.kind(value) != OnDemandKind::String) return quick = false;
-            tag = json.rawString(value);
-            if (std::memchr(tag.data(), '\\', tag.size()) != nullptr) return quick = false;
-        }
-        return true;
-    });
-    if (quick && tags == 1) {
-        const auto& readers = eventKindReaders();
-        if (const auto reader = readers.find(tag); reader != readers.end()) {
-            json.rewind(object);
-            if (std::optional<TessarynEvent> event = reader->second(json, object, depth)) return std::move(*event);
-        }
+    if (reader == readers.end()) {
+        int tags = 0;
+        json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
+            if (key.escaped) return quick = false;
+            if (key.raw == "T") {
+                ++tags;
+                if (json.kind(value) != OnDemandKind::String) return quick = false;
+                tag = json.rawString(value);
+                if (std::memchr(tag.data(), '\\', tag.size()) != nullptr) return quick = false;
+            }
+            return true;
+        });
+        json.rewind(object);
+        quick = quick && tags == 1;
+        reader = readers.find(tag);
+    }
+    if (quick && reader != readers.end()) {
+        if (std::optional<TessarynEvent> event = reader->second(json, object, depth)) return std::move(*event);
+        json.rewind(object);
     }
     // Anything unusual: the tree, read by the tolerant reader (same result, same report).
-    json.rewind(object);
     return TessarynEvent::fromJsonSafe(json.buildObject(object, depth));
 }

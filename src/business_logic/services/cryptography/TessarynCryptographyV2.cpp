@@ -14,6 +14,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -258,6 +259,63 @@ std::size_t decodeBase64Field(std::string_view field, unsigned char* out, std::s
 
 std::size_t base64Capacity(std::size_t fieldLength) { return fieldLength / 4 * 3 + 3; }
 
+// Standard base64 digits' values; 0x80 marks every other byte.
+constexpr std::array<unsigned char, 256> kPublicBase64Digits = [] {
+    std::array<unsigned char, 256> digits{};
+    digits.fill(0x80);
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i) digits[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
+    return digits;
+}();
+
+// decodeBase64Field for bytes that are no secret (a box is ciphertext): the
+// same results and the same refusals (only groups of four digits, the last one
+// may end in "==" or "=" with its unused bits zero, nothing after it), decoded
+// a group at a time through a table instead of libsodium's constant-time
+// digit by digit, several times faster on the megabytes of a large vault.
+std::size_t decodePublicBase64Field(std::string_view field, unsigned char* out, std::size_t capacity,
+                                    const char* what) {
+    const auto refuse = [what]() -> std::size_t { throw CryptoInputError(std::string(what) + " is not valid base64"); };
+    if (field.size() % 4 != 0) return refuse();
+    if (field.empty()) return 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(field.data());
+    const std::size_t groups = field.size() / 4;
+    if (groups * 3 > capacity + 2) return refuse();  // never with base64Capacity
+    unsigned char* to = out;
+    for (std::size_t g = 0; g + 1 < groups; ++g, in += 4, to += 3) {
+        const unsigned a = kPublicBase64Digits[in[0]], b = kPublicBase64Digits[in[1]], c = kPublicBase64Digits[in[2]],
+                       d = kPublicBase64Digits[in[3]];
+        if ((a | b | c | d) & 0x80) return refuse();
+        const unsigned v = a << 18 | b << 12 | c << 6 | d;
+        to[0] = static_cast<unsigned char>(v >> 16);
+        to[1] = static_cast<unsigned char>(v >> 8);
+        to[2] = static_cast<unsigned char>(v);
+    }
+    // The last group, which may be padded.
+    const unsigned a = kPublicBase64Digits[in[0]], b = kPublicBase64Digits[in[1]];
+    if ((a | b) & 0x80) return refuse();
+    if (in[2] == '=') {
+        if (in[3] != '=' || (b & 0x0F) != 0) return refuse();
+        to[0] = static_cast<unsigned char>(a << 2 | b >> 4);
+        return static_cast<std::size_t>(to - out) + 1;
+    }
+    const unsigned c = kPublicBase64Digits[in[2]];
+    if (c & 0x80) return refuse();
+    if (in[3] == '=') {
+        if ((c & 0x03) != 0) return refuse();
+        to[0] = static_cast<unsigned char>(a << 2 | b >> 4);
+        to[1] = static_cast<unsigned char>(b << 4 | c >> 2);
+        return static_cast<std::size_t>(to - out) + 2;
+    }
+    const unsigned d = kPublicBase64Digits[in[3]];
+    if (d & 0x80) return refuse();
+    const unsigned v = a << 18 | b << 12 | c << 6 | d;
+    to[0] = static_cast<unsigned char>(v >> 16);
+    to[1] = static_cast<unsigned char>(v >> 8);
+    to[2] = static_cast<unsigned char>(v);
+    return static_cast<std::size_t>(to - out) + 3;
+}
+
 PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const QString& password, std::size_t padding) {
     PasswordDecryptedBytes out;
     try {
@@ -296,8 +354,8 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const QString
 
         // The box goes straight from the text into the buffer that will hold the clear bytes.
         const std::size_t capacity = base64Capacity(fields[8].size());
-        SecretBuffer buffer(capacity + padding + 1);
-        const std::size_t boxSize = decodeBase64Field(fields[8], buffer.data(), capacity, "box");
+        SecretBuffer buffer = SecretBuffer::unfilled(capacity + padding + 1);
+        const std::size_t boxSize = decodePublicBase64Field(fields[8], buffer.data(), capacity, "box");
         if (boxSize < crypto_secretbox_MACBYTES) {
             throw CryptoInputError("box is " + std::to_string(boxSize) + " bytes, at least " +
                                    std::to_string(crypto_secretbox_MACBYTES) + " expected");

@@ -242,6 +242,31 @@ std::string_view JsonOnDemand::rawString(Value& value) {
 
 QString JsonOnDemand::text(Value& value) { return textOf(rawString(value)); }
 
+namespace {
+// sharedText's table: a power of two of slots, each holding the last short text
+// whose bytes hashed to it.
+constexpr std::size_t kSharedTextSlots = 1024;
+
+std::size_t sharedTextHash(std::string_view raw) {
+    uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
+    for (const char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+}  // namespace
+
+QString JsonOnDemand::sharedText(Value& value) {
+    const std::string_view raw = rawString(value);
+    if (raw.size() > kSharedTextMaxBytes || std::memchr(raw.data(), '\\', raw.size()) != nullptr) return textOf(raw);
+    if (!m_sharedTexts) m_sharedTexts = std::make_unique<SharedTextSlot[]>(kSharedTextSlots);
+    SharedTextSlot& slot = m_sharedTexts[sharedTextHash(raw) & (kSharedTextSlots - 1)];
+    if (slot.used && slot.size == raw.size() && std::memcmp(slot.raw, raw.data(), raw.size()) == 0) return slot.text;
+    slot.text = jsoninput::decodeUtf8(raw);
+    slot.size = static_cast<unsigned char>(raw.size());
+    slot.used = true;
+    std::memcpy(slot.raw, raw.data(), raw.size());
+    return slot.text;
+}
+
 QString JsonOnDemand::textOf(std::string_view raw) {
     if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) return jsoninput::decodeUtf8(raw);
     std::string utf8;
@@ -392,6 +417,13 @@ JsonOnDemand::Array JsonOnDemand::array(Value& value, int depth) {
 void JsonOnDemand::rewind(Object& object) {
     bool notEmpty = false;
     check(object.reset().get(notEmpty));
+}
+
+std::string_view JsonOnDemand::skim(Object& object) {
+    std::string_view raw;
+    check(object.raw_json().get(raw));
+    rewind(object);
+    return onDemandTrimmed(raw);
 }
 
 Json JsonOnDemand::build(Value& value, int depth) {

@@ -89,6 +89,11 @@ public:
     QString text(Value& value);
     // The decoded text of raw string bytes (as rawString gives them).
     QString textOf(std::string_view raw);
+    // As text(), except that short values read before through this reader with
+    // the same bytes may come back as the same shared text (one allocation for
+    // a folder identifier or a login met thousands of times). Not for secrets:
+    // a secret must never sit in this reader's table.
+    QString sharedText(Value& value);
     // The UTF-8 bytes of raw string bytes, escapes decoded, into out (cleared first).
     void utf8Of(std::string_view raw, std::string& out);
 
@@ -103,6 +108,10 @@ public:
     Array array(Value& value, int depth);
     // Back to the first member (objects can be walked again).
     void rewind(Object& object);
+    // The object's text from its opening brace to its closing one, found by
+    // skipping over it without checking its values; the object is then back
+    // at its first member, to be read.
+    std::string_view skim(Object& object);
 
     // The whole value as a JSON tree, or checked and dropped.
     Json build(Value& value, int depth);
@@ -154,6 +163,17 @@ private:
         std::unique_ptr<simdjson::ondemand::parser> m_own;
         simdjson::ondemand::parser* m_parser = nullptr;
     };
+
+    // sharedText's table: the last text read for each hash slot, with a copy
+    // of its raw bytes (compared without going back to where they were read).
+    static constexpr std::size_t kSharedTextMaxBytes = 47;
+    struct SharedTextSlot {
+        QString text;
+        unsigned char size = 0;
+        bool used = false;
+        char raw[kSharedTextMaxBytes];
+    };
+    std::unique_ptr<SharedTextSlot[]> m_sharedTexts;
 
     simdjson::padded_string m_copy;
     std::string_view m_text;  // after a leading byte-order mark

@@ -8,11 +8,17 @@
 #include <utility>
 
 SecretBuffer::SecretBuffer(std::size_t size) {
-    if (size == 0) return;
-    m_data = static_cast<unsigned char*>(sodium_malloc(size));
-    if (!m_data) throw std::bad_alloc();
-    m_size = size;
-    sodium_memzero(m_data, m_size);
+    *this = unfilled(size);
+    if (m_data) sodium_memzero(m_data, m_size);
+}
+
+SecretBuffer SecretBuffer::unfilled(std::size_t size) {
+    SecretBuffer buffer;
+    if (size == 0) return buffer;
+    buffer.m_data = static_cast<unsigned char*>(sodium_malloc(size));
+    if (!buffer.m_data) throw std::bad_alloc();
+    buffer.m_size = size;
+    return buffer;
 }
 
 SecretBuffer SecretBuffer::copyOf(const void* data, std::size_t size) {

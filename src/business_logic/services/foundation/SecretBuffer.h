@@ -18,6 +18,11 @@ public:
     // size zero bytes in guarded memory; throws std::bad_alloc when none can be had.
     explicit SecretBuffer(std::size_t size);
 
+    // size bytes in guarded memory that the caller overwrites at once: not
+    // zeroed first (libsodium fills them with a constant, never with earlier
+    // content), which spares a pass over a buffer of megabytes.
+    static SecretBuffer unfilled(std::size_t size);
+
     // A guarded copy of bytes held elsewhere (the source is left as it is).
     static SecretBuffer copyOf(const void* data, std::size_t size);
     static SecretBuffer copyOf(QByteArrayView bytes);

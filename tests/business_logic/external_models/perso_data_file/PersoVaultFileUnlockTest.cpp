@@ -37,6 +37,20 @@ protected:
 
 }  // namespace
 
+TEST_F(PersoVaultFileUnlockTest, BoxesOfEveryPaddingAreRead) {
+    // Clear texts one byte apart: boxes ending with "==", "=" and no padding.
+    for (const std::string blanks : {"", " ", "  "}) {
+        const std::string clear = kUnlockTestContent + blanks;
+        const QString encrypted = encryptForUnlockTest(QString::fromStdString(clear));
+        std::exception_ptr toReport;
+        const PersoVaultFileUnlockResult result = PersoVaultFileUnlock::decryptAndRead(
+            (encrypted + QStringLiteral("\nformatK002-backup")).toUtf8(), QStringLiteral("pw"), toReport);
+        EXPECT_FALSE(toReport);
+        ASSERT_TRUE(result.isSuccess);
+        EXPECT_EQ(result.content->toJsonString(), kUnlockTestContent);
+    }
+}
+
 TEST_F(PersoVaultFileUnlockTest, GivesTheContentAndTheBackupPart) {
     const QString encrypted = encryptForUnlockTest(QString::fromUtf8(kUnlockTestContent));
     const QByteArray file = (encrypted + QStringLiteral("\nformatK002-backup")).toUtf8();
@@ -69,6 +83,19 @@ TEST_F(PersoVaultFileUnlockTest, MalformedTextsFailAsTheTextDecryptionFails) {
         "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce.left(31) + "-" + box,
         "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + QString::fromLatin1(QByteArray(10, 'B').toBase64()),
         "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-",
+        // Boxes that are not canonical base64.
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.chopped(1),
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.chopped(2),
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.chopped(4) + "Qh==",
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.chopped(4) + "QkN=",
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.chopped(4) + "Q===",
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.chopped(4) + "QkJ*",
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.chopped(4) + "Qg=B",
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box + "=",
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box + "QkJC",
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.left(4) + "=" + box.mid(5),
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-" + box.left(8) + " " + box.mid(9),
+        "formatP003-argon2id13-2-67108864-" + salt + "---" + nonce + "-====",
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());

@@ -143,6 +143,16 @@ TEST(TessarynEventReader, OddMapsGiveTheTreeReadersResultAndReport) {
         R"({"elId":"1_1","accountData":[{"a":1},2],"date":"2024-03-05T14:07:09.000","T":"editConnectorAccountData"})",
         R"({"elId":"1_1","note":"\ud83d","date":"2024-03-05T14:07:09.000","T":"editSecureCodeNote"})",
         R"({"elId":"1_1","note":"\ufeffn","date":"2024-03-05T14:07:09.000","T":"editSecureCodeNote"})",
+        // Tags found from the end of the text, or not.
+        " { \"elId\" : \"1_1\" , \"name\":\"n\",\"parentID\":\"0_0\" ,\n \"T\" \t: \"createFolder\" \r\n} ",
+        R"({"elId":"1_1","name":"n\",\"T\":\"deleteFolder","parentID":"0_0","T":"createFolder"})",
+        R"({"elId":"1_1","parentID":"0_0","name":"\",\"T\":\"createFolder"})",
+        R"({"elId":"1_1","name":"n","parentID":"0_0","x":{"T":"createFolder"}})",
+        R"({"elId":"1_1","name":"n","T":"createFolder","parentID":"T"})",
+        R"({"T":"createFolder","elId":"1_1","name":"n","parentID":"0_0","T":"createFolder"})",
+        R"({"elId":"1_1","name":"n","parentID":"0_0","T":"createFolderX"})",
+        R"({"elId":"1_1","name":"n","parentID":"0_0","T":""})",
+        R"({"elId":"1_1","name":"n","parentID":"0_0","TT":"createFolder"})",
     };
     for (const std::string& map : maps) {
         SCOPED_TRACE(map);

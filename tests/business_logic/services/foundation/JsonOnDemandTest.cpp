@@ -142,3 +142,25 @@ TEST(JsonOnDemand, ReadersAliveTogetherReadTheirOwnTexts) {
     EXPECT_THROW(onDemandTree(""), JsonSyntaxError);
     EXPECT_EQ(onDemandTree(R"({"after":true})"), parseJson(R"({"after":true})"));
 }
+
+// Equal short texts come back as one shared text; every other text is read as text() reads it.
+TEST(JsonOnDemand, SharedTextsReadAsTexts) {
+    const std::string longText(60, 'x');
+    JsonOnDemand wrapped(R"({"l":["0_0","a\"b","0_0","é😀","a\"b","0_1",")" + longText + R"(",")" + longText + R"(",""]})");
+    JsonOnDemand::Object object = wrapped.rootObject();
+    std::vector<QString> texts;
+    wrapped.forEachField(object, [&](const JsonOnDemand::Key&, JsonOnDemand::Value& value) {
+        JsonOnDemand::Array array = wrapped.array(value, 2);
+        wrapped.forEachElement(array, [&](JsonOnDemand::Value& element) {
+            texts.push_back(wrapped.sharedText(element));
+            return true;
+        });
+        return true;
+    });
+    wrapped.finish();
+    const std::vector<QString> expected = {"0_0", "a\"b", "0_0", QString::fromUtf8("é😀"), "a\"b", "0_1",
+                                           QString::fromStdString(longText), QString::fromStdString(longText), ""};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(texts[0].constData(), texts[2].constData());  // one allocation for both
+    EXPECT_NE(texts[0].constData(), texts[5].constData());
+}
