@@ -45,6 +45,15 @@ endif()
 set(TESSARYN_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information option of the sanitizer build")
 add_compile_options(${TESSARYN_SANITIZE_DEBUG_INFO})
 
+# UndefinedBehaviorSanitizer's runtime linked into each program instead of as a
+# shared library: its shared form brings a second copy of the sanitizer runtime's
+# tables (6 MB of zeroed data) that the leak check scans at every exit, about a
+# third of a test program's start-up. The checks and their reports are the same.
+check_linker_flag(CXX "-static-libubsan" TESSARYN_HAVE_STATIC_UBSAN)
+if(TESSARYN_HAVE_STATIC_UBSAN)
+  add_link_options(-static-libubsan)
+endif()
+
 # A faster linker than the default one: lld, else gold.
 check_linker_flag(CXX "-fuse-ld=lld" TESSARYN_HAVE_LLD)
 if(TESSARYN_HAVE_LLD)

@@ -34,9 +34,14 @@ log="$tool/compiler.log"
 cat >"$tool/cxx" <<EOF
 #!/bin/sh
 [ -n "\${TESSARYN_COST_LOG:-}" ] || exec "$cxx" "\$@"
-kind=link
-for a in "\$@"; do case "\$a" in -c|-E) kind=compile; break ;; esac; done
-exec /usr/bin/time -a -o "\$TESSARYN_COST_LOG" -f "\$kind %e %U %S" "$cxx" "\$@"
+kind=link out=-
+prev=
+for a in "\$@"; do
+  case "\$a" in -c|-E) kind=compile ;; esac
+  [ "\$prev" = -o ] && out=\$a
+  prev=\$a
+done
+exec /usr/bin/time -a -o "\$TESSARYN_COST_LOG" -f "\$kind %e %U %S \$out" "$cxx" "\$@"
 EOF
 chmod +x "$tool/cxx"
 
@@ -62,11 +67,12 @@ echo "configure:            $(awk -v w="$cw" -v u="$cu" -v s="$cs" 'BEGIN {print
 echo "compiler CPU:         $(sum compile)"
 echo "link CPU:             $(sum link)"
 echo "whole build:          $(awk -v w="$bw" -v u="$bu" -v s="$bs" 'BEGIN {printf "%.1f min wall, %.1f CPU-min (moc, rcc and archives included)", w/60, (u+s)/60}')"
-if [ -f "$build/.ninja_log" ]; then
-  echo "longest build steps (wall s):"
-  awk -F'\t' 'NR>1 {d=($2-$1)/1000; o=$4; sub(".*/", "", o); printf "  %7.1f  %s\n", d, o}' \
-    "$build/.ninja_log" | sort -rn | head -5
-fi
+echo "costliest compiler calls (CPU s, wall s, object):"
+awk '$1=="compile" {o=$5; sub("^.*CMakeFiles/", "", o); sub("\\.dir/", ": ", o); printf "  %7.1f %7.1f  %s\n", $3+$4, $2, o}' \
+  "$log" | sort -rn | head -"${TOP:-8}"
+echo "compiler CPU by target (CPU-min):"
+awk '$1=="compile" {o=$5; sub("^.*CMakeFiles/", "", o); sub("\\.dir/.*", "", o); c[o]+=$3+$4}
+  END {for (t in c) printf "  %7.1f  %s\n", c[t]/60, t}' "$log" | sort -rn
 
 # Test programs: every executable under tests/ whose name ends in _tests.
 mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -perm -u+x -name '*_tests' | sort)

@@ -3,6 +3,7 @@
 #include "business_logic/external_models/tessaryn_event/TaggedUnion.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 // Every kind's reader, writer, hash and text form are instantiated here only.
@@ -11,7 +12,33 @@ namespace {
 
 const QString kClassName = QStringLiteral("TessarynEvent");
 
+template <std::size_t I>
+TessarynEventVariant tessarynEventFromKind(void* event) {
+    using Kind = std::variant_alternative_t<I, TessarynEventVariant>;
+    return TessarynEventVariant(std::in_place_index<I>, std::move(*static_cast<Kind*>(event)));
+}
+
+template <std::size_t... I>
+constexpr auto tessarynEventKindMakers(std::index_sequence<I...>) {
+    return std::array<TessarynEventVariant (*)(void*), sizeof...(I)>{&tessarynEventFromKind<I>...};
+}
+
 }  // namespace
+
+TessarynEvent::TessarynEvent(std::size_t kind, void* event)
+    : m_event([&] {
+          static constexpr auto makers =
+              tessarynEventKindMakers(std::make_index_sequence<std::variant_size_v<TessarynEventVariant>>{});
+          return makers[kind](event);
+      }()) {}
+
+TessarynEvent::TessarynEvent(const TessarynEvent& other) = default;
+TessarynEvent::TessarynEvent(TessarynEvent&& other) noexcept(
+    std::is_nothrow_move_constructible_v<TessarynEventVariant>) = default;
+TessarynEvent& TessarynEvent::operator=(const TessarynEvent& other) = default;
+TessarynEvent& TessarynEvent::operator=(TessarynEvent&& other) noexcept(
+    std::is_nothrow_move_assignable_v<TessarynEventVariant>) = default;
+TessarynEvent::~TessarynEvent() = default;
 
 TessarynEvent TessarynEvent::fromJson(const Json& object) {
     return taggedunion::readByTag<TessarynEvent, TessarynEventVariant>(object, "TessarynEvent");

@@ -80,6 +80,15 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 // No event kind: a handler set that accepts it has a catch-all handler.
 struct NotAnEvent {};
 
+// The position of T among the variant's kinds (without instantiating the variant).
+template <class T, class... Ts>
+constexpr std::size_t kindIndex(const std::variant<Ts...>*) {
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    for (std::size_t i = 0; i < sizeof...(Ts); ++i)
+        if (same[i]) return i;
+    return sizeof...(Ts);
+}
+
 }  // namespace tessaryn_event_detail
 
 template <class E>
@@ -88,7 +97,18 @@ concept TessarynEventKind = tessaryn_event_detail::IsAlternative<std::decay_t<E>
 class TessarynEvent {
 public:
     template <TessarynEventKind E>
-    TessarynEvent(E event) : m_event(std::move(event)) {}  // NOLINT: implicit by design
+    TessarynEvent(E event)  // NOLINT: implicit by design
+        : TessarynEvent(tessaryn_event_detail::kindIndex<E>(static_cast<const TessarynEventVariant*>(nullptr)),
+                        &event) {}
+
+    // Copied, moved and destroyed in TessarynEvent.cpp only, like the kinds'
+    // construction: the variant's members for every kind are compiled once, not
+    // in every file that makes, copies or keeps events.
+    TessarynEvent(const TessarynEvent& other);
+    TessarynEvent(TessarynEvent&& other) noexcept(std::is_nothrow_move_constructible_v<TessarynEventVariant>);
+    TessarynEvent& operator=(const TessarynEvent& other);
+    TessarynEvent& operator=(TessarynEvent&& other) noexcept(std::is_nothrow_move_assignable_v<TessarynEventVariant>);
+    ~TessarynEvent();
 
     // Strict reader: the kind named by "T", read field by field. Raises
     // JsonTypeError (missing key, null, wrong type), JsonFormatError (bad date,
@@ -139,6 +159,9 @@ public:
     QString toString() const;
 
 private:
+    // Moves the event of the variant's kind number `kind` out of `event`.
+    TessarynEvent(std::size_t kind, void* event);
+
     TessarynEventVariant m_event;
 };
 
