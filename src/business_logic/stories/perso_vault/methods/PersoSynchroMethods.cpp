@@ -16,11 +16,15 @@
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <sodium.h>
 
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -56,9 +60,9 @@ QString persoSyncEncrypt(const TessarynEvent& event, const SecretBuffer& key) {
     return text;
 }
 
-// The event of a payload; none when it does not decrypt under the key or does
-// not hold a JSON object.
-std::optional<TessarynEvent> persoSyncDecrypt(const QString& encryptedData, const SecretBuffer& key) {
+// The JSON object of a payload; none when it does not decrypt under the key
+// or does not hold a JSON object. Thread-safe (no report, no shared state).
+std::optional<Json> persoSyncDecrypt(const QString& encryptedData, const SecretBuffer& key) {
     DecryptionResult result;
     try {
         result = TessarynCryptographyV2::decryptWithSecretKey(encryptedData, key.view());
@@ -67,15 +71,27 @@ std::optional<TessarynEvent> persoSyncDecrypt(const QString& encryptedData, cons
     }
     if (!result.isSuccess || !result.decryptedText) return std::nullopt;
     QByteArray clear = result.decryptedText->toUtf8();
-    std::optional<TessarynEvent> event;
+    std::optional<Json> object;
     try {
-        const Json json = parseJson(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
-        if (json.is_object()) event.emplace(TessarynEvent::fromJsonSafe(json));
+        Json json = parseJson(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
+        if (json.is_object()) object.emplace(std::move(json));
     } catch (const std::exception&) {
         // not JSON: like a payload that does not decrypt
     }
     sodium_memzero(clear.data(), static_cast<std::size_t>(clear.size()));
-    return event;
+    return object;
+}
+
+// Above this many fetched events (a first synchronisation, a long absence),
+// the payloads are decrypted and parsed in a worker.
+constexpr std::size_t kPersoSyncWorkerThreshold = 256;
+
+std::vector<std::optional<Json>> persoSyncDecryptAll(const std::vector<ServerEventResponse>& events,
+                                                     const SecretBuffer& key) {
+    std::vector<std::optional<Json>> objects;
+    objects.reserve(events.size());
+    for (const ServerEventResponse& event : events) objects.push_back(persoSyncDecrypt(event.encryptedData, key));
+    return objects;
 }
 
 }  // namespace
@@ -175,9 +191,22 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
                                           QString(), QStringLiteral("event index out of range"));
             }
         }
-        for (const ServerEventResponse& served : fetched.events) {
-            std::optional<TessarynEvent> event = persoSyncDecrypt(served.encryptedData, key);
-            if (!event) {
+    }
+    std::vector<std::optional<Json>> objects;
+    if (fetched.events.size() > kPersoSyncWorkerThreshold) {
+        // The key and the payloads are copied in; the objects come out.
+        auto keyCopy = std::make_shared<SecretBuffer>(SecretBuffer::copyOf(key.view()));
+        auto future = QtConcurrent::run(
+            [events = fetched.events, keyCopy] { return persoSyncDecryptAll(events, *keyCopy); });
+        objects = co_await future;
+    } else {
+        objects = persoSyncDecryptAll(fetched.events, key);
+    }
+    {
+        RawPersoVaultContent& content = requireRawContent();
+        for (std::size_t i = 0; i < fetched.events.size(); ++i) {
+            const ServerEventResponse& served = fetched.events[i];
+            if (!objects[i]) {
                 // Left out: the index shows among the missing ones and another
                 // device uploads it again. Reported once, without content.
                 if (m_unreadableServerEvents.firstTime(syncId + u'#' + QString::number(served.eventIndex))) {
@@ -186,8 +215,9 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
                 }
                 continue;
             }
-            PersoSyncQueueRules::applyServerEvent(content.eventQueue, *event);
-            content.eventList.insert_or_assign(served.eventIndex, std::move(*event));
+            TessarynEvent event = TessarynEvent::fromJsonSafe(*objects[i]);
+            PersoSyncQueueRules::applyServerEvent(content.eventQueue, event);
+            content.eventList.insert_or_assign(served.eventIndex, std::move(event));
         }
     }
 
