@@ -504,3 +504,31 @@ TEST_F(PersoSynchroTest, ACleanUpThatFailsIsReportedAndKeepsTheFile) {
     EXPECT_EQ(reportsUnder(QStringLiteral("cleanUpRemovedSharedVault")), 1u);
     EXPECT_TRUE(PersoSharedVaultPersistor::hasFile(1, QStringLiteral("1_5")));
 }
+
+// ---- server answers out of bounds and large batches ------------------------
+
+TEST_F(PersoSynchroTest, AnEventIndexFarAboveTheLogIsRefusedAndNothingIsStored) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    fake.state().vault(vaultId).log[1'000'001] = {encrypted(three()[0]), fake.state().clock, 2};
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    expectFailure<UnexpectedApiResult>(engine->launchDeviceSynchro());
+    EXPECT_TRUE(engine->rawContent->eventList.empty());
+    EXPECT_EQ(fileOf().eventQueue, three());
+    EXPECT_EQ(fake.countOf(kSyncUpdateRoute), 0u);
+}
+
+TEST_F(PersoSynchroTest, ALargeFirstBatchIsReadInAWorkerAndStoredWhole) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    std::vector<TessarynEvent> events;
+    for (int i = 0; i < 300; ++i) {
+        events.push_back(account(QStringLiteral("2_%1").arg(i), QStringLiteral("p%1").arg(i)));
+        fake.state().appendEvent(vaultId, encrypted(events.back()), 2);
+    }
+    fake.garbleNext(1, 7);
+    auto engine = engineOf(1, deviceContent(1, vaultId));
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(engine->rawContent->eventList.size(), 299u);
+    EXPECT_EQ(engine->rawContent->eventList.at(299), events[299]);
+    EXPECT_EQ(fake.bodiesOf(kSyncStatusRoute).back()["missingEventIds"], Json::array({7}));
+    EXPECT_EQ(fileOf().eventList.size(), 299u);
+}
