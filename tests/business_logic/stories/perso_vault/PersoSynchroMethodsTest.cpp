@@ -14,6 +14,7 @@
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
 #include "business_logic/services/foundation/JsonRead.h"
+#include "support/CrashChild.h"
 #include "support/FakePersonalServer.h"
 
 #include <chrono>
@@ -531,4 +532,33 @@ TEST_F(PersoSynchroTest, ALargeFirstBatchIsReadInAWorkerAndStoredWhole) {
     EXPECT_EQ(engine->rawContent->eventList.at(299), events[299]);
     EXPECT_EQ(fake.bodiesOf(kSyncStatusRoute).back()["missingEventIds"], Json::array({7}));
     EXPECT_EQ(fileOf().eventList.size(), 299u);
+}
+
+// ---- crash --------------------------------------------------------------------
+
+// T3: the child dies after the server stored its upload and before it wrote
+// anything more: the file written before the upload holds the queue and the
+// counter, so the reopened vault settles the queue by the duplicate rule and
+// its next id is a new one.
+TEST_F(PersoSynchroTest, AChildKilledAfterTheServerStoredItsUploadNeverReissuesAnId) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE),
+                                  qEnvironmentVariable("XDG_DATA_HOME"),
+                                  QCoreApplication::applicationName(), fake.origin(),
+                                  QStringLiteral("sync-new-account"), QStringList{vaultId, kSyncCode, kSyncKey});
+    fake.whenApplied(kSyncUpdateRoute, [&](const Json&) { child.kill(); });
+    child.start();
+    child.waitForExit();
+    ASSERT_TRUE(child.crashed());
+    ASSERT_EQ(fake.state().vault(vaultId).log.size(), 1u);
+
+    auto engine = engineOf(1, fileOf());
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_TRUE(engine->rawContent->eventQueue.empty());
+    EXPECT_EQ(fake.state().vault(vaultId).log.size(), 1u);
+    const QString next = engine->_nextElementID();
+    for (const TessarynEvent& event : serverEvents(vaultId)) {
+        if (const auto* created = event.getIf<InternetAccountCreationEvent>()) EXPECT_NE(created->elId, next);
+    }
+    EXPECT_EQ(next, QStringLiteral("1_1"));
 }
