@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 struct DeviceSyncStatusResponse {
@@ -30,10 +31,29 @@ struct DeviceStatus {
     QString appVersion;
     DateTimeValue createdAt;
     DateTimeValue activeAt;
+    // Behind the most advanced device of the same answer and missing events.
+    bool late = false;
+    // Reserved for the device tiles; always false, left out of equality and hash.
+    bool reservedFlag = false;
 
-    bool operator==(const DeviceStatus&) const = default;
+    bool operator==(const DeviceStatus& other) const {
+        return deviceIndex == other.deviceIndex && appVersion == other.appVersion && createdAt == other.createdAt &&
+               activeAt == other.activeAt && late == other.late;
+    }
 
+    // One status on its own: not late.
     static DeviceStatus fromResponse(const DeviceSyncStatusResponse& response);
+    // The statuses of one answer, in its order: a device is late when its
+    // "lastEventIndex" is below the highest of the answer and its
+    // "missingEventIndices" is not empty. An empty answer has no highest index:
+    // EmptyDeviceStatusListException.
+    static std::vector<DeviceStatus> fromResponses(const std::vector<DeviceSyncStatusResponse>& responses);
+};
+
+// The server listed no device of the vault (not even this one).
+class EmptyDeviceStatusListException : public std::runtime_error {
+public:
+    EmptyDeviceStatusListException() : std::runtime_error("The server listed no device of the vault.") {}
 };
 
 template <>

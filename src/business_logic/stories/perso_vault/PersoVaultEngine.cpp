@@ -147,8 +147,18 @@ QCoro::Task<> PersoVaultEngine::_persist() {
     PersoVaultFileSnapshot snapshot{*rawContent, SecretBuffer::copyOf(password.view()),
                                     encryptedMasterPasswordBackup(),
                                     !password.constantTimeEquals(SecretBuffer::fromUtf8(defaultMasterPassword()))};
+    std::vector<TessarynEvent> queue = rawContent->eventQueue;
+    const int64_t counter = rawContent->metadata.lastElementIndex;
     auto writing = m_fileWriter->write(std::move(snapshot));
     co_await std::move(writing);
+    m_writtenQueue = std::move(queue);
+    m_writtenElementCounter = counter;
+}
+
+bool PersoVaultEngine::queueChangedSinceLastWrite() const {
+    if (!rawContent) return false;
+    return !m_writtenQueue || *m_writtenQueue != rawContent->eventQueue ||
+           m_writtenElementCounter != rawContent->metadata.lastElementIndex;
 }
 
 // ---- lock -----------------------------------------------------------------------
@@ -169,6 +179,8 @@ void PersoVaultEngine::runLockSteps() {
     m_encryptedMasterPasswordBackup = SecretBuffer();
     passwordOccurences = {};
     m_fileWriter->forgetKey();
+    m_writtenQueue.reset();
+    m_writtenElementCounter = -1;
 
     setValue(std::make_shared<const PersoVaultStateLocked>());
 
@@ -195,10 +207,6 @@ QCoro::Task<> PersoVaultEngine::setupAuthenticationWithoutBiometrics() {
 QStringList PersoVaultEngine::getDevicesHavingOtherMasterPassword() const {
     persoEngineNotYet("getDevicesHavingOtherMasterPassword");
 }
-QCoro::Task<std::vector<DeviceStatus>> PersoVaultEngine::getDeviceSyncStatuses() {
-    persoEngineNotYet("getDeviceSyncStatuses");
-}
-bool PersoVaultEngine::isCurrentDevice(int64_t) const { persoEngineNotYet("isCurrentDevice"); }
 QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::generateDevicePairingCode() {
     persoEngineNotYet("generateDevicePairingCode");
 }

@@ -36,6 +36,8 @@
 #include <vector>
 
 class PersoVaultFileWriter;
+class SyncScope;
+class TessarynApi;
 
 // A shared-vault id that names no shared vault of the vault.
 TESSARYN_PLAIN_EXCEPTION(UnknownSharedVaultException, ProgrammingError);
@@ -123,6 +125,37 @@ public:
     // Trusted contacts (methods/TrustedContactMethods.cpp).
     void _refreshTrustedContactList();
 
+    // Device synchronisation (methods/PersoSynchroMethods.cpp). Each entry
+    // point takes syncLock; the forms taking a SyncScope run nested in the
+    // caller's section. A device synchronisation reports its failure under
+    // "PersoSynchroMethods.launchDeviceSynchro", writes the vault file and
+    // passes the failure on.
+    QCoro::Task<> launchDeviceSynchro();
+    QCoro::Task<> launchDeviceSynchro(const SyncScope& outer);
+    // launchDeviceSynchro, then the state rebuilt (also when it failed).
+    QCoro::Task<> launchDeviceSynchroThenRefreshState();
+    // Registers the vault on the personal server when it has no sync id yet
+    // (an empty id counts as none), then writes the file.
+    QCoro::Task<> _ensureVaultServerRegistration(const SyncScope& scope);
+    // The queue rules for one server event (PersoSyncQueueRules).
+    void _dropLocalDuplicatedEvents(const TessarynEvent& serverEvent);
+    void _resolveEditionConflicts(std::string_view kind, const QString& elementId, const DateTimeValue& date);
+    template <TessarynEventKind T>
+    void _resolveEditionConflicts(const QString& elementId, const DateTimeValue& date) {
+        _resolveEditionConflicts(T::tag, elementId, date);
+    }
+    // The one-time forced update of the contacts' backups (built with the
+    // contacts' backups; does nothing yet and writes no setting).
+    QCoro::Task<> _forceUpdateBackupsIfNeeded();
+    // For each stored drop of a shared vault, the clean-up of its file with the
+    // values of its stored creation; then the state rebuilt.
+    QCoro::Task<> cleanUpRemovedSharedVaults();
+
+    // Devices (methods/PersoVaultDevices.cpp).
+    // Queues "removeDevice", synchronises (a failure ends it, the event stays
+    // queued), then asks the server to revoke the device.
+    QCoro::Task<> revokeDevice(int64_t deviceIndex);
+
     // ---- built by later method groups ------------------------------------
 
     bool hasPassword() const override;
@@ -135,6 +168,12 @@ public:
     QCoro::Task<PhysicalDataTransferDTO> generateDevicePairingCode() override;
 
 private:
+    // The registered personal server client (ProgrammingError when none is).
+    static std::shared_ptr<TessarynApi> personalServerApi();
+    QCoro::Task<> runDeviceSynchroSteps(const SyncScope& scope);
+    // True when the queue or the element counter differ from the last write.
+    bool queueChangedSinceLastWrite() const;
+
     // The steps of a lock, run inside syncLock.
     void runLockSteps();
     // The shared vault registered under the id; UnknownSharedVaultException otherwise.
@@ -153,6 +192,13 @@ private:
     RefusedEventReports m_refusedEvents;
     // Shared-vault creations already reported as unusable.
     OncePerRun m_refusedSharedVaults;
+    // Server events whose payload did not decrypt to an object, and drops of
+    // shared vaults never created, already reported.
+    OncePerRun m_unreadableServerEvents;
+    OncePerRun m_orphanSharedVaultDrops;
+    // The queue and element counter of the last write of the file.
+    std::optional<std::vector<TessarynEvent>> m_writtenQueue;
+    int64_t m_writtenElementCounter = -1;
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
 };

@@ -75,6 +75,46 @@ TEST(PersoVaultEventsResponse, ReadsEventsAndRefusesTheWholeReplyOnAnyBadPart) {
         EXPECT_EQ(outcomeOf([&] { PersoVaultEventsResponse::fromJson(c.json); }), c.outcome) << c.json;
 }
 
+// Late: behind the most advanced device of the answer and missing something.
+TEST(DeviceSyncStatusResponse, LateFlagOfAnAnswer) {
+    const auto at = *DateTimeValue::fromUtcFields(2024, 3, 5, 14);
+    const auto device = [&](int64_t index, int64_t last, std::vector<int64_t> missing) {
+        return DeviceSyncStatusResponse{index, QStringLiteral("6.1.0"), last, std::move(missing), at, at};
+    };
+    struct Case {
+        const char* name;
+        std::vector<DeviceSyncStatusResponse> answer;
+        std::vector<bool> late;
+    };
+    const Case cases[] = {
+        {"40, 40, 37 missing [38]: only the third", {device(1, 40, {}), device(2, 40, {}), device(3, 37, {38})},
+         {false, false, true}},
+        {"40, 40, 37 missing nothing: none", {device(1, 40, {}), device(2, 40, {}), device(3, 37, {})},
+         {false, false, false}},
+        {"the most advanced device missing events is not late", {device(1, 40, {5}), device(2, 39, {})},
+         {false, false}},
+        {"one device alone", {device(1, -1, {0})}, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DeviceStatus> statuses = DeviceStatus::fromResponses(c.answer);
+        ASSERT_EQ(statuses.size(), c.late.size());
+        for (std::size_t i = 0; i < statuses.size(); ++i) {
+            EXPECT_EQ(statuses[i].deviceIndex, c.answer[i].deviceIndex);
+            EXPECT_EQ(statuses[i].late, c.late[i]) << i;
+            EXPECT_FALSE(statuses[i].reservedFlag);
+        }
+    }
+    EXPECT_THROW(DeviceStatus::fromResponses({}), EmptyDeviceStatusListException);
+    // The reserved flag does not take part in equality; the late flag does.
+    DeviceStatus a = DeviceStatus::fromResponse(device(1, 3, {}));
+    DeviceStatus b = a;
+    b.reservedFlag = true;
+    EXPECT_EQ(a, b);
+    b.late = true;
+    EXPECT_NE(a, b);
+}
+
 TEST(DeviceSyncStatusResponse, StrictIntegersAndDates) {
     const auto r = DeviceSyncStatusResponse::fromMap(parseJson(
         R"({"deviceIndex":2,"appVersion":"6.1.0","lastEventIndex":12,"missingEventIndices":[3,7],)"

@@ -218,8 +218,6 @@ TEST_F(PersoVaultEngineTest, MembersOfLaterGroupsRaiseNotImplementedNamingTheMem
         {"setupAuthenticationWithBiometrics", [&] { (void)engine->setupAuthenticationWithBiometrics(); }},
         {"setupAuthenticationWithoutBiometrics", [&] { (void)engine->setupAuthenticationWithoutBiometrics(); }},
         {"getDevicesHavingOtherMasterPassword", [&] { (void)engine->getDevicesHavingOtherMasterPassword(); }},
-        {"getDeviceSyncStatuses", [&] { (void)engine->getDeviceSyncStatuses(); }},
-        {"isCurrentDevice", [&] { (void)engine->isCurrentDevice(3); }},
         {"generateDevicePairingCode", [&] { (void)engine->generateDevicePairingCode(); }},
     };
     for (const auto& [member, call] : open) {

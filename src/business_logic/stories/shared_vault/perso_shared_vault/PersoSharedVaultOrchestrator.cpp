@@ -1,12 +1,14 @@
 #include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
 
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
 #include "business_logic/services/Utf8.h"
 #include "business_logic/services/cryptography/CryptoErrors.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -211,4 +213,30 @@ void PersoSharedVaultOrchestrator::_refreshVaultRecipientList() {
     for (const auto& entry : c.eventList) visit(entry.second);
     for (const TessarynEvent& event : c.eventQueue) visit(event);
     _recipients = std::move(list);
+}
+
+QCoro::Task<> PersoSharedVaultOrchestrator::cleanUpRemovedSharedVault(int64_t vaultIndex, QString elId,
+                                                                      QString syncID, QString syncAuthCode,
+                                                                      int64_t currentDeviceIndex, QString serverId) {
+    std::exception_ptr failure;
+    try {
+        if (PersoSharedVaultPersistor::hasFile(vaultIndex, elId)) {
+            const auto api = ServiceRegistry::instance().get<TessarynApi>();
+            if (!api) throw LateInitializationError("TessarynApi");
+            auto acknowledging = api->acknowledgeSharedVaultRevocation(
+                PersoVaultServerAccess{syncID, syncAuthCode, currentDeviceIndex}, serverId);
+            co_await std::move(acknowledging);
+            auto deleting = PersoSharedVaultPersistor::deleteFile(vaultIndex, elId);
+            co_await std::move(deleting);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) reportException(failure, QStringLiteral("cleanUpRemovedSharedVault"));
+}
+
+QCoro::Task<> PersoSharedVaultOrchestrator::cleanUpForRemoval() {
+    const auto self = shared_from_this();
+    auto cleaning = cleanUpRemovedSharedVault(vaultIndex, elId, syncID, syncAuthCode, currentDeviceIndex, serverId);
+    co_await std::move(cleaning);
 }

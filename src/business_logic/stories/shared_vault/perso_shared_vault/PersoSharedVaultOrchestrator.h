@@ -75,6 +75,17 @@ public:
     // Writes the content, encrypted under the key, to the file.
     QCoro::Task<> _persistSharedVault();
 
+    // The clean-up of a shared vault this user no longer belongs to: when its
+    // file still exists, the personal server is told with
+    // "acknowledge-shared-vault-revocation" (the personal vault's credentials,
+    // the shared vault's serverId), then the file is deleted. Never fails: an
+    // error is reported under "cleanUpRemovedSharedVault".
+    static QCoro::Task<> cleanUpRemovedSharedVault(int64_t vaultIndex, QString elId, QString syncID,
+                                                   QString syncAuthCode, int64_t currentDeviceIndex,
+                                                   QString serverId);
+    // The same with this shared vault's own values.
+    QCoro::Task<> cleanUpForRemoval();
+
     // Walks the log and the queue: recipients rebuilt; owners and the own index
     // only ever added to by additions (see the class's notes in the .cpp).
     void _refreshVaultRecipientList();

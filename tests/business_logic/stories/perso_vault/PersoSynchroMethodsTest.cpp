@@ -1,0 +1,564 @@
+// The device synchronisation, the device statuses and the clean-up of dropped
+// shared vaults against the fake personal server: each case checks the vault
+// file (decrypted) and what the server holds.
+
+#include "business_logic/stories/perso_vault/PersoVaultEngineTestFixture.h"
+
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
+#include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
+#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
+#include "business_logic/services/foundation/JsonRead.h"
+#include "support/CrashChild.h"
+#include "support/FakePersonalServer.h"
+
+#include <chrono>
+#include <algorithm>
+
+using namespace enginetest;
+using testsupport::FakePersonalServer;
+using testsupport::FaultTiming;
+using testsupport::InsertedMapFault;
+using testsupport::runTask;
+
+namespace {
+
+const QString kSyncCode = QStringLiteral("sync-code-1");
+// Standard base64 of 32 bytes of 0x02.
+const QString kSyncKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
+const QString kSyncUpdateRoute = QStringLiteral("update-perso-vault-events");
+const QString kSyncGetRoute = QStringLiteral("get-perso-vault-events");
+const QString kSyncStatusRoute = QStringLiteral("update-device-sync-status");
+const QString kSyncContext = QStringLiteral("PersoSynchroMethods.launchDeviceSynchro");
+constexpr std::chrono::milliseconds kSyncInactivity{1500};
+
+DateTimeValue syncTestAt(int hour, int minute) { return *DateTimeValue::fromLocalFields(2024, 6, 1, hour, minute); }
+
+class PersoSynchroTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        HttpTransportSettings settings;
+        settings.deployment = DeploymentSettings{fake.origin(), QStringLiteral("127.0.0.1"), QString()};
+        settings.jsonConnectTimeout = std::chrono::seconds(10);
+        settings.headerConnectTimeout = std::chrono::seconds(10);
+        settings.proxyTestConnectTimeout = std::chrono::seconds(10);
+        settings.inactivityTimeout = kSyncInactivity;
+        runTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
+        ServiceRegistry::instance().registerService<TessarynApi>(
+            std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), fake.origin()));
+    }
+    void TearDown() override {
+        testsupport::drainEvents();
+        ServiceRegistry::instance().unregisterService<TessarynApi>();
+        ProxiedRequest::tearDownProxy();
+        EngineTest::TearDown();
+    }
+
+    // A content of device `device` of the server vault `syncId` (none: not registered yet).
+    static RawPersoVaultContent deviceContent(int64_t device, std::optional<QString> syncId,
+                                              const std::vector<TessarynEvent>& queue = {}) {
+        RawPersoVaultContent content = RawPersoVaultContent::virgin();
+        content.eventQueue = queue;
+        content.metadata = content.metadata.withCurrentDeviceIndex(device)
+                               .withSyncID(std::move(syncId))
+                               .withSyncAuthCode(kSyncCode)
+                               .withSyncKey(kSyncKey);
+        return content;
+    }
+
+    // An unlocked engine of that vault index.
+    std::shared_ptr<PersoVaultEngine> engineOf(int64_t vaultIndex, RawPersoVaultContent content) {
+        auto engine = PersoVaultEngine::virgin({vaultIndex, QStringLiteral("Perso %1").arg(vaultIndex)});
+        engine->rawContent = std::move(content);
+        engine->setMasterPassword(QStringLiteral("correct horse"));
+        engine->_rebuildFullState();
+        return engine;
+    }
+
+    // The content the vault file holds.
+    RawPersoVaultContent fileOf(int64_t vaultIndex = 1) const {
+        std::exception_ptr toReport;
+        PersoVaultFileUnlockResult result = PersoVaultFileUnlock::decryptAndRead(
+            readBytes(QStringLiteral("vault%1.DATA.txt").arg(vaultIndex)), QStringLiteral("correct horse"), toReport);
+        if (!result.isSuccess || !result.content) throw std::runtime_error("the vault file does not open");
+        return *result.content;
+    }
+    bool hasFile(int64_t vaultIndex = 1) const {
+        return exists(QStringLiteral("vault%1.DATA.txt").arg(vaultIndex));
+    }
+
+    // The events the server holds, decrypted, in index order.
+    std::vector<TessarynEvent> serverEvents(const QString& vaultId) {
+        const QByteArray key = QByteArray::fromBase64(kSyncKey.toLatin1());
+        std::vector<TessarynEvent> events;
+        for (const QString& payload : fake.state().vault(vaultId).payloads()) {
+            const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(payload, key);
+            EXPECT_TRUE(clear.isSuccess);
+            events.push_back(TessarynEvent::fromJson(parseJson(clear.decryptedText->toStdString())));
+        }
+        return events;
+    }
+    QString encrypted(const TessarynEvent& event) const {
+        return TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(event.toJson().dump()),
+                                                            QByteArray::fromBase64(kSyncKey.toLatin1()));
+    }
+
+    template <class E>
+    void expectFailure(QCoro::Task<> task) {
+        try {
+            runTask(std::move(task));
+            ADD_FAILURE() << "no failure";
+        } catch (const E&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "unexpected failure: " << e.what();
+        }
+    }
+
+    std::size_t reportsUnder(const QString& context) const {
+        std::size_t n = 0;
+        for (const auto& report : m_reporter->reports) n += report.context == context ? 1 : 0;
+        return n;
+    }
+
+    std::vector<TessarynEvent> three() const {
+        return {account(QStringLiteral("1_0"), QStringLiteral("p0")), account(QStringLiteral("1_1"), QStringLiteral("p1")),
+                account(QStringLiteral("1_2"), QStringLiteral("p2"))};
+    }
+
+    FakePersonalServer fake;
+};
+
+}  // namespace
+
+TEST_F(PersoSynchroTest, AVaultCreatedOfflineRegistersUploadsItsQueueAndWritesTheFile) {
+    auto engine = engineOf(1, deviceContent(1, QString(), three()));
+    runTask(engine->launchDeviceSynchro());
+
+    ASSERT_EQ(fake.countOf(QStringLiteral("create-perso-vault")), 1u);
+    const QString vaultId = fake.state().vaults.begin()->first;
+    EXPECT_EQ(serverEvents(vaultId), three());
+    EXPECT_EQ(engine->rawContent->metadata.syncID, vaultId);
+    EXPECT_TRUE(engine->rawContent->eventQueue.empty());
+    const RawPersoVaultContent file = fileOf();
+    EXPECT_EQ(file.metadata.syncID, vaultId);
+    EXPECT_TRUE(file.eventQueue.empty());
+    EXPECT_EQ(file.eventList.size(), 3u);
+    const Json status = fake.bodiesOf(kSyncStatusRoute).back();
+    EXPECT_EQ(status["lastEventIndex"], 2);
+    EXPECT_EQ(status["missingEventIds"], Json::array());
+    EXPECT_EQ(fake.countOf(QStringLiteral("get-device-sync-statuses")), 0u);  // no current vault
+    EXPECT_EQ(m_reporter->reports.size(), 0u);
+}
+
+TEST_F(PersoSynchroTest, NothingQueuedNothingFetchedSendsNoUploadAndWritesNothing) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId));
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(fake.countOf(kSyncUpdateRoute), 0u);
+    EXPECT_EQ(fake.countOf(kSyncStatusRoute), 1u);
+    EXPECT_FALSE(hasFile());
+    EXPECT_EQ(fake.bodiesOf(kSyncStatusRoute).back()["lastEventIndex"], -1);
+}
+
+// T1: the server fails before storing anything.
+TEST_F(PersoSynchroTest, AServerErrorBeforeTheUploadKeepsTheWholeQueueOnDiskAndTheNextSyncSendsItOnce) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    fake.serverErrorNext(kSyncUpdateRoute, FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(engine->launchDeviceSynchro());
+    EXPECT_EQ(reportsUnder(kSyncContext), 1u);
+    EXPECT_EQ(fileOf().eventQueue, three());
+    EXPECT_TRUE(fake.state().vault(vaultId).log.empty());
+
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(serverEvents(vaultId), three());
+    EXPECT_TRUE(fileOf().eventQueue.empty());
+}
+
+// T2: the server stores the events, then its answer is lost.
+TEST_F(PersoSynchroTest, AnAnswerLostAfterTheServerStoredTheEventsIsSettledByTheDuplicateRule) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePersonalServer&)> fault;
+    };
+    const std::vector<Case> cases{
+        {"500 after storing", [](FakePersonalServer& f) { f.serverErrorNext(kSyncUpdateRoute, FaultTiming::afterEffect); }},
+        // The network layer resends a POST whose connection dropped before any
+        // answer once by itself: both attempts are stored, both answers lost.
+        {"connection dropped after storing", [](FakePersonalServer& f) { f.dropConnectionAfterEffectNext(kSyncUpdateRoute, 2); }},
+    };
+    int64_t vaultIndex = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString vaultId = fake.state().createVault(kSyncCode);
+        auto engine = engineOf(vaultIndex, deviceContent(1, vaultId, three()));
+        c.fault(fake);
+        try {
+            runTask(engine->launchDeviceSynchro());
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(fileOf(vaultIndex).eventQueue, three());
+        const std::size_t uploads = fake.countOf(kSyncUpdateRoute);
+
+        runTask(engine->launchDeviceSynchro());
+        EXPECT_EQ(fake.countOf(kSyncUpdateRoute), uploads);  // nothing sent again
+        EXPECT_TRUE(engine->rawContent->eventQueue.empty());
+        EXPECT_TRUE(fileOf(vaultIndex).eventQueue.empty());
+        const std::vector<TessarynEvent> held = serverEvents(vaultId);
+        for (const TessarynEvent& event : three()) {
+            EXPECT_NE(std::find(held.begin(), held.end(), event), held.end());
+        }
+        EXPECT_EQ(held.size() % 3, 0u);
+        ++vaultIndex;
+    }
+}
+
+// T5: the server acknowledges fewer events than were sent.
+TEST_F(PersoSynchroTest, AShortMapFailsKeepsAndWritesTheQueueAndTheNextSyncAddsNoDuplicate) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    fake.insertedMapFaultNext(InsertedMapFault::shortMap);
+    expectFailure<IncompleteServerUpdateException>(engine->launchDeviceSynchro());
+    EXPECT_EQ(reportsUnder(kSyncContext), 1u);
+    EXPECT_EQ(engine->rawContent->eventQueue, three());
+    EXPECT_EQ(fileOf().eventQueue, three());
+
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(serverEvents(vaultId), three());
+    EXPECT_TRUE(fileOf().eventQueue.empty());
+    EXPECT_EQ(fake.countOf(kSyncUpdateRoute), 1u);
+}
+
+TEST_F(PersoSynchroTest, AReorderedMapIsAcceptedAndAWrongKeyedOneRefused) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    fake.insertedMapFaultNext(InsertedMapFault::reordered);
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(engine->rawContent->eventList.at(2), three()[2]);
+
+    engine->addEvent(account(QStringLiteral("1_3"), QStringLiteral("p3")));
+    fake.insertedMapFaultNext(InsertedMapFault::wrongKey);
+    try {
+        runTask(engine->launchDeviceSynchro());
+        ADD_FAILURE() << "no failure";
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(fileOf().eventQueue.size(), 1u);
+}
+
+TEST_F(PersoSynchroTest, AnHtmlPageWithStatus200IsAServerError) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    fake.htmlPageNext(kSyncUpdateRoute, FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(engine->launchDeviceSynchro());
+    EXPECT_EQ(fileOf().eventQueue, three());
+}
+
+// T9: the device was revoked.
+TEST_F(PersoSynchroTest, ARevokedDeviceFailsReportsWritesTheFileAndChangesNothingElse) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    const RawPersoVaultContent before = *engine->rawContent;
+    fake.deviceRevokedNext(kSyncGetRoute);
+    expectFailure<PersoDeviceRevokedException>(engine->launchDeviceSynchro());
+    EXPECT_EQ(reportsUnder(kSyncContext), 1u);
+    EXPECT_EQ(*engine->rawContent, before);
+    EXPECT_EQ(fileOf(), before);
+    EXPECT_EQ(fake.countOf(kSyncUpdateRoute), 0u);
+    EXPECT_TRUE(fake.state().vault(vaultId).log.empty());
+}
+
+TEST_F(PersoSynchroTest, ALockedVaultFailsAtOnceReportsAndWritesNothing) {
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    expectFailure<VaultLockedException>(engine->launchDeviceSynchro());
+    EXPECT_EQ(reportsUnder(kSyncContext), 1u);
+    EXPECT_FALSE(hasFile());
+    EXPECT_EQ(fake.http().requestCount(), 0u);
+}
+
+TEST_F(PersoSynchroTest, HeldIndexesWithGapsAreReportedMissingAndOnlyHeldOnesReuploaded) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    RawPersoVaultContent content = deviceContent(1, vaultId);
+    const std::vector<TessarynEvent> events = three();
+    for (int64_t index : {0, 1, 3, 6}) {
+        const TessarynEvent event = account(QStringLiteral("2_%1").arg(index), QStringLiteral("p"));
+        content.eventList.emplace(index, event);
+        fake.state().vault(vaultId).log[index] = {encrypted(event), fake.state().clock, 2};
+    }
+    // Another device misses 3 and 5.
+    fake.state().vault(vaultId).devices[2] = {QStringLiteral("7.3.1"), 6, {3, 5}, fake.state().clock,
+                                              fake.state().clock, false};
+    auto engine = engineOf(1, std::move(content));
+    runTask(engine->launchDeviceSynchro());
+    const Json status = fake.bodiesOf(kSyncStatusRoute).back();
+    EXPECT_EQ(status["lastEventIndex"], 6);
+    EXPECT_EQ(status["missingEventIds"], (Json::array({2, 4, 5})));
+    const Json upload = fake.bodiesOf(kSyncUpdateRoute).back();
+    ASSERT_EQ(upload["encryptedMissingEvents"].size(), 1u);
+    EXPECT_EQ(upload["encryptedMissingEvents"][0]["eventIndex"], 3);
+    EXPECT_EQ(upload["encryptedEventsQueue"], Json::array());
+}
+
+TEST_F(PersoSynchroTest, AnOlderQueuedEditLosesToTheServersAndANewerOneIsUploadedAfterIt) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    const QString code = QStringLiteral("2_5");
+    fake.state().appendEvent(vaultId, encrypted(SecureCodeNameEditionEvent{code, QStringLiteral("server"), syncTestAt(10, 5)}), 2);
+    auto older = engineOf(1, deviceContent(1, vaultId, {SecureCodeNameEditionEvent{code, QStringLiteral("mine"), syncTestAt(10, 0)}}));
+    runTask(older->launchDeviceSynchro());
+    EXPECT_TRUE(older->rawContent->eventQueue.empty());
+    EXPECT_EQ(fake.state().vault(vaultId).log.size(), 1u);
+    EXPECT_EQ(fake.countOf(kSyncUpdateRoute), 0u);
+
+    const TessarynEvent newer = SecureCodeNameEditionEvent{code, QStringLiteral("newer"), syncTestAt(10, 10)};
+    auto other = engineOf(2, deviceContent(3, vaultId, {newer}));
+    runTask(other->launchDeviceSynchro());
+    EXPECT_EQ(serverEvents(vaultId).back(), newer);
+}
+
+TEST_F(PersoSynchroTest, GarbageForOneDeviceIsReportedMissingReuploadedByAnotherAndReceived) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto a = engineOf(1, deviceContent(1, vaultId));
+    std::vector<TessarynEvent> four = three();
+    four.push_back(account(QStringLiteral("2_3"), QStringLiteral("p3")));
+    auto b = engineOf(2, deviceContent(2, vaultId, four));
+    runTask(b->launchDeviceSynchro());
+    fake.garbleNext(1, 2);
+    runTask(a->launchDeviceSynchro());
+    EXPECT_FALSE(a->rawContent->eventList.contains(2));
+    EXPECT_EQ(fake.bodiesOf(kSyncStatusRoute).back()["missingEventIds"], Json::array({2}));
+    EXPECT_EQ(reportsUnder(kSyncContext), 1u);  // reported once, without content
+
+    runTask(b->launchDeviceSynchro());
+    EXPECT_EQ(fake.bodiesOf(kSyncUpdateRoute).back()["encryptedMissingEvents"][0]["eventIndex"], 2);
+    runTask(a->launchDeviceSynchro());
+    EXPECT_EQ(a->rawContent->eventList.at(2), three()[2]);
+    EXPECT_EQ(fake.bodiesOf(kSyncStatusRoute).back()["missingEventIds"], Json::array());
+}
+
+TEST_F(PersoSynchroTest, TwoDevicesExchangeEditsAndEndWithEqualLogs) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto a = engineOf(1, deviceContent(1, vaultId, {account(QStringLiteral("1_0"), QStringLiteral("a"))}));
+    auto b = engineOf(2, deviceContent(2, vaultId, {account(QStringLiteral("2_0"), QStringLiteral("b"))}));
+    runTask(a->launchDeviceSynchro());
+    runTask(b->launchDeviceSynchro());
+    a->addEvent(InternetAccountNameEditionEvent{QStringLiteral("2_0"), QStringLiteral("renamed"), syncTestAt(11, 0)});
+    runTask(a->launchDeviceSynchro());
+    runTask(b->launchDeviceSynchro());
+    runTask(a->launchDeviceSynchro());
+    EXPECT_EQ(a->rawContent->eventList, b->rawContent->eventList);
+    EXPECT_EQ(a->rawContent->eventList.size(), 3u);
+    EXPECT_TRUE(a->rawContent->eventQueue.empty());
+    EXPECT_TRUE(b->rawContent->eventQueue.empty());
+}
+
+// T6: an edit queued while the upload is in flight stays for the next time.
+TEST_F(PersoSynchroTest, AnEditQueuedDuringTheUploadStaysQueuedAndGoesNextTime) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    fake.delayNext(kSyncUpdateRoute, std::chrono::milliseconds(300));
+    auto running = engine->launchDeviceSynchro();
+    testsupport::spinUntil([&] { return fake.countOf(kSyncUpdateRoute) == 1; });
+    const TessarynEvent late = account(QStringLiteral("1_3"), QStringLiteral("late"));
+    engine->addEvent(late);
+    runTask(std::move(running));
+    EXPECT_EQ(engine->rawContent->eventQueue, std::vector<TessarynEvent>{late});
+    EXPECT_EQ(fileOf().eventQueue, std::vector<TessarynEvent>{late});
+    runTask(engine->launchDeviceSynchro());
+    std::vector<TessarynEvent> all = three();
+    all.push_back(late);
+    EXPECT_EQ(serverEvents(vaultId), all);
+}
+
+// T7: a lock asked during a synchronisation waits for it.
+TEST_F(PersoSynchroTest, ALockAskedDuringASyncCompletesAfterItAndTheFileHoldsEverything) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    fake.delayNext(kSyncUpdateRoute, std::chrono::milliseconds(300));
+    auto running = engine->launchDeviceSynchro();
+    testsupport::spinUntil([&] { return fake.countOf(kSyncUpdateRoute) == 1; });
+    runTask(engine->lock());
+    EXPECT_TRUE(engine->rawContent.has_value());  // the lock waits for the section
+    runTask(std::move(running));
+    waitForLocks();
+    EXPECT_FALSE(engine->rawContent.has_value());
+    EXPECT_EQ(fileOf().eventList.size(), 3u);
+    EXPECT_TRUE(fileOf().eventQueue.empty());
+}
+
+// A server that never answers ends the section with the inactivity error.
+TEST_F(PersoSynchroTest, ASilentServerEndsTheSyncWithATypedErrorAndTheNextWaiterRuns) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    fake.noAnswerNext(kSyncUpdateRoute, FaultTiming::beforeEffect);
+    auto running = engine->launchDeviceSynchro();
+    auto waiting = engine->launchDeviceSynchro();
+    expectFailure<InactivityTimeoutError>(std::move(running));
+    EXPECT_EQ(fileOf().eventQueue, three());
+    runTask(std::move(waiting));
+    EXPECT_EQ(serverEvents(vaultId), three());
+}
+
+TEST_F(PersoSynchroTest, ThenRefreshStateRebuildsTheStateAlsoWhenTheSyncFails) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    const int before = bridgeCalls();
+    fake.serverErrorNext(kSyncGetRoute, FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(engine->launchDeviceSynchroThenRefreshState());
+    EXPECT_EQ(bridgeCalls(), before + 1);
+}
+
+// ---- devices ------------------------------------------------------------------
+
+TEST_F(PersoSynchroTest, DeviceStatusesComeInTheServersOrderWithTheLateFlag) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto& devices = fake.state().vault(vaultId).devices;
+    const QDateTime at = fake.state().clock;
+    devices[1] = {QStringLiteral("7.3.1"), 40, {}, at, at, false};
+    devices[2] = {QStringLiteral("7.3.0"), 40, {}, at, at, false};
+    devices[4] = {QStringLiteral("7.2.0"), 37, {38}, at, at, false};
+    auto engine = engineOf(1, deviceContent(1, vaultId));
+    const std::vector<DeviceStatus> statuses = runTask(engine->getDeviceSyncStatuses());
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0].deviceIndex, 1);
+    EXPECT_EQ(statuses[2].deviceIndex, 4);
+    EXPECT_FALSE(statuses[0].late);
+    EXPECT_FALSE(statuses[1].late);
+    EXPECT_TRUE(statuses[2].late);
+    EXPECT_EQ(statuses[2].appVersion, QStringLiteral("7.2.0"));
+}
+
+TEST_F(PersoSynchroTest, OnlyThisDeviceOfAnUnlockedVaultIsTheCurrentOne) {
+    auto engine = engineOf(1, deviceContent(3, QStringLiteral("v")));
+    EXPECT_TRUE(engine->isCurrentDevice(3));
+    EXPECT_FALSE(engine->isCurrentDevice(2));
+    runTask(engine->lock());
+    waitForLocks();
+    EXPECT_FALSE(engine->isCurrentDevice(3));
+}
+
+TEST_F(PersoSynchroTest, RevokingUploadsTheRemovalBeforeAskingTheServer) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId));
+    runTask(engine->revokeDevice(2));
+    EXPECT_EQ(serverEvents(vaultId), std::vector<TessarynEvent>{DeviceRemovalEvent{2}});
+    const auto requests = fake.http().requests();
+    std::vector<QString> order;
+    for (const auto& r : requests) {
+        if (r.path.endsWith(kSyncUpdateRoute) || r.path.endsWith(QStringLiteral("revoke-device"))) order.push_back(r.path);
+    }
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_TRUE(order[0].endsWith(kSyncUpdateRoute));
+    const Json revoke = fake.bodiesOf(QStringLiteral("revoke-device")).back();
+    EXPECT_EQ(revoke["vaultId"], vaultId.toStdString());
+    EXPECT_EQ(revoke["deviceIndex"], 1);
+    EXPECT_EQ(revoke["deviceToRevokeIndex"], 2);
+}
+
+TEST_F(PersoSynchroTest, ARevocationWhoseSyncFailsAsksNothingAndKeepsTheRemovalQueued) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    auto engine = engineOf(1, deviceContent(1, vaultId));
+    fake.serverErrorNext(kSyncUpdateRoute, FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(engine->revokeDevice(2));
+    EXPECT_EQ(fake.countOf(QStringLiteral("revoke-device")), 0u);
+    EXPECT_EQ(engine->rawContent->eventQueue, std::vector<TessarynEvent>{DeviceRemovalEvent{2}});
+    EXPECT_EQ(fileOf().eventQueue, std::vector<TessarynEvent>{DeviceRemovalEvent{2}});
+}
+
+// ---- dropped shared vaults ----------------------------------------------------
+
+TEST_F(PersoSynchroTest, ADroppedSharedVaultWithAFileIsAcknowledgedAndItsFileDeletedOnce) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    const QString kept = QStringLiteral("1_4");
+    const QString gone = QStringLiteral("1_5");
+    RawPersoVaultContent content = deviceContent(1, vaultId);
+    content.eventList.emplace(0, SharedVaultCreationEvent{gone, QStringLiteral("server-gone"), kSharedKey});
+    content.eventList.emplace(1, SharedVaultCreationEvent{kept, QStringLiteral("server-kept"), kSharedKey});
+    content.eventList.emplace(2, SharedVaultDropEvent{gone});
+    content.eventList.emplace(3, SharedVaultDropEvent{QStringLiteral("1_9")});  // never created
+    runTask(PersoSharedVaultPersistor::write(1, gone, QStringLiteral("x")));
+    auto engine = engineOf(1, std::move(content));
+
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(fake.state().vault(vaultId).acknowledgedSharedVaultRevocations, std::vector<QString>{QStringLiteral("server-gone")});
+    EXPECT_FALSE(PersoSharedVaultPersistor::hasFile(1, gone));
+    EXPECT_EQ(reportsUnder(QStringLiteral("SharedVaultMethods.cleanUpRemovedSharedVaults")), 1u);
+
+    runTask(engine->launchDeviceSynchro());  // without a file nothing is sent; the orphan drop is not reported again
+    EXPECT_EQ(fake.state().vault(vaultId).acknowledgedSharedVaultRevocations.size(), 1u);
+    EXPECT_EQ(reportsUnder(QStringLiteral("SharedVaultMethods.cleanUpRemovedSharedVaults")), 1u);
+    EXPECT_TRUE(engine->sharedVaults.contains(kept));
+}
+
+TEST_F(PersoSynchroTest, ACleanUpThatFailsIsReportedAndKeepsTheFile) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    runTask(PersoSharedVaultPersistor::write(1, QStringLiteral("1_5"), QStringLiteral("x")));
+    fake.serverErrorNext(QStringLiteral("acknowledge-shared-vault-revocation"), FaultTiming::beforeEffect);
+    runTask(PersoSharedVaultOrchestrator::cleanUpRemovedSharedVault(1, QStringLiteral("1_5"), vaultId, kSyncCode, 1,
+                                                                    QStringLiteral("server-gone")));
+    EXPECT_EQ(reportsUnder(QStringLiteral("cleanUpRemovedSharedVault")), 1u);
+    EXPECT_TRUE(PersoSharedVaultPersistor::hasFile(1, QStringLiteral("1_5")));
+}
+
+// ---- server answers out of bounds and large batches ------------------------
+
+TEST_F(PersoSynchroTest, AnEventIndexFarAboveTheLogIsRefusedAndNothingIsStored) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    fake.state().vault(vaultId).log[1'000'001] = {encrypted(three()[0]), fake.state().clock, 2};
+    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
+    expectFailure<UnexpectedApiResult>(engine->launchDeviceSynchro());
+    EXPECT_TRUE(engine->rawContent->eventList.empty());
+    EXPECT_EQ(fileOf().eventQueue, three());
+    EXPECT_EQ(fake.countOf(kSyncUpdateRoute), 0u);
+}
+
+TEST_F(PersoSynchroTest, ALargeFirstBatchIsReadInAWorkerAndStoredWhole) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    std::vector<TessarynEvent> events;
+    for (int i = 0; i < 300; ++i) {
+        events.push_back(account(QStringLiteral("2_%1").arg(i), QStringLiteral("p%1").arg(i)));
+        fake.state().appendEvent(vaultId, encrypted(events.back()), 2);
+    }
+    fake.garbleNext(1, 7);
+    auto engine = engineOf(1, deviceContent(1, vaultId));
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(engine->rawContent->eventList.size(), 299u);
+    EXPECT_EQ(engine->rawContent->eventList.at(299), events[299]);
+    EXPECT_EQ(fake.bodiesOf(kSyncStatusRoute).back()["missingEventIds"], Json::array({7}));
+    EXPECT_EQ(fileOf().eventList.size(), 299u);
+}
+
+// ---- crash --------------------------------------------------------------------
+
+// T3: the child dies after the server stored its upload and before it wrote
+// anything more: the file written before the upload holds the queue and the
+// counter, so the reopened vault settles the queue by the duplicate rule and
+// its next id is a new one.
+TEST_F(PersoSynchroTest, AChildKilledAfterTheServerStoredItsUploadNeverReissuesAnId) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE),
+                                  qEnvironmentVariable("XDG_DATA_HOME"),
+                                  QCoreApplication::applicationName(), fake.origin(),
+                                  QStringLiteral("sync-new-account"), QStringList{vaultId, kSyncCode, kSyncKey});
+    fake.whenApplied(kSyncUpdateRoute, [&](const Json&) { child.kill(); });
+    child.start();
+    child.waitForExit();
+    ASSERT_TRUE(child.crashed());
+    ASSERT_EQ(fake.state().vault(vaultId).log.size(), 1u);
+
+    auto engine = engineOf(1, fileOf());
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_TRUE(engine->rawContent->eventQueue.empty());
+    EXPECT_EQ(fake.state().vault(vaultId).log.size(), 1u);
+    const QString next = engine->_nextElementID();
+    for (const TessarynEvent& event : serverEvents(vaultId)) {
+        if (const auto* created = event.getIf<InternetAccountCreationEvent>()) EXPECT_NE(created->elId, next);
+    }
+    EXPECT_EQ(next, QStringLiteral("1_1"));
+}

@@ -1,0 +1,49 @@
+// A crash child with the scenarios of the engine layer (see CrashChildRunner.h).
+//
+//   sync-new-account <vault id> <auth code> <sync key>
+//       unlocks vault 1 as device 1 of that server vault (an empty log, the
+//       password "correct horse"), creates one internet account (its id from
+//       the element counter), prints "syncing <id>", runs a device
+//       synchronisation, then prints "synced".
+
+#include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+
+#include "support/CrashChildRunner.h"
+
+namespace {
+
+QCoro::Task<int> crashChildSyncNewAccount(crashchild::Context context) {
+    if (context.arguments.size() != 3) co_return 2;
+    TessarynCryptographyV2::initSync();
+    ServiceRegistry::instance().registerService<TessarynApi>(
+        std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), context.serverOrigin));
+    auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Perso")});
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    content.metadata = content.metadata.withCurrentDeviceIndex(1)
+                           .withSyncID(context.arguments.at(0))
+                           .withSyncAuthCode(context.arguments.at(1))
+                           .withSyncKey(context.arguments.at(2));
+    engine->rawContent = std::move(content);
+    engine->setMasterPassword(QStringLiteral("correct horse"));
+    engine->_rebuildFullState();
+    const QString id = engine->_nextElementID();
+    engine->addEvent(InternetAccountCreationEvent{id, QStringLiteral("Bank"), {QStringLiteral("https://bank.test")},
+                                                  QStringLiteral("me"), QStringLiteral("secret"), std::nullopt,
+                                                  std::nullopt, QStringLiteral("0_0"),
+                                                  *DateTimeValue::fromLocalFields(2024, 6, 1, 9, 0)});
+    crashchild::marker(QStringLiteral("syncing ") + id);
+    auto syncing = engine->launchDeviceSynchro();
+    co_await std::move(syncing);
+    crashchild::marker(QStringLiteral("synced"));
+    co_return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return crashchild::runCrashChild(argc, argv, {{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount}});
+}
