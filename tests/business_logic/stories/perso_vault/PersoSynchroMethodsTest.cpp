@@ -558,7 +558,9 @@ TEST_F(PersoSynchroTest, AChildKilledAfterTheServerStoredItsUploadNeverReissuesA
     EXPECT_EQ(fake.state().vault(vaultId).log.size(), 1u);
     const QString next = engine->_nextElementID();
     for (const TessarynEvent& event : serverEvents(vaultId)) {
-        if (const auto* created = event.getIf<InternetAccountCreationEvent>()) EXPECT_NE(created->elId, next);
+        if (const auto* created = event.getIf<InternetAccountCreationEvent>()) {
+            EXPECT_NE(created->elId, next);
+        }
     }
     EXPECT_EQ(next, QStringLiteral("1_1"));
 }
