@@ -143,12 +143,18 @@ const PersoSharedVaultOrchestratorPtr& PersoVaultEngine::requireSharedVault(cons
 QCoro::Task<> PersoVaultEngine::_persist() {
     if (!rawContent) co_return;
     const auto self = shared_from_this();
+    auto writing = _writeContentSnapshot(*rawContent);
+    co_await std::move(writing);
+}
+
+QCoro::Task<> PersoVaultEngine::_writeContentSnapshot(RawPersoVaultContent content) {
+    const auto self = shared_from_this();
     const SecretBuffer& password = masterPasswordBytes();
-    PersoVaultFileSnapshot snapshot{*rawContent, SecretBuffer::copyOf(password.view()),
+    std::vector<TessarynEvent> queue = content.eventQueue;
+    const int64_t counter = content.metadata.lastElementIndex;
+    PersoVaultFileSnapshot snapshot{std::move(content), SecretBuffer::copyOf(password.view()),
                                     encryptedMasterPasswordBackup(),
                                     !password.constantTimeEquals(SecretBuffer::fromUtf8(defaultMasterPassword()))};
-    std::vector<TessarynEvent> queue = rawContent->eventQueue;
-    const int64_t counter = rawContent->metadata.lastElementIndex;
     auto writing = m_fileWriter->write(std::move(snapshot));
     co_await std::move(writing);
     m_writtenQueue = std::move(queue);

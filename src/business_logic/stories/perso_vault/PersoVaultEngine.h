@@ -156,6 +156,26 @@ public:
     // queued), then asks the server to revoke the device.
     QCoro::Task<> revokeDevice(int64_t deviceIndex);
 
+    // ---- large synchronisations (methods/PersoSyncSliceMethods.cpp) ---------
+
+    // The UI-thread work of a synchronisation over a large log, cut into
+    // slices of a few milliseconds between which the event loop runs (see
+    // PersoSyncSlice). Inside the caller's syncLock section, where the stored
+    // log cannot change.
+    // _persist with the stored log copied in slices; the queue, the counter and
+    // the rest are taken when the copy ends, and the write goes on as _persist's.
+    QCoro::Task<> _persistInSlices(const SyncScope& scope);
+    // _rebuildFullState with the logs copied in slices and the replay run in a
+    // worker; the state is published once, on this thread. When another state
+    // was published or the queue changed meanwhile, the state is rebuilt at
+    // once from the content as it now stands instead.
+    QCoro::Task<> _rebuildFullStateInSlices(const SyncScope& scope);
+    // The clean-up part of cleanUpRemovedSharedVaults, without the rebuild.
+    QCoro::Task<> _cleanUpRemovedSharedVaultFiles();
+    // The write of _persist for a content taken by the caller (its queue and
+    // counter are then the written ones).
+    QCoro::Task<> _writeContentSnapshot(RawPersoVaultContent content);
+
     // ---- built by later method groups ------------------------------------
 
     bool hasPassword() const override;

@@ -79,28 +79,31 @@ QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
         ++m_derivations;
     }
 
-    // Serialised and encrypted in a worker, from the snapshot's own copy.
+    // Serialised, encrypted and put into the file's text in a worker, from the
+    // snapshot's own copy, which the worker also releases.
     auto content = std::make_shared<const RawPersoVaultContent>(std::move(snapshot.content));
     const std::shared_ptr<const KeptKey> key = m_key;
-    auto future = QtConcurrent::run([content, key] {
-        VaultFileStage<QString> stage;
-        try {
-            std::string clear = serialise(*content);
+    auto future = QtConcurrent::run(
+        [content = std::move(content), key, backup = snapshot.encryptedMasterPasswordBackup]() mutable {
+            VaultFileStage<QString> stage;
             try {
-                stage.value = encrypt(clear, key->key);
-            } catch (...) {
+                std::string clear = serialise(*content);
+                content.reset();
+                try {
+                    stage.value = fileText(encrypt(clear, key->key), backup);
+                } catch (...) {
+                    sodium_memzero(clear.data(), clear.size());
+                    throw;
+                }
                 sodium_memzero(clear.data(), clear.size());
-                throw;
+            } catch (...) {
+                stage.failure = std::current_exception();
             }
-            sodium_memzero(clear.data(), clear.size());
-        } catch (...) {
-            stage.failure = std::current_exception();
-        }
-        return stage;
-    });
+            content.reset();
+            return stage;
+        });
     VaultFileStage<QString> encrypted = co_await future;
-    const QString text = fileText(encrypted.take(), snapshot.encryptedMasterPasswordBackup);
-
+    const QString text = encrypted.take();
     co_await PersoVaultPersistor::write(m_vaultIndex, text);
     // The flag follows the file, so that it never announces a password the file does not have.
     co_await HasPasswordPersistor::setHasPassword(m_vaultIndex, snapshot.hasPassword);

@@ -534,6 +534,105 @@ TEST_F(PersoSynchroTest, ALargeFirstBatchIsReadInAWorkerAndStoredWhole) {
     EXPECT_EQ(fileOf().eventList.size(), 299u);
 }
 
+// An answer to the fetch that cannot be taken as it stands is refused whole:
+// a typed error, nothing stored, the queue whole in memory and on disk; the
+// next answer is stored and the queue goes once.
+TEST_F(PersoSynchroTest, AMalformedFetchAnswerIsRefusedWholeAndTheNextOneStoredOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePersonalServer&)> fault;
+        std::function<bool(const std::exception&)> isExpected;
+    };
+    const auto isFormatError = [](const std::exception& e) { return dynamic_cast<const JsonFormatError*>(&e) != nullptr; };
+    const auto isUnexpected = [](const std::exception& e) { return dynamic_cast<const UnexpectedApiResult*>(&e) != nullptr; };
+    const std::vector<Case> cases{
+        {"unparseable createdAt", [](FakePersonalServer& f) { f.unparseableCreatedAtNext(kSyncGetRoute); }, isFormatError},
+        // The copy of 1 also under 3, which holds another event: which one is
+        // the log's is unknown (taking the last would lose 3's own event).
+        {"served again at a higher held index", [](FakePersonalServer& f) { f.serveAlsoAtNext(1, 3); }, isUnexpected},
+        {"served again at a lower held index", [](FakePersonalServer& f) { f.serveAlsoAtNext(2, 0); }, isUnexpected},
+    };
+    int64_t vaultIndex = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_reporter->reports.clear();
+        const QString vaultId = fake.state().createVault(kSyncCode);
+        std::vector<TessarynEvent> others;
+        for (int i = 0; i < 4; ++i) {
+            others.push_back(account(QStringLiteral("2_%1").arg(i), QStringLiteral("o%1").arg(i)));
+            fake.state().appendEvent(vaultId, encrypted(others.back()), 2);
+        }
+        auto engine = engineOf(vaultIndex, deviceContent(1, vaultId, three()));
+        c.fault(fake);
+        try {
+            runTask(engine->launchDeviceSynchro());
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(c.isExpected(e)) << e.what();
+        }
+        EXPECT_EQ(reportsUnder(kSyncContext), 1u);
+        EXPECT_TRUE(engine->rawContent->eventList.empty());
+        EXPECT_EQ(engine->rawContent->eventQueue, three());
+        EXPECT_TRUE(fileOf(vaultIndex).eventList.empty());
+        EXPECT_EQ(fileOf(vaultIndex).eventQueue, three());
+        EXPECT_EQ(fake.state().vault(vaultId).log.size(), 4u);
+
+        runTask(engine->launchDeviceSynchro());
+        std::vector<TessarynEvent> all = others;
+        const std::vector<TessarynEvent> mine = three();
+        all.insert(all.end(), mine.begin(), mine.end());
+        EXPECT_EQ(serverEvents(vaultId), all);
+        EXPECT_EQ(fileOf(vaultIndex).eventList, engine->rawContent->eventList);
+        ASSERT_EQ(engine->rawContent->eventList.size(), all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(engine->rawContent->eventList.at(static_cast<int64_t>(i)), all[i]);
+        }
+        EXPECT_TRUE(fileOf(vaultIndex).eventQueue.empty());
+        ++vaultIndex;
+    }
+}
+
+// The same event served twice at its own index is stored and applied once.
+TEST_F(PersoSynchroTest, AnEventServedTwiceAtItsIndexIsStoredOnce) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    std::vector<TessarynEvent> all;
+    for (int i = 0; i < 4; ++i) {
+        all.push_back(account(QStringLiteral("2_%1").arg(i), QStringLiteral("o%1").arg(i)));
+        fake.state().appendEvent(vaultId, encrypted(all.back()), 2);
+    }
+    // A queued copy of the doubled event is settled by the duplicate rule, once.
+    std::vector<TessarynEvent> queue = three();
+    queue.insert(queue.begin() + 1, all[1]);
+    auto engine = engineOf(1, deviceContent(1, vaultId, queue));
+    fake.serveTwiceNext(1);
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(reportsUnder(kSyncContext), 0u);
+    const std::vector<TessarynEvent> mine = three();
+    all.insert(all.end(), mine.begin(), mine.end());
+    EXPECT_EQ(serverEvents(vaultId), all);
+    ASSERT_EQ(engine->rawContent->eventList.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(engine->rawContent->eventList.at(static_cast<int64_t>(i)), all[i]);
+    }
+    EXPECT_TRUE(engine->rawContent->eventQueue.empty());
+    EXPECT_EQ(fileOf().eventList, engine->rawContent->eventList);
+    EXPECT_EQ(fake.bodiesOf(kSyncStatusRoute).back()["lastEventIndex"], 6);
+    EXPECT_EQ(fake.bodiesOf(kSyncStatusRoute).back()["missingEventIds"], Json::array());
+}
+
+TEST_F(PersoSynchroTest, DeviceStatusesWithAnUnparseableDateAreATypedError) {
+    const QString vaultId = fake.state().createVault(kSyncCode);
+    fake.state().vault(vaultId).devices[1] = {QStringLiteral("7.3.1"), 3, {}, fake.state().clock, fake.state().clock,
+                                              false};
+    auto engine = engineOf(1, deviceContent(1, vaultId));
+    fake.unparseableCreatedAtNext(QStringLiteral("get-device-sync-statuses"));
+    expectFailure<JsonFormatError>([](std::shared_ptr<PersoVaultEngine> e) -> QCoro::Task<> {
+        auto listing = e->getDeviceSyncStatuses();
+        co_await std::move(listing);
+    }(engine));
+    EXPECT_EQ(runTask(engine->getDeviceSyncStatuses()).size(), 1u);
+}
+
 // ---- crash --------------------------------------------------------------------
 
 // T3: the child dies after the server stored its upload and before it wrote

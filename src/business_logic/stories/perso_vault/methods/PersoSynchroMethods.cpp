@@ -9,11 +9,13 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/Utf8.h"
+#include "business_logic/services/cryptography/SecretKeyBatchDecryptor.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
+#include "business_logic/stories/perso_vault/PersoSyncSlice.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <QCoroFuture>
@@ -26,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 // No personal server client registered (a start-up fault).
@@ -60,38 +63,76 @@ QString persoSyncEncrypt(const TessarynEvent& event, const SecretBuffer& key) {
     return text;
 }
 
-// The JSON object of a payload; none when it does not decrypt under the key
-// or does not hold a JSON object. Thread-safe (no report, no shared state).
-std::optional<Json> persoSyncDecrypt(const QString& encryptedData, const SecretBuffer& key) {
-    DecryptionResult result;
+// The event of a payload; none when it does not decrypt under the batch's key
+// or does not hold a JSON object. The clear bytes are parsed where they were
+// opened (guarded memory) and wiped there. Thread-safe (a worker makes its own
+// decryptor; an event that is not readable is reported without content).
+std::optional<TessarynEvent> persoSyncDecrypt(const QString& encryptedData, SecretKeyBatchDecryptor& decryptor) {
+    std::optional<Json> object;
     try {
-        result = TessarynCryptographyV2::decryptWithSecretKey(encryptedData, key.view());
+        decryptor.open(encryptedData, [&object](std::string_view clear) {
+            try {
+                Json json = parseJson(clear);
+                if (json.is_object()) object.emplace(std::move(json));
+            } catch (const std::exception&) {
+                // not JSON: like a payload that does not decrypt
+            }
+        });
     } catch (const std::exception&) {
         return std::nullopt;  // not a payload of this format
     }
-    if (!result.isSuccess || !result.decryptedText) return std::nullopt;
-    QByteArray clear = result.decryptedText->toUtf8();
-    std::optional<Json> object;
-    try {
-        Json json = parseJson(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
-        if (json.is_object()) object.emplace(std::move(json));
-    } catch (const std::exception&) {
-        // not JSON: like a payload that does not decrypt
-    }
-    sodium_memzero(clear.data(), static_cast<std::size_t>(clear.size()));
-    return object;
+    if (!object) return std::nullopt;
+    return TessarynEvent::fromJsonSafe(*object);
 }
 
 // Above this many fetched events (a first synchronisation, a long absence),
-// the payloads are decrypted and parsed in a worker.
+// the answer is checked and its payloads decrypted and parsed in a worker.
 constexpr std::size_t kPersoSyncWorkerThreshold = 256;
 
-std::vector<std::optional<Json>> persoSyncDecryptAll(const std::vector<ServerEventResponse>& events,
-                                                     const SecretBuffer& key) {
-    std::vector<std::optional<Json>> objects;
-    objects.reserve(events.size());
-    for (const ServerEventResponse& event : events) objects.push_back(persoSyncDecrypt(event.encryptedData, key));
-    return objects;
+// A fetched batch, checked and read: the indexes in the order served (a copy
+// of an event served twice dropped) and their events (none: unreadable), or
+// the reason the whole answer is refused.
+struct PersoSyncReadBatch {
+    std::vector<int64_t> indexes;
+    std::vector<std::optional<TessarynEvent>> events;
+    std::optional<QString> refusal;
+};
+
+// Thread-safe. An index outside [0, ceiling], or one index served twice with
+// different payloads (which one the log holds is unknown), refuses the answer
+// before anything is decrypted; the same event served twice at one index is
+// read once.
+PersoSyncReadBatch persoSyncReadAll(const std::vector<ServerEventResponse>& events, int64_t ceiling,
+                                    QByteArrayView key) {
+    PersoSyncReadBatch batch;
+    std::unordered_map<int64_t, const QString*> seen;
+    seen.reserve(events.size());
+    std::vector<const ServerEventResponse*> kept;
+    kept.reserve(events.size());
+    for (const ServerEventResponse& event : events) {
+        if (event.eventIndex < 0 || event.eventIndex > ceiling) {
+            batch.refusal = QStringLiteral("event index out of range");
+            return batch;
+        }
+        const auto [found, isNew] = seen.emplace(event.eventIndex, &event.encryptedData);
+        if (!isNew) {
+            if (*found->second != event.encryptedData) {
+                batch.refusal = QStringLiteral("event index served twice with different payloads");
+                return batch;
+            }
+            continue;
+        }
+        kept.push_back(&event);
+    }
+    // One guarded key copy and one guarded scratch buffer for the whole batch.
+    SecretKeyBatchDecryptor decryptor(key);
+    batch.indexes.reserve(kept.size());
+    batch.events.reserve(kept.size());
+    for (const ServerEventResponse* event : kept) {
+        batch.indexes.push_back(event->eventIndex);
+        batch.events.push_back(persoSyncDecrypt(event->encryptedData, decryptor));
+    }
+    return batch;
 }
 
 }  // namespace
@@ -152,7 +193,7 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer) {
     // The queue as it now stands reaches the disk (nothing while locked).
     std::exception_ptr writeFailure;
     try {
-        auto writing = _persist();
+        auto writing = _persistInSlices(scope);
         co_await std::move(writing);
     } catch (...) {
         writeFailure = std::current_exception();
@@ -181,43 +222,51 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
     // Fetch what this device lacks.
     auto fetching = api->getPersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex,
                                              persoSyncHighestIndex(requireRawContent().eventList));
-    const PersoVaultEventsResponse fetched = co_await std::move(fetching);
-    {
-        RawPersoVaultContent& content = requireRawContent();
-        const int64_t ceiling = std::max<int64_t>(persoSyncHighestIndex(content.eventList), 0) + kPersoSyncMaxIndexGap;
-        for (const ServerEventResponse& event : fetched.events) {
-            if (event.eventIndex < 0 || event.eventIndex > ceiling) {
-                throw UnexpectedApiResult(QStringLiteral("get-perso-vault-events"), 200, QStringLiteral("OK"),
-                                          QString(), QStringLiteral("event index out of range"));
-            }
-        }
-    }
-    std::vector<std::optional<Json>> objects;
+    PersoVaultEventsResponse fetched = co_await std::move(fetching);
+    const bool fetchedAny = !fetched.events.empty();
+    const int64_t ceiling =
+        std::max<int64_t>(persoSyncHighestIndex(requireRawContent().eventList), 0) + kPersoSyncMaxIndexGap;
+    PersoSyncReadBatch batch;
     if (fetched.events.size() > kPersoSyncWorkerThreshold) {
-        // The key and the payloads are copied in; the objects come out.
+        // The key and the payloads go in (and are released there); the events come out.
         auto keyCopy = std::make_shared<SecretBuffer>(SecretBuffer::copyOf(key.view()));
-        auto future = QtConcurrent::run(
-            [events = fetched.events, keyCopy] { return persoSyncDecryptAll(events, *keyCopy); });
-        objects = co_await future;
+        auto served = std::make_shared<std::vector<ServerEventResponse>>(std::move(fetched.events));
+        auto future = QtConcurrent::run([served = std::move(served), keyCopy = std::move(keyCopy), ceiling]() mutable {
+            auto read = std::make_shared<PersoSyncReadBatch>(persoSyncReadAll(*served, ceiling, keyCopy->view()));
+            served.reset();
+            keyCopy.reset();
+            return read;
+        });
+        const std::shared_ptr<PersoSyncReadBatch> read = co_await future;
+        batch = std::move(*read);
     } else {
-        objects = persoSyncDecryptAll(fetched.events, key);
+        batch = persoSyncReadAll(fetched.events, ceiling, key.view());
+    }
+    if (batch.refusal) {
+        throw UnexpectedApiResult(QStringLiteral("get-perso-vault-events"), 200, QStringLiteral("OK"), QString(),
+                                  *batch.refusal);
     }
     {
-        RawPersoVaultContent& content = requireRawContent();
-        for (std::size_t i = 0; i < fetched.events.size(); ++i) {
-            const ServerEventResponse& served = fetched.events[i];
-            if (!objects[i]) {
+        // Stored a slice at a time (a first synchronisation brings the whole log).
+        PersoSyncSlice slice;
+        for (std::size_t i = 0; i < batch.indexes.size(); ++i) {
+            if (slice.due()) {
+                auto pausing = slice.yield();
+                co_await std::move(pausing);
+            }
+            RawPersoVaultContent& content = requireRawContent();
+            const int64_t index = batch.indexes[i];
+            if (!batch.events[i]) {
                 // Left out: the index shows among the missing ones and another
                 // device uploads it again. Reported once, without content.
-                if (m_unreadableServerEvents.firstTime(syncId + u'#' + QString::number(served.eventIndex))) {
+                if (m_unreadableServerEvents.firstTime(syncId + u'#' + QString::number(index))) {
                     reportException(std::make_exception_ptr(UnreadableServerEventError()), kDeviceSynchroContext,
-                                    {{QStringLiteral("eventIndex"), QVariant::fromValue(served.eventIndex)}});
+                                    {{QStringLiteral("eventIndex"), QVariant::fromValue(index)}});
                 }
                 continue;
             }
-            TessarynEvent event = TessarynEvent::fromJsonSafe(*objects[i]);
-            PersoSyncQueueRules::applyServerEvent(content.eventQueue, event);
-            content.eventList.insert_or_assign(served.eventIndex, std::move(event));
+            PersoSyncQueueRules::applyServerEvent(content.eventQueue, *batch.events[i]);
+            content.eventList.insert_or_assign(index, std::move(*batch.events[i]));
         }
     }
 
@@ -241,7 +290,7 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
         // Write-ahead: the queue and the element counter are on disk before the
         // server may accept them, so a crash never reissues an id.
         if (queueChangedSinceLastWrite()) {
-            auto writing = _persist();
+            auto writing = _persistInSlices(scope);
             co_await std::move(writing);
         }
         auto uploading = api->updatePersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex, items,
@@ -270,26 +319,54 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
     auto forcing = _forceUpdateBackupsIfNeeded();
     co_await std::move(forcing);
 
-    if (!fetched.events.empty() || !inserted.empty()) {
-        auto writing = _persist();
+    if (fetchedAny || !inserted.empty()) {
+        auto writing = _persistInSlices(scope);
         co_await std::move(writing);
     }
 
+    // The steps below each walk the whole log: between them (and through the
+    // missing list) the event loop runs whenever a slice is spent.
+    PersoSyncSlice walking;
     std::vector<int64_t> missing;
     int64_t highest = -1;
     {
+        // One walk of the held indexes, ascending: the gaps below the highest.
+        int64_t next = 0;
         const EventList& held = requireRawContent().eventList;
-        highest = persoSyncHighestIndex(held);
-        for (int64_t index = 0; index < highest; ++index) {
-            if (!held.contains(index)) missing.push_back(index);
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            if (walking.due()) {
+                auto pausing = walking.yield();
+                co_await std::move(pausing);
+            }
+            for (; next < it->first; ++next) missing.push_back(next);
+            next = it->first + 1;
         }
+        highest = next - 1;
     }
 
+    if (walking.due()) {
+        auto pausing = walking.yield();
+        co_await std::move(pausing);
+    }
     _refreshTrustedContactList();
+    if (walking.due()) {
+        auto pausing = walking.yield();
+        co_await std::move(pausing);
+    }
     auto refreshing = _refreshSharedVaultList();
     co_await std::move(refreshing);
-    auto cleaning = cleanUpRemovedSharedVaults();
+    if (walking.due()) {
+        auto pausing = walking.yield();
+        co_await std::move(pausing);
+    }
+    auto cleaning = _cleanUpRemovedSharedVaultFiles();
     co_await std::move(cleaning);
+    if (walking.due()) {
+        auto pausing = walking.yield();
+        co_await std::move(pausing);
+    }
+    auto rebuilding = _rebuildFullStateInSlices(scope);
+    co_await std::move(rebuilding);
 
     auto reporting =
         api->updateDeviceSyncStatus(syncId, metadata.syncAuthCode, deviceIndex, highest, std::move(missing));
@@ -314,6 +391,13 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchroThenRefreshState() {
 }
 
 QCoro::Task<> PersoVaultEngine::cleanUpRemovedSharedVaults() {
+    const auto self = shared_from_this();
+    auto cleaning = _cleanUpRemovedSharedVaultFiles();
+    co_await std::move(cleaning);
+    if (rawContent) _rebuildFullState();
+}
+
+QCoro::Task<> PersoVaultEngine::_cleanUpRemovedSharedVaultFiles() {
     const auto self = shared_from_this();
     struct Removal {
         QString elId;
@@ -350,5 +434,4 @@ QCoro::Task<> PersoVaultEngine::cleanUpRemovedSharedVaults() {
             metadata.currentDeviceIndex, removal.serverId);
         co_await std::move(cleaning);
     }
-    if (rawContent) _rebuildFullState();
 }

@@ -1,0 +1,126 @@
+// The UI-thread work of a synchronisation over a large log, in slices: the
+// vault file's snapshot and the state's inputs are copied a slice at a time,
+// the replay runs in a worker, and the copies are released there too.
+
+#include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
+#include "business_logic/stories/perso_vault/PersoSyncSlice.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A copy of a stored log, made a slice at a time. The log must not change
+// meanwhile (the caller holds syncLock, outside of which no stored log changes).
+QCoro::Task<std::shared_ptr<EventList>> persoSliceCopyLog(const EventList* source) {
+    auto copy = std::make_shared<EventList>();
+    PersoSyncSlice slice;
+    for (auto it = source->begin(); it != source->end(); ++it) {
+        if (slice.due()) {
+            auto pausing = slice.yield();
+            co_await std::move(pausing);
+        }
+        copy->emplace_hint(copy->end(), it->first, it->second);
+    }
+    co_return copy;
+}
+
+// What the replay of a worker reads: copies of the logs, the worker's own.
+struct PersoSliceReplayInputs {
+    struct SharedLog {
+        QString id;
+        std::shared_ptr<EventList> stored;
+        std::vector<TessarynEvent> queue;
+    };
+    std::shared_ptr<EventList> stored;
+    std::vector<TessarynEvent> queue;
+    std::vector<SharedLog> shared;
+};
+
+struct PersoSliceReplayOutcome {
+    PersoVaultStateUnlockedPtr state;
+    std::exception_ptr error;
+};
+
+}  // namespace
+
+QCoro::Task<> PersoVaultEngine::_persistInSlices(const SyncScope& scope) {
+    scope.requireHeld(syncLock());
+    if (!rawContent) co_return;
+    const auto self = shared_from_this();
+    auto copying = persoSliceCopyLog(&rawContent->eventList);
+    std::shared_ptr<EventList> stored = co_await std::move(copying);
+    if (!rawContent) co_return;
+    auto writing = _writeContentSnapshot(
+        RawPersoVaultContent(std::move(*stored), rawContent->eventQueue, rawContent->metadata));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope) {
+    scope.requireHeld(syncLock());
+    const auto self = shared_from_this();
+    if (!rawContent) {
+        _rebuildFullState();
+        co_return;
+    }
+    PersoVaultStatePtr published = value();
+    auto inputs = std::make_shared<PersoSliceReplayInputs>();
+    auto copying = persoSliceCopyLog(&rawContent->eventList);
+    inputs->stored = co_await std::move(copying);
+    // The shared vaults as they stand now, each kept alive while its log is copied.
+    std::vector<std::pair<QString, PersoSharedVaultOrchestratorPtr>> vaults;
+    for (const auto& [id, vault] : sharedVaults) vaults.emplace_back(id, vault);
+    for (const auto& [id, vault] : vaults) {
+        PersoSliceReplayInputs::SharedLog log{id, std::make_shared<EventList>(), {}};
+        if (vault->hasContent()) {
+            auto copyingShared = persoSliceCopyLog(&vault->content().eventList);
+            log.stored = co_await std::move(copyingShared);
+            log.queue = vault->content().eventQueue;
+        }
+        inputs->shared.push_back(std::move(log));
+    }
+    if (!rawContent) {
+        _rebuildFullState();
+        co_return;
+    }
+    inputs->queue = rawContent->eventQueue;
+    const std::vector<TessarynEvent> queueReplayed = inputs->queue;
+
+    RefusedEventReports* reports = &m_refusedEvents;  // safe from any thread; this engine outlives the worker
+    auto future = QtConcurrent::run([inputs = std::move(inputs), reports]() mutable {
+        auto outcome = std::make_shared<PersoSliceReplayOutcome>();
+        try {
+            SharedVaultEventLogs sharedLogs;
+            for (const PersoSliceReplayInputs::SharedLog& log : inputs->shared) {
+                sharedLogs.set(log.id, EventLogView(*log.stored, log.queue));
+            }
+            outcome->state = PersoVaultStateUnlocked::initWithEvents(EventLogView(*inputs->stored, inputs->queue),
+                                                                     sharedLogs, *reports);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        inputs.reset();  // the copies are released here, off the UI thread
+        return outcome;
+    });
+    const std::shared_ptr<PersoSliceReplayOutcome> outcome = co_await future;
+    if (outcome->error) std::rethrow_exception(outcome->error);
+
+    if (!rawContent || value() != published || rawContent->eventQueue != queueReplayed) {
+        // The content moved on while the worker ran: the state of what it now holds.
+        _rebuildFullState();
+        co_return;
+    }
+    PersoVaultStatePtr previous = std::move(published);  // the state now published, held here
+    setValue(outcome->state);
+    broadcastRefreshVaultsInBrowserExtensions();
+    // The state it replaces is released off the UI thread when nothing else holds it.
+    auto releasing = QtConcurrent::run([previous = std::move(previous)]() mutable { previous.reset(); });
+    (void)releasing;
+}
