@@ -168,7 +168,7 @@ public:
     // _rebuildFullState with the logs copied in slices and the replay run in a
     // worker; the state is published once, on this thread. When another state
     // was published or the queue changed meanwhile, the state is rebuilt at
-    // once from the content as it now stands instead.
+    // once from the content as it now stands instead. Nothing while locked.
     QCoro::Task<> _rebuildFullStateInSlices(const SyncScope& scope);
     // The clean-up part of cleanUpRemovedSharedVaults, without the rebuild.
     QCoro::Task<> _cleanUpRemovedSharedVaultFiles();

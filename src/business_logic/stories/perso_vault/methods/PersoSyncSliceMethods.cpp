@@ -66,10 +66,7 @@ QCoro::Task<> PersoVaultEngine::_persistInSlices(const SyncScope& scope) {
 QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope) {
     scope.requireHeld(syncLock());
     const auto self = shared_from_this();
-    if (!rawContent) {
-        _rebuildFullState();
-        co_return;
-    }
+    if (!rawContent) co_return;
     PersoVaultStatePtr published = value();
     auto inputs = std::make_shared<PersoSliceReplayInputs>();
     auto copying = persoSliceCopyLog(&rawContent->eventList);
@@ -86,10 +83,7 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
         }
         inputs->shared.push_back(std::move(log));
     }
-    if (!rawContent) {
-        _rebuildFullState();
-        co_return;
-    }
+    if (!rawContent) co_return;
     inputs->queue = rawContent->eventQueue;
     const std::vector<TessarynEvent> queueReplayed = inputs->queue;
 
@@ -112,7 +106,8 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
     const std::shared_ptr<PersoSliceReplayOutcome> outcome = co_await future;
     if (outcome->error) std::rethrow_exception(outcome->error);
 
-    if (!rawContent || value() != published || rawContent->eventQueue != queueReplayed) {
+    if (!rawContent) co_return;
+    if (value() != published || rawContent->eventQueue != queueReplayed) {
         // The content moved on while the worker ran: the state of what it now holds.
         _rebuildFullState();
         co_return;

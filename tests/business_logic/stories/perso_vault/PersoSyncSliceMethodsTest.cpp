@@ -1,0 +1,84 @@
+// The vault file and the state of a large log, made in slices inside a
+// synchronisation's section: the same file content and the same state as at
+// once, published once; a state published meanwhile is not overwritten by an
+// older one.
+
+#include "business_logic/stories/perso_vault/PersoVaultEngineTestFixture.h"
+
+#include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
+
+#include <QTimer>
+
+using namespace enginetest;
+using testsupport::runTask;
+
+namespace {
+
+class PersoSyncSliceTest : public EngineTest {
+protected:
+    // A log large enough to be cut into several slices, and one queued edit.
+    static RawPersoVaultContent largeContent() {
+        RawPersoVaultContent content = RawPersoVaultContent::virgin();
+        for (int i = 0; i < 3000; ++i) {
+            content.eventList.emplace(i, account(QStringLiteral("2_%1").arg(i), QStringLiteral("p%1").arg(i % 7)));
+        }
+        content.eventQueue = {account(QStringLiteral("1_0"), QStringLiteral("queued"))};
+        return content;
+    }
+
+    static std::vector<QString> accountIds(const PersoVaultStateUnlockedPtr& state) {
+        std::vector<QString> ids;
+        for (const InternetAccountStatePtr& account : state->internetAccounts) ids.push_back(account->id());
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(PersoSyncSliceTest, TheFileAndTheStateAreThoseOfTheWholeContentAndTheStateIsPublishedOnce) {
+    auto engine = unlocked(largeContent());
+    const PersoVaultStateUnlockedPtr atOnce = engine->unlockedState();
+    const int extensionCalls = bridgeCalls();
+    int publications = 0;
+    const Subscription counting = engine->subscribe([&publications](const PersoVaultStatePtr&) { ++publications; });
+
+    runTask([](std::shared_ptr<PersoVaultEngine> e) -> QCoro::Task<> {
+        SyncScope scope = co_await syncLock().acquire();
+        auto writing = e->_persistInSlices(scope);
+        co_await std::move(writing);
+        auto rebuilding = e->_rebuildFullStateInSlices(scope);
+        co_await std::move(rebuilding);
+    }(engine));
+
+    std::exception_ptr toReport;
+    const PersoVaultFileUnlockResult file = PersoVaultFileUnlock::decryptAndRead(
+        readBytes(QStringLiteral("vault1.DATA.txt")), QStringLiteral("correct horse"), toReport);
+    ASSERT_TRUE(file.isSuccess && file.content);
+    EXPECT_EQ(PersoVaultFileWriter::serialise(*file.content), PersoVaultFileWriter::serialise(*engine->rawContent));
+
+    EXPECT_EQ(publications, 1);
+    EXPECT_EQ(bridgeCalls(), extensionCalls + 1);
+    const PersoVaultStateUnlockedPtr sliced = engine->unlockedState();
+    ASSERT_TRUE(sliced);
+    EXPECT_NE(sliced, atOnce);
+    EXPECT_EQ(accountIds(sliced), accountIds(atOnce));
+    EXPECT_EQ(engine->getPasswordOccurencesCount(QStringLiteral("p3")), 429);  // i % 7 == 3 below 3000
+}
+
+TEST_F(PersoSyncSliceTest, AnEditPublishedWhileTheReplayRunsIsKept) {
+    auto engine = unlocked(largeContent());
+    const TessarynEvent edit = account(QStringLiteral("1_1"), QStringLiteral("meanwhile"));
+    runTask([](std::shared_ptr<PersoVaultEngine> e, TessarynEvent added) -> QCoro::Task<> {
+        SyncScope scope = co_await syncLock().acquire();
+        // A user's edit, queued and shown while the section waits on its worker.
+        QTimer::singleShot(0, [e, added] {
+            e->addEvent(added);
+            e->_rebuildFullState();
+        });
+        auto rebuilding = e->_rebuildFullStateInSlices(scope);
+        co_await std::move(rebuilding);
+    }(engine, edit));
+    const std::vector<QString> ids = accountIds(engine->unlockedState());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), QStringLiteral("1_1")), ids.end());
+    EXPECT_EQ(ids.size(), 3002u);
+}
