@@ -21,6 +21,7 @@
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
+#include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
@@ -195,6 +196,9 @@ QCoro::Task<> bootstrap(SentryErrorReporter::AppRunner runner, SentryErrorReport
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any GMP number exists: the Shamir sharing of master passwords
+    // leaves no digits behind in freed memory.
+    installGmpMemoryWiping();
     // The platform first: everything after may use it.
     TessarynCoreLinux::registerWith();
 
