@@ -5,6 +5,7 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/services/foundation/SecretBuffer.h"
 #include "business_logic/stories/pro_vault/shamir/ShamirSecretSharing.h"
 
 #include <algorithm>
@@ -45,6 +46,16 @@ int64_t shamirSaturatingAdd(int64_t a, int64_t b) {
 }
 
 }  // namespace
+
+bool ShamirBackupMethods::_shouldRecheckShamirConfigs(std::optional<DateTimeValue>& lastShamirConfigsCheckDate,
+                                                      bool forceConfigRecheck, const DateTimeValue& now) {
+    if (!forceConfigRecheck && lastShamirConfigsCheckDate.has_value() &&
+        !lastShamirConfigsCheckDate->addMicroseconds(kRecheckIntervalSeconds * 1000000).isBefore(now)) {
+        return false;
+    }
+    lastShamirConfigsCheckDate = now;
+    return true;
+}
 
 std::vector<ShamirConfigForEndUser> ShamirBackupMethods::sortedByCreatedAt(std::vector<ShamirConfigForEndUser> configs) {
     std::stable_sort(configs.begin(), configs.end(), [](const ShamirConfigForEndUser& a, const ShamirConfigForEndUser& b) {
@@ -140,13 +151,19 @@ bool ShamirBackupMethods::isSignatureValid(const ShamirConfigForEndUser& config,
 
 std::vector<ShamirHolderShare> ShamirBackupMethods::makeHolderShares(const QString& masterPassword,
                                                                      const ShamirConfigForEndUser& config) {
+    const SecretBuffer utf8 = SecretBuffer::fromUtf8(masterPassword);
+    return makeHolderShares(utf8.view(), config);
+}
+
+std::vector<ShamirHolderShare> ShamirBackupMethods::makeHolderShares(QByteArrayView masterPasswordUtf8,
+                                                                     const ShamirConfigForEndUser& config) {
     int64_t total = 0;
     for (const ShamirHolderForEndUser& holder : config.holders) {
         if (holder.nbShares < 0) throw ShamirSharingError(QStringLiteral("a holder has a negative number of shares"));
         total = shamirSaturatingAdd(total, holder.nbShares);
     }
     if (total > kMaxTotalShares) throw ShamirSharingError(QStringLiteral("the configuration asks for too many shares"));
-    const std::vector<QString> shares = ShamirSecretSharing::split(masterPassword, total, config.minShares);
+    const std::vector<QString> shares = ShamirSecretSharing::split(masterPasswordUtf8, total, config.minShares);
 
     std::vector<ShamirHolderShare> result;
     result.reserve(config.holders.size());
@@ -191,11 +208,5 @@ ShamirConfigsCheckGate::ShamirConfigsCheckGate(Clock clock)
     : m_clock(clock ? std::move(clock) : Clock([] { return DateTimeValue::now(); })) {}
 
 bool ShamirConfigsCheckGate::_shouldRecheckShamirConfigs(bool forceConfigRecheck) {
-    const DateTimeValue now = m_clock();
-    if (!forceConfigRecheck && m_lastCheck.has_value() &&
-        !m_lastCheck->addMicroseconds(ShamirBackupMethods::kRecheckIntervalSeconds * 1000000).isBefore(now)) {
-        return false;
-    }
-    m_lastCheck = now;
-    return true;
+    return ShamirBackupMethods::_shouldRecheckShamirConfigs(m_lastCheck, forceConfigRecheck, m_clock());
 }

@@ -14,6 +14,7 @@
 #include "business_logic/services/cryptography/Base64KeyPair.h"
 #include "business_logic/services/foundation/DateTimeValue.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +28,14 @@ public:
     static constexpr int64_t kMaxTotalShares = 10000;
     // The configurations are fetched again at most once in this many seconds, unless forced.
     static constexpr int64_t kRecheckIntervalSeconds = 3600;
+
+    // The hourly gate on the orchestrator's lastShamirConfigsCheckDate: true
+    // when the configurations are to be fetched now (forced, never checked, or
+    // the last check more than kRecheckIntervalSeconds before now), and then
+    // records now. The time is recorded before the fetch, so a failed fetch
+    // also waits an hour unless forced.
+    static bool _shouldRecheckShamirConfigs(std::optional<DateTimeValue>& lastShamirConfigsCheckDate,
+                                            bool forceConfigRecheck, const DateTimeValue& now);
 
     // The configurations oldest first (by creation instant; equal dates keep their order).
     static std::vector<ShamirConfigForEndUser> sortedByCreatedAt(std::vector<ShamirConfigForEndUser> configs);
@@ -59,6 +68,9 @@ public:
     // CryptoInputError for a holder key that is not a 32-byte base64 key.
     static std::vector<ShamirHolderShare> makeHolderShares(const QString& masterPassword,
                                                            const ShamirConfigForEndUser& config);
+    // The same from the password's UTF-8 bytes (TessarynProApi::masterPassword()).
+    static std::vector<ShamirHolderShare> makeHolderShares(QByteArrayView masterPasswordUtf8,
+                                                           const ShamirConfigForEndUser& config);
 
     // Each sealed share opened with the vault's sharing key pair and sealed
     // again to the requester's recovery public key, in the same order. A share
@@ -73,8 +85,8 @@ public:
     static QString brokenChainLogLine(const std::optional<QString>& trustedFootprint);
 };
 
-// The hourly gate of the configuration check: the time of the last check is
-// recorded before the fetch, so a failed fetch also waits an hour unless forced.
+// The hourly gate of the configuration check with its own clock and date
+// (see ShamirBackupMethods::_shouldRecheckShamirConfigs).
 class ShamirConfigsCheckGate {
 public:
     using Clock = std::function<DateTimeValue()>;

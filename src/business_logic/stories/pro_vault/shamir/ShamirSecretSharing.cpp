@@ -4,6 +4,8 @@
 #include "business_logic/services/cryptography/CryptoText.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
 
+#include <QUtf8StringView>
+
 #include <gmp.h>
 #include <sodium.h>
 
@@ -157,16 +159,25 @@ void shamirLagrangeAtZero(const std::vector<const ShamirSharePoint*>& points, mp
 }  // namespace
 
 std::vector<QString> ShamirSecretSharing::split(const QString& password, int64_t total, int64_t threshold) {
+    const SecretBuffer utf8 = SecretBuffer::fromUtf8(password);
+    return split(utf8.view(), total, threshold);
+}
+
+std::vector<QString> ShamirSecretSharing::split(QByteArrayView passwordUtf8, int64_t total, int64_t threshold) {
     if (threshold < 1) throw ShamirSharingError(QStringLiteral("the threshold is below 1"));
     if (total < 1) throw ShamirSharingError(QStringLiteral("the number of shares is below 1"));
     if (total < threshold) throw ShamirSharingError(QStringLiteral("the number of shares is below the threshold"));
-    if (password.isEmpty()) throw ShamirSharingError(QStringLiteral("the password is empty"));
+    if (passwordUtf8.isEmpty()) throw ShamirSharingError(QStringLiteral("the password is empty"));
+    // Combining reads strict UTF-8: bytes that are not would make shares that never give the password back.
+    if (!QUtf8StringView(passwordUtf8.data(), passwordUtf8.size()).isValidUtf8()) {
+        throw ShamirSharingError(QStringLiteral("the password is not UTF-8"));
+    }
 
     // The UTF-8 bytes filled up with zero bytes to whole parts (the "0" hex digits).
-    const SecretBuffer utf8 = SecretBuffer::fromUtf8(password);
-    const std::size_t parts = (utf8.size() + kShamirNumberBytes - 1) / kShamirNumberBytes;
+    const auto passwordSize = static_cast<std::size_t>(passwordUtf8.size());
+    const std::size_t parts = (passwordSize + kShamirNumberBytes - 1) / kShamirNumberBytes;
     SecretBuffer padded(parts * kShamirNumberBytes);
-    std::memcpy(padded.data(), utf8.data(), utf8.size());
+    std::memcpy(padded.data(), passwordUtf8.data(), passwordSize);
 
     const auto shares = static_cast<std::size_t>(total);
     const auto degree = static_cast<std::size_t>(threshold - 1);

@@ -22,6 +22,7 @@
 #include "business_logic/business_state/exceptions/TessarynException.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -62,6 +63,9 @@ public:
     // ShamirSharingError for a threshold or total below 1, a total below the
     // threshold, or an empty password.
     static std::vector<QString> split(const QString& password, int64_t total, int64_t threshold);
+    // The same from the password's UTF-8 bytes (as the Pro server client keeps
+    // them); ShamirSharingError too for bytes that are not UTF-8.
+    static std::vector<QString> split(QByteArrayView passwordUtf8, int64_t total, int64_t threshold);
 
     // The password the shares were made from (given at least the threshold).
     // ShamirSharingError for no share, a share that readShare refuses, shares

@@ -469,6 +469,15 @@ TEST_F(ShamirHolderSharesTest, TwoHoldersWithTwoAndOneSharesThresholdTwo) {
     EXPECT_EQ(ShamirSecretSharing::combine({s1, s2}), password);
     EXPECT_EQ(ShamirSecretSharing::combine({s2, s3}), password);
     EXPECT_EQ(ShamirSecretSharing::combine({s3, s1}), password);
+    // From the password's UTF-8 bytes: the same hand-out.
+    const QByteArray utf8 = password.toUtf8();
+    const std::vector<ShamirHolderShare> fromBytes = ShamirBackupMethods::makeHolderShares(QByteArrayView(utf8), config);
+    ASSERT_EQ(fromBytes.size(), 2u);
+    ASSERT_EQ(fromBytes[0].closedShares.size(), 2u);
+    ASSERT_EQ(fromBytes[1].closedShares.size(), 1u);
+    EXPECT_EQ(ShamirSecretSharing::combine({backupTestOpen(fromBytes[0].closedShares[1], first),
+                                            backupTestOpen(fromBytes[1].closedShares[0], second)}),
+              password);
     EXPECT_EQ(handed[0].toJson(), (Json{{"holderId", 31}, {"closedShares", {toStd(handed[0].closedShares[0]),
                                                                             toStd(handed[0].closedShares[1])}}}));
 }

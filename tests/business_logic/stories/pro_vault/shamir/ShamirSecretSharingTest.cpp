@@ -220,6 +220,10 @@ TEST(ShamirSecretSharingTest, RoundTripsThroughTheClassAndTheIndependentImplemen
             EXPECT_EQ(shamirRefCombine(first), p.password);
             EXPECT_EQ(shamirRefCombine(last), p.password);
 
+            // From the UTF-8 bytes as the Pro server client keeps them.
+            const QByteArray utf8 = p.password.toUtf8();
+            EXPECT_EQ(shamirRefCombine(ShamirSecretSharing::split(QByteArrayView(utf8), total, threshold)), p.password);
+
             const std::vector<QString> made = shamirRefSplit(p.password.toUtf8(), total, threshold, 42);
             EXPECT_EQ(ShamirSecretSharing::combine(std::vector<QString>(made.end() - threshold, made.end())), p.password);
         }
@@ -256,6 +260,12 @@ TEST(ShamirSecretSharingTest, SplitRefusals) {
     expectSharingError([] { ShamirSecretSharing::split(QStringLiteral("pw"), 2, 3); },
                        QStringLiteral("the number of shares is below the threshold"));
     expectSharingError([] { ShamirSecretSharing::split(QString(), 3, 2); }, QStringLiteral("the password is empty"));
+    expectSharingError([] { ShamirSecretSharing::split(QByteArrayView(), 3, 2); }, QStringLiteral("the password is empty"));
+    // Bytes that combining could never give back.
+    expectSharingError([] { ShamirSecretSharing::split(QByteArrayView("ok\xff", 3), 3, 2); },
+                       QStringLiteral("the password is not UTF-8"));
+    expectSharingError([] { ShamirSecretSharing::split(QByteArrayView("\xc3\x28", 2), 3, 2); },
+                       QStringLiteral("the password is not UTF-8"));
 }
 
 TEST(ShamirSecretSharingTest, ReaderRefusesMalformedShares) {
