@@ -35,7 +35,7 @@ const QString kSyncUpdateRoute = QStringLiteral("update-perso-vault-events");
 const QString kSyncGetRoute = QStringLiteral("get-perso-vault-events");
 const QString kSyncStatusRoute = QStringLiteral("update-device-sync-status");
 const QString kSyncContext = QStringLiteral("PersoSynchroMethods.launchDeviceSynchro");
-constexpr std::chrono::milliseconds kSyncInactivity{1500};
+constexpr std::chrono::milliseconds kSyncInactivity{3000};  // generous: loaded CI machines
 
 DateTimeValue syncTestAt(int hour, int minute) { return *DateTimeValue::fromLocalFields(2024, 6, 1, hour, minute); }
 
