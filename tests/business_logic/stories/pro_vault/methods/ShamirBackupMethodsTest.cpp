@@ -7,6 +7,7 @@
 #include "business_logic/services/cryptography/CryptoErrors.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/Json.h"
+#include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/stories/pro_vault/methods/ShamirBackupMethods.h"
 #include "business_logic/stories/pro_vault/shamir/ShamirSecretSharing.h"
 #include "support/RecordingErrorReporter.h"
