@@ -56,25 +56,51 @@ TEST_F(PersoSharedVaultSyncTest, AnEmptyLogFetchesFromMinusOneUploadsNothingAndR
     EXPECT_TRUE(m_reporter->reports.empty());
 }
 
-TEST_F(PersoSharedVaultSyncTest, HeldIndexesWithAGapAreReportedMissingAndAnUndecryptableOneIsLeftOut) {
+TEST_F(PersoSharedVaultSyncTest, AnUndecryptableEventIsLeftOutAndItsIndexReportedMissing) {
     plant(0, encryptedShared(sharedAccount(QStringLiteral("1_1_1"))));
     plant(1, encryptedShared(sharedAccount(QStringLiteral("1_1_2"))));
-    plant(3, encryptedShared(sharedAccount(QStringLiteral("1_1_3"))));
-    // Index 4 is under another key.
-    plant(4, TessarynCryptographyV2::encryptWithSecretKey(
-                 QString::fromStdString(sharedAccount(QStringLiteral("1_1_4")).toJson().dump()), QByteArray(32, '\x09')));
+    // Index 2 is under another key.
+    plant(2, TessarynCryptographyV2::encryptWithSecretKey(
+                 QString::fromStdString(sharedAccount(QStringLiteral("1_1_3")).toJson().dump()), QByteArray(32, '\x09')));
+    plant(3, encryptedShared(sharedAccount(QStringLiteral("1_1_4"))));
     EXPECT_FALSE(sync());
     EXPECT_EQ(vault->content().eventList.size(), 3u);
-    EXPECT_FALSE(vault->content().eventList.contains(4));
+    EXPECT_FALSE(vault->content().eventList.contains(2));
     Json status = fake.bodiesOf(kSharedStatusRoute).back();
     EXPECT_EQ(status["lastEventIndex"], 3);
     EXPECT_EQ(status["missingEventIds"], Json::array({2}));
     EXPECT_EQ(sharedFileOf(vault)->eventList.size(), 3u);
+    ASSERT_EQ(reportsUnder(kSharedContext), 1u);
 
-    // Served again (above the highest held index): still left out, reported once.
+    // Served again as this device's missing index: still left out, not reported again.
     EXPECT_FALSE(sync());
-    EXPECT_FALSE(vault->content().eventList.contains(4));
+    EXPECT_EQ(fake.bodiesOf(kSharedGetRoute).back()["lastSharedEventIndex"], 3);
+    EXPECT_FALSE(vault->content().eventList.contains(2));
     EXPECT_EQ(reportsUnder(kSharedContext), 1u);
+    EXPECT_EQ(fake.bodiesOf(kSharedStatusRoute).back()["missingEventIds"], Json::array({2}));
+
+    // Another member uploads it again under the right key: it comes in.
+    sharing.sharedVault(sharedId).log[2].encryptedData = encryptedShared(sharedAccount(QStringLiteral("1_1_3")));
+    EXPECT_FALSE(sync());
+    EXPECT_EQ(vault->content().eventList.size(), 4u);
+    EXPECT_EQ(fake.bodiesOf(kSharedStatusRoute).back()["missingEventIds"], Json::array());
+}
+
+// D8: a map naming an index the log already held is refused; the queue is kept.
+TEST_F(PersoSharedVaultSyncTest, AMapOverwritingAHeldEventIsRefusedAndTheQueueKept) {
+    plant(0, encryptedShared(sharedAccount(QStringLiteral("1_1_1"))));
+    const TessarynEvent queued = sharedAccount(QStringLiteral("1_1_2"));
+    vault->addEvent(queued);
+    fake.rewriteNext(kSharedUpdateRoute, [](const Json&, Json& answer) {
+        answer["insertedEventIdsMap"]["0"] = 0;
+        return true;
+    });
+    expectFailure<IncompleteServerUpdateException>([this]() -> QCoro::Task<> {
+        auto syncing = vault->synchronizeSharedVault();
+        co_await std::move(syncing);
+    }());
+    EXPECT_EQ(vault->content().eventQueue, std::vector<TessarynEvent>{queued});
+    EXPECT_EQ(vault->content().eventList.at(0), sharedAccount(QStringLiteral("1_1_1")));
 }
 
 TEST_F(PersoSharedVaultSyncTest, AMapShorterThanTheQueueFailsKeepsTheQueueAndWritesIt) {
