@@ -7,7 +7,6 @@
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
 
-#include <algorithm>
 
 using namespace sharingtest;
 
@@ -177,20 +176,10 @@ TEST_F(PersoSharedVaultSyncTest, TheServersEditSettlesOlderQueuedEditsOfTheSameK
     }
 }
 
-TEST_F(PersoSharedVaultSyncTest, TheSharedRuleUsesTheDeviceTableOfTwentyFiveKinds) {
-    const std::vector<std::string_view> expected{
-        "moveSecureCode", "moveInternetAccount", "moveFolder", "moveConnectorAccount", "editSecureCodeName",
-        "editSecureCodeCode", "editSecureCodeNote", "editInternetAccountName", "editInternetAccountLogin",
-        "editInternetAccountUrls", "editInternetAccountNote", "editInternetAccountTotp", "editConnectorAccountName",
-        "editConnectorAccountNote", "editFolder", "editIbanTitle", "editIbanNumber", "editIbanBic",
-        "editIbanHolderName", "editCreditCardTitle", "editCreditCardNumber", "editCreditCardNameOnCard",
-        "editCreditCardExpiryDate", "editCreditCardCvv", "editCreditCardPostalCode"};
-    std::vector<std::string_view> table = PersoSyncQueueRules::editionConflictKinds();
-    std::vector<std::string_view> sortedExpected = expected;
-    std::sort(table.begin(), table.end());
-    std::sort(sortedExpected.begin(), sortedExpected.end());
-    EXPECT_EQ(table, sortedExpected);
-
+// The kinds are the device synchronisation's table (PersoSyncQueueRulesTest pins its 25 tags).
+TEST_F(PersoSharedVaultSyncTest, TheSharedRuleUsesTheDeviceTable) {
+    EXPECT_TRUE(PersoSyncQueueRules::isEditionConflictKind(InternetAccountNameEditionEvent::tag));
+    EXPECT_FALSE(PersoSyncQueueRules::isEditionConflictKind(InternetAccountPasswordEditionEvent::tag));
     const QString e = QStringLiteral("1_1_7");
     vault->addEvent(InternetAccountNameEditionEvent{e, QStringLiteral("a"), syncTestAt(10, 0)});
     vault->addEvent(InternetAccountPasswordEditionEvent{e, QStringLiteral("b"), syncTestAt(10, 0)});
