@@ -5,6 +5,7 @@
 #include "business_logic/stories/perso_vault/PersoSharingTestFixture.h"
 
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
 
 
@@ -229,6 +230,7 @@ TEST_F(PersoSharedVaultSyncTest, AMissingOrRevokedSharedVaultIsDroppedFromItsVau
         {"shared_vault_access_revoked",
          [this](FakePersonalSharing& s, const QString& id) { s.removeMember(id, vaultId); }},
     };
+    LocalLogger::shared().closeSinks();  // the next line opens this test's log file
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         const QString elId = QStringLiteral("1_5%1").arg(&c - cases.data());
@@ -245,6 +247,12 @@ TEST_F(PersoSharedVaultSyncTest, AMissingOrRevokedSharedVaultIsDroppedFromItsVau
         EXPECT_EQ(fake.state().vault(vaultId).acknowledgedSharedVaultRevocations.back(), serverId);
         EXPECT_EQ(m_reporter->reports.size(), reports);
     }
+    // One line per drop, naming the element id and the cause, never the key.
+    LocalLogger::shared().closeSinks();
+    const QString log = QString::fromUtf8(readBytes(LocalLogger::fileNameForDate(QDate::currentDate())));
+    EXPECT_EQ(log.count(QStringLiteral("Shared vault 1_50 dropped: missing on the server")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Shared vault 1_51 dropped: access revoked")), 1);
+    EXPECT_FALSE(log.contains(kSharedKey));
 }
 
 TEST_F(PersoSharedVaultSyncTest, ApplyingAnEventQueuesItInTheSharedVaultOnlyAndSynchronisesWhenAsked) {
