@@ -196,17 +196,6 @@ void PersoVaultEngine::runLockSteps() {
 
 // ---- later groups -------------------------------------------------------------------
 
-bool PersoVaultEngine::hasPassword() const { persoEngineNotYet("hasPassword"); }
-QCoro::Task<bool> PersoVaultEngine::isBiometrySetup() { persoEngineNotYet("isBiometrySetup"); }
-QCoro::Task<> PersoVaultEngine::setupAuthenticationWithBiometrics() {
-    persoEngineNotYet("setupAuthenticationWithBiometrics");
-}
-QCoro::Task<> PersoVaultEngine::setupAuthenticationWithoutBiometrics() {
-    persoEngineNotYet("setupAuthenticationWithoutBiometrics");
-}
-QStringList PersoVaultEngine::getDevicesHavingOtherMasterPassword() const {
-    persoEngineNotYet("getDevicesHavingOtherMasterPassword");
-}
 QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::generateDevicePairingCode() {
     persoEngineNotYet("generateDevicePairingCode");
 }

@@ -213,11 +213,6 @@ TEST_F(PersoVaultEngineTest, LockClearsTheCurrentVaultOnlyWhenItIsThisOne) {
 TEST_F(PersoVaultEngineTest, MembersOfLaterGroupsRaiseNotImplementedNamingTheMember) {
     auto engine = unlocked(contentOf({}));
     const std::vector<std::pair<std::string, std::function<void()>>> open{
-        {"hasPassword", [&] { (void)engine->hasPassword(); }},
-        {"isBiometrySetup", [&] { (void)engine->isBiometrySetup(); }},
-        {"setupAuthenticationWithBiometrics", [&] { (void)engine->setupAuthenticationWithBiometrics(); }},
-        {"setupAuthenticationWithoutBiometrics", [&] { (void)engine->setupAuthenticationWithoutBiometrics(); }},
-        {"getDevicesHavingOtherMasterPassword", [&] { (void)engine->getDevicesHavingOtherMasterPassword(); }},
         {"generateDevicePairingCode", [&] { (void)engine->generateDevicePairingCode(); }},
     };
     for (const auto& [member, call] : open) {
