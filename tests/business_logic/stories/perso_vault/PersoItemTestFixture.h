@@ -1,0 +1,146 @@
+#pragma once
+
+// The fixture of the item-operation tests: an unlocked engine of device 3
+// registered on the fake personal server, its counter at 40, a shared vault
+// "3_2" whose first recipient (an owner) is this vault, and a pinned event
+// clock. Helpers read what the server holds, decrypted.
+
+#include "business_logic/stories/perso_vault/PersoVaultEngineTestFixture.h"
+
+#include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
+#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/services/foundation/JsonRead.h"
+#include "support/FakePersonalServer.h"
+
+#include <chrono>
+#include <typeinfo>
+
+namespace itemtest {
+
+using namespace enginetest;
+
+inline const QString kItemSyncCode = QStringLiteral("item-sync-code");
+// Standard base64 of 32 bytes of 0x02.
+inline const QString kItemSyncKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
+inline const QString kItemShared = QStringLiteral("3_2");
+inline const DateTimeValue kItemClock = *DateTimeValue::fromLocalFields(2024, 6, 1, 9, 30, 0, 0);
+
+class PersoItemTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        HttpTransportSettings settings;
+        settings.deployment = DeploymentSettings{fake.origin(), QStringLiteral("127.0.0.1"), QString()};
+        settings.jsonConnectTimeout = std::chrono::seconds(10);
+        settings.headerConnectTimeout = std::chrono::seconds(10);
+        settings.proxyTestConnectTimeout = std::chrono::seconds(10);
+        settings.inactivityTimeout = std::chrono::milliseconds(1500);
+        testsupport::runTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
+        ServiceRegistry::instance().registerService<TessarynApi>(
+            std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), fake.origin()));
+        vaultId = fake.state().createVault(kItemSyncCode);
+    }
+    void TearDown() override {
+        testsupport::drainEvents();
+        ServiceRegistry::instance().unregisterService<TessarynApi>();
+        ProxiedRequest::tearDownProxy();
+        EngineTest::TearDown();
+    }
+
+    // The content of device 3 of the server vault, counter at 40.
+    RawPersoVaultContent itemContent(const std::vector<TessarynEvent>& stored = {}) const {
+        RawPersoVaultContent content = contentOf(stored);
+        content.metadata = content.metadata.withSyncID(vaultId)
+                               .withSyncAuthCode(kItemSyncCode)
+                               .withSyncKey(kItemSyncKey)
+                               .withLastElementIndex(40);
+        return content;
+    }
+
+    // An unlocked engine with that content and, unless `sharedEvents` is
+    // none, the shared vault 3_2 holding them (this vault its recipient
+    // `myIndex`, recipient 1 being the owner), the clock pinned.
+    std::shared_ptr<PersoVaultEngine> itemEngine(std::vector<TessarynEvent> stored = {},
+                                                 std::optional<std::vector<TessarynEvent>> sharedEvents = {},
+                                                 int64_t myIndex = 1) {
+        // The log records the shared vault, so that a synchronisation keeps it.
+        if (sharedEvents) stored.insert(stored.begin(), SharedVaultCreationEvent{kItemShared, "srv-2", kSharedKey});
+        // The server holds the stored events at the same indexes.
+        const QByteArray key = QByteArray::fromBase64(kItemSyncKey.toLatin1());
+        for (const TessarynEvent& event : stored) {
+            fake.state().appendEvent(
+                vaultId, TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(event.toJson().dump()), key));
+        }
+        planted = stored.size();
+        auto engine = unlocked(itemContent(stored));
+        engine->itemEventClock = [] { return kItemClock; };
+        if (sharedEvents) {
+            std::vector<TessarynEvent> events;
+            if (myIndex != 1) events.push_back(SharedVaultRecipientAdditionEvent{1, "someone-else", "Bob"});
+            events.push_back(SharedVaultRecipientAdditionEvent{myIndex, vaultId, "Me"});
+            events.push_back(SharedVaultNameEditionEvent{"Team"});
+            events.insert(events.end(), sharedEvents->begin(), sharedEvents->end());
+            auto vault = std::make_shared<PersoSharedVaultOrchestrator>(1, kItemShared, QStringLiteral("srv-2"),
+                                                                        kSharedKey, vaultId, kItemSyncCode, 3);
+            vault->setContent(sharedContentOf(events));
+            engine->sharedVaults.set(kItemShared, vault);
+            engine->_rebuildFullState();
+        }
+        return engine;
+    }
+
+    static const std::vector<TessarynEvent>& queueOf(const PersoVaultEngine& engine) {
+        return engine.rawContent->eventQueue;
+    }
+    static const std::vector<TessarynEvent>& sharedQueueOf(const PersoVaultEngine& engine) {
+        return (*engine.sharedVaults.find(kItemShared))->content().eventQueue;
+    }
+
+    // The JSON objects the server received from the engine (those planted
+    // by itemEngine left out), decrypted, in index order.
+    std::vector<Json> serverJson() {
+        const QByteArray key = QByteArray::fromBase64(kItemSyncKey.toLatin1());
+        std::vector<Json> objects;
+        const std::vector<QString> payloads = fake.state().vault(vaultId).payloads();
+        for (std::size_t i = planted; i < payloads.size(); ++i) {
+            const QString& payload = payloads[i];
+            const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(payload, key);
+            EXPECT_TRUE(clear.isSuccess);
+            objects.push_back(parseJson(clear.decryptedText->toStdString()));
+        }
+        return objects;
+    }
+    std::vector<TessarynEvent> serverEvents() {
+        std::vector<TessarynEvent> events;
+        for (const Json& object : serverJson()) events.push_back(TessarynEvent::fromJson(object));
+        return events;
+    }
+
+    // The content the vault file holds.
+    RawPersoVaultContent fileContent() const {
+        std::exception_ptr toReport;
+        PersoVaultFileUnlockResult result = PersoVaultFileUnlock::decryptAndRead(
+            readBytes(QStringLiteral("vault1.DATA.txt")), QStringLiteral("correct horse"), toReport);
+        if (!result.isSuccess || !result.content) throw std::runtime_error("the vault file does not open");
+        return *result.content;
+    }
+
+    // The dynamic type of the error a task raises ("" when it raises none).
+    template <class T>
+    static std::string errorTypeOf(QCoro::Task<T> task) {
+        try {
+            testsupport::runTask(std::move(task));
+        } catch (const std::exception& e) {
+            return typeid(e).name();
+        }
+        return std::string();
+    }
+
+    testsupport::FakePersonalServer fake;
+    QString vaultId;
+    std::size_t planted = 0;
+};
+
+}  // namespace itemtest
