@@ -36,6 +36,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -162,6 +163,34 @@ public:
     // Queues "removeDevice", synchronises (a failure ends it, the event stays
     // queued), then asks the server to revoke the device.
     QCoro::Task<> revokeDevice(int64_t deviceIndex);
+
+    // ---- shared-vault and full synchronisation (methods/PersoSharedVaultSynchroMethods.cpp)
+
+    // What one pull of a trusted contact's messages gives: whether it changed
+    // the vault (events queued), and the failure it met, if any (a
+    // TessarynException), which did not stop the full synchronisation.
+    struct TrustedContactPull {
+        bool changed = false;
+        std::exception_ptr error;
+    };
+    // The full synchronisation, inside syncLock: the device, the trusted
+    // contacts' messages (then the device again when a pull changed the vault),
+    // every shared vault (then the device again when one was dropped), the
+    // state rebuilt (also on failure). Returns the failures of single contacts
+    // and shared vaults that did not stop it, each a TessarynException; a
+    // failure of a device synchronisation ends it and passes on.
+    QCoro::Task<std::vector<std::exception_ptr>> launchFullSynchro();
+    QCoro::Task<std::vector<std::exception_ptr>> launchFullSynchro(const SyncScope& outer);
+    // synchronizeSharedVault of that shared vault (which takes syncLock
+    // itself), then the state rebuilt; an unknown id does nothing.
+    QCoro::Task<> launchSharedVaultSynchro(QString sharedVaultId);
+    // Appends the event to that shared vault's queue (the vault's own queue is
+    // untouched), then synchronises the shared vault when withSync.
+    // UnknownSharedVaultException when the id names no shared vault.
+    QCoro::Task<> _applySharedEvent(QString sharedVaultId, TessarynEvent event, bool withSync);
+    // Pulls the messages a trusted contact left for this vault and queues the
+    // events they stand for; runs inside the full synchronisation's section.
+    QCoro::Task<TrustedContactPull> _pullTrustedContactEvents(QString contactId);
 
     // ---- item events, password history, import and export ----------------
     // (methods/PersoItemEventMethods.cpp, methods/PersoImportExportMethods.cpp)

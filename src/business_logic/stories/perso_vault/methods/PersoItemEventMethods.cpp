@@ -7,7 +7,6 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/ConnectorApi.h"
-#include "business_logic/services/foundation/NotImplementedError.h"
 #include "business_logic/services/remove_duplicates_in_list/FindExactSameAccount.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
@@ -146,9 +145,12 @@ PersoVaultStateUnlockedPtr PersoVaultEngine::_requireUnlockedItems() const {
 
 QCoro::Task<> PersoVaultEngine::_queueSharedItemEvent(QString sharedVaultId, TessarynEvent event, bool withSync) {
     const auto self = shared_from_this();
-    requireSharedVault(sharedVaultId)->addEvent(std::move(event));
-    if (withSync) throw NotImplementedError("PersoVaultOrchestrator._applySharedEvent is not built yet");
-    co_return;
+    if (!withSync) {
+        requireSharedVault(sharedVaultId)->addEvent(std::move(event));
+        co_return;
+    }
+    auto applying = _applySharedEvent(std::move(sharedVaultId), std::move(event), true);
+    co_await std::move(applying);
 }
 
 QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QString decidingId,
