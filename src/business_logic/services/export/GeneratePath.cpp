@@ -12,20 +12,33 @@ namespace {
 
 using ExportFolderIndex = QHash<QString, const FolderState*>;
 
-// True when the chain of parents from id loops before it reaches a folder at
-// the top, a missing folder or "0_0".
-bool exportPathHasCycle(const QString& id, const ExportFolderIndex& index) {
-    QSet<QString> visited;
+// Whether the chain of parents from id loops before it reaches a folder at
+// the top, a missing folder or "0_0". One walk settles every folder it
+// passes (they all share its outcome), kept in `known`.
+bool exportPathHasCycle(const QString& id, const ExportFolderIndex& index, QHash<QString, bool>& known) {
+    QStringList walked;
+    QSet<QString> seen;
     QString current = id;
+    bool loops = false;
     while (true) {
-        if (current == elementid::kRoot) return false;
+        const auto settled = known.constFind(current);
+        if (settled != known.constEnd()) {
+            loops = *settled;
+            break;
+        }
+        if (current == elementid::kRoot) break;
         const auto found = index.constFind(current);
-        if (found == index.constEnd()) return false;
-        if ((*found)->parentID() == elementid::kRoot) return false;
-        if (visited.contains(current)) return true;
-        visited.insert(current);
+        if (found == index.constEnd() || (*found)->parentID() == elementid::kRoot) break;
+        if (seen.contains(current)) {
+            loops = true;
+            break;
+        }
+        seen.insert(current);
+        walked.append(current);
         current = (*found)->parentID();
     }
+    for (const QString& folder : walked) known.insert(folder, loops);
+    return loops;
 }
 
 }  // namespace
@@ -44,6 +57,7 @@ QString generatePath(const QString& parentID, std::span<const FolderStatePtr> fo
 
     QStringList segments;
     QSet<QString> named;
+    QHash<QString, bool> loops;
     QString current = parentID;
     while (true) {
         if (current == elementid::kRoot) break;
@@ -60,7 +74,7 @@ QString generatePath(const QString& parentID, std::span<const FolderStatePtr> fo
         segment.replace(u'/', u'\\');
         segments.append(segment);
         if (folder.parentID() == elementid::kRoot) break;
-        if (exportPathHasCycle(current, index)) {
+        if (exportPathHasCycle(current, index, loops)) {
             if (!elementid::isShared(folder.id())) break;
             current = elementid::vaultRoot(folder.id());
         } else {
