@@ -131,6 +131,21 @@ QString persoItemCardDigits(const QString& cardNumber) {
     return digits;
 }
 
+// The builder of an edit {elId, value, date} (the shape of every edit but the
+// verification code's).
+template <class Event, class Value>
+auto persoItemEdit(Value value) {
+    return [value = std::move(value)](const auto& ids, const DateTimeValue& date) -> TessarynEvent {
+        return Event{ids.elId, value, date};
+    };
+}
+
+// The builder of a deletion {elId}.
+template <class Event>
+auto persoItemDeletion() {
+    return [](const auto& ids, const DateTimeValue&) -> TessarynEvent { return Event{ids.elId}; };
+}
+
 const QString kPersoItemEmptyAddress = QStringLiteral("https://");
 
 }  // namespace
@@ -232,64 +247,34 @@ QCoro::Task<bool> PersoVaultEngine::createInternetAccount(QString login, QString
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountName(QString accountId, QString name) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editInternetAccountName", accountId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return InternetAccountNameEditionEvent{ids.elId, name, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editInternetAccountName", std::move(accountId),
+                            persoItemEdit<InternetAccountNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountNote(QString accountId, std::optional<QString> note) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editInternetAccountNote", accountId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return InternetAccountNoteEditionEvent{ids.elId, note, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editInternetAccountNote", std::move(accountId),
+                            persoItemEdit<InternetAccountNoteEditionEvent>(std::move(note)));
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountTotp(QString accountId, std::optional<TotpUrlDescriptor> totp) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editInternetAccountTotp", accountId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return InternetAccountTotpEditionEvent{ids.elId, totp, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editInternetAccountTotp", std::move(accountId),
+                            persoItemEdit<InternetAccountTotpEditionEvent>(std::move(totp)));
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountLogin(QString accountId, QString login, bool withSync) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent(
-        "editInternetAccountLogin", accountId,
-        [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-            return InternetAccountLoginEditionEvent{ids.elId, login, date};
-        },
-        withSync);
-    co_await std::move(submitting);
+    return _submitItemEvent("editInternetAccountLogin", std::move(accountId),
+                            persoItemEdit<InternetAccountLoginEditionEvent>(std::move(login)), withSync);
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountPassword(QString accountId, QString password, bool withSync) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent(
-        "editInternetAccountPassword", accountId,
-        [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-            return InternetAccountPasswordEditionEvent{ids.elId, password, date};
-        },
-        withSync);
-    co_await std::move(submitting);
+    return _submitItemEvent("editInternetAccountPassword", std::move(accountId),
+                            persoItemEdit<InternetAccountPasswordEditionEvent>(std::move(password)), withSync);
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountUrls(QString accountId, QStringList urls, bool withSync) {
-    const auto self = shared_from_this();
     urls.removeAll(kPersoItemEmptyAddress);
-    auto submitting = _submitItemEvent(
-        "editInternetAccountUrls", accountId,
-        [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-            return InternetAccountUrlsEditionEvent{ids.elId, urls, date};
-        },
-        withSync);
-    co_await std::move(submitting);
+    return _submitItemEvent("editInternetAccountUrls", std::move(accountId),
+                            persoItemEdit<InternetAccountUrlsEditionEvent>(std::move(urls)), withSync);
 }
 
 QCoro::Task<> PersoVaultEngine::addInternetAccountUrl(QString accountId, QString url) {
@@ -307,103 +292,68 @@ QCoro::Task<> PersoVaultEngine::addInternetAccountUrl(QString accountId, QString
 }
 
 QCoro::Task<> PersoVaultEngine::deleteInternetAccount(QString accountId, bool withSync, bool withStateRebuild) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent(
-        "deleteInternetAccount", accountId,
-        [](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
-            return InternetAccountDeletionEvent{ids.elId};
-        },
-        withSync, withStateRebuild);
-    co_await std::move(submitting);
+    return _submitItemEvent("deleteInternetAccount", std::move(accountId),
+                            persoItemDeletion<InternetAccountDeletionEvent>(), withSync, withStateRebuild);
 }
 
 // ---- secure codes ------------------------------------------------------------------
 
 QCoro::Task<> PersoVaultEngine::createSecureCode(QString code, QString name, std::optional<QString> note,
                                                  QString parentID) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("createSecureCode", parentID,
-                                       [&](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
-                                           return SecureCodeCreationEvent{ids.elId, name, code, ids.parentID, note};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("createSecureCode", std::move(parentID),
+                            [code = std::move(code), name = std::move(name), note = std::move(note)](
+                                const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
+                                return SecureCodeCreationEvent{ids.elId, name, code, ids.parentID, note};
+                            });
 }
 
 QCoro::Task<> PersoVaultEngine::editSecureCodeName(QString codeId, QString name) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editSecureCodeName", codeId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return SecureCodeNameEditionEvent{ids.elId, name, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editSecureCodeName", std::move(codeId),
+                            persoItemEdit<SecureCodeNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> PersoVaultEngine::editSecureCodeCode(QString codeId, QString code) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editSecureCodeCode", codeId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return SecureCodeCodeEditionEvent{ids.elId, code, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editSecureCodeCode", std::move(codeId),
+                            persoItemEdit<SecureCodeCodeEditionEvent>(std::move(code)));
 }
 
 QCoro::Task<> PersoVaultEngine::editSecureCodeNote(QString codeId, std::optional<QString> note) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editSecureCodeNote", codeId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return SecureCodeNoteEditionEvent{ids.elId, note, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editSecureCodeNote", std::move(codeId),
+                            persoItemEdit<SecureCodeNoteEditionEvent>(std::move(note)));
 }
 
 QCoro::Task<> PersoVaultEngine::deleteSecureCode(QString codeId, bool withSync, bool withStateRebuild) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent(
-        "deleteSecureCode", codeId,
-        [](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent { return SecureCodeDeletionEvent{ids.elId}; },
-        withSync, withStateRebuild);
-    co_await std::move(submitting);
+    return _submitItemEvent("deleteSecureCode", std::move(codeId), persoItemDeletion<SecureCodeDeletionEvent>(),
+                            withSync, withStateRebuild);
 }
 
 // ---- connector accounts ---------------------------------------------------------------
 
 QCoro::Task<> PersoVaultEngine::createConnectorAccount(std::vector<OpaqueJson> accountData, QString login,
                                                        QString name, QString password, QString url) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent(
+    return _submitItemEvent(
         "createConnectorAccount", elementid::kRoot,
-        [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-            return ConnectorAccountCreationEvent{ids.elId, name,         url,  login,      password,
+        [accountData = std::move(accountData), login = std::move(login), name = std::move(name),
+         password = std::move(password),
+         url = std::move(url)](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
+            return ConnectorAccountCreationEvent{ids.elId, name, url,  login,      password,
                                                  std::nullopt, ids.parentID, date, accountData};
         });
-    co_await std::move(submitting);
 }
 
 QCoro::Task<> PersoVaultEngine::editConnectorAccountName(QString accountId, QString name) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editConnectorAccountName", accountId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return ConnectorAccountNameEditionEvent{ids.elId, name, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editConnectorAccountName", std::move(accountId),
+                            persoItemEdit<ConnectorAccountNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> PersoVaultEngine::editConnectorAccountNote(QString accountId, std::optional<QString> note) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editConnectorAccountNote", accountId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return ConnectorAccountNoteEditionEvent{ids.elId, note, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editConnectorAccountNote", std::move(accountId),
+                            persoItemEdit<ConnectorAccountNoteEditionEvent>(std::move(note)));
 }
 
 QCoro::Task<> PersoVaultEngine::editConnectorAccountData(QString accountId, std::vector<OpaqueJson> accountData) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editConnectorAccountData", accountId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return ConnectorAccountDataEditionEvent{ids.elId, accountData, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editConnectorAccountData", std::move(accountId),
+                            persoItemEdit<ConnectorAccountDataEditionEvent>(std::move(accountData)));
 }
 
 QCoro::Task<DeletionStatus> PersoVaultEngine::deleteConnectorAccount(ConnectorAccountStatePtr account,
@@ -425,12 +375,9 @@ QCoro::Task<DeletionStatus> PersoVaultEngine::deleteConnectorAccount(ConnectorAc
     }
 
     if (!deleteAtPartner || status == DeletionStatus::done) {
-        auto submitting = _submitItemEvent(
-            "deleteConnectorAccount", account->id(),
-            [](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
-                return ConnectorAccountDeletionEvent{ids.elId};
-            },
-            withSync, withStateRebuild);
+        auto submitting = _submitItemEvent("deleteConnectorAccount", account->id(),
+                                           persoItemDeletion<ConnectorAccountDeletionEvent>(), withSync,
+                                           withStateRebuild);
         co_await std::move(submitting);
         co_return status;
     }
@@ -449,13 +396,9 @@ QCoro::Task<DeletionStatus> PersoVaultEngine::deleteConnectorAccount(ConnectorAc
 }
 
 QCoro::Task<> PersoVaultEngine::forceDeleteConnectorAccount(ConnectorAccountStatePtr account) {
-    const auto self = shared_from_this();
     if (!account) throw UnknownElementException();
-    auto submitting = _submitItemEvent("forceDeleteConnectorAccount", account->id(),
-                                       [](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
-                                           return ConnectorAccountDeletionEvent{ids.elId};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("forceDeleteConnectorAccount", account->id(),
+                            persoItemDeletion<ConnectorAccountDeletionEvent>());
 }
 
 QCoro::Task<> PersoVaultEngine::_moveConnectorAccountToPersonalRoot(ConnectorAccountStatePtr account,
@@ -488,128 +431,82 @@ QCoro::Task<> PersoVaultEngine::_moveConnectorAccountToPersonalRoot(ConnectorAcc
 
 QCoro::Task<> PersoVaultEngine::createCreditCard(QString cardNumber, QString cardTitle, std::optional<QString> cvv,
                                                  DateTimeValue expiryDate, QString nameOnCard, QString postalCode) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent(
-        "createCreditCard", elementid::kRoot, [&](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
-            return CreditCardCreationEvent{ids.elId,   cardTitle,  persoItemCardDigits(cardNumber), nameOnCard,
-                                           expiryDate, postalCode, cvv};
+    return _submitItemEvent(
+        "createCreditCard", elementid::kRoot,
+        [cardNumber = persoItemCardDigits(cardNumber), cardTitle = std::move(cardTitle), cvv = std::move(cvv),
+         expiryDate, nameOnCard = std::move(nameOnCard),
+         postalCode = std::move(postalCode)](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
+            return CreditCardCreationEvent{ids.elId, cardTitle, cardNumber, nameOnCard, expiryDate, postalCode, cvv};
         });
-    co_await std::move(submitting);
 }
 
 QCoro::Task<> PersoVaultEngine::editCreditCardTitle(QString cardId, QString cardTitle) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editCreditCardTitle", cardId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return CreditCardTitleEditionEvent{ids.elId, cardTitle, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editCreditCardTitle", std::move(cardId),
+                            persoItemEdit<CreditCardTitleEditionEvent>(std::move(cardTitle)));
 }
 
 QCoro::Task<> PersoVaultEngine::editCreditCardNumber(QString cardId, QString cardNumber) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editCreditCardNumber", cardId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return CreditCardNumberEditionEvent{ids.elId, cardNumber, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editCreditCardNumber", std::move(cardId),
+                            persoItemEdit<CreditCardNumberEditionEvent>(std::move(cardNumber)));
 }
 
 QCoro::Task<> PersoVaultEngine::editCreditCardNameOnCard(QString cardId, QString nameOnCard) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editCreditCardNameOnCard", cardId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return CreditCardNameOnCardEditionEvent{ids.elId, nameOnCard, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editCreditCardNameOnCard", std::move(cardId),
+                            persoItemEdit<CreditCardNameOnCardEditionEvent>(std::move(nameOnCard)));
 }
 
 QCoro::Task<> PersoVaultEngine::editCreditCardExpiryDate(QString cardId, DateTimeValue expiryDate) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editCreditCardExpiryDate", cardId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return CreditCardExpiryDateEditionEvent{ids.elId, expiryDate, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editCreditCardExpiryDate", std::move(cardId),
+                            persoItemEdit<CreditCardExpiryDateEditionEvent>(expiryDate));
 }
 
+// The one edit whose value follows the date.
 QCoro::Task<> PersoVaultEngine::editCreditCardCVV(QString cardId, std::optional<QString> cvv) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editCreditCardCVV", cardId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return CreditCardCvvEditionEvent{ids.elId, date, cvv};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editCreditCardCVV", std::move(cardId),
+                            [cvv = std::move(cvv)](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
+                                return CreditCardCvvEditionEvent{ids.elId, date, cvv};
+                            });
 }
 
 QCoro::Task<> PersoVaultEngine::editCreditCardPostalCode(QString cardId, QString postalCode) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editCreditCardPostalCode", cardId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return CreditCardPostalCodeEditionEvent{ids.elId, postalCode, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editCreditCardPostalCode", std::move(cardId),
+                            persoItemEdit<CreditCardPostalCodeEditionEvent>(std::move(postalCode)));
 }
 
 QCoro::Task<> PersoVaultEngine::deleteCreditCard(QString cardId) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent(
-        "deleteCreditCard", cardId,
-        [](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent { return CreditCardDeletionEvent{ids.elId}; });
-    co_await std::move(submitting);
+    return _submitItemEvent("deleteCreditCard", std::move(cardId), persoItemDeletion<CreditCardDeletionEvent>());
 }
 
 // ---- IBANs ------------------------------------------------------------------------------
 
 QCoro::Task<> PersoVaultEngine::createIban(QString bic, QString holderName, QString ibanNumber, QString ibanTitle) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("createIban", elementid::kRoot,
-                                       [&](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
-                                           return IbanCreationEvent{ids.elId, ibanTitle, ibanNumber, bic, holderName};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent(
+        "createIban", elementid::kRoot,
+        [bic = std::move(bic), holderName = std::move(holderName), ibanNumber = std::move(ibanNumber),
+         ibanTitle = std::move(ibanTitle)](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent {
+            return IbanCreationEvent{ids.elId, ibanTitle, ibanNumber, bic, holderName};
+        });
 }
 
 QCoro::Task<> PersoVaultEngine::editIbanTitle(QString ibanId, QString ibanTitle) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editIbanTitle", ibanId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return IbanTitleEditionEvent{ids.elId, ibanTitle, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editIbanTitle", std::move(ibanId),
+                            persoItemEdit<IbanTitleEditionEvent>(std::move(ibanTitle)));
 }
 
 QCoro::Task<> PersoVaultEngine::editIbanNumber(QString ibanId, QString ibanNumber) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editIbanNumber", ibanId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return IbanNumberEditionEvent{ids.elId, ibanNumber, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editIbanNumber", std::move(ibanId),
+                            persoItemEdit<IbanNumberEditionEvent>(std::move(ibanNumber)));
 }
 
 QCoro::Task<> PersoVaultEngine::editIbanHolderName(QString ibanId, QString holderName) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editIbanHolderName", ibanId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return IbanHolderNameEditionEvent{ids.elId, holderName, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editIbanHolderName", std::move(ibanId),
+                            persoItemEdit<IbanHolderNameEditionEvent>(std::move(holderName)));
 }
 
 QCoro::Task<> PersoVaultEngine::editIbanBic(QString ibanId, QString bic) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent("editIbanBic", ibanId,
-                                       [&](const ItemEventIds& ids, const DateTimeValue& date) -> TessarynEvent {
-                                           return IbanBicEditionEvent{ids.elId, bic, date};
-                                       });
-    co_await std::move(submitting);
+    return _submitItemEvent("editIbanBic", std::move(ibanId), persoItemEdit<IbanBicEditionEvent>(std::move(bic)));
 }
 
 QCoro::Task<> PersoVaultEngine::deleteIban(QString ibanId) {
-    const auto self = shared_from_this();
-    auto submitting = _submitItemEvent(
-        "deleteIban", ibanId,
-        [](const ItemEventIds& ids, const DateTimeValue&) -> TessarynEvent { return IbanDeletionEvent{ids.elId}; });
-    co_await std::move(submitting);
+    return _submitItemEvent("deleteIban", std::move(ibanId), persoItemDeletion<IbanDeletionEvent>());
 }
