@@ -300,8 +300,6 @@ private:
     // synchronise and rebuild by the row's class.
     QCoro::Task<> _submitItemEvent(std::string_view operation, QString decidingId, ItemEventBuilder build,
                                    bool withSync = false, bool withStateRebuild = true);
-    // Queues the event in the shared vault and synchronises it when withSync.
-    QCoro::Task<> _queueSharedItemEvent(QString sharedVaultId, TessarynEvent event, bool withSync);
     // The unlocked state; VaultLockedException otherwise.
     PersoVaultStateUnlockedPtr _requireUnlockedItems() const;
     // A connector account kept after its partner refused to delete it, moved

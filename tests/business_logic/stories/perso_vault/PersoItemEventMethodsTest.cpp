@@ -486,3 +486,70 @@ TEST_F(PersoItemEventTest, EveryEventReachesTheServerWithItsKeysInOrder) {
     }
     EXPECT_TRUE(queueOf(*engine).empty());
 }
+
+// ---- shared vaults --------------------------------------------------------------------------
+
+TEST_F(PersoItemEventTest, ACreationAtASharedRootLandsInThatSharedVaultWithItsOwnIds) {
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{});
+    EXPECT_TRUE(runTask(engine->createInternetAccount("ann", "A", std::nullopt, QStringLiteral("3_2/0_0"), "pw",
+                                                      std::nullopt, {QStringLiteral("https://a.example")})));
+    const std::vector<TessarynEvent> sent = sharedServerEvents();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* created = sent[0].getIf<InternetAccountCreationEvent>();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->parentID, kItemRoot);
+    EXPECT_EQ(created->elId.split(u'_').size(), 3) << created->elId.toStdString();
+    EXPECT_TRUE(created->elId.startsWith(QStringLiteral("1_3_")));
+
+    EXPECT_TRUE(queueOf(*engine).empty());
+    EXPECT_TRUE(sharedQueueOf(*engine).empty());
+    EXPECT_EQ(engine->rawContent->metadata.lastElementIndex, 40) << "no personal id spent";
+    EXPECT_EQ(fake.countOf(QStringLiteral("update-perso-vault-events")), 0u);
+    ASSERT_EQ(engine->unlockedState()->internetAccounts.size(), 1u) << "rebuilt";
+    EXPECT_EQ(engine->unlockedState()->internetAccounts[0]->id(), QStringLiteral("3_2/") + created->elId);
+    EXPECT_EQ(engine->unlockedState()->internetAccounts[0]->parentID(), QStringLiteral("3_2/0_0"));
+}
+
+TEST_F(PersoItemEventTest, AFailedSharedSyncKeepsTheEventInTheSharedQueueAndRebuilds) {
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{});
+    fake.serverErrorNext(QStringLiteral("update-shared-vault-events"), FaultTiming::beforeEffect);
+    EXPECT_FALSE(errorTypeOf(engine->createSecureCode("0000", "Door", std::nullopt, QStringLiteral("3_2/0_0"))).empty());
+    ASSERT_EQ(sharedQueueOf(*engine).size(), 1u);
+    EXPECT_TRUE(queueOf(*engine).empty());
+    EXPECT_EQ(engine->unlockedState()->secureCodes.size(), 1u);
+}
+
+TEST_F(PersoItemEventTest, ASharedDeletionWithSyncReachesTheSharedVault) {
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{account(QStringLiteral("1_3_0"), "pw")});
+    runTask(engine->deleteInternetAccount(QStringLiteral("3_2/1_3_0"), true));
+    EXPECT_EQ(sharedServerEvents(), std::vector<TessarynEvent>{InternetAccountDeletionEvent{"1_3_0"}});
+    EXPECT_TRUE(engine->unlockedState()->internetAccounts.empty());
+    EXPECT_EQ(fake.countOf(QStringLiteral("update-perso-vault-events")), 0u);
+}
+
+TEST_F(PersoConnectorDeletionTest, APendingSharedAccountIsCopiedToTheRootBeforeItsSourceIsDeleted) {
+    partnerAnswers(FakeReply::jsonText(200, R"({"deletionStatus":"PENDING"})"));
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{itemConnector(QStringLiteral("1_3_0"), kItemRoot, partner())});
+    EXPECT_EQ(runTask(engine->deleteConnectorAccount(connectorOf(*engine, QStringLiteral("3_2/1_3_0")), true, true,
+                                                     true)),
+              DeletionStatus::pending);
+    const std::vector<TessarynEvent> copied = serverEvents();
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].getIf<ConnectorAccountCreationEvent>()->elId, QStringLiteral("3_41"));
+    EXPECT_EQ(copied[0].getIf<ConnectorAccountCreationEvent>()->parentID, kItemRoot);
+    EXPECT_EQ(sharedServerEvents(), std::vector<TessarynEvent>{ConnectorAccountDeletionEvent{"1_3_0"}});
+    ASSERT_EQ(engine->unlockedState()->connectorAccounts.size(), 1u);
+    EXPECT_EQ(engine->unlockedState()->connectorAccounts[0]->id(), QStringLiteral("3_41"));
+}
+
+TEST_F(PersoConnectorDeletionTest, WhenTheCopyIsNotSentTheSharedSourceStays) {
+    partnerAnswers(FakeReply::jsonText(200, R"({"deletionStatus":"DENIED"})"));
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{itemConnector(QStringLiteral("1_3_0"), kItemRoot, partner())});
+    fake.serverErrorNext(QStringLiteral("update-perso-vault-events"), FaultTiming::beforeEffect);
+    EXPECT_FALSE(errorTypeOf(engine->deleteConnectorAccount(connectorOf(*engine, QStringLiteral("3_2/1_3_0")), true,
+                                                            true, true))
+                     .empty());
+    EXPECT_EQ(queueOf(*engine).size(), 1u) << "the copy stays queued";
+    EXPECT_TRUE(sharedServerEvents().empty());
+    EXPECT_EQ(engine->unlockedState()->connectorAccounts.size(), 2u) << "rebuilt: copy and source";
+}

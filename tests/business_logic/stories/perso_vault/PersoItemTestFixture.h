@@ -13,6 +13,7 @@
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "support/FakePersonalServer.h"
+#include "support/FakePersonalSharing.h"
 
 #include <chrono>
 #include <typeinfo>
@@ -65,8 +66,12 @@ protected:
     std::shared_ptr<PersoVaultEngine> itemEngine(std::vector<TessarynEvent> stored = {},
                                                  std::optional<std::vector<TessarynEvent>> sharedEvents = {},
                                                  int64_t myIndex = 1) {
-        // The log records the shared vault, so that a synchronisation keeps it.
-        if (sharedEvents) stored.insert(stored.begin(), SharedVaultCreationEvent{kItemShared, "srv-2", kSharedKey});
+        // The log records the shared vault, so that a synchronisation keeps
+        // it, and the server holds it with its events.
+        if (sharedEvents) {
+            sharedServerId = sharing.createSharedVault(vaultId);
+            stored.insert(stored.begin(), SharedVaultCreationEvent{kItemShared, sharedServerId, kSharedKey});
+        }
         // The server holds the stored events at the same indexes.
         const QByteArray key = QByteArray::fromBase64(kItemSyncKey.toLatin1());
         for (const TessarynEvent& event : stored) {
@@ -82,8 +87,17 @@ protected:
             events.push_back(SharedVaultRecipientAdditionEvent{myIndex, vaultId, "Me"});
             events.push_back(SharedVaultNameEditionEvent{"Team"});
             events.insert(events.end(), sharedEvents->begin(), sharedEvents->end());
-            auto vault = std::make_shared<PersoSharedVaultOrchestrator>(1, kItemShared, QStringLiteral("srv-2"),
-                                                                        kSharedKey, vaultId, kItemSyncCode, 3);
+            const QByteArray sharedKey = QByteArray::fromBase64(kSharedKey.toLatin1());
+            for (const TessarynEvent& event : events) {
+                testsupport::FakeSharedVault& onServer = sharing.sharedVault(sharedServerId);
+                onServer.log.emplace(onServer.nextIndex(),
+                                     testsupport::FakePersoEvent{TessarynCryptographyV2::encryptWithSecretKey(
+                                                                     QString::fromStdString(event.toJson().dump()), sharedKey),
+                                                                 fake.state().clock});
+            }
+            sharedPlanted = events.size();
+            auto vault = std::make_shared<PersoSharedVaultOrchestrator>(1, kItemShared, sharedServerId, kSharedKey,
+                                                                        vaultId, kItemSyncCode, 3);
             vault->setContent(sharedContentOf(events));
             engine->sharedVaults.set(kItemShared, vault);
             engine->_rebuildFullState();
@@ -112,6 +126,18 @@ protected:
         }
         return objects;
     }
+    // The events the shared vault received from the engine, decrypted.
+    std::vector<TessarynEvent> sharedServerEvents() {
+        const QByteArray key = QByteArray::fromBase64(kSharedKey.toLatin1());
+        std::vector<TessarynEvent> events;
+        const std::vector<QString> payloads = sharing.sharedVault(sharedServerId).payloads();
+        for (std::size_t i = sharedPlanted; i < payloads.size(); ++i) {
+            const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(payloads[i], key);
+            EXPECT_TRUE(clear.isSuccess);
+            events.push_back(TessarynEvent::fromJson(parseJson(clear.decryptedText->toStdString())));
+        }
+        return events;
+    }
     std::vector<TessarynEvent> serverEvents() {
         std::vector<TessarynEvent> events;
         for (const Json& object : serverJson()) events.push_back(TessarynEvent::fromJson(object));
@@ -139,8 +165,11 @@ protected:
     }
 
     testsupport::FakePersonalServer fake;
+    testsupport::FakePersonalSharing sharing{fake};
     QString vaultId;
+    QString sharedServerId;
     std::size_t planted = 0;
+    std::size_t sharedPlanted = 0;
 };
 
 }  // namespace itemtest

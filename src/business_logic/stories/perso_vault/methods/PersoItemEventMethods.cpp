@@ -158,16 +158,6 @@ PersoVaultStateUnlockedPtr PersoVaultEngine::_requireUnlockedItems() const {
     return state;
 }
 
-QCoro::Task<> PersoVaultEngine::_queueSharedItemEvent(QString sharedVaultId, TessarynEvent event, bool withSync) {
-    const auto self = shared_from_this();
-    if (!withSync) {
-        requireSharedVault(sharedVaultId)->addEvent(std::move(event));
-        co_return;
-    }
-    auto applying = _applySharedEvent(std::move(sharedVaultId), std::move(event), true);
-    co_await std::move(applying);
-}
-
 QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QString decidingId,
                                                  ItemEventBuilder build, bool withSync, bool withStateRebuild) {
     const auto self = shared_from_this();
@@ -199,7 +189,7 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
                                      (op.rebuild == ItemRebuild::whenAsked && withStateRebuild);
     try {
         if (shared) {
-            auto queuing = _queueSharedItemEvent(sharedVaultId, std::move(event), syncNow);
+            auto queuing = _applySharedEvent(sharedVaultId, std::move(event), syncNow);
             co_await std::move(queuing);
         } else {
             addEvent(std::move(event));
@@ -422,7 +412,7 @@ QCoro::Task<> PersoVaultEngine::_moveConnectorAccountToPersonalRoot(ConnectorAcc
     if (!withSync) co_return;
     auto syncing = launchDeviceSynchro();
     co_await std::move(syncing);
-    auto deleting = _queueSharedItemEvent(
+    auto deleting = _applySharedEvent(
         sharedVaultId, ConnectorAccountDeletionEvent{elementid::elementIDInSharedVault(sourceId)}, true);
     co_await std::move(deleting);
 }
