@@ -69,14 +69,14 @@ TEST_F(PersoItemEventTest, APersonalCreationTakesTheNextIdsAndTheFileKeepsTheCou
     auto engine = itemEngine();
     runTask(engine->createSecureCode(QStringLiteral("0000"), QStringLiteral("Door"), std::nullopt, kItemRoot));
     EXPECT_EQ(engine->rawContent->metadata.lastElementIndex, 41);
-    EXPECT_EQ(fileContent().metadata.lastElementIndex, 41);
+    EXPECT_EQ(fileOf().metadata.lastElementIndex, 41);
     runTask(engine->createIban("BIC", "Ann", "FR76", "Bank"));
 
     EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{
                                   SecureCodeCreationEvent{"3_41", "Door", "0000", "0_0", std::nullopt},
                                   IbanCreationEvent{"3_42", "Bank", "FR76", "BIC", "Ann"}}));
     EXPECT_TRUE(queueOf(*engine).empty());
-    EXPECT_EQ(fileContent().metadata.lastElementIndex, 42);
+    EXPECT_EQ(fileOf().metadata.lastElementIndex, 42);
 }
 
 TEST_F(PersoItemEventTest, ASharedEditQueuesTheBareIdInTheSharedVaultOnly) {
@@ -122,7 +122,7 @@ TEST_F(PersoItemEventTest, AnImmediateOperationWhoseSyncFailsKeepsItsEventRebuil
     ASSERT_EQ(engine->unlockedState()->secureCodes.size(), 1u) << "rebuilt";
     EXPECT_EQ(engine->unlockedState()->secureCodes[0]->id(), QStringLiteral("3_41"));
     // On disk before the upload was tried.
-    EXPECT_EQ(fileContent().eventQueue, queueOf(*engine));
+    EXPECT_EQ(fileOf().eventQueue, queueOf(*engine));
     EXPECT_TRUE(fake.state().vault(vaultId).log.empty());
 
     // The very error of the device synchronisation.

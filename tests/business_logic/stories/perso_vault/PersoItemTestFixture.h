@@ -5,57 +5,32 @@
 // "3_2" whose first recipient (an owner) is this vault, and a pinned event
 // clock. Helpers read what the server holds, decrypted.
 
-#include "business_logic/stories/perso_vault/PersoVaultEngineTestFixture.h"
+#include "business_logic/stories/perso_vault/PersoSynchroTestFixture.h"
 
-#include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
-#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
-#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
-#include "business_logic/platform_and_web_services/api/TessarynApi.h"
-#include "business_logic/services/foundation/JsonRead.h"
-#include "support/FakePersonalServer.h"
 #include "support/FakePersonalSharing.h"
 
-#include <chrono>
 #include <typeinfo>
 
 namespace itemtest {
 
-using namespace enginetest;
+using namespace synchrotest;
 
-inline const QString kItemSyncCode = QStringLiteral("item-sync-code");
-// Standard base64 of 32 bytes of 0x02.
-inline const QString kItemSyncKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
 inline const QString kItemShared = QStringLiteral("3_2");
 inline const DateTimeValue kItemClock = *DateTimeValue::fromLocalFields(2024, 6, 1, 9, 30, 0, 0);
 
-class PersoItemTest : public EngineTest {
+class PersoItemTest : public PersoSynchroTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        HttpTransportSettings settings;
-        settings.deployment = DeploymentSettings{fake.origin(), QStringLiteral("127.0.0.1"), QString()};
-        settings.jsonConnectTimeout = std::chrono::seconds(10);
-        settings.headerConnectTimeout = std::chrono::seconds(10);
-        settings.proxyTestConnectTimeout = std::chrono::seconds(10);
-        settings.inactivityTimeout = std::chrono::milliseconds(1500);
-        testsupport::runTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
-        ServiceRegistry::instance().registerService<TessarynApi>(
-            std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), fake.origin()));
-        vaultId = fake.state().createVault(kItemSyncCode);
-    }
-    void TearDown() override {
-        testsupport::drainEvents();
-        ServiceRegistry::instance().unregisterService<TessarynApi>();
-        ProxiedRequest::tearDownProxy();
-        EngineTest::TearDown();
+        PersoSynchroTest::SetUp();
+        vaultId = fake.state().createVault(kSyncCode);
     }
 
     // The content of device 3 of the server vault, counter at 40.
     RawPersoVaultContent itemContent(const std::vector<TessarynEvent>& stored = {}) const {
         RawPersoVaultContent content = contentOf(stored);
         content.metadata = content.metadata.withSyncID(vaultId)
-                               .withSyncAuthCode(kItemSyncCode)
-                               .withSyncKey(kItemSyncKey)
+                               .withSyncAuthCode(kSyncCode)
+                               .withSyncKey(kSyncKey)
                                .withLastElementIndex(40);
         return content;
     }
@@ -73,11 +48,7 @@ protected:
             stored.insert(stored.begin(), SharedVaultCreationEvent{kItemShared, sharedServerId, kSharedKey});
         }
         // The server holds the stored events at the same indexes.
-        const QByteArray key = QByteArray::fromBase64(kItemSyncKey.toLatin1());
-        for (const TessarynEvent& event : stored) {
-            fake.state().appendEvent(
-                vaultId, TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(event.toJson().dump()), key));
-        }
+        for (const TessarynEvent& event : stored) fake.state().appendEvent(vaultId, encrypted(event));
         planted = stored.size();
         auto engine = unlocked(itemContent(stored));
         engine->itemEventClock = [] { return kItemClock; };
@@ -97,7 +68,7 @@ protected:
             }
             sharedPlanted = events.size();
             auto vault = std::make_shared<PersoSharedVaultOrchestrator>(1, kItemShared, sharedServerId, kSharedKey,
-                                                                        vaultId, kItemSyncCode, 3);
+                                                                        vaultId, kSyncCode, 3);
             vault->setContent(sharedContentOf(events));
             engine->sharedVaults.set(kItemShared, vault);
             engine->_rebuildFullState();
@@ -115,7 +86,7 @@ protected:
     // The JSON objects the server received from the engine (those planted
     // by itemEngine left out), decrypted, in index order.
     std::vector<Json> serverJson() {
-        const QByteArray key = QByteArray::fromBase64(kItemSyncKey.toLatin1());
+        const QByteArray key = QByteArray::fromBase64(kSyncKey.toLatin1());
         std::vector<Json> objects;
         const std::vector<QString> payloads = fake.state().vault(vaultId).payloads();
         for (std::size_t i = planted; i < payloads.size(); ++i) {
@@ -144,15 +115,6 @@ protected:
         return events;
     }
 
-    // The content the vault file holds.
-    RawPersoVaultContent fileContent() const {
-        std::exception_ptr toReport;
-        PersoVaultFileUnlockResult result = PersoVaultFileUnlock::decryptAndRead(
-            readBytes(QStringLiteral("vault1.DATA.txt")), QStringLiteral("correct horse"), toReport);
-        if (!result.isSuccess || !result.content) throw std::runtime_error("the vault file does not open");
-        return *result.content;
-    }
-
     // The dynamic type of the error a task raises ("" when it raises none).
     template <class T>
     static std::string errorTypeOf(QCoro::Task<T> task) {
@@ -164,7 +126,6 @@ protected:
         return std::string();
     }
 
-    testsupport::FakePersonalServer fake;
     testsupport::FakePersonalSharing sharing{fake};
     QString vaultId;
     QString sharedServerId;
