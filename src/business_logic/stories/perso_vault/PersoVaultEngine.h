@@ -20,10 +20,15 @@
 #include "business_logic/business_state/RefusedEventReports.h"
 #include "business_logic/business_state/vault_list/PersoVaultOrchestrator.h"
 #include "business_logic/external_models/access_level/AccessLevel.h"
+#include "business_logic/external_models/connector/RequestableField.h"
+#include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/foundation/OncePerRun.h"
+#include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
+#include "business_logic/services/import/ImportType.h"
+#include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/TrustedContactCache.h"
 #include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
 
@@ -32,8 +37,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class PersoVaultFileWriter;
@@ -195,6 +202,123 @@ public:
     // events they stand for; runs inside the full synchronisation's section.
     QCoro::Task<TrustedContactPull> _pullTrustedContactEvents(QString contactId);
 
+    // ---- item events, password history, import and export ----------------
+    // (methods/PersoItemEventMethods.cpp, methods/PersoImportExportMethods.cpp)
+    //
+    // Every operation refuses a locked vault with VaultLockedException before
+    // building anything (addInternetAccountUrl does nothing instead). An event
+    // is routed by its deciding id (the element's for an edit or deletion, the
+    // parent's for a creation): a shared one goes, with ids inside the shared
+    // vault, to that shared vault (UnknownSharedVaultException when the vault
+    // holds none of that id), any other to the vault's own queue. An edit or
+    // deletion of an element the state does not hold raises
+    // UnknownElementException. Nothing is queued by a refused operation; an id
+    // spent before a failure is not given back. A failing synchronisation
+    // leaves the event queued and passes its error on unchanged.
+    //
+    // Immediate: synchronise, then rebuild (also after a failed sync).
+    // Queue only: queue and return.
+    // On request: synchronise when withSync; the deletions rebuild when
+    // withStateRebuild (also after a failed sync); the login, password and
+    // addresses edits rebuild after a successful sync only.
+
+    // False (nothing queued, no id spent) when an exactly equal account exists
+    // and forceCreation is false.
+    QCoro::Task<bool> createInternetAccount(QString login, QString name, std::optional<QString> note, QString parentID,
+                                            QString password, std::optional<TotpUrlDescriptor> totp, QStringList urls,
+                                            bool forceCreation = false);
+    QCoro::Task<> editInternetAccountName(QString accountId, QString name);
+    QCoro::Task<> editInternetAccountNote(QString accountId, std::optional<QString> note);
+    QCoro::Task<> editInternetAccountTotp(QString accountId, std::optional<TotpUrlDescriptor> totp);
+    QCoro::Task<> editInternetAccountLogin(QString accountId, QString login, bool withSync = false);
+    QCoro::Task<> editInternetAccountPassword(QString accountId, QString password, bool withSync = false);
+    // Entries equal to "https://" are dropped (order kept).
+    QCoro::Task<> editInternetAccountUrls(QString accountId, QStringList urls, bool withSync = false);
+    // Nothing for an empty url or a locked vault; otherwise the account's
+    // addresses with url appended (also when present), synchronised.
+    QCoro::Task<> addInternetAccountUrl(QString accountId, QString url);
+    QCoro::Task<> deleteInternetAccount(QString accountId, bool withSync, bool withStateRebuild = true);
+
+    QCoro::Task<> createSecureCode(QString code, QString name, std::optional<QString> note, QString parentID);
+    QCoro::Task<> editSecureCodeName(QString codeId, QString name);
+    QCoro::Task<> editSecureCodeCode(QString codeId, QString code);
+    QCoro::Task<> editSecureCodeNote(QString codeId, std::optional<QString> note);
+    QCoro::Task<> deleteSecureCode(QString codeId, bool withSync, bool withStateRebuild = true);
+
+    // Always at the personal root "0_0", without a note.
+    QCoro::Task<> createConnectorAccount(std::vector<OpaqueJson> accountData, QString login, QString name,
+                                         QString password, QString url);
+    QCoro::Task<> editConnectorAccountName(QString accountId, QString name);
+    QCoro::Task<> editConnectorAccountNote(QString accountId, std::optional<QString> note);
+    QCoro::Task<> editConnectorAccountData(QString accountId, std::vector<OpaqueJson> accountData);
+    // Without deleteAtPartner: canceled, deleted here. With it: the partner is
+    // asked (never fails); done deletes here, any other status keeps the
+    // account, moved to the personal root when moveToRoot. The status.
+    QCoro::Task<DeletionStatus> deleteConnectorAccount(ConnectorAccountStatePtr account, bool moveToRoot,
+                                                       bool withSync, bool deleteAtPartner,
+                                                       bool withStateRebuild = true);
+    // Deleted without asking the partner; Immediate.
+    QCoro::Task<> forceDeleteConnectorAccount(ConnectorAccountStatePtr account);
+
+    // The card number keeps its decimal digits only (the edits keep it as given).
+    QCoro::Task<> createCreditCard(QString cardNumber, QString cardTitle, std::optional<QString> cvv,
+                                   DateTimeValue expiryDate, QString nameOnCard, QString postalCode);
+    QCoro::Task<> editCreditCardTitle(QString cardId, QString cardTitle);
+    QCoro::Task<> editCreditCardNumber(QString cardId, QString cardNumber);
+    QCoro::Task<> editCreditCardNameOnCard(QString cardId, QString nameOnCard);
+    QCoro::Task<> editCreditCardExpiryDate(QString cardId, DateTimeValue expiryDate);
+    QCoro::Task<> editCreditCardCVV(QString cardId, std::optional<QString> cvv);
+    QCoro::Task<> editCreditCardPostalCode(QString cardId, QString postalCode);
+    QCoro::Task<> deleteCreditCard(QString cardId);
+
+    QCoro::Task<> createIban(QString bic, QString holderName, QString ibanNumber, QString ibanTitle);
+    QCoro::Task<> editIbanTitle(QString ibanId, QString ibanTitle);
+    QCoro::Task<> editIbanNumber(QString ibanId, QString ibanNumber);
+    QCoro::Task<> editIbanHolderName(QString ibanId, QString holderName);
+    QCoro::Task<> editIbanBic(QString ibanId, QString bic);
+    QCoro::Task<> deleteIban(QString ibanId);
+
+    // The account's passwords, oldest first: its creation and its password
+    // edits with a non-empty password, from its own log (the shared vault's
+    // for a shared account). UnknownSharedVaultException for a shared vault
+    // the vault does not hold.
+    std::vector<PasswordHistoryEntry> getPasswordEditionHistory(const QString& accountId) const;
+
+    // Runs the registered ImportDataRoutine over the file (queuing through
+    // addEvent, ids from _nextElementID), rebuilds, returns its count. A
+    // failing routine queues nothing and rebuilds nothing.
+    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType);
+    // The device synchronisation, then the rebuild (none when it fails).
+    QCoro::Task<> syncAfterImport();
+    // Rows of internet accounts, then secure codes, then connector accounts,
+    // in state order; a shared element only when the user owns its shared vault.
+    std::vector<ExportStructure> generateExport() const;
+
+    // The clock that dates the item events (local time; tests pin it).
+    std::function<DateTimeValue()> itemEventClock = [] { return DateTimeValue::now(); };
+
+private:
+    // The ids an item event carries once routed: inside the shared vault for
+    // a shared target, full ids otherwise. parentID only for creations.
+    struct ItemEventIds {
+        QString elId;
+        QString parentID;
+    };
+    using ItemEventBuilder = std::function<TessarynEvent(const ItemEventIds& ids, const DateTimeValue& date)>;
+    // The common sequence of the operation named `operation` (its row of the
+    // operations table): lock test, route by decidingId, build, queue,
+    // synchronise and rebuild by the row's class.
+    QCoro::Task<> _submitItemEvent(std::string_view operation, QString decidingId, ItemEventBuilder build,
+                                   bool withSync = false, bool withStateRebuild = true);
+    // The unlocked state; VaultLockedException otherwise.
+    PersoVaultStateUnlockedPtr _requireUnlockedItems() const;
+    // A connector account kept after its partner refused to delete it, moved
+    // to the personal root: a move of an own account; a copy at the root
+    // (the source deleted only when withSync, after the copy's synchronisation)
+    // for an account of a shared vault.
+    QCoro::Task<> _moveConnectorAccountToPersonalRoot(ConnectorAccountStatePtr account, bool withSync);
+
+public:
     // ---- unlock, master password, biometry, contacts' backups -------------
 
     // Unlock (methods/AuthMethods.cpp). Both read and decrypt the vault file
