@@ -9,54 +9,22 @@
 
 #include <QByteArray>
 
+#include "support/RawSodiumFormats.h"
+
 #include <sodium.h>
 
 using namespace proenginetest;
 using testsupport::FakeReply;
+using testsupport::rawsodium::rawBase64Decode;
+using testsupport::rawsodium::rawOpen;
 
 namespace {
 
-QByteArray firstUploadBase64Decode(const QByteArray& text) {
-    QByteArray out(text.size(), '\0');
-    size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), static_cast<size_t>(out.size()),
-                          text.constData(), static_cast<size_t>(text.size()), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0) {
-        throw std::runtime_error("not base64");
-    }
-    out.truncate(static_cast<qsizetype>(length));
-    return out;
-}
-
-// formatP003-argon2id13-<ops>-<mem>-<salt>-<challenge>-<response>-<nonce>-<box>
-std::optional<QByteArray> firstUploadOpenBlob(const QString& text, const QString& password) {
-    const QList<QByteArray> f = text.toUtf8().split('-');
-    if (f.size() != 9 || f[0] != "formatP003" || f[1] != "argon2id13") return std::nullopt;
-    const QByteArray salt = firstUploadBase64Decode(f[4]);
-    const QByteArray nonce = firstUploadBase64Decode(f[7]);
-    const QByteArray box = firstUploadBase64Decode(f[8]);
-    const QByteArray secret = password.toUtf8();
-    unsigned char derived[64];
-    if (crypto_pwhash(derived, sizeof derived, secret.constData(), static_cast<unsigned long long>(secret.size()),
-                      reinterpret_cast<const unsigned char*>(salt.constData()), f[2].toULongLong(),
-                      static_cast<size_t>(f[3].toULongLong()), crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        return std::nullopt;
-    }
-    QByteArray clear(box.size() - crypto_secretbox_MACBYTES, '\0');
-    const int opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
-                                                  reinterpret_cast<const unsigned char*>(box.constData()),
-                                                  static_cast<unsigned long long>(box.size()),
-                                                  reinterpret_cast<const unsigned char*>(nonce.constData()), derived);
-    sodium_memzero(derived, sizeof derived);
-    if (opened != 0) return std::nullopt;
-    return clear;
-}
-
 // Opens a sealed box with the pair; none when it does not open.
 std::optional<QString> firstUploadOpenSealed(const std::string& sealed, const Base64KeyPair& pair) {
-    const QByteArray box = firstUploadBase64Decode(QByteArray::fromStdString(sealed));
-    const QByteArray pk = firstUploadBase64Decode(pair.publicKey.toUtf8());
-    const QByteArray sk = firstUploadBase64Decode(pair.privateKey.toUtf8());
+    const QByteArray box = rawBase64Decode(QByteArray::fromStdString(sealed));
+    const QByteArray pk = rawBase64Decode(pair.publicKey.toUtf8());
+    const QByteArray sk = rawBase64Decode(pair.privateKey.toUtf8());
     if (box.size() < static_cast<qsizetype>(crypto_box_SEALBYTES)) return std::nullopt;
     QByteArray clear(box.size() - static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
     if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(clear.data()),
@@ -106,7 +74,7 @@ TEST_F(ProVaultFirstUploadTest, theServerStoresTheEmptyContentUnderThePasswordWi
     ASSERT_EQ(fields.size(), 9);
     EXPECT_FALSE(fields[5].isEmpty());  // with a password challenge
     EXPECT_FALSE(fields[6].isEmpty());
-    const std::optional<QByteArray> clear = firstUploadOpenBlob(blob, kMasterPassword);
+    const std::optional<QByteArray> clear = rawOpen(blob.toUtf8(), kMasterPassword.toUtf8());
     ASSERT_TRUE(clear.has_value());
     const RawProVaultContent stored = RawProVaultContent::fromJson(parseJson(clear->toStdString()));
     ASSERT_EQ(stored.devicePasswordBackupPublicKeyList.size(), 1u);
@@ -119,12 +87,12 @@ TEST_F(ProVaultFirstUploadTest, theServerStoresTheEmptyContentUnderThePasswordWi
     ASSERT_TRUE(stored.signingKeyPair.has_value());
     EXPECT_EQ(stored.signingKeyPair->publicKey, pro->state().signingPublicKey);
     // A signature pair: its private key holds its public key.
-    const QByteArray signingSecret = firstUploadBase64Decode(stored.signingKeyPair->privateKey.toUtf8());
+    const QByteArray signingSecret = rawBase64Decode(stored.signingKeyPair->privateKey.toUtf8());
     ASSERT_EQ(signingSecret.size(), static_cast<qsizetype>(crypto_sign_SECRETKEYBYTES));
     unsigned char derivedPublic[crypto_sign_PUBLICKEYBYTES];
     crypto_sign_ed25519_sk_to_pk(derivedPublic, reinterpret_cast<const unsigned char*>(signingSecret.constData()));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(derivedPublic), sizeof derivedPublic),
-              firstUploadBase64Decode(stored.signingKeyPair->publicKey.toUtf8()));
+              rawBase64Decode(stored.signingKeyPair->publicKey.toUtf8()));
     EXPECT_EQ(stored, engine->rawProVaultContent());
 
     // The server's stamp and offline permission kept; export stays refused.
