@@ -191,7 +191,7 @@ TEST_F(ProVaultEngineTest, signingKeyPairAndStatsComeFromTheContent) {
                                        engine->passwordOccurenceMap, QStringLiteral("another key")));
 }
 
-TEST_F(ProVaultEngineTest, recipientCountsAfterARemoval) {
+TEST_F(ProVaultEngineTest, recipientsAndCountsAfterARemoval) {
     unlockEngine(proContentOf({}));
     testsupport::FakeProSharedVaults sharing(*pro);
     testsupport::FakeProSharedVault team;
@@ -201,6 +201,18 @@ TEST_F(ProVaultEngineTest, recipientCountsAfterARemoval) {
                        {7, QStringLiteral("reader"), QStringLiteral("k7")},
                        {8, QStringLiteral("reader"), QStringLiteral("k8")}};
     sharing.state().sharedVaults[12] = team;
+    sharing.state().users = {{1, QStringLiteral("alice@company.example"), QStringLiteral("pk1")},
+                             {7, QStringLiteral("bob@company.example"), QStringLiteral("pk7")},
+                             {8, QStringLiteral("bea@company.example"), QStringLiteral("pk8")}};
+
+    // The forwarders of the sharing screens.
+    const std::vector<ProSharedVaultRecipientWithEmail> recipients = wait(engine->getRecipientsForSharedVaults(12));
+    ASSERT_EQ(recipients.size(), 3u);
+    EXPECT_EQ(recipients[1].email, QStringLiteral("bob@company.example"));
+    EXPECT_EQ(recipients[1].accessLevel, ReaderAccess);
+    EXPECT_EQ(wait(engine->getMatchingEmailAddressesForSharing(QStringLiteral("bob"))),
+              QStringList{QStringLiteral("bob@company.example")});
+    EXPECT_EQ(engine->nbRecipients.value()->count(12), 0u);  // fetching changes no count
 
     int notified = 0;
     const Subscription listening = engine->nbRecipients.subscribe([&](const auto&) { ++notified; });
