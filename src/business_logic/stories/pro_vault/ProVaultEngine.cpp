@@ -13,16 +13,12 @@
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
-#include "business_logic/services/foundation/NotImplementedError.h"
 #include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
 #include <utility>
 
 namespace {
-
-[[noreturn]] void proEngineNotYet(const char* member) {
-    throw NotImplementedError(std::string("ProVaultOrchestrator.") + member + " is not built yet");
-}
 
 QString proEngineCompactText(const Json& json) {
     return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -265,27 +261,38 @@ QCoro::Task<> ProVaultEngine::removeRecipientsFromSharedVault(std::vector<int64_
     setNbRecipients(sharedVaultId, current - 1);
 }
 
-// ---- shared vaults (the Pro shared vault orchestrator's members) -----------------------
+// ---- shared vaults -------------------------------------------------------------------------
 
 std::vector<ProSharedVaultState> ProVaultEngine::sharedVaultStates() const {
-    if (!sharedVaults.empty()) proEngineNotYet("rebuildFullState");
-    return {};
+    std::vector<ProSharedVaultState> states;
+    states.reserve(sharedVaults.size());
+    for (const auto& [id, sharedVault] : sharedVaults) {
+        states.push_back(ProSharedVaultState::fromRawContent(id, sharedVault->content, sharedVault->name));
+    }
+    return states;
 }
 
 AccessLevel ProVaultEngine::accessLevel(const QString& elementId) const {
     if (!elementid::isShared(elementId)) return OwnerAccess;
-    if (!sharedVaultOfElement(elementId)) return BlindAccess;
-    proEngineNotYet("accessLevel");
+    const std::shared_ptr<ProSharedVaultOrchestrator> sharedVault = sharedVaultOfElement(elementId);
+    return sharedVault ? sharedVault->accessLevel : BlindAccess;
 }
 
 std::vector<PasswordHistoryEntry> ProVaultEngine::getPasswordEditionHistory(const QString& elementId) const {
     std::vector<PasswordHistoryEntry> history;
+    const std::vector<PasswordHistoryEntry>* stored = nullptr;
+    QString idInVault = elementId;
     if (elementid::isShared(elementId)) {
-        if (!sharedVaultOfElement(elementId)) return history;
-        proEngineNotYet("getPasswordEditionHistory");
+        const std::shared_ptr<ProSharedVaultOrchestrator> sharedVault = sharedVaultOfElement(elementId);
+        // The screens only ask for elements they show: an unknown shared vault has no history.
+        if (!sharedVault) return history;
+        stored = &sharedVault->content.passwordHistory;
+        idInVault = elementid::elementIDInSharedVault(elementId);
+    } else {
+        stored = &rawProVaultContent().passwordHistory;
     }
-    for (const PasswordHistoryEntry& entry : rawProVaultContent().passwordHistory) {
-        if (entry.elementID == elementId && !entry.password.isEmpty()) history.push_back(entry);
+    for (const PasswordHistoryEntry& entry : *stored) {
+        if (entry.elementID == idInVault && !entry.password.isEmpty()) history.push_back(entry);
     }
     return history;
 }

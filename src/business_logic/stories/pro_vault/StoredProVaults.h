@@ -10,26 +10,31 @@
 #include <functional>
 #include <memory>
 
-class ProVaultOrchestrator;
+class ProVaultEngine;
 class VaultListOrchestrator;
 
-// For each Pro vault description of the list, in list order: a new locked
-// orchestrator, its initialisation started without waiting (initProVault),
-// and the orchestrator stored under its index in the Pro map.
-void createStoredProVaultOrchestrators(VaultListOrchestrator& vaultList);
+// Work on one Pro vault, started without waiting (its failures are reported).
+using ProVaultStartupStep = std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>)>;
 
 // The background initialisation of one Pro vault: its configuration and
 // browser set-up preference refreshed, then this device's metadata sent when
 // it changed. Each step reports its own failures.
-QCoro::Task<> initProVault(std::shared_ptr<ProVaultOrchestrator> orchestrator);
+QCoro::Task<> initProVault(std::shared_ptr<ProVaultEngine> orchestrator);
 
-// Arms a periodic timer: tick runs every period (first one period from now)
-// for the rest of the run.
+// For each Pro vault description of the list, in list order: a new locked
+// orchestrator, init(orchestrator) started without waiting (initProVault by
+// default), and the orchestrator stored under its index in the Pro map.
+void createStoredProVaultOrchestrators(VaultListOrchestrator& vaultList, const ProVaultStartupStep& init = {});
+
+// Arms a periodic timer: tick runs every period (the first one period from
+// now) for the rest of the run.
 using PeriodicTimerArm = std::function<void(std::chrono::seconds period, std::function<void()> tick)>;
 // A QTimer owned by the application object.
 void armApplicationTimer(std::chrono::seconds period, std::function<void()> tick);
 
-// Every 24 hours (first one day after start-up), the configuration refresh of
-// every Pro vault of the map at that moment, started side by side without waiting.
+// Every 24 hours (the first one day after start-up, which already refreshed
+// each vault), refresh(orchestrator) started without waiting for every Pro
+// vault of the map at that moment, side by side (the configuration refresh
+// by default).
 inline constexpr std::chrono::seconds kProVaultConfigRefreshPeriod{86400};
-void startPeriodicTasks(const PeriodicTimerArm& arm = armApplicationTimer);
+void startPeriodicTasks(const PeriodicTimerArm& arm = armApplicationTimer, ProVaultStartupStep refresh = {});

@@ -8,10 +8,16 @@
 #include "business_logic/business_state/pro_shared_vault/ShamirRecoveryRequestsSummary.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 #include "support/FakeProSharedVaults.h"
 
 using namespace proenginetest;
 using testsupport::FakeReply;
+
+namespace {
+// Standard base64 of 32 bytes of 0x02.
+const QString kSharedVaultTestKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
+}  // namespace
 
 namespace {
 
@@ -262,6 +268,55 @@ TEST_F(ProVaultEngineTest, biometryIsNeverSetUpOnThisPlatform) {
     wait(engine->setupAuthenticationWithoutBiometrics());
     wait(engine->_updateMasterPasswordInKeychain());  // nothing recorded: nothing to update
     EXPECT_FALSE(wait(engine->isBiometrySetup()));
+}
+
+}  // namespace
+
+namespace {
+
+// A shared vault of the engine holding those accounts and that history.
+std::shared_ptr<ProSharedVaultOrchestrator> proSharedVaultOf(int64_t id, AccessLevel level,
+                                                             std::vector<InternetAccountDTO> accounts,
+                                                             std::vector<PasswordHistoryEntry> history = {}) {
+    RawProSharedVaultContent content = RawProSharedVaultContent::empty(false);
+    content.internetAccountList = std::move(accounts);
+    content.passwordHistory = std::move(history);
+    return std::make_shared<ProSharedVaultOrchestrator>(level, QStringLiteral("sealed"), QStringLiteral("t1"),
+                                                        QStringLiteral("Team ") + QString::number(id),
+                                                        std::move(content), id, kSharedVaultTestKey);
+}
+
+class ProVaultEngineSharedVaultsTest : public ProEngineTest {};
+
+TEST_F(ProVaultEngineSharedVaultsTest, theStateCountsAccessAndHistoryCoverTheSharedVaults) {
+    const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 3, 5, 14, 7, 9, 0);
+    engine->sharedVaults[9] = proSharedVaultOf(9, EditorAccess, {proAccount("3", "same"), proAccount("4", "")},
+                                               {{QStringLiteral("3"), QStringLiteral("old"), date},
+                                                {QStringLiteral("4"), QStringLiteral("other"), date},
+                                                {QStringLiteral("3"), QString(), date}});
+    engine->sharedVaults[12] = proSharedVaultOf(12, ReaderAccess, {proAccount("1", "same")});
+    unlockEngine(proContentOf({proAccount("1", "same")}));
+
+    const auto state = engine->unlockedState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->internetAccounts.size(), 4u);
+    EXPECT_EQ(state->internetAccounts[1]->id(), QStringLiteral("sv9/3"));
+    EXPECT_EQ(state->internetAccounts[3]->id(), QStringLiteral("sv12/1"));
+    EXPECT_EQ(engine->getPasswordOccurencesCount(QStringLiteral("same")), 3);
+
+    EXPECT_EQ(engine->accessLevel(QStringLiteral("sv9/3")), EditorAccess);
+    EXPECT_EQ(engine->accessLevel(QStringLiteral("sv12/1")), ReaderAccess);
+    EXPECT_EQ(engine->accessLevel(QStringLiteral("sv13/1")), BlindAccess);
+
+    const std::vector<PasswordHistoryEntry> history = engine->getPasswordEditionHistory(QStringLiteral("sv9/3"));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].password, QStringLiteral("old"));
+    EXPECT_TRUE(engine->getPasswordEditionHistory(QStringLiteral("sv12/3")).empty());
+
+    // Locking releases the shared vaults with their keys.
+    const std::weak_ptr<ProSharedVaultOrchestrator> team = engine->sharedVaults[9];
+    wait(engine->lock());
+    EXPECT_TRUE(team.expired());
 }
 
 }  // namespace
