@@ -4,8 +4,11 @@
 #include "business_logic/stories/pro_vault/ProVaultEngineTestFixture.h"
 
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
+
+#include "support/FakeProConfigRoutes.h"
 
 using namespace proenginetest;
 
@@ -99,6 +102,35 @@ TEST_F(StoredProVaultsTest, theDailyRefreshRunsOnceADayForTheVaultsOfThatMoment)
     vaultListOrchestrator().proVaultOrchestrators.erase(3);
     tick();
     EXPECT_EQ(refreshed, (std::vector<int64_t>{3, 4, 4}));
+}
+
+// The two steps run in order against the vault's server: the configuration
+// (with the browser set-up preference), then this device's metadata.
+TEST_F(StoredProVaultsTest, theInitialisationRefreshesTheConfigurationThenSendsTheDeviceMetadata) {
+    setDeviceNamesSource([] { return DeviceNames{QStringLiteral("Debian 12"), QStringLiteral("alice-laptop")}; });
+    testsupport::FakeProConfigRoutes config(*pro);
+    PersistableVaultList list = vaultListOrchestrator().rawVaultList();
+    list.proVaultList = {engine->description()};
+    vaultListOrchestrator().setRawVaultList(list);
+    wait(vaultListOrchestrator().persist());
+    vaultListOrchestrator().proVaultOrchestrators[kVaultIndex] = engine;
+
+    wait(initProVault(engine));
+
+    std::vector<QString> routes;
+    for (const testsupport::RecordedRequest& request : pro->http().requests()) {
+        if (request.path == testsupport::FakeProServer::pathOf(QStringLiteral("bank-config")) ||
+            request.path == testsupport::FakeProServer::pathOf(QStringLiteral("update-device-metadata"))) {
+            if (routes.empty() || routes.back() != request.path) routes.push_back(request.path);
+        }
+    }
+    EXPECT_EQ(routes, (std::vector<QString>{testsupport::FakeProServer::pathOf(QStringLiteral("bank-config")),
+                                            testsupport::FakeProServer::pathOf(QStringLiteral("update-device-metadata"))}));
+    EXPECT_EQ(config.state().acceptedMetadata.size(), 1u);
+    EXPECT_EQ(vaultListOrchestrator().rawVaultList().proVaultList[0].deviceMetadata().deviceName,
+              QStringLiteral("alice-laptop"));
+    EXPECT_TRUE(m_reporter->reports.empty());
+    setDeviceNamesSource({});
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace {
 
 class ProSharedVaultOrchestratorTest : public ::testing::Test {
 protected:
+    // The fixture's members make keys: libsodium must be ready before it is built.
+    static void SetUpTestSuite() { TessarynCryptographyV2::initSync(); }
     void SetUp() override {
         TessarynCryptographyV2::initSync();
         content.lastElementID = 4;
