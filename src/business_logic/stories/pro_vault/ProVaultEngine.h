@@ -135,8 +135,9 @@ public:
     // LateInitializationError while the content is unset.
     void rebuildFullState();
 
-    // Returns at once; the locking runs inside syncLock (at once when it is
-    // free, else when the running section ends), keeping this object alive:
+    // Completes once the vault is locked. Runs inside syncLock (at once when it
+    // is free, else when the running section ends; so never call it while
+    // holding syncLock: use the nested form), keeping this object alive:
     // "disconnect" (its failure reported, never raised; the client drops its
     // sessions and password either way), queue, occurrences, content, shared
     // vaults and their keys dropped, locked state, Pro devices, filter and
