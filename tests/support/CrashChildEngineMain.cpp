@@ -11,11 +11,17 @@
 //       new password its master password; right after the file is written,
 //       before the has-password setting, it prints "file written" and kills
 //       itself (SIGKILL).
+//
+//   offline-cache-writes <vault index> <payload bytes>
+//       writes the vault's offline cache over and over, each time whole with
+//       an encrypted data of that many "A" then "B" then "A"..., and prints
+//       "written <n>" after the n-th write (1, 2, ...); never ends by itself.
 
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
@@ -69,9 +75,22 @@ QCoro::Task<int> crashChildRegisterPassword(crashchild::Context context) {
     co_return 0;
 }
 
+QCoro::Task<int> crashChildOfflineCacheWrites(crashchild::Context context) {
+    if (context.arguments.size() != 2) co_return 2;
+    const int64_t vaultIndex = context.arguments.at(0).toLongLong();
+    const qsizetype size = context.arguments.at(1).toLongLong();
+    for (int n = 1;; ++n) {
+        auto writing = ProVaultOfflineCache::updateFullOfflineCache(
+            true, true, QString::number(n), QString(size, n % 2 == 1 ? u'A' : u'B'), {}, vaultIndex);
+        co_await std::move(writing);
+        crashchild::marker(QStringLiteral("written ") + QString::number(n));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return crashchild::runCrashChild(argc, argv, {{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount},
-                                                   {QStringLiteral("register-password"), &crashChildRegisterPassword}});
+                                                   {QStringLiteral("register-password"), &crashChildRegisterPassword},
+                                                   {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}});
 }
