@@ -207,6 +207,3 @@ QCoro::Task<> PersoVaultEngine::setupAuthenticationWithoutBiometrics() {
 QStringList PersoVaultEngine::getDevicesHavingOtherMasterPassword() const {
     persoEngineNotYet("getDevicesHavingOtherMasterPassword");
 }
-QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::generateDevicePairingCode() {
-    persoEngineNotYet("generateDevicePairingCode");
-}
