@@ -1,0 +1,35 @@
+#pragma once
+
+// Start-up of the Pro vaults: one orchestrator per Pro vault of the stored
+// vault list, each initialised in the background, and the daily refresh of
+// their configuration.
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class ProVaultOrchestrator;
+class VaultListOrchestrator;
+
+// For each Pro vault description of the list, in list order: a new locked
+// orchestrator, its initialisation started without waiting (initProVault),
+// and the orchestrator stored under its index in the Pro map.
+void createStoredProVaultOrchestrators(VaultListOrchestrator& vaultList);
+
+// The background initialisation of one Pro vault: its configuration and
+// browser set-up preference refreshed, then this device's metadata sent when
+// it changed. Each step reports its own failures.
+QCoro::Task<> initProVault(std::shared_ptr<ProVaultOrchestrator> orchestrator);
+
+// Arms a periodic timer: tick runs every period (first one period from now)
+// for the rest of the run.
+using PeriodicTimerArm = std::function<void(std::chrono::seconds period, std::function<void()> tick)>;
+// A QTimer owned by the application object.
+void armApplicationTimer(std::chrono::seconds period, std::function<void()> tick);
+
+// Every 24 hours (first one day after start-up), the configuration refresh of
+// every Pro vault of the map at that moment, started side by side without waiting.
+inline constexpr std::chrono::seconds kProVaultConfigRefreshPeriod{86400};
+void startPeriodicTasks(const PeriodicTimerArm& arm = armApplicationTimer);
