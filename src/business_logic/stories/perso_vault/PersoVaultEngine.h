@@ -31,6 +31,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,13 @@
 class PersoVaultFileWriter;
 class SyncScope;
 class TessarynApi;
+
+// The vault file opened with the right password: its content, or the error
+// that kept the decrypted text from being read as a content.
+struct PersoVaultDecryptedFile {
+    std::optional<RawPersoVaultContent> content;
+    std::exception_ptr contentError;
+};
 
 // A shared-vault id that names no shared vault of the vault.
 TESSARYN_PLAIN_EXCEPTION(UnknownSharedVaultException, ProgrammingError);
@@ -144,8 +152,10 @@ public:
     void _resolveEditionConflicts(const QString& elementId, const DateTimeValue& date) {
         _resolveEditionConflicts(T::tag, elementId, date);
     }
-    // The one-time forced update of the contacts' backups (built with the
-    // contacts' backups; does nothing yet and writes no setting).
+    // The one-time forced update of the contacts' backups (in
+    // methods/DataBackupMethods.cpp): runs until it succeeds once, then
+    // "HAS_FORCED_BACKUP_UPDATES" is set; a failure is reported under
+    // "PersoSynchroMethods._forceUpdateBackupsIfNeeded" and swallowed.
     QCoro::Task<> _forceUpdateBackupsIfNeeded();
     // For each stored drop of a shared vault, the clean-up of its file with the
     // values of its stored creation; then the state rebuilt.
@@ -171,13 +181,67 @@ public:
     ObservableValue<bool> deviceIndexCollision{false, QStringLiteral("PersoVaultEngine.deviceIndexCollision")};
     void _checkDeviceIndexCollision();
 
-    // ---- built by later method groups ------------------------------------
+    // ---- unlock, master password, biometry, contacts' backups -------------
 
+    // Unlock (methods/AuthMethods.cpp). Both read and decrypt the vault file
+    // in a worker, then load the content, the shared vaults and the contacts
+    // and publish the unlocked state; neither synchronises. No file:
+    // EmptyVaultDataException; a file that is not two lines: StateError; wrong
+    // password: WrongMasterPasswordException (the password in memory
+    // unchanged); content that does not load: reported under
+    // "perso_vault.authWithPassword" / "perso_vault.authWithoutPassword", then
+    // CorruptedVaultDataException with the vault still locked.
+    QCoro::Task<> authWithPassword(QString password);
+    // With the built-in password; WrongMasterPasswordException without
+    // touching the file when "HAS_PASSWORD" is true.
+    QCoro::Task<> authWithoutPassword();
+    // The vault file decrypted and parsed in a worker (the clear text never
+    // comes back). Sets the backup line from the file whatever follows; sets
+    // the master password only on success.
+    QCoro::Task<PersoVaultDecryptedFile> _authenticateWithPassword(QString password);
+    QCoro::Task<PersoVaultDecryptedFile> _authenticateWithoutPassword();
+    // Exact comparison with this device's master password (constant time).
+    bool checkPassword(const QString& password) const;
+    // Whether the master password differs from the built-in one.
     bool hasPassword() const override;
+    // Makes newPassword this device's master password: queued
+    // "updateMasterPassword", contacts' data backups (a failure is reported
+    // under "PersoVaultOrchestrator.registerPassword" and the whole change is
+    // undone: PasswordChangeAbortedForBackupError), the file through the
+    // vault's writer, then "HAS_PASSWORD", memory, biometry, device sync.
+    QCoro::Task<> registerPassword(QString newPassword);
+    // Back to the built-in password, in the same way (a failure of the data
+    // backups or of the sync passes on, the change is kept).
+    QCoro::Task<> removePassword();
+    // The "passwordBackupKey" of the last "generatePasswordBackupKey" (the
+    // queue newest first, then the highest stored index); StateError "Password
+    // backup key should have been set." when there is none.
+    QString _getLastPasswordBackupKey() const;
+
+    // Biometry (methods/BiometryMethods.cpp): this platform has none.
     QCoro::Task<bool> isBiometrySetup() override;
     QCoro::Task<> setupAuthenticationWithBiometrics() override;
     QCoro::Task<> setupAuthenticationWithoutBiometrics() override;
+    QCoro::Task<> _updateMasterPasswordInKeychain();
+    QCoro::Task<bool> checkAuthorizationWithBiometry();
+    QCoro::Task<> authenticateWithBiometry(bool cancelled);
+
+    // Contacts' backups (methods/DataBackupMethods.cpp).
+    // The "masterPwd" of the device's last "updateMasterPassword" (stored,
+    // then queued events), else the built-in password.
+    QString _retrievePasswordHForDevice(int64_t deviceIndex) const;
+    // Entrusts the contact with {"syncKey","authCode"} encrypted once per
+    // distinct device password (device-list order), the array under the
+    // relationship key ("entrust-contact-with-data-backups").
+    QCoro::Task<> _createDataBackupWithContact(QString contactRelationshipId, QString relationshipKey);
+    // Sends the contact the password backup key ("masterPasswordBackup"
+    // message); queues nothing.
+    QCoro::Task<> forceRefreshPasswordBackupOnContactsSide(QString passwordBackupKey, QString contactRelationshipId,
+                                                           QString relationshipKey);
     QStringList getDevicesHavingOtherMasterPassword() const override;
+
+    // ---- built by later method groups ------------------------------------
+
     QCoro::Task<std::vector<DeviceStatus>> getDeviceSyncStatuses() override;
     bool isCurrentDevice(int64_t deviceIndex) const override;
     QCoro::Task<PhysicalDataTransferDTO> generateDevicePairingCode() override;

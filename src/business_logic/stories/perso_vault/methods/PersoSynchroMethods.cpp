@@ -111,8 +111,6 @@ void PersoVaultEngine::_resolveEditionConflicts(std::string_view kind, const QSt
     PersoSyncQueueRules::resolveEditionConflicts(requireRawContent().eventQueue, kind, elementId, date);
 }
 
-QCoro::Task<> PersoVaultEngine::_forceUpdateBackupsIfNeeded() { co_return; }
-
 QCoro::Task<> PersoVaultEngine::_ensureVaultServerRegistration(const SyncScope& scope) {
     const auto self = shared_from_this();
     scope.requireHeld(syncLock());
