@@ -166,6 +166,34 @@ public:
     // queued), then asks the server to revoke the device.
     QCoro::Task<> revokeDevice(int64_t deviceIndex);
 
+    // ---- shared-vault and full synchronisation (methods/PersoSharedVaultSynchroMethods.cpp)
+
+    // What one pull of a trusted contact's messages gives: whether it changed
+    // the vault (events queued), and the failure it met, if any (a
+    // TessarynException), which did not stop the full synchronisation.
+    struct TrustedContactPull {
+        bool changed = false;
+        std::exception_ptr error;
+    };
+    // The full synchronisation, inside syncLock: the device, the trusted
+    // contacts' messages (then the device again when a pull changed the vault),
+    // every shared vault (then the device again when one was dropped), the
+    // state rebuilt (also on failure). Returns the failures of single contacts
+    // and shared vaults that did not stop it, each a TessarynException; a
+    // failure of a device synchronisation ends it and passes on.
+    QCoro::Task<std::vector<std::exception_ptr>> launchFullSynchro();
+    QCoro::Task<std::vector<std::exception_ptr>> launchFullSynchro(const SyncScope& outer);
+    // synchronizeSharedVault of that shared vault (which takes syncLock
+    // itself), then the state rebuilt; an unknown id does nothing.
+    QCoro::Task<> launchSharedVaultSynchro(QString sharedVaultId);
+    // Appends the event to that shared vault's queue (the vault's own queue is
+    // untouched), then synchronises the shared vault when withSync.
+    // UnknownSharedVaultException when the id names no shared vault.
+    QCoro::Task<> _applySharedEvent(QString sharedVaultId, TessarynEvent event, bool withSync);
+    // Pulls the messages a trusted contact left for this vault and queues the
+    // events they stand for; runs inside the full synchronisation's section.
+    QCoro::Task<TrustedContactPull> _pullTrustedContactEvents(QString contactId);
+
     // ---- creation, pairing and one-time transfers (methods/PairingMethods.cpp) ----
 
     // Stores the payload on the personal server as a one-time transfer of that

@@ -13,11 +13,10 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sodium.h>
 
@@ -30,8 +29,6 @@
 
 // No personal server client registered (a start-up fault).
 TESSARYN_PLAIN_EXCEPTION(MissingPersonalServerClientError, ProgrammingError);
-// A server event whose payload does not decrypt to an event object.
-TESSARYN_PLAIN_EXCEPTION(UnreadableServerEventError, ProgrammingError);
 // A stored drop of a shared vault that the log never created.
 TESSARYN_PLAIN_EXCEPTION(SharedVaultDropWithoutCreationError, ProgrammingError);
 
@@ -39,59 +36,8 @@ namespace {
 
 const QString kDeviceSynchroContext = QStringLiteral("PersoSynchroMethods.launchDeviceSynchro");
 
-// How far above the highest held index a server index may lie: bounds the
-// list of missing indexes a device keeps and reports.
-constexpr int64_t kPersoSyncMaxIndexGap = 1'000'000;
-
 bool persoSyncHasSyncId(const PersoVaultMetadata& metadata) {
     return metadata.syncID.has_value() && !metadata.syncID->isEmpty();
-}
-
-int64_t persoSyncHighestIndex(const EventList& eventList) {
-    return eventList.empty() ? -1 : eventList.rbegin()->first;
-}
-
-// The event's payload: its JSON text, without whitespace, under the sync key.
-QString persoSyncEncrypt(const TessarynEvent& event, const SecretBuffer& key) {
-    std::string clear = event.toJsonSafe().dump();
-    QString text = TessarynCryptographyV2::encryptWithSecretKey(
-        QString::fromUtf8(clear.data(), static_cast<qsizetype>(clear.size())), key.view());
-    sodium_memzero(clear.data(), clear.size());
-    return text;
-}
-
-// The JSON object of a payload; none when it does not decrypt under the key
-// or does not hold a JSON object. Thread-safe (no report, no shared state).
-std::optional<Json> persoSyncDecrypt(const QString& encryptedData, const SecretBuffer& key) {
-    DecryptionResult result;
-    try {
-        result = TessarynCryptographyV2::decryptWithSecretKey(encryptedData, key.view());
-    } catch (const std::exception&) {
-        return std::nullopt;  // not a payload of this format
-    }
-    if (!result.isSuccess || !result.decryptedText) return std::nullopt;
-    QByteArray clear = result.decryptedText->toUtf8();
-    std::optional<Json> object;
-    try {
-        Json json = parseJson(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
-        if (json.is_object()) object.emplace(std::move(json));
-    } catch (const std::exception&) {
-        // not JSON: like a payload that does not decrypt
-    }
-    sodium_memzero(clear.data(), static_cast<std::size_t>(clear.size()));
-    return object;
-}
-
-// Above this many fetched events (a first synchronisation, a long absence),
-// the payloads are decrypted and parsed in a worker.
-constexpr std::size_t kPersoSyncWorkerThreshold = 256;
-
-std::vector<std::optional<Json>> persoSyncDecryptAll(const std::vector<ServerEventResponse>& events,
-                                                     const SecretBuffer& key) {
-    std::vector<std::optional<Json>> objects;
-    objects.reserve(events.size());
-    for (const ServerEventResponse& event : events) objects.push_back(persoSyncDecrypt(event.encryptedData, key));
-    return objects;
 }
 
 }  // namespace
@@ -176,112 +122,45 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
     }();
     const std::shared_ptr<TessarynApi> api = personalServerApi();
 
-    // Fetch what this device lacks.
-    auto fetching = api->getPersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex,
-                                             persoSyncHighestIndex(requireRawContent().eventList));
-    const PersoVaultEventsResponse fetched = co_await std::move(fetching);
-    {
-        RawPersoVaultContent& content = requireRawContent();
-        const int64_t ceiling = std::max<int64_t>(persoSyncHighestIndex(content.eventList), 0) + kPersoSyncMaxIndexGap;
-        for (const ServerEventResponse& event : fetched.events) {
-            if (event.eventIndex < 0 || event.eventIndex > ceiling) {
-                throw UnexpectedApiResult(QStringLiteral("get-perso-vault-events"), 200, QStringLiteral("OK"),
-                                          QString(), QStringLiteral("event index out of range"));
-            }
-        }
-    }
-    std::vector<std::optional<Json>> objects;
-    if (fetched.events.size() > kPersoSyncWorkerThreshold) {
-        // The key and the payloads are copied in; the objects come out.
-        auto keyCopy = std::make_shared<SecretBuffer>(SecretBuffer::copyOf(key.view()));
-        auto future = QtConcurrent::run(
-            [events = fetched.events, keyCopy] { return persoSyncDecryptAll(events, *keyCopy); });
-        objects = co_await future;
-    } else {
-        objects = persoSyncDecryptAll(fetched.events, key);
-    }
-    {
-        RawPersoVaultContent& content = requireRawContent();
-        for (std::size_t i = 0; i < fetched.events.size(); ++i) {
-            const ServerEventResponse& served = fetched.events[i];
-            if (!objects[i]) {
-                // Left out: the index shows among the missing ones and another
-                // device uploads it again. Reported once, without content.
-                if (m_unreadableServerEvents.firstTime(syncId + u'#' + QString::number(served.eventIndex))) {
-                    reportException(std::make_exception_ptr(UnreadableServerEventError()), kDeviceSynchroContext,
-                                    {{QStringLiteral("eventIndex"), QVariant::fromValue(served.eventIndex)}});
-                }
-                continue;
-            }
-            TessarynEvent event = TessarynEvent::fromJsonSafe(*objects[i]);
-            PersoSyncQueueRules::applyServerEvent(content.eventQueue, event);
-            content.eventList.insert_or_assign(served.eventIndex, std::move(event));
-        }
-    }
-
-    // Upload the queue as it stands now and the events other devices miss.
-    std::vector<TessarynEvent> sent = requireRawContent().eventQueue;
-    std::vector<EncryptedEventQueueItem> items;
-    items.reserve(sent.size());
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        items.push_back({static_cast<int64_t>(i), persoSyncEncrypt(sent[i], key)});
-    }
-    std::vector<EncryptedEvent> missingOfOthers;
-    {
-        const EventList& held = requireRawContent().eventList;
-        for (int64_t index : fetched.otherDevicesMissingEventIndices) {
-            const auto found = held.find(index);
-            if (found != held.end()) missingOfOthers.push_back({index, persoSyncEncrypt(found->second, key)});
-        }
-    }
-    std::map<int64_t, int64_t> inserted;
-    if (!items.empty() || !missingOfOthers.empty()) {
-        // Write-ahead: the queue and the element counter are on disk before the
-        // server may accept them, so a crash never reissues an id.
+    // Fetch, settle the queue, store, upload (the steps common with the
+    // shared vaults' synchronisation).
+    PersoEventLogSide side;
+    side.fetchRoute = QStringLiteral("get-perso-vault-events");
+    side.reportContext = kDeviceSynchroContext;
+    side.logId = syncId;
+    side.unreadableReports = &m_unreadableServerEvents;
+    side.key = std::make_shared<const SecretBuffer>(SecretBuffer::copyOf(key.view()));
+    side.eventList = [this]() -> EventList& { return requireRawContent().eventList; };
+    side.queue = [this]() -> std::vector<TessarynEvent>& { return requireRawContent().eventQueue; };
+    side.fetch = [api, syncId, metadata, deviceIndex](int64_t lastIndex) {
+        return api->getPersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex, lastIndex);
+    };
+    side.upload = [api, syncId, metadata, deviceIndex](std::vector<EncryptedEventQueueItem> queue,
+                                                       std::vector<EncryptedEvent> missingOfOthers) {
+        return api->updatePersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex, std::move(queue),
+                                           std::move(missingOfOthers));
+    };
+    // Write-ahead: the queue and the element counter are on disk before the
+    // server may accept them, so a crash never reissues an id.
+    side.writeAhead = [this]() -> QCoro::Task<> {
         if (queueChangedSinceLastWrite()) {
             auto writing = _persist();
             co_await std::move(writing);
         }
-        auto uploading = api->updatePersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex, items,
-                                                     std::move(missingOfOthers));
-        inserted = co_await std::move(uploading);
-    }
-    if (inserted.size() != items.size()) throw IncompleteServerUpdateException();
-    if (!inserted.empty()) {
-        RawPersoVaultContent& content = requireRawContent();
-        // Refuse a map that would overwrite events held before the upload.
-        for (const auto& [tempId, index] : inserted) {
-            if (tempId < 0 || tempId >= static_cast<int64_t>(sent.size()) || index < 0 ||
-                content.eventList.contains(index)) {
-                throw IncompleteServerUpdateException();
-            }
-        }
-        for (const auto& [tempId, index] : inserted) content.eventList.emplace(index, sent[tempId]);
-        // Exactly the sent events leave the queue: the first equal occurrence
-        // of each, so that events queued meanwhile stay.
-        for (const TessarynEvent& event : sent) {
-            const auto found = std::find(content.eventQueue.begin(), content.eventQueue.end(), event);
-            if (found != content.eventQueue.end()) content.eventQueue.erase(found);
-        }
-    }
+    };
+    auto exchanging = PersoEventLogSynchro::exchange(std::move(side));
+    const PersoEventLogExchange exchanged = co_await std::move(exchanging);
 
     auto forcing = _forceUpdateBackupsIfNeeded();
     co_await std::move(forcing);
 
-    if (!fetched.events.empty() || !inserted.empty()) {
+    if (exchanged.fetched != 0 || exchanged.inserted != 0) {
         auto writing = _persist();
         co_await std::move(writing);
     }
 
-    std::vector<int64_t> missing;
-    int64_t highest = -1;
-    {
-        const EventList& held = requireRawContent().eventList;
-        highest = persoSyncHighestIndex(held);
-        for (int64_t index = 0; index < highest; ++index) {
-            if (!held.contains(index)) missing.push_back(index);
-        }
-    }
+    const int64_t highest = PersoEventLogSynchro::highestIndex(requireRawContent().eventList);
+    std::vector<int64_t> missing = PersoEventLogSynchro::missingIndexes(requireRawContent().eventList);
 
     _refreshTrustedContactList();
     auto refreshing = _refreshSharedVaultList();
