@@ -30,7 +30,7 @@ FakePersoTransfers::FakePersoTransfers(FakePersonalServer& fake) : m_fake(fake) 
             return m_fake.badRequest(send);
         }
         if (refusal) return refusal->statusCode() == 400 ? m_fake.badRequest(send) : *refusal;
-        const QString id = QStringLiteral("transfer-%1").arg(++m_created);
+        const QString id = QStringLiteral("transfer%1").arg(++m_created);
         FakePersoTransfer transfer;
         transfer.vaultId = stringOf(body, "vaultSyncId");
         transfer.deviceIndex = *fakepro::integerOf(body, "deviceIndex");

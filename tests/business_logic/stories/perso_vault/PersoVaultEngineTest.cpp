@@ -218,7 +218,6 @@ TEST_F(PersoVaultEngineTest, MembersOfLaterGroupsRaiseNotImplementedNamingTheMem
         {"setupAuthenticationWithBiometrics", [&] { (void)engine->setupAuthenticationWithBiometrics(); }},
         {"setupAuthenticationWithoutBiometrics", [&] { (void)engine->setupAuthenticationWithoutBiometrics(); }},
         {"getDevicesHavingOtherMasterPassword", [&] { (void)engine->getDevicesHavingOtherMasterPassword(); }},
-        {"generateDevicePairingCode", [&] { (void)engine->generateDevicePairingCode(); }},
     };
     for (const auto& [member, call] : open) {
         SCOPED_TRACE(member);

@@ -2,14 +2,89 @@
 
 #include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
 
-#include "business_logic/services/foundation/NotImplementedError.h"
+#include "business_logic/business_state/exceptions/CryptoExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/external_models/perso_data_file/PersoDataFileContent.h"
+#include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
+#include "business_logic/services/Utf8.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/Json.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
 
-#include <string>
+#include <sodium.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The index names no personal vault of the vault list.
+TESSARYN_PLAIN_EXCEPTION(PasswordRecoveryUnknownVaultError, ProgrammingError);
 
 namespace {
 
-[[noreturn]] void passwordRecoveryNotYet(const char* member) {
-    throw NotImplementedError(std::string("PasswordRecoveryStories.") + member + " is not built yet");
+// keys: a JSON list of texts, or else one key.
+std::vector<QString> passwordRecoveryKeysOf(const QString& keys) {
+    const QByteArray bytes = keys.toUtf8();
+    try {
+        const Json json = parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (json.is_array()) {
+            std::vector<QString> list;
+            bool allTexts = true;
+            for (const Json& key : json) {
+                if (!key.is_string()) {
+                    allTexts = false;
+                    break;
+                }
+                const std::string& text = key.get_ref<const std::string&>();
+                list.push_back(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            }
+            if (allTexts) return list;
+        }
+    } catch (const std::exception&) {
+        // not JSON: one key
+    }
+    return {keys};
+}
+
+// The key's bytes; none when it is not base64.
+std::optional<SecretBuffer> passwordRecoveryKeyBytes(const QString& key) {
+    QByteArray decoded;
+    try {
+        decoded = safeBase64Decode(key);
+    } catch (const Base64FormatError&) {
+        return std::nullopt;
+    }
+    SecretBuffer bytes = SecretBuffer::copyOf(decoded);
+    sodium_memzero(decoded.data(), static_cast<std::size_t>(decoded.size()));
+    return bytes;
+}
+
+// The master password the backup line holds under the key; none when the
+// key does not open it (a wrong key, a key of another size, a damaged line).
+std::optional<QString> passwordRecoveryOpenBackup(const QString& backup, const SecretBuffer& key) {
+    try {
+        DecryptionResult result = TessarynCryptographyV2::decryptWithSecretKey(backup, key.view());
+        if (result.isSuccess && result.decryptedText) return std::move(*result.decryptedText);
+    } catch (const std::exception&) {
+        // not a secret-key text, or a key of another size
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> passwordRecoveryOpenContent(QString content, QString password) {
+    std::optional<QString> clear;
+    try {
+        auto decrypting = TessarynCryptographyV2::decryptWithPassword(std::move(content), std::move(password));
+        DecryptionResult result = co_await std::move(decrypting);
+        if (result.isSuccess && result.decryptedText) clear = std::move(*result.decryptedText);
+    } catch (const BadCryptoFormatException&) {
+        // not a password text
+    }
+    co_return clear;
 }
 
 }  // namespace
@@ -18,10 +93,69 @@ QString RecoveredPersoVaultData::toString() const {
     return QStringLiteral("RecoveredPersoVaultData(vaultData: ***, passwordBackupKey: ***)");
 }
 
-QCoro::Task<RecoveredPersoVaultData> PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(int64_t, QString) {
-    passwordRecoveryNotYet("retrieveVaultDataFromPasswordBackupKey");
+QCoro::Task<RecoveredPersoVaultData> PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(
+    int64_t vaultIndex, QString keys) {
+    addLog(QStringLiteral("retrieveVaultDataFromPasswordBackupKey"));
+    auto reading = PersoVaultPersistor::read(vaultIndex);
+    const std::optional<QString> fileText = co_await std::move(reading);
+    if (!fileText) throw EmptyVaultDataException();
+    const PersoDataFileContent file = PersoDataFileContent::fromString(*fileText);
+    if (file.encryptedMasterPasswordBackup.isEmpty()) {
+        addLog(QStringLiteral("The encryptedMasterPasswordBackup is empty."));
+        throw DecryptionException();
+    }
+
+    const std::vector<QString> list = passwordRecoveryKeysOf(keys);
+    addLog(QStringLiteral("%1 password backup keys to test.").arg(list.size()));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::optional<SecretBuffer> key = passwordRecoveryKeyBytes(list[i]);
+        if (!key) {
+            addLog(QStringLiteral("The password backup key %1  could not be base64 decoded.").arg(i));
+            continue;
+        }
+        std::optional<QString> password = passwordRecoveryOpenBackup(file.encryptedMasterPasswordBackup, *key);
+        if (!password) {
+            addLog(QStringLiteral("Password backup key %1 failed to decrypt backup.").arg(i));
+            continue;
+        }
+        auto opening = passwordRecoveryOpenContent(file.encryptedVaultContent, std::move(*password));
+        std::optional<QString> content = co_await std::move(opening);
+        if (!content) {
+            addLog(QStringLiteral("The password was recovered with key %1, but the data could not be decrypted "
+                                  "with this password.")
+                       .arg(i));
+            throw DecryptionException();
+        }
+        co_return RecoveredPersoVaultData{std::move(*content), list[i]};
+    }
+    addLog(QStringLiteral("No password backup key could decrypt the password backup !"));
+    throw DecryptionException();
 }
 
-QCoro::Task<> PasswordRecoveryStories::encryptDataWithNewPassword(int64_t, QString, QString, QString) {
-    passwordRecoveryNotYet("encryptDataWithNewPassword");
+QCoro::Task<> PasswordRecoveryStories::encryptDataWithNewPassword(int64_t vaultIndex, QString vaultData,
+                                                                  QString passwordBackupKey, QString newPassword) {
+    addLog(QStringLiteral("encryptDataWithNewPassword"));
+    auto engine = std::dynamic_pointer_cast<PersoVaultEngine>(personalVault(vaultIndex));
+    if (!engine) throw PasswordRecoveryUnknownVaultError();
+    const std::optional<SecretBuffer> key = passwordRecoveryKeyBytes(passwordBackupKey);
+    if (!key || key->size() != 32) throw InvalidPersoVaultMaterialError();
+    const QByteArray clear = vaultData.toUtf8();
+    RawPersoVaultContent content =
+        RawPersoVaultContent::fromJsonString(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
+
+    // The file first (through the vault's one writer), then the has-password
+    // flag: the flag never announces a password the file does not have.
+    const SecretBuffer password = SecretBuffer::fromUtf8(newPassword);
+    PersoVaultFileSnapshot snapshot{std::move(content), SecretBuffer::copyOf(password.view()),
+                                    TessarynCryptographyV2::encryptWithSecretKey(newPassword, key->view()),
+                                    !password.constantTimeEquals(
+                                        SecretBuffer::fromUtf8(PersoVaultEngine::defaultMasterPassword()))};
+    auto writing = engine->fileWriter()->write(std::move(snapshot));
+    co_await std::move(writing);
+
+    // A failure from here on leaves the file under the new password.
+    auto unlocking = engine->authWithPassword(newPassword);
+    co_await std::move(unlocking);
+    auto registering = engine->registerPassword(newPassword);
+    co_await std::move(registering);
 }
