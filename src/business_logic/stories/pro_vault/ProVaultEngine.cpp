@@ -8,8 +8,13 @@
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/platform_and_web_services/local_filesystem/ProDeviceAuthenticationKeyPairPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/ProDevicePasswordBackupKeyPairPersistor.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
 #include "business_logic/services/foundation/NotImplementedError.h"
+#include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
 
 #include <utility>
 
@@ -17,6 +22,10 @@ namespace {
 
 [[noreturn]] void proEngineNotYet(const char* member) {
     throw NotImplementedError(std::string("ProVaultOrchestrator.") + member + " is not built yet");
+}
+
+QString proEngineCompactText(const Json& json) {
+    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace
@@ -58,64 +67,232 @@ bool ProVaultEngine::allowedOffline() const {
     return *m_allowedOffline;
 }
 
-// ---- state, lock and first upload ----------------------------------------------
+// ---- state ------------------------------------------------------------------------
 
-void ProVaultEngine::rebuildFullState() { proEngineNotYet("rebuildFullState"); }
+void ProVaultEngine::rebuildFullState() {
+    const RawProVaultContent& content = rawProVaultContent();
+    const std::vector<ProSharedVaultState> states = sharedVaultStates();
+    const std::shared_ptr<const ProVaultStateUnlocked> previous = unlockedState();
+    setValue(std::make_shared<const ProVaultStateUnlocked>(
+        ProVaultStateUnlocked::rebuild(content, states, previous.get())));
+    broadcastRefreshVaultsInBrowserExtensions();
+}
 
-QCoro::Task<> ProVaultEngine::lock() { proEngineNotYet("lock"); }
+void ProVaultEngine::recomputePasswordOccurenceMap() {
+    const std::shared_ptr<const ProVaultStateUnlocked> state = unlockedState();
+    if (!state) return;
+    QHash<QString, int64_t> occurrences;
+    for (const InternetAccountStatePtr& account : state->internetAccounts) {
+        const QString& password = account->password();
+        if (!password.isEmpty()) ++occurrences[password];
+    }
+    passwordOccurenceMap = std::move(occurrences);
+}
 
-QCoro::Task<> ProVaultEngine::lock(const SyncScope&) { proEngineNotYet("lock"); }
+// ---- lock -----------------------------------------------------------------------------
 
-QCoro::Task<> ProVaultEngine::runLockSteps() { proEngineNotYet("lock"); }
+QCoro::Task<> ProVaultEngine::lock() {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await syncLock().acquire();
+    co_await runLockSteps();
+}
 
-QCoro::Task<std::exception_ptr> ProVaultEngine::setupVirginData(DeviceChallenge, QString) {
-    proEngineNotYet("setupVirginData");
+QCoro::Task<> ProVaultEngine::lock(const SyncScope& outer) {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await outer.nested();
+    co_await runLockSteps();
+}
+
+QCoro::Task<> ProVaultEngine::runLockSteps() {
+    const auto self = shared_from_this();
+    // The client drops its sessions and the master password whatever the call does.
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    try {
+        auto disconnecting = api->disconnect();
+        co_await std::move(disconnecting);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("ProVaultOrchestrator.lock"));
+    }
+
+    eventQueue.clear();
+    passwordOccurenceMap.clear();
+    // Nothing reads them while locked, and the next unlock replaces them.
+    m_rawProVaultContent.reset();
+    sharedVaults.clear();
+
+    setValue(std::make_shared<const ProVaultStateLocked>());
+
+    resetProDevices();
+    resetFilter();
+    setSearch(QString());
+
+    broadcastRefreshVaultsInBrowserExtensions();
+
+    const std::optional<CurrentVault> current = currentVault().value();
+    if (current && current->isPro && current->index == m_description.index()) currentVault().setValue(std::nullopt);
+}
+
+// ---- first upload ------------------------------------------------------------------------
+
+QCoro::Task<SetupVirginDataResult> ProVaultEngine::setupVirginData(DeviceChallenge challenge, QString password) {
+    const auto self = shared_from_this();
+    const int64_t vaultIndex = m_description.index();
+
+    m_proApi->setMasterPassword(password);
+
+    const Base64KeyPair sharingKeyPair = TessarynCryptographyV2::generateEncryptionKeyPair();
+    const Base64KeyPair newSigningKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
+
+    auto readingBackupKey = ProDevicePasswordBackupKeyPairPersistor::get(vaultIndex);
+    const std::optional<Base64KeyPair> backupKeyPair = co_await std::move(readingBackupKey);
+    if (!backupKeyPair) throw MissingProDeviceKeyPairException();
+
+    m_rawProVaultContent = RawProVaultContent::empty(m_description.deviceId(), backupKeyPair->publicKey,
+                                                     sharingKeyPair, newSigningKeyPair);
+
+    auto encrypting = TessarynCryptographyV2::encryptWithPassword(
+        proEngineCompactText(m_rawProVaultContent->toJson()), password, true);
+    const QString encryptedData = co_await std::move(encrypting);
+
+    auto readingDeviceKey = ProDeviceAuthenticationKeyPairPersistor::get(vaultIndex);
+    const std::optional<Base64KeyPair> deviceKeyPair = co_await std::move(readingDeviceKey);
+    if (!deviceKeyPair) throw MissingProDeviceKeyPairException();
+    const QString signedChallenge =
+        TessarynCryptographyV2::signWithPrivateKey(challenge.deviceChallenge, deviceKeyPair->privateKey);
+
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    auto adding = api->addProVaultData(signedChallenge, encryptedData, sharingKeyPair.publicKey,
+                                       newSigningKeyPair.publicKey);
+    const AddProVaultDataResult added = co_await std::move(adding);
+    lastUpdatedAt = added.lastUpdatedAt;
+    m_allowedOffline = added.allowedOffline;
+
+    auto applyingDelays =
+        subStoryApplyServerAutolockDelays(added.defaultAutolockDelay, added.maxAutolockDelay, vaultIndex);
+    co_await std::move(applyingDelays);
+
+    rebuildFullState();
+
+    // The vault is open from here on: a failure of the backups is only a warning.
+    std::exception_ptr backupFailure;
+    try {
+        auto backingUp = registerPasswordBackups();
+        co_await std::move(backingUp);
+    } catch (...) {
+        backupFailure = std::current_exception();
+        reportException(backupFailure, QStringLiteral("ProVaultOrchestrator.setupVirginData"));
+    }
+    co_return SetupVirginDataResult{backupFailure};
 }
 
 // ---- accessors -------------------------------------------------------------------
 
-bool ProVaultEngine::checkPassword(const QString&) const { proEngineNotYet("checkPassword"); }
+bool ProVaultEngine::checkPassword(const QString& password) const {
+    const std::optional<SecretBuffer>& held = m_proApi->masterPassword();
+    if (!held) return false;
+    return held->constantTimeEquals(SecretBuffer::fromUtf8(password));
+}
 
-std::optional<Base64KeyPair> ProVaultEngine::signingKeyPair() const { proEngineNotYet("signingKeyPair"); }
+std::optional<Base64KeyPair> ProVaultEngine::signingKeyPair() const {
+    if (!m_rawProVaultContent) return std::nullopt;
+    return m_rawProVaultContent->signingKeyPair;
+}
 
-VaultStats ProVaultEngine::_stats() const { proEngineNotYet("_stats"); }
-
-AccessLevel ProVaultEngine::accessLevel(const QString&) const { proEngineNotYet("accessLevel"); }
+VaultStats ProVaultEngine::_stats() const {
+    const RawProVaultContent& content = rawProVaultContent();
+    return computeVaultStats(content.internetAccountList, static_cast<int64_t>(content.secureCodeList.size()),
+                             passwordOccurenceMap, QStringLiteral("pro-") + QString::number(m_description.index()));
+}
 
 int64_t ProVaultEngine::getPasswordOccurencesCount(const QString& password) const {
     return passwordOccurenceMap.value(password, 0);
 }
 
-std::vector<PasswordHistoryEntry> ProVaultEngine::getPasswordEditionHistory(const QString&) const {
-    proEngineNotYet("getPasswordEditionHistory");
-}
-
-void ProVaultEngine::recomputePasswordOccurenceMap() {}
-
-std::shared_ptr<ProSharedVaultOrchestrator> ProVaultEngine::sharedVaultOfElement(const QString&) const {
-    return nullptr;
-}
-
 // ---- forwarders ----------------------------------------------------------------------
 
-QCoro::Task<> ProVaultEngine::checkDevice(QString) { proEngineNotYet("checkDevice"); }
+QCoro::Task<> ProVaultEngine::checkDevice(QString deviceValidationCode) {
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    co_await api->checkDevice(std::move(deviceValidationCode));
+}
+
 QCoro::Task<std::vector<ProAuthorizedDevice>> ProVaultEngine::getAuthorizedDevices() {
-    proEngineNotYet("getAuthorizedDevices");
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    co_return co_await api->getAuthorizedDevices();
 }
-QCoro::Task<> ProVaultEngine::renameDevice(QString, QString) { proEngineNotYet("renameDevice"); }
-QCoro::Task<> ProVaultEngine::revokeDeviceAuthenticated(QString) { proEngineNotYet("revokeDeviceAuthenticated"); }
-QCoro::Task<std::vector<WebsiteConfig>> ProVaultEngine::getUrlList() { proEngineNotYet("getUrlList"); }
-QCoro::Task<QStringList> ProVaultEngine::getMatchingEmailAddressesForSharing(QString) {
-    proEngineNotYet("getMatchingEmailAddressesForSharing");
+
+QCoro::Task<> ProVaultEngine::renameDevice(QString deviceId, QString newName) {
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    co_await api->renameDevice(std::move(deviceId), std::move(newName));
 }
-QCoro::Task<std::vector<ProSharedVaultRecipientWithEmail>> ProVaultEngine::getRecipientsForSharedVaults(int64_t) {
-    proEngineNotYet("getRecipientsForSharedVaults");
+
+QCoro::Task<> ProVaultEngine::revokeDeviceAuthenticated(QString deviceId) {
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    co_await api->revokeAnyDeviceWhithFullAuthentication(std::move(deviceId));
+}
+
+QCoro::Task<std::vector<WebsiteConfig>> ProVaultEngine::getUrlList() {
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    co_return co_await api->getUrlList();
+}
+
+QCoro::Task<QStringList> ProVaultEngine::getMatchingEmailAddressesForSharing(QString text) {
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    const std::vector<QString> found = co_await api->getMatchingEmailAddressesForSharing(std::move(text));
+    co_return QStringList(found.begin(), found.end());
+}
+
+QCoro::Task<std::vector<ProSharedVaultRecipientWithEmail>> ProVaultEngine::getRecipientsForSharedVaults(
+    int64_t sharedVaultId) {
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    co_return co_await api->getRecipientsForSharedVaults(sharedVaultId);
 }
 
 // ---- recipient counts ------------------------------------------------------------------
 
-void ProVaultEngine::setNbRecipients(int64_t, int64_t) { proEngineNotYet("setNbRecipients"); }
+void ProVaultEngine::setNbRecipients(int64_t sharedVaultId, int64_t count) {
+    auto counts = std::make_shared<std::map<int64_t, int64_t>>(*nbRecipients.value());
+    (*counts)[sharedVaultId] = count;
+    nbRecipients.setValue(std::move(counts));
+}
 
-QCoro::Task<> ProVaultEngine::removeRecipientsFromSharedVault(std::vector<int64_t>, int64_t) {
-    proEngineNotYet("removeRecipientsFromSharedVault");
+QCoro::Task<> ProVaultEngine::removeRecipientsFromSharedVault(std::vector<int64_t> recipientIds, int64_t sharedVaultId) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    co_await api->removeRecipientsFromSharedVault(std::move(recipientIds), sharedVaultId);
+    const auto& counts = *nbRecipients.value();
+    const auto known = counts.find(sharedVaultId);
+    const int64_t current = known == counts.end() ? 2 : known->second;
+    setNbRecipients(sharedVaultId, current - 1);
+}
+
+// ---- shared vaults (the Pro shared vault orchestrator's members) -----------------------
+
+std::vector<ProSharedVaultState> ProVaultEngine::sharedVaultStates() const {
+    if (!sharedVaults.empty()) proEngineNotYet("rebuildFullState");
+    return {};
+}
+
+AccessLevel ProVaultEngine::accessLevel(const QString& elementId) const {
+    if (!elementid::isShared(elementId)) return OwnerAccess;
+    if (!sharedVaultOfElement(elementId)) return BlindAccess;
+    proEngineNotYet("accessLevel");
+}
+
+std::vector<PasswordHistoryEntry> ProVaultEngine::getPasswordEditionHistory(const QString& elementId) const {
+    std::vector<PasswordHistoryEntry> history;
+    if (elementid::isShared(elementId)) {
+        if (!sharedVaultOfElement(elementId)) return history;
+        proEngineNotYet("getPasswordEditionHistory");
+    }
+    for (const PasswordHistoryEntry& entry : rawProVaultContent().passwordHistory) {
+        if (entry.elementID == elementId && !entry.password.isEmpty()) history.push_back(entry);
+    }
+    return history;
+}
+
+std::shared_ptr<ProSharedVaultOrchestrator> ProVaultEngine::sharedVaultOfElement(const QString& elementId) const {
+    const std::optional<int64_t> id = elementid::parentSharedVaultServerId(elementId);
+    if (!id) return nullptr;
+    const auto found = sharedVaults.find(*id);
+    return found == sharedVaults.end() ? nullptr : found->second;
 }

@@ -19,6 +19,7 @@
 //
 // The method groups are defined in methods/ (one file per group). UI thread only.
 
+#include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/vault_list/ProVaultOrchestrator.h"
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/authentication_challenges/PasswordChallenge.h"
@@ -44,6 +45,16 @@
 
 class ProSharedVaultOrchestrator;
 class SyncScope;
+
+// A key pair of this device that a Pro vault needs is not stored (its
+// enrolment did not finish on this machine).
+TESSARYN_PLAIN_EXCEPTION(MissingProDeviceKeyPairException, ProgrammingError);
+
+// What a first upload gives once the vault is open.
+struct SetupVirginDataResult {
+    // The failure of the password backups (already reported), or null when they were sent.
+    std::exception_ptr passwordBackupFailure;
+};
 
 // What a biometric authentication of a Pro vault gives on this platform, where
 // no biometric set-up is ever recorded: the user goes on with the master password.
@@ -140,9 +151,8 @@ public:
     // challenge, server delays applied, state rebuilt, password backups sent.
     // Raises what key reading, encryption or "add-new-data" raise (the fields
     // set before stay set). A failure of the password backups (the vault is
-    // then already open) is reported and returned as the result; null when
-    // the backups were sent.
-    QCoro::Task<std::exception_ptr> setupVirginData(DeviceChallenge challenge, QString password);
+    // then already open) is reported and returned in the result.
+    QCoro::Task<SetupVirginDataResult> setupVirginData(DeviceChallenge challenge, QString password);
 
     // ---- accessors -------------------------------------------------------------
 
@@ -206,6 +216,8 @@ public:
 private:
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
+    // The state of each shared vault, in map order.
+    std::vector<ProSharedVaultState> sharedVaultStates() const;
     // The shared vault of an element of a shared vault, or null.
     std::shared_ptr<ProSharedVaultOrchestrator> sharedVaultOfElement(const QString& elementId) const;
 
