@@ -17,33 +17,6 @@ using fakepro::text;
 
 FakeReply fakeSharingError(int status, const char* code) { return FakeReply::json(status, Json{{"error", code}}); }
 
-// The objects of a JSON array, each with an integer under integerKey and a
-// text "encryptedData"; none when anything else is found.
-std::optional<std::vector<std::pair<int64_t, QString>>> fakeSharingPayloads(const Json& body, const char* key,
-                                                                           const char* integerKey) {
-    const auto it = body.find(key);
-    if (it == body.end() || !it->is_array()) return std::nullopt;
-    std::vector<std::pair<int64_t, QString>> items;
-    for (const Json& item : *it) {
-        if (!item.is_object() || !fakepro::hasText(item, "encryptedData")) return std::nullopt;
-        const std::optional<int64_t> number = integerOf(item, integerKey);
-        if (!number) return std::nullopt;
-        items.emplace_back(*number, stringOf(item, "encryptedData"));
-    }
-    return items;
-}
-
-std::optional<std::vector<int64_t>> fakeSharingIntegers(const Json& body, const char* key) {
-    const auto it = body.find(key);
-    if (it == body.end() || !it->is_array()) return std::nullopt;
-    std::vector<int64_t> values;
-    for (const Json& value : *it) {
-        if (!value.is_number_integer()) return std::nullopt;
-        values.push_back(value.get<int64_t>());
-    }
-    return values;
-}
-
 }  // namespace
 
 std::vector<QString> FakeSharedVault::payloads() const {
@@ -160,8 +133,8 @@ void FakePersonalSharing::registerSharedVaultEventRoutes() {
     m_fake.handle(updateEvents,
                   onShared(updateEvents, false,
                            [this, updateEvents](const Json& body, const QString&, int64_t device, FakeSharedVault& shared) {
-                               auto queue = fakeSharingPayloads(body, "encryptedEventsQueue", "tempId");
-                               const auto missing = fakeSharingPayloads(body, "encryptedMissingEvents", "eventIndex");
+                               auto queue = FakePersonalServer::indexedPayloads(body, "encryptedEventsQueue", "tempId");
+                               const auto missing = FakePersonalServer::indexedPayloads(body, "encryptedMissingEvents", "eventIndex");
                                if (!queue || !missing) return m_fake.badRequest(updateEvents);
                                std::set<int64_t> tempIds;
                                for (const auto& [tempId, payload] : *queue) {
@@ -190,7 +163,7 @@ void FakePersonalSharing::registerSharedVaultEventRoutes() {
                            [this, updateStatus](const Json& body, const QString& vaultId, int64_t device,
                                                 FakeSharedVault& shared) {
                                const std::optional<int64_t> last = integerOf(body, "lastEventIndex");
-                               std::optional<std::vector<int64_t>> missing = fakeSharingIntegers(body, "missingEventIds");
+                               std::optional<std::vector<int64_t>> missing = FakePersonalServer::integers(body, "missingEventIds");
                                if (!last || !missing) return m_fake.badRequest(updateStatus);
                                shared.lastEventIndexByDevice[{vaultId, device}] = *last;
                                shared.missingByDevice[{vaultId, device}] = std::move(*missing);
