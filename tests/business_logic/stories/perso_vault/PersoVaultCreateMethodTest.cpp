@@ -14,6 +14,7 @@
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/stories/perso_vault/methods/PairingMethods.h"
 #include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
+#include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
 
 #include <QRegularExpression>
 
@@ -447,4 +448,60 @@ TEST_F(PersoVaultCreateTest, AOneTimeTransferSendsItsTypeAndNeedsARegisteredVaul
 
     engine->rawContent->metadata = engine->rawContent->metadata.withSyncID(std::nullopt);
     expectFailure<MissingVaultSyncIdException>(engine->generateDevicePairingCode());
+}
+
+// After a run with failures (a refused transfer, wrong passwords, a failed
+// synchronisation, recovery keys that do not work), no log line, report or
+// request body holds a code, part 2 of it, or a password.
+TEST_F(PersoVaultCreateTest, CodesPart2AndPasswordsReachNoLogReportOrRequest) {
+    const QString masterPassword = QStringLiteral("canary-master-Zq9x");
+    auto sender = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+    runTask(sender->launchDeviceSynchro());
+    sender->setMasterPassword(masterPassword);
+
+    fake.serverErrorNext(QStringLiteral("sendEncryptedDataForOneTimeSync"), FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(sender->generateDevicePairingCode());
+    const QString code = runTask(sender->generateDevicePairingCode()).physicalTransferCodes;
+    const QStringList parts = code.split(u'-');
+    const QString payload = receivePayload(code);
+    expectFailure<DecryptionException>(PairingMethods::decryptPairingDataWithDefaultPassword(payload));
+    expectFailure<DecryptionException>(PairingMethods::decryptPairingDataWithPassword(payload, QStringLiteral("canary-wrong-Kp2")));
+    const DevicePairingDataToTransfer received = runTask(PairingMethods::decryptPairingDataWithPassword(payload, masterPassword));
+    auto paired = runTask(PersoVaultCreateMethod::createPersoVaultFromPairingData({2, QStringLiteral("B")}, received,
+                                                                               masterPassword));
+    fake.serverErrorNext(QStringLiteral("update-perso-vault-events"), FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(paired->launchDeviceSynchro());
+    expectFailure<DecryptionException>(PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(
+        2, QStringLiteral(R"(["canary-key-Wd4", "AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM="])")));
+    EXPECT_FALSE(m_reporter->reports.empty());
+    EXPECT_FALSE(m_reporter->logs.empty());
+
+    const PersoVaultMetadata& metadata = sender->rawContent->metadata;
+    const QStringList secrets{code,
+                              parts[1] + parts[2],
+                              parts[2],
+                              masterPassword,
+                              QStringLiteral("canary-wrong-Kp2"),
+                              QStringLiteral("canary-key-Wd4"),
+                              metadata.syncKey,
+                              metadata.syncAuthCode};
+    QStringList texts = m_reporter->logs;
+    for (const auto& report : m_reporter->reports) {
+        texts << report.context << report.message << describeException(report.error);
+        for (auto it = report.hints.begin(); it != report.hints.end(); ++it) texts << it.key() << it.value().toString();
+    }
+    for (const QString& text : texts) {
+        for (const QString& secret : secrets) {
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+        }
+    }
+    // Part 1 goes to the server as "syncCode" and only there; part 2 and the passwords never.
+    for (const auto& request : fake.http().requests()) {
+        for (const QString& secret : {parts[2], masterPassword, QStringLiteral("canary-wrong-Kp2")}) {
+            EXPECT_FALSE(request.body.contains(secret.toUtf8())) << request.path.toStdString();
+        }
+        const bool carriesPart1 = request.body.contains(parts[1].toUtf8());
+        const bool transferRoute = request.path.endsWith(QStringLiteral("OneTimeSync"));
+        EXPECT_TRUE(!carriesPart1 || transferRoute) << request.path.toStdString();
+    }
 }
