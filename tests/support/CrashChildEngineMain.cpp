@@ -5,6 +5,12 @@
 //       password "correct horse"), creates one internet account (its id from
 //       the element counter), prints "syncing <id>", runs a device
 //       synchronisation, then prints "synced".
+//
+//   register-password <new password>
+//       unlocks vault 1 without a password, prints "unlocked", then makes the
+//       new password its master password; right after the file is written,
+//       before the has-password setting, it prints "file written" and kills
+//       itself (SIGKILL).
 
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
@@ -12,7 +18,11 @@
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
+#include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+
 #include "support/CrashChildRunner.h"
+
+#include <csignal>
 
 namespace {
 
@@ -42,8 +52,26 @@ QCoro::Task<int> crashChildSyncNewAccount(crashchild::Context context) {
     co_return 0;
 }
 
+QCoro::Task<int> crashChildRegisterPassword(crashchild::Context context) {
+    if (context.arguments.size() != 1) co_return 2;
+    TessarynCryptographyV2::initSync();
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    auto unlocking = engine->authWithoutPassword();
+    co_await std::move(unlocking);
+    crashchild::marker(QStringLiteral("unlocked"));
+    engine->fileWriter()->setAfterFileWritten([] {
+        crashchild::marker(QStringLiteral("file written"));
+        std::raise(SIGKILL);
+    });
+    auto changing = engine->registerPassword(context.arguments.at(0));
+    co_await std::move(changing);
+    crashchild::marker(QStringLiteral("changed"));
+    co_return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return crashchild::runCrashChild(argc, argv, {{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount}});
+    return crashchild::runCrashChild(argc, argv, {{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount},
+                                                   {QStringLiteral("register-password"), &crashChildRegisterPassword}});
 }

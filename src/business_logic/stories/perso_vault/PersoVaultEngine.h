@@ -37,6 +37,7 @@
 #include <vector>
 
 class PersoVaultFileWriter;
+struct PersoVaultServerAccess;
 class SyncScope;
 class TessarynApi;
 
@@ -275,6 +276,15 @@ public:
     QCoro::Task<PhysicalDataTransferDTO> generateDevicePairingCode() override;
 
 private:
+    // Unlock, master password and backups (methods/AuthMethods.cpp,
+    // methods/DataBackupMethods.cpp).
+    QCoro::Task<> unlockWith(QString password, QString context);
+    QCoro::Task<> adoptMasterPassword(QString password, QString backupLine);
+    QCoro::Task<> recreateContactsDataBackups();
+    // formatK002 of the text under a base64 32-byte key (the decoded key wiped).
+    static QString sealUnderBase64Key(const QString& text, const QString& base64Key);
+    // The vault credentials sent with the contacts' calls (MissingVaultSyncIdException without a sync id).
+    PersoVaultServerAccess vaultServerAccess() const;
     // The registered personal server client (ProgrammingError when none is).
     static std::shared_ptr<TessarynApi> personalServerApi();
     QCoro::Task<> runDeviceSynchroSteps(const SyncScope& scope);

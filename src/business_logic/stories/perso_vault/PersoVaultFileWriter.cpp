@@ -102,6 +102,7 @@ QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
     const QString text = fileText(encrypted.take(), snapshot.encryptedMasterPasswordBackup);
 
     co_await PersoVaultPersistor::write(m_vaultIndex, text);
+    if (m_afterFileWritten) m_afterFileWritten();
     // The flag follows the file, so that it never announces a password the file does not have.
     co_await HasPasswordPersistor::setHasPassword(m_vaultIndex, snapshot.hasPassword);
     m_landed = number;

@@ -16,6 +16,7 @@
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "support/CrashChild.h"
 #include "support/FakePersonalServer.h"
@@ -55,6 +56,9 @@ protected:
         runTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
         ServiceRegistry::instance().registerService<TessarynApi>(
             std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), fake.origin()));
+        // The one-time update of the contacts' backups is tested on its own
+        // (these vaults have no password backup key).
+        for (int64_t index : {1, 2}) runTask(ShouldForceBackupUpdates::setForced(index));
     }
     void TearDown() override {
         testsupport::drainEvents();
