@@ -7,6 +7,8 @@
 #include "business_logic/business_state/exceptions/CryptoExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 
 using namespace creationtest;
 using enginetest::account;
@@ -119,4 +121,74 @@ TEST_F(PasswordRecoveryTest, EveryDeadEndRaisesDecryptionExceptionWithItsLogLine
     m_reporter->logs.clear();
     expectFailure<EmptyVaultDataException>(PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(7, kKey3));
     EXPECT_EQ(m_reporter->logs, QStringList{kFirstLog});
+}
+
+TEST_F(PasswordRecoveryTest, ANewPasswordIsWrittenOverTheRecoveredDataThenTheVaultUnlocksAndRegistersIt) {
+    const QString vaultId = fake.state().createVault(QStringLiteral("code"));
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    content.eventList.emplace(0, PasswordBackupKeyGenerationEvent{kKey3});
+    content.eventList.emplace(1, account(QStringLiteral("3_0"), QStringLiteral("secret")));
+    content.metadata = content.metadata.withCurrentDeviceIndex(3)
+                           .withSyncID(vaultId)
+                           .withSyncAuthCode(QStringLiteral("code"))
+                           .withSyncKey(enginetest::kSharedKey);
+    for (const auto& [index, event] : content.eventList) {
+        fake.state().appendEvent(vaultId, TessarynCryptographyV2::encryptWithSecretKey(
+                                              QString::fromStdString(event.toJson().dump()),
+                                              QByteArray::fromBase64(enginetest::kSharedKey.toLatin1())));
+    }
+    {
+        auto writer = unlocked(content, kRecoveryPassword);
+        writer->setEncryptedMasterPasswordBackup(
+            TessarynCryptographyV2::encryptWithSecretKey(kRecoveryPassword, QByteArray::fromBase64(kKey3.toLatin1())));
+        runTask(writer->_persist());
+    }
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+    const RecoveredPersoVaultData recovered =
+        runTask(PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(1, kKey3));
+
+    // Refused before anything is written: a key that is not 32 bytes, a vault the list does not hold.
+    const QByteArray before = readBytes(QStringLiteral("vault1.DATA.txt"));
+    expectFailure<InvalidPersoVaultMaterialError>(PasswordRecoveryStories::encryptDataWithNewPassword(
+        1, recovered.vaultData, QStringLiteral("AwMD"), QStringLiteral("new password")));
+    expectFailure<ProgrammingError>(PasswordRecoveryStories::encryptDataWithNewPassword(
+        9, recovered.vaultData, kKey3, QStringLiteral("new password")));
+    EXPECT_EQ(readBytes(QStringLiteral("vault1.DATA.txt")), before);
+
+    m_reporter->logs.clear();
+    runTask(PasswordRecoveryStories::encryptDataWithNewPassword(1, recovered.vaultData, kKey3,
+                                                                QStringLiteral("new password")));
+    EXPECT_EQ(m_reporter->logs.value(0), QStringLiteral("encryptDataWithNewPassword"));
+    ASSERT_TRUE(engine->unlockedState());
+    EXPECT_EQ(engine->masterPassword(), QStringLiteral("new password"));
+    EXPECT_TRUE(runTask(HasPasswordPersistor::hasPassword(1)));
+    const RawPersoVaultContent file = fileOf(1, QStringLiteral("new password"));
+    EXPECT_EQ(file.eventList.at(1), content.eventList.at(1));
+    const DecryptionResult backup =
+        TessarynCryptographyV2::decryptWithSecretKey(backupLineOf(1), QByteArray::fromBase64(kKey3.toLatin1()));
+    ASSERT_TRUE(backup.isSuccess);
+    EXPECT_EQ(*backup.decryptedText, QStringLiteral("new password"));
+    // The other devices learn of it: the change reached the server.
+    EXPECT_TRUE(file.eventQueue.empty());
+    bool changeSent = false;
+    for (const auto& [index, event] : file.eventList) changeSent = changeSent || event.getIf<MasterPasswordUpdate>();
+    EXPECT_TRUE(changeSent);
+    EXPECT_EQ(fake.state().vault(vaultId).log.size(), 3u);
+}
+
+TEST_F(PasswordRecoveryTest, AFailureAfterTheWriteLeavesTheFileUnderTheNewPassword) {
+    writeVault(kKey3);
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+    const RecoveredPersoVaultData recovered =
+        runTask(PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(1, kKey3));
+    useServer(QStringLiteral("http://127.0.0.1:1"));  // the synchronisation of the change fails
+    try {
+        runTask(PasswordRecoveryStories::encryptDataWithNewPassword(1, recovered.vaultData, kKey3,
+                                                                    QStringLiteral("new password")));
+    } catch (const std::exception&) {
+    }
+    EXPECT_NO_THROW(fileOf(1, QStringLiteral("new password")));
+    EXPECT_TRUE(runTask(HasPasswordPersistor::hasPassword(1)));
 }

@@ -22,8 +22,8 @@
 
 namespace creationtest {
 
-// A platform whose keychain holds nothing (the clearing of an index deletes
-// the vault's biometric item).
+// A platform without biometry whose keychain holds nothing (the clearing of
+// an index deletes the vault's biometric item).
 class CreationTestPlatform : public TessarynCorePlatform {
 public:
     QCoro::Task<QString> encryptToStringWithKey(QString, QByteArray) override { co_return QString(); }
@@ -32,6 +32,10 @@ public:
     }
     QCoro::Task<KeychainDeleteResult> deleteKeychainItem(QString) override {
         co_return KeychainDeleteResult{true, std::nullopt};
+    }
+    QCoro::Task<bool> hasBiometricSecureItem(QString) override { co_return false; }
+    QCoro::Task<BiometryAvailabilityStatus> getBiometryAvailability() override {
+        co_return BiometryAvailabilityStatus::notAvailable;
     }
 };
 
