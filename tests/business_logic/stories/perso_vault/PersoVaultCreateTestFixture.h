@@ -2,7 +2,8 @@
 
 // The fixture of the creation, pairing and recovery tests: the engine's
 // fixture plus the fake personal server (with its one-time transfer routes)
-// behind a registered client, a fixed device name, and an empty vault list.
+// behind a registered client, the Linux platform (no biometry), a fixed
+// device name, and an empty vault list.
 
 #include "business_logic/stories/perso_vault/PersoVaultEngineTestFixture.h"
 
@@ -14,7 +15,7 @@
 #include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
 #include "business_logic/services/foundation/Json.h"
 #include "support/FakePersoTransfers.h"
-#include "tessaryn_core_platform_interface/TessarynCorePlatform.h"
+#include "tessaryn_core_linux/TessarynCoreLinux.h"
 #include "support/FakePersonalServer.h"
 
 #include <chrono>
@@ -22,30 +23,13 @@
 
 namespace creationtest {
 
-// A platform without biometry whose keychain holds nothing (the clearing of
-// an index deletes the vault's biometric item).
-class CreationTestPlatform : public TessarynCorePlatform {
-public:
-    QCoro::Task<QString> encryptToStringWithKey(QString, QByteArray) override { co_return QString(); }
-    QCoro::Task<DecryptionResult> decryptStringWithKey(QString, QByteArray) override {
-        co_return DecryptionResult::error();
-    }
-    QCoro::Task<KeychainDeleteResult> deleteKeychainItem(QString) override {
-        co_return KeychainDeleteResult{true, std::nullopt};
-    }
-    QCoro::Task<bool> hasBiometricSecureItem(QString) override { co_return false; }
-    QCoro::Task<BiometryAvailabilityStatus> getBiometryAvailability() override {
-        co_return BiometryAvailabilityStatus::notAvailable;
-    }
-};
-
 inline const QString kCreateApiVersion = QStringLiteral("7.3.1");
 
 class PersoVaultCreateFixture : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        TessarynCorePlatform::setInstance(std::make_shared<CreationTestPlatform>());
+        TessarynCorePlatform::setInstance(std::make_shared<TessarynCoreLinux>());
         HttpTransportSettings settings;
         settings.deployment = DeploymentSettings{fake.origin(), QStringLiteral("127.0.0.1"), QString()};
         settings.jsonConnectTimeout = std::chrono::seconds(10);

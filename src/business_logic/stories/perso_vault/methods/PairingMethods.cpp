@@ -11,6 +11,7 @@
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 
 #include <sodium.h>
 
@@ -26,25 +27,11 @@ namespace {
 
 constexpr int kPairingTransferPartLength = 8;
 
-// The clear text of a password text; none when the password does not open
-// it or it is no password text at all.
-QCoro::Task<std::optional<QString>> pairingDecrypt(QString encrypted, QString password) {
-    std::optional<QString> clear;
-    try {
-        auto decrypting = TessarynCryptographyV2::decryptWithPassword(std::move(encrypted), std::move(password));
-        DecryptionResult result = co_await std::move(decrypting);
-        if (result.isSuccess && result.decryptedText) clear = std::move(*result.decryptedText);
-    } catch (const BadCryptoFormatException&) {
-        // not a password text: like a wrong password
-    }
-    co_return clear;
-}
-
 }  // namespace
 
 QCoro::Task<DevicePairingDataToTransfer> PairingMethods::decryptPairingDataWithPassword(QString encrypted,
                                                                                        QString password) {
-    auto decrypting = pairingDecrypt(std::move(encrypted), std::move(password));
+    auto decrypting = PersoVaultSecrets::openPasswordText(std::move(encrypted), std::move(password));
     const std::optional<QString> clear = co_await std::move(decrypting);
     if (!clear) throw DecryptionException();
     QByteArray bytes = clear->toUtf8();

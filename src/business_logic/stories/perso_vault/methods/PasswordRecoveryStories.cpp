@@ -7,16 +7,17 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/external_models/perso_data_file/PersoDataFileContent.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
-#include "business_logic/services/Utf8.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
 #include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 
 #include <sodium.h>
 
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,19 +51,6 @@ std::vector<QString> passwordRecoveryKeysOf(const QString& keys) {
     return {keys};
 }
 
-// The key's bytes; none when it is not base64.
-std::optional<SecretBuffer> passwordRecoveryKeyBytes(const QString& key) {
-    QByteArray decoded;
-    try {
-        decoded = safeBase64Decode(key);
-    } catch (const Base64FormatError&) {
-        return std::nullopt;
-    }
-    SecretBuffer bytes = SecretBuffer::copyOf(decoded);
-    sodium_memzero(decoded.data(), static_cast<std::size_t>(decoded.size()));
-    return bytes;
-}
-
 // The master password the backup line holds under the key; none when the
 // key does not open it (a wrong key, a key of another size, a damaged line).
 std::optional<QString> passwordRecoveryOpenBackup(const QString& backup, const SecretBuffer& key) {
@@ -73,18 +61,6 @@ std::optional<QString> passwordRecoveryOpenBackup(const QString& backup, const S
         // not a secret-key text, or a key of another size
     }
     return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> passwordRecoveryOpenContent(QString content, QString password) {
-    std::optional<QString> clear;
-    try {
-        auto decrypting = TessarynCryptographyV2::decryptWithPassword(std::move(content), std::move(password));
-        DecryptionResult result = co_await std::move(decrypting);
-        if (result.isSuccess && result.decryptedText) clear = std::move(*result.decryptedText);
-    } catch (const BadCryptoFormatException&) {
-        // not a password text
-    }
-    co_return clear;
 }
 
 }  // namespace
@@ -108,7 +84,7 @@ QCoro::Task<RecoveredPersoVaultData> PasswordRecoveryStories::retrieveVaultDataF
     const std::vector<QString> list = passwordRecoveryKeysOf(keys);
     addLog(QStringLiteral("%1 password backup keys to test.").arg(list.size()));
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::optional<SecretBuffer> key = passwordRecoveryKeyBytes(list[i]);
+        const std::optional<SecretBuffer> key = PersoVaultSecrets::keyBytes(list[i]);
         if (!key) {
             addLog(QStringLiteral("The password backup key %1  could not be base64 decoded.").arg(i));
             continue;
@@ -118,7 +94,7 @@ QCoro::Task<RecoveredPersoVaultData> PasswordRecoveryStories::retrieveVaultDataF
             addLog(QStringLiteral("Password backup key %1 failed to decrypt backup.").arg(i));
             continue;
         }
-        auto opening = passwordRecoveryOpenContent(file.encryptedVaultContent, std::move(*password));
+        auto opening = PersoVaultSecrets::openPasswordText(file.encryptedVaultContent, std::move(*password));
         std::optional<QString> content = co_await std::move(opening);
         if (!content) {
             addLog(QStringLiteral("The password was recovered with key %1, but the data could not be decrypted "
@@ -137,11 +113,20 @@ QCoro::Task<> PasswordRecoveryStories::encryptDataWithNewPassword(int64_t vaultI
     addLog(QStringLiteral("encryptDataWithNewPassword"));
     auto engine = std::dynamic_pointer_cast<PersoVaultEngine>(personalVault(vaultIndex));
     if (!engine) throw PasswordRecoveryUnknownVaultError();
-    const std::optional<SecretBuffer> key = passwordRecoveryKeyBytes(passwordBackupKey);
-    if (!key || key->size() != 32) throw InvalidPersoVaultMaterialError();
-    const QByteArray clear = vaultData.toUtf8();
-    RawPersoVaultContent content =
-        RawPersoVaultContent::fromJsonString(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
+    const std::optional<SecretBuffer> key = PersoVaultSecrets::key32Bytes(passwordBackupKey);
+    if (!key) throw InvalidPersoVaultMaterialError();
+    QByteArray clear = vaultData.toUtf8();
+    std::optional<RawPersoVaultContent> read;
+    std::exception_ptr unreadable;
+    try {
+        read = RawPersoVaultContent::fromJsonString(
+            std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    sodium_memzero(clear.data(), static_cast<std::size_t>(clear.size()));
+    if (unreadable) std::rethrow_exception(unreadable);
+    RawPersoVaultContent content = std::move(*read);
 
     // The file first (through the vault's one writer), then the has-password
     // flag: the flag never announces a password the file does not have.

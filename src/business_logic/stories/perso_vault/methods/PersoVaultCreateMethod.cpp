@@ -8,12 +8,12 @@
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
 #include "business_logic/services/TessarynPasswordGenerator.h"
-#include "business_logic/services/Utf8.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
 
 #include <QCoroFuture>
@@ -34,7 +34,6 @@ namespace {
 const QString kPersoCreateVirginContext = QStringLiteral("PersoVaultCreateMethod.createVirginVault");
 const QString kPersoCreateRestoreContext = QStringLiteral("PersoVaultCreateMethod.restorePersoVault");
 constexpr int kPersoCreateSyncAuthCodeLength = 22;
-constexpr qsizetype kPersoCreateKeyBytes = 32;
 
 std::shared_ptr<TessarynApi> persoCreateServerApi() {
     auto api = ServiceRegistry::instance().get<TessarynApi>();
@@ -60,20 +59,6 @@ void persoCreateRequireFreeIndex(int64_t index) {
     }
 }
 
-// The 32 bytes of a base64 key text (guarded memory); none for anything else.
-std::optional<SecretBuffer> persoCreateKeyBytes(const QString& base64) {
-    QByteArray decoded;
-    try {
-        decoded = safeBase64Decode(base64);
-    } catch (const Base64FormatError&) {
-        return std::nullopt;
-    }
-    std::optional<SecretBuffer> key;
-    if (decoded.size() == kPersoCreateKeyBytes) key.emplace(SecretBuffer::copyOf(decoded));
-    sodium_memzero(decoded.data(), static_cast<std::size_t>(decoded.size()));
-    return key;
-}
-
 // The key of the last "generatePasswordBackupKey" of the log (ascending
 // index), checked to be a 32-byte key; InvalidPersoVaultMaterialError otherwise.
 QString persoCreateLastPasswordBackupKey(const EventList& eventList) {
@@ -83,13 +68,13 @@ QString persoCreateLastPasswordBackupKey(const EventList& eventList) {
             last = generation->passwordBackupKey;
         }
     }
-    if (!last || !persoCreateKeyBytes(*last)) throw InvalidPersoVaultMaterialError();
+    if (!last || !PersoVaultSecrets::key32Bytes(*last)) throw InvalidPersoVaultMaterialError();
     return *last;
 }
 
 // Received material: a 32-byte sync key, a sync id, no negative index.
 void persoCreateCheckReceived(const QString& syncID, const QString& syncKey, const EventList& eventList) {
-    if (syncID.isEmpty() || !persoCreateKeyBytes(syncKey)) throw InvalidPersoVaultMaterialError();
+    if (syncID.isEmpty() || !PersoVaultSecrets::key32Bytes(syncKey)) throw InvalidPersoVaultMaterialError();
     for (const auto& [index, event] : eventList) {
         if (index < 0) throw InvalidPersoVaultMaterialError();
         const auto* addition = event.getIf<DeviceAdditionEvent>();
@@ -117,7 +102,7 @@ PersoVaultMetadata persoCreateMetadata(int64_t deviceIndex, std::optional<QStrin
 QCoro::Task<std::shared_ptr<PersoVaultEngine>> persoCreateFinish(PersoVaultPublicDescription description,
                                                                  RawPersoVaultContent content, QString password,
                                                                  QString passwordBackupKey) {
-    const std::optional<SecretBuffer> backupKey = persoCreateKeyBytes(passwordBackupKey);
+    const std::optional<SecretBuffer> backupKey = PersoVaultSecrets::key32Bytes(passwordBackupKey);
     if (!backupKey) throw InvalidPersoVaultMaterialError();
     // Element ids start above every id this device index already uses.
     content.raiseElementCounterToOwnIdentifiers();
@@ -203,7 +188,7 @@ QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::restorePe
                                       QString(), QStringLiteral("negative event index"));
         }
     }
-    auto key = std::make_shared<SecretBuffer>(*persoCreateKeyBytes(syncKey));
+    auto key = std::make_shared<SecretBuffer>(*PersoVaultSecrets::key32Bytes(syncKey));
     auto decrypting = QtConcurrent::run([events, key] { return persoCreateDecryptAll(events, *key); });
     EventList eventList = co_await decrypting;
     persoCreateCheckReceived(syncID, syncKey, eventList);
