@@ -319,6 +319,21 @@ private:
     QCoro::Task<> _moveConnectorAccountToPersonalRoot(ConnectorAccountStatePtr account, bool withSync);
 
 public:
+    // ---- creation, pairing and one-time transfers (methods/PairingMethods.cpp) ----
+
+    // Stores the payload on the personal server as a one-time transfer of that
+    // type, encrypted again under two 8-character parts drawn here (the server
+    // is sent the first part only), and gives back the code
+    // "<transfer id>-<part 1>-<part 2>" with its expiry.
+    QCoro::Task<PhysicalDataTransferDTO> _generatePhysicalDataTransferDTO(QString encryptedPayload,
+                                                                         PhysicalDataTransferType type);
+    // Set when the vault's log holds another device's "addDevice" under this
+    // device's index (two devices paired from the same stale payload): their
+    // element identifiers may collide. Checked after each device
+    // synchronisation that succeeded; reported once per run.
+    ObservableValue<bool> deviceIndexCollision{false, QStringLiteral("PersoVaultEngine.deviceIndexCollision")};
+    void _checkDeviceIndexCollision();
+
     // ---- unlock, master password, biometry, contacts' backups -------------
 
     // Unlock (methods/AuthMethods.cpp). Both read and decrypt the vault file
@@ -422,6 +437,8 @@ private:
     // shared vaults never created, already reported.
     OncePerRun m_unreadableServerEvents;
     OncePerRun m_orphanSharedVaultDrops;
+    // Device-index collisions already reported.
+    OncePerRun m_deviceIndexCollisions;
     // The queue and element counter of the last write of the file.
     std::optional<std::vector<TessarynEvent>> m_writtenQueue;
     int64_t m_writtenElementCounter = -1;

@@ -91,7 +91,10 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
+    if (!failure) {
+        _checkDeviceIndexCollision();
+        co_return;
+    }
     reportException(failure, kDeviceSynchroContext);
     // The queue as it now stands reaches the disk (nothing while locked).
     std::exception_ptr writeFailure;
