@@ -393,7 +393,7 @@ public:
                                                            QString relationshipKey);
     QStringList getDevicesHavingOtherMasterPassword() const override;
 
-    // ---- built by later method groups ------------------------------------
+    // ---- devices and pairing (methods/PersoVaultDevices.cpp, methods/PairingMethods.cpp)
 
     QCoro::Task<std::vector<DeviceStatus>> getDeviceSyncStatuses() override;
     bool isCurrentDevice(int64_t deviceIndex) const override;
