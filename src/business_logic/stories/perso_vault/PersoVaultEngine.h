@@ -236,7 +236,7 @@ private:
     // Unlock, master password and backups (methods/AuthMethods.cpp,
     // methods/DataBackupMethods.cpp).
     QCoro::Task<> unlockWith(QString password, QString context);
-    QCoro::Task<> adoptMasterPassword(QString password, QString backupLine);
+    QCoro::Task<> adoptMasterPassword(QString password, QString backupLine, TessarynEvent change);
     QCoro::Task<> recreateContactsDataBackups();
     // formatK002 of the text under a base64 32-byte key (the decoded key wiped).
     static QString sealUnderBase64Key(const QString& text, const QString& base64Key);

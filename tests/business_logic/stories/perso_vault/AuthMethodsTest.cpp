@@ -12,6 +12,9 @@
 #include "business_logic/services/foundation/StateError.h"
 #include "support/CrashChild.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace enginetest;
 using testsupport::FaultTiming;
 using testsupport::runTask;
@@ -253,6 +256,27 @@ TEST_F(AuthMethodsTest, AFailedDataBackupAbortsThePasswordChangeWhole) {
     EXPECT_TRUE(fileUnder(kAuthTestChosen).has_value());
     EXPECT_TRUE(hasPasswordFlag());
     EXPECT_EQ(contacts.dataBackups.count(QStringLiteral("rel-1")), 1u);
+}
+
+// The new file cannot be written: the old password stays in memory, the
+// change leaves the queue, the flag is not touched.
+TEST_F(AuthMethodsTest, AFailedFileWriteLeavesTheOldPasswordInForce) {
+    writeVault(pwContent(), QStringLiteral("5826"));
+    runTask(ShouldForceBackupUpdates::setForced(1));
+    auto engine = lockedEngine();
+    runTask(engine->authWithoutPassword());
+    const QString lineBefore = engine->encryptedMasterPasswordBackup();
+    // The file's name now names a directory: the atomic write cannot land.
+    ASSERT_TRUE(QFile::remove(pathOf(kPwTestFile)));
+    ASSERT_TRUE(QDir().mkdir(pathOf(kPwTestFile)));
+    QFile::setPermissions(pathOf(kPwTestFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_ANY_THROW(runTask(engine->registerPassword(kAuthTestChosen)));
+    EXPECT_TRUE(engine->checkPassword(QStringLiteral("5826")));
+    EXPECT_EQ(engine->encryptedMasterPasswordBackup(), lineBefore);
+    EXPECT_EQ(queuedPasswordUpdates(*engine), 0u);
+    EXPECT_FALSE(hasPasswordFlag());
+    EXPECT_EQ(fake.countOf(QStringLiteral("update-perso-vault-events")), 0u);
+    ASSERT_TRUE(QDir(pathOf(kPwTestFile)).removeRecursively());
 }
 
 // The contact receives the new data backup before the file is rewritten.

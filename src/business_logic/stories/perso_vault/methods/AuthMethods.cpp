@@ -201,17 +201,8 @@ QCoro::Task<> PersoVaultEngine::registerPassword(QString newPassword) {
         throw PasswordChangeAbortedForBackupError();
     }
 
-    auto writing = adoptMasterPassword(newPassword, newBackupLine);
-    std::exception_ptr writeFailure;
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        writeFailure = std::current_exception();
-    }
-    if (writeFailure) {
-        if (rawContent) authMethodsUnqueue(rawContent->eventQueue, change);
-        std::rethrow_exception(writeFailure);
-    }
+    auto writing = adoptMasterPassword(newPassword, newBackupLine, change);
+    co_await std::move(writing);
 
     auto keychain = _updateMasterPasswordInKeychain();
     co_await std::move(keychain);
@@ -230,17 +221,8 @@ QCoro::Task<> PersoVaultEngine::removePassword() {
         MasterPasswordUpdate{content.metadata.currentDeviceIndex, password, DateTimeValue::now()};
     content.eventQueue.push_back(change);
 
-    auto writing = adoptMasterPassword(password, newBackupLine);
-    std::exception_ptr writeFailure;
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        writeFailure = std::current_exception();
-    }
-    if (writeFailure) {
-        if (rawContent) authMethodsUnqueue(rawContent->eventQueue, change);
-        std::rethrow_exception(writeFailure);
-    }
+    auto writing = adoptMasterPassword(password, newBackupLine, change);
+    co_await std::move(writing);
 
     fireAndForget(setupAuthenticationWithoutBiometrics(), QStringLiteral("PersoVaultOrchestrator.removePassword"));
     auto backing = recreateContactsDataBackups();
@@ -252,8 +234,8 @@ QCoro::Task<> PersoVaultEngine::removePassword() {
 // The memory takes the new password and backup line as the write is handed
 // to the vault's writer, so that every later write is under the new password
 // too; the writer lands the file, then the has-password flag. A failed write
-// puts the previous secrets back.
-QCoro::Task<> PersoVaultEngine::adoptMasterPassword(QString password, QString backupLine) {
+// puts the previous secrets back and takes the queued change out again.
+QCoro::Task<> PersoVaultEngine::adoptMasterPassword(QString password, QString backupLine, TessarynEvent change) {
     const auto self = shared_from_this();
     std::optional<SecretBuffer> previousPassword;
     if (m_masterPassword) previousPassword = SecretBuffer::copyOf(m_masterPassword->view());
@@ -274,6 +256,7 @@ QCoro::Task<> PersoVaultEngine::adoptMasterPassword(QString password, QString ba
     if (!failure) co_return;
     m_masterPassword = std::move(previousPassword);
     m_encryptedMasterPasswordBackup = std::move(previousBackupLine);
+    if (rawContent) authMethodsUnqueue(rawContent->eventQueue, change);
     std::rethrow_exception(failure);
 }
 
