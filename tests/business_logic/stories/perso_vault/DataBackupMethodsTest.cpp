@@ -15,9 +15,9 @@ using testsupport::runTask;
 
 namespace {
 
-const QString kEntrustRoute = QStringLiteral("entrust-contact-with-data-backups");
-const QString kMessageRoute = QStringLiteral("send-message-to-trusted-contact");
-const QString kForcedContext = QStringLiteral("PersoSynchroMethods._forceUpdateBackupsIfNeeded");
+const QString kBackupTestEntrustRoute = QStringLiteral("entrust-contact-with-data-backups");
+const QString kBackupTestMessageRoute = QStringLiteral("send-message-to-trusted-contact");
+const QString kBackupTestForcedContext = QStringLiteral("PersoSynchroMethods._forceUpdateBackupsIfNeeded");
 
 std::optional<QByteArray> backupTestOpenK002(const QString& text, const QString& base64Key) {
     return rawsodium::rawOpenK002(text.toLatin1(), rawsodium::rawBase64Decode(base64Key.toLatin1()));
@@ -146,14 +146,14 @@ TEST_F(DataBackupMethodsTest, TheForcedUpdateRunsOnceAndIsRetriedAfterAFailure) 
     auto engine = engineWith(stored, {}, QStringLiteral("my pw"));
     engine->setEncryptedMasterPasswordBackup(QStringLiteral("stale"));
 
-    fake.serverErrorNext(kEntrustRoute, FaultTiming::beforeEffect);
+    fake.serverErrorNext(kBackupTestEntrustRoute, FaultTiming::beforeEffect);
     runTask(engine->_forceUpdateBackupsIfNeeded());
-    EXPECT_EQ(reportsUnder(kForcedContext), 1u);
+    EXPECT_EQ(reportsUnder(kBackupTestForcedContext), 1u);
     EXPECT_FALSE(forcedFlag());
     EXPECT_TRUE(contacts.dataBackups.empty());
 
     runTask(engine->_forceUpdateBackupsIfNeeded());
-    EXPECT_EQ(reportsUnder(kForcedContext), 1u);
+    EXPECT_EQ(reportsUnder(kBackupTestForcedContext), 1u);
     EXPECT_TRUE(forcedFlag());
     const DecryptionResult line = TessarynCryptographyV2::decryptWithSecretKey(
         engine->encryptedMasterPasswordBackup(), QByteArray::fromBase64(kPwTestBackupKey.toLatin1()));
@@ -170,18 +170,18 @@ TEST_F(DataBackupMethodsTest, TheForcedUpdateRunsOnceAndIsRetriedAfterAFailure) 
 
     // Done: nothing more is sent, the line stays as it is.
     engine->setEncryptedMasterPasswordBackup(QStringLiteral("kept"));
-    const std::size_t calls = fake.countOf(kEntrustRoute) + fake.countOf(kMessageRoute);
+    const std::size_t calls = fake.countOf(kBackupTestEntrustRoute) + fake.countOf(kBackupTestMessageRoute);
     runTask(engine->_forceUpdateBackupsIfNeeded());
-    EXPECT_EQ(fake.countOf(kEntrustRoute) + fake.countOf(kMessageRoute), calls);
+    EXPECT_EQ(fake.countOf(kBackupTestEntrustRoute) + fake.countOf(kBackupTestMessageRoute), calls);
     EXPECT_EQ(engine->encryptedMasterPasswordBackup(), QStringLiteral("kept"));
 }
 
 // Run by the device synchronisation: its failure never stops the synchronisation.
 TEST_F(DataBackupMethodsTest, TheSynchronisationRunsTheForcedUpdateAndSurvivesItsFailure) {
     auto engine = engineWith(withContact(QStringLiteral("rel-1"), true, false), {account(QStringLiteral("1_0"), QStringLiteral("p"))});
-    fake.serverErrorNext(kEntrustRoute, FaultTiming::beforeEffect);
+    fake.serverErrorNext(kBackupTestEntrustRoute, FaultTiming::beforeEffect);
     runTask(engine->launchDeviceSynchro());
-    EXPECT_EQ(reportsUnder(kForcedContext), 1u);
+    EXPECT_EQ(reportsUnder(kBackupTestForcedContext), 1u);
     EXPECT_TRUE(engine->rawContent->eventQueue.empty());
     EXPECT_FALSE(forcedFlag());
     runTask(engine->launchDeviceSynchro());
