@@ -80,4 +80,25 @@ inline QByteArray rawSeal(const QByteArray& message, const QByteArray& password)
            rawBase64Encode(box);
 }
 
+// formatK002-<nonce>-<box> under a 32-byte key (crypto_secretbox).
+inline std::optional<QByteArray> rawOpenK002(const QByteArray& text, const QByteArray& key) {
+    const QList<QByteArray> f = text.split('-');
+    if (f.size() != 3 || f[0] != "formatK002") return std::nullopt;
+    const QByteArray nonce = rawBase64Decode(f[1]);
+    const QByteArray box = rawBase64Decode(f[2]);
+    if (key.size() != crypto_secretbox_KEYBYTES || nonce.size() != crypto_secretbox_NONCEBYTES ||
+        box.size() < static_cast<qsizetype>(crypto_secretbox_MACBYTES)) {
+        return std::nullopt;
+    }
+    QByteArray clear(box.size() - crypto_secretbox_MACBYTES, '\0');
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
+                                   reinterpret_cast<const unsigned char*>(box.constData()),
+                                   static_cast<unsigned long long>(box.size()),
+                                   reinterpret_cast<const unsigned char*>(nonce.constData()),
+                                   reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
+        return std::nullopt;
+    }
+    return clear;
+}
+
 }  // namespace testsupport::rawsodium

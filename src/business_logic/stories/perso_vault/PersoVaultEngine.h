@@ -362,9 +362,13 @@ public:
     // under "PersoVaultOrchestrator.registerPassword" and the whole change is
     // undone: PasswordChangeAbortedForBackupError), the file through the
     // vault's writer, then "HAS_PASSWORD", memory, biometry, device sync.
+    // Takes syncLock for the whole change and its synchronisation (never call
+    // it from inside a section of that lock); a failed file write puts the old
+    // password back and takes the event out of the queue.
     QCoro::Task<> registerPassword(QString newPassword);
-    // Back to the built-in password, in the same way (a failure of the data
-    // backups or of the sync passes on, the change is kept).
+    // Back to the built-in password, in the same way, the file first, then
+    // the data backups (a failure of the data backups or of the sync passes
+    // on, the change is kept).
     QCoro::Task<> removePassword();
     // The "passwordBackupKey" of the last "generatePasswordBackupKey" (the
     // queue newest first, then the highest stored index); StateError "Password
@@ -403,7 +407,7 @@ private:
     // Unlock, master password and backups (methods/AuthMethods.cpp,
     // methods/DataBackupMethods.cpp).
     QCoro::Task<> unlockWith(QString password, QString context);
-    QCoro::Task<> adoptMasterPassword(QString password, QString backupLine);
+    QCoro::Task<> adoptMasterPassword(QString password, QString backupLine, TessarynEvent change);
     QCoro::Task<> recreateContactsDataBackups();
     // formatK002 of the text under a base64 32-byte key (the decoded key wiped).
     static QString sealUnderBase64Key(const QString& text, const QString& base64Key);

@@ -12,6 +12,9 @@
 #include "business_logic/services/foundation/StateError.h"
 #include "support/CrashChild.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace enginetest;
 using testsupport::FaultTiming;
 using testsupport::runTask;
@@ -37,7 +40,7 @@ protected:
     }
 };
 
-const QString kChosen = QStringLiteral("Tr0ub4dor&3");
+const QString kAuthTestChosen = QStringLiteral("Tr0ub4dor&3");
 
 }  // namespace
 
@@ -53,22 +56,22 @@ TEST_F(AuthMethodsTest, APasswordIsChosenThenRemovedAndEachFileOpensOnlyWithItsP
     EXPECT_FALSE(engine->hasPassword());
     EXPECT_EQ(accountNames(*engine), QStringList{QStringLiteral("Account 1_0")});
 
-    runTask(engine->registerPassword(kChosen));
+    runTask(engine->registerPassword(kAuthTestChosen));
     EXPECT_TRUE(engine->hasPassword());
     EXPECT_TRUE(hasPasswordFlag());
-    EXPECT_TRUE(engine->checkPassword(kChosen));
+    EXPECT_TRUE(engine->checkPassword(kAuthTestChosen));
     for (const QString& other : {QStringLiteral("tr0ub4dor&3"), QStringLiteral("TR0UB4DOR&3"), QStringLiteral("Tr0ub4dor&"),
                                  QStringLiteral("Tr0ub4dor&3 "), QStringLiteral("5826"), QString()}) {
         EXPECT_FALSE(engine->checkPassword(other)) << other.toStdString();
     }
-    const auto underChosen = fileUnder(kChosen);
+    const auto underChosen = fileUnder(kAuthTestChosen);
     ASSERT_TRUE(underChosen.has_value());
     EXPECT_FALSE(fileUnder(QStringLiteral("5826")).has_value());
-    EXPECT_EQ(backupLinePassword(underChosen->encryptedMasterPasswordBackup), kChosen);
+    EXPECT_EQ(backupLinePassword(underChosen->encryptedMasterPasswordBackup), kAuthTestChosen);
     // The change went to the server with the device synchronisation.
     EXPECT_EQ(queuedPasswordUpdates(*engine), 0u);
     EXPECT_EQ(fake.state().vault(vaultId).log.size(), 4u);
-    EXPECT_EQ(engine->_retrievePasswordHForDevice(1), kChosen);
+    EXPECT_EQ(engine->_retrievePasswordHForDevice(1), kAuthTestChosen);
 
     lockAndWait(*engine);
     auto reopened = lockedEngine();
@@ -76,7 +79,7 @@ TEST_F(AuthMethodsTest, APasswordIsChosenThenRemovedAndEachFileOpensOnlyWithItsP
     expectFailure<WrongMasterPasswordException>(reopened->authWithPassword(QStringLiteral("5826")));
     expectFailure<WrongMasterPasswordException>(reopened->authWithPassword(QStringLiteral("tr0ub4dor&3")));
     EXPECT_FALSE(reopened->value()->isUnlocked());
-    runTask(reopened->authWithPassword(kChosen));
+    runTask(reopened->authWithPassword(kAuthTestChosen));
     ASSERT_TRUE(reopened->value()->isUnlocked());
     EXPECT_EQ(accountNames(*reopened), QStringList{QStringLiteral("Account 1_0")});
 
@@ -84,7 +87,7 @@ TEST_F(AuthMethodsTest, APasswordIsChosenThenRemovedAndEachFileOpensOnlyWithItsP
     EXPECT_FALSE(reopened->hasPassword());
     EXPECT_FALSE(hasPasswordFlag());
     EXPECT_TRUE(fileUnder(QStringLiteral("5826")).has_value());
-    EXPECT_FALSE(fileUnder(kChosen).has_value());
+    EXPECT_FALSE(fileUnder(kAuthTestChosen).has_value());
     EXPECT_EQ(backupLinePassword(fileUnder(QStringLiteral("5826"))->encryptedMasterPasswordBackup),
               QStringLiteral("5826"));
 
@@ -238,7 +241,7 @@ TEST_F(AuthMethodsTest, AFailedDataBackupAbortsThePasswordChangeWhole) {
     const QString lineBefore = engine->encryptedMasterPasswordBackup();
 
     fake.serverErrorNext(QStringLiteral("entrust-contact-with-data-backups"), FaultTiming::beforeEffect);
-    expectFailure<PasswordChangeAbortedForBackupError>(engine->registerPassword(kChosen));
+    expectFailure<PasswordChangeAbortedForBackupError>(engine->registerPassword(kAuthTestChosen));
 
     EXPECT_EQ(reportsUnder(QStringLiteral("PersoVaultOrchestrator.registerPassword")), 1u);
     EXPECT_TRUE(fileUnder(QStringLiteral("5826")).has_value());
@@ -249,10 +252,31 @@ TEST_F(AuthMethodsTest, AFailedDataBackupAbortsThePasswordChangeWhole) {
     EXPECT_EQ(fake.countOf(QStringLiteral("update-perso-vault-events")), 0u);
 
     // Once the contact's route answers again, the same change goes through.
-    runTask(engine->registerPassword(kChosen));
-    EXPECT_TRUE(fileUnder(kChosen).has_value());
+    runTask(engine->registerPassword(kAuthTestChosen));
+    EXPECT_TRUE(fileUnder(kAuthTestChosen).has_value());
     EXPECT_TRUE(hasPasswordFlag());
     EXPECT_EQ(contacts.dataBackups.count(QStringLiteral("rel-1")), 1u);
+}
+
+// The new file cannot be written: the old password stays in memory, the
+// change leaves the queue, the flag is not touched.
+TEST_F(AuthMethodsTest, AFailedFileWriteLeavesTheOldPasswordInForce) {
+    writeVault(pwContent(), QStringLiteral("5826"));
+    runTask(ShouldForceBackupUpdates::setForced(1));
+    auto engine = lockedEngine();
+    runTask(engine->authWithoutPassword());
+    const QString lineBefore = engine->encryptedMasterPasswordBackup();
+    // The file's name now names a directory: the atomic write cannot land.
+    ASSERT_TRUE(QFile::remove(pathOf(kPwTestFile)));
+    ASSERT_TRUE(QDir().mkdir(pathOf(kPwTestFile)));
+    QFile::setPermissions(pathOf(kPwTestFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_ANY_THROW(runTask(engine->registerPassword(kAuthTestChosen)));
+    EXPECT_TRUE(engine->checkPassword(QStringLiteral("5826")));
+    EXPECT_EQ(engine->encryptedMasterPasswordBackup(), lineBefore);
+    EXPECT_EQ(queuedPasswordUpdates(*engine), 0u);
+    EXPECT_FALSE(hasPasswordFlag());
+    EXPECT_EQ(fake.countOf(QStringLiteral("update-perso-vault-events")), 0u);
+    ASSERT_TRUE(QDir(pathOf(kPwTestFile)).removeRecursively());
 }
 
 // The contact receives the new data backup before the file is rewritten.
@@ -270,11 +294,11 @@ TEST_F(AuthMethodsTest, TheContactsDataBackupIsRenewedBeforeTheFileIsRewritten) 
     std::optional<bool> fileStillOld;
     fake.whenApplied(QStringLiteral("entrust-contact-with-data-backups"),
                      [&](const Json&) { fileStillOld = fileUnder(QStringLiteral("old pw")).has_value(); });
-    runTask(engine->registerPassword(kChosen));
+    runTask(engine->registerPassword(kAuthTestChosen));
     EXPECT_EQ(fileStillOld, std::optional<bool>(true));
     EXPECT_EQ(fake.countOf(QStringLiteral("entrust-contact-with-data-backups")), 1u);
     EXPECT_EQ(contacts.dataBackups.count(QStringLiteral("rel-2")), 0u);
-    EXPECT_TRUE(fileUnder(kChosen).has_value());
+    EXPECT_TRUE(fileUnder(kAuthTestChosen).has_value());
 }
 
 // This platform has no biometry.
@@ -298,7 +322,7 @@ TEST_F(AuthMethodsTest, AChildKilledBetweenTheFileAndTheFlagLeavesAVaultThatOpen
     writeVault(pwContent({account(QStringLiteral("1_0"), QStringLiteral("p0"))}), QStringLiteral("5826"));
     testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE), qEnvironmentVariable("XDG_DATA_HOME"),
                                   QCoreApplication::applicationName(), fake.origin(),
-                                  QStringLiteral("register-password"), QStringList{kChosen});
+                                  QStringLiteral("register-password"), QStringList{kAuthTestChosen});
     child.start();
     child.waitForExit();
     ASSERT_TRUE(child.crashed()) << child.otherOutput().join(u'\n').toStdString();
@@ -308,7 +332,7 @@ TEST_F(AuthMethodsTest, AChildKilledBetweenTheFileAndTheFlagLeavesAVaultThatOpen
 
     auto engine = lockedEngine();
     expectFailure<WrongMasterPasswordException>(engine->authWithoutPassword());
-    runTask(engine->authWithPassword(kChosen));
+    runTask(engine->authWithPassword(kAuthTestChosen));
     ASSERT_TRUE(engine->value()->isUnlocked());
     EXPECT_EQ(accountNames(*engine), QStringList{QStringLiteral("Account 1_0")});
     EXPECT_EQ(queuedPasswordUpdates(*engine), 1u);

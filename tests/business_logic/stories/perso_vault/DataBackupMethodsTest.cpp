@@ -7,7 +7,7 @@
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
-#include <sodium.h>
+#include "support/RawSodiumFormats.h"
 
 using namespace enginetest;
 using testsupport::FaultTiming;
@@ -15,66 +15,15 @@ using testsupport::runTask;
 
 namespace {
 
-const QString kEntrustRoute = QStringLiteral("entrust-contact-with-data-backups");
-const QString kMessageRoute = QStringLiteral("send-message-to-trusted-contact");
-const QString kForcedContext = QStringLiteral("PersoSynchroMethods._forceUpdateBackupsIfNeeded");
+const QString kBackupTestEntrustRoute = QStringLiteral("entrust-contact-with-data-backups");
+const QString kBackupTestMessageRoute = QStringLiteral("send-message-to-trusted-contact");
+const QString kBackupTestForcedContext = QStringLiteral("PersoSynchroMethods._forceUpdateBackupsIfNeeded");
 
-QByteArray backupTestBase64(const QByteArray& text) {
-    QByteArray out(text.size(), '\0');
-    size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), static_cast<size_t>(out.size()),
-                          text.constData(), static_cast<size_t>(text.size()), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0) {
-        throw std::runtime_error("not base64");
-    }
-    out.truncate(static_cast<qsizetype>(length));
-    return out;
-}
-
-// formatK002-<nonce>-<box> under a 32-byte key, with crypto_secretbox.
 std::optional<QByteArray> backupTestOpenK002(const QString& text, const QString& base64Key) {
-    const QList<QByteArray> f = text.toLatin1().split('-');
-    if (f.size() != 3 || f[0] != "formatK002") return std::nullopt;
-    const QByteArray key = backupTestBase64(base64Key.toLatin1());
-    const QByteArray nonce = backupTestBase64(f[1]);
-    const QByteArray box = backupTestBase64(f[2]);
-    if (key.size() != crypto_secretbox_KEYBYTES || nonce.size() != crypto_secretbox_NONCEBYTES ||
-        box.size() < crypto_secretbox_MACBYTES) {
-        return std::nullopt;
-    }
-    QByteArray clear(box.size() - crypto_secretbox_MACBYTES, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
-                                   reinterpret_cast<const unsigned char*>(box.constData()),
-                                   static_cast<unsigned long long>(box.size()),
-                                   reinterpret_cast<const unsigned char*>(nonce.constData()),
-                                   reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
-        return std::nullopt;
-    }
-    return clear;
+    return testsupport::rawsodium::rawOpenK002(text.toLatin1(), testsupport::rawsodium::rawBase64Decode(base64Key.toLatin1()));
 }
-
-// formatP003-argon2id13-<ops>-<mem>-<salt>-<challenge>-<response>-<nonce>-<box>, with crypto_pwhash.
 std::optional<QByteArray> backupTestOpenP003(const QByteArray& line, const QString& password) {
-    const QList<QByteArray> f = line.split('-');
-    if (f.size() != 9 || f[0] != "formatP003" || f[1] != "argon2id13") return std::nullopt;
-    const QByteArray salt = backupTestBase64(f[4]);
-    const QByteArray nonce = backupTestBase64(f[7]);
-    const QByteArray box = backupTestBase64(f[8]);
-    const QByteArray pw = password.toUtf8();
-    unsigned char derived[64];
-    if (crypto_pwhash(derived, sizeof derived, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                      reinterpret_cast<const unsigned char*>(salt.constData()), f[2].toULongLong(),
-                      static_cast<size_t>(f[3].toULongLong()), crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        return std::nullopt;
-    }
-    QByteArray clear(box.size() - crypto_secretbox_MACBYTES, '\0');
-    const int opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
-                                                  reinterpret_cast<const unsigned char*>(box.constData()),
-                                                  static_cast<unsigned long long>(box.size()),
-                                                  reinterpret_cast<const unsigned char*>(nonce.constData()), derived);
-    sodium_memzero(derived, sizeof derived);
-    if (opened != 0) return std::nullopt;
-    return clear;
+    return testsupport::rawsodium::rawOpen(line, password.toUtf8());
 }
 
 class DataBackupMethodsTest : public PasswordEngineTest {
@@ -197,14 +146,14 @@ TEST_F(DataBackupMethodsTest, TheForcedUpdateRunsOnceAndIsRetriedAfterAFailure) 
     auto engine = engineWith(stored, {}, QStringLiteral("my pw"));
     engine->setEncryptedMasterPasswordBackup(QStringLiteral("stale"));
 
-    fake.serverErrorNext(kEntrustRoute, FaultTiming::beforeEffect);
+    fake.serverErrorNext(kBackupTestEntrustRoute, FaultTiming::beforeEffect);
     runTask(engine->_forceUpdateBackupsIfNeeded());
-    EXPECT_EQ(reportsUnder(kForcedContext), 1u);
+    EXPECT_EQ(reportsUnder(kBackupTestForcedContext), 1u);
     EXPECT_FALSE(forcedFlag());
     EXPECT_TRUE(contacts.dataBackups.empty());
 
     runTask(engine->_forceUpdateBackupsIfNeeded());
-    EXPECT_EQ(reportsUnder(kForcedContext), 1u);
+    EXPECT_EQ(reportsUnder(kBackupTestForcedContext), 1u);
     EXPECT_TRUE(forcedFlag());
     const DecryptionResult line = TessarynCryptographyV2::decryptWithSecretKey(
         engine->encryptedMasterPasswordBackup(), QByteArray::fromBase64(kPwTestBackupKey.toLatin1()));
@@ -221,18 +170,18 @@ TEST_F(DataBackupMethodsTest, TheForcedUpdateRunsOnceAndIsRetriedAfterAFailure) 
 
     // Done: nothing more is sent, the line stays as it is.
     engine->setEncryptedMasterPasswordBackup(QStringLiteral("kept"));
-    const std::size_t calls = fake.countOf(kEntrustRoute) + fake.countOf(kMessageRoute);
+    const std::size_t calls = fake.countOf(kBackupTestEntrustRoute) + fake.countOf(kBackupTestMessageRoute);
     runTask(engine->_forceUpdateBackupsIfNeeded());
-    EXPECT_EQ(fake.countOf(kEntrustRoute) + fake.countOf(kMessageRoute), calls);
+    EXPECT_EQ(fake.countOf(kBackupTestEntrustRoute) + fake.countOf(kBackupTestMessageRoute), calls);
     EXPECT_EQ(engine->encryptedMasterPasswordBackup(), QStringLiteral("kept"));
 }
 
 // Run by the device synchronisation: its failure never stops the synchronisation.
 TEST_F(DataBackupMethodsTest, TheSynchronisationRunsTheForcedUpdateAndSurvivesItsFailure) {
     auto engine = engineWith(withContact(QStringLiteral("rel-1"), true, false), {account(QStringLiteral("1_0"), QStringLiteral("p"))});
-    fake.serverErrorNext(kEntrustRoute, FaultTiming::beforeEffect);
+    fake.serverErrorNext(kBackupTestEntrustRoute, FaultTiming::beforeEffect);
     runTask(engine->launchDeviceSynchro());
-    EXPECT_EQ(reportsUnder(kForcedContext), 1u);
+    EXPECT_EQ(reportsUnder(kBackupTestForcedContext), 1u);
     EXPECT_TRUE(engine->rawContent->eventQueue.empty());
     EXPECT_FALSE(forcedFlag());
     runTask(engine->launchDeviceSynchro());

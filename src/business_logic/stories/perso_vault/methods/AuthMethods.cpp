@@ -7,6 +7,7 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/services/Utf8.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -15,6 +16,9 @@
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sodium.h>
 
@@ -29,6 +33,25 @@ const QString kAuthWithPasswordContext = QStringLiteral("perso_vault.authWithPas
 const QString kAuthWithoutPasswordContext = QStringLiteral("perso_vault.authWithoutPassword");
 const QString kRegisterPasswordContext = QStringLiteral("PersoVaultOrchestrator.registerPassword");
 
+// The vault file's bytes (none when there is no file), read in a worker under
+// the vault files' lock: the encrypted text goes to the decryption as it is.
+QCoro::Task<std::optional<QByteArray>> authMethodsReadVaultFile(int64_t index) {
+    SyncScope turn = co_await PersoVaultPersistor::lock().acquire();
+    const QString path = TessarynFiles::getFile(PersoVaultPersistor::fileName(index));
+    auto future = QtConcurrent::run([path] {
+        std::pair<std::optional<QByteArray>, std::exception_ptr> read;
+        try {
+            read.first = TessarynFiles::readFile(path);
+        } catch (...) {
+            read.second = std::current_exception();
+        }
+        return read;
+    });
+    auto read = co_await future;
+    if (read.second) std::rethrow_exception(read.second);
+    co_return std::move(read.first);
+}
+
 // Removes the last queued event equal to that one (the queue may have moved meanwhile).
 void authMethodsUnqueue(std::vector<TessarynEvent>& queue, const TessarynEvent& event) {
     const auto it = std::find(queue.rbegin(), queue.rend(), event);
@@ -41,12 +64,11 @@ void authMethodsUnqueue(std::vector<TessarynEvent>& queue, const TessarynEvent& 
 
 QCoro::Task<PersoVaultDecryptedFile> PersoVaultEngine::_authenticateWithPassword(QString password) {
     const auto self = shared_from_this();
-    auto reading = PersoVaultPersistor::read(m_description.index);
-    const std::optional<QString> file = co_await std::move(reading);
+    auto reading = authMethodsReadVaultFile(m_description.index);
+    std::optional<QByteArray> file = co_await std::move(reading);
     if (!file) throw EmptyVaultDataException();
 
-    auto unlocking =
-        PersoVaultFileUnlock::unlock(file->toUtf8(), password, PersoVaultContentErrors::Keep);
+    auto unlocking = PersoVaultFileUnlock::unlock(std::move(*file), password, PersoVaultContentErrors::Keep);
     PersoVaultFileUnlockResult opened = co_await std::move(unlocking);
     // The backup line is the file's, whatever follows.
     setEncryptedMasterPasswordBackup(opened.encryptedMasterPasswordBackup);
@@ -201,17 +223,8 @@ QCoro::Task<> PersoVaultEngine::registerPassword(QString newPassword) {
         throw PasswordChangeAbortedForBackupError();
     }
 
-    auto writing = adoptMasterPassword(newPassword, newBackupLine);
-    std::exception_ptr writeFailure;
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        writeFailure = std::current_exception();
-    }
-    if (writeFailure) {
-        if (rawContent) authMethodsUnqueue(rawContent->eventQueue, change);
-        std::rethrow_exception(writeFailure);
-    }
+    auto writing = adoptMasterPassword(newPassword, newBackupLine, change);
+    co_await std::move(writing);
 
     auto keychain = _updateMasterPasswordInKeychain();
     co_await std::move(keychain);
@@ -230,17 +243,8 @@ QCoro::Task<> PersoVaultEngine::removePassword() {
         MasterPasswordUpdate{content.metadata.currentDeviceIndex, password, DateTimeValue::now()};
     content.eventQueue.push_back(change);
 
-    auto writing = adoptMasterPassword(password, newBackupLine);
-    std::exception_ptr writeFailure;
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        writeFailure = std::current_exception();
-    }
-    if (writeFailure) {
-        if (rawContent) authMethodsUnqueue(rawContent->eventQueue, change);
-        std::rethrow_exception(writeFailure);
-    }
+    auto writing = adoptMasterPassword(password, newBackupLine, change);
+    co_await std::move(writing);
 
     fireAndForget(setupAuthenticationWithoutBiometrics(), QStringLiteral("PersoVaultOrchestrator.removePassword"));
     auto backing = recreateContactsDataBackups();
@@ -252,8 +256,8 @@ QCoro::Task<> PersoVaultEngine::removePassword() {
 // The memory takes the new password and backup line as the write is handed
 // to the vault's writer, so that every later write is under the new password
 // too; the writer lands the file, then the has-password flag. A failed write
-// puts the previous secrets back.
-QCoro::Task<> PersoVaultEngine::adoptMasterPassword(QString password, QString backupLine) {
+// puts the previous secrets back and takes the queued change out again.
+QCoro::Task<> PersoVaultEngine::adoptMasterPassword(QString password, QString backupLine, TessarynEvent change) {
     const auto self = shared_from_this();
     std::optional<SecretBuffer> previousPassword;
     if (m_masterPassword) previousPassword = SecretBuffer::copyOf(m_masterPassword->view());
@@ -274,6 +278,7 @@ QCoro::Task<> PersoVaultEngine::adoptMasterPassword(QString password, QString ba
     if (!failure) co_return;
     m_masterPassword = std::move(previousPassword);
     m_encryptedMasterPasswordBackup = std::move(previousBackupLine);
+    if (rawContent) authMethodsUnqueue(rawContent->eventQueue, change);
     std::rethrow_exception(failure);
 }
 
