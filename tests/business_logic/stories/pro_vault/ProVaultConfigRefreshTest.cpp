@@ -4,6 +4,7 @@
 #include "business_logic/stories/pro_vault/ProVaultEngineTestFixture.h"
 
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
