@@ -20,7 +20,9 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
+#include "business_logic/stories/pro_vault/StoredProVaults.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
+#include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
@@ -120,14 +122,15 @@ bool asksForNativePluginCheck(int argc, char* argv[]) {
 HostMessenger* g_hostMessenger = nullptr;
 
 // The stored vault list becomes the vault list orchestrator's (a first start
-// writes the empty list), then one locked orchestrator per personal vault. A
-// list that cannot be read stops the start. The Pro vault orchestrators come
-// with the Pro engine.
+// writes the empty list), then one locked orchestrator per personal vault,
+// then one per Pro vault, each Pro vault initialised in the background. A
+// list that cannot be read stops the start.
 QCoro::Task<> initVaultList() {
     PersistableVaultList stored = co_await RawVaultListPersistor::read();
     vaultListOrchestrator().setRawVaultList(std::move(stored));
     vaultListOrchestrator().recomputeState();
     createStoredPersoVaultOrchestrators(vaultListOrchestrator());
+    createStoredProVaultOrchestrators(vaultListOrchestrator());
 }
 
 // The business logic's start, each step awaited in order.
@@ -145,6 +148,7 @@ QCoro::Task<> startBusinessLogic() {
         [](const QString& channel, TessarynPlatformChannel::MethodCallHandler handler) {
             if (g_hostMessenger) g_hostMessenger->setMethodCallHandler(channel, std::move(handler));
         });
+    startPeriodicTasks();
 }
 
 // --help and --version answer without a display.
@@ -195,6 +199,9 @@ QCoro::Task<> bootstrap(SentryErrorReporter::AppRunner runner, SentryErrorReport
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any GMP number exists: the Shamir sharing of master passwords
+    // leaves no digits behind in freed memory.
+    installGmpMemoryWiping();
     // The platform first: everything after may use it.
     TessarynCoreLinux::registerWith();
 

@@ -5,14 +5,30 @@
 //       password "correct horse"), creates one internet account (its id from
 //       the element counter), prints "syncing <id>", runs a device
 //       synchronisation, then prints "synced".
+//
+//   register-password <new password>
+//       unlocks vault 1 without a password, prints "unlocked", then makes the
+//       new password its master password; right after the file is written,
+//       before the has-password setting, it prints "file written" and kills
+//       itself (SIGKILL).
+//
+//   offline-cache-writes <vault index> <payload bytes>
+//       writes the vault's offline cache over and over, each time whole with
+//       an encrypted data of that many "A" then "B" then "A"..., and prints
+//       "written <n>" after the n-th write (1, 2, ...); never ends by itself.
 
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
+#include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+
 #include "support/CrashChildRunner.h"
+
+#include <csignal>
 
 namespace {
 
@@ -42,8 +58,39 @@ QCoro::Task<int> crashChildSyncNewAccount(crashchild::Context context) {
     co_return 0;
 }
 
+QCoro::Task<int> crashChildRegisterPassword(crashchild::Context context) {
+    if (context.arguments.size() != 1) co_return 2;
+    TessarynCryptographyV2::initSync();
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    auto unlocking = engine->authWithoutPassword();
+    co_await std::move(unlocking);
+    crashchild::marker(QStringLiteral("unlocked"));
+    engine->fileWriter()->setAfterFileWritten([] {
+        crashchild::marker(QStringLiteral("file written"));
+        std::raise(SIGKILL);
+    });
+    auto changing = engine->registerPassword(context.arguments.at(0));
+    co_await std::move(changing);
+    crashchild::marker(QStringLiteral("changed"));
+    co_return 0;
+}
+
+QCoro::Task<int> crashChildOfflineCacheWrites(crashchild::Context context) {
+    if (context.arguments.size() != 2) co_return 2;
+    const int64_t vaultIndex = context.arguments.at(0).toLongLong();
+    const qsizetype size = context.arguments.at(1).toLongLong();
+    for (int n = 1;; ++n) {
+        auto writing = ProVaultOfflineCache::updateFullOfflineCache(
+            true, true, QString::number(n), QString(size, n % 2 == 1 ? u'A' : u'B'), {}, vaultIndex);
+        co_await std::move(writing);
+        crashchild::marker(QStringLiteral("written ") + QString::number(n));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return crashchild::runCrashChild(argc, argv, {{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount}});
+    return crashchild::runCrashChild(argc, argv, {{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount},
+                                                   {QStringLiteral("register-password"), &crashChildRegisterPassword},
+                                                   {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}});
 }

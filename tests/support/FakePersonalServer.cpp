@@ -318,6 +318,16 @@ void FakePersonalServer::unparseableCreatedAtNext(const QString& route, int time
 
 // ---- building blocks -----------------------------------------------------------
 
+std::optional<std::vector<std::pair<int64_t, QString>>> FakePersonalServer::indexedPayloads(const Json& body,
+                                                                                          const char* key,
+                                                                                          const char* integerKey) {
+    return fakePersoIndexedPayloads(body, key, integerKey);
+}
+
+std::optional<std::vector<int64_t>> FakePersonalServer::integers(const Json& body, const char* key) {
+    return fakePersoIntegers(body, key);
+}
+
 FakeReply FakePersonalServer::badRequest(const QString& route) {
     m_state.badRequests.push_back(route);
     return fakePersoError(400, "bad_request");

@@ -220,6 +220,12 @@ public:
     std::optional<FakeReply> deviceRefusal(FakePersoVault& vault, const Json& body);
     // 400 {"error": "bad_request"}, the route listed in badRequests.
     FakeReply badRequest(const QString& route);
+    // The objects of a JSON array, each with an integer under integerKey and a
+    // text "encryptedData"; none when anything else is found.
+    static std::optional<std::vector<std::pair<int64_t, QString>>> indexedPayloads(const Json& body, const char* key,
+                                                                                   const char* integerKey);
+    // A JSON array of integers; none when the key is missing or holds anything else.
+    static std::optional<std::vector<int64_t>> integers(const Json& body, const char* key);
 
 private:
     struct PendingRewrite {

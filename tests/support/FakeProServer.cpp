@@ -243,11 +243,15 @@ void FakeProServer::registerVaultDataRoutes() {
         s.sharingPublicKey = fakepro::stringOf(body, "sharingPublicKey");
         s.signingPublicKey = fakepro::stringOf(body, "signingPublicKey");
         s.hasVaultData = true;
+        ++s.dataVersion;
+        s.lastUpdatedAt = QStringLiteral("2024-01-01T00:00:%1.000Z").arg(s.dataVersion % 60, 2, 10, QChar(u'0'));
         Json answer = Json::object();
         answer["lastUpdatedAt"] = fakepro::text(s.lastUpdatedAt);
         answer["deviceSession"] = fakepro::text(grantDeviceSession());
         answer["allowedOffline"] = s.allowedOffline;
         answer["allowedToExport"] = s.allowedToExport;
+        if (s.defaultAutolockDelay) answer["defaultAutolockDelay"] = *s.defaultAutolockDelay;
+        if (s.maxAutolockDelay) answer["maxAutolockDelay"] = *s.maxAutolockDelay;
         return fakepro::ok(answer);
     });
 

@@ -89,6 +89,9 @@ struct FakeProServerState {
     QString sharingPublicKey;
     QString signingPublicKey;
     Json lastVaultStats;
+    // The auto-lock delays (seconds) "add-new-data" answers; left out when none.
+    std::optional<int64_t> defaultAutolockDelay;
+    std::optional<int64_t> maxAutolockDelay;
 
     // ---- devices ----
     Json devices = Json::array();  // ProAuthorizedDevice objects

@@ -1,5 +1,6 @@
 // Entry point of every test program: an application object for event loops and
-// libsodium started once. Programs whose layer uses the clipboard or windows
+// libsodium started once (and, in the programs of the layers that use GMP, its
+// memory wiping installed). Programs whose layer uses the clipboard or windows
 // (TESSARYN_TEST_GUI_APPLICATION) get a QApplication; the others a
 // QCoreApplication.
 #ifdef TESSARYN_TEST_GUI_APPLICATION
@@ -10,10 +11,18 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#ifdef TESSARYN_TEST_GMP_MEMORY_WIPING
+#include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
+#endif
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 int main(int argc, char** argv) {
+#ifdef TESSARYN_TEST_GMP_MEMORY_WIPING
+    // As the program does: before any GMP number exists.
+    installGmpMemoryWiping();
+#endif
     TestApplication app(argc, argv);
     if (sodium_init() < 0) return 2;
     ::testing::InitGoogleTest(&argc, argv);

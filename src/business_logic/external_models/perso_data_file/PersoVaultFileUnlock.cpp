@@ -12,7 +12,8 @@
 #include <memory>
 
 PersoVaultFileUnlockResult PersoVaultFileUnlock::decryptAndRead(QByteArrayView fileBytes, const QString& password,
-                                                                std::exception_ptr& toReport) {
+                                                                std::exception_ptr& toReport,
+                                                                PersoVaultContentErrors contentErrors) {
     const std::string_view file(fileBytes.data(), static_cast<std::size_t>(fileBytes.size()));
     const std::size_t feed = file.find('\n');
     if (feed == std::string_view::npos || file.find('\n', feed + 1) != std::string_view::npos) {
@@ -25,13 +26,20 @@ PersoVaultFileUnlockResult PersoVaultFileUnlock::decryptAndRead(QByteArrayView f
         QByteArrayView(file.data(), static_cast<qsizetype>(feed)), password, JsonOnDemand::kPadding);
     toReport = clear.toReport;
     if (!clear.isSuccess) return result;
-    JsonOnDemand json(clear.bytes(), JsonOnDemand::InPlace{});
-    result.content.emplace(PersoContentReader::readVault(json));
     result.isSuccess = true;
+    try {
+        JsonOnDemand json(clear.bytes(), JsonOnDemand::InPlace{});
+        result.content.emplace(PersoContentReader::readVault(json));
+    } catch (...) {
+        if (contentErrors == PersoVaultContentErrors::Raise) throw;
+        result.content.reset();
+        result.contentError = std::current_exception();
+    }
     return result;
 }
 
-QCoro::Task<PersoVaultFileUnlockResult> PersoVaultFileUnlock::unlock(QByteArray fileBytes, QString password) {
+QCoro::Task<PersoVaultFileUnlockResult> PersoVaultFileUnlock::unlock(QByteArray fileBytes, QString password,
+                                                                     PersoVaultContentErrors contentErrors) {
     struct Outcome {
         std::optional<PersoVaultFileUnlockResult> result;
         std::exception_ptr toReport;
@@ -40,9 +48,9 @@ QCoro::Task<PersoVaultFileUnlockResult> PersoVaultFileUnlock::unlock(QByteArray 
     auto outcome = std::make_shared<Outcome>();
     // Named first: GCC 12 destroys a capturing lambda that is a temporary of a
     // co_await expression twice.
-    auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, fileBytes, password] {
+    auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, fileBytes, password, contentErrors] {
         try {
-            outcome->result.emplace(decryptAndRead(fileBytes, password, outcome->toReport));
+            outcome->result.emplace(decryptAndRead(fileBytes, password, outcome->toReport, contentErrors));
         } catch (...) {
             outcome->error = std::current_exception();
         }

@@ -26,7 +26,14 @@ struct PersoVaultFileUnlockResult {
     std::optional<RawPersoVaultContent> content;
     // The file's second part, as PersoDataFileContent holds it.
     QString encryptedMasterPasswordBackup;
+    // With ContentErrors::Keep: the error that kept a decrypted text from
+    // being read as a content (isSuccess is then true and content absent).
+    std::exception_ptr contentError;
 };
+
+// What becomes of a decrypted text that is not a content: raised, or kept in
+// the result (the caller tells a damaged content from a damaged file).
+enum class PersoVaultContentErrors { Raise, Keep };
 
 class PersoVaultFileUnlock {
 public:
@@ -37,10 +44,12 @@ public:
     // RawPersoVaultContent::fromJsonString for clear text that is not a
     // content. A decryption failure that must be reported goes to toReport.
     static PersoVaultFileUnlockResult decryptAndRead(QByteArrayView fileBytes, const QString& password,
-                                                     std::exception_ptr& toReport);
+                                                     std::exception_ptr& toReport,
+                                                     PersoVaultContentErrors contentErrors = PersoVaultContentErrors::Raise);
 
     // decryptAndRead in the password workers' pool; the decryption failure is
     // reported here (under TessarynCryptographyV2::kDecryptContext), other
     // errors are rethrown.
-    static QCoro::Task<PersoVaultFileUnlockResult> unlock(QByteArray fileBytes, QString password);
+    static QCoro::Task<PersoVaultFileUnlockResult> unlock(
+        QByteArray fileBytes, QString password, PersoVaultContentErrors contentErrors = PersoVaultContentErrors::Raise);
 };

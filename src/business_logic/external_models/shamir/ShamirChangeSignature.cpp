@@ -9,6 +9,7 @@ ShamirChangeSignature ShamirChangeSignature::fromMap(const Json& map) {
     ShamirChangeSignature s;
     s.holderVaultId = jsonread::requiredStrictInt(obj, "holderVaultId");
     s.signedAt = jsonread::requiredDate(obj, "signedAt");
+    s.signedAtText = jsonread::requiredString(obj, "signedAt");
     s.approved = jsonread::requiredBool(obj, "approved");
     s.signature = jsonread::requiredString(obj, "signature");
     return s;

@@ -24,3 +24,18 @@ QCoro::Task<> ProVaultOfflineCachePersistor::deleteFile(int64_t index) {
     SyncScope scope = co_await lock().acquire();
     TessarynFiles::removeFile(TessarynFiles::getFile(fileName(index)));
 }
+
+QCoro::Task<std::optional<QString>> ProVaultOfflineCachePersistor::readHeld(const SyncScope& scope, int64_t index) {
+    scope.requireHeld(lock());
+    return TessarynFiles::readTextInWorker(TessarynFiles::getFile(fileName(index)));
+}
+
+QCoro::Task<> ProVaultOfflineCachePersistor::writeHeld(const SyncScope& scope, int64_t index, QString text) {
+    scope.requireHeld(lock());
+    return TessarynFiles::writeTextInWorker(TessarynFiles::getFile(fileName(index)), std::move(text));
+}
+
+void ProVaultOfflineCachePersistor::deleteFileHeld(const SyncScope& scope, int64_t index) {
+    scope.requireHeld(lock());
+    TessarynFiles::removeFile(TessarynFiles::getFile(fileName(index)));
+}

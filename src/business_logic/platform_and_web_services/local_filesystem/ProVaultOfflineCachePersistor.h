@@ -12,6 +12,7 @@
 #include <optional>
 
 class AsyncLock;
+class SyncScope;
 
 class ProVaultOfflineCachePersistor {
 public:
@@ -25,4 +26,10 @@ public:
     static QCoro::Task<> deleteFile(int64_t index);
 
     static AsyncLock& lock();
+
+    // The same inside a section of lock() the caller holds (StateError
+    // otherwise), for a read-modify-write that must be one critical section.
+    static QCoro::Task<std::optional<QString>> readHeld(const SyncScope& scope, int64_t index);
+    static QCoro::Task<> writeHeld(const SyncScope& scope, int64_t index, QString text);
+    static void deleteFileHeld(const SyncScope& scope, int64_t index);
 };

@@ -659,6 +659,20 @@ QString TessarynCryptographyV2::signStringWithPrivateKey(const QString& text, co
     return cryptotext::encodeBase64(signature);
 }
 
+bool TessarynCryptographyV2::verifyStringSignature(const QString& text, const QString& signature,
+                                                   const QString& publicKey) {
+    requireInit();
+    const std::optional<QByteArray> signatureBytes = cryptotext::tryDecodeBase64(signature);
+    const std::optional<QByteArray> key = cryptotext::tryDecodeBase64(publicKey);
+    if (!signatureBytes || signatureBytes->size() != crypto_sign_BYTES || !key ||
+        key->size() != crypto_sign_PUBLICKEYBYTES) {
+        return false;
+    }
+    const QByteArray message = cryptotext::encodeUtf8(text);
+    return crypto_sign_verify_detached(bytesOf(*signatureBytes), bytesOf(message),
+                                       static_cast<unsigned long long>(message.size()), bytesOf(*key)) == 0;
+}
+
 bool TessarynCryptographyV2::verifyPrivateKey(const QString& privateKey, const QString& publicKey) {
     requireInit();
     const QByteArray recipient = cryptotext::decodeBase64(publicKey, "public key");

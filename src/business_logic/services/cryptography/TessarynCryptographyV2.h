@@ -176,6 +176,11 @@ public:
     // Base64 of the detached signature of text's UTF-8 bytes.
     static QString signStringWithPrivateKey(const QString& text, const QString& privateKey);
 
+    // True when signature (base64 of a 64-byte detached signature) verifies
+    // over text's UTF-8 bytes with the 32-byte base64 signing public key;
+    // false too when the signature or the key is malformed.
+    static bool verifyStringSignature(const QString& text, const QString& signature, const QString& publicKey);
+
     // True when the private key opens what is sealed to the public key.
     static bool verifyPrivateKey(const QString& privateKey, const QString& publicKey);
 };

@@ -8,7 +8,6 @@
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
-#include "business_logic/services/foundation/NotImplementedError.h"
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
 
 #include <utility>
@@ -17,10 +16,6 @@ namespace {
 
 QString persoEngineTextOf(const SecretBuffer& bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-[[noreturn]] void persoEngineNotYet(const char* member) {
-    throw NotImplementedError(std::string("PersoVaultOrchestrator.") + member + " is not built yet");
 }
 
 // The locking of one vault, inside syncLock; the orchestrator lives until it ends.
@@ -198,21 +193,4 @@ void PersoVaultEngine::runLockSteps() {
 
     const std::optional<CurrentVault> current = currentVault().value();
     if (current && !current->isPro && current->index == m_description.index) currentVault().setValue(std::nullopt);
-}
-
-// ---- later groups -------------------------------------------------------------------
-
-bool PersoVaultEngine::hasPassword() const { persoEngineNotYet("hasPassword"); }
-QCoro::Task<bool> PersoVaultEngine::isBiometrySetup() { persoEngineNotYet("isBiometrySetup"); }
-QCoro::Task<> PersoVaultEngine::setupAuthenticationWithBiometrics() {
-    persoEngineNotYet("setupAuthenticationWithBiometrics");
-}
-QCoro::Task<> PersoVaultEngine::setupAuthenticationWithoutBiometrics() {
-    persoEngineNotYet("setupAuthenticationWithoutBiometrics");
-}
-QStringList PersoVaultEngine::getDevicesHavingOtherMasterPassword() const {
-    persoEngineNotYet("getDevicesHavingOtherMasterPassword");
-}
-QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::generateDevicePairingCode() {
-    persoEngineNotYet("generateDevicePairingCode");
 }

@@ -20,10 +20,15 @@
 #include "business_logic/business_state/RefusedEventReports.h"
 #include "business_logic/business_state/vault_list/PersoVaultOrchestrator.h"
 #include "business_logic/external_models/access_level/AccessLevel.h"
+#include "business_logic/external_models/connector/RequestableField.h"
+#include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/foundation/OncePerRun.h"
+#include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
+#include "business_logic/services/import/ImportType.h"
+#include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/TrustedContactCache.h"
 #include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
 
@@ -31,13 +36,24 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class PersoVaultFileWriter;
+struct PersoVaultServerAccess;
 class SyncScope;
 class TessarynApi;
+
+// The vault file opened with the right password: its content, or the error
+// that kept the decrypted text from being read as a content.
+struct PersoVaultDecryptedFile {
+    std::optional<RawPersoVaultContent> content;
+    std::exception_ptr contentError;
+};
 
 // A shared-vault id that names no shared vault of the vault.
 TESSARYN_PLAIN_EXCEPTION(UnknownSharedVaultException, ProgrammingError);
@@ -144,8 +160,10 @@ public:
     void _resolveEditionConflicts(const QString& elementId, const DateTimeValue& date) {
         _resolveEditionConflicts(T::tag, elementId, date);
     }
-    // The one-time forced update of the contacts' backups (built with the
-    // contacts' backups; does nothing yet and writes no setting).
+    // The one-time forced update of the contacts' backups (in
+    // methods/DataBackupMethods.cpp): runs until it succeeds once, then
+    // "HAS_FORCED_BACKUP_UPDATES" is set; a failure is reported under
+    // "PersoSynchroMethods._forceUpdateBackupsIfNeeded" and swallowed.
     QCoro::Task<> _forceUpdateBackupsIfNeeded();
     // For each stored drop of a shared vault, the clean-up of its file with the
     // values of its stored creation; then the state rebuilt.
@@ -176,18 +194,245 @@ public:
     // counter are then the written ones).
     QCoro::Task<> _writeContentSnapshot(RawPersoVaultContent content);
 
-    // ---- built by later method groups ------------------------------------
+    // ---- shared-vault and full synchronisation (methods/PersoSharedVaultSynchroMethods.cpp)
 
+    // What one pull of a trusted contact's messages gives: whether it changed
+    // the vault (events queued), and the failure it met, if any (a
+    // TessarynException), which did not stop the full synchronisation.
+    struct TrustedContactPull {
+        bool changed = false;
+        std::exception_ptr error;
+    };
+    // The full synchronisation, inside syncLock: the device, the trusted
+    // contacts' messages (then the device again when a pull changed the vault),
+    // every shared vault (then the device again when one was dropped), the
+    // state rebuilt (also on failure). Returns the failures of single contacts
+    // and shared vaults that did not stop it, each a TessarynException; a
+    // failure of a device synchronisation ends it and passes on.
+    QCoro::Task<std::vector<std::exception_ptr>> launchFullSynchro();
+    QCoro::Task<std::vector<std::exception_ptr>> launchFullSynchro(const SyncScope& outer);
+    // synchronizeSharedVault of that shared vault (which takes syncLock
+    // itself), then the state rebuilt; an unknown id does nothing.
+    QCoro::Task<> launchSharedVaultSynchro(QString sharedVaultId);
+    // Appends the event to that shared vault's queue (the vault's own queue is
+    // untouched), then synchronises the shared vault when withSync.
+    // UnknownSharedVaultException when the id names no shared vault.
+    QCoro::Task<> _applySharedEvent(QString sharedVaultId, TessarynEvent event, bool withSync);
+    // Pulls the messages a trusted contact left for this vault and queues the
+    // events they stand for; runs inside the full synchronisation's section.
+    QCoro::Task<TrustedContactPull> _pullTrustedContactEvents(QString contactId);
+
+    // ---- item events, password history, import and export ----------------
+    // (methods/PersoItemEventMethods.cpp, methods/PersoImportExportMethods.cpp)
+    //
+    // Every operation refuses a locked vault with VaultLockedException before
+    // building anything (addInternetAccountUrl does nothing instead). An event
+    // is routed by its deciding id (the element's for an edit or deletion, the
+    // parent's for a creation): a shared one goes, with ids inside the shared
+    // vault, to that shared vault (UnknownSharedVaultException when the vault
+    // holds none of that id), any other to the vault's own queue. An edit or
+    // deletion of an element the state does not hold raises
+    // UnknownElementException. Nothing is queued by a refused operation; an id
+    // spent before a failure is not given back. A failing synchronisation
+    // leaves the event queued and passes its error on unchanged.
+    //
+    // Immediate: synchronise, then rebuild (also after a failed sync).
+    // Queue only: queue and return.
+    // On request: synchronise when withSync; the deletions rebuild when
+    // withStateRebuild (also after a failed sync); the login, password and
+    // addresses edits rebuild after a successful sync only.
+
+    // False (nothing queued, no id spent) when an exactly equal account exists
+    // and forceCreation is false.
+    QCoro::Task<bool> createInternetAccount(QString login, QString name, std::optional<QString> note, QString parentID,
+                                            QString password, std::optional<TotpUrlDescriptor> totp, QStringList urls,
+                                            bool forceCreation = false);
+    QCoro::Task<> editInternetAccountName(QString accountId, QString name);
+    QCoro::Task<> editInternetAccountNote(QString accountId, std::optional<QString> note);
+    QCoro::Task<> editInternetAccountTotp(QString accountId, std::optional<TotpUrlDescriptor> totp);
+    QCoro::Task<> editInternetAccountLogin(QString accountId, QString login, bool withSync = false);
+    QCoro::Task<> editInternetAccountPassword(QString accountId, QString password, bool withSync = false);
+    // Entries equal to "https://" are dropped (order kept).
+    QCoro::Task<> editInternetAccountUrls(QString accountId, QStringList urls, bool withSync = false);
+    // Nothing for an empty url or a locked vault; otherwise the account's
+    // addresses with url appended (also when present), synchronised.
+    QCoro::Task<> addInternetAccountUrl(QString accountId, QString url);
+    QCoro::Task<> deleteInternetAccount(QString accountId, bool withSync, bool withStateRebuild = true);
+
+    QCoro::Task<> createSecureCode(QString code, QString name, std::optional<QString> note, QString parentID);
+    QCoro::Task<> editSecureCodeName(QString codeId, QString name);
+    QCoro::Task<> editSecureCodeCode(QString codeId, QString code);
+    QCoro::Task<> editSecureCodeNote(QString codeId, std::optional<QString> note);
+    QCoro::Task<> deleteSecureCode(QString codeId, bool withSync, bool withStateRebuild = true);
+
+    // Always at the personal root "0_0", without a note.
+    QCoro::Task<> createConnectorAccount(std::vector<OpaqueJson> accountData, QString login, QString name,
+                                         QString password, QString url);
+    QCoro::Task<> editConnectorAccountName(QString accountId, QString name);
+    QCoro::Task<> editConnectorAccountNote(QString accountId, std::optional<QString> note);
+    QCoro::Task<> editConnectorAccountData(QString accountId, std::vector<OpaqueJson> accountData);
+    // Without deleteAtPartner: canceled, deleted here. With it: the partner is
+    // asked (never fails); done deletes here, any other status keeps the
+    // account, moved to the personal root when moveToRoot. The status.
+    QCoro::Task<DeletionStatus> deleteConnectorAccount(ConnectorAccountStatePtr account, bool moveToRoot,
+                                                       bool withSync, bool deleteAtPartner,
+                                                       bool withStateRebuild = true);
+    // Deleted without asking the partner; Immediate.
+    QCoro::Task<> forceDeleteConnectorAccount(ConnectorAccountStatePtr account);
+
+    // The card number keeps its decimal digits only (the edits keep it as given).
+    QCoro::Task<> createCreditCard(QString cardNumber, QString cardTitle, std::optional<QString> cvv,
+                                   DateTimeValue expiryDate, QString nameOnCard, QString postalCode);
+    QCoro::Task<> editCreditCardTitle(QString cardId, QString cardTitle);
+    QCoro::Task<> editCreditCardNumber(QString cardId, QString cardNumber);
+    QCoro::Task<> editCreditCardNameOnCard(QString cardId, QString nameOnCard);
+    QCoro::Task<> editCreditCardExpiryDate(QString cardId, DateTimeValue expiryDate);
+    QCoro::Task<> editCreditCardCVV(QString cardId, std::optional<QString> cvv);
+    QCoro::Task<> editCreditCardPostalCode(QString cardId, QString postalCode);
+    QCoro::Task<> deleteCreditCard(QString cardId);
+
+    QCoro::Task<> createIban(QString bic, QString holderName, QString ibanNumber, QString ibanTitle);
+    QCoro::Task<> editIbanTitle(QString ibanId, QString ibanTitle);
+    QCoro::Task<> editIbanNumber(QString ibanId, QString ibanNumber);
+    QCoro::Task<> editIbanHolderName(QString ibanId, QString holderName);
+    QCoro::Task<> editIbanBic(QString ibanId, QString bic);
+    QCoro::Task<> deleteIban(QString ibanId);
+
+    // The account's passwords, oldest first: its creation and its password
+    // edits with a non-empty password, from its own log (the shared vault's
+    // for a shared account). UnknownSharedVaultException for a shared vault
+    // the vault does not hold.
+    std::vector<PasswordHistoryEntry> getPasswordEditionHistory(const QString& accountId) const;
+
+    // Runs the registered ImportDataRoutine over the file (queuing through
+    // addEvent, ids from _nextElementID), rebuilds, returns its count. A
+    // failing routine queues nothing and rebuilds nothing.
+    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType);
+    // The device synchronisation, then the rebuild (none when it fails).
+    QCoro::Task<> syncAfterImport();
+    // Rows of internet accounts, then secure codes, then connector accounts,
+    // in state order; a shared element only when the user owns its shared vault.
+    std::vector<ExportStructure> generateExport() const;
+
+    // The clock that dates the item events (local time; tests pin it).
+    std::function<DateTimeValue()> itemEventClock = [] { return DateTimeValue::now(); };
+
+private:
+    // The ids an item event carries once routed: inside the shared vault for
+    // a shared target, full ids otherwise. parentID only for creations.
+    struct ItemEventIds {
+        QString elId;
+        QString parentID;
+    };
+    using ItemEventBuilder = std::function<TessarynEvent(const ItemEventIds& ids, const DateTimeValue& date)>;
+    // The common sequence of the operation named `operation` (its row of the
+    // operations table): lock test, route by decidingId, build, queue,
+    // synchronise and rebuild by the row's class.
+    QCoro::Task<> _submitItemEvent(std::string_view operation, QString decidingId, ItemEventBuilder build,
+                                   bool withSync = false, bool withStateRebuild = true);
+    // The unlocked state; VaultLockedException otherwise.
+    PersoVaultStateUnlockedPtr _requireUnlockedItems() const;
+    // A connector account kept after its partner refused to delete it, moved
+    // to the personal root: a move of an own account; a copy at the root
+    // (the source deleted only when withSync, after the copy's synchronisation)
+    // for an account of a shared vault.
+    QCoro::Task<> _moveConnectorAccountToPersonalRoot(ConnectorAccountStatePtr account, bool withSync);
+
+public:
+    // ---- creation, pairing and one-time transfers (methods/PairingMethods.cpp) ----
+
+    // Stores the payload on the personal server as a one-time transfer of that
+    // type, encrypted again under two 8-character parts drawn here (the server
+    // is sent the first part only), and gives back the code
+    // "<transfer id>-<part 1>-<part 2>" with its expiry.
+    QCoro::Task<PhysicalDataTransferDTO> _generatePhysicalDataTransferDTO(QString encryptedPayload,
+                                                                         PhysicalDataTransferType type);
+    // Set when the vault's log holds another device's "addDevice" under this
+    // device's index (two devices paired from the same stale payload): their
+    // element identifiers may collide. Checked after each device
+    // synchronisation that succeeded; reported once per run.
+    ObservableValue<bool> deviceIndexCollision{false, QStringLiteral("PersoVaultEngine.deviceIndexCollision")};
+    void _checkDeviceIndexCollision();
+
+    // ---- unlock, master password, biometry, contacts' backups -------------
+
+    // Unlock (methods/AuthMethods.cpp). Both read and decrypt the vault file
+    // in a worker, then load the content, the shared vaults and the contacts
+    // and publish the unlocked state; neither synchronises. No file:
+    // EmptyVaultDataException; a file that is not two lines: StateError; wrong
+    // password: WrongMasterPasswordException (the password in memory
+    // unchanged); content that does not load: reported under
+    // "perso_vault.authWithPassword" / "perso_vault.authWithoutPassword", then
+    // CorruptedVaultDataException with the vault still locked.
+    QCoro::Task<> authWithPassword(QString password);
+    // With the built-in password; WrongMasterPasswordException without
+    // touching the file when "HAS_PASSWORD" is true.
+    QCoro::Task<> authWithoutPassword();
+    // The vault file decrypted and parsed in a worker (the clear text never
+    // comes back). Sets the backup line from the file whatever follows; sets
+    // the master password only on success.
+    QCoro::Task<PersoVaultDecryptedFile> _authenticateWithPassword(QString password);
+    QCoro::Task<PersoVaultDecryptedFile> _authenticateWithoutPassword();
+    // Exact comparison with this device's master password (constant time).
+    bool checkPassword(const QString& password) const;
+    // Whether the master password differs from the built-in one.
     bool hasPassword() const override;
+    // Makes newPassword this device's master password: queued
+    // "updateMasterPassword", contacts' data backups (a failure is reported
+    // under "PersoVaultOrchestrator.registerPassword" and the whole change is
+    // undone: PasswordChangeAbortedForBackupError), the file through the
+    // vault's writer, then "HAS_PASSWORD", memory, biometry, device sync.
+    // Takes syncLock for the whole change and its synchronisation (never call
+    // it from inside a section of that lock); a failed file write puts the old
+    // password back and takes the event out of the queue.
+    QCoro::Task<> registerPassword(QString newPassword);
+    // Back to the built-in password, in the same way, the file first, then
+    // the data backups (a failure of the data backups or of the sync passes
+    // on, the change is kept).
+    QCoro::Task<> removePassword();
+    // The "passwordBackupKey" of the last "generatePasswordBackupKey" (the
+    // queue newest first, then the highest stored index); StateError "Password
+    // backup key should have been set." when there is none.
+    QString _getLastPasswordBackupKey() const;
+
+    // Biometry (methods/BiometryMethods.cpp): this platform has none.
     QCoro::Task<bool> isBiometrySetup() override;
     QCoro::Task<> setupAuthenticationWithBiometrics() override;
     QCoro::Task<> setupAuthenticationWithoutBiometrics() override;
+    QCoro::Task<> _updateMasterPasswordInKeychain();
+    QCoro::Task<bool> checkAuthorizationWithBiometry();
+    QCoro::Task<> authenticateWithBiometry(bool cancelled);
+
+    // Contacts' backups (methods/DataBackupMethods.cpp).
+    // The "masterPwd" of the device's last "updateMasterPassword" (stored,
+    // then queued events), else the built-in password.
+    QString _retrievePasswordHForDevice(int64_t deviceIndex) const;
+    // Entrusts the contact with {"syncKey","authCode"} encrypted once per
+    // distinct device password (device-list order), the array under the
+    // relationship key ("entrust-contact-with-data-backups").
+    QCoro::Task<> _createDataBackupWithContact(QString contactRelationshipId, QString relationshipKey);
+    // Sends the contact the password backup key ("masterPasswordBackup"
+    // message); queues nothing.
+    QCoro::Task<> forceRefreshPasswordBackupOnContactsSide(QString passwordBackupKey, QString contactRelationshipId,
+                                                           QString relationshipKey);
     QStringList getDevicesHavingOtherMasterPassword() const override;
+
+    // ---- devices and pairing (methods/PersoVaultDevices.cpp, methods/PairingMethods.cpp)
+
     QCoro::Task<std::vector<DeviceStatus>> getDeviceSyncStatuses() override;
     bool isCurrentDevice(int64_t deviceIndex) const override;
     QCoro::Task<PhysicalDataTransferDTO> generateDevicePairingCode() override;
 
 private:
+    // Unlock, master password and backups (methods/AuthMethods.cpp,
+    // methods/DataBackupMethods.cpp).
+    QCoro::Task<> unlockWith(QString password, QString context);
+    QCoro::Task<> adoptMasterPassword(QString password, QString backupLine, TessarynEvent change);
+    QCoro::Task<> recreateContactsDataBackups();
+    // formatK002 of the text under a base64 32-byte key (the decoded key wiped).
+    static QString sealUnderBase64Key(const QString& text, const QString& base64Key);
+    // The vault credentials sent with the contacts' calls (MissingVaultSyncIdException without a sync id).
+    PersoVaultServerAccess vaultServerAccess() const;
     // The registered personal server client (ProgrammingError when none is).
     static std::shared_ptr<TessarynApi> personalServerApi();
     QCoro::Task<> runDeviceSynchroSteps(const SyncScope& scope);
@@ -216,6 +461,8 @@ private:
     // shared vaults never created, already reported.
     OncePerRun m_unreadableServerEvents;
     OncePerRun m_orphanSharedVaultDrops;
+    // Device-index collisions already reported.
+    OncePerRun m_deviceIndexCollisions;
     // The queue and element counter of the last write of the file.
     std::optional<std::vector<TessarynEvent>> m_writtenQueue;
     int64_t m_writtenElementCounter = -1;

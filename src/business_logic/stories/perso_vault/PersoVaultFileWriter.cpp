@@ -105,6 +105,7 @@ QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
     VaultFileStage<QString> encrypted = co_await future;
     const QString text = encrypted.take();
     co_await PersoVaultPersistor::write(m_vaultIndex, text);
+    if (m_afterFileWritten) m_afterFileWritten();
     // The flag follows the file, so that it never announces a password the file does not have.
     co_await HasPasswordPersistor::setHasPassword(m_vaultIndex, snapshot.hasPassword);
     m_landed = number;

@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,10 @@ public:
     // of the encryption, the file write and the settings write pass on; a
     // failed write leaves the file as it was.
     QCoro::Task<> write(PersoVaultFileSnapshot snapshot);
+
+    // Called after each file write, before the has-password setting is written
+    // (a crash test stops its process there).
+    void setAfterFileWritten(std::function<void()> hook) { m_afterFileWritten = std::move(hook); }
 
     // Drops the kept key (wiped).
     void forgetKey();
@@ -74,4 +79,5 @@ private:
     uint64_t m_landed = 0;
     uint64_t m_derivations = 0;
     std::shared_ptr<const KeptKey> m_key;
+    std::function<void()> m_afterFileWritten;
 };

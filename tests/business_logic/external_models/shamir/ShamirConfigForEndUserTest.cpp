@@ -30,6 +30,9 @@ TEST(ShamirConfigForEndUser, ReadsChangeTextKeptExactlyAndDecoded) {
     EXPECT_EQ(config.change.thisShamirConfig, ShamirConfigFootprint::fromMap(footprint(twoShareholders())));
     ASSERT_EQ(config.changeSignatures.size(), 1U);
     EXPECT_TRUE(config.changeSignatures[0].approved);
+    // The date text as received, which the signature covers, beside the date.
+    EXPECT_EQ(config.changeSignatures[0].signedAtText, "2024-03-06T08:00:00Z");
+    EXPECT_EQ(config.changeSignatures[0].signedAt, DateTimeValue::fromUtcFields(2024, 3, 6, 8));
     ASSERT_EQ(config.holders.size(), 2U);
     EXPECT_EQ(config.holders[1].signingPublicKey, "k2");
 }

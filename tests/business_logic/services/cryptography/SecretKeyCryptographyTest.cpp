@@ -203,6 +203,27 @@ TEST_F(SecretKeyCryptography, SignaturesMatchRfc8032AndBothForms) {
     EXPECT_THROW((void)Crypto::signWithPrivateKey(QStringLiteral("AQID!"), pair.privateKey), CryptoInputError);
 }
 
+TEST_F(SecretKeyCryptography, VerifyStringSignatureChecksDetachedSignatures) {
+    const Base64KeyPair pair = Crypto::generateSigningKeyPair();
+    const Base64KeyPair other = Crypto::generateSigningKeyPair();
+    const QString text = QStringLiteral("{\"approved\":true,\"\u00e9\":1}");
+    const QByteArray message = text.toUtf8();
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    const QByteArray secret = fromB64(pair.privateKey);
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr, u(message), message.size(),
+                         u(secret));
+    EXPECT_TRUE(Crypto::verifyStringSignature(text, toB64(signature), pair.publicKey));
+    EXPECT_FALSE(Crypto::verifyStringSignature(text + QLatin1Char(' '), toB64(signature), pair.publicKey));
+    EXPECT_FALSE(Crypto::verifyStringSignature(text, toB64(signature), other.publicKey));
+    // Malformed signatures and keys do not verify, and raise nothing.
+    for (const QString& bad : {QString(), QStringLiteral("?"), toB64(signature.left(63)), toB64(signature + 'x')}) {
+        EXPECT_FALSE(Crypto::verifyStringSignature(text, bad, pair.publicKey));
+    }
+    for (const QString& bad : {QString(), QStringLiteral("?"), toB64(QByteArray(31, 'k')), pair.privateKey}) {
+        EXPECT_FALSE(Crypto::verifyStringSignature(text, toB64(signature), bad));
+    }
+}
+
 TEST_F(SecretKeyCryptography, VerifyPrivateKeyTellsMatchingPairs) {
     const Base64KeyPair a = Crypto::generateEncryptionKeyPair();
     const Base64KeyPair b = Crypto::generateEncryptionKeyPair();

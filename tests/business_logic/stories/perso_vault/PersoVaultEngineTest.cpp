@@ -6,7 +6,6 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
-#include "business_logic/services/foundation/NotImplementedError.h"
 
 #include <functional>
 
@@ -205,29 +204,5 @@ TEST_F(PersoVaultEngineTest, LockClearsTheCurrentVaultOnlyWhenItIsThisOne) {
         // The search and the filter start afresh whichever vault was current.
         EXPECT_EQ(searchState().value(), QString());
         EXPECT_NE(credentialFilterState().value(), filterBefore);
-    }
-}
-
-// The members whose method groups are not built yet say so by name. Shrinks
-// as they come; empty once the contacts' backups are built.
-TEST_F(PersoVaultEngineTest, MembersOfLaterGroupsRaiseNotImplementedNamingTheMember) {
-    auto engine = unlocked(contentOf({}));
-    const std::vector<std::pair<std::string, std::function<void()>>> open{
-        {"hasPassword", [&] { (void)engine->hasPassword(); }},
-        {"isBiometrySetup", [&] { (void)engine->isBiometrySetup(); }},
-        {"setupAuthenticationWithBiometrics", [&] { (void)engine->setupAuthenticationWithBiometrics(); }},
-        {"setupAuthenticationWithoutBiometrics", [&] { (void)engine->setupAuthenticationWithoutBiometrics(); }},
-        {"getDevicesHavingOtherMasterPassword", [&] { (void)engine->getDevicesHavingOtherMasterPassword(); }},
-        {"generateDevicePairingCode", [&] { (void)engine->generateDevicePairingCode(); }},
-    };
-    for (const auto& [member, call] : open) {
-        SCOPED_TRACE(member);
-        try {
-            call();
-            ADD_FAILURE() << "no error";
-        } catch (const NotImplementedError& error) {
-            EXPECT_NE(std::string(error.what()).find("PersoVaultOrchestrator." + member + " "), std::string::npos)
-                << error.what();
-        }
     }
 }

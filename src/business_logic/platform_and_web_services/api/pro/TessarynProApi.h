@@ -182,6 +182,11 @@ public:
     // and the result is false; true when the server accepted the metadata (so the
     // caller stores it only then).
     QCoro::Task<bool> updateDeviceMetadata(QString deviceName, QString osNameAndVersion);
+    // The same call for a caller that acts on the outcome: true when the server
+    // accepted the metadata, false when it answered the signed request with
+    // another challenge (logged); other failures raised, not reported
+    // (ProDeviceRevokedException when the server deleted the device).
+    QCoro::Task<bool> sendDeviceMetadata(QString deviceName, QString osNameAndVersion);
 
     // ---- device authorisation ----
 

@@ -54,18 +54,25 @@ QCoro::Task<std::optional<QString>> TessarynProApi::_updateDeviceMetadata(
     raiseUnexpected(answer);
 }
 
+QCoro::Task<bool> TessarynProApi::sendDeviceMetadata(QString deviceName, QString osNameAndVersion) {
+    const auto self = shared_from_this();
+    auto first = _updateDeviceMetadata(std::nullopt, deviceName, osNameAndVersion);
+    const std::optional<QString> challenge = co_await std::move(first);
+    if (!challenge) co_return true;
+    auto signing = signDeviceChallenge(*challenge);
+    const QString deviceChallengeResponse = co_await std::move(signing);
+    auto second = _updateDeviceMetadata(deviceChallengeResponse, deviceName, osNameAndVersion);
+    const std::optional<QString> ignoredChallenge = co_await std::move(second);
+    if (!ignoredChallenge) co_return true;
+    addLog(QStringLiteral("updateDeviceMetadata: the signed request was answered with a new challenge"));
+    co_return false;
+}
+
 QCoro::Task<bool> TessarynProApi::updateDeviceMetadata(QString deviceName, QString osNameAndVersion) {
     const auto self = shared_from_this();
     try {
-        auto first = _updateDeviceMetadata(std::nullopt, deviceName, osNameAndVersion);
-        const std::optional<QString> challenge = co_await std::move(first);
-        if (!challenge) co_return true;
-        auto signing = signDeviceChallenge(*challenge);
-        const QString deviceChallengeResponse = co_await std::move(signing);
-        auto second = _updateDeviceMetadata(deviceChallengeResponse, deviceName, osNameAndVersion);
-        const std::optional<QString> ignoredChallenge = co_await std::move(second);
-        if (!ignoredChallenge) co_return true;
-        addLog(QStringLiteral("updateDeviceMetadata: the signed request was answered with a new challenge"));
+        auto sending = sendDeviceMetadata(std::move(deviceName), std::move(osNameAndVersion));
+        co_return co_await std::move(sending);
     } catch (...) {
         reportException(std::current_exception(), QStringLiteral("TessarProApiAuthentication.updateDeviceMetadata"));
     }

@@ -9,17 +9,15 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/Utf8.h"
-#include "business_logic/services/cryptography/SecretKeyBatchDecryptor.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
 #include "business_logic/stories/perso_vault/PersoSyncSlice.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sodium.h>
 
@@ -28,13 +26,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 // No personal server client registered (a start-up fault).
 TESSARYN_PLAIN_EXCEPTION(MissingPersonalServerClientError, ProgrammingError);
-// A server event whose payload does not decrypt to an event object.
-TESSARYN_PLAIN_EXCEPTION(UnreadableServerEventError, ProgrammingError);
 // A stored drop of a shared vault that the log never created.
 TESSARYN_PLAIN_EXCEPTION(SharedVaultDropWithoutCreationError, ProgrammingError);
 
@@ -42,97 +37,8 @@ namespace {
 
 const QString kDeviceSynchroContext = QStringLiteral("PersoSynchroMethods.launchDeviceSynchro");
 
-// How far above the highest held index a server index may lie: bounds the
-// list of missing indexes a device keeps and reports.
-constexpr int64_t kPersoSyncMaxIndexGap = 1'000'000;
-
 bool persoSyncHasSyncId(const PersoVaultMetadata& metadata) {
     return metadata.syncID.has_value() && !metadata.syncID->isEmpty();
-}
-
-int64_t persoSyncHighestIndex(const EventList& eventList) {
-    return eventList.empty() ? -1 : eventList.rbegin()->first;
-}
-
-// The event's payload: its JSON text, without whitespace, under the sync key.
-QString persoSyncEncrypt(const TessarynEvent& event, const SecretBuffer& key) {
-    std::string clear = event.toJsonSafe().dump();
-    QString text = TessarynCryptographyV2::encryptWithSecretKey(
-        QString::fromUtf8(clear.data(), static_cast<qsizetype>(clear.size())), key.view());
-    sodium_memzero(clear.data(), clear.size());
-    return text;
-}
-
-// The event of a payload; none when it does not decrypt under the batch's key
-// or does not hold a JSON object. The clear bytes are parsed where they were
-// opened (guarded memory) and wiped there. Thread-safe (a worker makes its own
-// decryptor; an event that is not readable is reported without content).
-std::optional<TessarynEvent> persoSyncDecrypt(const QString& encryptedData, SecretKeyBatchDecryptor& decryptor) {
-    std::optional<Json> object;
-    try {
-        decryptor.open(encryptedData, [&object](std::string_view clear) {
-            try {
-                Json json = parseJson(clear);
-                if (json.is_object()) object.emplace(std::move(json));
-            } catch (const std::exception&) {
-                // not JSON: like a payload that does not decrypt
-            }
-        });
-    } catch (const std::exception&) {
-        return std::nullopt;  // not a payload of this format
-    }
-    if (!object) return std::nullopt;
-    return TessarynEvent::fromJsonSafe(*object);
-}
-
-// Above this many fetched events (a first synchronisation, a long absence),
-// the answer is checked and its payloads decrypted and parsed in a worker.
-constexpr std::size_t kPersoSyncWorkerThreshold = 256;
-
-// A fetched batch, checked and read: the indexes in the order served (a copy
-// of an event served twice dropped) and their events (none: unreadable), or
-// the reason the whole answer is refused.
-struct PersoSyncReadBatch {
-    std::vector<int64_t> indexes;
-    std::vector<std::optional<TessarynEvent>> events;
-    std::optional<QString> refusal;
-};
-
-// Thread-safe. An index outside [0, ceiling], or one index served twice with
-// different payloads (which one the log holds is unknown), refuses the answer
-// before anything is decrypted; the same event served twice at one index is
-// read once.
-PersoSyncReadBatch persoSyncReadAll(const std::vector<ServerEventResponse>& events, int64_t ceiling,
-                                    QByteArrayView key) {
-    PersoSyncReadBatch batch;
-    std::unordered_map<int64_t, const QString*> seen;
-    seen.reserve(events.size());
-    std::vector<const ServerEventResponse*> kept;
-    kept.reserve(events.size());
-    for (const ServerEventResponse& event : events) {
-        if (event.eventIndex < 0 || event.eventIndex > ceiling) {
-            batch.refusal = QStringLiteral("event index out of range");
-            return batch;
-        }
-        const auto [found, isNew] = seen.emplace(event.eventIndex, &event.encryptedData);
-        if (!isNew) {
-            if (*found->second != event.encryptedData) {
-                batch.refusal = QStringLiteral("event index served twice with different payloads");
-                return batch;
-            }
-            continue;
-        }
-        kept.push_back(&event);
-    }
-    // One guarded key copy and one guarded scratch buffer for the whole batch.
-    SecretKeyBatchDecryptor decryptor(key);
-    batch.indexes.reserve(kept.size());
-    batch.events.reserve(kept.size());
-    for (const ServerEventResponse* event : kept) {
-        batch.indexes.push_back(event->eventIndex);
-        batch.events.push_back(persoSyncDecrypt(event->encryptedData, decryptor));
-    }
-    return batch;
 }
 
 }  // namespace
@@ -151,8 +57,6 @@ void PersoVaultEngine::_resolveEditionConflicts(std::string_view kind, const QSt
                                                 const DateTimeValue& date) {
     PersoSyncQueueRules::resolveEditionConflicts(requireRawContent().eventQueue, kind, elementId, date);
 }
-
-QCoro::Task<> PersoVaultEngine::_forceUpdateBackupsIfNeeded() { co_return; }
 
 QCoro::Task<> PersoVaultEngine::_ensureVaultServerRegistration(const SyncScope& scope) {
     const auto self = shared_from_this();
@@ -188,7 +92,10 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
+    if (!failure) {
+        _checkDeviceIndexCollision();
+        co_return;
+    }
     reportException(failure, kDeviceSynchroContext);
     // The queue as it now stands reaches the disk (nothing while locked).
     std::exception_ptr writeFailure;
@@ -219,130 +126,48 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
     }();
     const std::shared_ptr<TessarynApi> api = personalServerApi();
 
-    // Fetch what this device lacks.
-    auto fetching = api->getPersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex,
-                                             persoSyncHighestIndex(requireRawContent().eventList));
-    PersoVaultEventsResponse fetched = co_await std::move(fetching);
-    const bool fetchedAny = !fetched.events.empty();
-    const int64_t ceiling =
-        std::max<int64_t>(persoSyncHighestIndex(requireRawContent().eventList), 0) + kPersoSyncMaxIndexGap;
-    PersoSyncReadBatch batch;
-    if (fetched.events.size() > kPersoSyncWorkerThreshold) {
-        // The key and the payloads go in (and are released there); the events come out.
-        auto keyCopy = std::make_shared<SecretBuffer>(SecretBuffer::copyOf(key.view()));
-        auto served = std::make_shared<std::vector<ServerEventResponse>>(std::move(fetched.events));
-        auto future = QtConcurrent::run([served = std::move(served), keyCopy = std::move(keyCopy), ceiling]() mutable {
-            auto read = std::make_shared<PersoSyncReadBatch>(persoSyncReadAll(*served, ceiling, keyCopy->view()));
-            served.reset();
-            keyCopy.reset();
-            return read;
-        });
-        const std::shared_ptr<PersoSyncReadBatch> read = co_await future;
-        batch = std::move(*read);
-    } else {
-        batch = persoSyncReadAll(fetched.events, ceiling, key.view());
-    }
-    if (batch.refusal) {
-        throw UnexpectedApiResult(QStringLiteral("get-perso-vault-events"), 200, QStringLiteral("OK"), QString(),
-                                  *batch.refusal);
-    }
-    {
-        // Stored a slice at a time (a first synchronisation brings the whole log).
-        PersoSyncSlice slice;
-        for (std::size_t i = 0; i < batch.indexes.size(); ++i) {
-            if (slice.due()) {
-                auto pausing = slice.yield();
-                co_await std::move(pausing);
-            }
-            RawPersoVaultContent& content = requireRawContent();
-            const int64_t index = batch.indexes[i];
-            if (!batch.events[i]) {
-                // Left out: the index shows among the missing ones and another
-                // device uploads it again. Reported once, without content.
-                if (m_unreadableServerEvents.firstTime(syncId + u'#' + QString::number(index))) {
-                    reportException(std::make_exception_ptr(UnreadableServerEventError()), kDeviceSynchroContext,
-                                    {{QStringLiteral("eventIndex"), QVariant::fromValue(index)}});
-                }
-                continue;
-            }
-            PersoSyncQueueRules::applyServerEvent(content.eventQueue, *batch.events[i]);
-            content.eventList.insert_or_assign(index, std::move(*batch.events[i]));
-        }
-    }
-
-    // Upload the queue as it stands now and the events other devices miss.
-    std::vector<TessarynEvent> sent = requireRawContent().eventQueue;
-    std::vector<EncryptedEventQueueItem> items;
-    items.reserve(sent.size());
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        items.push_back({static_cast<int64_t>(i), persoSyncEncrypt(sent[i], key)});
-    }
-    std::vector<EncryptedEvent> missingOfOthers;
-    {
-        const EventList& held = requireRawContent().eventList;
-        for (int64_t index : fetched.otherDevicesMissingEventIndices) {
-            const auto found = held.find(index);
-            if (found != held.end()) missingOfOthers.push_back({index, persoSyncEncrypt(found->second, key)});
-        }
-    }
-    std::map<int64_t, int64_t> inserted;
-    if (!items.empty() || !missingOfOthers.empty()) {
-        // Write-ahead: the queue and the element counter are on disk before the
-        // server may accept them, so a crash never reissues an id.
+    // Fetch, settle the queue, store, upload (the steps common with the
+    // shared vaults' synchronisation).
+    PersoEventLogSide side;
+    side.fetchRoute = QStringLiteral("get-perso-vault-events");
+    side.reportContext = kDeviceSynchroContext;
+    side.logId = syncId;
+    side.unreadableReports = &m_unreadableServerEvents;
+    side.key = std::make_shared<const SecretBuffer>(SecretBuffer::copyOf(key.view()));
+    side.eventList = [this]() -> EventList& { return requireRawContent().eventList; };
+    side.queue = [this]() -> std::vector<TessarynEvent>& { return requireRawContent().eventQueue; };
+    side.fetch = [api, syncId, metadata, deviceIndex](int64_t lastIndex) {
+        return api->getPersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex, lastIndex);
+    };
+    side.upload = [api, syncId, metadata, deviceIndex](std::vector<EncryptedEventQueueItem> queue,
+                                                       std::vector<EncryptedEvent> missingOfOthers) {
+        return api->updatePersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex, std::move(queue),
+                                           std::move(missingOfOthers));
+    };
+    // Write-ahead: the queue and the element counter are on disk before the
+    // server may accept them, so a crash never reissues an id.
+    side.writeAhead = [this, &scope]() -> QCoro::Task<> {
         if (queueChangedSinceLastWrite()) {
             auto writing = _persistInSlices(scope);
             co_await std::move(writing);
         }
-        auto uploading = api->updatePersoVaultEvents(syncId, metadata.syncAuthCode, deviceIndex, items,
-                                                     std::move(missingOfOthers));
-        inserted = co_await std::move(uploading);
-    }
-    if (inserted.size() != items.size()) throw IncompleteServerUpdateException();
-    if (!inserted.empty()) {
-        RawPersoVaultContent& content = requireRawContent();
-        // Refuse a map that would overwrite events held before the upload.
-        for (const auto& [tempId, index] : inserted) {
-            if (tempId < 0 || tempId >= static_cast<int64_t>(sent.size()) || index < 0 ||
-                content.eventList.contains(index)) {
-                throw IncompleteServerUpdateException();
-            }
-        }
-        for (const auto& [tempId, index] : inserted) content.eventList.emplace(index, sent[tempId]);
-        // Exactly the sent events leave the queue: the first equal occurrence
-        // of each, so that events queued meanwhile stay.
-        for (const TessarynEvent& event : sent) {
-            const auto found = std::find(content.eventQueue.begin(), content.eventQueue.end(), event);
-            if (found != content.eventQueue.end()) content.eventQueue.erase(found);
-        }
-    }
+    };
+    auto exchanging = PersoEventLogSynchro::exchange(std::move(side));
+    const PersoEventLogExchange exchanged = co_await std::move(exchanging);
 
     auto forcing = _forceUpdateBackupsIfNeeded();
     co_await std::move(forcing);
 
-    if (fetchedAny || !inserted.empty()) {
+    if (exchanged.fetched != 0 || exchanged.inserted != 0) {
         auto writing = _persistInSlices(scope);
         co_await std::move(writing);
     }
 
-    // The steps below each walk the whole log: between them (and through the
-    // missing list) the event loop runs whenever a slice is spent.
+    // The steps below each walk the whole log: between them the event loop
+    // runs whenever a slice is spent.
     PersoSyncSlice walking;
-    std::vector<int64_t> missing;
-    int64_t highest = -1;
-    {
-        // One walk of the held indexes, ascending: the gaps below the highest.
-        int64_t next = 0;
-        const EventList& held = requireRawContent().eventList;
-        for (auto it = held.begin(); it != held.end(); ++it) {
-            if (walking.due()) {
-                auto pausing = walking.yield();
-                co_await std::move(pausing);
-            }
-            for (; next < it->first; ++next) missing.push_back(next);
-            next = it->first + 1;
-        }
-        highest = next - 1;
-    }
+    const int64_t highest = PersoEventLogSynchro::highestIndex(requireRawContent().eventList);
+    std::vector<int64_t> missing = PersoEventLogSynchro::missingIndexes(requireRawContent().eventList);
 
     if (walking.due()) {
         auto pausing = walking.yield();

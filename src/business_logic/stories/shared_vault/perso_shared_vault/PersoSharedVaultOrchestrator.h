@@ -13,6 +13,7 @@
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/perso_shared_vault_dto/SharedVaultDTO.h"
 #include "business_logic/external_models/raw_perso_shared_vault_content/RawPersoSharedVaultContent.h"
+#include "business_logic/services/foundation/OncePerRun.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
 
 #include <QCoroTask>
@@ -22,11 +23,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 // nextSharedElementID before this user's own recipient addition is known: an
 // id would carry no recipient index.
 TESSARYN_PLAIN_EXCEPTION(UnknownOwnRecipientIndexException, ProgrammingError);
+
+class SyncScope;
 
 class PersoSharedVaultOrchestrator : public std::enable_shared_from_this<PersoSharedVaultOrchestrator> {
 public:
@@ -90,6 +94,28 @@ public:
     // only ever added to by additions (see the class's notes in the .cpp).
     void _refreshVaultRecipientList();
 
+    // ---- synchronisation (PersoSharedVaultSync.cpp) ----
+
+    // Brings the shared vault in step with the personal server, the whole body
+    // inside syncLock (the scoped form runs nested in the caller's section).
+    // True when the server answered that this user lost access or that the
+    // shared vault no longer exists: it has then been dropped from the owning
+    // personal vault (onSharedVaultRevoked). False after a normal
+    // synchronisation. Any other failure is reported under
+    // "synchronizeSharedVault", the file is written and the failure passed on.
+    QCoro::Task<bool> synchronizeSharedVault();
+    QCoro::Task<bool> synchronizeSharedVault(const SyncScope& outer);
+    // The conflict rule of the personal vault (PersoSyncQueueRules) on this
+    // shared vault's queue: queued edits of that kind and element dated before
+    // `date` leave it.
+    void _resolveSharedVaultEditionConflicts(std::string_view kind, const QString& elementId,
+                                             const DateTimeValue& date);
+    // A shared vault this user no longer belongs to: "dropSharedVault" queued in
+    // the owning personal vault of vaultIndex (which must exist), then
+    // cleanUpRemovedSharedVault with the same values.
+    static QCoro::Task<> onSharedVaultRevoked(int64_t vaultIndex, QString elId, QString syncID,
+                                              QString syncAuthCode, int64_t currentDeviceIndex, QString serverId);
+
     // The content; LateInitializationError before it was loaded or created.
     const RawPersoSharedVaultContent& content() const;
     RawPersoSharedVaultContent& content();
@@ -109,10 +135,15 @@ public:
     const int64_t currentDeviceIndex;
 
 private:
+    // The steps of synchronizeSharedVault inside its section.
+    QCoro::Task<> runSharedVaultSynchroSteps();
+
     std::optional<RawPersoSharedVaultContent> _rawPersoSharedVaultContent;
     std::optional<std::vector<PersoSharedVaultRecipient>> _recipients;
     // The decoded key (32 bytes).
     SecretBuffer m_key;
+    // Fetched events that did not decrypt to an event object, already reported (by index).
+    OncePerRun m_unreadableEvents;
 };
 
 using PersoSharedVaultOrchestratorPtr = std::shared_ptr<PersoSharedVaultOrchestrator>;

@@ -1,0 +1,48 @@
+#pragma once
+
+// The routine that turns an import file into creation events, as the vault
+// engines call it. The import stories register the real routine
+// (ServiceRegistry); tests register their own.
+//
+// The routine parses the whole file before it queues anything: a file it
+// cannot decode or parse fails with its error and queues nothing.
+
+#include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/business_to_ui_model/FolderState.h"
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
+#include "business_logic/business_to_ui_model/SecureCodeState.h"
+#include "business_logic/services/import/ImportType.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TessarynEvent;
+
+struct ImportDataRequest {
+    QByteArray bytes;
+    // The only way to queue an event.
+    std::function<void(TessarynEvent)> addEvent;
+    // The vault's folders, read each time it is called.
+    std::function<std::vector<FolderStatePtr>()> folders;
+    // A new element id of the vault at each call.
+    std::function<QString()> newId;
+    ImportType importType = ImportType::csv;
+    // The existing accounts and codes (the vault's own and its shared vaults'),
+    // against which duplicates are skipped.
+    std::vector<InternetAccountStatePtr> internetAccounts;
+    std::vector<SecureCodeStatePtr> secureCodes;
+};
+
+class ImportDataRoutine {
+public:
+    virtual ~ImportDataRoutine() = default;
+    // The number of accounts and codes queued (folders are not counted).
+    virtual int64_t importData(const ImportDataRequest& request) = 0;
+};
+
+// No import routine registered (a start-up fault).
+TESSARYN_PLAIN_EXCEPTION(MissingImportDataRoutineError, ProgrammingError);

@@ -1,0 +1,223 @@
+#include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
+
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/services/cryptography/SecretKeyBatchDecryptor.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/Json.h"
+#include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
+#include "business_logic/stories/perso_vault/PersoSyncSlice.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+// A fetched event whose payload does not decrypt to an event object.
+TESSARYN_PLAIN_EXCEPTION(UnreadableServerEventError, ProgrammingError);
+
+namespace {
+
+// How far above the highest held index a server index may lie: bounds the
+// list of missing indexes a device keeps and reports.
+constexpr int64_t kEventLogMaxIndexGap = 1'000'000;
+
+// Above this many fetched events (a first synchronisation, a long absence),
+// the payloads are decrypted and parsed in a worker.
+constexpr std::size_t kEventLogWorkerThreshold = 256;
+
+// The event of a payload; none when it does not decrypt under the batch's key
+// or does not hold a JSON object. The clear bytes are parsed where they were
+// opened (guarded memory) and wiped there. Thread-safe (a worker makes its own
+// decryptor).
+std::optional<TessarynEvent> eventLogDecrypt(const QString& encryptedData, SecretKeyBatchDecryptor& decryptor) {
+    std::optional<Json> object;
+    try {
+        decryptor.open(encryptedData, [&object](std::string_view clear) {
+            try {
+                Json json = parseJson(clear);
+                if (json.is_object()) object.emplace(std::move(json));
+            } catch (const std::exception&) {
+                // not JSON: like a payload that does not decrypt
+            }
+        });
+    } catch (const std::exception&) {
+        return std::nullopt;  // not a payload of this format
+    }
+    if (!object) return std::nullopt;
+    return TessarynEvent::fromJsonSafe(*object);
+}
+
+// A fetched batch, checked and read: the indexes in the order served (a copy
+// of an event served twice dropped) and their events (none: unreadable), or
+// the reason the whole answer is refused.
+struct EventLogReadBatch {
+    std::vector<int64_t> indexes;
+    std::vector<std::optional<TessarynEvent>> events;
+    std::optional<QString> refusal;
+};
+
+// Thread-safe. An index outside [0, ceiling], or one index served twice with
+// different payloads (which one the log holds is unknown), refuses the answer
+// before anything is decrypted; the same event served twice at one index is
+// read once.
+EventLogReadBatch eventLogReadAll(const std::vector<ServerEventResponse>& events, int64_t ceiling,
+                                  QByteArrayView key) {
+    EventLogReadBatch batch;
+    std::unordered_map<int64_t, const QString*> seen;
+    seen.reserve(events.size());
+    std::vector<const ServerEventResponse*> kept;
+    kept.reserve(events.size());
+    for (const ServerEventResponse& event : events) {
+        if (event.eventIndex < 0 || event.eventIndex > ceiling) {
+            batch.refusal = QStringLiteral("event index out of range");
+            return batch;
+        }
+        const auto [found, isNew] = seen.emplace(event.eventIndex, &event.encryptedData);
+        if (!isNew) {
+            if (*found->second != event.encryptedData) {
+                batch.refusal = QStringLiteral("event index served twice with different payloads");
+                return batch;
+            }
+            continue;
+        }
+        kept.push_back(&event);
+    }
+    // One guarded key copy and one guarded scratch buffer for the whole batch.
+    SecretKeyBatchDecryptor decryptor(key);
+    batch.indexes.reserve(kept.size());
+    batch.events.reserve(kept.size());
+    for (const ServerEventResponse* event : kept) {
+        batch.indexes.push_back(event->eventIndex);
+        batch.events.push_back(eventLogDecrypt(event->encryptedData, decryptor));
+    }
+    return batch;
+}
+
+}  // namespace
+
+int64_t PersoEventLogSynchro::highestIndex(const EventList& eventList) {
+    return eventList.empty() ? -1 : eventList.rbegin()->first;
+}
+
+std::vector<int64_t> PersoEventLogSynchro::missingIndexes(const EventList& eventList) {
+    // One walk of the held indexes, ascending: the gaps below the highest.
+    std::vector<int64_t> missing;
+    int64_t next = 0;
+    for (const auto& [index, event] : eventList) {
+        for (; next < index; ++next) missing.push_back(next);
+        next = index + 1;
+    }
+    return missing;
+}
+
+QString PersoEventLogSynchro::encrypt(const TessarynEvent& event, const SecretBuffer& key) {
+    std::string clear = event.toJsonSafe().dump();
+    QString text = TessarynCryptographyV2::encryptWithSecretKey(
+        QString::fromUtf8(clear.data(), static_cast<qsizetype>(clear.size())), key.view());
+    sodium_memzero(clear.data(), clear.size());
+    return text;
+}
+
+QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogSide side) {
+    const std::shared_ptr<const SecretBuffer> key = side.key;
+    PersoEventLogExchange outcome;
+
+    // Fetch what this log lacks.
+    auto fetching = side.fetch(highestIndex(side.eventList()));
+    PersoVaultEventsResponse fetched = co_await std::move(fetching);
+    outcome.fetched = fetched.events.size();
+    const int64_t ceiling = std::max<int64_t>(highestIndex(side.eventList()), 0) + kEventLogMaxIndexGap;
+    EventLogReadBatch batch;
+    if (fetched.events.size() > kEventLogWorkerThreshold) {
+        // The key and the payloads go in (and are released there); the events come out.
+        auto served = std::make_shared<std::vector<ServerEventResponse>>(std::move(fetched.events));
+        auto future = QtConcurrent::run([served = std::move(served), key, ceiling]() mutable {
+            auto read = std::make_shared<EventLogReadBatch>(eventLogReadAll(*served, ceiling, key->view()));
+            served.reset();
+            return read;
+        });
+        const std::shared_ptr<EventLogReadBatch> read = co_await future;
+        batch = std::move(*read);
+    } else {
+        batch = eventLogReadAll(fetched.events, ceiling, key->view());
+    }
+    if (batch.refusal) {
+        throw UnexpectedApiResult(side.fetchRoute, 200, QStringLiteral("OK"), QString(), *batch.refusal);
+    }
+    {
+        // Stored a slice at a time (a first synchronisation brings the whole log).
+        PersoSyncSlice slice;
+        for (std::size_t i = 0; i < batch.indexes.size(); ++i) {
+            if (slice.due()) {
+                auto pausing = slice.yield();
+                co_await std::move(pausing);
+            }
+            EventList& eventList = side.eventList();
+            std::vector<TessarynEvent>& queue = side.queue();
+            const int64_t index = batch.indexes[i];
+            if (!batch.events[i]) {
+                // Left out: the index shows among the missing ones and another
+                // device uploads it again. Reported once, without content.
+                if (side.unreadableReports &&
+                    side.unreadableReports->firstTime(side.logId + u'#' + QString::number(index))) {
+                    reportException(std::make_exception_ptr(UnreadableServerEventError()), side.reportContext,
+                                    {{QStringLiteral("eventIndex"), QVariant::fromValue(index)}});
+                }
+                continue;
+            }
+            PersoSyncQueueRules::applyServerEvent(queue, *batch.events[i]);
+            eventList.insert_or_assign(index, std::move(*batch.events[i]));
+        }
+    }
+
+    // Upload the queue as it stands now and the events other devices miss.
+    const std::vector<TessarynEvent> sent = side.queue();
+    std::vector<EncryptedEventQueueItem> items;
+    items.reserve(sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) items.push_back({static_cast<int64_t>(i), encrypt(sent[i], *key)});
+    std::vector<EncryptedEvent> missingOfOthers;
+    {
+        const EventList& held = side.eventList();
+        for (int64_t index : fetched.otherDevicesMissingEventIndices) {
+            const auto found = held.find(index);
+            if (found != held.end()) missingOfOthers.push_back({index, encrypt(found->second, *key)});
+        }
+    }
+    std::map<int64_t, int64_t> inserted;
+    if (!items.empty() || !missingOfOthers.empty()) {
+        if (side.writeAhead) {
+            auto writing = side.writeAhead();
+            co_await std::move(writing);
+        }
+        auto uploading = side.upload(items, std::move(missingOfOthers));
+        inserted = co_await std::move(uploading);
+    }
+    if (inserted.size() != items.size()) throw IncompleteServerUpdateException();
+    if (!inserted.empty()) {
+        EventList& eventList = side.eventList();
+        std::vector<TessarynEvent>& queue = side.queue();
+        // Refuse a map that would overwrite events held before the upload.
+        for (const auto& [tempId, index] : inserted) {
+            if (tempId < 0 || tempId >= static_cast<int64_t>(sent.size()) || index < 0 || eventList.contains(index)) {
+                throw IncompleteServerUpdateException();
+            }
+        }
+        for (const auto& [tempId, index] : inserted) eventList.emplace(index, sent[tempId]);
+        // Exactly the sent events leave the queue: the first equal occurrence
+        // of each, so that events queued meanwhile stay.
+        for (const TessarynEvent& event : sent) {
+            const auto found = std::find(queue.begin(), queue.end(), event);
+            if (found != queue.end()) queue.erase(found);
+        }
+    }
+    outcome.inserted = inserted.size();
+    co_return outcome;
+}

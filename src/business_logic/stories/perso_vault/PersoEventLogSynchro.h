@@ -1,0 +1,90 @@
+#pragma once
+
+// The exchange of one event log with the personal server, common to the
+// device synchronisation of a personal vault and to the synchronisation of a
+// personal shared vault (the same steps on two kinds of log):
+//
+//  1. fetch the events after the highest held index (refusing an index below
+//     0 or far above the log);
+//  2. decrypt each one under the log's key (a worker for a large batch); one
+//     that does not decrypt to an event object is left out, so that its index
+//     shows among the missing ones, and reported once per index without its
+//     content;
+//  3. for each readable event in the order received: the duplicate rule and
+//     the conflict rule on the queue (PersoSyncQueueRules), then the event
+//     stored under its index;
+//  4. the upload of the queue as it stands then (tempId = position) and of the
+//     held events other devices miss, after the write-ahead hook (the queue
+//     and counters reach the disk before the server may accept them);
+//  5. the server's map checked (one entry per queued event sent, tempIds in
+//     range, no index already held before the upload) and applied: each sent
+//     event stored under its index, and exactly the sent events leave the
+//     queue (the first equal occurrence of each), so that an event queued
+//     while the upload waited stays for the next time.
+//
+// What follows (file written, missing list, status) is the caller's, with
+// highestIndex() and missingIndexes(). Runs on the UI thread; the log is
+// reached through the accessors after every wait, which fail when it is gone
+// (a lock).
+
+#include "business_logic/external_models/encrypted_event/EncryptedEvent.h"
+#include "business_logic/external_models/encrypted_event_queue_item/EncryptedEventQueueItem.h"
+#include "business_logic/external_models/perso_vault_events_response/PersoVaultEventsResponse.h"
+#include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
+#include "business_logic/services/foundation/OncePerRun.h"
+#include "business_logic/services/foundation/SecretBuffer.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+// What differs between the two kinds of log.
+struct PersoEventLogSide {
+    // The fetch route, named by the error of an out-of-range index.
+    QString fetchRoute;
+    // Where an unreadable event is reported, and the key prefix of its
+    // once-per-run report.
+    QString reportContext;
+    QString logId;
+    OncePerRun* unreadableReports = nullptr;
+    // The log's key (32 bytes).
+    std::shared_ptr<const SecretBuffer> key;
+    // The stored events and the queue; each call fails when the log is gone.
+    std::function<EventList&()> eventList;
+    std::function<std::vector<TessarynEvent>&()> queue;
+    // The server calls.
+    std::function<QCoro::Task<PersoVaultEventsResponse>(int64_t lastIndex)> fetch;
+    std::function<QCoro::Task<std::map<int64_t, int64_t>>(std::vector<EncryptedEventQueueItem> queue,
+                                                          std::vector<EncryptedEvent> missingOfOthers)>
+        upload;
+    // Called before an upload is sent.
+    std::function<QCoro::Task<>()> writeAhead;
+};
+
+struct PersoEventLogExchange {
+    // Events the server returned (unreadable ones included).
+    std::size_t fetched = 0;
+    // Queued events the server accepted.
+    std::size_t inserted = 0;
+};
+
+class PersoEventLogSynchro {
+public:
+    // Steps 1 to 5 above. Failures pass on (IncompleteServerUpdateException for
+    // a map that does not match the events sent; the queue is then whole).
+    static QCoro::Task<PersoEventLogExchange> exchange(PersoEventLogSide side);
+
+    // The highest held index, -1 for an empty log.
+    static int64_t highestIndex(const EventList& eventList);
+    // Every index from 0 below the highest held one that the log lacks, ascending.
+    static std::vector<int64_t> missingIndexes(const EventList& eventList);
+    // The event's payload: its JSON text, without whitespace, under the key.
+    static QString encrypt(const TessarynEvent& event, const SecretBuffer& key);
+};

@@ -1,0 +1,102 @@
+// The whole content of an unlocked personal vault at once: the import of a
+// file as creation events, the export rows, and the password history of an
+// account read from its log.
+
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/services/export/GeneratePath.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/services/import/ImportDataRoutine.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+
+#include <utility>
+
+namespace {
+
+// An element of the vault itself, or of a shared vault the user owns.
+bool persoExportIncludes(const PersoVaultEngine& engine, const QString& id) {
+    return !elementid::isShared(id) || engine.accessLevel(id) == OwnerAccess;
+}
+
+QStringList persoExportAddresses(const QStringList& urls) {
+    QStringList kept;
+    kept.reserve(urls.size());
+    for (const QString& url : urls) {
+        if (!url.isEmpty()) kept.append(url);
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::vector<PasswordHistoryEntry> PersoVaultEngine::getPasswordEditionHistory(const QString& accountId) const {
+    const std::vector<TessarynEvent> events =
+        elementid::isShared(accountId) ? _allSharedVaultEvents(elementid::parentSharedVaultID(accountId))
+                                       : _allVaultEvents();
+    const QString idInLog = elementid::elementIDInSharedVault(accountId);
+    std::vector<PasswordHistoryEntry> history;
+    for (const TessarynEvent& event : events) {
+        std::optional<PasswordHistoryEntry> entry = PasswordHistoryEntry::fromEvent(event);
+        if (!entry || entry->elementID != idInLog || entry->password.isEmpty()) continue;
+        history.push_back(std::move(*entry));
+    }
+    return history;
+}
+
+// The routine's events are held aside and queued only when it succeeds, so a
+// routine that fails part-way queues nothing (the ids it took stay spent).
+QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, ImportType importType) {
+    const auto self = shared_from_this();
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    const std::shared_ptr<ImportDataRoutine> routine = ServiceRegistry::instance().get<ImportDataRoutine>();
+    if (!routine) throw MissingImportDataRoutineError();
+
+    std::vector<TessarynEvent> imported;
+    ImportDataRequest request;
+    request.bytes = std::move(bytes);
+    request.addEvent = [&imported](TessarynEvent event) { imported.push_back(std::move(event)); };
+    request.folders = [state] { return state->folders; };
+    request.newId = [this] { return _nextElementID(); };
+    request.importType = importType;
+    request.internetAccounts = state->internetAccounts;
+    request.secureCodes = state->secureCodes;
+    const int64_t count = routine->importData(request);
+
+    RawPersoVaultContent& content = requireRawContent();
+    for (TessarynEvent& event : imported) content.eventQueue.push_back(std::move(event));
+    _rebuildFullState();
+    co_return count;
+}
+
+QCoro::Task<> PersoVaultEngine::syncAfterImport() {
+    const auto self = shared_from_this();
+    auto syncing = launchDeviceSynchro();
+    co_await std::move(syncing);
+    _rebuildFullState();
+}
+
+std::vector<ExportStructure> PersoVaultEngine::generateExport() const {
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    const std::vector<FolderStatePtr>& folders = state->folders;
+    std::vector<ExportStructure> rows;
+    rows.reserve(state->internetAccounts.size() + state->secureCodes.size() + state->connectorAccounts.size());
+    for (const InternetAccountStatePtr& account : state->internetAccounts) {
+        if (!persoExportIncludes(*this, account->id())) continue;
+        rows.push_back(ExportStructure{account->name(), persoExportAddresses(account->urls()), account->login(),
+                                       account->password(), account->note().value_or(QString()),
+                                       generatePath(account->parentID(), folders),
+                                       account->totp() ? account->totp()->toOtpauthUrl() : QString()});
+    }
+    for (const SecureCodeStatePtr& code : state->secureCodes) {
+        if (!persoExportIncludes(*this, code->id())) continue;
+        rows.push_back(ExportStructure{code->name(), {}, QString(), code->code(), code->note().value_or(QString()),
+                                       generatePath(code->parentID(), folders), QString()});
+    }
+    for (const ConnectorAccountStatePtr& account : state->connectorAccounts) {
+        if (!persoExportIncludes(*this, account->id())) continue;
+        rows.push_back(ExportStructure{account->name(), {account->url()}, account->userId(), account->password(),
+                                       account->note().value_or(QString()),
+                                       generatePath(account->parentID(), folders), QString()});
+    }
+    return rows;
+}

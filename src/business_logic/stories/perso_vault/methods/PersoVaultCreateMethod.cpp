@@ -1,0 +1,231 @@
+// Creating, restoring and pairing a personal vault on this device.
+
+#include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
+
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
+#include "business_logic/services/TessarynPasswordGenerator.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/Json.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
+#include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+// No personal server client registered (a start-up fault).
+TESSARYN_PLAIN_EXCEPTION(PersoVaultCreateWithoutServerClientError, ProgrammingError);
+
+namespace {
+
+const QString kPersoCreateVirginContext = QStringLiteral("PersoVaultCreateMethod.createVirginVault");
+const QString kPersoCreateRestoreContext = QStringLiteral("PersoVaultCreateMethod.restorePersoVault");
+constexpr int kPersoCreateSyncAuthCodeLength = 22;
+
+std::shared_ptr<TessarynApi> persoCreateServerApi() {
+    auto api = ServiceRegistry::instance().get<TessarynApi>();
+    if (!api) throw PersoVaultCreateWithoutServerClientError();
+    return api;
+}
+
+// The index must not name a vault of the list: its data would be wiped.
+void persoCreateRequireFreeIndex(int64_t index) {
+    VaultListOrchestrator& list = vaultListOrchestrator();
+    if (list.persoVaultOrchestrators.contains(index) || list.proVaultOrchestrators.contains(index)) {
+        throw PersoVaultIndexInUseError();
+    }
+    if (!list.hasRawVaultList()) return;
+    const PersistableVaultList& raw = list.rawVaultList();
+    const bool listed =
+        std::any_of(raw.persoVaultList.begin(), raw.persoVaultList.end(),
+                    [index](const PersoVaultPublicDescription& description) { return description.index == index; }) ||
+        std::any_of(raw.proVaultList.begin(), raw.proVaultList.end(),
+                    [index](const ProVaultPublicDescription& description) { return description.index() == index; });
+    if (listed) {
+        throw PersoVaultIndexInUseError();
+    }
+}
+
+// The key of the last "generatePasswordBackupKey" of the log (ascending
+// index), checked to be a 32-byte key; InvalidPersoVaultMaterialError otherwise.
+QString persoCreateLastPasswordBackupKey(const EventList& eventList) {
+    std::optional<QString> last;
+    for (const auto& [index, event] : eventList) {
+        if (const auto* generation = event.getIf<PasswordBackupKeyGenerationEvent>()) {
+            last = generation->passwordBackupKey;
+        }
+    }
+    if (!last || !PersoVaultSecrets::key32Bytes(*last)) throw InvalidPersoVaultMaterialError();
+    return *last;
+}
+
+// Received material: a 32-byte sync key, a sync id, no negative index.
+void persoCreateCheckReceived(const QString& syncID, const QString& syncKey, const EventList& eventList) {
+    if (syncID.isEmpty() || !PersoVaultSecrets::key32Bytes(syncKey)) throw InvalidPersoVaultMaterialError();
+    for (const auto& [index, event] : eventList) {
+        if (index < 0) throw InvalidPersoVaultMaterialError();
+        const auto* addition = event.getIf<DeviceAdditionEvent>();
+        if (addition && addition->deviceIndex < 0) throw InvalidPersoVaultMaterialError();
+    }
+}
+
+TessarynEvent persoCreateDeviceAddition(int64_t deviceIndex) {
+    return DeviceAdditionEvent{deviceIndex, getDeviceMetadataWithCache().deviceName, cachedAppVersion(),
+                               DateTimeValue::now()};
+}
+
+PersoVaultMetadata persoCreateMetadata(int64_t deviceIndex, std::optional<QString> syncID, QString syncAuthCode,
+                                       QString syncKey) {
+    return RawPersoVaultContent::virgin()
+        .metadata.withCurrentDeviceIndex(deviceIndex)
+        .withSyncID(std::move(syncID))
+        .withSyncAuthCode(std::move(syncAuthCode))
+        .withSyncKey(std::move(syncKey))
+        .withLastElementIndex(-1);
+}
+
+// A new unlocked engine holding that content under that master password,
+// whose backup line is the password under the backup key; written.
+QCoro::Task<std::shared_ptr<PersoVaultEngine>> persoCreateFinish(PersoVaultPublicDescription description,
+                                                                 RawPersoVaultContent content, QString password,
+                                                                 QString passwordBackupKey) {
+    const std::optional<SecretBuffer> backupKey = PersoVaultSecrets::key32Bytes(passwordBackupKey);
+    if (!backupKey) throw InvalidPersoVaultMaterialError();
+    // Element ids start above every id this device index already uses.
+    content.raiseElementCounterToOwnIdentifiers();
+    auto engine = PersoVaultEngine::virgin(std::move(description));
+    engine->rawContent = std::move(content);
+    engine->setMasterPassword(password);
+    engine->setEncryptedMasterPasswordBackup(TessarynCryptographyV2::encryptWithSecretKey(password, backupKey->view()));
+    engine->_rebuildFullState();
+    auto writing = engine->_persist();
+    co_await std::move(writing);
+    co_return engine;
+}
+
+// The server's events decrypted under the key, read tolerantly; those that
+// do not decrypt to an object are left out. Runs in a worker.
+EventList persoCreateDecryptAll(const std::vector<ServerEventResponse>& events, const SecretBuffer& key) {
+    EventList eventList;
+    for (const ServerEventResponse& served : events) {
+        DecryptionResult result;
+        try {
+            result = TessarynCryptographyV2::decryptWithSecretKey(served.encryptedData, key.view());
+        } catch (const std::exception&) {
+            continue;  // not a payload of this format
+        }
+        if (!result.isSuccess || !result.decryptedText) continue;
+        QByteArray clear = result.decryptedText->toUtf8();
+        try {
+            const Json json = parseJson(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
+            if (json.is_object()) eventList.insert_or_assign(served.eventIndex, TessarynEvent::fromJsonSafe(json));
+        } catch (const std::exception&) {
+            // not JSON: left out like a payload that does not decrypt
+        }
+        sodium_memzero(clear.data(), static_cast<std::size_t>(clear.size()));
+    }
+    return eventList;
+}
+
+}  // namespace
+
+QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::createViriginVault(
+    PersoVaultPublicDescription description) {
+    persoCreateRequireFreeIndex(description.index);
+    auto clearing = subStoryClearAllLocalVaultData(description.index);
+    co_await std::move(clearing);
+
+    const QString syncAuthCode = TessarynPasswordGenerator::generateSecureRandomString(kPersoCreateSyncAuthCodeLength);
+    const QString passwordBackupKey = TessarynCryptographyV2::generateRandomSecretKey();
+    const QString syncKey = TessarynCryptographyV2::generateRandomSecretKey();
+
+    // Offline (or refused), the vault is made all the same; its first
+    // synchronisation registers it.
+    std::optional<QString> syncID;
+    try {
+        auto registering = persoCreateServerApi()->getVaultSyncID(syncAuthCode);
+        const QString id = co_await std::move(registering);
+        if (!id.isEmpty()) syncID = id;
+    } catch (...) {
+        reportCurrentException(kPersoCreateVirginContext);
+    }
+
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    content.eventQueue = {PasswordBackupKeyGenerationEvent{passwordBackupKey}, persoCreateDeviceAddition(1)};
+    content.metadata = persoCreateMetadata(1, std::move(syncID), syncAuthCode, syncKey);
+    auto finishing = persoCreateFinish(std::move(description), std::move(content),
+                                       PersoVaultEngine::defaultMasterPassword(), passwordBackupKey);
+    co_return co_await std::move(finishing);
+}
+
+QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::restorePersoVault(
+    PersoVaultPublicDescription description, QString syncKey, QString syncAuthCode,
+    DataBackupToRestore dataBackupToRestore, QString password) {
+    persoCreateRequireFreeIndex(description.index);
+    const QString syncID = dataBackupToRestore.contactSyncID;
+    persoCreateCheckReceived(syncID, syncKey, {});
+
+    // The events are fetched and checked before the index is cleared: a
+    // failed fetch leaves this device as it was.
+    auto fetching = persoCreateServerApi()->getAllPersoVaultEvents(syncID, syncAuthCode);
+    const std::vector<ServerEventResponse> events = co_await std::move(fetching);
+    for (const ServerEventResponse& served : events) {
+        if (served.eventIndex < 0) {
+            throw UnexpectedApiResult(QStringLiteral("get-all-perso-vault-events"), 200, QStringLiteral("OK"),
+                                      QString(), QStringLiteral("negative event index"));
+        }
+    }
+    auto key = std::make_shared<SecretBuffer>(*PersoVaultSecrets::key32Bytes(syncKey));
+    auto decrypting = QtConcurrent::run([events, key] { return persoCreateDecryptAll(events, *key); });
+    EventList eventList = co_await decrypting;
+    persoCreateCheckReceived(syncID, syncKey, eventList);
+    const QString passwordBackupKey = persoCreateLastPasswordBackupKey(eventList);
+
+    auto clearing = subStoryClearAllLocalVaultData(description.index);
+    co_await std::move(clearing);
+
+    const int64_t deviceIndex = nextDeviceIndex(eventList);
+    RawPersoVaultContent content(std::move(eventList), {persoCreateDeviceAddition(deviceIndex)},
+                                 persoCreateMetadata(deviceIndex, syncID, syncAuthCode, syncKey));
+    auto finishing = persoCreateFinish(std::move(description), std::move(content), password, passwordBackupKey);
+    std::shared_ptr<PersoVaultEngine> engine = co_await std::move(finishing);
+
+    auto synchronising = engine->launchFullSynchro();
+    const std::vector<std::exception_ptr> partial = co_await std::move(synchronising);
+    // A contact or shared vault that failed does not undo the restore.
+    for (const std::exception_ptr& failure : partial) reportException(failure, kPersoCreateRestoreContext);
+    co_return engine;
+}
+
+QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::createPersoVaultFromPairingData(
+    PersoVaultPublicDescription description, DevicePairingDataToTransfer pairingData,
+    std::optional<QString> password) {
+    persoCreateRequireFreeIndex(description.index);
+    persoCreateCheckReceived(pairingData.syncID, pairingData.syncKey, pairingData.eventList);
+    const QString passwordBackupKey = persoCreateLastPasswordBackupKey(pairingData.eventList);
+
+    auto clearing = subStoryClearAllLocalVaultData(description.index);
+    co_await std::move(clearing);
+
+    const int64_t deviceIndex = nextDeviceIndex(pairingData.eventList);
+    RawPersoVaultContent content(
+        std::move(pairingData.eventList), {persoCreateDeviceAddition(deviceIndex)},
+        persoCreateMetadata(deviceIndex, pairingData.syncID, pairingData.syncAuthCode, pairingData.syncKey));
+    auto finishing =
+        persoCreateFinish(std::move(description), std::move(content),
+                          password.value_or(PersoVaultEngine::defaultMasterPassword()), passwordBackupKey);
+    co_return co_await std::move(finishing);
+}

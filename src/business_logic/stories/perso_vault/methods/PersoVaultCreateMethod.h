@@ -1,0 +1,61 @@
+#pragma once
+
+// The three ways a personal vault comes into being on this device: created
+// empty, restored from the server with a contact's data backup, or copied
+// from another device of the same vault by pairing. Each clears whatever the
+// vault's index still has on this device (files, settings, biometric set-up),
+// builds the content, writes the vault file and hands back an unlocked
+// engine; the calling story then registers it in the vault list
+// (VaultListOrchestrator::addPersoVault).
+//
+// An index that the vault list already holds is refused
+// (PersoVaultIndexInUseError) before anything is cleared: a creator never
+// wipes a listed vault. Received material (a pairing payload, a restore's
+// key) is checked before anything is cleared (InvalidPersoVaultMaterialError).
+// UI thread only.
+
+#include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/external_models/data_backup/DataBackupToEncrypt.h"
+#include "business_logic/external_models/device_pairing_data_to_transfer/DevicePairingDataToTransfer.h"
+#include "business_logic/external_models/vault_public_description/VaultPublicDescription.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class PersoVaultEngine;
+
+// A creator was given an index that the vault list holds.
+TESSARYN_PLAIN_EXCEPTION(PersoVaultIndexInUseError, ProgrammingError);
+// Received vault material that cannot make a vault: a sync key that does not
+// decode to 32 bytes, an empty sync id, a negative device index, no password
+// backup key among the events.
+TESSARYN_PLAIN_EXCEPTION(InvalidPersoVaultMaterialError, ProgrammingError);
+
+class PersoVaultCreateMethod {
+public:
+    // A new vault: fresh keys, a queue of "generatePasswordBackupKey" then
+    // "addDevice" (index 1), the built-in master password. Registration on
+    // the personal server is tried once; its failure is reported under
+    // "PersoVaultCreateMethod.createVirginVault" and the vault stays without
+    // sync id (the first synchronisation registers it). No synchronisation.
+    static QCoro::Task<std::shared_ptr<PersoVaultEngine>> createViriginVault(PersoVaultPublicDescription description);
+
+    // The vault of dataBackupToRestore.contactSyncID rebuilt from all its
+    // server events (those that do not decrypt under syncKey are left out),
+    // this device added under the next device index, the master password
+    // that opened the backup; written, then fully synchronised (a failure of
+    // the synchronisation passes on, the vault being written).
+    static QCoro::Task<std::shared_ptr<PersoVaultEngine>> restorePersoVault(PersoVaultPublicDescription description,
+                                                                            QString syncKey, QString syncAuthCode,
+                                                                            DataBackupToRestore dataBackupToRestore,
+                                                                            QString password);
+
+    // The vault received by pairing, this device added under the next device
+    // index; password none: the built-in master password. No synchronisation.
+    static QCoro::Task<std::shared_ptr<PersoVaultEngine>> createPersoVaultFromPairingData(
+        PersoVaultPublicDescription description, DevicePairingDataToTransfer pairingData,
+        std::optional<QString> password);
+};

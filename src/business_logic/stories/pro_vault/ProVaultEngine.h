@@ -1,0 +1,234 @@
+#pragma once
+
+// The engine of one Pro vault: the concrete orchestrator behind
+// ProVaultOrchestrator. One per Pro vault of the vault list, kept for the
+// whole run (replaced only when the vault's e-mail address changes), always
+// held by std::shared_ptr (create()).
+//
+// Its value is the vault's state: ProVaultStateLocked from construction and
+// after lock(), ProVaultStateUnlocked after each rebuildFullState(). Two
+// listeners run on every published state, in this order:
+// recomputePasswordOccurenceMap, then vaultStateDidUpdate; a third one bumps
+// the Shamir recovery summary counter each time shamirRecoveryStatusFetchedAt
+// changes.
+//
+// While unlocked it owns the decrypted content of the main vault, the queue of
+// edits not yet uploaded and one ProSharedVaultOrchestrator per Pro shared
+// vault; the master password and the server sessions are held by its Pro
+// server client (proApi()). lock() drops all of them.
+//
+// The method groups are defined in methods/ (one file per group). UI thread only.
+
+#include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/business_state/vault_list/ProVaultOrchestrator.h"
+#include "business_logic/external_models/access_level/AccessLevel.h"
+#include "business_logic/external_models/authentication_challenges/PasswordChallenge.h"
+#include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
+#include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
+#include "business_logic/external_models/shamir/ShamirConfigChangeToApprove.h"
+#include "business_logic/external_models/shamir/ShamirRecoveryToApprove.h"
+#include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
+#include "business_logic/external_models/vault_stats/VaultStats.h"
+#include "business_logic/services/autolocked_vault/AutolockedVault.h"
+#include "business_logic/services/cryptography/Base64KeyPair.h"
+
+#include <QHash>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ProSharedVaultOrchestrator;
+class SyncScope;
+
+// A key pair of this device that a Pro vault needs is not stored (its
+// enrolment did not finish on this machine).
+TESSARYN_PLAIN_EXCEPTION(MissingProDeviceKeyPairException, ProgrammingError);
+
+// What a first upload gives once the vault is open.
+struct SetupVirginDataResult {
+    // The failure of the password backups (already reported), or null when they were sent.
+    std::exception_ptr passwordBackupFailure;
+};
+
+// What a biometric authentication of a Pro vault gives on this platform, where
+// no biometric set-up is ever recorded: the user goes on with the master password.
+struct BiometryAuthCancelled {
+    bool operator==(const BiometryAuthCancelled&) const = default;
+};
+
+class ProVaultEngine final : public ProVaultOrchestrator, public std::enable_shared_from_this<ProVaultEngine> {
+public:
+    // The Pro shared vaults of the unlocked vault, by server number.
+    using SharedVaultMap = std::map<int64_t, std::shared_ptr<ProSharedVaultOrchestrator>>;
+
+    // A locked orchestrator with a new Pro server client for the description;
+    // build it with create() (lock() needs the std::shared_ptr).
+    explicit ProVaultEngine(ProVaultPublicDescription description);
+    ~ProVaultEngine() override;
+    static std::shared_ptr<ProVaultEngine> create(ProVaultPublicDescription description);
+
+    // ---- the vault's fields --------------------------------------------------
+
+    // The automatic lock's timer, delay and callback (armed by the auto-lock stories).
+    AutolockedVault autolock;
+
+    ProVaultPublicDescription description() const override { return m_description; }
+    // A copy with a new server address, configuration, e-mail address or device
+    // metadata. The client keeps its own copy (TessarynProApi::setNewServerUrl).
+    void setDescription(ProVaultPublicDescription description);
+
+    // The decrypted content of the main vault. LateInitializationError naming
+    // "_rawProVaultContent" while it is unset (before the first unlock, after lock).
+    bool hasRawProVaultContent() const { return m_rawProVaultContent.has_value(); }
+    RawProVaultContent& rawProVaultContent();
+    const RawProVaultContent& rawProVaultContent() const;
+    void setRawProVaultContent(RawProVaultContent content);
+
+    // Edits of the main vault not yet uploaded.
+    std::vector<TessarynEvent> eventQueue;
+    // The Pro shared vaults of this user, in ascending number.
+    SharedVaultMap sharedVaults;
+    // (nbRecipients is the interface's observable map.)
+
+    std::shared_ptr<TessarynProApi> proApi() const override { return m_proApi; }
+
+    // The server's version stamp of the vault data last read or written.
+    std::optional<QString> lastUpdatedAt;
+    bool allowedToExport = false;
+    // LateInitializationError naming "allowedOffline" while unset.
+    bool allowedOffline() const;
+    bool hasAllowedOffline() const { return m_allowedOffline.has_value(); }
+    void setAllowedOffline(bool allowed) { m_allowedOffline = allowed; }
+
+    // Internet accounts of the unlocked state per password (non-empty passwords only).
+    QHash<QString, int64_t> passwordOccurenceMap;
+    // When the last check of the Shamir configurations started.
+    std::optional<DateTimeValue> lastShamirConfigsCheckDate;
+    // (devicesWithBackup, devicesWithBackupFetchFailed, shamirRecoveryStatus,
+    // shamirRecoveryStatusFetchedAt and hasShamirBackup are the interface's.)
+    ObservableValue<bool> shamirRecoveryStatusFetchFailed{
+        false, QStringLiteral("ProVaultOrchestrator.shamirRecoveryStatusFetchFailed")};
+    // The periodic refresh of the Shamir recovery status, while one runs.
+    std::unique_ptr<QTimer> shamirRecoveryStatusTimer;
+    ObservableValue<std::shared_ptr<const std::vector<ShamirRecoveryToApprove>>> shamirRecoveriesToApprove{
+        std::make_shared<const std::vector<ShamirRecoveryToApprove>>(),
+        QStringLiteral("ProVaultOrchestrator.shamirRecoveriesToApprove")};
+    ObservableValue<std::shared_ptr<const std::vector<ShamirConfigChangeToApprove>>> shamirConfigChangesToApprove{
+        std::make_shared<const std::vector<ShamirConfigChangeToApprove>>(),
+        QStringLiteral("ProVaultOrchestrator.shamirConfigChangesToApprove")};
+    ObservableValue<bool> isShamirTrustedPerson{false, QStringLiteral("ProVaultOrchestrator.isShamirTrustedPerson")};
+    ObservableValue<bool> shamirChainIntegrityBroken{false,
+                                                     QStringLiteral("ProVaultOrchestrator.shamirChainIntegrityBroken")};
+    ObservableValue<bool> sharingPublicKeyChanged{false, QStringLiteral("ProVaultOrchestrator.sharingPublicKeyChanged")};
+    ObservableValue<bool> signingPublicKeyChanged{false, QStringLiteral("ProVaultOrchestrator.signingPublicKeyChanged")};
+
+    // ---- state, lock and first upload ----------------------------------------
+
+    // Publishes the state rebuilt from the main content and every shared vault
+    // (in map order), then tells the browser extensions to refresh.
+    // LateInitializationError while the content is unset.
+    void rebuildFullState();
+
+    // Completes once the vault is locked. Runs inside syncLock (at once when it
+    // is free, else when the running section ends; so never call it while
+    // holding syncLock: use the nested form), keeping this object alive:
+    // "disconnect" (its failure reported, never raised; the client drops its
+    // sessions and password either way), queue, occurrences, content, shared
+    // vaults and their keys dropped, locked state, Pro devices, filter and
+    // search reset, browser extensions told, current vault unset when it is this one.
+    QCoro::Task<> lock() override;
+    // The same locking nested in the caller's section (from inside a
+    // synchronisation, which already holds syncLock).
+    QCoro::Task<> lock(const SyncScope& outer);
+
+    // The first upload of a vault the server holds no data for: keys made,
+    // empty content encrypted under password and sent with the signed device
+    // challenge, server delays applied, state rebuilt, password backups sent.
+    // Raises what key reading, encryption or "add-new-data" raise (the fields
+    // set before stay set). A failure of the password backups (the vault is
+    // then already open) is reported and returned in the result.
+    QCoro::Task<SetupVirginDataResult> setupVirginData(DeviceChallenge challenge, QString password);
+
+    // ---- accessors -------------------------------------------------------------
+
+    // True when password equals the master password held by the client
+    // (constant time over the bytes; false when none is held).
+    bool checkPassword(const QString& password) const;
+    // The content's signature key pair (none until created, or while locked).
+    std::optional<Base64KeyPair> signingKeyPair() const;
+    // The statistics of the main vault, sent with every upload.
+    VaultStats _stats() const;
+    // OwnerAccess for an element of the main vault; the shared vault's level
+    // for an element of a shared vault, BlindAccess when that shared vault is
+    // unknown or has none.
+    AccessLevel accessLevel(const QString& elementId) const;
+    int64_t getPasswordOccurencesCount(const QString& password) const override;
+    // The element's stored password history with non-empty passwords, in
+    // stored order (empty for an element of an unknown shared vault).
+    std::vector<PasswordHistoryEntry> getPasswordEditionHistory(const QString& elementId) const;
+
+    // Clears and refills passwordOccurenceMap from the unlocked state (nothing while locked).
+    void recomputePasswordOccurenceMap();
+
+    // ---- forwarders to the Pro server (the client's exceptions pass unchanged) ----
+
+    QCoro::Task<> checkDevice(QString deviceValidationCode);
+    QCoro::Task<std::vector<ProAuthorizedDevice>> getAuthorizedDevices() override;
+    QCoro::Task<> renameDevice(QString deviceId, QString newName);
+    QCoro::Task<> revokeDeviceAuthenticated(QString deviceId);
+    QCoro::Task<std::vector<WebsiteConfig>> getUrlList() override;
+    QCoro::Task<QStringList> getMatchingEmailAddressesForSharing(QString text) override;
+    QCoro::Task<std::vector<ProSharedVaultRecipientWithEmail>> getRecipientsForSharedVaults(
+        int64_t sharedVaultId) override;
+
+    // ---- recipient counts ----------------------------------------------------
+
+    // A new map with the entry set (listeners notified).
+    void setNbRecipients(int64_t sharedVaultId, int64_t count);
+    // "remove-recipients-from-shared-vault", then the count one less (from 2
+    // when none is known). A failing call raises before the count changes.
+    QCoro::Task<> removeRecipientsFromSharedVault(std::vector<int64_t> recipientIds, int64_t sharedVaultId);
+
+    // ---- biometry (methods/ProBiometryMethods.cpp) ---------------------------
+
+    QCoro::Task<bool> isBiometrySetup() override;
+    QCoro::Task<> setupAuthenticationWithBiometrics() override;
+    QCoro::Task<> setupAuthenticationWithoutBiometrics() override;
+    // Sets the biometric set-up up again when one is recorded, so that the
+    // stored password follows a master password change.
+    QCoro::Task<> _updateMasterPasswordInKeychain();
+    // False when no biometric set-up is recorded.
+    QCoro::Task<bool> checkAuthorizationWithBiometry();
+    // Cancelled when forced to the master password or when no set-up is recorded.
+    QCoro::Task<BiometryAuthCancelled> proAuthenticateWithBiometry(bool forceUsingMasterPassword);
+
+    // ---- password backups (methods/PasswordResetMethods.cpp) -----------------
+
+    // One "backup-password" with the master password sealed to every device
+    // key of the content, in list order (an empty list when there is none).
+    QCoro::Task<> registerPasswordBackups();
+
+private:
+    // The steps of a lock, run inside syncLock.
+    QCoro::Task<> runLockSteps();
+    // The state of each shared vault, in map order.
+    std::vector<ProSharedVaultState> sharedVaultStates() const;
+    // The shared vault of an element of a shared vault, or null.
+    std::shared_ptr<ProSharedVaultOrchestrator> sharedVaultOfElement(const QString& elementId) const;
+
+    ProVaultPublicDescription m_description;
+    std::optional<RawProVaultContent> m_rawProVaultContent;
+    std::shared_ptr<TessarynProApi> m_proApi;
+    std::optional<bool> m_allowedOffline;
+    Subscription m_occurrenceListener;
+    Subscription m_stateDidUpdateListener;
+    Subscription m_recoveryStatusListener;
+};
+
+using ProVaultEnginePtr = std::shared_ptr<ProVaultEngine>;

@@ -1,0 +1,69 @@
+#pragma once
+
+// One Pro shared vault inside an unlocked Pro vault: its server id, name, the
+// user's access level, the server's version stamp of the content last read or
+// written, the 32-byte secret key (base64), the decrypted content, the local
+// edits not yet uploaded, and the secret key as the server holds it for this
+// user (sealed to the user's sharing public key).
+//
+// Held by std::shared_ptr (the Pro vault's map of shared vaults). The secret
+// key and the content never reach a log line or a text form. UI thread only.
+
+#include "business_logic/external_models/access_level/AccessLevel.h"
+#include "business_logic/external_models/raw_pro_shared_vault_content/ProSharedVaultRemoteData.h"
+#include "business_logic/external_models/raw_pro_shared_vault_content/RawProSharedVaultContent.h"
+#include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
+#include "business_logic/services/foundation/SecretBuffer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct Base64KeyPair;
+
+class ProSharedVaultOrchestrator {
+public:
+    // pendingEvents starts empty. The key must decode (base64) to 32 bytes:
+    // CryptoInputError otherwise, never quoting it.
+    ProSharedVaultOrchestrator(AccessLevel accessLevel, QString encryptedKey, QString lastUpdatedAt, QString name,
+                               RawProSharedVaultContent content, int64_t id, QString secretKey);
+
+    // Opens the server's (or the offline cache's) form with the Pro vault's
+    // sharing key pair. A key that does not open is reported (without waiting)
+    // under "ProSharedVaultOrchestrator.fromRemoteData secret key decryption" and
+    // raises SharedVaultSecretKeyDecryptionError with the decimal id; a content
+    // that does not decrypt or parse raises UnableToDecryptProSharedVaultException
+    // with the id and name.
+    static std::shared_ptr<ProSharedVaultOrchestrator> fromRemoteData(const ProSharedVaultRemoteData& remoteData,
+                                                                      const Base64KeyPair& sharingKeyPair);
+
+    // The form the offline cache keeps: the content freshly encrypted (a new
+    // formatK002 text under the secret key) with the other fields as they are.
+    ProSharedVaultRemoteData getCachableSharedVaultData() const;
+
+    // The decoded secret key (32 bytes).
+    QByteArrayView secretKeyBytes() const { return m_key.view(); }
+
+    // Counts and stamp only.
+    QString toString() const;
+
+    int64_t id;
+    // "-" for a shared vault created without a name.
+    QString name;
+    AccessLevel accessLevel;
+    // Compared as text, never parsed.
+    QString lastUpdatedAt;
+    // Base64 of the 32-byte secret key.
+    QString secretKey;
+    RawProSharedVaultContent content;
+    // Local edits not yet uploaded, in order (element ids without the prefix).
+    std::vector<TessarynEvent> pendingEvents;
+    QString encryptedKey;
+
+private:
+    SecretBuffer m_key;
+};
+
+using ProSharedVaultOrchestratorPtr = std::shared_ptr<ProSharedVaultOrchestrator>;

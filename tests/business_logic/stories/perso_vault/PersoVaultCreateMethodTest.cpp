@@ -1,0 +1,507 @@
+// Creating, restoring and pairing a personal vault against the fake personal
+// server: what each creator writes, what the server and the other devices
+// see, the refusals before anything is cleared, and the one-time transfer
+// codes carried from one device to another.
+
+#include "business_logic/stories/perso_vault/PersoVaultCreateTestFixture.h"
+
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
+#include "business_logic/business_state/exceptions/CryptoExceptions.h"
+#include "business_logic/business_state/exceptions/PhysicalTransferExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
+#include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/stories/perso_vault/methods/PairingMethods.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
+#include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
+
+#include <QRegularExpression>
+
+using namespace creationtest;
+using enginetest::account;
+using testsupport::FaultTiming;
+using testsupport::runTask;
+
+namespace {
+
+const QString kCreateContext = QStringLiteral("PersoVaultCreateMethod.createVirginVault");
+const QString kCodeShape = QStringLiteral("^[^-]+-[A-Za-z0-9]{8}-[A-Za-z0-9]{8}$");
+
+QByteArray keyBytesOf(const QString& base64) { return QByteArray::fromBase64(base64.toLatin1()); }
+
+QString encryptedEvent(const TessarynEvent& event, const QString& syncKey) {
+    return TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(event.toJson().dump()),
+                                                        keyBytesOf(syncKey));
+}
+
+TessarynEvent deviceAddition(int64_t index, const QString& name) {
+    return DeviceAdditionEvent{index, name, QStringLiteral("7.0.0"), enginetest::kEngineTestDate};
+}
+
+// The "addDevice" events of a log.
+std::vector<DeviceAdditionEvent> additionsOf(const EventList& eventList) {
+    std::vector<DeviceAdditionEvent> additions;
+    for (const auto& [index, event] : eventList) {
+        if (const auto* addition = event.getIf<DeviceAdditionEvent>()) additions.push_back(*addition);
+    }
+    return additions;
+}
+
+class PersoVaultCreateTest : public PersoVaultCreateFixture {
+protected:
+    // What device B does with a code device A gave: the transfer fetched with
+    // part 1 and opened with part 1 + part 2; the pairing payload.
+    QString receivePayload(const QString& code) {
+        const QStringList parts = code.split(u'-');
+        EXPECT_EQ(parts.size(), 3);
+        const auto api = ServiceRegistry::instance().get<TessarynApi>();
+        const QString data =
+            runTask(api->getPhysicalTransferEncryptedData(parts[0], parts[1], PhysicalDataTransferType::devicePairing));
+        const DecryptionResult opened =
+            runTask(TessarynCryptographyV2::decryptWithPassword(data, parts[1] + parts[2]));
+        EXPECT_TRUE(opened.isSuccess);
+        return opened.decryptedText.value_or(QString());
+    }
+
+    // A registered vault on the fake (device 1 created online and synchronised),
+    // whose log also holds devices 2 and 4: the vault a code is made from.
+    std::shared_ptr<PersoVaultEngine> senderWithDevices124() {
+        auto sender = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+        runTask(sender->launchDeviceSynchro());
+        const QString vaultId = *sender->rawContent->metadata.syncID;
+        const QString syncKey = sender->rawContent->metadata.syncKey;
+        fake.state().appendEvent(vaultId, encryptedEvent(deviceAddition(2, QStringLiteral("phone")), syncKey), 2);
+        fake.state().appendEvent(vaultId, encryptedEvent(deviceAddition(4, QStringLiteral("tablet")), syncKey), 4);
+        runTask(sender->launchDeviceSynchro());
+        return sender;
+    }
+};
+
+}  // namespace
+
+TEST_F(PersoVaultCreateTest, AnOfflineCreationQueuesTheKeyAndThisDeviceOpensWithTheBuiltInPasswordAndRegistersAtItsFirstSync) {
+    useServer(QStringLiteral("http://127.0.0.1:1"));  // nothing listens there
+    auto engine = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+
+    EXPECT_EQ(reportsUnder(kCreateContext), 1u);
+    ASSERT_TRUE(engine->unlockedState());
+    const RawPersoVaultContent& content = *engine->rawContent;
+    EXPECT_TRUE(content.eventList.empty());
+    ASSERT_EQ(content.eventQueue.size(), 2u);
+    const auto* keyEvent = content.eventQueue[0].getIf<PasswordBackupKeyGenerationEvent>();
+    ASSERT_NE(keyEvent, nullptr);
+    EXPECT_EQ(keyBytesOf(keyEvent->passwordBackupKey).size(), 32);
+    const auto* device = content.eventQueue[1].getIf<DeviceAdditionEvent>();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->deviceIndex, 1);
+    EXPECT_EQ(device->name, QStringLiteral("laptop-a"));
+    EXPECT_EQ(device->appVersion, cachedAppVersion());
+    EXPECT_EQ(content.metadata.syncID, std::nullopt);
+    EXPECT_EQ(content.metadata.currentDeviceIndex, 1);
+    EXPECT_EQ(content.metadata.lastElementIndex, -1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{22}$")).match(content.metadata.syncAuthCode).hasMatch());
+    EXPECT_EQ(keyBytesOf(content.metadata.syncKey).size(), 32);
+    EXPECT_NE(content.metadata.syncKey, keyEvent->passwordBackupKey);
+
+    // Written under the built-in password, the backup line holding it under the key.
+    EXPECT_EQ(fileOf(1, QStringLiteral("5826")), content);
+    const DecryptionResult backup =
+        TessarynCryptographyV2::decryptWithSecretKey(backupLineOf(1), keyBytesOf(keyEvent->passwordBackupKey));
+    ASSERT_TRUE(backup.isSuccess);
+    EXPECT_EQ(*backup.decryptedText, QStringLiteral("5826"));
+    EXPECT_FALSE(runTask(HasPasswordPersistor::hasPassword(1)));
+    EXPECT_EQ(fake.countOf(QStringLiteral("create-perso-vault")), 0u);
+
+    useServer(fake.origin());
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_EQ(fake.countOf(QStringLiteral("create-perso-vault")), 1u);
+    const QString vaultId = fake.state().vaults.begin()->first;
+    EXPECT_EQ(fake.state().vault(vaultId).syncAuthCode, content.metadata.syncAuthCode);
+    EXPECT_EQ(fake.state().vault(vaultId).log.size(), 2u);
+    const RawPersoVaultContent synced = fileOf(1, QStringLiteral("5826"));
+    EXPECT_EQ(synced.metadata.syncID, vaultId);
+    EXPECT_TRUE(synced.eventQueue.empty());
+    EXPECT_EQ(synced.eventList.size(), 2u);
+}
+
+TEST_F(PersoVaultCreateTest, AnOnlineCreationRegistersAtOnceAndStartsNoSynchronisation) {
+    auto engine = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+    ASSERT_EQ(fake.countOf(QStringLiteral("create-perso-vault")), 1u);
+    EXPECT_EQ(fake.bodiesOf(QStringLiteral("create-perso-vault"))[0]["syncAuthCode"],
+              engine->rawContent->metadata.syncAuthCode.toStdString());
+    EXPECT_EQ(engine->rawContent->metadata.syncID, fake.state().vaults.begin()->first);
+    EXPECT_EQ(fileOf(1, QStringLiteral("5826")).metadata.syncID, fake.state().vaults.begin()->first);
+    EXPECT_EQ(fake.countOf(QStringLiteral("update-perso-vault-events")), 0u);
+    EXPECT_EQ(engine->rawContent->eventQueue.size(), 2u);
+    EXPECT_TRUE(m_reporter->reports.empty());
+}
+
+TEST_F(PersoVaultCreateTest, ACreatorClearsWhatAnUnlistedIndexLeftBehind) {
+    placeFile(QStringLiteral("vault1.DATA.txt"), "left over\nline");
+    placeFile(QStringLiteral("vault1.sharedVault3_4.txt"), "left over");
+    placeFile(QStringLiteral("vault10.DATA.txt"), "vault ten\nline");
+    runTask(HasPasswordPersistor::setHasPassword(1, true));
+    runTask(HasPasswordPersistor::setHasPassword(10, true));
+
+    runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+    EXPECT_FALSE(exists(QStringLiteral("vault1.sharedVault3_4.txt")));
+    EXPECT_NO_THROW(fileOf(1, QStringLiteral("5826")));
+    EXPECT_FALSE(runTask(HasPasswordPersistor::hasPassword(1)));
+    EXPECT_EQ(readBytes(QStringLiteral("vault10.DATA.txt")), QByteArray("vault ten\nline"));
+    EXPECT_TRUE(runTask(HasPasswordPersistor::hasPassword(10)));
+}
+
+TEST_F(PersoVaultCreateTest, EveryCreatorRefusesAListedIndexAndDeletesNothing) {
+    vaultListOrchestrator().setRawVaultList(
+        PersistableVaultList::empty().copyWith(2, std::vector<PersoVaultPublicDescription>{{1, QStringLiteral("Kept")}}));
+    placeFile(QStringLiteral("vault1.DATA.txt"), "kept\nline");
+    runTask(HasPasswordPersistor::setHasPassword(1, true));
+    const QString vaultId = fake.state().createVault(QStringLiteral("code"));
+
+    DevicePairingDataToTransfer pairing;
+    pairing.syncID = vaultId;
+    pairing.syncAuthCode = QStringLiteral("code");
+    pairing.syncKey = enginetest::kSharedKey;
+    pairing.eventList.emplace(0, PasswordBackupKeyGenerationEvent{enginetest::kSharedKey});
+    const PersoVaultPublicDescription listed{1, QStringLiteral("New")};
+
+    expectFailure<PersoVaultIndexInUseError>(PersoVaultCreateMethod::createViriginVault(listed));
+    expectFailure<PersoVaultIndexInUseError>(PersoVaultCreateMethod::restorePersoVault(
+        listed, enginetest::kSharedKey, QStringLiteral("code"), DataBackupToRestore{vaultId, QStringLiteral("[]")},
+        QStringLiteral("pw")));
+    expectFailure<PersoVaultIndexInUseError>(
+        PersoVaultCreateMethod::createPersoVaultFromPairingData(listed, pairing, std::nullopt));
+
+    EXPECT_EQ(readBytes(QStringLiteral("vault1.DATA.txt")), QByteArray("kept\nline"));
+    EXPECT_TRUE(runTask(HasPasswordPersistor::hasPassword(1)));
+    EXPECT_EQ(fake.countOf(QStringLiteral("create-perso-vault")), 0u);
+    EXPECT_EQ(fake.countOf(QStringLiteral("get-all-perso-vault-events")), 0u);
+}
+
+TEST_F(PersoVaultCreateTest, PairingThroughTheServerGivesTheNextDeviceIndexAndTheNewDeviceReachesTheSender) {
+    auto sender = senderWithDevices124();
+    const PhysicalDataTransferDTO transfer = runTask(sender->generateDevicePairingCode());
+    const QString code = transfer.physicalTransferCodes;
+    ASSERT_TRUE(QRegularExpression(kCodeShape).match(code).hasMatch()) << code.toStdString();
+    const QStringList parts = code.split(u'-');
+
+    // The server holds part 1 only.
+    ASSERT_EQ(fake.countOf(QStringLiteral("sendEncryptedDataForOneTimeSync")), 1u);
+    const Json sent = fake.bodiesOf(QStringLiteral("sendEncryptedDataForOneTimeSync"))[0];
+    EXPECT_EQ(sent["syncCode"], parts[1].toStdString());
+    EXPECT_EQ(sent["syncType"], "NEW_DEVICE");
+    EXPECT_EQ(sent["vaultSyncId"], sender->rawContent->metadata.syncID->toStdString());
+    EXPECT_EQ(sent["deviceIndex"], 1);
+    for (const auto& request : fake.http().requests()) EXPECT_FALSE(request.body.contains(parts[2].toUtf8()));
+    EXPECT_EQ(transfers.transfers().at(parts[0]).syncCode, parts[1]);
+    EXPECT_EQ(transfer.expirationDate, *DateTimeValue::fromIso8601(QStringLiteral("2024-01-01T00:10:00.000Z")));
+
+    // Device B.
+    nameThisDevice(QStringLiteral("laptop-b"));
+    const QString payload = receivePayload(code);
+    const DevicePairingDataToTransfer received = runTask(PairingMethods::decryptPairingDataWithDefaultPassword(payload));
+    EXPECT_EQ(received.syncID, *sender->rawContent->metadata.syncID);
+    EXPECT_EQ(received.eventList, sender->rawContent->eventList);
+    auto paired = runTask(PersoVaultCreateMethod::createPersoVaultFromPairingData({2, QStringLiteral("Perso B")},
+                                                                               received, std::nullopt));
+    ASSERT_TRUE(paired->unlockedState());
+    EXPECT_EQ(paired->rawContent->metadata.currentDeviceIndex, 5);
+    EXPECT_EQ(paired->rawContent->metadata.lastElementIndex, -1);
+    EXPECT_EQ(paired->rawContent->metadata.syncAuthCode, sender->rawContent->metadata.syncAuthCode);
+    EXPECT_EQ(paired->rawContent->eventList, sender->rawContent->eventList);
+    ASSERT_EQ(paired->rawContent->eventQueue.size(), 1u);
+    const auto* queued = paired->rawContent->eventQueue[0].getIf<DeviceAdditionEvent>();
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->deviceIndex, 5);
+    EXPECT_EQ(queued->name, QStringLiteral("laptop-b"));
+    EXPECT_EQ(fileOf(2, QStringLiteral("5826")), *paired->rawContent);
+    EXPECT_FALSE(runTask(HasPasswordPersistor::hasPassword(2)));
+    EXPECT_EQ(fake.countOf(QStringLiteral("update-perso-vault-events")), 1u);  // the sender's first sync only
+
+    // The code is spent.
+    expectFailure<PhysicalTransferAlreadyConsumed>(ServiceRegistry::instance().get<TessarynApi>()->getPhysicalTransferEncryptedData(
+        parts[0], parts[1], PhysicalDataTransferType::devicePairing));
+
+    runTask(paired->launchDeviceSynchro());
+    runTask(sender->launchDeviceSynchro());
+    const std::vector<DeviceAdditionEvent> atSender = additionsOf(sender->rawContent->eventList);
+    ASSERT_EQ(atSender.size(), 4u);
+    EXPECT_EQ(atSender.back().deviceIndex, 5);
+    EXPECT_EQ(atSender.back().name, QStringLiteral("laptop-b"));
+    EXPECT_FALSE(sender->deviceIndexCollision.value());
+    EXPECT_FALSE(paired->deviceIndexCollision.value());
+    EXPECT_TRUE(m_reporter->reports.empty());
+}
+
+TEST_F(PersoVaultCreateTest, APayloadUnderAChosenPasswordFailsWithTheBuiltInOneAndOpensWithThePassword) {
+    auto sender = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+    sender->setMasterPassword(QStringLiteral("sender's own password"));
+    const QString code = runTask(sender->generateDevicePairingCode()).physicalTransferCodes;
+    const QString payload = receivePayload(code);
+
+    expectFailure<DecryptionException>(PairingMethods::decryptPairingDataWithDefaultPassword(payload));
+    expectFailure<DecryptionException>(PairingMethods::decryptPairingDataWithPassword(payload, QStringLiteral("guess")));
+    const DevicePairingDataToTransfer received =
+        runTask(PairingMethods::decryptPairingDataWithPassword(payload, QStringLiteral("sender's own password")));
+    // The sender's queued events are not carried: its log is empty.
+    EXPECT_TRUE(received.eventList.empty());
+    EXPECT_EQ(received.syncID, *sender->rawContent->metadata.syncID);
+
+    // A vault whose log lacks the password backup key cannot be paired.
+    expectFailure<InvalidPersoVaultMaterialError>(PersoVaultCreateMethod::createPersoVaultFromPairingData(
+        {2, QStringLiteral("B")}, received, QStringLiteral("sender's own password")));
+    runTask(sender->launchDeviceSynchro());
+    const QString code2 = runTask(sender->generateDevicePairingCode()).physicalTransferCodes;
+    const DevicePairingDataToTransfer synced = runTask(
+        PairingMethods::decryptPairingDataWithPassword(receivePayload(code2), QStringLiteral("sender's own password")));
+    auto paired = runTask(PersoVaultCreateMethod::createPersoVaultFromPairingData(
+        {2, QStringLiteral("B")}, synced, QStringLiteral("sender's own password")));
+    EXPECT_EQ(paired->rawContent->metadata.currentDeviceIndex, 2);
+    EXPECT_EQ(paired->masterPassword(), QStringLiteral("sender's own password"));
+    EXPECT_NO_THROW(fileOf(2, QStringLiteral("sender's own password")));
+    EXPECT_TRUE(runTask(HasPasswordPersistor::hasPassword(2)));
+}
+
+TEST_F(PersoVaultCreateTest, PayloadsThatAreNoPairingPayloadAreRefusedWithTypedErrors) {
+    expectFailure<DecryptionException>(PairingMethods::decryptPairingDataWithDefaultPassword(QStringLiteral("garbage")));
+    const QString notJson = runTask(TessarynCryptographyV2::encryptWithPassword(QStringLiteral("not json"),
+                                                                                QStringLiteral("5826"), false));
+    expectFailure<JsonFormatError>(PairingMethods::decryptPairingDataWithDefaultPassword(notJson));
+    const QString noSyncId = runTask(TessarynCryptographyV2::encryptWithPassword(
+        QStringLiteral(R"({"eventList":{},"metadata":{"syncAuthCode":"a","syncKey":"b"}})"), QStringLiteral("5826"),
+        false));
+    expectFailure<JsonTypeError>(PairingMethods::decryptPairingDataWithDefaultPassword(noSyncId));
+}
+
+TEST_F(PersoVaultCreateTest, ReceivedMaterialIsCheckedBeforeTheIndexIsCleared) {
+    placeFile(QStringLiteral("vault2.DATA.txt"), "left over\nline");
+    const auto good = [] {
+        DevicePairingDataToTransfer data;
+        data.syncID = QStringLiteral("perso-vault-9");
+        data.syncAuthCode = QStringLiteral("code");
+        data.syncKey = enginetest::kSharedKey;
+        data.eventList.emplace(0, PasswordBackupKeyGenerationEvent{enginetest::kSharedKey});
+        data.eventList.emplace(1, deviceAddition(1, QStringLiteral("laptop")));
+        return data;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(DevicePairingDataToTransfer&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"sync key of 16 bytes", [](auto& d) { d.syncKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQ=="); }},
+        {"sync key not base64", [](auto& d) { d.syncKey = QStringLiteral("abcde"); }},
+        {"empty sync id", [](auto& d) { d.syncID.clear(); }},
+        {"negative device index", [](auto& d) { d.eventList.emplace(2, deviceAddition(-3, QStringLiteral("x"))); }},
+        {"negative event index", [](auto& d) { d.eventList.emplace(-1, deviceAddition(2, QStringLiteral("x"))); }},
+        {"no password backup key", [](auto& d) { d.eventList.erase(0); }},
+        {"password backup key of 16 bytes",
+         [](auto& d) {
+             d.eventList.insert_or_assign(0, PasswordBackupKeyGenerationEvent{QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQ==")});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevicePairingDataToTransfer data = good();
+        c.spoil(data);
+        expectFailure<InvalidPersoVaultMaterialError>(
+            PersoVaultCreateMethod::createPersoVaultFromPairingData({2, QStringLiteral("B")}, data, std::nullopt));
+        EXPECT_EQ(readBytes(QStringLiteral("vault2.DATA.txt")), QByteArray("left over\nline"));
+    }
+    auto paired =
+        runTask(PersoVaultCreateMethod::createPersoVaultFromPairingData({2, QStringLiteral("B")}, good(), std::nullopt));
+    EXPECT_EQ(paired->rawContent->metadata.currentDeviceIndex, 2);
+
+    // A restore's key is checked before the server is asked.
+    expectFailure<InvalidPersoVaultMaterialError>(PersoVaultCreateMethod::restorePersoVault(
+        {3, QStringLiteral("R")}, QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQ=="), QStringLiteral("code"),
+        DataBackupToRestore{QStringLiteral("perso-vault-9"), QStringLiteral("[]")}, QStringLiteral("pw")));
+    EXPECT_EQ(fake.countOf(QStringLiteral("get-all-perso-vault-events")), 0u);
+}
+
+TEST_F(PersoVaultCreateTest, ARestoreSkipsAnEventThatDoesNotDecryptSynchronisesAndLaterGetsItBackFromAnotherDevice) {
+    const QString code = QStringLiteral("restore-code");
+    const QString syncKey = enginetest::kSharedKey;
+    const QString vaultId = fake.state().createVault(code);
+    const std::vector<TessarynEvent> log{PasswordBackupKeyGenerationEvent{enginetest::kSharedKey},
+                                         deviceAddition(1, QStringLiteral("old laptop")),
+                                         account(QStringLiteral("1_0"), QStringLiteral("p0")),
+                                         account(QStringLiteral("1_1"), QStringLiteral("p1"))};
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        // Index 2 is stored under another key: this device cannot read it.
+        const QString key = i == 2 ? QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=") : syncKey;
+        fake.state().appendEvent(vaultId, encryptedEvent(log[i], key), 1);
+    }
+    placeFile(QStringLiteral("vault3.DATA.txt"), "left over\nline");
+
+    auto restored = runTask(PersoVaultCreateMethod::restorePersoVault(
+        {3, QStringLiteral("Restored")}, syncKey, code, DataBackupToRestore{vaultId, QStringLiteral("[]")},
+        QStringLiteral("backup password")));
+    ASSERT_TRUE(restored->unlockedState());
+    EXPECT_EQ(restored->masterPassword(), QStringLiteral("backup password"));
+    EXPECT_EQ(restored->rawContent->metadata.currentDeviceIndex, 2);
+    EXPECT_EQ(restored->rawContent->metadata.syncID, vaultId);
+    EXPECT_FALSE(restored->rawContent->eventList.contains(2));
+    EXPECT_TRUE(restored->rawContent->eventList.contains(3));
+    // The synchronisation ran: this device's "addDevice" is on the server.
+    ASSERT_EQ(fake.state().vault(vaultId).log.size(), 5u);
+    EXPECT_TRUE(restored->rawContent->eventQueue.empty());
+    const RawPersoVaultContent file = fileOf(3, QStringLiteral("backup password"));
+    EXPECT_EQ(file.eventList.size(), 4u);
+    EXPECT_TRUE(runTask(HasPasswordPersistor::hasPassword(3)));
+    const auto* added = file.eventList.at(4).getIf<DeviceAdditionEvent>();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->deviceIndex, 2);
+    EXPECT_EQ(fake.state().vault(vaultId).devices.at(2).missingEventIds, std::vector<int64_t>{2});
+
+    // Device 1 holds index 2 and uploads it again; the restored device gets it.
+    RawPersoVaultContent original = RawPersoVaultContent::virgin();
+    for (std::size_t i = 0; i < log.size(); ++i) original.eventList.emplace(static_cast<int64_t>(i), log[i]);
+    original.metadata =
+        original.metadata.withCurrentDeviceIndex(1).withSyncID(vaultId).withSyncAuthCode(code).withSyncKey(syncKey);
+    auto device1 = PersoVaultEngine::virgin({4, QStringLiteral("Device 1")});
+    device1->rawContent = std::move(original);
+    device1->setMasterPassword(QStringLiteral("device 1"));
+    device1->_rebuildFullState();
+    runTask(device1->launchDeviceSynchro());
+    runTask(restored->launchDeviceSynchro());
+    ASSERT_TRUE(restored->rawContent->eventList.contains(2));
+    EXPECT_EQ(restored->rawContent->eventList.at(2), log[2]);
+    EXPECT_TRUE(fileOf(3, QStringLiteral("backup password")).eventList.contains(2));
+}
+
+TEST_F(PersoVaultCreateTest, ARestoreWhoseFetchFailsWritesNothing) {
+    const QString vaultId = fake.state().createVault(QStringLiteral("code"));
+    placeFile(QStringLiteral("vault3.DATA.txt"), "left over\nline");
+    fake.serverErrorNext(QStringLiteral("get-all-perso-vault-events"), FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(PersoVaultCreateMethod::restorePersoVault(
+        {3, QStringLiteral("R")}, enginetest::kSharedKey, QStringLiteral("code"),
+        DataBackupToRestore{vaultId, QStringLiteral("[]")}, QStringLiteral("pw")));
+    EXPECT_EQ(readBytes(QStringLiteral("vault3.DATA.txt")), QByteArray("left over\nline"));
+
+    // A log without a password backup key cannot be restored.
+    fake.state().appendEvent(vaultId, encryptedEvent(deviceAddition(1, QStringLiteral("x")), enginetest::kSharedKey));
+    expectFailure<InvalidPersoVaultMaterialError>(PersoVaultCreateMethod::restorePersoVault(
+        {3, QStringLiteral("R")}, enginetest::kSharedKey, QStringLiteral("code"),
+        DataBackupToRestore{vaultId, QStringLiteral("[]")}, QStringLiteral("pw")));
+    EXPECT_EQ(readBytes(QStringLiteral("vault3.DATA.txt")), QByteArray("left over\nline"));
+}
+
+TEST_F(PersoVaultCreateTest, TwoDevicesPairedFromOneStalePayloadRaiseTheCollisionFlagOnce) {
+    auto sender = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+    runTask(sender->launchDeviceSynchro());
+    const QString payload = receivePayload(runTask(sender->generateDevicePairingCode()).physicalTransferCodes);
+    const DevicePairingDataToTransfer received = runTask(PairingMethods::decryptPairingDataWithDefaultPassword(payload));
+
+    nameThisDevice(QStringLiteral("laptop-b"));
+    auto first = runTask(PersoVaultCreateMethod::createPersoVaultFromPairingData({2, QStringLiteral("B")}, received,
+                                                                              std::nullopt));
+    nameThisDevice(QStringLiteral("laptop-c"));
+    auto second = runTask(PersoVaultCreateMethod::createPersoVaultFromPairingData({3, QStringLiteral("C")}, received,
+                                                                               std::nullopt));
+    ASSERT_EQ(first->rawContent->metadata.currentDeviceIndex, 2);
+    ASSERT_EQ(second->rawContent->metadata.currentDeviceIndex, 2);
+
+    runTask(first->launchDeviceSynchro());
+    EXPECT_FALSE(first->deviceIndexCollision.value());
+    runTask(second->launchDeviceSynchro());
+    EXPECT_TRUE(second->deviceIndexCollision.value());
+    runTask(first->launchDeviceSynchro());
+    runTask(first->launchDeviceSynchro());
+    EXPECT_TRUE(first->deviceIndexCollision.value());
+    EXPECT_FALSE(sender->deviceIndexCollision.value());
+    EXPECT_EQ(reportsUnder(QStringLiteral("PersoVaultEngine.checkDeviceIndexCollision")), 2u);  // once per device
+    // Work goes on: the queue still uploads.
+    first->addEvent(account(QStringLiteral("2_0"), QStringLiteral("p")));
+    runTask(first->launchDeviceSynchro());
+    EXPECT_TRUE(first->rawContent->eventQueue.empty());
+}
+
+TEST_F(PersoVaultCreateTest, AOneTimeTransferSendsItsTypeAndNeedsARegisteredVault) {
+    auto engine = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+    const std::vector<std::pair<PhysicalDataTransferType, std::string>> types{
+        {PhysicalDataTransferType::dataRecovery, "DATA_RECOVERY"},
+        {PhysicalDataTransferType::passwordRecovery, "PASSWORD_RECOVERY"},
+        {PhysicalDataTransferType::devicePairing, "NEW_DEVICE"},
+    };
+    for (const auto& [type, text] : types) {
+        SCOPED_TRACE(text);
+        const QString code = runTask(engine->_generatePhysicalDataTransferDTO(QStringLiteral("payload"), type))
+                                 .physicalTransferCodes;
+        EXPECT_TRUE(QRegularExpression(kCodeShape).match(code).hasMatch());
+        EXPECT_EQ(fake.bodiesOf(QStringLiteral("sendEncryptedDataForOneTimeSync")).back()["syncType"], text);
+        const QStringList parts = code.split(u'-');
+        const QString data = runTask(ServiceRegistry::instance().get<TessarynApi>()->getPhysicalTransferEncryptedData(
+            parts[0], parts[1], type));
+        EXPECT_EQ(*runTask(TessarynCryptographyV2::decryptWithPassword(data, parts[1] + parts[2])).decryptedText,
+                  QStringLiteral("payload"));
+    }
+
+    // A server id that would break the code's shape is refused.
+    fake.rewriteNext(QStringLiteral("sendEncryptedDataForOneTimeSync"), [](const Json&, Json& answer) {
+        answer["syncId"] = "a-b";
+        return true;
+    });
+    expectFailure<UnexpectedApiResult>(
+        engine->_generatePhysicalDataTransferDTO(QStringLiteral("payload"), PhysicalDataTransferType::dataRecovery));
+
+    engine->rawContent->metadata = engine->rawContent->metadata.withSyncID(std::nullopt);
+    expectFailure<MissingVaultSyncIdException>(engine->generateDevicePairingCode());
+}
+
+// After a run with failures (a refused transfer, wrong passwords, a failed
+// synchronisation, recovery keys that do not work), no log line, report or
+// request body holds a code, part 2 of it, or a password.
+TEST_F(PersoVaultCreateTest, CodesPart2AndPasswordsReachNoLogReportOrRequest) {
+    const QString masterPassword = QStringLiteral("canary-master-Zq9x");
+    auto sender = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Perso")}));
+    runTask(sender->launchDeviceSynchro());
+    sender->setMasterPassword(masterPassword);
+
+    fake.serverErrorNext(QStringLiteral("sendEncryptedDataForOneTimeSync"), FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(sender->generateDevicePairingCode());
+    const QString code = runTask(sender->generateDevicePairingCode()).physicalTransferCodes;
+    const QStringList parts = code.split(u'-');
+    const QString payload = receivePayload(code);
+    expectFailure<DecryptionException>(PairingMethods::decryptPairingDataWithDefaultPassword(payload));
+    expectFailure<DecryptionException>(PairingMethods::decryptPairingDataWithPassword(payload, QStringLiteral("canary-wrong-Kp2")));
+    const DevicePairingDataToTransfer received = runTask(PairingMethods::decryptPairingDataWithPassword(payload, masterPassword));
+    auto paired = runTask(PersoVaultCreateMethod::createPersoVaultFromPairingData({2, QStringLiteral("B")}, received,
+                                                                               masterPassword));
+    fake.serverErrorNext(QStringLiteral("update-perso-vault-events"), FaultTiming::beforeEffect);
+    expectFailure<ServerInternalErrorException>(paired->launchDeviceSynchro());
+    expectFailure<DecryptionException>(PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(
+        2, QStringLiteral(R"(["canary-key-Wd4", "AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM="])")));
+    EXPECT_FALSE(m_reporter->reports.empty());
+    EXPECT_FALSE(m_reporter->logs.empty());
+
+    const PersoVaultMetadata& metadata = sender->rawContent->metadata;
+    const QStringList secrets{code,
+                              parts[1] + parts[2],
+                              parts[2],
+                              masterPassword,
+                              QStringLiteral("canary-wrong-Kp2"),
+                              QStringLiteral("canary-key-Wd4"),
+                              metadata.syncKey,
+                              metadata.syncAuthCode};
+    QStringList texts = m_reporter->logs;
+    for (const auto& report : m_reporter->reports) {
+        texts << report.context << report.message << describeException(report.error);
+        for (auto it = report.hints.begin(); it != report.hints.end(); ++it) texts << it.key() << it.value().toString();
+    }
+    for (const QString& text : texts) {
+        for (const QString& secret : secrets) {
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+        }
+    }
+    // Part 1 goes to the server as "syncCode" and only there; part 2 and the passwords never.
+    for (const auto& request : fake.http().requests()) {
+        for (const QString& secret : {parts[2], masterPassword, QStringLiteral("canary-wrong-Kp2")}) {
+            EXPECT_FALSE(request.body.contains(secret.toUtf8())) << request.path.toStdString();
+        }
+        const bool carriesPart1 = request.body.contains(parts[1].toUtf8());
+        const bool transferRoute = request.path.endsWith(QStringLiteral("OneTimeSync"));
+        EXPECT_TRUE(!carriesPart1 || transferRoute) << request.path.toStdString();
+    }
+}
