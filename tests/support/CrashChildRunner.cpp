@@ -1,4 +1,5 @@
 #include "support/CrashChildRunner.h"
+#include "support/LoopbackHttpSettings.h"
 
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 
@@ -34,13 +35,8 @@ QString crashChildErrorClass(const std::exception_ptr& error) {
 QCoro::Task<> crashChildRun(Scenario scenario, Context context) {
     int code = 3;
     try {
-        HttpTransportSettings settings;
-        settings.deployment = DeploymentSettings{context.serverOrigin, QStringLiteral("127.0.0.1"), QString()};
-        settings.jsonConnectTimeout = std::chrono::seconds(10);
-        settings.headerConnectTimeout = std::chrono::seconds(10);
-        settings.proxyTestConnectTimeout = std::chrono::seconds(10);
-        settings.inactivityTimeout = std::chrono::seconds(10);
-        auto setup = ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); });
+        auto setup = ProxiedRequest::setupProxy(testsupport::loopbackHttpSettings(context.serverOrigin),
+                                                [](const char*) { return QString(); });
         co_await std::move(setup);
         marker(QStringLiteral("started"));
         auto run = scenario(std::move(context));

@@ -9,6 +9,7 @@
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
+#include "support/LoopbackHttpSettings.h"
 #include "support/AsyncTestSupport.h"
 #include "support/RecordingErrorReporter.h"
 
@@ -29,13 +30,7 @@ protected:
 
     // Settings for a personal service at origin, with the test's time-outs.
     HttpTransportSettings settingsFor(const QString& personalOrigin) const {
-        HttpTransportSettings settings;
-        settings.deployment = DeploymentSettings{personalOrigin, QStringLiteral("127.0.0.1"), QString()};
-        settings.jsonConnectTimeout = std::chrono::seconds(10);
-        settings.headerConnectTimeout = std::chrono::seconds(10);
-        settings.proxyTestConnectTimeout = std::chrono::seconds(10);
-        settings.inactivityTimeout = std::chrono::seconds(10);
-        return settings;
+        return testsupport::loopbackHttpSettings(personalOrigin);
     }
 
     void setUpLayer(HttpTransportSettings settings) {

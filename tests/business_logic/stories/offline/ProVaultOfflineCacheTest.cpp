@@ -37,6 +37,8 @@ ProSharedVaultRemoteData cacheSharedVault(int64_t id, const QString& name) {
 
 class ProVaultOfflineCacheTest : public localfilestest::LocalFilesTestDirectory {
 protected:
+    static void SetUpTestSuite() { TessarynCryptographyV2::initSync(); }
+
     // A formatP003 text with its password challenge and response.
     static QString textWithChallenge() {
         return runTask(TessarynCryptographyV2::encryptWithPassword(QStringLiteral("{\"vault\":1}"),

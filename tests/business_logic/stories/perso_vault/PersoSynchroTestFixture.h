@@ -18,6 +18,7 @@
 #include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/services/foundation/JsonRead.h"
+#include "support/LoopbackHttpSettings.h"
 #include "support/CrashChild.h"
 #include "support/FakePersonalServer.h"
 
@@ -47,13 +48,7 @@ class PersoSynchroTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        HttpTransportSettings settings;
-        settings.deployment = DeploymentSettings{fake.origin(), QStringLiteral("127.0.0.1"), QString()};
-        settings.jsonConnectTimeout = std::chrono::seconds(10);
-        settings.headerConnectTimeout = std::chrono::seconds(10);
-        settings.proxyTestConnectTimeout = std::chrono::seconds(10);
-        settings.inactivityTimeout = kSyncInactivity;
-        runTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
+        testsupport::setUpLoopbackTransport(fake.origin(), kSyncInactivity);
         ServiceRegistry::instance().registerService<TessarynApi>(
             std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), fake.origin()));
         // The one-time update of the contacts' backups is tested on its own

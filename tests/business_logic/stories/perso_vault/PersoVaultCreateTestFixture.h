@@ -14,6 +14,7 @@
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
 #include "business_logic/services/foundation/Json.h"
+#include "support/LoopbackHttpSettings.h"
 #include "support/FakePersoTransfers.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 #include "support/FakePersonalServer.h"
@@ -30,13 +31,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         TessarynCorePlatform::setInstance(std::make_shared<TessarynCoreLinux>());
-        HttpTransportSettings settings;
-        settings.deployment = DeploymentSettings{fake.origin(), QStringLiteral("127.0.0.1"), QString()};
-        settings.jsonConnectTimeout = std::chrono::seconds(10);
-        settings.headerConnectTimeout = std::chrono::seconds(10);
-        settings.proxyTestConnectTimeout = std::chrono::seconds(10);
-        settings.inactivityTimeout = std::chrono::milliseconds(3000);
-        testsupport::runTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
+        testsupport::setUpLoopbackTransport(fake.origin(), std::chrono::milliseconds(3000));
         useServer(fake.origin());
         nameThisDevice(QStringLiteral("laptop-a"));
         vaultListOrchestrator().resetForTests();

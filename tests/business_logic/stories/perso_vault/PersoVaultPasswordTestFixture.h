@@ -12,6 +12,7 @@
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
+#include "support/LoopbackHttpSettings.h"
 #include "support/FakePersoContactBackups.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 #include "support/FakePersonalServer.h"
@@ -38,13 +39,7 @@ class PasswordEngineTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        HttpTransportSettings settings;
-        settings.deployment = DeploymentSettings{fake.origin(), QStringLiteral("127.0.0.1"), QString()};
-        settings.jsonConnectTimeout = std::chrono::seconds(10);
-        settings.headerConnectTimeout = std::chrono::seconds(10);
-        settings.proxyTestConnectTimeout = std::chrono::seconds(10);
-        settings.inactivityTimeout = std::chrono::milliseconds(1500);
-        testsupport::runTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
+        testsupport::setUpLoopbackTransport(fake.origin(), std::chrono::milliseconds(3000));
         ServiceRegistry::instance().registerService<TessarynApi>(
             std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), fake.origin()));
         vaultId = fake.state().createVault(kPwTestCode);
