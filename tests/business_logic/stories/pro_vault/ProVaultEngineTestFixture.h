@@ -55,6 +55,9 @@ inline RawProVaultContent proContentOf(const std::vector<InternetAccountDTO>& ac
 
 class ProEngineTest : public proapitest::ProApiTest {
 protected:
+    // Members of the fixtures (key pairs) are made before SetUp runs.
+    static void SetUpTestSuite() { TessarynCryptographyV2::initSync(); }
+
     void SetUp() override {
         ProApiTest::SetUp();
         TessarynCoreLinux::registerWith();
