@@ -240,6 +240,16 @@ public:
     // _launchProVaultSynchro, then the state rebuilt (also when it failed, the
     // failure then raised).
     QCoro::Task<> launchProVaultSynchroThenRefreshState();
+    // The main vault, then every shared vault (one after the other, in id
+    // order), then the company's browser-setup preference; the state rebuilt
+    // in every case (the first failure raised after it). Takes syncLock.
+    QCoro::Task<> launchFullSynchro(bool onlyIfNeededAfterOfflineChanges = false, bool withShamirRefresh = false);
+    // One shared vault (it must be in sharedVaults): synchronised, its cache
+    // entry and recipient count refreshed. A shared vault the user lost access
+    // to is dropped from the map and the cache, and the call completes.
+    QCoro::Task<> _launchProSharedVaultSynchro(const SyncScope& outer, int64_t sharedVaultId);
+    // The same in a section of its own, then the state rebuilt (not on failure).
+    QCoro::Task<> launchSharedVaultSynchro(int64_t sharedVaultId);
     // Compares the content's public keys with the server's: a mismatch sets
     // sharingPublicKeyChanged / signingPublicKeyChanged and is reported; a
     // missing or failing server is ignored, other failures raised.

@@ -21,6 +21,7 @@
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
 #include <exception>
@@ -33,17 +34,6 @@ const QString kProSynchroContext = QStringLiteral("ProSynchro._launchProVaultSyn
 
 QString proSynchroCompactText(const Json& json) {
     return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-// The identifier a creation event of the main vault gives its element.
-std::optional<QString> proSynchroCreatedId(const TessarynEvent& event) {
-    if (const auto* e = event.getIf<InternetAccountCreationEvent>()) return e->elId;
-    if (const auto* e = event.getIf<SecureCodeCreationEvent>()) return e->elId;
-    if (const auto* e = event.getIf<FolderCreationEvent>()) return e->elId;
-    if (const auto* e = event.getIf<ConnectorAccountCreationEvent>()) return e->elId;
-    if (const auto* e = event.getIf<IbanCreationEvent>()) return e->elId;
-    if (const auto* e = event.getIf<CreditCardCreationEvent>()) return e->elId;
-    return std::nullopt;
 }
 
 enum class ProSynchroFailure { outdated, serverUnavailable, other };
@@ -295,7 +285,7 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         const std::size_t carried = eventQueue.size();
         for (std::size_t i = 0; i < carried; ++i) {
             const TessarynEvent& event = eventQueue[i];
-            if (const std::optional<QString> id = proSynchroCreatedId(event)) {
+            if (const std::optional<QString> id = proCreatedElementId(event)) {
                 ++created;
                 renaming.insert(*id, QString::number(base + created));
             }
@@ -310,6 +300,17 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         auto uploading = api->updateVaultData(answer.lastUpdatedAt, encrypted, stats);
         const QString newStamp = co_await std::move(uploading);
 
+        // Edits queued while the upload waited follow the renaming, their own
+        // creations taking the next identifiers (they stay queued).
+        for (std::size_t i = carried; i < eventQueue.size(); ++i) {
+            if (const std::optional<QString> id = proCreatedElementId(eventQueue[i])) {
+                ++created;
+                renaming.insert(*id, QString::number(base + created));
+            }
+            eventQueue[i] = proRenamedEvent(eventQueue[i], renaming);
+            serverContent.applyEventOrSkip(eventQueue[i]);
+        }
+        serverContent.lastElementIndex = base + created;
         lastUpdatedAt = newStamp;
         m_rawProVaultContent = std::move(serverContent);
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
