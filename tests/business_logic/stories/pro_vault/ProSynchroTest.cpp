@@ -293,3 +293,50 @@ TEST_F(ProSynchroTest, PublicKeyCheckIgnoresAMissingOrFailingServer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProSynchroTest, EditsQueuedDuringAReplayUploadFollowTheRenaming) {
+    RawProVaultContent server = engine->rawProVaultContent();
+    server.internetAccountList.clear();
+    server.lastElementIndex = 40;
+    serverHoldsNewer(server);
+    engine->eventQueue = {proSynchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
+    int uploads = 0;
+    pro->handle(QStringLiteral("update-vault-data"), pro->withFullSession([&](const Json& body, testsupport::FakeProServerState& s) {
+        ++uploads;
+        if (QString::fromStdString(body.at("lastUpdatedAt").get<std::string>()) != s.lastUpdatedAt) {
+            return FakeReply::json(200, Json{{"error", "outdated"}});
+        }
+        // An edit of A and a new element C made while the replay is on its way.
+        if (uploads == 2) {
+            engine->eventQueue.push_back(proSynchroRenaming(QStringLiteral("2"), QStringLiteral("A late")));
+            engine->eventQueue.push_back(proSynchroCreation(QStringLiteral("3"), QStringLiteral("C")));
+        }
+        s.encryptedData = QString::fromStdString(body.at("newEncryptedData").get<std::string>());
+        s.lastUpdatedAt = QStringLiteral("2024-07-07T07:07:0%1.000Z").arg(uploads);
+        return FakeReply::json(200, Json{{"lastUpdatedAt", s.lastUpdatedAt.toStdString()}});
+    }));
+
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro(ProSynchroOptions{false, false, false, true})));
+    EXPECT_EQ(uploads, 2);
+    ASSERT_EQ(engine->eventQueue.size(), 2u);
+    const auto* renamed = engine->eventQueue[0].getIf<InternetAccountNameEditionEvent>();
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->elId, QStringLiteral("41"));
+    const auto* created = engine->eventQueue[1].getIf<InternetAccountCreationEvent>();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->elId, QStringLiteral("42"));
+    EXPECT_EQ(engine->rawProVaultContent().lastElementIndex, 42);
+
+    // The next attempt sends them as they are: no duplicate.
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro(ProSynchroOptions{false, false, false, true})));
+    const RawProVaultContent stored = storedContent();
+    EXPECT_EQ(stored.internetAccountList.size(), 2u);
+    ASSERT_NE(proSynchroAccount(stored, QStringLiteral("41")), nullptr);
+    EXPECT_EQ(proSynchroAccount(stored, QStringLiteral("41"))->name, QStringLiteral("A late"));
+    EXPECT_NE(proSynchroAccount(stored, QStringLiteral("42")), nullptr);
+    EXPECT_TRUE(engine->eventQueue.empty());
+}
+
+}  // namespace
