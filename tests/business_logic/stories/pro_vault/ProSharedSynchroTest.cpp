@@ -7,6 +7,7 @@
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
+#include "business_logic/stories/pro_vault/ProSynchroTestEvents.h"
 #include "support/FakeProSharedVaults.h"
 
 using namespace proenginetest;
@@ -15,19 +16,6 @@ using testsupport::FakeReply;
 namespace {
 
 constexpr int64_t kSharedId = 12;
-
-DateTimeValue proSharedSynchroDate() { return *DateTimeValue::fromLocalFields(2024, 6, 1, 10, 0); }
-
-TessarynEvent proSharedCreation(const QString& id, const QString& name) {
-    InternetAccountCreationEvent event;
-    event.elId = id;
-    event.name = name;
-    event.login = QStringLiteral("me");
-    event.pwd = QStringLiteral("pw-") + id;
-    event.parentID = QStringLiteral("0_0");
-    event.date = proSharedSynchroDate();
-    return event;
-}
 
 const InternetAccountDTO* proSharedAccount(const RawProSharedVaultContent& content, const QString& id) {
     for (const InternetAccountDTO& account : content.internetAccountList) {
@@ -128,10 +116,10 @@ TEST_F(ProSharedSynchroTest, ChangedStampReplaysPendingEditsAfterTheServerCounte
     server.lastElementID = 7;
     server.internetAccountList = {proAccount(QStringLiteral("7"), QStringLiteral("p7"))};
     serverHolds(server, QStringLiteral("stamp-2"), QStringLiteral("Team"), QStringLiteral("owner"));
-    shared().pendingEvents = {proSharedCreation(QStringLiteral("5"), QStringLiteral("A")),
+    shared().pendingEvents = {synchroCreation(QStringLiteral("5"), QStringLiteral("A")),
                               InternetAccountNameEditionEvent{QStringLiteral("5"), QStringLiteral("A edited"),
-                                                              proSharedSynchroDate()},
-                              proSharedCreation(QStringLiteral("6"), QStringLiteral("B"))};
+                                                              synchroTestDate()},
+                              synchroCreation(QStringLiteral("6"), QStringLiteral("B"))};
 
     wait(synchroniseAlone());
 
@@ -156,7 +144,7 @@ TEST_F(ProSharedSynchroTest, ChangedStampReplaysPendingEditsAfterTheServerCounte
 }
 
 TEST_F(ProSharedSynchroTest, UnchangedStampUploadsPendingEditsWithItsOwnStamp) {
-    shared().pendingEvents = {proSharedCreation(QStringLiteral("5"), QStringLiteral("A"))};
+    shared().pendingEvents = {synchroCreation(QStringLiteral("5"), QStringLiteral("A"))};
     wait(synchroniseAlone());
     const std::vector<Json> uploads = pro->bodiesOf(QStringLiteral("update-shared-vault-data"));
     ASSERT_EQ(uploads.size(), 1u);
@@ -166,7 +154,7 @@ TEST_F(ProSharedSynchroTest, UnchangedStampUploadsPendingEditsWithItsOwnStamp) {
 }
 
 TEST_F(ProSharedSynchroTest, OutdatedKeepsTheQueueAndTheStamp) {
-    shared().pendingEvents = {proSharedCreation(QStringLiteral("5"), QStringLiteral("A"))};
+    shared().pendingEvents = {synchroCreation(QStringLiteral("5"), QStringLiteral("A"))};
     pro->reply(QStringLiteral("update-shared-vault-data"), FakeReply::json(200, Json{{"error", "outdated"}}));
     EXPECT_EQ(proapitest::outcomeOf(synchroniseAlone()), "OutdatedDataException");
     EXPECT_EQ(shared().pendingEvents.size(), 1u);
@@ -177,7 +165,7 @@ TEST_F(ProSharedSynchroTest, AFailedUploadAfterAReplayNeverDuplicatesOnTheNextTr
     RawProSharedVaultContent server;
     server.lastElementID = 7;
     serverHolds(server, QStringLiteral("stamp-2"), QStringLiteral("Team"), QStringLiteral("owner"));
-    shared().pendingEvents = {proSharedCreation(QStringLiteral("5"), QStringLiteral("A"))};
+    shared().pendingEvents = {synchroCreation(QStringLiteral("5"), QStringLiteral("A"))};
     pro->replySequence(QStringLiteral("update-shared-vault-data"), {FakeReply::json(500, Json::object())});
     EXPECT_NE(proapitest::outcomeOf(synchroniseAlone()), "ok");
     EXPECT_EQ(shared().lastUpdatedAt, QStringLiteral("stamp-1"));
@@ -209,7 +197,7 @@ TEST_F(ProSharedSynchroTest, ALostAccessDropsTheSharedVaultAndTheFullSynchroSucc
 }
 
 TEST_F(ProSharedSynchroTest, FullSynchroRunsMainThenSharedThenPreferenceAndRebuilds) {
-    shared().pendingEvents = {proSharedCreation(QStringLiteral("5"), QStringLiteral("A"))};
+    shared().pendingEvents = {synchroCreation(QStringLiteral("5"), QStringLiteral("A"))};
     const int before = bridgeCalls();
     wait(engine->launchFullSynchro());
     EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 1u);

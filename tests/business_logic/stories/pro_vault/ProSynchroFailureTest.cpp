@@ -8,6 +8,7 @@
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 
+#include "business_logic/stories/pro_vault/ProSynchroTestEvents.h"
 #include "support/FakePersonalServer.h"
 #include "support/FakeProConfigRoutes.h"
 
@@ -15,17 +16,6 @@ using namespace proenginetest;
 using testsupport::FakeReply;
 
 namespace {
-
-TessarynEvent proSynchroFailureCreation(const QString& id) {
-    InternetAccountCreationEvent event;
-    event.elId = id;
-    event.name = QStringLiteral("Account ") + id;
-    event.login = QStringLiteral("me");
-    event.pwd = QStringLiteral("pw-") + id;
-    event.parentID = QStringLiteral("0_0");
-    event.date = *DateTimeValue::fromLocalFields(2024, 6, 1, 10, 0);
-    return event;
-}
 
 class ProSynchroFailureTest : public ProEngineTest {
 protected:
@@ -42,7 +32,7 @@ protected:
         pro->state().signingPublicKey = engine->rawProVaultContent().signingKeyPair->publicKey;
         wait(ProVaultOfflineCache::updateFullOfflineCache(true, true, QStringLiteral("cached-stamp"),
                                                           QStringLiteral("cached-blob"), {}, kVaultIndex));
-        engine->eventQueue = {proSynchroFailureCreation(QStringLiteral("1"))};
+        engine->eventQueue = {synchroCreation(QStringLiteral("1"), QStringLiteral("Account 1"))};
     }
 
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 
+#include "business_logic/stories/pro_vault/ProSynchroTestEvents.h"
 #include "support/RawSodiumFormats.h"
 
 using namespace proenginetest;
@@ -15,23 +16,6 @@ using testsupport::FakeReply;
 using testsupport::rawsodium::rawOpen;
 
 namespace {
-
-DateTimeValue proSynchroTestDate() { return *DateTimeValue::fromLocalFields(2024, 6, 1, 10, 0); }
-
-TessarynEvent proSynchroCreation(const QString& id, const QString& name) {
-    InternetAccountCreationEvent event;
-    event.elId = id;
-    event.name = name;
-    event.login = QStringLiteral("me");
-    event.pwd = QStringLiteral("pw-") + id;
-    event.parentID = QStringLiteral("0_0");
-    event.date = proSynchroTestDate();
-    return event;
-}
-
-TessarynEvent proSynchroRenaming(const QString& id, const QString& name) {
-    return InternetAccountNameEditionEvent{id, name, proSynchroTestDate()};
-}
 
 const InternetAccountDTO* proSynchroAccount(const RawProVaultContent& content, const QString& id) {
     for (const InternetAccountDTO& account : content.internetAccountList) {
@@ -98,7 +82,7 @@ protected:
 TEST_F(ProSynchroTest, UploadsTheQueueAndEmptiesIt) {
     wait(ProVaultOfflineCache::updateFullOfflineCache(true, true, QStringLiteral("old"), QStringLiteral("old-blob"),
                                                       {}, kVaultIndex));
-    engine->eventQueue.push_back(proSynchroCreation(QStringLiteral("2"), QStringLiteral("Bank")));
+    engine->eventQueue.push_back(synchroCreation(QStringLiteral("2"), QStringLiteral("Bank")));
     engine->rawProVaultContent().lastElementIndex = 2;
 
     EXPECT_TRUE(wait(engine->_launchProVaultSynchro()));
@@ -147,7 +131,7 @@ TEST_F(ProSynchroTest, WithoutPostSynchroSkipsThePostSteps) {
 }
 
 TEST_F(ProSynchroTest, WithoutMasterPasswordTheAttemptIsSkippedAndLogged) {
-    engine->eventQueue.push_back(proSynchroCreation(QStringLiteral("2"), QStringLiteral("Bank")));
+    engine->eventQueue.push_back(synchroCreation(QStringLiteral("2"), QStringLiteral("Bank")));
     wait(engine->proApi()->disconnect());
     ASSERT_FALSE(engine->proApi()->hasMasterPassword());
     ProSynchroOptions options;
@@ -167,9 +151,9 @@ TEST_F(ProSynchroTest, OutdatedReplaysTheQueueOverTheServerContent) {
     const QString serverStamp = pro->state().lastUpdatedAt;
 
     // Local ids 2 and 3: the server already gave out up to 40.
-    engine->eventQueue = {proSynchroCreation(QStringLiteral("2"), QStringLiteral("A")),
-                          proSynchroRenaming(QStringLiteral("2"), QStringLiteral("A edited")),
-                          proSynchroCreation(QStringLiteral("3"), QStringLiteral("B"))};
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("A")),
+                          synchroRenaming(QStringLiteral("2"), QStringLiteral("A edited")),
+                          synchroCreation(QStringLiteral("3"), QStringLiteral("B"))};
     engine->rawProVaultContent().lastElementIndex = 3;
 
     EXPECT_TRUE(wait(engine->_launchProVaultSynchro()));
@@ -200,7 +184,7 @@ TEST_F(ProSynchroTest, OutdatedTwiceRaisesAndKeepsStampAndQueue) {
     server.lastElementIndex = 40;
     serverHoldsNewer(server);
     const QString localStamp = *engine->lastUpdatedAt;
-    engine->eventQueue = {proSynchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
     pro->replySequence(QStringLiteral("update-vault-data"),
                        {FakeReply::json(200, Json{{"error", "outdated"}}), FakeReply::json(200, Json{{"error", "outdated"}})});
 
@@ -252,7 +236,7 @@ TEST_F(ProSynchroTest, OutdatedWithADataBlobThatDoesNotOpenRaisesWrongPassword) 
     pro->state().encryptedData = wait(TessarynCryptographyV2::encryptWithPassword(
         QStringLiteral("{}"), QStringLiteral("another password"), true));
     pro->state().lastUpdatedAt = QStringLiteral("newer");
-    engine->eventQueue = {proSynchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
     const QString localStamp = *engine->lastUpdatedAt;
 
     EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro()), "WrongMasterPasswordException");
@@ -261,7 +245,7 @@ TEST_F(ProSynchroTest, OutdatedWithADataBlobThatDoesNotOpenRaisesWrongPassword) 
 }
 
 TEST_F(ProSynchroTest, ThenRefreshStateRebuildsAlsoOnFailure) {
-    engine->eventQueue = {proSynchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
     pro->reply(QStringLiteral("update-vault-data"), FakeReply::json(200, Json{{"unexpected", true}}));
     const int before = bridgeCalls();
     EXPECT_EQ(proapitest::outcomeOf(engine->launchProVaultSynchroThenRefreshState()), "UnexpectedApiResult");
@@ -301,7 +285,7 @@ TEST_F(ProSynchroTest, EditsQueuedDuringAReplayUploadFollowTheRenaming) {
     server.internetAccountList.clear();
     server.lastElementIndex = 40;
     serverHoldsNewer(server);
-    engine->eventQueue = {proSynchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
     int uploads = 0;
     pro->handle(QStringLiteral("update-vault-data"), pro->withFullSession([&](const Json& body, testsupport::FakeProServerState& s) {
         ++uploads;
@@ -310,8 +294,8 @@ TEST_F(ProSynchroTest, EditsQueuedDuringAReplayUploadFollowTheRenaming) {
         }
         // An edit of A and a new element C made while the replay is on its way.
         if (uploads == 2) {
-            engine->eventQueue.push_back(proSynchroRenaming(QStringLiteral("2"), QStringLiteral("A late")));
-            engine->eventQueue.push_back(proSynchroCreation(QStringLiteral("3"), QStringLiteral("C")));
+            engine->eventQueue.push_back(synchroRenaming(QStringLiteral("2"), QStringLiteral("A late")));
+            engine->eventQueue.push_back(synchroCreation(QStringLiteral("3"), QStringLiteral("C")));
         }
         s.encryptedData = QString::fromStdString(body.at("newEncryptedData").get<std::string>());
         s.lastUpdatedAt = QStringLiteral("2024-07-07T07:07:0%1.000Z").arg(uploads);
