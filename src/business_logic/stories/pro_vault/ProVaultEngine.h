@@ -62,6 +62,18 @@ struct BiometryAuthCancelled {
     bool operator==(const BiometryAuthCancelled&) const = default;
 };
 
+// The flags of a synchronisation of a Pro vault's main content.
+struct ProSynchroOptions {
+    // Nothing is sent when the queue is empty (the post steps still run).
+    bool onlyIfNeededAfterOfflineChanges = false;
+    // A server failure is raised instead of asking whether the server moved.
+    bool preventConfigUpdate = false;
+    // The detached Shamir backup rechecks its configuration.
+    bool withShamirRefresh = false;
+    // Skips the public-key check, the Shamir refetches and the Shamir backup.
+    bool withoutPostSynchro = false;
+};
+
 class ProVaultEngine final : public ProVaultOrchestrator, public std::enable_shared_from_this<ProVaultEngine> {
 public:
     // The Pro shared vaults of the unlocked vault, by server number.
@@ -214,9 +226,49 @@ public:
     // key of the content, in list order (an empty list when there is none).
     QCoro::Task<> registerPasswordBackups();
 
+    // ---- synchronisation of the main vault (methods/ProSynchroMethods.cpp) ----
+
+    // Brings the server's copy of the main vault in step with the content and
+    // the queue: applies the queue, uploads the content under the master
+    // password, and on "outdated" replays the queue over the server's content
+    // (or adopts it when there is nothing to replay). An unreachable server that
+    // has not moved gives the attempt up quietly (queue kept, cache untouched,
+    // result false). Takes syncLock; the scoped form nests in the caller's
+    // section. True when the server holds the content (nothing left to send).
+    QCoro::Task<bool> _launchProVaultSynchro(ProSynchroOptions options = {});
+    QCoro::Task<bool> _launchProVaultSynchro(const SyncScope& outer, ProSynchroOptions options = {});
+    // _launchProVaultSynchro, then the state rebuilt (also when it failed, the
+    // failure then raised).
+    QCoro::Task<> launchProVaultSynchroThenRefreshState();
+    // The main vault, then every shared vault (one after the other, in id
+    // order), then the company's browser-setup preference; the state rebuilt
+    // in every case (the first failure raised after it). Takes syncLock.
+    QCoro::Task<> launchFullSynchro(bool onlyIfNeededAfterOfflineChanges = false, bool withShamirRefresh = false);
+    // One shared vault (it must be in sharedVaults): synchronised, its cache
+    // entry and recipient count refreshed. A shared vault the user lost access
+    // to is dropped from the map and the cache, and the call completes.
+    QCoro::Task<> _launchProSharedVaultSynchro(const SyncScope& outer, int64_t sharedVaultId);
+    // The same in a section of its own, then the state rebuilt (not on failure).
+    QCoro::Task<> launchSharedVaultSynchro(int64_t sharedVaultId);
+    // Compares the content's public keys with the server's: a mismatch sets
+    // sharingPublicKeyChanged / signingPublicKeyChanged and is reported; a
+    // missing or failing server is ignored, other failures raised.
+    QCoro::Task<> _checkPublicKeys();
+
 private:
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
+    // How the steps inside syncLock ended.
+    enum class ProSynchroOutcome { inStep, skippedWithoutPassword, serverUnreachable };
+    QCoro::Task<ProSynchroOutcome> runProSynchroSteps(const SyncScope& scope, ProSynchroOptions options);
+    // The steps inside the scope, then the post steps unless skipped.
+    QCoro::Task<bool> runProSynchro(const SyncScope& scope, ProSynchroOptions options);
+    // The "outdated" answer's handling, inside syncLock.
+    QCoro::Task<> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair);
+    // The steps after the lock (public keys, Shamir refetches, detached backup).
+    QCoro::Task<> runProPostSynchro(ProSynchroOptions options);
+    // The statistics of a content (the one uploaded).
+    VaultStats statsOf(const RawProVaultContent& content) const;
     // The state of each shared vault, in map order.
     std::vector<ProSharedVaultState> sharedVaultStates() const;
     // The shared vault of an element of a shared vault, or null.

@@ -15,6 +15,8 @@
 #include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
 
+#include <QCoroTask>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +24,8 @@
 #include <vector>
 
 struct Base64KeyPair;
+class SyncScope;
+class TessarynProApi;
 
 class ProSharedVaultOrchestrator {
 public:
@@ -45,6 +49,19 @@ public:
 
     // The decoded secret key (32 bytes).
     QByteArrayView secretKeyBytes() const { return m_key.view(); }
+
+    // ---- synchronisation (ProSharedVaultSynchro.cpp) ----
+
+    // Inside a nested section of the caller's syncLock scope: applies the
+    // pending edits, fetches the server's copy, adopts it when its stamp
+    // changed (the pending edits replayed over it, creations renumbered after
+    // its counter), and uploads when edits are pending, with the statistics and
+    // the public details of the content uploaded. A replay works on a copy that
+    // replaces the content, name, level and stamp only once the server took it;
+    // the upload's edits then leave the head of pendingEvents, and edits added
+    // meanwhile follow the renaming. Every failure is raised, nothing reported.
+    QCoro::Task<> synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi, const SyncScope& outer,
+                                         QHash<QString, int64_t> passwordOccurrences);
 
     // Counts and stamp only.
     QString toString() const;

@@ -1,0 +1,15 @@
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+
+ProSynchroHooks::EngineHook ProSynchroHooks::refetchShamirRecoveriesToApprove;
+ProSynchroHooks::EngineHook ProSynchroHooks::refetchShamirConfigChangesToApprove;
+ProSynchroHooks::EngineHook ProSynchroHooks::getProVaultBrowserSetupPreferences;
+std::function<QCoro::Task<>()> ProSynchroHooks::onProVaultRevokedUIEffect;
+std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool, bool)> ProSynchroHooks::setupShamirBackupSilently;
+
+void ProSynchroHooks::reset() {
+    refetchShamirRecoveriesToApprove = nullptr;
+    refetchShamirConfigChangesToApprove = nullptr;
+    getProVaultBrowserSetupPreferences = nullptr;
+    onProVaultRevokedUIEffect = nullptr;
+    setupShamirBackupSilently = nullptr;
+}

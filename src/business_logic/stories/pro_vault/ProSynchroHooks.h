@@ -1,0 +1,30 @@
+#pragma once
+
+// The work of a Pro vault synchronisation that other features provide: the
+// start-up code sets each hook once; an unset hook does nothing. UI thread only.
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class ProVaultEngine;
+
+struct ProSynchroHooks {
+    using EngineHook = std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>)>;
+
+    // After the public-key check of a synchronisation, in this order.
+    static EngineHook refetchShamirRecoveriesToApprove;
+    static EngineHook refetchShamirConfigChangesToApprove;
+    // The company's browser-setup preference, at the end of a full synchronisation.
+    static EngineHook getProVaultBrowserSetupPreferences;
+    // The screen effect of a revoked device, awaited before the vault is deleted.
+    static std::function<QCoro::Task<>()> onProVaultRevokedUIEffect;
+    // The Shamir backup, started detached after a synchronisation.
+    static std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool forceSharesUpdate,
+                                       bool forceConfigRecheck)>
+        setupShamirBackupSilently;
+
+    // Every hook unset (tests).
+    static void reset();
+};

@@ -1,0 +1,398 @@
+// The synchronisation of a Pro vault's main content with its server: the queue
+// applied, the content uploaded under the master password, the "outdated"
+// answer settled by replaying the queue over the server's content (or adopting
+// that content when there is nothing to replay), then the post steps (public
+// keys, Shamir refetches, the detached Shamir backup).
+
+#include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
+#include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
+#include "business_logic/business_state/exceptions/ShamirExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
+#include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/FireAndForget.h"
+#include "business_logic/services/foundation/LateInitializationError.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+#include "business_logic/stories/pro_vault/ProVaultConfigRefresh.h"
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
+#include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
+#include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace {
+
+const QString kProSynchroContext = QStringLiteral("ProSynchro._launchProVaultSynchro");
+
+QString proSynchroCompactText(const Json& json) {
+    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+enum class ProSynchroFailure { outdated, serverUnavailable, other };
+
+// A request that got no HTTP answer (refused, name or proxy failure, connect or
+// inactivity time-out), or a server error answer. TLS and certificate failures
+// are not: they surface as they are.
+ProSynchroFailure proSynchroClassify(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OutdatedDataException&) {
+        return ProSynchroFailure::outdated;
+    } catch (const ServerInternalErrorException&) {
+        return ProSynchroFailure::serverUnavailable;
+    } catch (const HttpTransportError& error) {
+        switch (error.kind()) {
+            case HttpTransportError::Kind::serverUnreachable:
+            case HttpTransportError::Kind::connectTimeout:
+            case HttpTransportError::Kind::inactivityTimeout:
+                return ProSynchroFailure::serverUnavailable;
+            default:
+                return ProSynchroFailure::other;
+        }
+    } catch (...) {
+        return ProSynchroFailure::other;
+    }
+}
+
+enum class ProRevocation { none, byAdmin, device };
+
+ProRevocation proSynchroRevocationOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RevokedByAdminException&) {
+        return ProRevocation::byAdmin;
+    } catch (const ProDeviceRevokedException&) {
+        return ProRevocation::device;
+    } catch (...) {
+        return ProRevocation::none;
+    }
+}
+
+}  // namespace
+
+// ---- entry points ------------------------------------------------------------------
+
+QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(ProSynchroOptions options) {
+    const auto self = shared_from_this();
+    ProSynchroOutcome outcome = ProSynchroOutcome::inStep;
+    {
+        SyncScope scope = co_await syncLock().acquire();
+        auto running = runProSynchroSteps(scope, options);
+        outcome = co_await std::move(running);
+    }
+    // The post steps run after the lock is released.
+    if (!options.withoutPostSynchro && outcome != ProSynchroOutcome::serverUnreachable) {
+        auto posting = runProPostSynchro(options);
+        co_await std::move(posting);
+    }
+    co_return outcome == ProSynchroOutcome::inStep;
+}
+
+QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(const SyncScope& outer, ProSynchroOptions options) {
+    const auto self = shared_from_this();
+    auto running = runProSynchro(outer, options);
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<bool> ProVaultEngine::runProSynchro(const SyncScope& outer, ProSynchroOptions options) {
+    const auto self = shared_from_this();
+    ProSynchroOutcome outcome = ProSynchroOutcome::inStep;
+    {
+        SyncScope scope = co_await outer.nested();
+        auto running = runProSynchroSteps(scope, options);
+        outcome = co_await std::move(running);
+    }
+    // An unreachable server would fail the public-key check too: the attempt
+    // is given up quietly as a whole.
+    if (!options.withoutPostSynchro && outcome != ProSynchroOutcome::serverUnreachable) {
+        auto posting = runProPostSynchro(options);
+        co_await std::move(posting);
+    }
+    co_return outcome == ProSynchroOutcome::inStep;
+}
+
+QCoro::Task<> ProVaultEngine::launchProVaultSynchroThenRefreshState() {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await syncLock().acquire();
+    std::exception_ptr failure;
+    try {
+        auto running = _launchProVaultSynchro(scope);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (hasRawProVaultContent()) rebuildFullState();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// ---- inside the lock ---------------------------------------------------------------------
+
+VaultStats ProVaultEngine::statsOf(const RawProVaultContent& content) const {
+    return computeVaultStats(content.internetAccountList, static_cast<int64_t>(content.secureCodeList.size()),
+                             passwordOccurenceMap, QStringLiteral("pro-") + QString::number(m_description.index()));
+}
+
+QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroSteps(const SyncScope& scope, ProSynchroOptions options) {
+    const auto self = shared_from_this();
+    scope.requireHeld(syncLock());
+    if (options.onlyIfNeededAfterOfflineChanges && eventQueue.empty()) co_return ProSynchroOutcome::inStep;
+
+    // Applying the queue again after a failed attempt leaves the content as it was.
+    const std::size_t carried = eventQueue.size();
+    {
+        RawProVaultContent& content = rawProVaultContent();
+        for (std::size_t i = 0; i < carried; ++i) content.applyEventOrSkip(eventQueue[i]);
+        if (!content.signingKeyPair) content.signingKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
+    }
+    const std::optional<Base64KeyPair> localSigningKeyPair = rawProVaultContent().signingKeyPair;
+    QString clearText = proSynchroCompactText(rawProVaultContent().toJson());
+    const VaultStats stats = statsOf(rawProVaultContent());
+
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    if (!api->hasMasterPassword()) {
+        addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: masterPassword is null, skipping synchro"));
+        co_return ProSynchroOutcome::skippedWithoutPassword;
+    }
+    if (!lastUpdatedAt) throw LateInitializationError::notInitialized("lastUpdatedAt");
+    const QString stamp = *lastUpdatedAt;
+
+    std::exception_ptr failure;
+    QString encrypted;
+    QString newStamp;
+    try {
+        auto encrypting = TessarynCryptographyV2::encryptWithPassword(
+            std::move(clearText), QString::fromUtf8(api->masterPassword()->view()), true);
+        encrypted = co_await std::move(encrypting);
+        auto uploading = api->updateVaultData(stamp, encrypted, stats);
+        newStamp = co_await std::move(uploading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!failure) {
+        lastUpdatedAt = newStamp;
+        // Edits queued while the upload waited stay for the next attempt.
+        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
+        auto caching = ProVaultOfflineCache::updateProVaultOfflineCache(allowedOffline(), newStamp, encrypted,
+                                                                        m_description.index());
+        co_await std::move(caching);
+        co_return ProSynchroOutcome::inStep;
+    }
+
+    switch (proSynchroClassify(failure)) {
+        case ProSynchroFailure::outdated: {
+            auto settling = runProOutdatedPath(scope, localSigningKeyPair);
+            co_await std::move(settling);
+            co_return ProSynchroOutcome::inStep;
+        }
+        case ProSynchroFailure::serverUnavailable: {
+            if (options.preventConfigUpdate) std::rethrow_exception(failure);
+            // Raises the check's own failure (no network at all).
+            auto checking = ProVaultConfigRefresh::checkBankRedirection(self);
+            const bool moved = co_await std::move(checking);
+            if (moved) {
+                ProSynchroOptions rerun;
+                rerun.preventConfigUpdate = true;
+                rerun.withShamirRefresh = true;
+                rerun.withoutPostSynchro = true;
+                auto rerunning = runProSynchro(scope, rerun);
+                const bool rerunInStep = co_await std::move(rerunning);
+                co_return rerunInStep ? ProSynchroOutcome::inStep : ProSynchroOutcome::serverUnreachable;
+            }
+            addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: server unreachable, %1 edits waiting")
+                       .arg(eventQueue.size()));
+            co_return ProSynchroOutcome::serverUnreachable;
+        }
+        case ProSynchroFailure::other:
+            break;
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
+                                                 std::optional<Base64KeyPair> localSigningKeyPair) {
+    const auto self = shared_from_this();
+    scope.requireHeld(syncLock());
+    const int64_t vaultIndex = m_description.index();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+
+    ProDataResponse answer;
+    std::exception_ptr fetchFailure;
+    try {
+        auto fetching = api->getVaultData();
+        answer = co_await std::move(fetching);
+    } catch (...) {
+        fetchFailure = std::current_exception();
+    }
+    if (fetchFailure) {
+        switch (proSynchroRevocationOf(fetchFailure)) {
+            case ProRevocation::byAdmin: {
+                auto removing = ProVaultOfflineCache::removeOfflineCache(vaultIndex);
+                co_await std::move(removing);
+                break;
+            }
+            case ProRevocation::device: {
+                if (ProSynchroHooks::onProVaultRevokedUIEffect) {
+                    auto showing = ProSynchroHooks::onProVaultRevokedUIEffect();
+                    co_await std::move(showing);
+                }
+                auto deleting = subStoryDeleteProVaultFromVaultListAndLocalData(vaultIndex, scope);
+                co_await std::move(deleting);
+                break;
+            }
+            case ProRevocation::none:
+                break;
+        }
+        std::rethrow_exception(fetchFailure);
+    }
+
+    if (!api->hasMasterPassword()) throw WrongMasterPasswordException();
+    auto decrypting =
+        TessarynCryptographyV2::decryptWithPassword(answer.encryptedData, QString::fromUtf8(api->masterPassword()->view()));
+    const DecryptionResult opened = co_await std::move(decrypting);
+    if (!opened.isSuccess || !opened.decryptedText) throw WrongMasterPasswordException();
+
+    m_allowedOffline = answer.allowedOffline;
+    allowedToExport = answer.allowedToExport;
+
+    RawProVaultContent serverContent = [&] {
+        const QByteArray utf8 = opened.decryptedText->toUtf8();
+        return RawProVaultContent::fromJsonString(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    }();
+
+    const RawProVaultContent& local = rawProVaultContent();
+    const bool keepLocalKeys = (!serverContent.signingKeyPair && localSigningKeyPair) ||
+                               (!serverContent.shamirTrustedConfigFootprint && local.shamirTrustedConfigFootprint);
+
+    if (!eventQueue.empty() || keepLocalKeys) {
+        // Replay: the queue over a copy of the server's content, committed only
+        // once the server has taken it.
+        if (!serverContent.signingKeyPair) serverContent.signingKeyPair = localSigningKeyPair;
+        if (!serverContent.shamirTrustedConfigFootprint) {
+            serverContent.shamirTrustedConfigFootprint = local.shamirTrustedConfigFootprint;
+        }
+        const int64_t base = serverContent.lastElementIndex;
+        int64_t created = 0;
+        IdRemapping renaming;
+        const std::size_t carried = eventQueue.size();
+        for (std::size_t i = 0; i < carried; ++i) {
+            const TessarynEvent& event = eventQueue[i];
+            if (const std::optional<QString> id = proCreatedElementId(event)) {
+                ++created;
+                renaming.insert(*id, QString::number(base + created));
+            }
+            serverContent.applyEventOrSkip(event, renaming);
+        }
+        serverContent.lastElementIndex = base + created;
+
+        const VaultStats stats = statsOf(serverContent);
+        auto encrypting = TessarynCryptographyV2::encryptWithPassword(
+            proSynchroCompactText(serverContent.toJson()), QString::fromUtf8(api->masterPassword()->view()), true);
+        const QString encrypted = co_await std::move(encrypting);
+        auto uploading = api->updateVaultData(answer.lastUpdatedAt, encrypted, stats);
+        const QString newStamp = co_await std::move(uploading);
+
+        // Edits queued while the upload waited follow the renaming, their own
+        // creations taking the next identifiers (they stay queued).
+        for (std::size_t i = carried; i < eventQueue.size(); ++i) {
+            if (const std::optional<QString> id = proCreatedElementId(eventQueue[i])) {
+                ++created;
+                renaming.insert(*id, QString::number(base + created));
+            }
+            eventQueue[i] = proRenamedEvent(eventQueue[i], renaming);
+            serverContent.applyEventOrSkip(eventQueue[i]);
+        }
+        serverContent.lastElementIndex = base + created;
+        lastUpdatedAt = newStamp;
+        m_rawProVaultContent = std::move(serverContent);
+        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
+        auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, newStamp,
+                                                                    encrypted, answer.sharedVaults, vaultIndex);
+        co_await std::move(caching);
+    } else {
+        // Adopt: every shared vault opens before anything changes.
+        SharedVaultMap adopted;
+        for (const ProSharedVaultRemoteData& entry : answer.sharedVaults) {
+            adopted[entry.id] = ProSharedVaultOrchestrator::fromRemoteData(entry, serverContent.sharingKeyPair);
+        }
+        std::size_t dropped = 0;
+        for (const auto& [id, previous] : sharedVaults) {
+            const auto kept = adopted.find(id);
+            if (kept == adopted.end()) {
+                dropped += previous->pendingEvents.size();
+            } else {
+                kept->second->pendingEvents = previous->pendingEvents;
+            }
+        }
+        if (dropped != 0) {
+            addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: %1 unsent edits of removed shared vaults dropped")
+                       .arg(dropped));
+        }
+        lastUpdatedAt = answer.lastUpdatedAt;
+        sharedVaults = std::move(adopted);
+        m_rawProVaultContent = std::move(serverContent);
+        auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
+                                                                    answer.lastUpdatedAt, answer.encryptedData,
+                                                                    answer.sharedVaults, vaultIndex);
+        co_await std::move(caching);
+    }
+
+    auto applyingDelays =
+        subStoryApplyServerAutolockDelays(answer.defaultAutolockDelay, answer.maxAutolockDelay, vaultIndex);
+    co_await std::move(applyingDelays);
+}
+
+// ---- after the lock ----------------------------------------------------------------------
+
+QCoro::Task<> ProVaultEngine::runProPostSynchro(ProSynchroOptions options) {
+    const auto self = shared_from_this();
+    auto checking = _checkPublicKeys();
+    co_await std::move(checking);
+    if (ProSynchroHooks::refetchShamirRecoveriesToApprove) {
+        auto refetching = ProSynchroHooks::refetchShamirRecoveriesToApprove(self);
+        co_await std::move(refetching);
+    }
+    if (ProSynchroHooks::refetchShamirConfigChangesToApprove) {
+        auto refetching = ProSynchroHooks::refetchShamirConfigChangesToApprove(self);
+        co_await std::move(refetching);
+    }
+    // Outside the caller's section: it waits for syncLock like any new caller.
+    if (ProSynchroHooks::setupShamirBackupSilently) {
+        fireAndForget(ProSynchroHooks::setupShamirBackupSilently(self, false, options.withShamirRefresh),
+                      QStringLiteral("ProSynchro.setupShamirBackupSilently"));
+    }
+}
+
+QCoro::Task<> ProVaultEngine::_checkPublicKeys() {
+    const auto self = shared_from_this();
+    const RawProVaultContent& content = rawProVaultContent();
+    if (!content.signingKeyPair) throw LateInitializationError::notInitialized("signingKeyPair");
+    const QString sharingPublicKey = content.sharingKeyPair.publicKey;
+    const QString signingPublicKey = content.signingKeyPair->publicKey;
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    ProPublicKeysResponse matches;
+    try {
+        auto checking = api->checkMyPublicKeys(sharingPublicKey, signingPublicKey);
+        matches = co_await std::move(checking);
+    } catch (const ProServerNotFoundException&) {
+        co_return;
+    } catch (const ServerInternalErrorException&) {
+        co_return;
+    }
+    if (!matches.matchesSharingPublicKey) {
+        sharingPublicKeyChanged.setValue(true);
+        reportException(std::make_exception_ptr(SharingPublicKeyMismatchException()), QStringLiteral("_checkPublicKeys"));
+    }
+    if (!matches.matchesSigningPublicKey) {
+        signingPublicKeyChanged.setValue(true);
+        reportException(std::make_exception_ptr(SigningPublicKeyMismatchException()), QStringLiteral("_checkPublicKeys"));
+    }
+}
