@@ -122,6 +122,20 @@ TEST_F(SharedVaultMemberTest, InvitationSendsTheMessageTheStoredEventsThenTheAdd
     EXPECT_TRUE(onServer.members.contains(kMemberContactVault));
 }
 
+TEST_F(SharedVaultMemberTest, AVaultWhoseCreationIsOnlyQueuedGivesNoStoredEvents) {
+    auto engine = itemEngine();
+    const QString serverId = sharing.createSharedVault(vaultId);
+    const auto vault = PersoSharedVaultOrchestrator::create(1, vaultId, kSyncCode, kItemShared, serverId, kSharedKey,
+                                                            QStringLiteral("Team"), QStringLiteral("Me"), 3);
+    engine->sharedVaults.set(kItemShared, vault);
+    const QString relation = plantContact(*engine);
+    EXPECT_TRUE(runTask(engine->inviteConfirmedTrustedContactToShareVault(kItemShared, relation)));
+    ASSERT_EQ(sharing.sharedVault(serverId).invitations.size(), 1u);
+    EXPECT_TRUE(sharing.sharedVault(serverId).invitations[0].second.empty());
+    // The creation events and the addition went up with the synchronisation.
+    EXPECT_EQ(sharing.sharedVault(serverId).log.size(), 3u);
+}
+
 TEST_F(SharedVaultMemberTest, APendingContactIsNotInvited) {
     auto engine = itemEngine({}, std::vector<TessarynEvent>{});
     const QString relation = plantContact(*engine, false);
@@ -217,6 +231,19 @@ TEST_F(SharedVaultMemberTest, AReaderLeavesTheSharedVault) {
     runTask(engine->removeRecipientFromSharedVault(kItemShared, 2));
     EXPECT_EQ(sharing.sharedVault(sharedServerId).removedRecipients, (std::vector<QString>{vaultId}));
     EXPECT_EQ(sharedServerEvents(), (std::vector<TessarynEvent>{SharedVaultRecipientRemovalEvent{2}}));
+    EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{SharedVaultDropEvent{kItemShared}}));
+    EXPECT_EQ(engine->sharedVaults.find(kItemShared), nullptr);
+}
+
+TEST_F(SharedVaultMemberTest, LeavingBeforeTheOwnIndexIsKnownDropsTheSharedVaultLocally) {
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{}, 2);
+    // Only the other recipient is known: this user's index is not.
+    auto vault = std::make_shared<PersoSharedVaultOrchestrator>(1, kItemShared, sharedServerId, kSharedKey, vaultId,
+                                                                kSyncCode, 3);
+    vault->setContent(sharedContentOf({SharedVaultRecipientAdditionEvent{1, "someone-else", "Bob"}}));
+    engine->sharedVaults.set(kItemShared, vault);
+    runTask(engine->removeRecipientFromSharedVault(kItemShared, std::nullopt));
+    EXPECT_TRUE(sharing.sharedVault(sharedServerId).removedRecipients.empty());
     EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{SharedVaultDropEvent{kItemShared}}));
     EXPECT_EQ(engine->sharedVaults.find(kItemShared), nullptr);
 }
