@@ -169,6 +169,41 @@ void FakePersonalSharing::registerSharedVaultEventRoutes() {
                                shared.missingByDevice[{vaultId, device}] = std::move(*missing);
                                return FakeReply::status(200);
                            }));
+
+    // The contact's vault becomes a member; the events it was given are kept.
+    const QString invite = QStringLiteral("invite-contact-to-shared-vault");
+    m_fake.handle(invite,
+                  onShared(invite, false,
+                           [this, invite](const Json& body, const QString& vaultId, int64_t, FakeSharedVault& shared) {
+                               auto given = FakePersonalServer::indexedPayloads(body, "allVaultEvents", "eventIndex");
+                               if (!fakepro::hasText(body, "contactRelationshipId") || !given) {
+                                   return m_fake.badRequest(invite);
+                               }
+                               const auto found = relationships.find(stringOf(body, "contactRelationshipId"));
+                               if (found == relationships.end() || found->second.revoked) {
+                                   return fakeSharingError(403, "contact_relationship_revoked");
+                               }
+                               const FakeContactRelationship& relationship = found->second;
+                               if (!relationship.accepterVaultId) return fakeSharingError(403, "pending_invitation");
+                               const QString contact = relationship.inviterVaultId == vaultId
+                                                           ? *relationship.accepterVaultId
+                                                           : relationship.inviterVaultId;
+                               shared.members.insert(contact);
+                               shared.invitations.push_back({contact, std::move(*given)});
+                               return fakepro::ok();
+                           }));
+
+    // The removed vault's next call on the shared vault is refused.
+    const QString removeRecipient = QStringLiteral("remove-recipient-from-shared-vault");
+    m_fake.handle(removeRecipient,
+                  onShared(removeRecipient, false,
+                           [this, removeRecipient](const Json& body, const QString&, int64_t, FakeSharedVault& shared) {
+                               if (!fakepro::hasText(body, "recipientVaultId")) return m_fake.badRequest(removeRecipient);
+                               const QString recipient = stringOf(body, "recipientVaultId");
+                               shared.members.erase(recipient);
+                               shared.removedRecipients.push_back(recipient);
+                               return fakepro::ok();
+                           }));
 }
 
 void FakePersonalSharing::registerContactRoutes() {

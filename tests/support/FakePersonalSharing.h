@@ -17,7 +17,11 @@
 //   the device's report. A vault that is not a member gets 403
 //   {"error": "shared_vault_access_revoked"}; an unknown shared vault 404
 //   {"error": "shared_vault_missing_error"} on the fetch and
-//   "shared_vault_access_revoked" on the two others;
+//   "shared_vault_access_revoked" on the others;
+// - "invite-contact-to-shared-vault" makes the other side of an accepted
+//   relationship a member and keeps the events it was given;
+//   "remove-recipient-from-shared-vault" takes the member out (its next call
+//   gets "shared_vault_access_revoked");
 // - each trusted-contact relationship joins an inviting vault and, once
 //   accepted, an accepting one, with a mailbox per side:
 //   "send-message-to-trusted-contact" leaves a text in the other side's box,
@@ -53,6 +57,10 @@ struct FakeSharedVault {
     // What each member device last reported missing, by (vault id, device index).
     std::map<std::pair<QString, int64_t>, std::vector<int64_t>> missingByDevice;
     std::map<std::pair<QString, int64_t>, int64_t> lastEventIndexByDevice;
+    // "invite-contact-to-shared-vault": the invited vault and the (index, payload) pairs it was given.
+    std::vector<std::pair<QString, std::vector<std::pair<int64_t, QString>>>> invitations;
+    // "remove-recipient-from-shared-vault": the removed vault ids, in call order.
+    std::vector<QString> removedRecipients;
 
     int64_t nextIndex() const { return log.empty() ? 0 : log.rbegin()->first + 1; }
     std::vector<QString> payloads() const;

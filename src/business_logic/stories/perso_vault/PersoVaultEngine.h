@@ -222,6 +222,44 @@ public:
     // events they stand for; runs inside the full synchronisation's section.
     QCoro::Task<TrustedContactPull> _pullTrustedContactEvents(QString contactId);
 
+    // ---- shared vaults: creation, members, leaving (methods/SharedVaultMemberMethods.cpp)
+    //
+    // An element id names the shared vault before its first "/"; an unknown
+    // shared vault raises UnknownSharedVaultException before anything is
+    // queued or sent. Changes to members and owners need this user to be an
+    // owner (NotSharedVaultOwnerException), leaving does not.
+
+    // Registers the vault on the server if needed, spends an element id (the
+    // new shared vault's id), asks the server for a shared vault, draws its
+    // key, queues "createSharedVault", registers the new orchestrator and
+    // synchronises it; then, when withSyncAndStateRebuild, the device
+    // synchronisation and the rebuild (also after a failed synchronisation).
+    // A failed server call passes on before anything is queued.
+    QCoro::Task<QString> createSharedVault(std::optional<QString> name, QString myName,
+                                           bool withSyncAndStateRebuild = true);
+    // False (nothing changed) for a contact that has not confirmed; otherwise
+    // invites it, rebuilds and answers true. UnknownInvitedContactException for an unknown id.
+    QCoro::Task<bool> inviteConfirmedTrustedContactToShareVault(QString elementId, QString contactId);
+    // "giveSharedVaultOwnership" / "removeSharedVaultOwnership" {"idx"} queued
+    // in the shared vault and synchronised, then the device synchronisation
+    // and the rebuild (also after a failed synchronisation).
+    QCoro::Task<> addRecipientOwnershipOnSharedVault(QString elementId, int64_t recipientIndex);
+    QCoro::Task<> removeRecipientOwnershipOnSharedVault(QString elementId, int64_t recipientIndex);
+    // Removes that recipient; with this user's own index (or none while this
+    // user's index is still unknown) the vault also leaves the shared vault:
+    // "dropSharedVault" queued and the device synchronised. Then the rebuild.
+    QCoro::Task<> removeRecipientFromSharedVault(QString elementId, std::optional<int64_t> recipientIndex);
+    // Owners only: every recipient removed on the server, "dropSharedVault"
+    // queued, the shared vault unregistered and its file cleaned up, then the
+    // device synchronisation and the rebuild (also after a failed synchronisation).
+    QCoro::Task<> deleteSharedVaultForAllRecipients(QString elementId);
+
+private:
+    // The device synchronisation, then the rebuild (also after a failure, which passes on).
+    QCoro::Task<> syncDeviceThenRebuild();
+    QCoro::Task<> changeSharedVaultOwnership(QString elementId, TessarynEvent event);
+
+public:
     // ---- item events, password history, import and export ----------------
     // (methods/PersoItemEventMethods.cpp, methods/PersoImportExportMethods.cpp)
     //

@@ -116,6 +116,34 @@ public:
     static QCoro::Task<> onSharedVaultRevoked(int64_t vaultIndex, QString elId, QString syncID,
                                               QString syncAuthCode, int64_t currentDeviceIndex, QString serverId);
 
+    // ---- members (PersoSharedVaultRecipients.cpp) ----
+
+    // The highest recipient index plus one; EmptySharedVaultRecipientListException
+    // while the list is empty (a loaded shared vault always lists its creator).
+    int64_t _nextRecipientIndex() const;
+    // Adds the contact as the next recipient: the addition queued and the file
+    // written, the invitation {"serverSharedVaultID","sharedVaultSecret","T"}
+    // sent to the contact under its relationship key, the stored events
+    // (ascending, queued ones left out) given to the server with
+    // "invite-contact-to-shared-vault", then the shared vault synchronised.
+    // When the message or the invitation fails, the addition leaves the queue
+    // and the file is written again before the error passes on.
+    // NotSharedVaultOwnerException for a user who is not an owner.
+    QCoro::Task<> inviteTrustedContactToShareVaultWithSync(QString contactRelationshipId, QString contactServerId,
+                                                           QString contactName, QString contactSecretKey);
+    // Removes a recipient. Another one: owners only (NotSharedVaultOwnerException
+    // "You must be owner to remove a recipient."), the server told first, then
+    // the removal queued and synchronised. This user: the removal queued and
+    // synchronised, then the server told. An unknown index raises
+    // UnknownSharedVaultRecipientException before anything is queued or sent.
+    QCoro::Task<> removeRecipientWithSync(int64_t idx);
+    // Owners only ("You must be owner to revoke recipients from a vault."):
+    // the server removes every other recipient in list order, then this user.
+    // No event is queued.
+    QCoro::Task<> removeAllRecipients();
+    // NotSharedVaultOwnerException with that text unless this user owns the shared vault.
+    void requireOwner(const QString& message) const;
+
     // The content; LateInitializationError before it was loaded or created.
     const RawPersoSharedVaultContent& content() const;
     RawPersoSharedVaultContent& content();

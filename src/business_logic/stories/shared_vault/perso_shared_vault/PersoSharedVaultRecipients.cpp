@@ -1,0 +1,152 @@
+// The members of a personal shared vault: invitation of a trusted contact,
+// removal of one recipient or of all of them.
+
+#include "business_logic/business_state/exceptions/SharedVaultMemberExceptions.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/Json.h"
+#include "business_logic/services/foundation/LateInitializationError.h"
+#include "business_logic/services/Utf8.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+std::shared_ptr<TessarynApi> recipientsApi() {
+    auto api = ServiceRegistry::instance().get<TessarynApi>();
+    if (!api) throw LateInitializationError("TessarynApi");
+    return api;
+}
+
+// formatK002 of the text under a base64 32-byte key (the decoded key wiped).
+QString recipientsSealUnderBase64Key(const QString& text, const QString& base64Key) {
+    QByteArray key = safeBase64Decode(base64Key);
+    try {
+        QString sealed = TessarynCryptographyV2::encryptWithSecretKey(text, key);
+        sodium_memzero(key.data(), static_cast<std::size_t>(key.size()));
+        return sealed;
+    } catch (...) {
+        sodium_memzero(key.data(), static_cast<std::size_t>(key.size()));
+        throw;
+    }
+}
+
+}  // namespace
+
+int64_t PersoSharedVaultOrchestrator::_nextRecipientIndex() const {
+    const std::vector<PersoSharedVaultRecipient>& list = recipients();
+    if (list.empty()) throw EmptySharedVaultRecipientListException();
+    const auto highest = std::max_element(
+        list.begin(), list.end(),
+        [](const PersoSharedVaultRecipient& a, const PersoSharedVaultRecipient& b) { return a.idx < b.idx; });
+    return highest->idx + 1;
+}
+
+void PersoSharedVaultOrchestrator::requireOwner(const QString& message) const {
+    if (myAccessLevel() != OwnerAccess) throw NotSharedVaultOwnerException(message);
+}
+
+QCoro::Task<> PersoSharedVaultOrchestrator::inviteTrustedContactToShareVaultWithSync(QString contactRelationshipId,
+                                                                                      QString contactServerId,
+                                                                                      QString contactName,
+                                                                                      QString contactSecretKey) {
+    const auto self = shared_from_this();
+    requireOwner(QStringLiteral("You must be owner to change recipients."));
+    const std::shared_ptr<TessarynApi> api = recipientsApi();
+    const PersoVaultServerAccess access{syncID, syncAuthCode, currentDeviceIndex};
+
+    // Everything that can fail on bad input is built before the addition is queued.
+    Json message = Json::object();
+    message["serverSharedVaultID"] = serverId.toStdString();
+    message["sharedVaultSecret"] = secretKey.toStdString();
+    message["T"] = "sharedVault";
+    const QString sealedMessage = recipientsSealUnderBase64Key(QString::fromStdString(message.dump()), contactSecretKey);
+    std::vector<EncryptedEvent> storedEvents;
+    for (const auto& [index, event] : content().eventList) {
+        storedEvents.push_back(EncryptedEvent{
+            index, TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(event.toJsonSafe().dump()),
+                                                                m_key.view())});
+    }
+
+    const TessarynEvent addition = SharedVaultRecipientAdditionEvent{_nextRecipientIndex(), contactServerId,
+                                                                     contactName};
+    addEvent(addition);
+    _refreshVaultRecipientList();
+    auto writing = _persistSharedVault();
+    co_await std::move(writing);
+
+    std::exception_ptr failure;
+    try {
+        auto sending = api->sendMessageToTrustedContact(access, contactRelationshipId, sealedMessage);
+        co_await std::move(sending);
+        auto inviting = api->inviteContactToSharedVault(access, serverId, contactRelationshipId,
+                                                        std::move(storedEvents));
+        co_await std::move(inviting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // No half-added member: a second try gives the contact the same index.
+        std::vector<TessarynEvent>& queue = content().eventQueue;
+        const auto found = std::find(queue.rbegin(), queue.rend(), addition);
+        if (found != queue.rend()) queue.erase(std::next(found).base());
+        _refreshVaultRecipientList();
+        auto rewriting = _persistSharedVault();
+        co_await std::move(rewriting);
+        std::rethrow_exception(failure);
+    }
+
+    auto syncing = synchronizeSharedVault();
+    co_await std::move(syncing);
+}
+
+QCoro::Task<> PersoSharedVaultOrchestrator::removeRecipientWithSync(int64_t idx) {
+    const auto self = shared_from_this();
+    const std::vector<PersoSharedVaultRecipient>& list = recipients();
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [idx](const PersoSharedVaultRecipient& r) { return r.idx == idx; });
+    if (found == list.end()) throw UnknownSharedVaultRecipientException();
+    const QString recipientServerId = found->serverId;
+    const bool leaving = myRecipientIndex && *myRecipientIndex == idx;
+    if (!leaving) requireOwner(QStringLiteral("You must be owner to remove a recipient."));
+    const std::shared_ptr<TessarynApi> api = recipientsApi();
+    const PersoVaultServerAccess access{syncID, syncAuthCode, currentDeviceIndex};
+
+    if (!leaving) {
+        // The server first: a failure leaves no member shown as excluded while still served.
+        auto removing = api->removeRecipientFromSharedVault(access, serverId, recipientServerId);
+        co_await std::move(removing);
+    }
+    addEvent(SharedVaultRecipientRemovalEvent{idx});
+    auto syncing = synchronizeSharedVault();
+    co_await std::move(syncing);
+    if (leaving) {
+        auto removing = api->removeRecipientFromSharedVault(access, serverId, recipientServerId);
+        co_await std::move(removing);
+    }
+}
+
+QCoro::Task<> PersoSharedVaultOrchestrator::removeAllRecipients() {
+    const auto self = shared_from_this();
+    requireOwner(QStringLiteral("You must be owner to revoke recipients from a vault."));
+    const std::shared_ptr<TessarynApi> api = recipientsApi();
+    const PersoVaultServerAccess access{syncID, syncAuthCode, currentDeviceIndex};
+    // A copy: the list may be rebuilt while a request runs.
+    const std::vector<PersoSharedVaultRecipient> list = recipients();
+    for (const PersoSharedVaultRecipient& recipient : list) {
+        if (recipient.serverId == syncID) continue;
+        auto removing = api->removeRecipientFromSharedVault(access, serverId, recipient.serverId);
+        co_await std::move(removing);
+    }
+    for (const PersoSharedVaultRecipient& recipient : list) {
+        if (recipient.serverId != syncID) continue;
+        auto removing = api->removeRecipientFromSharedVault(access, serverId, recipient.serverId);
+        co_await std::move(removing);
+    }
+}
