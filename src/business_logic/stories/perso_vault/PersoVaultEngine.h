@@ -467,8 +467,6 @@ private:
     QCoro::Task<> unlockWith(QString password, QString context);
     QCoro::Task<> adoptMasterPassword(QString password, QString backupLine, TessarynEvent change);
     QCoro::Task<> recreateContactsDataBackups();
-    // formatK002 of the text under a base64 32-byte key (the decoded key wiped).
-    static QString sealUnderBase64Key(const QString& text, const QString& base64Key);
     // The vault credentials sent with the contacts' calls (MissingVaultSyncIdException without a sync id).
     PersoVaultServerAccess vaultServerAccess() const;
     // The registered personal server client (ProgrammingError when none is).

@@ -18,14 +18,6 @@
 
 #include <utility>
 
-namespace {
-
-QString proEngineCompactText(const Json& json) {
-    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-}  // namespace
-
 ProVaultEngine::ProVaultEngine(ProVaultPublicDescription description)
     : m_description(std::move(description)), m_proApi(std::make_shared<TessarynProApi>(m_description)) {
     m_occurrenceListener = subscribe([this](const ProVaultStatePtr&) { recomputePasswordOccurenceMap(); });
@@ -147,7 +139,7 @@ QCoro::Task<SetupVirginDataResult> ProVaultEngine::setupVirginData(DeviceChallen
                                                      sharingKeyPair, newSigningKeyPair);
 
     auto encrypting = TessarynCryptographyV2::encryptWithPassword(
-        proEngineCompactText(m_rawProVaultContent->toJson()), password, true);
+        QString::fromStdString(compactJson(m_rawProVaultContent->toJson())), password, true);
     const QString encryptedData = co_await std::move(encrypting);
 
     auto readingDeviceKey = ProDeviceAuthenticationKeyPairPersistor::get(vaultIndex);
@@ -194,11 +186,7 @@ std::optional<Base64KeyPair> ProVaultEngine::signingKeyPair() const {
     return m_rawProVaultContent->signingKeyPair;
 }
 
-VaultStats ProVaultEngine::_stats() const {
-    const RawProVaultContent& content = rawProVaultContent();
-    return computeVaultStats(content.internetAccountList, static_cast<int64_t>(content.secureCodeList.size()),
-                             passwordOccurenceMap, QStringLiteral("pro-") + QString::number(m_description.index()));
-}
+VaultStats ProVaultEngine::_stats() const { return statsOf(rawProVaultContent()); }
 
 int64_t ProVaultEngine::getPasswordOccurencesCount(const QString& password) const {
     return passwordOccurenceMap.value(password, 0);

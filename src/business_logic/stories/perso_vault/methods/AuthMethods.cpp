@@ -15,6 +15,7 @@
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
 
 #include <QCoroFuture>
@@ -157,18 +158,6 @@ QCoro::Task<> PersoVaultEngine::unlockWith(QString password, QString context) {
 
 // ---- master password ----------------------------------------------------------------
 
-QString PersoVaultEngine::sealUnderBase64Key(const QString& text, const QString& base64Key) {
-    QByteArray key = safeBase64Decode(base64Key);
-    try {
-        QString line = TessarynCryptographyV2::encryptWithSecretKey(text, key);
-        sodium_memzero(key.data(), static_cast<std::size_t>(key.size()));
-        return line;
-    } catch (...) {
-        sodium_memzero(key.data(), static_cast<std::size_t>(key.size()));
-        throw;
-    }
-}
-
 bool PersoVaultEngine::checkPassword(const QString& password) const {
     return masterPasswordBytes().constantTimeEquals(SecretBuffer::fromUtf8(password));
 }
@@ -200,7 +189,7 @@ QCoro::Task<> PersoVaultEngine::registerPassword(QString newPassword) {
     SyncScope scope = co_await syncLock().acquire();
     RawPersoVaultContent& content = requireRawContent();
     const QString backupKey = _getLastPasswordBackupKey();
-    const QString newBackupLine = sealUnderBase64Key(newPassword, backupKey);
+    const QString newBackupLine = PersoVaultSecrets::sealUnderBase64Key(newPassword, backupKey);
 
     const TessarynEvent change =
         MasterPasswordUpdate{content.metadata.currentDeviceIndex, newPassword, DateTimeValue::now()};
@@ -237,7 +226,7 @@ QCoro::Task<> PersoVaultEngine::removePassword() {
     SyncScope scope = co_await syncLock().acquire();
     RawPersoVaultContent& content = requireRawContent();
     const QString password = defaultMasterPassword();
-    const QString newBackupLine = sealUnderBase64Key(password, _getLastPasswordBackupKey());
+    const QString newBackupLine = PersoVaultSecrets::sealUnderBase64Key(password, _getLastPasswordBackupKey());
 
     const TessarynEvent change =
         MasterPasswordUpdate{content.metadata.currentDeviceIndex, password, DateTimeValue::now()};

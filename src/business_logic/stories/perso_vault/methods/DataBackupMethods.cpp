@@ -12,6 +12,7 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 
 #include <sodium.h>
 
@@ -92,7 +93,7 @@ QCoro::Task<> PersoVaultEngine::_createDataBackupWithContact(QString contactRela
         const QString element = co_await std::move(encryption);
         elements.push_back(element.toStdString());
     }
-    const QString sealed = sealUnderBase64Key(QString::fromStdString(compactJson(elements)),
+    const QString sealed = PersoVaultSecrets::sealUnderBase64Key(QString::fromStdString(compactJson(elements)),
                                                           relationshipKey);
 
     auto entrusting = personalServerApi()->entrustContactWithDataBackups(access, contactRelationshipId, sealed);
@@ -107,7 +108,7 @@ QCoro::Task<> PersoVaultEngine::forceRefreshPasswordBackupOnContactsSide(QString
     Json message = Json::object();
     message["passwordBackupKey"] = passwordBackupKey.toStdString();
     message["T"] = "masterPasswordBackup";
-    const QString sealed = sealUnderBase64Key(dataBackupJsonText(message), relationshipKey);
+    const QString sealed = PersoVaultSecrets::sealUnderBase64Key(dataBackupJsonText(message), relationshipKey);
     auto sending = personalServerApi()->sendMessageToTrustedContact(access, contactRelationshipId, sealed);
     co_await std::move(sending);
 }
@@ -120,7 +121,7 @@ QCoro::Task<> PersoVaultEngine::_forceUpdateBackupsIfNeeded() {
         if (co_await std::move(asking)) co_return;
 
         const QString backupKey = _getLastPasswordBackupKey();
-        setEncryptedMasterPasswordBackup(sealUnderBase64Key(masterPassword(), backupKey));
+        setEncryptedMasterPasswordBackup(PersoVaultSecrets::sealUnderBase64Key(masterPassword(), backupKey));
 
         const std::vector<TrustedContactCache> contacts = trustedContacts();
         for (const TrustedContactCache& contact : contacts) {

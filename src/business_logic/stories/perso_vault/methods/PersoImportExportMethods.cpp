@@ -9,6 +9,7 @@
 #include "business_logic/services/import/ImportDataRoutine.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
+#include <QHash>
 #include <utility>
 
 namespace {
@@ -78,25 +79,32 @@ QCoro::Task<> PersoVaultEngine::syncAfterImport() {
 std::vector<ExportStructure> PersoVaultEngine::generateExport() const {
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     const std::vector<FolderStatePtr>& folders = state->folders;
+    // One path per parent folder, not one per exported item.
+    QHash<QString, QString> paths;
+    const auto pathOf = [&](const QString& parentID) -> const QString& {
+        auto found = paths.find(parentID);
+        if (found == paths.end()) found = paths.insert(parentID, generatePath(parentID, folders));
+        return *found;
+    };
     std::vector<ExportStructure> rows;
     rows.reserve(state->internetAccounts.size() + state->secureCodes.size() + state->connectorAccounts.size());
     for (const InternetAccountStatePtr& account : state->internetAccounts) {
         if (!persoExportIncludes(*this, account->id())) continue;
         rows.push_back(ExportStructure{account->name(), persoExportAddresses(account->urls()), account->login(),
                                        account->password(), account->note().value_or(QString()),
-                                       generatePath(account->parentID(), folders),
+                                       pathOf(account->parentID()),
                                        account->totp() ? account->totp()->toOtpauthUrl() : QString()});
     }
     for (const SecureCodeStatePtr& code : state->secureCodes) {
         if (!persoExportIncludes(*this, code->id())) continue;
         rows.push_back(ExportStructure{code->name(), {}, QString(), code->code(), code->note().value_or(QString()),
-                                       generatePath(code->parentID(), folders), QString()});
+                                       pathOf(code->parentID()), QString()});
     }
     for (const ConnectorAccountStatePtr& account : state->connectorAccounts) {
         if (!persoExportIncludes(*this, account->id())) continue;
         rows.push_back(ExportStructure{account->name(), {account->url()}, account->userId(), account->password(),
                                        account->note().value_or(QString()),
-                                       generatePath(account->parentID(), folders), QString()});
+                                       pathOf(account->parentID()), QString()});
     }
     return rows;
 }

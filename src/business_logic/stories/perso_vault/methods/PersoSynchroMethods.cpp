@@ -71,7 +71,7 @@ QCoro::Task<> PersoVaultEngine::_ensureVaultServerRegistration(const SyncScope& 
     }
     RawPersoVaultContent& content = requireRawContent();
     content.metadata = content.metadata.withSyncID(syncId);
-    auto writing = _persist();
+    auto writing = _persistInSlices(scope);
     co_await std::move(writing);
 }
 

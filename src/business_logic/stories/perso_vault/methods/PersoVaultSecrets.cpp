@@ -37,3 +37,15 @@ QCoro::Task<std::optional<QString>> PersoVaultSecrets::openPasswordText(QString 
     }
     co_return clear;
 }
+
+QString PersoVaultSecrets::sealUnderBase64Key(const QString& text, const QString& base64Key) {
+    QByteArray key = safeBase64Decode(base64Key);
+    try {
+        QString line = TessarynCryptographyV2::encryptWithSecretKey(text, key);
+        sodium_memzero(key.data(), static_cast<std::size_t>(key.size()));
+        return line;
+    } catch (...) {
+        sodium_memzero(key.data(), static_cast<std::size_t>(key.size()));
+        throw;
+    }
+}

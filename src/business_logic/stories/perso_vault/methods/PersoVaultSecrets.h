@@ -22,4 +22,7 @@ public:
     // in a worker; none when the password does not open it or it is no
     // password text at all.
     static QCoro::Task<std::optional<QString>> openPasswordText(QString text, QString password);
+    // formatK002 of the text under a base64 32-byte key, the decoded key wiped
+    // (unlike the readers, failures pass on).
+    static QString sealUnderBase64Key(const QString& text, const QString& base64Key);
 };

@@ -41,18 +41,12 @@ QCoro::Task<> ProVaultEngine::_updateMasterPasswordInKeychain() {
 }
 
 QCoro::Task<bool> ProVaultEngine::checkAuthorizationWithBiometry() {
-    const int64_t vaultIndex = index();
-    const bool recorded = co_await BiometryPersistor::hasBiometrySetup(vaultIndex);
     // Unlocking with a recorded set-up is not part of this platform.
-    (void)recorded;
     co_return false;
 }
 
 QCoro::Task<BiometryAuthCancelled> ProVaultEngine::proAuthenticateWithBiometry(bool forceUsingMasterPassword) {
-    const int64_t vaultIndex = index();
-    if (!forceUsingMasterPassword) {
-        const bool recorded = co_await BiometryPersistor::hasBiometrySetup(vaultIndex);
-        (void)recorded;  // the path that would use a recorded set-up is not part of this platform
-    }
+    // The path that would use a recorded set-up is not part of this platform.
+    (void)forceUsingMasterPassword;
     co_return BiometryAuthCancelled{};
 }

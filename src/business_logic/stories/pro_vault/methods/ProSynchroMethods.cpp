@@ -32,10 +32,6 @@ namespace {
 
 const QString kProSynchroContext = QStringLiteral("ProSynchro._launchProVaultSynchro");
 
-QString proSynchroCompactText(const Json& json) {
-    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 enum class ProSynchroFailure { outdated, serverUnavailable, other };
 
 // A request that got no HTTP answer (refused, name or proxy failure, connect or
@@ -153,7 +149,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         if (!content.signingKeyPair) content.signingKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
     }
     const std::optional<Base64KeyPair> localSigningKeyPair = rawProVaultContent().signingKeyPair;
-    QString clearText = proSynchroCompactText(rawProVaultContent().toJson());
+    QString clearText = QString::fromStdString(compactJson(rawProVaultContent().toJson()));
     const VaultStats stats = statsOf(rawProVaultContent());
 
     const std::shared_ptr<TessarynProApi> api = m_proApi;
@@ -295,7 +291,8 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
 
         const VaultStats stats = statsOf(serverContent);
         auto encrypting = TessarynCryptographyV2::encryptWithPassword(
-            proSynchroCompactText(serverContent.toJson()), QString::fromUtf8(api->masterPassword()->view()), true);
+            QString::fromStdString(compactJson(serverContent.toJson())), QString::fromUtf8(api->masterPassword()->view()),
+            true);
         const QString encrypted = co_await std::move(encrypting);
         auto uploading = api->updateVaultData(answer.lastUpdatedAt, encrypted, stats);
         const QString newStamp = co_await std::move(uploading);

@@ -3,14 +3,13 @@
 
 #include "business_logic/business_state/exceptions/SharedVaultMemberExceptions.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
-#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
-#include "business_logic/services/Utf8.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 #include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
 
-#include <sodium.h>
 
 #include <algorithm>
 #include <exception>
@@ -22,19 +21,6 @@ std::shared_ptr<TessarynApi> recipientsApi() {
     auto api = ServiceRegistry::instance().get<TessarynApi>();
     if (!api) throw LateInitializationError("TessarynApi");
     return api;
-}
-
-// formatK002 of the text under a base64 32-byte key (the decoded key wiped).
-QString recipientsSealUnderBase64Key(const QString& text, const QString& base64Key) {
-    QByteArray key = safeBase64Decode(base64Key);
-    try {
-        QString sealed = TessarynCryptographyV2::encryptWithSecretKey(text, key);
-        sodium_memzero(key.data(), static_cast<std::size_t>(key.size()));
-        return sealed;
-    } catch (...) {
-        sodium_memzero(key.data(), static_cast<std::size_t>(key.size()));
-        throw;
-    }
 }
 
 }  // namespace
@@ -66,12 +52,11 @@ QCoro::Task<> PersoSharedVaultOrchestrator::inviteTrustedContactToShareVaultWith
     message["serverSharedVaultID"] = serverId.toStdString();
     message["sharedVaultSecret"] = secretKey.toStdString();
     message["T"] = "sharedVault";
-    const QString sealedMessage = recipientsSealUnderBase64Key(QString::fromStdString(message.dump()), contactSecretKey);
+    const QString sealedMessage =
+        PersoVaultSecrets::sealUnderBase64Key(QString::fromStdString(message.dump()), contactSecretKey);
     std::vector<EncryptedEvent> storedEvents;
     for (const auto& [index, event] : content().eventList) {
-        storedEvents.push_back(EncryptedEvent{
-            index, TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(event.toJsonSafe().dump()),
-                                                                m_key.view())});
+        storedEvents.push_back(EncryptedEvent{index, PersoEventLogSynchro::encrypt(event, m_key)});
     }
 
     const TessarynEvent addition = SharedVaultRecipientAdditionEvent{_nextRecipientIndex(), contactServerId,

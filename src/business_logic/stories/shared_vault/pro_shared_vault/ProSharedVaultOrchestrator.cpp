@@ -28,9 +28,10 @@ SecretBuffer proSharedVaultDecodedKey(const QString& secretKey) {
     return key;
 }
 
-// The content of a formatK002 text under the key; none when it does not
-// decrypt or does not read as a shared vault content.
-std::optional<RawProSharedVaultContent> proSharedVaultOpenContent(const QString& encryptedData, QByteArrayView key) {
+}  // namespace
+
+std::optional<RawProSharedVaultContent> ProSharedVaultOrchestrator::openContent(const QString& encryptedData,
+                                                                                 QByteArrayView key) {
     try {
         DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(encryptedData, key);
         if (!clear.isSuccess || !clear.decryptedText) return std::nullopt;
@@ -44,8 +45,6 @@ std::optional<RawProSharedVaultContent> proSharedVaultOpenContent(const QString&
         return std::nullopt;
     }
 }
-
-}  // namespace
 
 ProSharedVaultOrchestrator::ProSharedVaultOrchestrator(AccessLevel accessLevel, QString encryptedKey,
                                                        QString lastUpdatedAt, QString name,
@@ -68,7 +67,7 @@ std::shared_ptr<ProSharedVaultOrchestrator> ProSharedVaultOrchestrator::fromRemo
         secretKey.fill(u'\0');
         throw SharedVaultSecretKeyDecryptionError(QString::number(remoteData.id));
     }
-    std::optional<RawProSharedVaultContent> content = proSharedVaultOpenContent(remoteData.encryptedData, key.view());
+    std::optional<RawProSharedVaultContent> content = openContent(remoteData.encryptedData, key.view());
     if (!content) {
         secretKey.fill(u'\0');
         throw UnableToDecryptProSharedVaultException(remoteData.id, remoteData.name);

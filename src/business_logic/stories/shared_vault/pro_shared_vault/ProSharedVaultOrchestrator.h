@@ -80,6 +80,11 @@ public:
     QString encryptedKey;
 
 private:
+    // The content of a server text under the shared vault's key; none when the
+    // text does not decrypt or the content does not read (the caller raises one
+    // typed error quoting neither). The clear text is wiped.
+    static std::optional<RawProSharedVaultContent> openContent(const QString& encryptedData, QByteArrayView key);
+
     SecretBuffer m_key;
 };
 

@@ -9,14 +9,6 @@
 
 #include <utility>
 
-namespace {
-
-QString proSharedSynchroCompactText(const Json& json) {
-    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-}  // namespace
-
 QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi,
                                                                  const SyncScope& outer,
                                                                  QHash<QString, int64_t> passwordOccurrences) {
@@ -38,17 +30,7 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
     int64_t created = 0;
     const bool changed = fetched.lastUpdatedAt != lastUpdatedAt;
     if (changed) {
-        std::optional<RawProSharedVaultContent> opened = [&]() -> std::optional<RawProSharedVaultContent> {
-            DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(fetched.encryptedData, m_key.view());
-            if (!clear.isSuccess || !clear.decryptedText) return std::nullopt;
-            const QByteArray utf8 = clear.decryptedText->toUtf8();
-            clear.decryptedText->fill(u'\0');
-            try {
-                return RawProSharedVaultContent::fromJson(parseJson(utf8.toStdString()));
-            } catch (...) {
-                return std::nullopt;
-            }
-        }();
+        std::optional<RawProSharedVaultContent> opened = openContent(fetched.encryptedData, m_key.view());
         if (!opened) throw UnableToDecryptProSharedVaultException(fetched.id, fetched.name);
         next = std::move(*opened);
         nextName = fetched.name;
@@ -76,7 +58,7 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
     }
 
     const QString encrypted =
-        TessarynCryptographyV2::encryptWithSecretKey(proSharedSynchroCompactText(next.toJson()), m_key.view());
+        TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(compactJson(next.toJson())), m_key.view());
     const VaultStats stats = next.getStats(passwordOccurrences, QStringLiteral("shared-") + QString::number(id));
     auto uploading = proApi->updateSharedVaultData(next.getContentDetailsForServerView(), stamp, encrypted, id, stats);
     const QString newStamp = co_await std::move(uploading);
