@@ -133,38 +133,33 @@ QCoro::Task<> PersoSharedVaultRecipientStories::storyPersoSharedVaultAddRecipien
     if (callback) callback();
 }
 
+// The four run as one coroutine: these only name it and pick the change.
 QCoro::Task<> PersoSharedVaultRecipientStories::storyPersoSharedVaultGiveOwnership(PersoSharedVaultRecipient recipient,
                                                                                    QString elementId,
                                                                                    OnSuccess onSuccess, OnError onError) {
-    auto running = runRecipientStory(QStringLiteral("storyPersoSharedVaultGiveOwnership"),
-                                     RecipientStoryChange::giveOwnership, recipient.idx, std::move(elementId),
-                                     std::move(onSuccess), std::move(onError));
-    co_await std::move(running);
+    return runRecipientStory(QStringLiteral("storyPersoSharedVaultGiveOwnership"), RecipientStoryChange::giveOwnership,
+                             recipient.idx, std::move(elementId), std::move(onSuccess), std::move(onError));
 }
 
 QCoro::Task<> PersoSharedVaultRecipientStories::storyPersoSharedVaultRemoveOwnership(
     PersoSharedVaultRecipient recipient, QString elementId, OnSuccess onSuccess, OnError onError) {
-    auto running = runRecipientStory(QStringLiteral("storyPersoSharedVaultRemoveOwnership"),
-                                     RecipientStoryChange::removeOwnership, recipient.idx, std::move(elementId),
-                                     std::move(onSuccess), std::move(onError));
-    co_await std::move(running);
+    return runRecipientStory(QStringLiteral("storyPersoSharedVaultRemoveOwnership"),
+                             RecipientStoryChange::removeOwnership, recipient.idx, std::move(elementId),
+                             std::move(onSuccess), std::move(onError));
 }
 
 QCoro::Task<> PersoSharedVaultRecipientStories::storyPersoSharedVaultExcludeRecipient(
     PersoSharedVaultRecipient recipient, QString elementId, OnSuccess onSuccess, OnError onError) {
-    auto running = runRecipientStory(QStringLiteral("storyPersoSharedVaultExcludeRecipient"),
-                                     RecipientStoryChange::removeRecipient, recipient.idx, std::move(elementId),
-                                     std::move(onSuccess), std::move(onError));
-    co_await std::move(running);
+    return runRecipientStory(QStringLiteral("storyPersoSharedVaultExcludeRecipient"),
+                             RecipientStoryChange::removeRecipient, recipient.idx, std::move(elementId),
+                             std::move(onSuccess), std::move(onError));
 }
 
 QCoro::Task<> PersoSharedVaultRecipientStories::storyPersoSharedVaultLeave(std::optional<int64_t> myRecipientIndex,
                                                                            QString elementId, OnSuccess onSuccess,
                                                                            OnError onError) {
-    auto running = runRecipientStory(QStringLiteral("storyPersoSharedVaultLeave"),
-                                     RecipientStoryChange::removeRecipient, myRecipientIndex, std::move(elementId),
-                                     std::move(onSuccess), std::move(onError));
-    co_await std::move(running);
+    return runRecipientStory(QStringLiteral("storyPersoSharedVaultLeave"), RecipientStoryChange::removeRecipient,
+                             myRecipientIndex, std::move(elementId), std::move(onSuccess), std::move(onError));
 }
 
 AccessLevel PersoSharedVaultRecipientStories::storyGetMyAccessLevel(const QString& elementId) {
