@@ -16,7 +16,7 @@
 
 namespace {
 
-using Stories = PersoSharedVaultRecipientStories;
+using RecipientStories = PersoSharedVaultRecipientStories;
 
 enum class RecipientStoryChange { giveOwnership, removeOwnership, removeRecipient };
 
@@ -39,7 +39,8 @@ void recipientStoriesSucceeded() {
     syncLoaderSuccess();
 }
 
-void recipientStoriesFailed(const std::exception_ptr& error, const QString& story, const Stories::OnError& onError) {
+void recipientStoriesFailed(const std::exception_ptr& error, const QString& story,
+                            const RecipientStories::OnError& onError) {
     hideLoader();
     syncLoaderFailure();
     try {
@@ -53,7 +54,8 @@ void recipientStoriesFailed(const std::exception_ptr& error, const QString& stor
 }
 
 QCoro::Task<> runRecipientStory(QString story, RecipientStoryChange change, std::optional<int64_t> recipientIndex,
-                                QString elementId, Stories::OnSuccess onSuccess, Stories::OnError onError) {
+                                QString elementId, RecipientStories::OnSuccess onSuccess,
+                                RecipientStories::OnError onError) {
     const std::optional<CurrentVault> vault = currentVault().value();
     if (!vault) co_return;
     showLoader();
@@ -134,9 +136,8 @@ QCoro::Task<> PersoSharedVaultRecipientStories::storyPersoSharedVaultAddRecipien
 }
 
 // The four run as one coroutine: these only name it and pick the change.
-QCoro::Task<> PersoSharedVaultRecipientStories::storyPersoSharedVaultGiveOwnership(PersoSharedVaultRecipient recipient,
-                                                                                   QString elementId,
-                                                                                   OnSuccess onSuccess, OnError onError) {
+QCoro::Task<> PersoSharedVaultRecipientStories::storyPersoSharedVaultGiveOwnership(
+    PersoSharedVaultRecipient recipient, QString elementId, OnSuccess onSuccess, OnError onError) {
     return runRecipientStory(QStringLiteral("storyPersoSharedVaultGiveOwnership"), RecipientStoryChange::giveOwnership,
                              recipient.idx, std::move(elementId), std::move(onSuccess), std::move(onError));
 }

@@ -13,8 +13,10 @@ namespace {
 
 using namespace recipientstoriestest;
 
-const QStringList kSucceeded = {"loader shown", "SyncState.syncing", "loader hidden", "SyncState.success", "onSuccess"};
-const QStringList kFailed = {"loader shown", "SyncState.syncing", "loader hidden", "SyncState.failure", "onError"};
+const QStringList kRecipientStorySucceeded = {"loader shown", "SyncState.syncing", "loader hidden", "SyncState.success",
+                                              "onSuccess"};
+const QStringList kRecipientStoryFailed = {"loader shown", "SyncState.syncing", "loader hidden", "SyncState.failure",
+                                           "onError"};
 
 class PersoSharedVaultRecipientStoriesTest : public RecipientStoriesTest {
 protected:
@@ -39,8 +41,9 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AddingAConfirmedContactInvitesIt) {
     auto engine = vaultWithBob();
     addRecipient(bobRelation);
     EXPECT_EQ(offered, QStringList{"Bob"});
-    EXPECT_EQ(trail, QStringList{"askContact"} + kSucceeded);
-    EXPECT_EQ(sharedServerEvents(), (std::vector<TessarynEvent>{SharedVaultRecipientAdditionEvent{2, kBobVault, "Bob"}}));
+    EXPECT_EQ(trail, QStringList{"askContact"} + kRecipientStorySucceeded);
+    EXPECT_EQ(sharedServerEvents(),
+              (std::vector<TessarynEvent>{SharedVaultRecipientAdditionEvent{2, kBobVault, "Bob"}}));
     EXPECT_EQ(engine->unlockedState()->sharedVaults.find(kItemShared)->recipients.size(), 2u);
     EXPECT_TRUE(m_reporter->reports.empty());
 }
@@ -76,13 +79,13 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AContactThatHasNotConfirmedIsOffere
 }
 
 // The five stories, run on the recipient given (its index) and the element.
-struct StoryCase {
+struct RecipientStoryCase {
     const char* name;
     std::function<QCoro::Task<>(RecipientStoriesTest&, int64_t, const QString&)> run;
 };
 
-const std::vector<StoryCase>& storyCases() {
-    static const std::vector<StoryCase> cases = {
+const std::vector<RecipientStoryCase>& recipientStoryCases() {
+    static const std::vector<RecipientStoryCase> cases = {
         {"storyPersoSharedVaultAddRecipient",
          [](RecipientStoriesTest& t, int64_t, const QString& id) {
              return Stories::storyPersoSharedVaultAddRecipient(
@@ -118,7 +121,7 @@ const std::vector<StoryCase>& storyCases() {
 
 TEST_F(PersoSharedVaultRecipientStoriesTest, WithoutACurrentVaultNoStoryDoesAnything) {
     auto engine = vaultWithBob({SharedVaultRecipientAdditionEvent{2, "vault-b", "B"}}, true, 1, false);
-    for (const StoryCase& c : storyCases()) {
+    for (const RecipientStoryCase& c : recipientStoryCases()) {
         SCOPED_TRACE(c.name);
         runTask(c.run(*this, 2, kItemShared));
     }
@@ -134,7 +137,7 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AnyFailureReachesOnErrorAndIsReport
     // own error, typed. A Pro vault current instead: an error of no type of
     // the system's, given as null.
     for (const bool proCurrent : {false, true}) {
-        for (const StoryCase& c : storyCases()) {
+        for (const RecipientStoryCase& c : recipientStoryCases()) {
             SCOPED_TRACE(std::string(c.name) + (proCurrent ? " (Pro vault current)" : ""));
             sharing.sharedVaults.clear();
             auto engine = vaultWithBob({SharedVaultRecipientAdditionEvent{2, "vault-b", "B"}});
@@ -148,7 +151,7 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AnyFailureReachesOnErrorAndIsReport
 
             // The add story fails before the loader: it cannot list the contacts (StateError).
             const bool adding = std::string(c.name) == "storyPersoSharedVaultAddRecipient";
-            EXPECT_EQ(trail, adding ? QStringList({"SyncState.failure", "onError"}) : kFailed);
+            EXPECT_EQ(trail, adding ? QStringList({"SyncState.failure", "onError"}) : kRecipientStoryFailed);
             EXPECT_EQ(errorType, proCurrent || adding
                                      ? std::optional<std::string>("")
                                      : std::optional<std::string>(typeid(UnknownSharedVaultException).name()));
@@ -165,7 +168,7 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AServerFailureGivesTheTypedError) {
     fake.failNext(QStringLiteral("remove-recipient-from-shared-vault"), testsupport::FakeReply::status(500));
     runTask(Stories::storyPersoSharedVaultExcludeRecipient({2, "B", "vault-b"}, kItemShared, record("onSuccess"),
                                                            recordError()));
-    EXPECT_EQ(trail, kFailed);
+    EXPECT_EQ(trail, kRecipientStoryFailed);
     EXPECT_EQ(errorType, std::optional<std::string>(typeid(ServerInternalErrorException).name()));
     EXPECT_EQ(reportsUnder(QStringLiteral("storyPersoSharedVaultExcludeRecipient")), 1u);
     EXPECT_EQ(shared(*engine).recipients().size(), 2u);
@@ -176,11 +179,11 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AnOwnerGivesAndTakesOwnership) {
     runTask(Stories::storyPersoSharedVaultGiveOwnership({2, "B", "vault-b"}, kItemShared + "/1_3_1",
                                                         record("onSuccess"), recordError()));
     EXPECT_EQ(Stories::storyGetRecipientAccessLevel(kItemShared + "/1_3_1", 2), OwnerAccess);
-    EXPECT_EQ(trail, kSucceeded);
+    EXPECT_EQ(trail, kRecipientStorySucceeded);
     trail.clear();
     runTask(Stories::storyPersoSharedVaultRemoveOwnership({2, "B", "vault-b"}, kItemShared, record("onSuccess"),
                                                           recordError()));
-    EXPECT_EQ(trail, kSucceeded);
+    EXPECT_EQ(trail, kRecipientStorySucceeded);
     EXPECT_EQ(Stories::storyGetRecipientAccessLevel(kItemShared, 2), ReaderAccess);
     EXPECT_EQ(sharedServerEvents(),
               (std::vector<TessarynEvent>{GiveSharedVaultOwnershipEvent{2}, RemoveSharedVaultOwnershipEvent{2}}));
@@ -190,7 +193,7 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AReaderLeavesButCannotExclude) {
     auto engine = vaultWithBob({SharedVaultRecipientAdditionEvent{3, "vault-c", "C"}}, true, 2);
     runTask(Stories::storyPersoSharedVaultExcludeRecipient({3, "C", "vault-c"}, kItemShared, record("onSuccess"),
                                                            recordError()));
-    EXPECT_EQ(trail, kFailed);
+    EXPECT_EQ(trail, kRecipientStoryFailed);
     EXPECT_EQ(errorType, std::optional<std::string>(typeid(NotSharedVaultOwnerException).name()));
     ASSERT_EQ(m_reporter->reports.size(), 1u);
     EXPECT_EQ(m_reporter->reports[0].message, QStringLiteral("You must be owner to remove a recipient."));
@@ -198,7 +201,7 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AReaderLeavesButCannotExclude) {
 
     trail.clear();
     runTask(Stories::storyPersoSharedVaultLeave(2, kItemShared, record("onSuccess"), recordError()));
-    EXPECT_EQ(trail, kSucceeded);
+    EXPECT_EQ(trail, kRecipientStorySucceeded);
     EXPECT_EQ(sharing.sharedVault(sharedServerId).removedRecipients, (std::vector<QString>{vaultId}));
     EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{SharedVaultDropEvent{kItemShared}}));
     EXPECT_EQ(engine->sharedVaults.find(kItemShared), nullptr);
@@ -215,7 +218,8 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AccessLevelsOfTheCurrentPersonalVau
     };
     const std::vector<Case> before = {{"1_3", OwnerAccess}, {kItemShared + "/1_3_1", ReaderAccess},
                                       {kItemShared, OwnerAccess}, {"9_9/1_3_1", ReaderAccess}};
-    for (const Case& c : before) EXPECT_EQ(Stories::storyGetMyAccessLevel(c.elementId), c.expected) << c.elementId.toStdString();
+    for (const Case& c : before)
+        EXPECT_EQ(Stories::storyGetMyAccessLevel(c.elementId), c.expected) << c.elementId.toStdString();
     EXPECT_EQ(Stories::storyGetRecipientAccessLevel(kItemShared + "/1_3_1", 1), OwnerAccess);
     EXPECT_EQ(Stories::storyGetRecipientAccessLevel(kItemShared + "/1_3_1", 2), ReaderAccess);
     EXPECT_THROW(Stories::storyGetRecipientAccessLevel("9_9/1_3_1", 1), UnknownSharedVaultException);
