@@ -31,6 +31,7 @@
 #include "business_logic/external_models/vault_stats/VaultStats.h"
 #include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/cryptography/Base64KeyPair.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
 
 #include <QHash>
 #include <QString>
@@ -255,6 +256,23 @@ public:
     // missing or failing server is ignored, other failures raised.
     QCoro::Task<> _checkPublicKeys();
 
+    // ---- unsent edits on disk (methods/ProPendingEditsMethods.cpp) ----------
+
+    // What is pending now: the queue and every shared vault's pending edits.
+    ProPendingEditsContent pendingEditsSnapshot() const;
+    // Writes "v6-vault<index>.PRO_PENDING.txt" from pendingEditsSnapshot()
+    // (removed when nothing is pending). Call it after every append to the
+    // queue or to a shared vault's pending edits; the synchronisations call it
+    // before and after each upload. Nothing is written while no master
+    // password is held (a locked vault keeps its file for the next unlock).
+    // Failures of the encryption or the file pass on.
+    QCoro::Task<> persistPendingEdits();
+    // The same with the given content (an upload's edits under the ids it
+    // carries after a replay).
+    QCoro::Task<> persistPendingEdits(ProPendingEditsContent content);
+    // The vault's writer of that file (made at the first call).
+    std::shared_ptr<ProPendingEdits> pendingEditsFile();
+
 private:
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
@@ -281,6 +299,9 @@ private:
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
     Subscription m_recoveryStatusListener;
+
+    // ---- unsent edits on disk ----
+    std::shared_ptr<ProPendingEdits> m_pendingEdits;
 };
 
 using ProVaultEnginePtr = std::shared_ptr<ProVaultEngine>;
