@@ -33,6 +33,7 @@
 #include "business_logic/services/cryptography/Base64KeyPair.h"
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/import/ImportType.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
 
 #include <QHash>
 #include <QString>
@@ -262,6 +263,23 @@ public:
     // missing or failing server is ignored, other failures raised.
     QCoro::Task<> _checkPublicKeys();
 
+    // ---- unsent edits on disk (methods/ProPendingEditsMethods.cpp) ----------
+
+    // What is pending now: the queue and every shared vault's pending edits.
+    ProPendingEditsContent pendingEditsSnapshot() const;
+    // Writes "v6-vault<index>.PRO_PENDING.txt" from pendingEditsSnapshot()
+    // (removed when nothing is pending). Call it after every append to the
+    // queue or to a shared vault's pending edits; the synchronisations call it
+    // before and after each upload. Nothing is written while no master
+    // password is held (a locked vault keeps its file for the next unlock).
+    // Failures of the encryption or the file pass on.
+    QCoro::Task<> persistPendingEdits();
+    // The same with the given content (an upload's edits under the ids it
+    // carries after a replay).
+    QCoro::Task<> persistPendingEdits(ProPendingEditsContent content);
+    // The vault's writer of that file (made at the first call).
+    std::shared_ptr<ProPendingEdits> pendingEditsFile();
+
     // ---- item events (methods/ProVaultEventsMethods.cpp) ---------------------
     //
     // Every operation but addInternetAccountUrl refuses a locked vault with
@@ -348,8 +366,10 @@ public:
     ProEventTarget _proEventTarget(const QString& id) const;
     // A new id from the target content's own counter.
     QString _nextProElementID(const ProEventTarget& target);
-    // Appends to the target's queue (no wait) and writes the unsent edits down.
-    void _appendProEvent(const ProEventTarget& target, TessarynEvent event);
+    // Appends the events, in order, to the target's queue before any wait,
+    // then writes the unsent edits down (a failure of that write is reported,
+    // not raised: the edits are queued and go with the next upload).
+    QCoro::Task<> _appendProEvents(ProEventTarget target, std::vector<TessarynEvent> events);
     // Synchronises the target: the main vault, or that shared vault in a
     // section of its own.
     QCoro::Task<> _syncProEventTarget(ProEventTarget target);
@@ -412,6 +432,9 @@ private:
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
     Subscription m_recoveryStatusListener;
+
+    // ---- unsent edits on disk ----
+    std::shared_ptr<ProPendingEdits> m_pendingEdits;
 };
 
 using ProVaultEnginePtr = std::shared_ptr<ProVaultEngine>;

@@ -61,8 +61,8 @@ QCoro::Task<int64_t> ProVaultEngine::importDataFromFile(QByteArray bytes, Import
     request.secureCodes = state->secureCodes;
     const int64_t count = routine->importData(request);
 
-    const ProEventTarget main{std::nullopt, QString()};
-    for (TessarynEvent& event : imported) _appendProEvent(main, std::move(event));
+    auto appending = _appendProEvents(ProEventTarget{std::nullopt, QString()}, std::move(imported));
+    co_await std::move(appending);
     rebuildFullState();
     co_return count;
 }

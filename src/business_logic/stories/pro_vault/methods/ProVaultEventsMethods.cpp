@@ -158,13 +158,20 @@ QString ProVaultEngine::_nextProElementID(const ProEventTarget& target) {
     return found->second->content.nextElementID();
 }
 
-void ProVaultEngine::_appendProEvent(const ProEventTarget& target, TessarynEvent event) {
+QCoro::Task<> ProVaultEngine::_appendProEvents(ProEventTarget target, std::vector<TessarynEvent> events) {
+    const auto self = shared_from_this();
+    std::vector<TessarynEvent>* queue = &eventQueue;
     if (target.sharedVaultId) {
         const auto found = sharedVaults.find(*target.sharedVaultId);
         if (found == sharedVaults.end()) throw UnknownProSharedVaultError();
-        found->second->pendingEvents.push_back(std::move(event));
-    } else {
-        eventQueue.push_back(std::move(event));
+        queue = &found->second->pendingEvents;
+    }
+    for (TessarynEvent& event : events) queue->push_back(std::move(event));
+    try {
+        auto persisting = persistPendingEdits();
+        co_await std::move(persisting);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("ProVaultEventsMethods.persistPendingEdits"));
     }
 }
 
@@ -184,7 +191,10 @@ QCoro::Task<> ProVaultEngine::_applyAndSyncEventForSharedVault(int64_t sharedVau
                                                                bool withSync) {
     const auto self = shared_from_this();
     const ProEventTarget target{sharedVaultId, QString()};
-    _appendProEvent(target, std::move(event));
+    std::vector<TessarynEvent> events;
+    events.push_back(std::move(event));
+    auto appending = _appendProEvents(target, std::move(events));
+    co_await std::move(appending);
     if (!withSync) co_return;
     auto syncing = _syncProEventTarget(target);
     co_await std::move(syncing);
@@ -225,7 +235,10 @@ QCoro::Task<> ProVaultEngine::_submitProItemEvent(std::string_view operation, QS
     if (event.tag() != op.tag) throw ProItemOperationTableError();
 
     // 3. Queue (before any wait), then synchronise by the row.
-    _appendProEvent(target, std::move(event));
+    std::vector<TessarynEvent> events;
+    events.push_back(std::move(event));
+    auto appending = _appendProEvents(target, std::move(events));
+    co_await std::move(appending);
     const bool syncNow = op.syncClass == ItemSyncClass::immediate || (op.syncClass == ItemSyncClass::onRequest && withSync);
     if (!syncNow) co_return;
     try {

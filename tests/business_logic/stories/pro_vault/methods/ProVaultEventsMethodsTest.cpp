@@ -205,10 +205,16 @@ TEST_F(ProItemEventsTest, AnEditGoesToTheQueueItsIdNamesWithTheIdInsideThatVault
     }
     EXPECT_EQ(engine->eventQueue.size(), 1u);
     EXPECT_EQ(shared(12).pendingEvents.size(), 2u);
-    // Queue only: no counter moved, nothing sent, the state unchanged.
+    // Queue only: no counter moved, nothing sent.
     EXPECT_EQ(engine->rawProVaultContent().lastElementIndex, 9);
     EXPECT_EQ(shared(12).content.lastElementID, 7);
     EXPECT_EQ(uploads() + sharedUploads(), 0u);
+    // Every edit is on disk as soon as it is queued.
+    const std::optional<ProPendingEditsContent> onDisk = wait(ProPendingEdits::read(kVaultIndex, kMasterPassword));
+    ASSERT_TRUE(onDisk.has_value());
+    EXPECT_EQ(onDisk->eventQueue, engine->eventQueue);
+    ASSERT_EQ(onDisk->sharedVaultEvents.count(12), 1u);
+    EXPECT_EQ(onDisk->sharedVaultEvents.at(12), shared(12).pendingEvents);
 }
 
 TEST_F(ProItemEventsTest, BadIdsFailTypedBeforeAnythingIsQueued) {
