@@ -371,7 +371,9 @@ public:
     // not raised: the edits are queued and go with the next upload).
     QCoro::Task<> _appendProEvents(ProEventTarget target, std::vector<TessarynEvent> events);
     // Synchronises the target: the main vault, or that shared vault in a
-    // section of its own.
+    // section of its own (SharedVaultAccessRevokedException when that shared
+    // vault was dropped because the user lost access to it, with its pending
+    // edits).
     QCoro::Task<> _syncProEventTarget(ProEventTarget target);
 
     // ---- import and export (methods/ProImportExportMethods.cpp) ---------------

@@ -5,6 +5,7 @@
 // queue, synchronisation and rebuild by the row.
 
 #include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
@@ -181,6 +182,11 @@ QCoro::Task<> ProVaultEngine::_syncProEventTarget(ProEventTarget target) {
         SyncScope scope = co_await syncLock().acquire();
         auto syncing = _launchProSharedVaultSynchro(scope, *target.sharedVaultId);
         co_await std::move(syncing);
+        // A shared vault the user lost access to is dropped with its pending
+        // edits: the caller must not take them for sent.
+        if (hasRawProVaultContent() && !sharedVaults.contains(*target.sharedVaultId)) {
+            throw SharedVaultAccessRevokedException();
+        }
     } else {
         auto syncing = _launchProVaultSynchro();
         co_await std::move(syncing);

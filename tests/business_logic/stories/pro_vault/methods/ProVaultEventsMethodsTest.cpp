@@ -407,6 +407,15 @@ TEST_F(ProItemEventsTest, ACreationWhoseSyncFailsRebuildsRaisesAndKeepsItsEvent)
     EXPECT_EQ(shared(12).pendingEvents[0].tag(), "createSecureCode");
 }
 
+TEST_F(ProItemEventsTest, ACreationInASharedVaultTheUserLostIsNotTakenForSent) {
+    sharing->state().sharedVaults.at(12).recipients.clear();
+    EXPECT_EQ(outcomeOf(engine->createSecureCode(QStringLiteral("1"), QStringLiteral("C"), std::nullopt,
+                                                 QStringLiteral("sv12/7"))),
+              "SharedVaultAccessRevokedException");
+    EXPECT_FALSE(engine->sharedVaults.contains(12));
+    EXPECT_TRUE(engine->unlockedState()->listCodesWithParentID(QStringLiteral("sv12/7")).empty());
+}
+
 TEST_F(ProItemEventsTest, AnEditWithSyncThatFailsDoesNotRebuild) {
     pro->reply(QStringLiteral("update-vault-data"), FakeReply::json(400, Json{{"error", "refused"}}));
     const ProVaultStatePtr before = state();
