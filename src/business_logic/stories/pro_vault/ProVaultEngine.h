@@ -31,6 +31,9 @@
 #include "business_logic/external_models/vault_stats/VaultStats.h"
 #include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/cryptography/Base64KeyPair.h"
+#include "business_logic/services/export/ExportStructure.h"
+#include "business_logic/services/import/ImportType.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
 
 #include <QHash>
 #include <QString>
@@ -38,9 +41,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class ProSharedVaultOrchestrator;
@@ -49,6 +54,9 @@ class SyncScope;
 // A key pair of this device that a Pro vault needs is not stored (its
 // enrolment did not finish on this machine).
 TESSARYN_PLAIN_EXCEPTION(MissingProDeviceKeyPairException, ProgrammingError);
+// A shared vault the unlocked Pro vault does not hold (or an element id whose
+// part before "/" is not a shared vault's number).
+TESSARYN_PLAIN_EXCEPTION(UnknownProSharedVaultError, ProgrammingError);
 
 // What a first upload gives once the vault is open.
 struct SetupVirginDataResult {
@@ -255,6 +263,151 @@ public:
     // missing or failing server is ignored, other failures raised.
     QCoro::Task<> _checkPublicKeys();
 
+    // ---- unsent edits on disk (methods/ProPendingEditsMethods.cpp) ----------
+
+    // What is pending now: the queue and every shared vault's pending edits.
+    ProPendingEditsContent pendingEditsSnapshot() const;
+    // Writes "v6-vault<index>.PRO_PENDING.txt" from pendingEditsSnapshot()
+    // (removed when nothing is pending). Call it after every append to the
+    // queue or to a shared vault's pending edits; the synchronisations call it
+    // before and after each upload. Nothing is written while no master
+    // password is held (a locked vault keeps its file for the next unlock).
+    // Failures of the encryption or the file pass on.
+    QCoro::Task<> persistPendingEdits();
+    // The same with the given content (an upload's edits under the ids it
+    // carries after a replay).
+    QCoro::Task<> persistPendingEdits(ProPendingEditsContent content);
+    // The vault's writer of that file (made at the first call).
+    std::shared_ptr<ProPendingEdits> pendingEditsFile();
+
+    // ---- item events (methods/ProVaultEventsMethods.cpp) ---------------------
+    //
+    // Every operation but addInternetAccountUrl refuses a locked vault with
+    // VaultLockedException before building anything. An event is routed by its
+    // deciding id (the element's for an edit or deletion, the parent's for a
+    // creation): "sv12/7" or "12/7" goes, as "7", to shared vault 12's
+    // pendingEvents (UnknownProSharedVaultError for a shared vault the vault
+    // does not hold or a number that does not read), any other id to
+    // eventQueue. New ids come from the target content's own counter. An edit
+    // or deletion of an element the state does not hold raises
+    // UnknownElementException. Credit cards and IBANs live in the main vault
+    // only; connector accounts are created at its root. Every event is queued
+    // before the first wait (queue order is call order) and the unsent edits
+    // are written down at once. A failing synchronisation leaves the event
+    // where it was put and passes its error on.
+    //
+    // Creations, deleteCreditCard and deleteIban synchronise the vault they
+    // changed, then rebuild the state (also after a failed synchronisation).
+    // The login, password and addresses edits synchronise and rebuild when
+    // withSync (no rebuild after a failure); every other edit only queues.
+
+    // False (nothing queued, no id spent, one log line) when an exactly equal
+    // account exists in the vault or one of its shared vaults and forceCreation
+    // is false.
+    QCoro::Task<bool> createInternetAccount(QString login, QString name, std::optional<QString> note, QString parentID,
+                                            QString password, std::optional<TotpUrlDescriptor> totp, QStringList urls,
+                                            bool forceCreation = false);
+    QCoro::Task<> editInternetAccountName(QString accountId, QString name);
+    QCoro::Task<> editInternetAccountNote(QString accountId, std::optional<QString> note);
+    QCoro::Task<> editInternetAccountTotp(QString accountId, std::optional<TotpUrlDescriptor> totp);
+    QCoro::Task<> editInternetAccountLogin(QString accountId, QString login, bool withSync = false);
+    QCoro::Task<> editInternetAccountPassword(QString accountId, QString password, bool withSync = false);
+    QCoro::Task<> editInternetAccountUrls(QString accountId, QStringList urls, bool withSync = false);
+    // Nothing for an empty url or a locked vault; otherwise the account's
+    // addresses with url appended (also when present), synchronised.
+    QCoro::Task<> addInternetAccountUrl(QString accountId, QString url);
+
+    QCoro::Task<> createSecureCode(QString code, QString name, std::optional<QString> note, QString parentID);
+    QCoro::Task<> editSecureCodeName(QString codeId, QString name);
+    QCoro::Task<> editSecureCodeCode(QString codeId, QString code);
+    QCoro::Task<> editSecureCodeNote(QString codeId, std::optional<QString> note);
+
+    // Always at the root "0_0" of the main vault, without a note.
+    QCoro::Task<> createConnectorAccount(std::vector<OpaqueJson> accountData, QString login, QString name,
+                                         QString password, QString url);
+    QCoro::Task<> editConnectorAccountName(QString accountId, QString name);
+    QCoro::Task<> editConnectorAccountNote(QString accountId, std::optional<QString> note);
+    QCoro::Task<> editConnectorAccountData(QString accountId, std::vector<OpaqueJson> accountData);
+
+    QCoro::Task<> createCreditCard(QString cardNumber, QString cardTitle, std::optional<QString> cvv,
+                                   DateTimeValue expiryDate, QString nameOnCard, QString postalCode);
+    QCoro::Task<> editCreditCardTitle(QString cardId, QString cardTitle);
+    QCoro::Task<> editCreditCardNumber(QString cardId, QString cardNumber);
+    QCoro::Task<> editCreditCardNameOnCard(QString cardId, QString nameOnCard);
+    QCoro::Task<> editCreditCardExpiryDate(QString cardId, DateTimeValue expiryDate);
+    QCoro::Task<> editCreditCardCVV(QString cardId, std::optional<QString> cvv);
+    QCoro::Task<> editCreditCardPostalCode(QString cardId, QString postalCode);
+    QCoro::Task<> deleteCreditCard(QString cardId);
+
+    QCoro::Task<> createIban(QString bic, QString holderName, QString ibanNumber, QString ibanTitle);
+    QCoro::Task<> editIbanTitle(QString ibanId, QString ibanTitle);
+    QCoro::Task<> editIbanNumber(QString ibanId, QString ibanNumber);
+    QCoro::Task<> editIbanHolderName(QString ibanId, QString holderName);
+    QCoro::Task<> editIbanBic(QString ibanId, QString bic);
+    QCoro::Task<> deleteIban(QString ibanId);
+
+    // Appends the event (ids inside the shared vault) to that shared vault's
+    // pendingEvents before any wait, then, when withSync, synchronises that
+    // shared vault in a section of its own. UnknownProSharedVaultError (nothing
+    // queued) when the vault holds no such shared vault.
+    QCoro::Task<> _applyAndSyncEventForSharedVault(int64_t sharedVaultId, TessarynEvent event, bool withSync);
+
+    // The clock that dates the item events (local time; tests pin it).
+    std::function<DateTimeValue()> itemEventClock = [] { return DateTimeValue::now(); };
+
+    // Where an event about an element goes: the main vault (no shared vault
+    // id) or one shared vault, with the id inside it.
+    struct ProEventTarget {
+        std::optional<int64_t> sharedVaultId;
+        QString idInVault;
+    };
+    // The target of an id ("5", "sv12/7", "12/7"); UnknownProSharedVaultError
+    // for a shared vault the vault does not hold.
+    ProEventTarget _proEventTarget(const QString& id) const;
+    // A new id from the target content's own counter.
+    QString _nextProElementID(const ProEventTarget& target);
+    // Appends the events, in order, to the target's queue before any wait,
+    // then writes the unsent edits down (a failure of that write is reported,
+    // not raised: the edits are queued and go with the next upload).
+    QCoro::Task<> _appendProEvents(ProEventTarget target, std::vector<TessarynEvent> events);
+    // Synchronises the target: the main vault, or that shared vault in a
+    // section of its own (SharedVaultAccessRevokedException when that shared
+    // vault was dropped because the user lost access to it, with its pending
+    // edits).
+    QCoro::Task<> _syncProEventTarget(ProEventTarget target);
+
+    // ---- import and export (methods/ProImportExportMethods.cpp) ---------------
+
+    // Runs the registered ImportDataRoutine over the file: creation events of
+    // the main vault with ids from its counter, duplicates of the vault's and
+    // its shared vaults' accounts and codes skipped. The events are queued
+    // together once the routine succeeded (a failing routine queues nothing),
+    // then the state is rebuilt (it shows them only after a synchronisation).
+    // The routine's count. VaultLockedException while locked.
+    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType);
+    // The main vault's synchronisation, then the rebuild (none when it fails).
+    QCoro::Task<> syncAfterImport();
+    // Rows of the main vault's accounts, then its codes, then of each shared
+    // vault the user owns (map order) its accounts and codes. Connector
+    // accounts, cards and IBANs are left out. VaultLockedException while locked.
+    std::vector<ExportStructure> generateExport() const;
+
+private:
+    // The ids an item event carries once routed (inside the shared vault for a
+    // shared target). parentID only for creations.
+    struct ProItemEventIds {
+        QString elId;
+        QString parentID;
+    };
+    using ProItemEventBuilder = std::function<TessarynEvent(const ProItemEventIds& ids, const DateTimeValue& date)>;
+    // The common sequence of the operation named `operation` (its row of the
+    // operations table): lock test, route by decidingId, build, queue,
+    // synchronise and rebuild by the row.
+    QCoro::Task<> _submitProItemEvent(std::string_view operation, QString decidingId, ProItemEventBuilder build,
+                                      bool withSync = false);
+    // The unlocked state with its content; VaultLockedException otherwise.
+    std::shared_ptr<const ProVaultStateUnlocked> _requireUnlockedProItems() const;
+
 private:
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
@@ -281,6 +434,9 @@ private:
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
     Subscription m_recoveryStatusListener;
+
+    // ---- unsent edits on disk ----
+    std::shared_ptr<ProPendingEdits> m_pendingEdits;
 };
 
 using ProVaultEnginePtr = std::shared_ptr<ProVaultEngine>;

@@ -14,8 +14,6 @@
 #include <functional>
 #include <utility>
 
-TESSARYN_PLAIN_EXCEPTION(UnknownProSharedVaultError, ProgrammingError);
-
 namespace {
 
 bool proSharedSynchroIsRevoked(const std::exception_ptr& failure) {

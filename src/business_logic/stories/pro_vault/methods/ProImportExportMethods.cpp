@@ -1,0 +1,112 @@
+// The whole content of an unlocked Pro vault at once: the import of a file as
+// creation events of the main vault, and the export rows.
+
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/services/export/GeneratePath.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/services/import/ImportDataRoutine.h"
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
+
+#include <QHash>
+#include <utility>
+
+namespace {
+
+QStringList proExportAddresses(const QStringList& urls) {
+    QStringList kept;
+    kept.reserve(urls.size());
+    for (const QString& url : urls) {
+        if (!url.isEmpty()) kept.append(url);
+    }
+    return kept;
+}
+
+// The rows of one content's accounts, then its codes; parentOf gives the
+// folder (as the unlocked state names it) whose path a row gets.
+template <class ParentOf, class PathOf>
+void proExportRowsOf(const std::vector<InternetAccountDTO>& accounts, const std::vector<SecureCodeDTO>& codes,
+                     const ParentOf& parentOf, const PathOf& pathOf, std::vector<ExportStructure>& rows) {
+    for (const InternetAccountDTO& account : accounts) {
+        rows.push_back(ExportStructure{account.name, proExportAddresses(account.urls), account.login,
+                                       account.password, account.note.value_or(QString()),
+                                       pathOf(parentOf(account.parentID)),
+                                       account.totpV2 ? account.totpV2->toOtpauthUrl() : QString()});
+    }
+    for (const SecureCodeDTO& code : codes) {
+        rows.push_back(ExportStructure{code.name, {}, QString(), code.code, code.note.value_or(QString()),
+                                       pathOf(parentOf(code.parentID)), QString()});
+    }
+}
+
+}  // namespace
+
+// The routine's events are held aside and queued only when it succeeds, so a
+// routine that fails part-way queues nothing (the ids it took stay spent).
+QCoro::Task<int64_t> ProVaultEngine::importDataFromFile(QByteArray bytes, ImportType importType) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<const ProVaultStateUnlocked> state = _requireUnlockedProItems();
+    const std::shared_ptr<ImportDataRoutine> routine = ServiceRegistry::instance().get<ImportDataRoutine>();
+    if (!routine) throw MissingImportDataRoutineError();
+
+    std::vector<TessarynEvent> imported;
+    ImportDataRequest request;
+    request.bytes = std::move(bytes);
+    request.addEvent = [&imported](TessarynEvent event) { imported.push_back(std::move(event)); };
+    request.folders = [state] { return state->folders; };
+    request.newId = [this] { return rawProVaultContent().nextElementID(); };
+    request.importType = importType;
+    request.internetAccounts = state->internetAccounts;
+    request.secureCodes = state->secureCodes;
+    const int64_t count = routine->importData(request);
+
+    auto appending = _appendProEvents(ProEventTarget{std::nullopt, QString()}, std::move(imported));
+    co_await std::move(appending);
+    rebuildFullState();
+    co_return count;
+}
+
+QCoro::Task<> ProVaultEngine::syncAfterImport() {
+    const auto self = shared_from_this();
+    auto syncing = _launchProVaultSynchro();
+    co_await std::move(syncing);
+    rebuildFullState();
+}
+
+std::vector<ExportStructure> ProVaultEngine::generateExport() const {
+    const std::shared_ptr<const ProVaultStateUnlocked> state = _requireUnlockedProItems();
+    const RawProVaultContent& content = rawProVaultContent();
+    const std::vector<FolderStatePtr>& folders = state->folders;
+    // One path per parent folder, not one per exported item.
+    QHash<QString, QString> paths;
+    const auto pathOf = [&](const QString& parentID) -> QString {
+        auto found = paths.find(parentID);
+        if (found == paths.end()) found = paths.insert(parentID, generatePath(parentID, folders));
+        return *found;
+    };
+
+    std::vector<ExportStructure> rows;
+    proExportRowsOf(content.internetAccountList, content.secureCodeList,
+                    [](const QString& parentID) { return parentID; }, pathOf, rows);
+
+    for (const auto& [id, sharedVault] : sharedVaults) {
+        if (sharedVault->accessLevel != OwnerAccess) continue;
+        const int64_t sharedVaultId = id;
+        const RawProSharedVaultContent& shared = sharedVault->content;
+        if (shared.isOneElementVault.value_or(false)) {
+            // The element shows in the folder where the user placed the shared vault.
+            QString placement = elementid::kRoot;
+            if (content.sharedVaultParentMap) {
+                placement = content.sharedVaultParentMap->value(QString::number(sharedVaultId), elementid::kRoot);
+            }
+            proExportRowsOf(shared.internetAccountList, shared.secureCodeList,
+                            [&placement](const QString&) { return placement; }, pathOf, rows);
+        } else {
+            proExportRowsOf(shared.internetAccountList, shared.secureCodeList,
+                            [sharedVaultId](const QString& parentID) { return stateID(sharedVaultId, parentID); },
+                            pathOf, rows);
+        }
+    }
+    return rows;
+}
