@@ -568,6 +568,10 @@ private:
     // first; placed shared vaults left out.
     void _queueFolderTreeCopy(const PersoVaultStateUnlocked& state, const QString& folderId, const QString& targetId,
                               QSet<QString>& visited);
+    // The event (ids as its log knows them) queued in the log holding
+    // decidingId: that shared vault's queue or the vault's own; then that
+    // log's synchronisation when withSync.
+    QCoro::Task<> _queueInLogOf(QString decidingId, TessarynEvent event, bool withSync);
     // The synchronisation of the log holding targetId; for a shared vault,
     // SharedVaultAccessRevokedException when it was found revoked.
     QCoro::Task<> _syncLogOf(QString targetId);

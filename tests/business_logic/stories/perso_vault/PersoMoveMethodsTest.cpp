@@ -146,6 +146,42 @@ TEST_F(PersoMoveTest, UnknownSourcesAndTargetsAreRefusedBeforeAnythingIsQueued) 
     EXPECT_EQ(engine->rawContent->metadata.lastElementIndex, 40);
 }
 
+TEST_F(PersoMoveTest, EveryFolderMoveAndSharingOperationRefusesALockedVault) {
+    using Op = std::function<QCoro::Task<>(PersoVaultEngine&)>;
+    const QString id = QStringLiteral("3_1");
+    const QString shared = QStringLiteral("3_2/1_3_1");
+    const std::vector<std::pair<const char*, Op>> operations = {
+        {"createFolder", [](PersoVaultEngine& e) -> QCoro::Task<> { (void)co_await e.createFolder("n", "0_0"); }},
+        {"editFolderName", [id](PersoVaultEngine& e) { return e.editFolderName(id, "n"); }},
+        {"deleteFolder", [id](PersoVaultEngine& e) { return e.deleteFolder(id, true, true, true); }},
+        {"makeFolderShared", [id](PersoVaultEngine& e) { return e.makeFolderShared(id, "n", "me", "0_0"); }},
+        {"moveInternetAccount", [id](PersoVaultEngine& e) { return e.moveInternetAccount(id, "0_0", true); }},
+        {"moveSecureCode", [id](PersoVaultEngine& e) { return e.moveSecureCode(id, "0_0", true); }},
+        {"moveConnectorAccount", [id](PersoVaultEngine& e) { return e.moveConnectorAccount(id, "0_0", true); }},
+        {"moveFolder", [id](PersoVaultEngine& e) { return e.moveFolder(id, "0_0", true, true); }},
+        {"moveSharedVaultIntoFolder", [shared](PersoVaultEngine& e) { return e.moveSharedVaultIntoFolder(shared, "0_0"); }},
+        {"setupSharedVaultWithUniqueInternetAccount",
+         [id](PersoVaultEngine& e) { return e.setupSharedVaultWithUniqueInternetAccount(id, "0_0", "me"); }},
+        {"setupSharedVaultWithUniqueSecureCode",
+         [id](PersoVaultEngine& e) { return e.setupSharedVaultWithUniqueSecureCode(id, "0_0", "me"); }},
+        {"setupSharedVaultWithUniqueConnectorAccount",
+         [id](PersoVaultEngine& e) { return e.setupSharedVaultWithUniqueConnectorAccount(id, "0_0", "me"); }},
+        {"unshareFolder", [](PersoVaultEngine& e) { return e.unshareFolder("3_2/0_0", "0_0"); }},
+        {"unshareSharedInternetAccount",
+         [shared](PersoVaultEngine& e) { return e.unshareSharedInternetAccount(shared, "0_0"); }},
+        {"unshareSharedSecureCode", [shared](PersoVaultEngine& e) { return e.unshareSharedSecureCode(shared, "0_0"); }},
+        {"unshareSharedConnectorAccount",
+         [shared](PersoVaultEngine& e) { return e.unshareSharedConnectorAccount(shared, "0_0"); }},
+    };
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(runTask(operation(*engine)), VaultLockedException);
+    }
+    EXPECT_EQ(fake.http().requestCount(), 0u);
+    EXPECT_TRUE(sharing.sharedVaults.empty());
+}
+
 TEST_F(PersoMoveTest, ATargetRevokedDuringTheMoveKeepsTheSource) {
     auto engine = itemEngine({account(QStringLiteral("3_11"), "pw")}, std::vector<TessarynEvent>{});
     vaultListOrchestrator().persoVaultOrchestrators[1] = engine;

@@ -53,20 +53,13 @@ QCoro::Task<QString> PersoVaultEngine::createFolder(QString name, QString parent
     const auto self = shared_from_this();
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     _requireTargetFolder(*state, parentID);
-    QString id;
+    const bool shared = elementid::isShared(parentID);
+    const QString id = shared ? requireSharedVault(elementid::parentSharedVaultID(parentID))->nextSharedElementID()
+                              : _nextElementID();
     try {
-        if (elementid::isShared(parentID)) {
-            const QString sharedVaultId = elementid::parentSharedVaultID(parentID);
-            id = requireSharedVault(sharedVaultId)->nextSharedElementID();
-            auto queuing = _applySharedEvent(
-                sharedVaultId, FolderCreationEvent{id, name, elementid::elementIDInSharedVault(parentID)}, true);
-            co_await std::move(queuing);
-        } else {
-            id = _nextElementID();
-            addEvent(FolderCreationEvent{id, name, parentID});
-            auto syncing = launchDeviceSynchro();
-            co_await std::move(syncing);
-        }
+        auto queuing = _queueInLogOf(parentID, FolderCreationEvent{id, name, elementid::elementIDInSharedVault(parentID)},
+                                     true);
+        co_await std::move(queuing);
     } catch (...) {
         if (rawContent) _rebuildFullState();
         throw;
@@ -84,17 +77,12 @@ QCoro::Task<> PersoVaultEngine::editFolderName(QString folderId, QString name) {
     // A shared vault's root need not show as a folder (an empty log, a one-element vault).
     if (!shared || innerId != elementid::kRoot) _requireFolder(*state, folderId);
     try {
-        if (shared) {
-            TessarynEvent event = innerId == elementid::kRoot
-                                      ? TessarynEvent(SharedVaultNameEditionEvent{name})
-                                      : TessarynEvent(FolderEditionEvent{innerId, name, itemEventClock()});
-            auto queuing = _applySharedEvent(elementid::parentSharedVaultID(folderId), std::move(event), true);
-            co_await std::move(queuing);
-        } else {
-            addEvent(FolderEditionEvent{folderId, name, itemEventClock()});
-            auto syncing = launchDeviceSynchro();
-            co_await std::move(syncing);
-        }
+        // A shared vault's root renames the shared vault.
+        TessarynEvent event = shared && innerId == elementid::kRoot
+                                  ? TessarynEvent(SharedVaultNameEditionEvent{name})
+                                  : TessarynEvent(FolderEditionEvent{innerId, name, itemEventClock()});
+        auto queuing = _queueInLogOf(folderId, std::move(event), true);
+        co_await std::move(queuing);
     } catch (...) {
         if (rawContent) _rebuildFullState();
         throw;
@@ -168,13 +156,8 @@ QCoro::Task<> PersoVaultEngine::_queueFolderTreeDeletion(PersoVaultStateUnlocked
         co_await std::move(deleting);
     }
 
-    if (elementid::isShared(folderId)) {
-        auto queuing = _applySharedEvent(elementid::parentSharedVaultID(folderId),
-                                         FolderDeletionEvent{elementid::elementIDInSharedVault(folderId)}, false);
-        co_await std::move(queuing);
-    } else {
-        addEvent(FolderDeletionEvent{folderId});
-    }
+    auto queuing = _queueInLogOf(folderId, FolderDeletionEvent{elementid::elementIDInSharedVault(folderId)}, false);
+    co_await std::move(queuing);
 }
 
 // ---- copies into another log --------------------------------------------------------

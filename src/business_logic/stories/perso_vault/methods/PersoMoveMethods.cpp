@@ -59,6 +59,19 @@ std::shared_ptr<const CredentialElementState> PersoVaultEngine::_requireMovedIte
     return item;
 }
 
+QCoro::Task<> PersoVaultEngine::_queueInLogOf(QString decidingId, TessarynEvent event, bool withSync) {
+    const auto self = shared_from_this();
+    if (elementid::isShared(decidingId)) {
+        auto queuing = _applySharedEvent(elementid::parentSharedVaultID(decidingId), std::move(event), withSync);
+        co_await std::move(queuing);
+        co_return;
+    }
+    addEvent(std::move(event));
+    if (!withSync) co_return;
+    auto syncing = launchDeviceSynchro();
+    co_await std::move(syncing);
+}
+
 QCoro::Task<> PersoVaultEngine::_syncLogOf(QString targetId) {
     const auto self = shared_from_this();
     if (!elementid::isShared(targetId)) {
@@ -96,16 +109,8 @@ QCoro::Task<> PersoVaultEngine::_moveItem(MovedItemKind kind, QString itemId, QS
                                   : kind == MovedItemKind::secureCode
                                       ? TessarynEvent(SecureCodeMoveEvent{elId, parentID, date})
                                       : TessarynEvent(ConnectorAccountMoveEvent{elId, parentID, date});
-            if (!sourceLog.isEmpty()) {
-                auto queuing = _applySharedEvent(sourceLog, std::move(event), withSync);
-                co_await std::move(queuing);
-            } else {
-                addEvent(std::move(event));
-                if (withSync) {
-                    auto syncing = launchDeviceSynchro();
-                    co_await std::move(syncing);
-                }
-            }
+            auto queuing = _queueInLogOf(itemId, std::move(event), withSync);
+            co_await std::move(queuing);
         } else {
             _queueItemCopy(kind, *item, targetId);
             if (withSync) {
@@ -125,15 +130,8 @@ QCoro::Task<> PersoVaultEngine::_moveItem(MovedItemKind kind, QString itemId, QS
                     }
                     case MovedItemKind::connectorAccount: {
                         // Its partner is not asked: the account lives on in the copy.
-                        if (!sourceLog.isEmpty()) {
-                            auto deleting =
-                                _applySharedEvent(sourceLog, ConnectorAccountDeletionEvent{moveIdInLog(itemId)}, true);
-                            co_await std::move(deleting);
-                        } else {
-                            addEvent(ConnectorAccountDeletionEvent{itemId});
-                            auto deleting = launchDeviceSynchro();
-                            co_await std::move(deleting);
-                        }
+                        auto deleting = _queueInLogOf(itemId, ConnectorAccountDeletionEvent{moveIdInLog(itemId)}, true);
+                        co_await std::move(deleting);
                         break;
                     }
                 }
@@ -182,17 +180,9 @@ QCoro::Task<> PersoVaultEngine::moveFolder(QString folderId, QString targetId, b
 
     try {
         if (sourceLog == targetLog) {
-            TessarynEvent event = FolderMoveEvent{moveIdInLog(folderId), moveIdInLog(targetId), itemEventClock()};
-            if (!sourceLog.isEmpty()) {
-                auto queuing = _applySharedEvent(sourceLog, std::move(event), withSync);
-                co_await std::move(queuing);
-            } else {
-                addEvent(std::move(event));
-                if (withSync) {
-                    auto syncing = launchDeviceSynchro();
-                    co_await std::move(syncing);
-                }
-            }
+            auto queuing = _queueInLogOf(
+                folderId, FolderMoveEvent{moveIdInLog(folderId), moveIdInLog(targetId), itemEventClock()}, withSync);
+            co_await std::move(queuing);
         } else {
             // The tree copied from the state as it was when the call began.
             QSet<QString> visited;
