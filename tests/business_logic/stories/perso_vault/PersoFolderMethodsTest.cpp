@@ -137,6 +137,23 @@ TEST_F(PersoFolderTest, ASharedVaultPlacedInTheFolderMovesToTheTopAndKeepsItsCon
     EXPECT_TRUE(folderStateHolds(engine->unlockedState()->internetAccounts, QStringLiteral("3_2/1_3_0")));
 }
 
+TEST_F(PersoFolderTest, AOneElementSharedVaultPlacedInTheFolderMovesToTheTopWithItsItem) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), SharedVaultMoveToFolder{"3_2", "3_10"},
+                              account(QStringLiteral("3_11"), "own", "3_10")},
+                             std::vector<TessarynEvent>{SharedVaultUniqueElementSet{},
+                                                        account(QStringLiteral("1_3_0"), "shared pw")});
+    runTask(engine->deleteFolder(QStringLiteral("3_10"), true, false, true));
+
+    EXPECT_EQ(serverEvents(),
+              (std::vector<TessarynEvent>{InternetAccountDeletionEvent{"3_11"}, SharedVaultMoveToFolder{"3_2", "0_0"},
+                                          FolderDeletionEvent{"3_10"}}));
+    EXPECT_TRUE(sharedServerEvents().empty());
+    const auto& accounts = engine->unlockedState()->internetAccounts;
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0]->id(), QStringLiteral("3_2/1_3_0"));
+    EXPECT_EQ(accounts[0]->parentID(), kFolderRoot);
+}
+
 TEST_F(PersoFolderTest, DeletingAFolderOfACycleEnds) {
     auto engine = itemEngine({folderOf(QStringLiteral("3_10"), "3_11"), folderOf(QStringLiteral("3_11"), "3_10"),
                               account(QStringLiteral("3_12"), "a", "3_11")});
