@@ -33,6 +33,7 @@
 #include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -373,7 +374,8 @@ private:
     // A connector account kept after its partner refused to delete it, moved
     // to the personal root: a move of an own account; a copy at the root
     // (the source deleted only when withSync, after the copy's synchronisation)
-    // for an account of a shared vault.
+    // for an account of a shared vault (moveConnectorAccount without rebuild,
+    // in methods/PersoMoveMethods.cpp).
     QCoro::Task<> _moveConnectorAccountToPersonalRoot(ConnectorAccountStatePtr account, bool withSync);
 
 public:
@@ -460,6 +462,124 @@ public:
     QCoro::Task<std::vector<DeviceStatus>> getDeviceSyncStatuses() override;
     bool isCurrentDevice(int64_t deviceIndex) const override;
     QCoro::Task<PhysicalDataTransferDTO> generateDevicePairingCode() override;
+
+    // ---- folders, moves, sharing and unsharing (methods/PersoFolderMethods.cpp,
+    // methods/PersoMoveMethods.cpp, methods/PersoFolderSharingMethods.cpp)
+    //
+    // Every operation refuses a locked vault (VaultLockedException), an
+    // element the state does not hold (UnknownElementException) and a shared
+    // vault the vault does not hold (UnknownSharedVaultException) before it
+    // queues anything. Walks over a folder tree read the state as it was when
+    // the top call began, keep a visited set (a cycle of parent links ends
+    // them) and never go into a shared vault placed in the folder: its content
+    // is neither copied nor deleted, the deletion of the folder moves that
+    // shared vault to the top instead.
+
+    // The new folder's id as its event carries it (the bare id inside a shared
+    // vault). Synchronises its queue, then rebuilds (also after a failure).
+    QCoro::Task<QString> createFolder(QString name, QString parentID);
+    // "sharedVaultEditName" for a shared vault's root, "editFolder" otherwise;
+    // synchronised, then rebuilt (also after a failure).
+    QCoro::Task<> editFolderName(QString folderId, QString name);
+    // Accounts, connector accounts (the partner asked only with
+    // deleteAtPartner; one that is not deleted there is moved to "0_0"),
+    // codes and sub-folders depth first, then the folder, all queued; one
+    // synchronisation at the end when withSync. A failure inside the walk
+    // stops it without a rebuild; a failed last synchronisation rebuilds when
+    // withStateRebuild.
+    QCoro::Task<> deleteFolder(QString folderId, bool withSync, bool deleteAtPartner, bool withStateRebuild);
+    // Turns a personal folder into a shared vault named folderName (this user
+    // listed as myName): the vault created, the content copied into its root,
+    // the vault placed under parentID, synchronised; the originals are deleted
+    // only once that synchronisation succeeded (otherwise the error passes on
+    // and they stay). FolderAlreadySharedError for a shared folder,
+    // CannotShareAFolderAlreadyContainingASharedFolder for a folder holding one.
+    QCoro::Task<> makeFolderShared(QString folderId, QString folderName, QString myName, QString parentID);
+
+    // Item moves. Inside one log: one move event. Across logs: a copy with a
+    // new id in the target; with withSync the target is synchronised and the
+    // source deleted only when that succeeded and the target shared vault is
+    // still held (SharedVaultAccessRevokedException otherwise, the source
+    // kept). Without withSync only the copy is queued: the caller deletes the
+    // sources after synchronising the target. A connector account's partner
+    // is never asked. Rebuilt when withStateRebuild, also after a failure.
+    QCoro::Task<> moveInternetAccount(QString accountId, QString targetId, bool withSync,
+                                      bool withStateRebuild = true);
+    QCoro::Task<> moveSecureCode(QString codeId, QString targetId, bool withSync, bool withStateRebuild = true);
+    QCoro::Task<> moveConnectorAccount(QString accountId, QString targetId, bool withSync,
+                                       bool withStateRebuild = true);
+    // Inside one log: one "moveFolder". Across logs: the folder recreated in
+    // the target with copies of its tree; with withSync the target is
+    // synchronised, then the source deleted (deleteFolder). A target that is
+    // the folder or lies below it: FolderMovedIntoItselfException.
+    QCoro::Task<> moveFolder(QString folderId, QString targetId, bool withSync, bool withStateRebuild);
+    // Places the shared vault of sharedElementId under a personal folder
+    // ("0_0": the top). MoveSharedVaultInsideSharedVaultException for a shared
+    // folder. With withSync: the device synchronisation, then the rebuild
+    // (also after a failure); without: only queued.
+    QCoro::Task<> moveSharedVaultIntoFolder(QString sharedElementId, QString folderId, bool withSync = true);
+
+    // One item shared alone: an unnamed shared vault placed in folderId (the
+    // item's folder), the item moved into it with synchronisation.
+    QCoro::Task<> setupSharedVaultWithUniqueInternetAccount(QString itemId, QString folderId, QString myName);
+    QCoro::Task<> setupSharedVaultWithUniqueSecureCode(QString itemId, QString folderId, QString myName);
+    QCoro::Task<> setupSharedVaultWithUniqueConnectorAccount(QString itemId, QString folderId, QString myName);
+    // A shared vault's root given back to the vault: a same-named folder under
+    // targetFolderId (a personal folder: UnshareIntoSharedVaultException
+    // otherwise) receives copies of its tree, the full synchronisation sends
+    // them, then the shared vault is deleted for every recipient. Owners only.
+    QCoro::Task<> unshareFolder(QString folderId, QString targetFolderId);
+    // The item copied to targetFolderId, its shared vault deleted for every
+    // recipient, then the device synchronisation. Owners only.
+    QCoro::Task<> unshareSharedInternetAccount(QString itemId, QString targetFolderId);
+    QCoro::Task<> unshareSharedSecureCode(QString itemId, QString targetFolderId);
+    QCoro::Task<> unshareSharedConnectorAccount(QString itemId, QString targetFolderId);
+
+private:
+    // The kinds of item a move or copy handles.
+    enum class MovedItemKind { internetAccount, secureCode, connectorAccount };
+    // The item of that kind in the state; UnknownElementException when it holds none.
+    static std::shared_ptr<const CredentialElementState> _requireMovedItem(const PersoVaultStateUnlocked& state,
+                                                                           MovedItemKind kind, const QString& itemId);
+    // The folder of the state; UnknownElementException when it holds none.
+    static FolderStatePtr _requireFolder(const PersoVaultStateUnlocked& state, const QString& folderId);
+    // A folder that can receive elements: "0_0", a folder of the state, or the
+    // root of a shared vault the vault holds.
+    void _requireTargetFolder(const PersoVaultStateUnlocked& state, const QString& targetId) const;
+    // The queued deletion of the folder's content, depth first, and of the
+    // folder itself; nothing synchronised.
+    QCoro::Task<> _queueFolderTreeDeletion(PersoVaultStateUnlockedPtr state, QString folderId, bool deleteAtPartner,
+                                           std::shared_ptr<QSet<QString>> visited);
+    // A copy of the element in the target's log (new id, targetId as parent);
+    // nothing synchronised. The new id as the state will show it.
+    QString _queueItemCopy(MovedItemKind kind, const CredentialElementState& item, const QString& targetId);
+    QString _queueFolderCreation(const FolderState& folder, const QString& targetId);
+    // The creation of a copy handed to the shared vault, unsynchronised, under
+    // parentId (an id inside it); the copy's bare id. No lock test.
+    QString _createFolderInSharedFolder(const QString& sharedVaultId, const FolderState& folder,
+                                        const QString& parentId);
+    QString _createAccountInSharedFolder(const QString& sharedVaultId, const InternetAccountState& account,
+                                         const QString& parentId);
+    QString _createConnectorAccountInSharedFolder(const QString& sharedVaultId, const ConnectorAccountState& account,
+                                                  const QString& parentId);
+    QString _createSecureCodeInSharedFolder(const QString& sharedVaultId, const SecureCodeState& code,
+                                            const QString& parentId);
+    // Copies of the folder's content and sub-folders under targetId, depth
+    // first; placed shared vaults left out.
+    void _queueFolderTreeCopy(const PersoVaultStateUnlocked& state, const QString& folderId, const QString& targetId,
+                              QSet<QString>& visited);
+    // The event (ids as its log knows them) queued in the log holding
+    // decidingId: that shared vault's queue or the vault's own; then that
+    // log's synchronisation when withSync.
+    QCoro::Task<> _queueInLogOf(QString decidingId, TessarynEvent event, bool withSync);
+    // The synchronisation of the log holding targetId; for a shared vault,
+    // SharedVaultAccessRevokedException when it was found revoked.
+    QCoro::Task<> _syncLogOf(QString targetId);
+    QCoro::Task<> _moveItem(MovedItemKind kind, QString itemId, QString targetId, bool withSync,
+                            bool withStateRebuild);
+    QCoro::Task<> _setupSharedVaultWithUniqueItem(MovedItemKind kind, QString itemId, QString folderId,
+                                                  QString myName);
+    QCoro::Task<> _unshareSharedItem(MovedItemKind kind, QString itemId, QString targetFolderId);
 
 private:
     // Unlock, master password and backups (methods/AuthMethods.cpp,

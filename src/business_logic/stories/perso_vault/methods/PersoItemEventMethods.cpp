@@ -391,32 +391,6 @@ QCoro::Task<> PersoVaultEngine::forceDeleteConnectorAccount(ConnectorAccountStat
                             persoItemDeletion<ConnectorAccountDeletionEvent>());
 }
 
-QCoro::Task<> PersoVaultEngine::_moveConnectorAccountToPersonalRoot(ConnectorAccountStatePtr account,
-                                                                    bool withSync) {
-    const auto self = shared_from_this();
-    const QString sourceId = account->id();
-    if (!elementid::isShared(sourceId)) {
-        addEvent(ConnectorAccountMoveEvent{sourceId, elementid::kRoot, itemEventClock()});
-        if (withSync) {
-            auto syncing = launchDeviceSynchro();
-            co_await std::move(syncing);
-        }
-        co_return;
-    }
-    // Across logs: the copy first; the source goes only once the copy is sent.
-    const QString sharedVaultId = elementid::parentSharedVaultID(sourceId);
-    requireSharedVault(sharedVaultId);
-    addEvent(ConnectorAccountCreationEvent{_nextElementID(), account->name(), account->url(), account->userId(),
-                                           account->password(), account->note(), elementid::kRoot,
-                                           itemEventClock(), account->accountData()});
-    if (!withSync) co_return;
-    auto syncing = launchDeviceSynchro();
-    co_await std::move(syncing);
-    auto deleting = _applySharedEvent(
-        sharedVaultId, ConnectorAccountDeletionEvent{elementid::elementIDInSharedVault(sourceId)}, true);
-    co_await std::move(deleting);
-}
-
 // ---- credit cards ---------------------------------------------------------------------
 
 QCoro::Task<> PersoVaultEngine::createCreditCard(QString cardNumber, QString cardTitle, std::optional<QString> cvv,

@@ -1,0 +1,315 @@
+// Folders of the personal vault: creation, renaming, deletion of a whole tree
+// and the sharing of a folder as a new shared vault, with the copies of
+// elements into another log that the moves use as well.
+
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A shared vault placed in a folder of another log shows in that folder: its
+// root as a sub-folder, the item of a one-element shared vault as an item.
+// The id of that shared vault's root when the element is one of them.
+std::optional<QString> folderWalkPlacedSharedVault(const QString& walkedFolderId, const CredentialElementState& child,
+                                                   bool isSharedRoot) {
+    if (!elementid::isShared(child.id())) return std::nullopt;
+    if (!isSharedRoot && !child.isOneElementSharedVault()) return std::nullopt;
+    const QString childVault = elementid::parentSharedVaultID(child.id());
+    if (elementid::isShared(walkedFolderId) && elementid::parentSharedVaultID(walkedFolderId) == childVault) {
+        return std::nullopt;
+    }
+    return childVault + QStringLiteral("/") + elementid::kRoot;
+}
+
+}  // namespace
+
+// ---- look-ups ---------------------------------------------------------------------
+
+FolderStatePtr PersoVaultEngine::_requireFolder(const PersoVaultStateUnlocked& state, const QString& folderId) {
+    const auto found = std::find_if(state.folders.begin(), state.folders.end(),
+                                    [&folderId](const FolderStatePtr& f) { return f->id() == folderId; });
+    if (found == state.folders.end()) throw UnknownElementException();
+    return *found;
+}
+
+void PersoVaultEngine::_requireTargetFolder(const PersoVaultStateUnlocked& state, const QString& targetId) const {
+    if (targetId == elementid::kRoot) return;
+    if (elementid::isShared(targetId)) {
+        requireSharedVault(elementid::parentSharedVaultID(targetId));
+        if (elementid::elementIDInSharedVault(targetId) == elementid::kRoot) return;
+    }
+    _requireFolder(state, targetId);
+}
+
+// ---- creation and renaming ------------------------------------------------------------
+
+QCoro::Task<QString> PersoVaultEngine::createFolder(QString name, QString parentID) {
+    const auto self = shared_from_this();
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    _requireTargetFolder(*state, parentID);
+    const bool shared = elementid::isShared(parentID);
+    const QString id = shared ? requireSharedVault(elementid::parentSharedVaultID(parentID))->nextSharedElementID()
+                              : _nextElementID();
+    try {
+        auto queuing = _queueInLogOf(parentID, FolderCreationEvent{id, name, elementid::elementIDInSharedVault(parentID)},
+                                     true);
+        co_await std::move(queuing);
+    } catch (...) {
+        if (rawContent) _rebuildFullState();
+        throw;
+    }
+    if (rawContent) _rebuildFullState();
+    co_return id;
+}
+
+QCoro::Task<> PersoVaultEngine::editFolderName(QString folderId, QString name) {
+    const auto self = shared_from_this();
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    const bool shared = elementid::isShared(folderId);
+    const QString innerId = elementid::elementIDInSharedVault(folderId);
+    if (shared) requireSharedVault(elementid::parentSharedVaultID(folderId));
+    // A shared vault's root need not show as a folder (an empty log, a one-element vault).
+    if (!shared || innerId != elementid::kRoot) _requireFolder(*state, folderId);
+    try {
+        // A shared vault's root renames the shared vault.
+        TessarynEvent event = shared && innerId == elementid::kRoot
+                                  ? TessarynEvent(SharedVaultNameEditionEvent{name})
+                                  : TessarynEvent(FolderEditionEvent{innerId, name, itemEventClock()});
+        auto queuing = _queueInLogOf(folderId, std::move(event), true);
+        co_await std::move(queuing);
+    } catch (...) {
+        if (rawContent) _rebuildFullState();
+        throw;
+    }
+    if (rawContent) _rebuildFullState();
+}
+
+// ---- deletion ------------------------------------------------------------------------
+
+QCoro::Task<> PersoVaultEngine::deleteFolder(QString folderId, bool withSync, bool deleteAtPartner,
+                                             bool withStateRebuild) {
+    const auto self = shared_from_this();
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    if (elementid::isShared(folderId)) requireSharedVault(elementid::parentSharedVaultID(folderId));
+    _requireFolder(*state, folderId);
+    // A failure inside the walk stops it without a rebuild.
+    auto visited = std::make_shared<QSet<QString>>();
+    auto deleting = _queueFolderTreeDeletion(state, folderId, deleteAtPartner, visited);
+    co_await std::move(deleting);
+    // The one synchronisation of the whole tree.
+    try {
+        if (withSync && elementid::isShared(folderId)) {
+            const PersoSharedVaultOrchestratorPtr vault = requireSharedVault(elementid::parentSharedVaultID(folderId));
+            auto syncing = vault->synchronizeSharedVault();
+            co_await std::move(syncing);
+        } else if (withSync) {
+            auto syncing = launchDeviceSynchro();
+            co_await std::move(syncing);
+        }
+    } catch (...) {
+        if (withStateRebuild && rawContent) _rebuildFullState();
+        throw;
+    }
+    if (withStateRebuild && rawContent) _rebuildFullState();
+}
+
+QCoro::Task<> PersoVaultEngine::_queueFolderTreeDeletion(PersoVaultStateUnlockedPtr state, QString folderId,
+                                                         bool deleteAtPartner, std::shared_ptr<QSet<QString>> visited) {
+    const auto self = shared_from_this();
+    visited->insert(folderId);
+    // A shared vault placed here goes to the top, once; nothing of it is deleted.
+    const auto moveToTopIfPlaced = [&](const CredentialElementState& child, bool isSharedRoot) {
+        const std::optional<QString> root = folderWalkPlacedSharedVault(folderId, child, isSharedRoot);
+        if (!root) return false;
+        if (!visited->contains(*root)) {
+            visited->insert(*root);
+            addEvent(SharedVaultMoveToFolder{elementid::parentSharedVaultID(*root), elementid::kRoot});
+        }
+        return true;
+    };
+
+    for (const InternetAccountStatePtr& account : state->listInternetAccountsWithParentID(folderId)) {
+        if (moveToTopIfPlaced(*account, false)) continue;
+        auto deleting = deleteInternetAccount(account->id(), false, false);
+        co_await std::move(deleting);
+    }
+    for (const ConnectorAccountStatePtr& account : state->listConnectorAccountsWithParentID(folderId)) {
+        if (moveToTopIfPlaced(*account, false)) continue;
+        auto deleting = deleteConnectorAccount(account, true, false, deleteAtPartner, false);
+        co_await std::move(deleting);
+    }
+    for (const SecureCodeStatePtr& code : state->listCodesWithParentID(folderId)) {
+        if (moveToTopIfPlaced(*code, false)) continue;
+        auto deleting = deleteSecureCode(code->id(), false, false);
+        co_await std::move(deleting);
+    }
+    for (const FolderStatePtr& sub : state->listFoldersWithParentID(folderId)) {
+        if (visited->contains(sub->id())) continue;
+        if (moveToTopIfPlaced(*sub, sub->isSharedVault())) continue;
+        auto deleting = _queueFolderTreeDeletion(state, sub->id(), deleteAtPartner, visited);
+        co_await std::move(deleting);
+    }
+
+    auto queuing = _queueInLogOf(folderId, FolderDeletionEvent{elementid::elementIDInSharedVault(folderId)}, false);
+    co_await std::move(queuing);
+}
+
+// ---- copies into another log --------------------------------------------------------
+
+QString PersoVaultEngine::_createFolderInSharedFolder(const QString& sharedVaultId, const FolderState& folder,
+                                                      const QString& parentId) {
+    const PersoSharedVaultOrchestratorPtr& vault = requireSharedVault(sharedVaultId);
+    const QString id = vault->nextSharedElementID();
+    vault->addEvent(FolderCreationEvent{id, folder.name(), parentId});
+    return id;
+}
+
+QString PersoVaultEngine::_createAccountInSharedFolder(const QString& sharedVaultId,
+                                                       const InternetAccountState& account, const QString& parentId) {
+    const PersoSharedVaultOrchestratorPtr& vault = requireSharedVault(sharedVaultId);
+    const QString id = vault->nextSharedElementID();
+    vault->addEvent(InternetAccountCreationEvent{id, account.name(), account.urls(), account.login(),
+                                                 account.password(), account.note(), account.totp(), parentId,
+                                                 itemEventClock()});
+    return id;
+}
+
+QString PersoVaultEngine::_createConnectorAccountInSharedFolder(const QString& sharedVaultId,
+                                                                const ConnectorAccountState& account,
+                                                                const QString& parentId) {
+    const PersoSharedVaultOrchestratorPtr& vault = requireSharedVault(sharedVaultId);
+    const QString id = vault->nextSharedElementID();
+    vault->addEvent(ConnectorAccountCreationEvent{id, account.name(), account.url(), account.userId(),
+                                                  account.password(), account.note(), parentId, itemEventClock(),
+                                                  account.accountData()});
+    return id;
+}
+
+QString PersoVaultEngine::_createSecureCodeInSharedFolder(const QString& sharedVaultId, const SecureCodeState& code,
+                                                          const QString& parentId) {
+    const PersoSharedVaultOrchestratorPtr& vault = requireSharedVault(sharedVaultId);
+    const QString id = vault->nextSharedElementID();
+    vault->addEvent(SecureCodeCreationEvent{id, code.name(), code.code(), parentId, code.note()});
+    return id;
+}
+
+QString PersoVaultEngine::_queueItemCopy(MovedItemKind kind, const CredentialElementState& item,
+                                         const QString& targetId) {
+    if (elementid::isShared(targetId)) {
+        const QString sharedVaultId = elementid::parentSharedVaultID(targetId);
+        const QString parentId = elementid::elementIDInSharedVault(targetId);
+        QString id;
+        switch (kind) {
+            case MovedItemKind::internetAccount:
+                id = _createAccountInSharedFolder(sharedVaultId, dynamic_cast<const InternetAccountState&>(item),
+                                                  parentId);
+                break;
+            case MovedItemKind::secureCode:
+                id = _createSecureCodeInSharedFolder(sharedVaultId, dynamic_cast<const SecureCodeState&>(item),
+                                                     parentId);
+                break;
+            case MovedItemKind::connectorAccount:
+                id = _createConnectorAccountInSharedFolder(
+                    sharedVaultId, dynamic_cast<const ConnectorAccountState&>(item), parentId);
+                break;
+        }
+        return sharedVaultId + QStringLiteral("/") + id;
+    }
+    const QString id = _nextElementID();
+    switch (kind) {
+        case MovedItemKind::internetAccount: {
+            const auto& account = dynamic_cast<const InternetAccountState&>(item);
+            addEvent(InternetAccountCreationEvent{id, account.name(), account.urls(), account.login(),
+                                                  account.password(), account.note(), account.totp(), targetId,
+                                                  itemEventClock()});
+            break;
+        }
+        case MovedItemKind::secureCode: {
+            const auto& code = dynamic_cast<const SecureCodeState&>(item);
+            addEvent(SecureCodeCreationEvent{id, code.name(), code.code(), targetId, code.note()});
+            break;
+        }
+        case MovedItemKind::connectorAccount: {
+            const auto& account = dynamic_cast<const ConnectorAccountState&>(item);
+            addEvent(ConnectorAccountCreationEvent{id, account.name(), account.url(), account.userId(),
+                                                   account.password(), account.note(), targetId, itemEventClock(),
+                                                   account.accountData()});
+            break;
+        }
+    }
+    return id;
+}
+
+QString PersoVaultEngine::_queueFolderCreation(const FolderState& folder, const QString& targetId) {
+    if (elementid::isShared(targetId)) {
+        const QString sharedVaultId = elementid::parentSharedVaultID(targetId);
+        return sharedVaultId + QStringLiteral("/") +
+               _createFolderInSharedFolder(sharedVaultId, folder, elementid::elementIDInSharedVault(targetId));
+    }
+    const QString id = _nextElementID();
+    addEvent(FolderCreationEvent{id, folder.name(), targetId});
+    return id;
+}
+
+void PersoVaultEngine::_queueFolderTreeCopy(const PersoVaultStateUnlocked& state, const QString& folderId,
+                                            const QString& targetId, QSet<QString>& visited) {
+    visited.insert(folderId);
+    // Placed shared vaults are not copied: the source's deletion moves them to the top.
+    for (const InternetAccountStatePtr& account : state.listInternetAccountsWithParentID(folderId)) {
+        if (folderWalkPlacedSharedVault(folderId, *account, false)) continue;
+        _queueItemCopy(MovedItemKind::internetAccount, *account, targetId);
+    }
+    for (const ConnectorAccountStatePtr& account : state.listConnectorAccountsWithParentID(folderId)) {
+        if (folderWalkPlacedSharedVault(folderId, *account, false)) continue;
+        _queueItemCopy(MovedItemKind::connectorAccount, *account, targetId);
+    }
+    for (const SecureCodeStatePtr& code : state.listCodesWithParentID(folderId)) {
+        if (folderWalkPlacedSharedVault(folderId, *code, false)) continue;
+        _queueItemCopy(MovedItemKind::secureCode, *code, targetId);
+    }
+    for (const FolderStatePtr& sub : state.listFoldersWithParentID(folderId)) {
+        if (visited.contains(sub->id())) continue;
+        if (folderWalkPlacedSharedVault(folderId, *sub, sub->isSharedVault())) continue;
+        const QString copyId = _queueFolderCreation(*sub, targetId);
+        _queueFolderTreeCopy(state, sub->id(), copyId, visited);
+    }
+}
+
+// ---- sharing a folder ---------------------------------------------------------------
+
+QCoro::Task<> PersoVaultEngine::makeFolderShared(QString folderId, QString folderName, QString myName,
+                                                 QString parentID) {
+    const auto self = shared_from_this();
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    if (elementid::isShared(folderId)) throw FolderAlreadySharedError();
+    _requireFolder(*state, folderId);
+    if (state->hasSharedVaultChild(folderId)) throw CannotShareAFolderAlreadyContainingASharedFolder();
+    _requireTargetFolder(*state, parentID);
+
+    auto creating = createSharedVault(std::move(folderName), std::move(myName), false);
+    const QString sharedVaultId = co_await std::move(creating);
+    _requireUnlockedItems();
+    const QString sharedRoot = sharedVaultId + QStringLiteral("/") + elementid::kRoot;
+
+    // The copies, from the state as it was when the call began.
+    QSet<QString> visited;
+    _queueFolderTreeCopy(*state, folderId, sharedRoot, visited);
+    if (!elementid::isShared(parentID)) addEvent(SharedVaultMoveToFolder{sharedVaultId, parentID});
+
+    // The originals go only once their copies reached the server.
+    try {
+        auto syncing = _syncLogOf(sharedRoot);
+        co_await std::move(syncing);
+    } catch (...) {
+        if (rawContent) _rebuildFullState();
+        throw;
+    }
+    auto deleting = deleteFolder(folderId, true, false, false);
+    co_await std::move(deleting);
+}

@@ -1,0 +1,219 @@
+// Moves of items and folders: one move event inside one log, a copy under a
+// new id (then, when asked, the source's deletion) from one log to another.
+
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The shared vault holding an id; empty for the vault's own elements.
+QString moveLogOf(const QString& id) {
+    return elementid::isShared(id) ? elementid::parentSharedVaultID(id) : QString();
+}
+
+// The id as the log holding it knows it.
+QString moveIdInLog(const QString& id) {
+    return elementid::isShared(id) ? elementid::elementIDInSharedVault(id) : id;
+}
+
+template <class List>
+std::shared_ptr<const CredentialElementState> moveFindIn(const List& list, const QString& id) {
+    const auto found = std::find_if(list.begin(), list.end(), [&id](const auto& e) { return e->id() == id; });
+    if (found == list.end()) return nullptr;
+    return *found;
+}
+
+// True when the folder lies in the subtree of `ancestorId` (or is it).
+bool moveLiesBelow(const PersoVaultStateUnlocked& state, const QString& folderId, const QString& ancestorId) {
+    QSet<QString> seen;
+    QString current = folderId;
+    while (current != elementid::kRoot && !seen.contains(current)) {
+        if (current == ancestorId) return true;
+        seen.insert(current);
+        const auto found = std::find_if(state.folders.begin(), state.folders.end(),
+                                        [&current](const FolderStatePtr& f) { return f->id() == current; });
+        if (found == state.folders.end()) return false;
+        current = (*found)->parentID();
+    }
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<const CredentialElementState> PersoVaultEngine::_requireMovedItem(const PersoVaultStateUnlocked& state,
+                                                                                 MovedItemKind kind,
+                                                                                 const QString& itemId) {
+    std::shared_ptr<const CredentialElementState> item;
+    switch (kind) {
+        case MovedItemKind::internetAccount: item = moveFindIn(state.internetAccounts, itemId); break;
+        case MovedItemKind::secureCode: item = moveFindIn(state.secureCodes, itemId); break;
+        case MovedItemKind::connectorAccount: item = moveFindIn(state.connectorAccounts, itemId); break;
+    }
+    if (!item) throw UnknownElementException();
+    return item;
+}
+
+QCoro::Task<> PersoVaultEngine::_queueInLogOf(QString decidingId, TessarynEvent event, bool withSync) {
+    const auto self = shared_from_this();
+    if (elementid::isShared(decidingId)) {
+        auto queuing = _applySharedEvent(elementid::parentSharedVaultID(decidingId), std::move(event), withSync);
+        co_await std::move(queuing);
+        co_return;
+    }
+    addEvent(std::move(event));
+    if (!withSync) co_return;
+    auto syncing = launchDeviceSynchro();
+    co_await std::move(syncing);
+}
+
+QCoro::Task<> PersoVaultEngine::_syncLogOf(QString targetId) {
+    const auto self = shared_from_this();
+    if (!elementid::isShared(targetId)) {
+        auto syncing = launchDeviceSynchro();
+        co_await std::move(syncing);
+        co_return;
+    }
+    const QString sharedVaultId = elementid::parentSharedVaultID(targetId);
+    const PersoSharedVaultOrchestratorPtr vault = requireSharedVault(sharedVaultId);
+    auto syncing = vault->synchronizeSharedVault();
+    const bool revoked = co_await std::move(syncing);
+    const PersoSharedVaultOrchestratorPtr* still = sharedVaults.find(sharedVaultId);
+    if (revoked || !still || *still != vault) throw SharedVaultAccessRevokedException();
+}
+
+// ---- items ----------------------------------------------------------------------------
+
+QCoro::Task<> PersoVaultEngine::_moveItem(MovedItemKind kind, QString itemId, QString targetId, bool withSync,
+                                          bool withStateRebuild) {
+    const auto self = shared_from_this();
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    const std::shared_ptr<const CredentialElementState> item = _requireMovedItem(*state, kind, itemId);
+    const QString sourceLog = moveLogOf(itemId);
+    const QString targetLog = moveLogOf(targetId);
+    if (!sourceLog.isEmpty()) requireSharedVault(sourceLog);
+    _requireTargetFolder(*state, targetId);
+
+    try {
+        if (sourceLog == targetLog) {
+            const QString elId = moveIdInLog(itemId);
+            const QString parentID = moveIdInLog(targetId);
+            const DateTimeValue date = itemEventClock();
+            TessarynEvent event = kind == MovedItemKind::internetAccount
+                                      ? TessarynEvent(InternetAccountMoveEvent{elId, parentID, date})
+                                  : kind == MovedItemKind::secureCode
+                                      ? TessarynEvent(SecureCodeMoveEvent{elId, parentID, date})
+                                      : TessarynEvent(ConnectorAccountMoveEvent{elId, parentID, date});
+            auto queuing = _queueInLogOf(itemId, std::move(event), withSync);
+            co_await std::move(queuing);
+        } else {
+            _queueItemCopy(kind, *item, targetId);
+            if (withSync) {
+                // The source goes only once its copy reached the target's log.
+                auto syncing = _syncLogOf(targetId);
+                co_await std::move(syncing);
+                switch (kind) {
+                    case MovedItemKind::internetAccount: {
+                        auto deleting = deleteInternetAccount(itemId, true, false);
+                        co_await std::move(deleting);
+                        break;
+                    }
+                    case MovedItemKind::secureCode: {
+                        auto deleting = deleteSecureCode(itemId, true, false);
+                        co_await std::move(deleting);
+                        break;
+                    }
+                    case MovedItemKind::connectorAccount: {
+                        // Its partner is not asked: the account lives on in the copy.
+                        auto deleting = _queueInLogOf(itemId, ConnectorAccountDeletionEvent{moveIdInLog(itemId)}, true);
+                        co_await std::move(deleting);
+                        break;
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        if (withStateRebuild && rawContent) _rebuildFullState();
+        throw;
+    }
+    if (withStateRebuild && rawContent) _rebuildFullState();
+}
+
+QCoro::Task<> PersoVaultEngine::moveInternetAccount(QString accountId, QString targetId, bool withSync,
+                                                    bool withStateRebuild) {
+    return _moveItem(MovedItemKind::internetAccount, std::move(accountId), std::move(targetId), withSync,
+                     withStateRebuild);
+}
+
+QCoro::Task<> PersoVaultEngine::moveSecureCode(QString codeId, QString targetId, bool withSync, bool withStateRebuild) {
+    return _moveItem(MovedItemKind::secureCode, std::move(codeId), std::move(targetId), withSync, withStateRebuild);
+}
+
+QCoro::Task<> PersoVaultEngine::moveConnectorAccount(QString accountId, QString targetId, bool withSync,
+                                                     bool withStateRebuild) {
+    return _moveItem(MovedItemKind::connectorAccount, std::move(accountId), std::move(targetId), withSync,
+                     withStateRebuild);
+}
+
+QCoro::Task<> PersoVaultEngine::_moveConnectorAccountToPersonalRoot(ConnectorAccountStatePtr account,
+                                                                    bool withSync) {
+    auto moving = moveConnectorAccount(account->id(), elementid::kRoot, withSync, false);
+    co_await std::move(moving);
+}
+
+// ---- folders ----------------------------------------------------------------------------
+
+QCoro::Task<> PersoVaultEngine::moveFolder(QString folderId, QString targetId, bool withSync, bool withStateRebuild) {
+    const auto self = shared_from_this();
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    const QString sourceLog = moveLogOf(folderId);
+    const QString targetLog = moveLogOf(targetId);
+    if (!sourceLog.isEmpty()) requireSharedVault(sourceLog);
+    const FolderStatePtr folder = _requireFolder(*state, folderId);
+    _requireTargetFolder(*state, targetId);
+    if (moveLiesBelow(*state, targetId, folderId)) throw FolderMovedIntoItselfException();
+
+    try {
+        if (sourceLog == targetLog) {
+            auto queuing = _queueInLogOf(
+                folderId, FolderMoveEvent{moveIdInLog(folderId), moveIdInLog(targetId), itemEventClock()}, withSync);
+            co_await std::move(queuing);
+        } else {
+            // The tree copied from the state as it was when the call began.
+            QSet<QString> visited;
+            const QString copyId = _queueFolderCreation(*folder, targetId);
+            _queueFolderTreeCopy(*state, folderId, copyId, visited);
+            if (withSync) {
+                auto syncing = _syncLogOf(targetId);
+                co_await std::move(syncing);
+                auto deleting = deleteFolder(folderId, true, false, false);
+                co_await std::move(deleting);
+            }
+        }
+    } catch (...) {
+        if (withStateRebuild && rawContent) _rebuildFullState();
+        throw;
+    }
+    if (withStateRebuild && rawContent) _rebuildFullState();
+}
+
+// ---- shared vaults in the tree ----------------------------------------------------------
+
+QCoro::Task<> PersoVaultEngine::moveSharedVaultIntoFolder(QString sharedElementId, QString folderId, bool withSync) {
+    const auto self = shared_from_this();
+    if (elementid::isShared(folderId)) throw MoveSharedVaultInsideSharedVaultException();
+    requireRawContent();
+    if (!elementid::isShared(sharedElementId)) throw UnknownSharedVaultException();
+    const QString sharedVaultId = elementid::parentSharedVaultID(sharedElementId);
+    requireSharedVault(sharedVaultId);
+    if (const PersoVaultStateUnlockedPtr state = unlockedState()) _requireTargetFolder(*state, folderId);
+    addEvent(SharedVaultMoveToFolder{sharedVaultId, folderId});
+    if (!withSync) co_return;
+    auto finishing = syncDeviceThenRebuild();
+    co_await std::move(finishing);
+}

@@ -1,0 +1,268 @@
+// Folders of the personal engine against the fake personal server: creation,
+// renaming, the deletion of a whole tree with one synchronisation, and the
+// sharing of a folder as a new shared vault (refusals, failures that keep the
+// originals).
+
+#include "business_logic/stories/perso_vault/PersoItemTestFixture.h"
+
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+
+#include <functional>
+
+using namespace itemtest;
+using testsupport::FakeReply;
+using testsupport::FaultTiming;
+using testsupport::runTask;
+
+namespace {
+
+const QString kFolderRoot = QStringLiteral("0_0");
+
+TessarynEvent folderOf(const QString& id, const QString& parent = QStringLiteral("0_0"),
+                       const QString& name = QString()) {
+    return FolderCreationEvent{id, name.isEmpty() ? QStringLiteral("Folder ") + id : name, parent};
+}
+
+TessarynEvent folderCode(const QString& id, const QString& parent) {
+    return SecureCodeCreationEvent{id, QStringLiteral("Code ") + id, QStringLiteral("1234"), parent, std::nullopt};
+}
+
+TessarynEvent folderConnector(const QString& id, const QString& parent, const QString& partner) {
+    return ConnectorAccountCreationEvent{id,           QStringLiteral("Shop"), partner, QStringLiteral("user-7"),
+                                         QStringLiteral("partner pw"), std::nullopt, parent, kEngineTestDate,
+                                         {}};
+}
+
+template <class List>
+bool folderStateHolds(const List& list, const QString& id) {
+    return std::any_of(list.begin(), list.end(), [&id](const auto& e) { return e->id() == id; });
+}
+
+FolderStatePtr folderInState(const PersoVaultEngine& engine, const QString& id) {
+    for (const FolderStatePtr& f : engine.unlockedState()->folders) {
+        if (f->id() == id) return f;
+    }
+    return nullptr;
+}
+
+class PersoFolderTest : public PersoItemTest {
+protected:
+    std::size_t deviceSyncs() const { return fake.countOf(kSyncGetRoute); }
+};
+
+// ---- creation and renaming ----------------------------------------------------------------
+
+TEST_F(PersoFolderTest, APersonalFolderGetsAFullIdASharedOneItsIdInsideTheSharedVault) {
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{});
+    EXPECT_EQ(runTask(engine->createFolder(QStringLiteral("Mail"), kFolderRoot)), QStringLiteral("3_41"));
+    EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{FolderCreationEvent{"3_41", "Mail", "0_0"}}));
+
+    const QString inShared = runTask(engine->createFolder(QStringLiteral("Team mail"), QStringLiteral("3_2/0_0")));
+    EXPECT_FALSE(inShared.contains(u'/')) << inShared.toStdString();
+    EXPECT_EQ(sharedServerEvents(), (std::vector<TessarynEvent>{FolderCreationEvent{inShared, "Team mail", "0_0"}}));
+    ASSERT_TRUE(folderInState(*engine, QStringLiteral("3_2/") + inShared)) << "rebuilt";
+
+    // An unknown parent: nothing queued, no id spent.
+    EXPECT_THROW(runTask(engine->createFolder(QStringLiteral("x"), QStringLiteral("3_99"))), UnknownElementException);
+    EXPECT_THROW(runTask(engine->createFolder(QStringLiteral("x"), QStringLiteral("9_9/0_0"))),
+                 UnknownSharedVaultException);
+    EXPECT_TRUE(queueOf(*engine).empty());
+    EXPECT_EQ(engine->rawContent->metadata.lastElementIndex, 41);
+}
+
+TEST_F(PersoFolderTest, RenamingASharedRootRenamesTheSharedVaultOtherFoldersGetAnEdit) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10"))},
+                             std::vector<TessarynEvent>{folderOf(QStringLiteral("1_3_0"))});
+    runTask(engine->editFolderName(QStringLiteral("3_2/0_0"), QStringLiteral("Family")));
+    runTask(engine->editFolderName(QStringLiteral("3_2/1_3_0"), QStringLiteral("Bills")));
+    runTask(engine->editFolderName(QStringLiteral("3_10"), QStringLiteral("Mine")));
+
+    EXPECT_EQ(sharedServerEvents(), (std::vector<TessarynEvent>{SharedVaultNameEditionEvent{"Family"},
+                                                                FolderEditionEvent{"1_3_0", "Bills", kItemClock}}));
+    EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{FolderEditionEvent{"3_10", "Mine", kItemClock}}));
+    EXPECT_EQ(folderInState(*engine, QStringLiteral("3_2/0_0"))->name(), QStringLiteral("Family"));
+    EXPECT_THROW(runTask(engine->editFolderName(QStringLiteral("3_99"), "x")), UnknownElementException);
+}
+
+// ---- deletion ---------------------------------------------------------------------------------
+
+TEST_F(PersoFolderTest, ATreeIsDeletedContentFirstDepthFirstWithOneSynchronisation) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), account(QStringLiteral("3_11"), "a", "3_10"),
+                              account(QStringLiteral("3_12"), "b", "3_10"), folderCode(QStringLiteral("3_13"), "3_10"),
+                              folderOf(QStringLiteral("3_14"), "3_10"), account(QStringLiteral("3_15"), "c", "3_14"),
+                              account(QStringLiteral("3_16"), "kept")});
+    const std::size_t before = deviceSyncs();
+    runTask(engine->deleteFolder(QStringLiteral("3_10"), true, true, true));
+
+    EXPECT_EQ(serverEvents(),
+              (std::vector<TessarynEvent>{InternetAccountDeletionEvent{"3_11"}, InternetAccountDeletionEvent{"3_12"},
+                                          SecureCodeDeletionEvent{"3_13"}, InternetAccountDeletionEvent{"3_15"},
+                                          FolderDeletionEvent{"3_14"}, FolderDeletionEvent{"3_10"}}));
+    EXPECT_EQ(deviceSyncs() - before, 1u);
+    const auto state = engine->unlockedState();
+    EXPECT_TRUE(state->folders.empty());
+    ASSERT_EQ(state->internetAccounts.size(), 1u);
+    EXPECT_EQ(state->internetAccounts[0]->id(), QStringLiteral("3_16"));
+}
+
+TEST_F(PersoFolderTest, AConnectorAccountItsPartnerKeepsMovesToTheRootAndSurvives) {
+    testsupport::FakeHttpServer partnerServer;
+    partnerServer.reply("POST", QStringLiteral("/partner/delete-account-and-data"),
+                        FakeReply::jsonText(200, R"({"deletionStatus":"PENDING"})"));
+    const QString partner = partnerServer.origin() + QStringLiteral("/partner");
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), folderConnector(QStringLiteral("3_11"), "3_10", partner),
+                              account(QStringLiteral("3_12"), "a", "3_10")});
+    runTask(engine->deleteFolder(QStringLiteral("3_10"), true, true, true));
+
+    EXPECT_EQ(partnerServer.requestCount(), 1u);
+    EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{InternetAccountDeletionEvent{"3_12"},
+                                                          ConnectorAccountMoveEvent{"3_11", "0_0", kItemClock},
+                                                          FolderDeletionEvent{"3_10"}}));
+    ASSERT_EQ(engine->unlockedState()->connectorAccounts.size(), 1u);
+    EXPECT_EQ(engine->unlockedState()->connectorAccounts[0]->parentID(), kFolderRoot);
+}
+
+TEST_F(PersoFolderTest, ASharedVaultPlacedInTheFolderMovesToTheTopAndKeepsItsContent) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), SharedVaultMoveToFolder{"3_2", "3_10"}},
+                             std::vector<TessarynEvent>{account(QStringLiteral("1_3_0"), "team pw")});
+    ASSERT_EQ(folderInState(*engine, QStringLiteral("3_2/0_0"))->parentID(), QStringLiteral("3_10"));
+    runTask(engine->deleteFolder(QStringLiteral("3_10"), true, false, true));
+
+    EXPECT_EQ(serverEvents(),
+              (std::vector<TessarynEvent>{SharedVaultMoveToFolder{"3_2", "0_0"}, FolderDeletionEvent{"3_10"}}));
+    EXPECT_TRUE(sharedServerEvents().empty());
+    EXPECT_TRUE(sharedQueueOf(*engine).empty());
+    EXPECT_EQ(folderInState(*engine, QStringLiteral("3_2/0_0"))->parentID(), kFolderRoot);
+    EXPECT_TRUE(folderStateHolds(engine->unlockedState()->internetAccounts, QStringLiteral("3_2/1_3_0")));
+}
+
+TEST_F(PersoFolderTest, AOneElementSharedVaultPlacedInTheFolderMovesToTheTopWithItsItem) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), SharedVaultMoveToFolder{"3_2", "3_10"},
+                              account(QStringLiteral("3_11"), "own", "3_10")},
+                             std::vector<TessarynEvent>{SharedVaultUniqueElementSet{},
+                                                        account(QStringLiteral("1_3_0"), "shared pw")});
+    runTask(engine->deleteFolder(QStringLiteral("3_10"), true, false, true));
+
+    EXPECT_EQ(serverEvents(),
+              (std::vector<TessarynEvent>{InternetAccountDeletionEvent{"3_11"}, SharedVaultMoveToFolder{"3_2", "0_0"},
+                                          FolderDeletionEvent{"3_10"}}));
+    EXPECT_TRUE(sharedServerEvents().empty());
+    const auto& accounts = engine->unlockedState()->internetAccounts;
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0]->id(), QStringLiteral("3_2/1_3_0"));
+    EXPECT_EQ(accounts[0]->parentID(), kFolderRoot);
+}
+
+TEST_F(PersoFolderTest, DeletingAFolderOfACycleEnds) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10"), "3_11"), folderOf(QStringLiteral("3_11"), "3_10"),
+                              account(QStringLiteral("3_12"), "a", "3_11")});
+    runTask(engine->deleteFolder(QStringLiteral("3_10"), true, false, true));
+    EXPECT_EQ(serverEvents(),
+              (std::vector<TessarynEvent>{InternetAccountDeletionEvent{"3_12"}, FolderDeletionEvent{"3_11"},
+                                          FolderDeletionEvent{"3_10"}}));
+}
+
+TEST_F(PersoFolderTest, AFailedLastSyncKeepsTheDeletionsQueuedAndRebuildsWhenAsked) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), account(QStringLiteral("3_11"), "a", "3_10")});
+    fake.serverErrorNext(kSyncUpdateRoute, FaultTiming::beforeEffect);
+    EXPECT_FALSE(errorTypeOf(engine->deleteFolder(QStringLiteral("3_10"), true, false, false)).empty());
+    EXPECT_EQ(queueOf(*engine).size(), 2u);
+    EXPECT_TRUE(folderInState(*engine, QStringLiteral("3_10"))) << "not rebuilt";
+
+    fake.serverErrorNext(kSyncUpdateRoute, FaultTiming::beforeEffect);
+    EXPECT_FALSE(errorTypeOf(engine->deleteFolder(QStringLiteral("3_10"), true, false, true)).empty());
+    EXPECT_EQ(queueOf(*engine).size(), 4u);
+    EXPECT_TRUE(engine->unlockedState()->folders.empty()) << "rebuilt";
+}
+
+// ---- sharing a folder --------------------------------------------------------------------------
+
+TEST_F(PersoFolderTest, SharingATopFolderCopiesItsTreeIntoANewSharedVaultAtTheTopThenDeletesIt) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10"), kFolderRoot, QStringLiteral("Home")),
+                              account(QStringLiteral("3_11"), "wifi pw", "3_10"),
+                              folderOf(QStringLiteral("3_12"), "3_10", QStringLiteral("Alarm")),
+                              folderCode(QStringLiteral("3_13"), "3_12")});
+    runTask(engine->makeFolderShared(QStringLiteral("3_10"), QStringLiteral("Home"), QStringLiteral("Me"),
+                                     kFolderRoot));
+
+    // The personal log: the creation, the placement, then the deletions.
+    const std::vector<TessarynEvent> sent = serverEvents();
+    ASSERT_EQ(sent.size(), 6u);
+    const auto* created = sent[0].getIf<SharedVaultCreationEvent>();
+    ASSERT_TRUE(created);
+    const QString id = created->elId;
+    EXPECT_EQ(std::vector<TessarynEvent>(sent.begin() + 1, sent.end()),
+              (std::vector<TessarynEvent>{SharedVaultMoveToFolder{id, "0_0"}, InternetAccountDeletionEvent{"3_11"},
+                                          SecureCodeDeletionEvent{"3_13"}, FolderDeletionEvent{"3_12"},
+                                          FolderDeletionEvent{"3_10"}}));
+
+    // The shared vault holds the copies under new ids, depth first.
+    const auto state = engine->unlockedState();
+    const FolderStatePtr root = folderInState(*engine, id + "/0_0");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name(), QStringLiteral("Home"));
+    EXPECT_EQ(root->parentID(), kFolderRoot);
+    ASSERT_EQ(state->internetAccounts.size(), 1u);
+    EXPECT_EQ(state->internetAccounts[0]->parentID(), id + "/0_0");
+    EXPECT_EQ(state->internetAccounts[0]->password(), QStringLiteral("wifi pw"));
+    const std::vector<FolderStatePtr> subs = state->listFoldersWithParentID(id + "/0_0");
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_EQ(subs[0]->name(), QStringLiteral("Alarm"));
+    ASSERT_EQ(state->listCodesWithParentID(subs[0]->id()).size(), 1u);
+    EXPECT_FALSE(folderInState(*engine, QStringLiteral("3_10")));
+    EXPECT_TRUE((*engine->sharedVaults.find(id))->content().eventQueue.empty());
+}
+
+TEST_F(PersoFolderTest, SharingIsRefusedForASharedFolderAndAFolderHoldingASharedVault) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), SharedVaultMoveToFolder{"3_2", "3_10"}},
+                             std::vector<TessarynEvent>{folderOf(QStringLiteral("1_3_0"))});
+    const std::size_t sharedBefore = sharing.sharedVaults.size();
+    try {
+        runTask(engine->makeFolderShared(QStringLiteral("3_2/1_3_0"), "F", "Me", QStringLiteral("3_2/0_0")));
+        ADD_FAILURE() << "no error";
+    } catch (const TessarynException&) {
+        ADD_FAILURE() << "a plain error is expected";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Cannot share a folder that is already in a shared vault");
+    }
+    EXPECT_THROW(runTask(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot)),
+                 CannotShareAFolderAlreadyContainingASharedFolder);
+    EXPECT_EQ(sharing.sharedVaults.size(), sharedBefore);
+    EXPECT_TRUE(queueOf(*engine).empty());
+    EXPECT_EQ(engine->sharedVaults.size(), 1u);
+}
+
+TEST_F(PersoFolderTest, SharingWithTheServerDownQueuesNothingAndLeavesTheFolder) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), account(QStringLiteral("3_11"), "a", "3_10")});
+    fake.serverErrorNext(QStringLiteral("create-shared-vault"), FaultTiming::beforeEffect);
+    EXPECT_FALSE(errorTypeOf(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot)).empty());
+    EXPECT_TRUE(queueOf(*engine).empty());
+    EXPECT_TRUE(engine->sharedVaults.empty());
+    EXPECT_TRUE(folderInState(*engine, QStringLiteral("3_10")));
+    EXPECT_TRUE(folderStateHolds(engine->unlockedState()->internetAccounts, QStringLiteral("3_11")));
+}
+
+TEST_F(PersoFolderTest, AFailedSharedSyncKeepsTheOriginalsAndTheCopiesQueued) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), account(QStringLiteral("3_11"), "a", "3_10")});
+    // The creation's own synchronisation goes through; the one carrying the copies fails.
+    bool armed = false;
+    fake.whenApplied(QStringLiteral("update-shared-vault-events"), [&](const Json&) {
+        if (armed) return;
+        armed = true;
+        fake.serverErrorNext(QStringLiteral("update-shared-vault-events"), FaultTiming::beforeEffect);
+    });
+    EXPECT_FALSE(errorTypeOf(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot)).empty());
+    fake.whenApplied(QStringLiteral("update-shared-vault-events"), nullptr);
+
+    ASSERT_EQ(engine->sharedVaults.size(), 1u);
+    EXPECT_EQ(engine->sharedVaults.begin()->second->content().eventQueue.size(), 1u) << "the copy stays queued";
+    for (const TessarynEvent& event : queueOf(*engine)) {
+        EXPECT_FALSE(event.getIf<InternetAccountDeletionEvent>() || event.getIf<FolderDeletionEvent>());
+    }
+    EXPECT_TRUE(serverEvents().empty());
+    EXPECT_TRUE(folderInState(*engine, QStringLiteral("3_10")));
+    EXPECT_TRUE(folderStateHolds(engine->unlockedState()->internetAccounts, QStringLiteral("3_11")));
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Two users sharing a vault through the fake personal server while the owner
+// reorganises her folders: a shared vault placed in a folder survives that
+// folder's deletion or move for the other member, and a shared folder given
+// back to the vault is recreated whole while the other member loses it.
+
+#include "business_logic/stories/perso_vault/PersoSharingTestFixture.h"
+
+#include <functional>
+
+using namespace sharingtest;
+
+namespace {
+
+class SharedFolderEndToEndTest : public SharingTest {
+protected:
+    // Alice (vault 1) and Bob (vault 2) trust each other; Alice's "Team" holds
+    // two accounts, a code and a sub-folder with an account, and Bob joined it.
+    void SetUp() override {
+        SharingTest::SetUp();
+        aliceId = fake.state().createVault(kSyncCode);
+        bobId = fake.state().createVault(kSyncCode);
+        const QString relation = sharing.createRelationship(aliceId);
+        sharing.accept(relation, bobId);
+        alice = member(1, aliceId,
+                       {TrustedContactAdditionEvent{relation, QStringLiteral("Bob"), kContactKey},
+                        TrustedContactConfirmationEvent{relation, bobId}});
+        alice->_refreshTrustedContactList();
+        bob = member(2, bobId,
+                     {TrustedContactAdditionEvent{relation, QStringLiteral("Alice"), kContactKey},
+                      TrustedContactConfirmationEvent{relation, aliceId}});
+        bob->_refreshTrustedContactList();
+
+        team = runTask(alice->createSharedVault(QStringLiteral("Team"), QStringLiteral("Alice")));
+        const QString root = team + "/0_0";
+        for (const char* name : {"Mail", "Bank"}) {
+            ASSERT_TRUE(runTask(alice->createInternetAccount("alice", name, std::nullopt, root, "pw", std::nullopt, {})));
+        }
+        runTask(alice->createSecureCode(QStringLiteral("0000"), QStringLiteral("Door"), std::nullopt, root));
+        const QString sub = team + "/" + runTask(alice->createFolder(QStringLiteral("Deep"), root));
+        ASSERT_TRUE(runTask(alice->createInternetAccount("alice", "Vpn", std::nullopt, sub, "pw", std::nullopt, {})));
+        ASSERT_TRUE(runTask(alice->inviteConfirmedTrustedContactToShareVault(team, relation)));
+        ASSERT_TRUE(runTask(bob->launchFullSynchro()).empty());
+        ASSERT_EQ(bob->sharedVaults.size(), 1u);
+        bobTeam = bob->sharedVaults.begin()->first;
+    }
+
+    // The names of the elements whose id starts with the prefix, sorted.
+    static QStringList namesUnder(const PersoVaultEngine& engine, const QString& prefix) {
+        const auto state = engine.unlockedState();
+        QStringList names;
+        for (const auto& a : state->internetAccounts) {
+            if (a->id().startsWith(prefix)) names << a->name();
+        }
+        for (const auto& c : state->secureCodes) {
+            if (c->id().startsWith(prefix)) names << c->name();
+        }
+        for (const auto& f : state->folders) {
+            if (f->id().startsWith(prefix)) names << f->name();
+        }
+        names.sort();
+        return names;
+    }
+    static FolderStatePtr folderNamed(const PersoVaultEngine& engine, const QString& name) {
+        for (const FolderStatePtr& f : engine.unlockedState()->folders) {
+            if (f->name() == name) return f;
+        }
+        return nullptr;
+    }
+
+    QString aliceId;
+    QString bobId;
+    std::shared_ptr<PersoVaultEngine> alice;
+    std::shared_ptr<PersoVaultEngine> bob;
+    QString team;
+    QString bobTeam;
+};
+
+const QStringList kTeamContent{"Bank", "Deep", "Door", "Mail", "Team", "Vpn"};
+
+TEST_F(SharedFolderEndToEndTest, AFolderHoldingAPlacedSharedVaultIsDeletedOrMovedWithoutTouchingIt) {
+    const std::vector<std::pair<const char*, std::function<QCoro::Task<>(PersoVaultEngine&, const QString&)>>> cases{
+        {"deleted", [](PersoVaultEngine& e, const QString& box) { return e.deleteFolder(box, true, true, true); }},
+        {"moved into another shared vault",
+         [](PersoVaultEngine& e, const QString& box) -> QCoro::Task<> {
+             auto creating = e.createSharedVault(QStringLiteral("Other"), QStringLiteral("Alice"));
+             const QString other = co_await std::move(creating);
+             auto moving = e.moveFolder(box, other + "/0_0", true, true);
+             co_await std::move(moving);
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        const QString box = runTask(alice->createFolder(QStringLiteral("Box"), QStringLiteral("0_0")));
+        runTask(alice->moveSharedVaultIntoFolder(team + "/0_0", box));
+        ASSERT_EQ(folderNamed(*alice, "Team")->parentID(), box);
+        const std::size_t sharedLog = sharing.sharedVault(alice->sharedVaults.find(team)->get()->serverId).log.size();
+
+        runTask(change(*alice, box));
+
+        EXPECT_EQ(folderNamed(*alice, "Team")->parentID(), QStringLiteral("0_0")) << "at the top";
+        EXPECT_EQ(namesUnder(*alice, team + "/"), kTeamContent);
+        EXPECT_EQ(sharing.sharedVault(alice->sharedVaults.find(team)->get()->serverId).log.size(), sharedLog)
+            << "nothing sent to the shared vault";
+        EXPECT_TRUE(runTask(bob->launchFullSynchro()).empty());
+        EXPECT_EQ(namesUnder(*bob, bobTeam + "/"), kTeamContent);
+    }
+}
+
+TEST_F(SharedFolderEndToEndTest, UnsharingRecreatesTheFolderWholeAndTheOtherMemberLosesIt) {
+    const QString target = runTask(alice->createFolder(QStringLiteral("Archive"), QStringLiteral("0_0")));
+    runTask(alice->unshareFolder(team + "/0_0", target));
+
+    EXPECT_TRUE(alice->sharedVaults.empty());
+    const FolderStatePtr copy = folderNamed(*alice, "Team");
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->isShared());
+    EXPECT_EQ(copy->parentID(), target);
+    const auto state = alice->unlockedState();
+    QStringList direct;
+    for (const auto& a : state->listInternetAccountsWithParentID(copy->id())) direct << a->name();
+    for (const auto& c : state->listCodesWithParentID(copy->id())) direct << c->name();
+    const std::vector<FolderStatePtr> subs = state->listFoldersWithParentID(copy->id());
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_EQ(subs[0]->name(), QStringLiteral("Deep"));
+    ASSERT_EQ(state->listInternetAccountsWithParentID(subs[0]->id()).size(), 1u);
+    direct.sort();
+    EXPECT_EQ(direct, (QStringList{"Bank", "Door", "Mail"}));
+    EXPECT_TRUE(alice->rawContent->eventQueue.empty()) << "sent";
+
+    EXPECT_TRUE(runTask(bob->launchFullSynchro()).empty());
+    EXPECT_TRUE(bob->sharedVaults.empty());
+    EXPECT_TRUE(namesUnder(*bob, bobTeam + "/").isEmpty());
+}
+
+}  // namespace
