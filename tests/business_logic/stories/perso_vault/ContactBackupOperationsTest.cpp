@@ -19,10 +19,6 @@ class ContactBackupOperationsTest : public TrustedContactTest {
 protected:
     void SetUp() override {
         TrustedContactTest::SetUp();
-        vaultA = fake.state().createVault(kSyncCode);
-        vaultB = fake.state().createVault(kSyncCode);
-        alice = member(1, vaultA, ownerLog());
-        bob = member(2, vaultB);
         relationship = relate(alice, vaultA, bob, vaultB);
         runTask(alice->launchDeviceSynchro());
         runTask(bob->launchDeviceSynchro());
@@ -37,11 +33,7 @@ protected:
         return payload.value_or(QByteArray());
     }
 
-    QString vaultA;
-    QString vaultB;
     QString relationship;
-    std::shared_ptr<PersoVaultEngine> alice;
-    std::shared_ptr<PersoVaultEngine> bob;
 };
 
 TEST_F(ContactBackupOperationsTest, BothBackupsAreGivenAndWithdrawnWithTheirMessagesAndEvents) {

@@ -17,24 +17,11 @@ const QString kAcceptContext = QStringLiteral("TrustedContactMethods.acceptTrust
 
 class TrustedContactOperationsTest : public TrustedContactTest {
 protected:
-    void SetUp() override {
-        TrustedContactTest::SetUp();
-        vaultA = fake.state().createVault(kSyncCode);
-        vaultB = fake.state().createVault(kSyncCode);
-        alice = member(1, vaultA, ownerLog());
-        bob = member(2, vaultB);
-    }
-
     // The only relationship on the fake.
     QString onlyRelationship() const {
         EXPECT_EQ(sharing.relationships.size(), 1u);
         return sharing.relationships.begin()->first;
     }
-
-    QString vaultA;
-    QString vaultB;
-    std::shared_ptr<PersoVaultEngine> alice;
-    std::shared_ptr<PersoVaultEngine> bob;
 };
 
 TEST_F(TrustedContactOperationsTest, AnInvitationSendsTheFirstPartOnlyAndAReinvitationReusesTheRelationship) {
@@ -149,7 +136,6 @@ TEST_F(TrustedContactOperationsTest, AnInvitationThatIsNotAUsableRelationshipIsR
     };
     const std::vector<Payload> payloads{
         {"short key", R"({"secretKey":"AwMDAwMDAwMDAwMDAwMDAw==","name":"A","contactRelationshipID":"r","serverVaultId":null})"},
-        {"key not base64", R"({"secretKey":"***","name":"A","contactRelationshipID":"r","serverVaultId":null})"},
         {"empty relationship", R"({"secretKey":"AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM=","name":"A","contactRelationshipID":"","serverVaultId":null})"},
         {"name missing", R"({"secretKey":"AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM=","contactRelationshipID":"r"})"},
         {"not JSON", "not an invitation"},

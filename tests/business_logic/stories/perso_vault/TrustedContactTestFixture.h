@@ -10,6 +10,7 @@
 #include "business_logic/business_state/exceptions/BackupExceptions.h"
 #include "business_logic/business_state/exceptions/ContactExceptions.h"
 #include "business_logic/business_state/exceptions/CryptoExceptions.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 #include "support/FakePersoContacts.h"
 #include "support/FakePersoTransfers.h"
 #include "support/RawSodiumFormats.h"
@@ -31,6 +32,13 @@ protected:
         SharingTest::SetUp();
         TessarynCorePlatform::setInstance(std::make_shared<TessarynCoreLinux>());
         for (int64_t index : {3, 4}) runTask(ShouldForceBackupUpdates::setForced(index));
+        vaultA = fake.state().createVault(kSyncCode);
+        vaultB = fake.state().createVault(kSyncCode);
+        alice = member(1, vaultA,
+                       ownerLog({account(QStringLiteral("1_0"), QStringLiteral("p0")),
+                                 account(QStringLiteral("1_1"), QStringLiteral("p1"))}));
+        alice->setEncryptedMasterPasswordBackup(PersoVaultSecrets::sealUnderBase64Key(kContactPassword, kOwnerBackupKey));
+        bob = member(2, vaultB);
     }
 
     void TearDown() override {
@@ -112,6 +120,12 @@ protected:
 
     FakePersoContacts contacts{fake, sharing};
     FakePersoTransfers transfers{fake};
+    // Two registered vaults: alice (index 1, the owner's log with two
+    // accounts, its password backup line) and bob (index 2, empty).
+    QString vaultA;
+    QString vaultB;
+    std::shared_ptr<PersoVaultEngine> alice;
+    std::shared_ptr<PersoVaultEngine> bob;
 };
 
 }  // namespace contactstest

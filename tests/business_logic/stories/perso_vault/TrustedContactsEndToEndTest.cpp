@@ -24,13 +24,6 @@ class TrustedContactsEndToEndTest : public TrustedContactTest {
 protected:
     void SetUp() override {
         TrustedContactTest::SetUp();
-        vaultA = fake.state().createVault(kSyncCode);
-        vaultB = fake.state().createVault(kSyncCode);
-        alice = member(1, vaultA,
-                       ownerLog({account(QStringLiteral("1_0"), QStringLiteral("p0")),
-                                 account(QStringLiteral("1_1"), QStringLiteral("p1"))}));
-        alice->setEncryptedMasterPasswordBackup(PersoVaultSecrets::sealUnderBase64Key(kContactPassword, kOwnerBackupKey));
-        bob = member(2, vaultB);
         secrets << kContactPassword << kNewPassword << kOwnerBackupKey << kSyncKey;
     }
 
@@ -66,10 +59,6 @@ protected:
         }
     }
 
-    QString vaultA;
-    QString vaultB;
-    std::shared_ptr<PersoVaultEngine> alice;
-    std::shared_ptr<PersoVaultEngine> bob;
     QStringList secrets;
     QStringList texts;
 };
