@@ -468,8 +468,8 @@ public:
     //
     // Every operation needs the vault unlocked (VaultLockedException) and
     // refuses, before anything is queued or sent, a relationship id that names
-    // no contact of the list (UnknownTrustedContactException) and a
-    // relationship key that does not decode to 32 bytes
+    // no contact of the list (UnknownTrustedContactException) and, where the
+    // key is used, a relationship key that does not decode to 32 bytes
     // (InvalidTrustedContactDataException). What a relationship changes is
     // queued as vault events; the operations that say so then run the device
     // synchronisation and rebuild the state also when it failed, the failure
@@ -538,8 +538,9 @@ public:
 
 private:
     // The contact of that relationship; VaultLockedException,
-    // UnknownTrustedContactException, InvalidTrustedContactDataException.
-    TrustedContactCache requireTrustedContact(const QString& contactRelationshipId) const;
+    // UnknownTrustedContactException, and InvalidTrustedContactDataException
+    // when withUsableKey and its key does not decode to 32 bytes.
+    TrustedContactCache requireTrustedContact(const QString& contactRelationshipId, bool withUsableKey = true) const;
     // The message's compact JSON text sent to the contact under its key.
     QCoro::Task<> sendTrustedContactMessage(TrustedContactCache contact, QString messageText);
 

@@ -230,4 +230,23 @@ TEST_F(TrustedContactOperationsTest, AnUnknownContactIsRefusedBeforeAnythingIsQu
     EXPECT_EQ(fake.http().requestCount(), requests);
 }
 
+TEST_F(TrustedContactOperationsTest, AContactWhoseKeyIsUnusableGetsNoBackupButCanBeRenamedAndRevoked) {
+    const QString relationship = sharing.createRelationship(vaultA);
+    sharing.accept(relationship, vaultB);
+    alice->addEvent(TrustedContactAdditionEvent{relationship, QStringLiteral("Bob"), QStringLiteral("AwMDAw==")});
+    alice->addEvent(TrustedContactConfirmationEvent{relationship, vaultB});
+    runTask(alice->launchDeviceSynchro());
+    const std::size_t requests = fake.http().requestCount();
+    expectFails<InvalidTrustedContactDataException>(alice->initDataBackupWithTrustedContact(relationship));
+    expectFails<InvalidTrustedContactDataException>(alice->initMasterPasswordBackupWithTrustedContact(relationship));
+    expectFails<InvalidTrustedContactDataException>(alice->cancelMasterPasswordBackupWithTrustedContact(relationship));
+    EXPECT_EQ(fake.http().requestCount(), requests);
+    EXPECT_TRUE(alice->rawContent->eventQueue.empty());
+
+    runTask(alice->editTrustedContact(relationship, QStringLiteral("Robert")));
+    runTask(alice->revokeTrustedContact(relationship));
+    EXPECT_TRUE(sharing.relationships.at(relationship).revoked);
+    EXPECT_TRUE(alice->trustedContacts().empty());
+}
+
 }  // namespace

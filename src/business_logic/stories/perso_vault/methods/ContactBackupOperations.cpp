@@ -132,7 +132,7 @@ QCoro::Task<> PersoVaultEngine::cancelMasterPasswordBackupWithTrustedContact(QSt
 QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::sendContactMasterPasswordBackup(QString ownerRelationshipId,
                                                                                        bool sendAllKeys) {
     const auto self = shared_from_this();
-    const TrustedContactCache contact = requireTrustedContact(ownerRelationshipId);
+    const TrustedContactCache contact = requireTrustedContact(ownerRelationshipId, false);
     // Every key received from the owner, in event order; a withdrawal does
     // not take the earlier ones back.
     Json keys = Json::array();

@@ -38,14 +38,15 @@ void invitationCheckData(const TrustedContactData& data) {
 
 }  // namespace
 
-TrustedContactCache PersoVaultEngine::requireTrustedContact(const QString& contactRelationshipId) const {
+TrustedContactCache PersoVaultEngine::requireTrustedContact(const QString& contactRelationshipId,
+                                                           bool withUsableKey) const {
     if (!rawContent) throw VaultLockedException();
     const std::vector<TrustedContactCache>& contacts = trustedContacts();
     const auto found = std::find_if(contacts.begin(), contacts.end(), [&](const TrustedContactCache& contact) {
         return contact.id == contactRelationshipId;
     });
     if (found == contacts.end()) throw UnknownTrustedContactException();
-    if (!PersoVaultSecrets::key32Bytes(found->secretKey)) throw InvalidTrustedContactDataException();
+    if (withUsableKey && !PersoVaultSecrets::key32Bytes(found->secretKey)) throw InvalidTrustedContactDataException();
     return *found;
 }
 
@@ -174,7 +175,9 @@ QCoro::Task<> PersoVaultEngine::acceptTrustedContactRelationship(TrustedContactD
 
 QCoro::Task<> PersoVaultEngine::editTrustedContact(QString contactRelationshipId, QString name) {
     const auto self = shared_from_this();
-    (void)requireTrustedContact(contactRelationshipId);
+    // Renaming and revoking need no key: a contact whose key is unusable can
+    // still be renamed and ended.
+    (void)requireTrustedContact(contactRelationshipId, false);
     addEvent(TrustedContactNameEditionEvent{contactRelationshipId, name});
     auto finishing = syncDeviceThenRebuild();
     co_await std::move(finishing);
@@ -182,7 +185,7 @@ QCoro::Task<> PersoVaultEngine::editTrustedContact(QString contactRelationshipId
 
 QCoro::Task<> PersoVaultEngine::revokeTrustedContact(QString contactRelationshipId) {
     const auto self = shared_from_this();
-    (void)requireTrustedContact(contactRelationshipId);
+    (void)requireTrustedContact(contactRelationshipId, false);
     const PersoVaultServerAccess access = vaultServerAccess();
     auto revoking = personalServerApi()->revokeContactRelationship(access, contactRelationshipId);
     co_await std::move(revoking);
