@@ -23,6 +23,7 @@
 #include "business_logic/external_models/connector/RequestableField.h"
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/external_models/trusted_contact_data/TrustedContactData.h"
 #include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/foundation/OncePerRun.h"
 #include "business_logic/services/export/ExportStructure.h"
@@ -30,6 +31,7 @@
 #include "business_logic/services/import/ImportType.h"
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/TrustedContactCache.h"
+#include "business_logic/stories/perso_vault/TrustedContactErrors.h"
 #include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
 
 #include <QHash>
@@ -580,6 +582,88 @@ private:
     QCoro::Task<> _setupSharedVaultWithUniqueItem(MovedItemKind kind, QString itemId, QString folderId,
                                                   QString myName);
     QCoro::Task<> _unshareSharedItem(MovedItemKind kind, QString itemId, QString targetFolderId);
+
+public:
+    // ---- trusted contacts and the backups entrusted to them ----------------
+    // (methods/TrustedContactOperations.cpp, methods/ContactBackupOperations.cpp)
+    //
+    // Every operation needs the vault unlocked (VaultLockedException) and
+    // refuses, before anything is queued or sent, a relationship id that names
+    // no contact of the list (UnknownTrustedContactException) and, where the
+    // key is used, a relationship key that does not decode to 32 bytes
+    // (InvalidTrustedContactDataException). What a relationship changes is
+    // queued as vault events; the operations that say so then run the device
+    // synchronisation and rebuild the state also when it failed, the failure
+    // passing on with the event still queued.
+
+    // A code "<invitation id>-<part 1>-<part 2>" (with the server's expiry)
+    // that lets another vault become a trusted contact. With reinvite, a new
+    // code for the first contact bearing contactName (none: refused before the
+    // server is asked anything); otherwise a new relationship and key
+    // ("addTrustedContact", synchronised). The invitation {"secretKey",
+    // "name": vaultName, "contactRelationshipID", "serverVaultId": null} is
+    // encrypted under part 1 + part 2; the server gets part 1 only.
+    QCoro::Task<PhysicalDataTransferDTO> generateTrustedContactInvitation(QString vaultName, QString contactName,
+                                                                          bool reinvite);
+    // The invitation behind a code, read on the invited vault: its first
+    // field goes to the server as the invitation id, its second as the
+    // invitation's code; the payload opens with the second and third joined.
+    // MissingVaultSyncIdException (locked or unregistered vault),
+    // InvalidContactInvitationCodeException (not three fields),
+    // SelfInvitationException, ContactInvitationRevokedException,
+    // DecryptionException, and the typed errors of a payload that is not an
+    // invitation.
+    QCoro::Task<TrustedContactData> retrieveContactDataFromPairingCode(QString code);
+    // "addTrustedContact" under chosenName, then in one guard the contact's
+    // vault id, "confirmTrustedContact" and the device synchronisation (a
+    // failure there is reported under
+    // "TrustedContactMethods.acceptTrustedContactRelationship" and not passed
+    // on: the next pull confirms), then the rebuild.
+    QCoro::Task<> acceptTrustedContactRelationship(TrustedContactData data, QString chosenName);
+    // "editTrustedContactName", synchronised; nothing is sent to the contact.
+    QCoro::Task<> editTrustedContact(QString contactRelationshipId, QString name);
+    // The server ends the relationship first (a failure queues nothing), then
+    // "dropTrustedContact", synchronised; the contact learns it at its next pull.
+    QCoro::Task<> revokeTrustedContact(QString contactRelationshipId);
+
+    // The data backup made for the contact (_createDataBackupWithContact), the
+    // message {"T": "dataBackup"}, "myDataBackup" queued; the plain form
+    // then synchronises.
+    QCoro::Task<> initDataBackupWithTrustedContact(QString contactRelationshipId);
+    QCoro::Task<> initDataBackupWithTrustedContactRAW(QString contactRelationshipId);
+    // The server forgets the backup, the message {"T": "dropDataBackup"},
+    // "cancelMyDataBackup", synchronised. No key changes: the contact may keep
+    // what it already fetched.
+    QCoro::Task<> cancelDataBackupWithTrustedContact(QString contactRelationshipId);
+    // On the contact's side: the owner's backup from the server (none or "":
+    // NoDataBackupForThisContact; not opening under the relationship key:
+    // CannotDecryptBackupData) with the owner's vault id (from the first
+    // "confirmTrustedContact"; UnconfirmedTrustedContactException without
+    // one) as a one-time data recovery transfer.
+    QCoro::Task<PhysicalDataTransferDTO> sendContactDataBackupToRestore(QString ownerRelationshipId);
+    // The vault's password backup key sent to the contact, "myPasswordBackup"
+    // queued (StateError, nothing sent, without a key); the plain form then
+    // synchronises.
+    QCoro::Task<> initMasterPasswordBackupWithTrustedContact(QString contactRelationshipId);
+    QCoro::Task<> initMasterPasswordBackupWithTrustedContactRAW(QString contactRelationshipId);
+    // The message {"T": "dropMasterPasswordBackup"}, "cancelMyPasswordBackup",
+    // synchronised; no key changes.
+    QCoro::Task<> cancelMasterPasswordBackupWithTrustedContact(QString contactRelationshipId);
+    // On the contact's side: the password backup keys the owner sent (a
+    // withdrawal keeps the earlier ones; none:
+    // NoMasterPasswordBackupForThisContact) as a one-time password recovery
+    // transfer: the JSON array of all of them in event order with
+    // sendAllKeys, else the last one.
+    QCoro::Task<PhysicalDataTransferDTO> sendContactMasterPasswordBackup(QString ownerRelationshipId,
+                                                                         bool sendAllKeys);
+
+private:
+    // The contact of that relationship; VaultLockedException,
+    // UnknownTrustedContactException, and InvalidTrustedContactDataException
+    // when withUsableKey and its key does not decode to 32 bytes.
+    TrustedContactCache requireTrustedContact(const QString& contactRelationshipId, bool withUsableKey = true) const;
+    // The message's compact JSON text sent to the contact under its key.
+    QCoro::Task<> sendTrustedContactMessage(TrustedContactCache contact, QString messageText);
 
 private:
     // Unlock, master password and backups (methods/AuthMethods.cpp,
