@@ -288,7 +288,9 @@ private:
     // The steps inside the scope, then the post steps unless skipped.
     QCoro::Task<bool> runProSynchro(const SyncScope& scope, ProSynchroOptions options);
     // The "outdated" answer's handling, inside syncLock.
-    QCoro::Task<> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair);
+    // carried: how many queued edits the refused upload carried (applied to the content).
+    QCoro::Task<> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair,
+                                     std::size_t carried);
     // The steps after the lock (public keys, Shamir refetches, detached backup).
     QCoro::Task<> runProPostSynchro(ProSynchroOptions options);
     // The statistics of a content (the one uploaded).

@@ -152,6 +152,28 @@ TEST_F(ProSynchroServerFaultsTest, AWebPageInsteadOfAnAnswerIsAServerErrorAndCha
     }
 }
 
+TEST_F(ProSynchroServerFaultsTest, EditsOfAnUploadStoredWithoutAnAnswerAreNotCreatedTwice) {
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Bank"))};
+    engine->rawProVaultContent().lastElementIndex = 2;
+    pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
+                            FakeReply::dropConnection(), FaultTiming::afterEffect, 2);
+    EXPECT_FALSE(wait(engine->_launchProVaultSynchro(withoutPost())));
+    ASSERT_EQ(pro->state().dataVersion, 1);
+
+
+    // The next attempt is outdated, and finds its own content on the server.
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost())));
+    EXPECT_EQ(pro->state().dataVersion, 1);
+    EXPECT_TRUE(engine->eventQueue.empty());
+    EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
+    const std::optional<QByteArray> clear =
+        testsupport::rawsodium::rawOpen(pro->state().encryptedData.toUtf8(), kMasterPassword.toUtf8());
+    ASSERT_TRUE(clear.has_value());
+    EXPECT_EQ(RawProVaultContent::fromJson(parseJson(clear->toStdString())).internetAccountList.size(), 2u);
+    EXPECT_EQ(engine->rawProVaultContent().internetAccountList.size(), 2u);
+    EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
+}
+
 TEST_F(ProSynchroServerFaultsTest, AForgottenSessionIsRenewedOnceAndTheUploadRetriedOnce) {
     engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Bank"))};
     const std::size_t authentications = pro->countOf(QStringLiteral("authenticate"));

@@ -193,7 +193,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
 
     switch (proSynchroClassify(failure)) {
         case ProSynchroFailure::outdated: {
-            auto settling = runProOutdatedPath(scope, localSigningKeyPair);
+            auto settling = runProOutdatedPath(scope, localSigningKeyPair, carried);
             co_await std::move(settling);
             co_return ProSynchroOutcome::inStep;
         }
@@ -224,7 +224,8 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
 }
 
 QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
-                                                 std::optional<Base64KeyPair> localSigningKeyPair) {
+                                                 std::optional<Base64KeyPair> localSigningKeyPair,
+                                                 std::size_t uploadCarried) {
     const auto self = shared_from_this();
     scope.requireHeld(syncLock());
     const int64_t vaultIndex = m_description.index();
@@ -278,7 +279,21 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
     const bool keepLocalKeys = (!serverContent.signingKeyPair && localSigningKeyPair) ||
                                (!serverContent.shamirTrustedConfigFootprint && local.shamirTrustedConfigFootprint);
 
-    if (!eventQueue.empty() || keepLocalKeys) {
+    if (uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local) {
+        // The server already holds exactly this content: an earlier upload of
+        // these edits landed although its answer was lost. Replaying them would
+        // create their elements a second time.
+        addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: the server already holds the %1 queued edits")
+                   .arg(uploadCarried));
+        lastUpdatedAt = answer.lastUpdatedAt;
+        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(uploadCarried));
+        auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
+        co_await std::move(keeping);
+        auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
+                                                                    answer.lastUpdatedAt, answer.encryptedData,
+                                                                    answer.sharedVaults, vaultIndex);
+        co_await std::move(caching);
+    } else if (!eventQueue.empty() || keepLocalKeys) {
         // Replay: the queue over a copy of the server's content, committed only
         // once the server has taken it.
         if (!serverContent.signingKeyPair) serverContent.signingKeyPair = localSigningKeyPair;
