@@ -223,6 +223,29 @@ void BM_ProSyncEncryption(benchmark::State& state) {
 }
 BENCHMARK(BM_ProSyncEncryption)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// What an upload's text costs whole: one derivation, the encryption, the challenge.
+void BM_ProSyncPasswordText(benchmark::State& state) {
+    const QString text = QString::fromStdString(compactJson(proSyncContent().toJson()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            testsupport::waitForTask(TessarynCryptographyV2::encryptWithPassword(text, kProSyncPassword, true)));
+    }
+}
+BENCHMARK(BM_ProSyncPasswordText)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// One write of the unsent-edits file holding one edit, with the key kept since the first write.
+void BM_ProSyncPendingFileWrite(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    world.engine->eventQueue = {proSyncEdit(++world.edits)};
+    testsupport::waitForTask(world.engine->persistPendingEdits());
+    for (auto _ : state) testsupport::waitForTask(world.engine->persistPendingEdits());
+    world.engine->eventQueue.clear();
+    testsupport::waitForTask(world.engine->persistPendingEdits());
+}
+BENCHMARK(BM_ProSyncPendingFileWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
 void BM_ProSyncUpload(benchmark::State& state) {
     ProSyncBenchWorld& world = proSyncWorld();
     const std::string text = compactJson(world.engine->rawProVaultContent().toJson());
