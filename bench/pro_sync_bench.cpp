@@ -1,0 +1,277 @@
+// The synchronisation of a Pro vault of 20,000 accounts against a local fake
+// Pro server (run in a thread of its own): one synchronisation carrying one
+// queued edit, and the same when the server answers "outdated" (the replay:
+// the server's content fetched, opened, the queue replayed over it, uploaded
+// again). Then each stage alone, on the same content: applying the edit, the
+// replay's merge (the server's text read and the queue replayed), the
+// statistics, serialising, the Argon2 derivation, the encryption under a
+// derived key, and the upload of the encrypted text.
+//
+// Target: everything but the derivations under 300 ms (median). Each whole
+// synchronisation derives once per password text it writes or opens (the
+// upload's text with its challenge; the replay also opens the server's text
+// and writes a second one); the unsent-edits file reuses its kept key.
+
+#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
+#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/platform_and_web_services/local_filesystem/ProDeviceAuthenticationKeyPairPersistor.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/Json.h"
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
+
+#include "support/FakeProServer.h"
+#include "support/WaitForTask.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kProSyncAccounts = 20'000;
+const QString kProSyncPassword = QStringLiteral("bench master password");
+constexpr int64_t kProSyncVaultIndex = 3;
+
+// The fake Pro server, in its own thread.
+class ProSyncBenchServer : public QThread {
+public:
+    explicit ProSyncBenchServer(testsupport::FakeProAccount account) : m_account(std::move(account)) {}
+    void run() override {
+        testsupport::FakeProServer fake(m_account);
+        origin = fake.serverUrl();
+        stamp = fake.state().lastUpdatedAt;
+        ready = true;
+        exec();
+    }
+    QString origin;
+    QString stamp;
+    std::atomic<bool> ready{false};
+
+private:
+    testsupport::FakeProAccount m_account;
+};
+
+RawProVaultContent proSyncContent() {
+    RawProVaultContent content = RawProVaultContent::empty(
+        QStringLiteral("device-alice-1"), TessarynCryptographyV2::generateEncryptionKeyPair().publicKey,
+        TessarynCryptographyV2::generateEncryptionKeyPair(), TessarynCryptographyV2::generateSigningKeyPair());
+    content.internetAccountList.reserve(kProSyncAccounts);
+    for (int i = 1; i <= kProSyncAccounts; ++i) {
+        InternetAccountDTO account;
+        account.id = QString::number(i);
+        account.parentID = QStringLiteral("0_0");
+        account.name = QStringLiteral("Account %1").arg(i);
+        account.urls = {QStringLiteral("https://site%1.example").arg(i)};
+        account.login = QStringLiteral("user%1@company.example").arg(i);
+        account.password = QStringLiteral("pw-%1-%2").arg(i).arg(i % 997);
+        content.internetAccountList.push_back(std::move(account));
+    }
+    content.lastElementIndex = kProSyncAccounts;
+    return content;
+}
+
+TessarynEvent proSyncEdit(int64_t n) {
+    return InternetAccountNameEditionEvent{QStringLiteral("5"), QStringLiteral("Renamed %1").arg(n),
+                                           *DateTimeValue::fromLocalFields(2024, 6, 1, 10, 0)};
+}
+
+// The server, an unlocked engine holding the content, the server holding it too.
+struct ProSyncBenchWorld {
+    ProSyncBenchWorld() {
+        const Base64KeyPair device = TessarynCryptographyV2::generateSigningKeyPair();
+        testsupport::FakeProAccount account;
+        account.devicePublicKey = device.publicKey;
+        account.masterPassword = kProSyncPassword;
+        server = std::make_unique<ProSyncBenchServer>(account);
+        server->start();
+        while (!server->ready) QThread::msleep(10);
+
+        HttpTransportSettings settings;
+        settings.deployment.personalServiceOrigin = server->origin;
+        settings.inactivityTimeout = std::chrono::seconds(60);
+        testsupport::waitForTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
+        testsupport::waitForTask(ProDeviceAuthenticationKeyPairPersistor::set(kProSyncVaultIndex, device));
+
+        ProVaultConfig config;
+        config.bankName = QStringLiteral("Company");
+        ProVaultDeviceMetadata metadata;
+        metadata.deviceName = QStringLiteral("Bench");
+        metadata.osNameAndVersion = QStringLiteral("Debian 12");
+        metadata.appVersion = QStringLiteral("1.0.0");
+        engine = ProVaultEngine::create(ProVaultPublicDescription(kProSyncVaultIndex, QStringLiteral("device-alice-1"),
+                                                                  QStringLiteral("alice@company.example"), config,
+                                                                  server->origin, metadata));
+        engine->proApi()->setMasterPassword(kProSyncPassword);
+        testsupport::waitForTask(engine->proApi()->fullReauth());
+        engine->setRawProVaultContent(proSyncContent());
+        engine->setAllowedOffline(true);
+        engine->lastUpdatedAt = server->stamp;
+        // The first upload puts the content on the server.
+        testsupport::waitForTask(engine->_launchProVaultSynchro(options()));
+    }
+
+    ~ProSyncBenchWorld() {
+        engine.reset();
+        ProxiedRequest::tearDownProxy();
+        server->quit();
+        server->wait();
+    }
+
+    static ProSynchroOptions options() {
+        ProSynchroOptions o;
+        o.withoutPostSynchro = true;
+        return o;
+    }
+
+    std::unique_ptr<ProSyncBenchServer> server;
+    std::shared_ptr<ProVaultEngine> engine;
+    int64_t edits = 0;
+};
+
+// Made at the first benchmark that needs it, dropped before the application ends.
+std::unique_ptr<ProSyncBenchWorld> g_proSyncWorld;
+
+ProSyncBenchWorld& proSyncWorld() {
+    if (!g_proSyncWorld) g_proSyncWorld = std::make_unique<ProSyncBenchWorld>();
+    return *g_proSyncWorld;
+}
+
+// ---- whole synchronisations --------------------------------------------------------
+
+void BM_ProSynchroOneEdit(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    for (auto _ : state) {
+        world.engine->eventQueue = {proSyncEdit(++world.edits)};
+        const bool uploaded = testsupport::waitForTask(world.engine->_launchProVaultSynchro(ProSyncBenchWorld::options()));
+        if (!uploaded || !world.engine->eventQueue.empty()) state.SkipWithError("not uploaded");
+    }
+}
+BENCHMARK(BM_ProSynchroOneEdit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+void BM_ProSynchroOutdatedReplay(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    for (auto _ : state) {
+        // The server holds a newer stamp than the engine: "outdated", then the replay.
+        world.engine->lastUpdatedAt = QStringLiteral("stale");
+        world.engine->eventQueue = {proSyncEdit(++world.edits)};
+        const bool uploaded = testsupport::waitForTask(world.engine->_launchProVaultSynchro(ProSyncBenchWorld::options()));
+        if (!uploaded || !world.engine->eventQueue.empty()) state.SkipWithError("not uploaded");
+    }
+}
+BENCHMARK(BM_ProSynchroOutdatedReplay)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+// ---- the stages alone --------------------------------------------------------------
+
+void BM_ProSyncApplyOneEdit(benchmark::State& state) {
+    RawProVaultContent content = proSyncContent();
+    int64_t n = 0;
+    for (auto _ : state) content.applyEventOrSkip(proSyncEdit(++n));
+}
+BENCHMARK(BM_ProSyncApplyOneEdit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ProSyncReplayMerge(benchmark::State& state) {
+    const std::string text = compactJson(proSyncContent().toJson());
+    const std::vector<TessarynEvent> queue = {proSyncEdit(1)};
+    for (auto _ : state) {
+        RawProVaultContent server = RawProVaultContent::fromJsonString(text);
+        IdRemapping renaming;
+        for (const TessarynEvent& event : queue) {
+            if (const std::optional<QString> id = proCreatedElementId(event)) {
+                renaming.insert(*id, QString::number(server.lastElementIndex + 1));
+            }
+            server.applyEventOrSkip(event, renaming);
+        }
+        benchmark::DoNotOptimize(server);
+    }
+}
+BENCHMARK(BM_ProSyncReplayMerge)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ProSyncStatistics(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    for (auto _ : state) benchmark::DoNotOptimize(world.engine->_stats());
+}
+BENCHMARK(BM_ProSyncStatistics)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ProSyncSerialise(benchmark::State& state) {
+    const RawProVaultContent content = proSyncContent();
+    for (auto _ : state) benchmark::DoNotOptimize(compactJson(content.toJson()));
+}
+BENCHMARK(BM_ProSyncSerialise)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ProSyncDerivation(benchmark::State& state) {
+    const QByteArray password = kProSyncPassword.toUtf8();
+    for (auto _ : state) benchmark::DoNotOptimize(TessarynCryptographyV2::derivePasswordKey(password));
+}
+BENCHMARK(BM_ProSyncDerivation)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ProSyncEncryption(benchmark::State& state) {
+    const std::string text = compactJson(proSyncContent().toJson());
+    const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey(kProSyncPassword.toUtf8());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TessarynCryptographyV2::encryptWithDerivedKey(
+            QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), key));
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ProSyncEncryption)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What an upload's text costs whole: one derivation, the encryption, the challenge.
+void BM_ProSyncPasswordText(benchmark::State& state) {
+    const QString text = QString::fromStdString(compactJson(proSyncContent().toJson()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            testsupport::waitForTask(TessarynCryptographyV2::encryptWithPassword(text, kProSyncPassword, true)));
+    }
+}
+BENCHMARK(BM_ProSyncPasswordText)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// One write of the unsent-edits file holding one edit, with the key kept since the first write.
+void BM_ProSyncPendingFileWrite(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    world.engine->eventQueue = {proSyncEdit(++world.edits)};
+    testsupport::waitForTask(world.engine->persistPendingEdits());
+    for (auto _ : state) testsupport::waitForTask(world.engine->persistPendingEdits());
+    world.engine->eventQueue.clear();
+    testsupport::waitForTask(world.engine->persistPendingEdits());
+}
+BENCHMARK(BM_ProSyncPendingFileWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+void BM_ProSyncUpload(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    const std::string text = compactJson(world.engine->rawProVaultContent().toJson());
+    const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey(kProSyncPassword.toUtf8());
+    const QString encrypted = TessarynCryptographyV2::encryptWithDerivedKey(
+        QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), key);
+    const VaultStats stats = world.engine->_stats();
+    QString stamp = *world.engine->lastUpdatedAt;
+    for (auto _ : state) stamp = testsupport::waitForTask(world.engine->proApi()->updateVaultData(stamp, encrypted, stats));
+    world.engine->lastUpdatedAt = stamp;
+    state.counters["bytes"] = static_cast<double>(encrypted.size());
+}
+BENCHMARK(BM_ProSyncUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    TessarynCryptographyV2::initSync();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_proSyncWorld.reset();
+    return 0;
+}
