@@ -24,6 +24,7 @@
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/authentication_challenges/PasswordChallenge.h"
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
+#include "business_logic/external_models/pro_vault_offline_cache/RawProVaultOfflineCacheContent.h"
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
 #include "business_logic/external_models/shamir/ShamirConfigChangeToApprove.h"
 #include "business_logic/external_models/shamir/ShamirRecoveryToApprove.h"
@@ -57,6 +58,9 @@ TESSARYN_PLAIN_EXCEPTION(MissingProDeviceKeyPairException, ProgrammingError);
 // A shared vault the unlocked Pro vault does not hold (or an element id whose
 // part before "/" is not a shared vault's number).
 TESSARYN_PLAIN_EXCEPTION(UnknownProSharedVaultError, ProgrammingError);
+
+// The user's own address is not among a shared vault's recipients.
+TESSARYN_PLAIN_EXCEPTION(OwnProRecipientNotFoundException, ProgrammingError);
 
 // What a first upload gives once the vault is open.
 struct SetupVirginDataResult {
@@ -263,6 +267,41 @@ public:
     // missing or failing server is ignored, other failures raised.
     QCoro::Task<> _checkPublicKeys();
 
+    // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
+
+    // Opens the vault with the server's data and the master password held by
+    // the client: revocations handled, offline cache written, server delays
+    // stored, shared vaults opened, content installed and the state rebuilt,
+    // this device's password backup registered when needed, public keys
+    // checked. Completes with the failures that did not prevent the unlock
+    // (shown as warnings). Takes syncLock.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultData(bool refreshBrowserExtensions);
+    // The same nested in the caller's section.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultData(const SyncScope& outer, bool refreshBrowserExtensions);
+    // Opens the vault from its offline cache with the master password held by
+    // the client. Completes with the failures that did not prevent the unlock.
+    // Takes syncLock.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultDataOffline(RawProVaultOfflineCacheContent offlineCache);
+
+    // ---- this device's password backup (methods/ProDevicePasswordBackupMethods.cpp) ----
+
+    // A new backup key pair for this device: its public key published in the
+    // content (the other devices' entries kept in order, this one last), the
+    // pair stored, the content uploaded, and the master password sealed to it
+    // sent alone.
+    QCoro::Task<> registerPasswordBackupForCurrentDevice();
+    QCoro::Task<> registerPasswordBackupForCurrentDevice(const SyncScope& outer);
+    // True when the content has no entry for this device, when no key pair is
+    // stored for the vault, or when the entry's public key is not the stored one.
+    QCoro::Task<bool> hasMismatchedPublicPasswordBackupKey();
+
+    // ---- leaving a shared vault (methods/ProLeaveSharedVaultMethods.cpp) ----
+
+    // Removes the user from a shared vault (the own recipient found by e-mail
+    // when recipientId is none), drops it from the map and the offline cache
+    // and rebuilds the state.
+    QCoro::Task<> leaveSharedVault(int64_t sharedVaultId, std::optional<int64_t> recipientId = std::nullopt);
+
     // ---- unsent edits on disk (methods/ProPendingEditsMethods.cpp) ----------
 
     // What is pending now: the queue and every shared vault's pending edits.
@@ -409,6 +448,21 @@ private:
     std::shared_ptr<const ProVaultStateUnlocked> _requireUnlockedProItems() const;
 
 private:
+    // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
+
+    // The unsent edits kept on disk, read back after the content is loaded:
+    // fitted to it, applied, queued and written again. A file that does not
+    // read is set aside and reported (under context); the failure is returned
+    // (as the list's one entry).
+    QCoro::Task<std::vector<std::exception_ptr>> restorePendingEditsAtUnlock(QString context, ProPendingEditsContent inMemory);
+    // The shared vaults of a server answer or of the offline cache, opened.
+    SharedVaultMap openSharedVaults(const std::vector<ProSharedVaultRemoteData>& entries,
+                                    const Base64KeyPair& sharingKeyPair, const QString& context,
+                                    std::vector<std::exception_ptr>& warnings, std::vector<int64_t>* undecryptable);
+    // leaveSharedVault's steps; the state rebuilt when asked.
+    QCoro::Task<> leaveSharedVaultSteps(int64_t sharedVaultId, std::optional<int64_t> recipientId,
+                                        bool withStateRebuild);
+
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
     // How the steps inside syncLock ended.
