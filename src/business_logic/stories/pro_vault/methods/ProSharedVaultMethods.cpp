@@ -1,0 +1,111 @@
+// Pro shared vaults as wholes: creation, renaming, deletion, invitations and
+// access levels.
+
+#include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Trimmed, letter case ignored (the server may keep the address as typed).
+bool sharedVaultMethodsSameEmail(const QString& a, const QString& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QCoro::Task<int64_t> ProVaultEngine::createSharedFolder(std::optional<QString> name, bool withStateRebuild) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    const QString sharingPublicKey = rawProVaultContent().sharingKeyPair.publicKey;
+
+    const SecretBuffer key = TessarynCryptographyV2::generateSecretKeyForEncryption();
+    const QString keyText = QString::fromLatin1(key.view().toByteArray().toBase64());
+    const QString encryptedKey = TessarynCryptographyV2::encryptWithPublicKey(keyText, sharingPublicKey);
+    RawProSharedVaultContent content = RawProSharedVaultContent::empty(!name.has_value());
+    const QString encryptedData =
+        TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(content.toJson().dump()), key.view());
+    const QString vaultName = name.value_or(QStringLiteral("-"));
+
+    auto creating = api->createProSharedVault(encryptedData, encryptedKey, vaultName);
+    const CreatedProSharedVault created = co_await std::move(creating);
+
+    auto sharedVault = std::make_shared<ProSharedVaultOrchestrator>(OwnerAccess, encryptedKey, created.lastUpdatedAt,
+                                                                    vaultName, std::move(content),
+                                                                    created.sharedVaultId, keyText);
+    sharedVaults[created.sharedVaultId] = sharedVault;
+    auto caching = ProVaultOfflineCache::updateProSharedVaultOfflineCache(
+        allowedOffline(), sharedVault->getCachableSharedVaultData(), m_description.index());
+    co_await std::move(caching);
+    if (withStateRebuild && hasRawProVaultContent()) rebuildFullState();
+    co_return created.sharedVaultId;
+}
+
+QCoro::Task<> ProVaultEngine::renameSharedVault(int64_t sharedVaultId, QString name) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    auto renaming = api->renameSharedVaultData(name, sharedVaultId);
+    co_await std::move(renaming);
+    const auto found = sharedVaults.find(sharedVaultId);
+    if (found == sharedVaults.end()) throw UnknownProSharedVaultError();
+    found->second->name = name;
+    auto caching = ProVaultOfflineCache::updateProSharedVaultOfflineCache(
+        allowedOffline(), found->second->getCachableSharedVaultData(), m_description.index());
+    co_await std::move(caching);
+    if (hasRawProVaultContent()) rebuildFullState();
+}
+
+QCoro::Task<> ProVaultEngine::deleteSharedVault(int64_t sharedVaultId, bool withStateRebuild) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    auto deleting = api->deleteSharedVaultData(sharedVaultId);
+    co_await std::move(deleting);
+    sharedVaults.erase(sharedVaultId);
+    auto uncaching = ProVaultOfflineCache::removeProSharedVaultOfflineCache(allowedOffline(), sharedVaultId,
+                                                                           m_description.index());
+    co_await std::move(uncaching);
+    // Its unsent edits went with it.
+    auto persisting = persistPendingEdits();
+    co_await std::move(persisting);
+    if (withStateRebuild && hasRawProVaultContent()) rebuildFullState();
+}
+
+QCoro::Task<> ProVaultEngine::inviteRecipientToSharedVault(int64_t sharedVaultId, QString email) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    auto lookingUp = api->getRecipientPublicKey(email);
+    const ProSharedVaultRecipientWithPublicKey recipient = co_await std::move(lookingUp);
+    const auto found = sharedVaults.find(sharedVaultId);
+    if (found == sharedVaults.end()) throw UnknownProSharedVaultError();
+    // Refuses (CryptoInputError) a key that is not a 32-byte box key before sealing.
+    const QString sealedKey = TessarynCryptographyV2::encryptWithPublicKey(found->second->secretKey, recipient.publicKey);
+    auto adding = api->addRecipientToSharedVault(BlindAccess, sealedKey, recipient.id, sharedVaultId);
+    co_await std::move(adding);
+    const auto& counts = *nbRecipients.value();
+    const auto known = counts.find(sharedVaultId);
+    const int64_t current = known == counts.end() ? 1 : known->second;
+    setNbRecipients(sharedVaultId, current + 1);
+}
+
+QCoro::Task<> ProVaultEngine::updateRecipientsRightsOnSharedVault(std::vector<int64_t> recipientIds,
+                                                                  int64_t sharedVaultId, AccessLevel newAccessLevel) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    auto updating = api->updateRecipientsRightsOnSharedVault(recipientIds, sharedVaultId, newAccessLevel);
+    co_await std::move(updating);
+    auto listing = api->getRecipientsForSharedVaults(sharedVaultId);
+    const std::vector<ProSharedVaultRecipientWithEmail> recipients = co_await std::move(listing);
+    const auto own = std::find_if(recipients.begin(), recipients.end(), [this](const ProSharedVaultRecipientWithEmail& r) {
+        return sharedVaultMethodsSameEmail(r.email, m_description.email());
+    });
+    if (own == recipients.end()) throw OwnProRecipientNotFoundException();
+    if (std::find(recipientIds.begin(), recipientIds.end(), own->id) == recipientIds.end()) co_return;
+    const auto found = sharedVaults.find(sharedVaultId);
+    if (found == sharedVaults.end()) throw UnknownProSharedVaultError();
+    found->second->accessLevel = newAccessLevel;
+}
