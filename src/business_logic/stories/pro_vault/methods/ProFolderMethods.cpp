@@ -191,6 +191,9 @@ QCoro::Task<> ProVaultEngine::_moveProElement(ProMoveKind kind, QString id, QStr
                                               bool withStateRebuild) {
     const auto self = shared_from_this();
     const ProStatePtr state = _requireOnlineUnlocked();
+    // An unknown shared vault is named as such before the folder lookups.
+    (void)_proEventTarget(id);
+    (void)_proEventTarget(targetFolderId);
     _requireProFolder(*state, targetFolderId, true);
     auto moving = _moveProElementSteps(state, kind, id, targetFolderId, withSync);
     co_await std::move(moving);
