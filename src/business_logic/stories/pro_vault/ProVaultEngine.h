@@ -342,6 +342,25 @@ public:
     QCoro::Task<> updateRecipientsRightsOnSharedVault(std::vector<int64_t> recipientIds, int64_t sharedVaultId,
                                                       AccessLevel newAccessLevel);
 
+    // Shares one main-vault element alone: a new one-element shared vault,
+    // synchronised, placed in parentID, then the element moved into its root
+    // with synchronisation (the source deleted once the copy is uploaded).
+    QCoro::Task<> setupSharedVaultWithUniqueInternetAccount(QString elementId, QString parentID);
+    QCoro::Task<> setupSharedVaultWithUniqueSecureCode(QString elementId, QString parentID);
+    QCoro::Task<> setupSharedVaultWithUniqueConnectorAccount(QString elementId, QString parentID);
+    // Brings the one element of a one-element shared vault back into parentID:
+    // the copy queued and uploaded first; the shared vault is deleted only when
+    // the copy left the queue (ProCopyNotUploadedException otherwise, nothing
+    // deleted); then a full synchronisation.
+    QCoro::Task<> unshareSharedInternetAccount(QString elementId, QString parentID);
+    QCoro::Task<> unshareSharedSecureCode(QString elementId, QString parentID);
+    QCoro::Task<> unshareSharedConnectorAccount(QString elementId, QString parentID);
+    // Dissolves a regular shared vault (sharedRootId is its root "sv<id>/0_0"):
+    // a new folder named like it in parentID, its content copied below in
+    // order, uploaded, then the shared vault deleted under the same check.
+    // ForbiddenOperationWhenOffline, then VaultLockedException, first.
+    QCoro::Task<> unshareFolder(QString sharedRootId, QString parentID);
+
     // ---- folders and moves (methods/ProFolderMethods.cpp) ---------------------
     //
     // Ids are given as the unlocked state shows them ("sv4/7" inside shared
@@ -585,6 +604,11 @@ private:
                                         std::shared_ptr<QSet<QString>> visited, std::shared_ptr<std::set<int64_t>> placed);
     QCoro::Task<> _deleteProFolderSteps(ProStatePtr state, QString folderId, bool askPartner,
                                         std::shared_ptr<QSet<QString>> visited);
+    QCoro::Task<> _setupSharedVaultWithUnique(ProMoveKind kind, QString elementId, QString parentID);
+    QCoro::Task<> _unshareSharedElement(ProMoveKind kind, QString elementId, QString parentID);
+    // Synchronises the target and raises ProCopyNotUploadedException (or
+    // SharedVaultAccessRevokedException) unless its queue is then empty.
+    QCoro::Task<> _uploadProTargetFully(ProEventTarget target);
     // "moveSharedVaultIntoFolder" to the top for each shared vault, in the main queue.
     QCoro::Task<> _placeProSharedVaultsAtTop(std::set<int64_t> sharedVaultIds);
 

@@ -59,6 +59,12 @@ void ProVaultEngine::_requireProFolder(const ProVaultStateUnlocked& state, const
         if (rootAllowed) return;
         throw UnknownElementException();
     }
+    // The root of a shared vault the vault holds (a one-element shared vault shows no folder).
+    if (elementid::isShared(folderId) && elementid::elementIDInSharedVault(folderId) == elementid::kRoot) {
+        const std::optional<int64_t> vault = proFolderVaultOf(folderId);
+        if (vault && sharedVaults.contains(*vault)) return;
+        throw UnknownProSharedVaultError();
+    }
     if (proFolderFind(state.folders, folderId) == state.folders.end()) throw UnknownElementException();
 }
 

@@ -1,7 +1,10 @@
 // Pro shared vaults as wholes: creation, renaming, deletion, invitations and
 // access levels.
 
+#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+#include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
@@ -108,4 +111,101 @@ QCoro::Task<> ProVaultEngine::updateRecipientsRightsOnSharedVault(std::vector<in
     const auto found = sharedVaults.find(sharedVaultId);
     if (found == sharedVaults.end()) throw UnknownProSharedVaultError();
     found->second->accessLevel = newAccessLevel;
+}
+
+// ---- one-element shared vaults and dissolving -----------------------------------
+
+QCoro::Task<> ProVaultEngine::_uploadProTargetFully(ProEventTarget target) {
+    const auto self = shared_from_this();
+    auto syncing = _syncProEventTarget(target);
+    co_await std::move(syncing);
+    if (!target.sharedVaultId) {
+        if (!eventQueue.empty()) throw ProCopyNotUploadedException();
+        co_return;
+    }
+    const auto found = sharedVaults.find(*target.sharedVaultId);
+    if (found == sharedVaults.end()) throw SharedVaultAccessRevokedException();
+    if (!found->second->pendingEvents.empty()) throw ProCopyNotUploadedException();
+}
+
+QCoro::Task<> ProVaultEngine::_setupSharedVaultWithUnique(ProMoveKind kind, QString elementId, QString parentID) {
+    const auto self = shared_from_this();
+    // Checked before the shared vault is made.
+    (void)_requireOnlineUnlocked();
+    auto creating = createSharedFolder(std::nullopt);
+    const int64_t sharedVaultId = co_await std::move(creating);
+    auto syncing = _syncProEventTarget(ProEventTarget{sharedVaultId, elementid::kRoot});
+    co_await std::move(syncing);
+    const QString root = stateID(sharedVaultId, elementid::kRoot);
+    auto placing = moveSharedVaultIntoFolder(root, parentID, false);
+    co_await std::move(placing);
+    auto moving = _moveProElement(kind, elementId, root, true, true);
+    co_await std::move(moving);
+}
+
+QCoro::Task<> ProVaultEngine::setupSharedVaultWithUniqueInternetAccount(QString elementId, QString parentID) {
+    return _setupSharedVaultWithUnique(ProMoveKind::internetAccount, std::move(elementId), std::move(parentID));
+}
+
+QCoro::Task<> ProVaultEngine::setupSharedVaultWithUniqueSecureCode(QString elementId, QString parentID) {
+    return _setupSharedVaultWithUnique(ProMoveKind::secureCode, std::move(elementId), std::move(parentID));
+}
+
+QCoro::Task<> ProVaultEngine::setupSharedVaultWithUniqueConnectorAccount(QString elementId, QString parentID) {
+    return _setupSharedVaultWithUnique(ProMoveKind::connectorAccount, std::move(elementId), std::move(parentID));
+}
+
+QCoro::Task<> ProVaultEngine::_unshareSharedElement(ProMoveKind kind, QString elementId, QString parentID) {
+    const auto self = shared_from_this();
+    const std::optional<int64_t> sharedVaultId =
+        elementid::isShared(elementId) ? elementid::parentSharedVaultServerId(elementId) : std::nullopt;
+    if (!sharedVaultId || !sharedVaults.contains(*sharedVaultId)) throw UnknownProSharedVaultError();
+    const ProEventTarget target = _proEventTarget(parentID);
+    auto moving = _moveProElement(kind, elementId, parentID, false, false);
+    co_await std::move(moving);
+    // The copy must be on the server before the shared vault goes for everyone.
+    auto uploading = _uploadProTargetFully(target);
+    co_await std::move(uploading);
+    auto deleting = deleteSharedVault(*sharedVaultId, false);
+    co_await std::move(deleting);
+    auto synchronising = launchFullSynchro();
+    co_await std::move(synchronising);
+}
+
+QCoro::Task<> ProVaultEngine::unshareSharedInternetAccount(QString elementId, QString parentID) {
+    return _unshareSharedElement(ProMoveKind::internetAccount, std::move(elementId), std::move(parentID));
+}
+
+QCoro::Task<> ProVaultEngine::unshareSharedSecureCode(QString elementId, QString parentID) {
+    return _unshareSharedElement(ProMoveKind::secureCode, std::move(elementId), std::move(parentID));
+}
+
+QCoro::Task<> ProVaultEngine::unshareSharedConnectorAccount(QString elementId, QString parentID) {
+    return _unshareSharedElement(ProMoveKind::connectorAccount, std::move(elementId), std::move(parentID));
+}
+
+QCoro::Task<> ProVaultEngine::unshareFolder(QString sharedRootId, QString parentID) {
+    const auto self = shared_from_this();
+    const ProStatePtr state = _requireOnlineUnlocked();
+    const std::optional<int64_t> sharedVaultId =
+        elementid::isShared(sharedRootId) ? elementid::parentSharedVaultServerId(sharedRootId) : std::nullopt;
+    if (!sharedVaultId || !sharedVaults.contains(*sharedVaultId) ||
+        elementid::elementIDInSharedVault(sharedRootId) != elementid::kRoot) {
+        throw UnknownProSharedVaultError();
+    }
+    const auto root = std::find_if(state->folders.begin(), state->folders.end(),
+                                   [&sharedRootId](const FolderStatePtr& f) { return f->id() == sharedRootId; });
+    if (root == state->folders.end()) throw UnknownElementException();
+    const ProEventTarget parent = _proEventTarget(parentID);
+
+    auto creating = createFolder((*root)->name(), parentID);
+    const QString newId = co_await std::move(creating);
+    const ProEventTarget target{parent.sharedVaultId, newId};
+    auto copying = _copyProFolderContent(state, sharedRootId, target, std::make_shared<QSet<QString>>(),
+                                         std::make_shared<std::set<int64_t>>());
+    co_await std::move(copying);
+    auto uploading = _uploadProTargetFully(target);
+    co_await std::move(uploading);
+    auto deleting = deleteSharedVault(*sharedVaultId);
+    co_await std::move(deleting);
 }

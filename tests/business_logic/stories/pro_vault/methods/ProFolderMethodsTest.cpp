@@ -9,9 +9,13 @@
 
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
+#include "support/FakePersonalServer.h"
+#include "support/FakeProConfigRoutes.h"
 #include "support/FakeProSharedVaults.h"
 #include "support/RawSodiumFormats.h"
 
@@ -45,6 +49,9 @@ protected:
     void SetUp() override {
         ProEngineTest::SetUp();
         ProSynchroHooks::reset();
+        ProSynchroHooks::getProVaultBrowserSetupPreferences = [](std::shared_ptr<ProVaultEngine>) -> QCoro::Task<> {
+            co_return;
+        };
         sharing = std::make_unique<testsupport::FakeProSharedVaults>(*pro);
 
         RawProVaultContent content = proContentOf({});
@@ -308,6 +315,75 @@ TEST_F(ProFolderMethodsTest, ARevokedTargetKeepsTheSource) {
     EXPECT_TRUE(engine->eventQueue.empty());
     const auto& accounts = engine->rawProVaultContent().internetAccountList;
     EXPECT_TRUE(std::any_of(accounts.begin(), accounts.end(), [](const InternetAccountDTO& a) { return a.id == u"6"; }));
+}
+
+TEST_F(ProFolderMethodsTest, OneCodeSharedAloneEndsInItsOwnSharedVaultPlacedWhereItWas) {
+    wait(engine->setupSharedVaultWithUniqueSecureCode(QStringLiteral("5"), QStringLiteral("2")));
+    const int64_t created = sharing->state().nextSharedVaultId - 1;
+    const RawProSharedVaultContent shared = serverShared(created, engine->sharedVaults.at(created)->secretKey);
+    EXPECT_EQ(shared.isOneElementVault, true);
+    ASSERT_EQ(shared.secureCodeList.size(), 1u);
+    EXPECT_EQ(shared.secureCodeList[0].id, QStringLiteral("1"));
+    EXPECT_EQ(shared.secureCodeList[0].parentID, QStringLiteral("0_0"));
+    EXPECT_EQ(shared.secureCodeList[0].code, QStringLiteral("1234"));
+    EXPECT_EQ(sharing->state().sharedVaults.at(created).name, QStringLiteral("-"));
+    const RawProVaultContent main = serverMain();
+    EXPECT_TRUE(main.secureCodeList.empty());
+    EXPECT_EQ(main.sharedVaultParentMap->value(QString::number(created)), QStringLiteral("2"));
+
+    // And back: the copy is uploaded, then the shared vault is deleted.
+    wait(engine->unshareSharedSecureCode(stateID(created, QStringLiteral("1")), QStringLiteral("0_0")));
+    EXPECT_FALSE(sharing->state().sharedVaults.contains(created));
+    EXPECT_FALSE(engine->sharedVaults.contains(created));
+    ASSERT_EQ(serverMain().secureCodeList.size(), 1u);
+    EXPECT_EQ(serverMain().secureCodeList[0].code, QStringLiteral("1234"));
+}
+
+TEST_F(ProFolderMethodsTest, DissolvingASharedFolderCopiesItIntoANewMainFolderThenDeletesIt) {
+    wait(engine->unshareFolder(QStringLiteral("sv4/0_0"), QStringLiteral("0_0")));
+    EXPECT_FALSE(sharing->state().sharedVaults.contains(kTeam));
+    EXPECT_FALSE(engine->sharedVaults.contains(kTeam));
+    const RawProVaultContent main = serverMain();
+    const auto team = std::find_if(main.folderList.begin(), main.folderList.end(),
+                                   [](const FolderDTO& f) { return f.name == u"Team"; });
+    ASSERT_NE(team, main.folderList.end());
+    EXPECT_EQ(team->parentID, QStringLiteral("0_0"));
+    std::vector<QString> below;
+    for (const FolderDTO& f : main.folderList) {
+        if (f.parentID == team->id) below.push_back(f.name);
+    }
+    EXPECT_EQ(below, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(main.internetAccountList.size(), 4u);
+}
+
+class ProFolderGivenUpTest : public ProFolderMethodsTest {
+protected:
+    void SetUp() override {
+        ProFolderMethodsTest::SetUp();
+        personal = std::make_unique<testsupport::FakePersonalServer>();
+        moves = std::make_unique<testsupport::FakeProServerRedirections>(*personal);
+        ServiceRegistry::instance().registerService<TessarynApi>(
+            std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), personal->origin()));
+    }
+    void TearDown() override {
+        testsupport::drainEvents();
+        ServiceRegistry::instance().unregisterService<TessarynApi>();
+        moves.reset();
+        personal.reset();
+        ProFolderMethodsTest::TearDown();
+    }
+    std::unique_ptr<testsupport::FakePersonalServer> personal;
+    std::unique_ptr<testsupport::FakeProServerRedirections> moves;
+};
+
+TEST_F(ProFolderGivenUpTest, AMainUploadGivenUpQuietlyKeepsTheSharedVaultAndTheSource) {
+    pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
+                            testsupport::FakeReply::dropConnection(), testsupport::FaultTiming::beforeEffect, 2);
+    EXPECT_THROW(wait(engine->unshareSharedInternetAccount(QStringLiteral("sv4/3"), QStringLiteral("0_0"))),
+                 ProCopyNotUploadedException);
+    EXPECT_TRUE(sharing->state().sharedVaults.contains(kTeam));
+    EXPECT_TRUE(engine->sharedVaults.contains(kTeam));
+    EXPECT_EQ(engine->eventQueue.size(), 1u);  // the copy waits for the next upload
 }
 
 }  // namespace
