@@ -142,7 +142,6 @@ auto proItemDeletion() {
 }  // namespace proitemevents
 }  // namespace
 
-
 // ---- routing -------------------------------------------------------------------
 
 ProVaultEngine::ProEventTarget ProVaultEngine::_proEventTarget(const QString& id) const {
@@ -222,7 +221,8 @@ QCoro::Task<> ProVaultEngine::_submitProItemEvent(std::string_view operation, QS
     // 1. Lock test, then every check that can refuse, before anything is queued.
     const std::shared_ptr<const ProVaultStateUnlocked> state = _requireUnlockedProItems();
     const ProEventTarget target =
-        op.routing == proitemevents::ProItemRouting::byId ? _proEventTarget(decidingId) : ProEventTarget{std::nullopt, decidingId};
+        op.routing == proitemevents::ProItemRouting::byId ? _proEventTarget(decidingId)
+                                                          : ProEventTarget{std::nullopt, decidingId};
     if (!op.isCreation) {
         const QString stateId =
             target.sharedVaultId ? stateID(*target.sharedVaultId, target.idInVault) : target.idInVault;
@@ -245,7 +245,8 @@ QCoro::Task<> ProVaultEngine::_submitProItemEvent(std::string_view operation, QS
     events.push_back(std::move(event));
     auto appending = _appendProEvents(target, std::move(events));
     co_await std::move(appending);
-    const bool syncNow = op.syncClass == ItemSyncClass::immediate || (op.syncClass == ItemSyncClass::onRequest && withSync);
+    const bool syncNow =
+        op.syncClass == ItemSyncClass::immediate || (op.syncClass == ItemSyncClass::onRequest && withSync);
     if (!syncNow) co_return;
     try {
         auto syncing = _syncProEventTarget(target);
@@ -300,12 +301,14 @@ QCoro::Task<> ProVaultEngine::editInternetAccountTotp(QString accountId, std::op
 
 QCoro::Task<> ProVaultEngine::editInternetAccountLogin(QString accountId, QString login, bool withSync) {
     return _submitProItemEvent("editInternetAccountLogin", std::move(accountId),
-                               proitemevents::proItemEdit<InternetAccountLoginEditionEvent>(std::move(login)), withSync);
+                               proitemevents::proItemEdit<InternetAccountLoginEditionEvent>(std::move(login)),
+                               withSync);
 }
 
 QCoro::Task<> ProVaultEngine::editInternetAccountPassword(QString accountId, QString password, bool withSync) {
     return _submitProItemEvent("editInternetAccountPassword", std::move(accountId),
-                               proitemevents::proItemEdit<InternetAccountPasswordEditionEvent>(std::move(password)), withSync);
+                               proitemevents::proItemEdit<InternetAccountPasswordEditionEvent>(std::move(password)),
+                               withSync);
 }
 
 QCoro::Task<> ProVaultEngine::editInternetAccountUrls(QString accountId, QStringList urls, bool withSync) {
@@ -430,7 +433,8 @@ QCoro::Task<> ProVaultEngine::editCreditCardPostalCode(QString cardId, QString p
 }
 
 QCoro::Task<> ProVaultEngine::deleteCreditCard(QString cardId) {
-    return _submitProItemEvent("deleteCreditCard", std::move(cardId), proitemevents::proItemDeletion<CreditCardDeletionEvent>());
+    return _submitProItemEvent("deleteCreditCard", std::move(cardId),
+                               proitemevents::proItemDeletion<CreditCardDeletionEvent>());
 }
 
 // ---- IBANs ------------------------------------------------------------------------------
@@ -460,7 +464,8 @@ QCoro::Task<> ProVaultEngine::editIbanHolderName(QString ibanId, QString holderN
 }
 
 QCoro::Task<> ProVaultEngine::editIbanBic(QString ibanId, QString bic) {
-    return _submitProItemEvent("editIbanBic", std::move(ibanId), proitemevents::proItemEdit<IbanBicEditionEvent>(std::move(bic)));
+    return _submitProItemEvent("editIbanBic", std::move(ibanId),
+                               proitemevents::proItemEdit<IbanBicEditionEvent>(std::move(bic)));
 }
 
 QCoro::Task<> ProVaultEngine::deleteIban(QString ibanId) {

@@ -224,8 +224,10 @@ TEST_F(ProItemEventsTest, BadIdsFailTypedBeforeAnythingIsQueued) {
         const char* expected;
     };
     const Row rows[] = {
-        {"not a number", [](ProVaultEngine& e) { return e.editSecureCodeName("svx/4", "n"); }, "UnknownProSharedVaultError"},
-        {"unknown shared vault", [](ProVaultEngine& e) { return e.createSecureCode("1", "n", std::nullopt, "sv99/0_0"); },
+        {"not a number", [](ProVaultEngine& e) { return e.editSecureCodeName("svx/4", "n"); },
+         "UnknownProSharedVaultError"},
+        {"unknown shared vault",
+         [](ProVaultEngine& e) { return e.createSecureCode("1", "n", std::nullopt, "sv99/0_0"); },
          "UnknownProSharedVaultError"},
         {"unknown element", [](ProVaultEngine& e) { return e.editInternetAccountLogin("77", "n", true); },
          "UnknownElementException"},
