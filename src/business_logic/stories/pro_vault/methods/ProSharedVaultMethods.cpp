@@ -130,8 +130,13 @@ QCoro::Task<> ProVaultEngine::_uploadProTargetFully(ProEventTarget target) {
 
 QCoro::Task<> ProVaultEngine::_setupSharedVaultWithUnique(ProMoveKind kind, QString elementId, QString parentID) {
     const auto self = shared_from_this();
-    // Checked before the shared vault is made.
-    (void)_requireOnlineUnlocked();
+    // Checked before the shared vault is made: connectivity, lock, the
+    // element, and a placement the main vault can hold.
+    const ProStatePtr state = _requireOnlineUnlocked();
+    if (elementid::isShared(elementId)) throw UnknownElementException();
+    (void)_proCopyEvent(*state, kind, elementId, QString(), QString());
+    if (elementid::isShared(parentID)) throw MoveSharedVaultInsideSharedVaultException();
+    _requireProFolder(*state, parentID, true);
     auto creating = createSharedFolder(std::nullopt);
     const int64_t sharedVaultId = co_await std::move(creating);
     auto syncing = _syncProEventTarget(ProEventTarget{sharedVaultId, elementid::kRoot});

@@ -226,6 +226,9 @@ TEST_F(ProFolderMethodsTest, RefusalsComeBeforeAnythingIsQueued) {
                  EXPECT_EQ(error.text(), QStringLiteral("Cannot share a folder that is already in a shared vault"));
              }
          }},
+        {"unknown element shared alone",
+         [this] { wait(engine->setupSharedVaultWithUniqueSecureCode(QStringLiteral("99"), QStringLiteral("0_0"))); },
+         [](const std::exception_ptr& e) { EXPECT_THROW(std::rethrow_exception(e), UnknownElementException); }},
         {"unknown element", [this] { wait(engine->moveInternetAccount(QStringLiteral("99"), QStringLiteral("1"), true)); },
          [](const std::exception_ptr& e) { EXPECT_THROW(std::rethrow_exception(e), UnknownElementException); }},
         {"unknown target", [this] { wait(engine->moveInternetAccount(QStringLiteral("6"), QStringLiteral("sv9/1"), true)); },
