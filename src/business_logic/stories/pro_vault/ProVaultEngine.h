@@ -598,6 +598,10 @@ private:
     QCoro::Task<> _moveProElement(ProMoveKind kind, QString id, QString targetFolderId, bool withSync,
                                   bool withStateRebuild);
     QCoro::Task<> _deleteProElement(ProMoveKind kind, QString id, bool withSync, bool withStateRebuild);
+    // Appends the events, synchronises the target when withSync, and rebuilds
+    // when asked (also after a failure, which is then raised).
+    QCoro::Task<> _queueProEventsThenSync(ProEventTarget target, std::vector<TessarynEvent> events, bool withSync,
+                                          bool rebuild);
     // Copies of the folder's content queued below target (its idInVault is the
     // new folder's id); a shared vault placed there is listed in placed.
     QCoro::Task<> _copyProFolderContent(ProStatePtr state, QString folderId, ProEventTarget target,

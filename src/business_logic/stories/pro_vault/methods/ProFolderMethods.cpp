@@ -108,22 +108,31 @@ void ProVaultEngine::_requireProCopyUploaded(const ProEventTarget& target, const
 
 // ---- folders --------------------------------------------------------------------------
 
+QCoro::Task<> ProVaultEngine::_queueProEventsThenSync(ProEventTarget target, std::vector<TessarynEvent> events,
+                                                     bool withSync, bool rebuild) {
+    const auto self = shared_from_this();
+    try {
+        auto appending = _appendProEvents(target, std::move(events));
+        co_await std::move(appending);
+        if (withSync) {
+            auto syncing = _syncProEventTarget(target);
+            co_await std::move(syncing);
+        }
+    } catch (...) {
+        if (rebuild && hasRawProVaultContent()) rebuildFullState();
+        throw;
+    }
+    if (rebuild && hasRawProVaultContent()) rebuildFullState();
+}
+
 QCoro::Task<QString> ProVaultEngine::createFolder(QString name, QString parentID) {
     const auto self = shared_from_this();
     const ProStatePtr state = _requireUnlockedProItems();
     const ProEventTarget target = _proEventTarget(parentID);
     _requireProFolder(*state, parentID, true);
     const QString newId = _nextProElementID(target);
-    auto appending = _appendProEvents(target, {FolderCreationEvent{newId, name, target.idInVault}});
-    co_await std::move(appending);
-    try {
-        auto syncing = _syncProEventTarget(target);
-        co_await std::move(syncing);
-    } catch (...) {
-        if (hasRawProVaultContent()) rebuildFullState();
-        throw;
-    }
-    if (hasRawProVaultContent()) rebuildFullState();
+    auto queueing = _queueProEventsThenSync(target, {FolderCreationEvent{newId, name, target.idInVault}}, true, true);
+    co_await std::move(queueing);
     co_return newId;
 }
 
@@ -132,21 +141,20 @@ QCoro::Task<> ProVaultEngine::editFolderName(QString folderId, QString name) {
     const ProStatePtr state = _requireUnlockedProItems();
     const ProEventTarget target = _proEventTarget(folderId);
     _requireProFolder(*state, folderId, false);
+    if (!target.sharedVaultId || target.idInVault != elementid::kRoot) {
+        auto queueing = _queueProEventsThenSync(target, {FolderEditionEvent{target.idInVault, name, itemEventClock()}},
+                                                true, true);
+        co_await std::move(queueing);
+        co_return;
+    }
+    // A shared vault's root: the shared vault itself is renamed.
     try {
-        if (target.sharedVaultId && target.idInVault == elementid::kRoot) {
-            auto renaming = renameSharedVault(*target.sharedVaultId, name);
-            co_await std::move(renaming);
-        } else {
-            auto appending = _appendProEvents(target, {FolderEditionEvent{target.idInVault, name, itemEventClock()}});
-            co_await std::move(appending);
-            auto syncing = _syncProEventTarget(target);
-            co_await std::move(syncing);
-        }
+        auto renaming = renameSharedVault(*target.sharedVaultId, name);
+        co_await std::move(renaming);
     } catch (...) {
         if (hasRawProVaultContent()) rebuildFullState();
         throw;
     }
-    if (hasRawProVaultContent()) rebuildFullState();
 }
 
 // ---- moves of accounts, codes and connector accounts -----------------------------------
@@ -264,18 +272,8 @@ QCoro::Task<> ProVaultEngine::_deleteProElement(ProMoveKind kind, QString id, bo
     TessarynEvent deletion = kind == ProMoveKind::internetAccount ? TessarynEvent(InternetAccountDeletionEvent{target.idInVault})
                              : kind == ProMoveKind::secureCode    ? TessarynEvent(SecureCodeDeletionEvent{target.idInVault})
                                                                   : TessarynEvent(ConnectorAccountDeletionEvent{target.idInVault});
-    auto appending = _appendProEvents(target, {std::move(deletion)});
-    co_await std::move(appending);
-    try {
-        if (withSync) {
-            auto syncing = _syncProEventTarget(target);
-            co_await std::move(syncing);
-        }
-    } catch (...) {
-        if (withStateRebuild && hasRawProVaultContent()) rebuildFullState();
-        throw;
-    }
-    if (withStateRebuild && hasRawProVaultContent()) rebuildFullState();
+    auto queueing = _queueProEventsThenSync(target, {std::move(deletion)}, withSync, withStateRebuild);
+    co_await std::move(queueing);
 }
 
 QCoro::Task<> ProVaultEngine::deleteInternetAccount(QString id, bool withSync, bool withStateRebuild) {
@@ -367,18 +365,8 @@ QCoro::Task<> ProVaultEngine::deleteFolder(QString folderId, bool withSync, bool
     _requireProFolder(*state, folderId, false);
     auto emptying = _deleteProFolderSteps(state, folderId, askPartner, std::make_shared<QSet<QString>>());
     co_await std::move(emptying);
-    try {
-        auto appending = _appendProEvents(target, {FolderDeletionEvent{target.idInVault}});
-        co_await std::move(appending);
-        if (withSync) {
-            auto syncing = _syncProEventTarget(target);
-            co_await std::move(syncing);
-        }
-    } catch (...) {
-        if (rebuild && hasRawProVaultContent()) rebuildFullState();
-        throw;
-    }
-    if (rebuild && hasRawProVaultContent()) rebuildFullState();
+    auto queueing = _queueProEventsThenSync(target, {FolderDeletionEvent{target.idInVault}}, withSync, rebuild);
+    co_await std::move(queueing);
 }
 
 // ---- folder moves and sharing -------------------------------------------------------------

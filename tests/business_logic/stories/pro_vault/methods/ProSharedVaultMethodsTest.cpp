@@ -10,27 +10,12 @@
 #include "support/FakeProSharedVaults.h"
 #include "support/RawSodiumFormats.h"
 
-#include <sodium.h>
-
 using namespace proenginetest;
 
 namespace {
 
-// Opens a sealed box (base64) with a key pair (base64), with libsodium's own calls.
 std::optional<QByteArray> sharedVaultTestOpenSealed(const QString& sealed, const Base64KeyPair& pair) {
-    const QByteArray box = testsupport::rawsodium::rawBase64Decode(sealed.toLatin1());
-    const QByteArray pk = testsupport::rawsodium::rawBase64Decode(pair.publicKey.toLatin1());
-    const QByteArray sk = testsupport::rawsodium::rawBase64Decode(pair.privateKey.toLatin1());
-    if (box.size() < static_cast<qsizetype>(crypto_box_SEALBYTES)) return std::nullopt;
-    QByteArray clear(box.size() - crypto_box_SEALBYTES, '\0');
-    if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(clear.data()),
-                             reinterpret_cast<const unsigned char*>(box.constData()),
-                             static_cast<unsigned long long>(box.size()),
-                             reinterpret_cast<const unsigned char*>(pk.constData()),
-                             reinterpret_cast<const unsigned char*>(sk.constData())) != 0) {
-        return std::nullopt;
-    }
-    return clear;
+    return testsupport::rawsodium::rawOpenSealed(sealed.toLatin1(), pair.publicKey.toLatin1(), pair.privateKey.toLatin1());
 }
 
 class ProSharedVaultMethodsTest : public ProEngineTest {
