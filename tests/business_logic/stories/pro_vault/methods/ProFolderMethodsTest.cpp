@@ -359,6 +359,41 @@ TEST_F(ProFolderMethodsTest, DissolvingASharedFolderCopiesItIntoANewMainFolderTh
     EXPECT_EQ(main.internetAccountList.size(), 4u);
 }
 
+TEST_F(ProFolderMethodsTest, AnEditorsChangeReachesTheOwnerAndOutlivesTheFolderTheSharedVaultWasPlacedIn) {
+    sharing->state().users.push_back({7, QStringLiteral("bob@company.example"),
+                                      TessarynCryptographyV2::generateEncryptionKeyPair().publicKey});
+    wait(engine->makeFolderShared(QStringLiteral("2"), QStringLiteral("Sub"), QStringLiteral("1")));
+    const int64_t created = sharing->state().nextSharedVaultId - 1;
+    const QString key = engine->sharedVaults.at(created)->secretKey;
+    wait(engine->inviteRecipientToSharedVault(created, QStringLiteral("bob@company.example")));
+    wait(engine->updateRecipientsRightsOnSharedVault({7}, created, EditorAccess));
+
+    // Bob, an editor, renames the code on the server.
+    RawProSharedVaultContent edited = serverShared(created, key);
+    ASSERT_EQ(edited.secureCodeList.size(), 1u);
+    edited.secureCodeList[0].name = QStringLiteral("Door (Bob)");
+    testsupport::FakeProSharedVault& onServer = sharing->state().sharedVaults.at(created);
+    onServer.encryptedData = TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(edited.toJson().dump()),
+                                                                          QByteArray::fromBase64(key.toLatin1()));
+    onServer.lastUpdatedAt = QStringLiteral("stamp-bob");
+    wait(engine->launchSharedVaultSynchro(created));
+    const QString codeId = stateID(created, edited.secureCodeList[0].id);
+    const auto& codes = engine->unlockedState()->secureCodes;
+    const auto code = std::find_if(codes.begin(), codes.end(), [&](const SecureCodeStatePtr& c) { return c->id() == codeId; });
+    ASSERT_NE(code, codes.end());
+    EXPECT_EQ((*code)->name(), QStringLiteral("Door (Bob)"));
+
+    // Alice deletes the folder the shared vault sits in: Bob keeps every item, Alice sees it at the top.
+    wait(engine->deleteFolder(QStringLiteral("1"), true, false, true));
+    EXPECT_EQ(serverShared(created, key).secureCodeList.size(), 1u);
+    EXPECT_EQ(serverShared(created, key).secureCodeList[0].name, QStringLiteral("Door (Bob)"));
+    const auto& folders = engine->unlockedState()->folders;
+    const QString root = stateID(created, QStringLiteral("0_0"));
+    const auto shown = std::find_if(folders.begin(), folders.end(), [&](const FolderStatePtr& f) { return f->id() == root; });
+    ASSERT_NE(shown, folders.end());
+    EXPECT_EQ((*shown)->parentID(), QStringLiteral("0_0"));
+}
+
 class ProFolderGivenUpTest : public ProFolderMethodsTest {
 protected:
     void SetUp() override {
