@@ -101,4 +101,22 @@ inline std::optional<QByteArray> rawOpenK002(const QByteArray& text, const QByte
     return clear;
 }
 
+// A sealed box (base64) opened with a key pair (base64); none when it does not open.
+inline std::optional<QByteArray> rawOpenSealed(const QByteArray& sealed, const QByteArray& publicKey,
+                                               const QByteArray& privateKey) {
+    const QByteArray box = rawBase64Decode(sealed);
+    const QByteArray pk = rawBase64Decode(publicKey);
+    const QByteArray sk = rawBase64Decode(privateKey);
+    if (box.size() < static_cast<qsizetype>(crypto_box_SEALBYTES)) return std::nullopt;
+    QByteArray clear(box.size() - static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
+    if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(clear.data()),
+                             reinterpret_cast<const unsigned char*>(box.constData()),
+                             static_cast<unsigned long long>(box.size()),
+                             reinterpret_cast<const unsigned char*>(pk.constData()),
+                             reinterpret_cast<const unsigned char*>(sk.constData())) != 0) {
+        return std::nullopt;
+    }
+    return clear;
+}
+
 }  // namespace testsupport::rawsodium

@@ -21,9 +21,12 @@
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/vault_list/ProVaultOrchestrator.h"
+#include "business_logic/business_to_ui_model/ConnectorAccountState.h"
+#include "business_logic/external_models/connector/RequestableField.h"
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/authentication_challenges/PasswordChallenge.h"
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
+#include "business_logic/external_models/pro_vault_offline_cache/RawProVaultOfflineCacheContent.h"
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
 #include "business_logic/external_models/shamir/ShamirConfigChangeToApprove.h"
 #include "business_logic/external_models/shamir/ShamirRecoveryToApprove.h"
@@ -36,6 +39,7 @@
 #include "business_logic/stories/pro_vault/ProPendingEdits.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -45,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +62,22 @@ TESSARYN_PLAIN_EXCEPTION(MissingProDeviceKeyPairException, ProgrammingError);
 // A shared vault the unlocked Pro vault does not hold (or an element id whose
 // part before "/" is not a shared vault's number).
 TESSARYN_PLAIN_EXCEPTION(UnknownProSharedVaultError, ProgrammingError);
+
+// The user's own address is not among a shared vault's recipients.
+TESSARYN_PLAIN_EXCEPTION(OwnProRecipientNotFoundException, ProgrammingError);
+
+// A copy made by a move between vaults is still waiting in the target's queue
+// after the target's synchronisation (the upload was given up): the source is
+// kept.
+TESSARYN_PLAIN_EXCEPTION(ProCopyNotUploadedException, UserException);
+// A folder moved into itself or into a folder below it.
+TESSARYN_PLAIN_EXCEPTION(ProFolderMovedBelowItselfException, UserException);
+// Sharing a folder of a Pro shared vault.
+class FolderAlreadyInSharedVaultException final : public UserException {
+public:
+    FolderAlreadyInSharedVaultException()
+        : UserException(QStringLiteral("Cannot share a folder that is already in a shared vault")) {}
+};
 
 // What a first upload gives once the vault is open.
 struct SetupVirginDataResult {
@@ -269,6 +290,140 @@ public:
     // missing or failing server is ignored, other failures raised.
     QCoro::Task<> _checkPublicKeys();
 
+    // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
+
+    // Opens the vault with the server's data and the master password held by
+    // the client: revocations handled, offline cache written, server delays
+    // stored, shared vaults opened, content installed and the state rebuilt,
+    // this device's password backup registered when needed, public keys
+    // checked. Completes with the failures that did not prevent the unlock
+    // (shown as warnings). Takes syncLock.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultData(bool refreshBrowserExtensions);
+    // The same nested in the caller's section.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultData(const SyncScope& outer, bool refreshBrowserExtensions);
+    // Opens the vault from its offline cache with the master password held by
+    // the client. Completes with the failures that did not prevent the unlock.
+    // Takes syncLock.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultDataOffline(RawProVaultOfflineCacheContent offlineCache);
+
+    // ---- this device's password backup (methods/ProDevicePasswordBackupMethods.cpp) ----
+
+    // A new backup key pair for this device: its public key published in the
+    // content (the other devices' entries kept in order, this one last), the
+    // pair stored, the content uploaded, and the master password sealed to it
+    // sent alone.
+    QCoro::Task<> registerPasswordBackupForCurrentDevice();
+    QCoro::Task<> registerPasswordBackupForCurrentDevice(const SyncScope& outer);
+    // True when the content has no entry for this device, when no key pair is
+    // stored for the vault, or when the entry's public key is not the stored one.
+    QCoro::Task<bool> hasMismatchedPublicPasswordBackupKey();
+
+    // ---- shared vault methods (methods/ProSharedVaultMethods.cpp) ------------
+    //
+    // A failing first server call raises before anything changes locally.
+
+    // A new shared vault owned by the user: a new 32-byte key whose base64
+    // text is sealed to the vault's own sharing public key, an empty content
+    // (isOneElementVault when name is none) encrypted under it, named name or
+    // "-"; stored in sharedVaults and in the offline cache, the state rebuilt
+    // when asked. The new shared vault's id.
+    QCoro::Task<int64_t> createSharedFolder(std::optional<QString> name, bool withStateRebuild = true);
+    // Renames on the server, then the local entry and its cache entry; the
+    // state rebuilt. UnknownProSharedVaultError (after the server call) when
+    // sharedVaults does not hold it.
+    QCoro::Task<> renameSharedVault(int64_t sharedVaultId, QString name);
+    // Deletes for every member on the server, then drops the entry from the map
+    // and the offline cache; the state rebuilt when asked.
+    QCoro::Task<> deleteSharedVault(int64_t sharedVaultId, bool withStateRebuild = true);
+    // Seals the shared vault's key to the public key the server gives for the
+    // address (a key that is not a 32-byte box key is refused before sealing),
+    // adds the recipient as "blind", then counts one more recipient (1 when
+    // none was known). UnknownProSharedVaultError (after the key lookup) when
+    // sharedVaults does not hold it.
+    QCoro::Task<> inviteRecipientToSharedVault(int64_t sharedVaultId, QString email);
+    // Sends the new level, then reads the recipients: the shared vault takes
+    // the level when the user's own recipient (found by trimmed, case-blind
+    // address) is in recipientIds. OwnProRecipientNotFoundException when the
+    // list lacks the user.
+    QCoro::Task<> updateRecipientsRightsOnSharedVault(std::vector<int64_t> recipientIds, int64_t sharedVaultId,
+                                                      AccessLevel newAccessLevel);
+
+    // Shares one main-vault element alone: a new one-element shared vault,
+    // synchronised, placed in parentID, then the element moved into its root
+    // with synchronisation (the source deleted once the copy is uploaded).
+    QCoro::Task<> setupSharedVaultWithUniqueInternetAccount(QString elementId, QString parentID);
+    QCoro::Task<> setupSharedVaultWithUniqueSecureCode(QString elementId, QString parentID);
+    QCoro::Task<> setupSharedVaultWithUniqueConnectorAccount(QString elementId, QString parentID);
+    // Brings the one element of a one-element shared vault back into parentID:
+    // the copy queued and uploaded first; the shared vault is deleted only when
+    // the copy left the queue (ProCopyNotUploadedException otherwise, nothing
+    // deleted); then a full synchronisation.
+    QCoro::Task<> unshareSharedInternetAccount(QString elementId, QString parentID);
+    QCoro::Task<> unshareSharedSecureCode(QString elementId, QString parentID);
+    QCoro::Task<> unshareSharedConnectorAccount(QString elementId, QString parentID);
+    // Dissolves a regular shared vault (sharedRootId is its root "sv<id>/0_0"):
+    // a new folder named like it in parentID, its content copied below in
+    // order, uploaded, then the shared vault deleted under the same check.
+    // ForbiddenOperationWhenOffline, then VaultLockedException, first.
+    QCoro::Task<> unshareFolder(QString sharedRootId, QString parentID);
+
+    // ---- folders and moves (methods/ProFolderMethods.cpp) ---------------------
+    //
+    // Ids are given as the unlocked state shows them ("sv4/7" inside shared
+    // vault 4). An element, folder or shared vault the state or sharedVaults
+    // does not hold fails (UnknownElementException / UnknownProSharedVaultError)
+    // before anything is queued. The moves, moveFolder and makeFolderShared
+    // refuse offline (ForbiddenOperationWhenOffline), then a locked vault.
+    //
+    // A move between two vaults creates a copy (new id from the target's
+    // counter, the password history left behind); with withSync the target is
+    // synchronised and the source is deleted only when the target still holds
+    // the shared vault and no longer holds the copy as pending
+    // (SharedVaultAccessRevokedException / ProCopyNotUploadedException
+    // otherwise, the source kept). A shared vault placed in a folder that is
+    // deleted or copied is never emptied nor copied: its placement goes back
+    // to the top ("moveSharedVaultIntoFolder" to "0_0" in the main queue).
+
+    // Whether the device is online now (the run's connectivity when unset).
+    std::function<bool()> onlineCheck;
+
+    // The new folder's id inside its vault. Synchronised; the state rebuilt
+    // (also after a failure).
+    QCoro::Task<QString> createFolder(QString name, QString parentID);
+    // The root of a shared vault renames the shared vault (no event).
+    QCoro::Task<> editFolderName(QString folderId, QString name);
+    QCoro::Task<> moveInternetAccount(QString id, QString targetFolderId, bool withSync, bool withStateRebuild = true);
+    QCoro::Task<> moveSecureCode(QString id, QString targetFolderId, bool withSync, bool withStateRebuild = true);
+    QCoro::Task<> moveConnectorAccount(QString id, QString targetFolderId, bool withSync, bool withStateRebuild = true);
+    // Across vaults: a new folder in the target, the content copied below it in
+    // order (accounts, connector accounts, codes, sub-folders), one target
+    // synchronisation, then the source folder deleted. A folder moved into
+    // itself or below itself is refused (ProFolderMovedBelowItselfException).
+    QCoro::Task<> moveFolder(QString folderId, QString targetFolderId, bool withSync, bool rebuild);
+    // Places the shared vault of sharedElementId in a main-vault folder
+    // (MoveSharedVaultInsideSharedVaultException for a folder of a shared vault).
+    QCoro::Task<> moveSharedVaultIntoFolder(QString sharedElementId, QString folderId, bool withSync = true);
+    QCoro::Task<> deleteInternetAccount(QString id, bool withSync, bool withStateRebuild = true);
+    QCoro::Task<> deleteSecureCode(QString id, bool withSync, bool withStateRebuild = true);
+    // askPartner false: canceled and deleted. Otherwise the partner's answer;
+    // deleted when done, else kept (moved to the main root when asked).
+    QCoro::Task<DeletionStatus> deleteConnectorAccount(ConnectorAccountStatePtr account, bool moveToRootIfKept,
+                                                       bool withSync, bool askPartner, bool withStateRebuild = true);
+    QCoro::Task<> forceDeleteConnectorAccount(ConnectorAccountStatePtr account);
+    // The content first (accounts, connector accounts, codes, sub-folders), then the folder.
+    QCoro::Task<> deleteFolder(QString folderId, bool withSync, bool askPartner, bool rebuild);
+    // A new shared vault named folderName holding a copy of the folder's
+    // content, placed in parentID (when that is a main-vault folder),
+    // synchronised; then the source folder deleted.
+    QCoro::Task<> makeFolderShared(QString folderId, QString folderName, QString parentID);
+
+    // ---- leaving a shared vault (methods/ProLeaveSharedVaultMethods.cpp) ----
+
+    // Removes the user from a shared vault (the own recipient found by e-mail
+    // when recipientId is none), drops it from the map and the offline cache
+    // and rebuilds the state.
+    QCoro::Task<> leaveSharedVault(int64_t sharedVaultId, std::optional<int64_t> recipientId = std::nullopt);
+
     // ---- unsent edits on disk (methods/ProPendingEditsMethods.cpp) ----------
 
     // What is pending now: the queue and every shared vault's pending edits.
@@ -415,6 +570,58 @@ private:
     std::shared_ptr<const ProVaultStateUnlocked> _requireUnlockedProItems() const;
 
 private:
+    // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
+
+    // The unsent edits kept on disk, read back after the content is loaded:
+    // fitted to it, applied, queued and written again. A file that does not
+    // read is set aside and reported (under context); the failure is returned
+    // (as the list's one entry).
+    QCoro::Task<std::vector<std::exception_ptr>> restorePendingEditsAtUnlock(QString context, ProPendingEditsContent inMemory);
+    // The shared vaults of a server answer or of the offline cache, opened.
+    SharedVaultMap openSharedVaults(const std::vector<ProSharedVaultRemoteData>& entries,
+                                    const Base64KeyPair& sharingKeyPair, const QString& context,
+                                    std::vector<std::exception_ptr>& warnings, std::vector<int64_t>* undecryptable);
+    // leaveSharedVault's steps; the state rebuilt when asked.
+    QCoro::Task<> leaveSharedVaultSteps(int64_t sharedVaultId, std::optional<int64_t> recipientId,
+                                        bool withStateRebuild);
+
+    // ---- folders and moves ----
+    enum class ProMoveKind { internetAccount, secureCode, connectorAccount };
+    using ProStatePtr = std::shared_ptr<const ProVaultStateUnlocked>;
+    bool _isOnlineNow() const;
+    // The unlocked state after the connectivity and lock tests.
+    ProStatePtr _requireOnlineUnlocked() const;
+    // A folder the state shows (a shared vault's root included; the main root
+    // "0_0" only when allowed); UnknownElementException otherwise.
+    void _requireProFolder(const ProVaultStateUnlocked& state, const QString& folderId, bool rootAllowed) const;
+    // The creation event of a copy of the element (as the state shows it).
+    TessarynEvent _proCopyEvent(const ProVaultStateUnlocked& state, ProMoveKind kind, const QString& id,
+                                const QString& newId, const QString& parentInTarget) const;
+    // Raises unless the target still exists and no longer holds the event as pending.
+    void _requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy) const;
+    QCoro::Task<> _moveProElementSteps(ProStatePtr state, ProMoveKind kind, QString id, QString targetFolderId,
+                                       bool withSync);
+    QCoro::Task<> _moveProElement(ProMoveKind kind, QString id, QString targetFolderId, bool withSync,
+                                  bool withStateRebuild);
+    QCoro::Task<> _deleteProElement(ProMoveKind kind, QString id, bool withSync, bool withStateRebuild);
+    // Appends the events, synchronises the target when withSync, and rebuilds
+    // when asked (also after a failure, which is then raised).
+    QCoro::Task<> _queueProEventsThenSync(ProEventTarget target, std::vector<TessarynEvent> events, bool withSync,
+                                          bool rebuild);
+    // Copies of the folder's content queued below target (its idInVault is the
+    // new folder's id); a shared vault placed there is listed in placed.
+    QCoro::Task<> _copyProFolderContent(ProStatePtr state, QString folderId, ProEventTarget target,
+                                        std::shared_ptr<QSet<QString>> visited, std::shared_ptr<std::set<int64_t>> placed);
+    QCoro::Task<> _deleteProFolderSteps(ProStatePtr state, QString folderId, bool askPartner,
+                                        std::shared_ptr<QSet<QString>> visited);
+    QCoro::Task<> _setupSharedVaultWithUnique(ProMoveKind kind, QString elementId, QString parentID);
+    QCoro::Task<> _unshareSharedElement(ProMoveKind kind, QString elementId, QString parentID);
+    // Synchronises the target and raises ProCopyNotUploadedException (or
+    // SharedVaultAccessRevokedException) unless its queue is then empty.
+    QCoro::Task<> _uploadProTargetFully(ProEventTarget target);
+    // "moveSharedVaultIntoFolder" to the top for each shared vault, in the main queue.
+    QCoro::Task<> _placeProSharedVaultsAtTop(std::set<int64_t> sharedVaultIds);
+
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
     // How the steps inside syncLock ended.

@@ -22,19 +22,10 @@ namespace {
 
 // Opens a sealed box with the pair; none when it does not open.
 std::optional<QString> firstUploadOpenSealed(const std::string& sealed, const Base64KeyPair& pair) {
-    const QByteArray box = rawBase64Decode(QByteArray::fromStdString(sealed));
-    const QByteArray pk = rawBase64Decode(pair.publicKey.toUtf8());
-    const QByteArray sk = rawBase64Decode(pair.privateKey.toUtf8());
-    if (box.size() < static_cast<qsizetype>(crypto_box_SEALBYTES)) return std::nullopt;
-    QByteArray clear(box.size() - static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
-    if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(clear.data()),
-                             reinterpret_cast<const unsigned char*>(box.constData()),
-                             static_cast<unsigned long long>(box.size()),
-                             reinterpret_cast<const unsigned char*>(pk.constData()),
-                             reinterpret_cast<const unsigned char*>(sk.constData())) != 0) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(clear);
+    const std::optional<QByteArray> clear = testsupport::rawsodium::rawOpenSealed(
+        QByteArray::fromStdString(sealed), pair.publicKey.toUtf8(), pair.privateKey.toUtf8());
+    if (!clear) return std::nullopt;
+    return QString::fromUtf8(*clear);
 }
 
 class ProVaultFirstUploadTest : public ProEngineTest {
