@@ -117,9 +117,12 @@ TEST_F(OnConnectivityRestoredTest, OfflineEditsReplayOverTheNewerServerContentOn
     const auto feed = std::make_shared<ConnectivitySource::ChangeListener>();
     TessarynConnectivity connectivity(std::make_unique<ScriptedRestoreSource>(feed), [](const QString&) {});
     installOnConnectivityRestored(connectivity);
+    // The indicator reaches success only once the whole run has ended.
+    synchronizationState().setValue(SyncState::failure);
     (*feed)({ConnectionKind::none});
     (*feed)({ConnectionKind::wifi});
-    testsupport::spinUntil([&] { return (uploads() == 2 && !syncLock().isLocked()) || !m_reporter->reports.empty(); });
+    testsupport::spinUntil(
+        [&] { return synchronizationState().value() == SyncState::success || !m_reporter->reports.empty(); });
     testsupport::drainEvents();
     for (const auto& report : m_reporter->reports) ADD_FAILURE() << report.context.toStdString() << ": " << report.message.toStdString();
 
@@ -133,10 +136,10 @@ TEST_F(OnConnectivityRestoredTest, OfflineEditsReplayOverTheNewerServerContentOn
     EXPECT_EQ(synchronizationState().value(), SyncState::success);
 
     // The network returning again sends nothing more.
-    const std::size_t checks = pro->countOf(QStringLiteral("check-user-public-keys"));
+    synchronizationState().setValue(SyncState::failure);
     (*feed)({ConnectionKind::none});
     (*feed)({ConnectionKind::wifi});
-    testsupport::spinUntil([&] { return pro->countOf(QStringLiteral("check-user-public-keys")) > checks; });
+    testsupport::spinUntil([&] { return synchronizationState().value() == SyncState::success; });
     testsupport::drainEvents();
     EXPECT_EQ(uploads(), 2u);
 }

@@ -170,6 +170,37 @@ TEST_F(ProOnlineUnlockTest, DataUnderAnotherPasswordIsAWrongPasswordAndChangesNo
     EXPECT_FALSE(wait(hasOfflineCache(kVaultIndex)));
 }
 
+TEST_F(ProOnlineUnlockTest, BadServerDataIsATypedErrorThatChangesNothing) {
+    const QString good = pro->state().encryptedData;
+    QStringList costly = good.split(u'-');
+    costly[3] = QStringLiteral("68719476736");  // 64 GiB of memory asked for the derivation
+    struct Row {
+        const char* name;
+        std::optional<FakeReply> answer;
+        QString encryptedData;
+        const char* raised;
+    };
+    const std::vector<Row> rows = {
+        {"Argon2 costs out of bounds", std::nullopt, costly.join(u'-'), "WrongMasterPasswordException"},
+        {"not a password text", std::nullopt, QStringLiteral("formatK002-abc"), nullptr},
+        // Last: the scripted answer stays.
+        {"an answer of the wrong shape", FakeReply::json(200, Json{{"encryptedData", 12}, {"lastUpdatedAt", "s"}}), good,
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.answer) pro->reply(QStringLiteral("get-vault-data"), *row.answer);
+        pro->state().encryptedData = row.encryptedData;
+        const std::string outcome = proapitest::outcomeOf(engine->initVaultData(true));
+        if (row.raised) {
+            EXPECT_EQ(outcome, row.raised);
+        }
+        EXPECT_NE(outcome, "ok");
+        EXPECT_FALSE(engine->hasRawProVaultContent());
+        EXPECT_FALSE(wait(hasOfflineCache(kVaultIndex)));
+    }
+}
+
 // ---- this device's backup key --------------------------------------------------------
 
 class ProDeviceBackupKeyTest : public ProUnlockTest {};

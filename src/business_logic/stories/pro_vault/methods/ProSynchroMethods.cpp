@@ -19,6 +19,7 @@
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/ProVaultConfigRefresh.h"
+#include "business_logic/stories/pro_vault/ProVaultDataFetch.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
@@ -56,20 +57,6 @@ ProSynchroFailure proSynchroClassify(const std::exception_ptr& failure) {
         }
     } catch (...) {
         return ProSynchroFailure::other;
-    }
-}
-
-enum class ProRevocation { none, byAdmin, device };
-
-ProRevocation proSynchroRevocationOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RevokedByAdminException&) {
-        return ProRevocation::byAdmin;
-    } catch (const ProDeviceRevokedException&) {
-        return ProRevocation::device;
-    } catch (...) {
-        return ProRevocation::none;
     }
 }
 
@@ -231,49 +218,13 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
     const int64_t vaultIndex = m_description.index();
     const std::shared_ptr<TessarynProApi> api = m_proApi;
 
-    ProDataResponse answer;
-    std::exception_ptr fetchFailure;
-    try {
-        auto fetching = api->getVaultData();
-        answer = co_await std::move(fetching);
-    } catch (...) {
-        fetchFailure = std::current_exception();
-    }
-    if (fetchFailure) {
-        switch (proSynchroRevocationOf(fetchFailure)) {
-            case ProRevocation::byAdmin: {
-                auto removing = ProVaultOfflineCache::removeOfflineCache(vaultIndex);
-                co_await std::move(removing);
-                break;
-            }
-            case ProRevocation::device: {
-                if (ProSynchroHooks::onProVaultRevokedUIEffect) {
-                    auto showing = ProSynchroHooks::onProVaultRevokedUIEffect();
-                    co_await std::move(showing);
-                }
-                auto deleting = subStoryDeleteProVaultFromVaultListAndLocalData(vaultIndex, scope);
-                co_await std::move(deleting);
-                break;
-            }
-            case ProRevocation::none:
-                break;
-        }
-        std::rethrow_exception(fetchFailure);
-    }
-
-    if (!api->hasMasterPassword()) throw WrongMasterPasswordException();
-    auto decrypting =
-        TessarynCryptographyV2::decryptWithPassword(answer.encryptedData, QString::fromUtf8(api->masterPassword()->view()));
-    const DecryptionResult opened = co_await std::move(decrypting);
-    if (!opened.isSuccess || !opened.decryptedText) throw WrongMasterPasswordException();
+    auto fetching = fetchProVaultData(api, vaultIndex, scope, true);
+    const ProDataResponse answer = co_await std::move(fetching);
+    auto opening = openProVaultData(answer.encryptedData, api);
+    RawProVaultContent serverContent = co_await std::move(opening);
 
     m_allowedOffline = answer.allowedOffline;
     allowedToExport = answer.allowedToExport;
-
-    RawProVaultContent serverContent = [&] {
-        const QByteArray utf8 = opened.decryptedText->toUtf8();
-        return RawProVaultContent::fromJsonString(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    }();
 
     const RawProVaultContent& local = rawProVaultContent();
     const bool keepLocalKeys = (!serverContent.signingKeyPair && localSigningKeyPair) ||

@@ -14,6 +14,7 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProPendingEditsRestore.h"
+#include "business_logic/stories/pro_vault/ProVaultDataFetch.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
@@ -37,15 +38,6 @@ QString proUnlockPassword(const TessarynProApi& api) {
     return QString::fromUtf8(bytes.data(), bytes.size());
 }
 
-// The clear text of a vault's encrypted data under the held password.
-QCoro::Task<RawProVaultContent> proUnlockOpenContent(QString encryptedData, QString password) {
-    auto decrypting = TessarynCryptographyV2::decryptWithPassword(std::move(encryptedData), std::move(password));
-    const DecryptionResult opened = co_await std::move(decrypting);
-    if (!opened.isSuccess || !opened.decryptedText) throw WrongMasterPasswordException();
-    const QByteArray utf8 = opened.decryptedText->toUtf8();
-    co_return RawProVaultContent::fromJsonString(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-}
-
 enum class ProUnlockSharedFailure { badKey, badContent, other };
 
 ProUnlockSharedFailure proUnlockClassifyShared(const std::exception_ptr& failure) {
@@ -57,20 +49,6 @@ ProUnlockSharedFailure proUnlockClassifyShared(const std::exception_ptr& failure
         return ProUnlockSharedFailure::badContent;
     } catch (...) {
         return ProUnlockSharedFailure::other;
-    }
-}
-
-enum class ProUnlockRevocation { none, byAdmin, device };
-
-ProUnlockRevocation proUnlockRevocationOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RevokedByAdminException&) {
-        return ProUnlockRevocation::byAdmin;
-    } catch (const ProDeviceRevokedException&) {
-        return ProUnlockRevocation::device;
-    } catch (...) {
-        return ProUnlockRevocation::none;
     }
 }
 
@@ -107,33 +85,10 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const
     // content like the ones of the file.
     ProPendingEditsContent inMemory = pendingEditsSnapshot();
 
-    ProDataResponse answer;
-    std::exception_ptr fetchFailure;
-    try {
-        auto fetching = api->getVaultData();
-        answer = co_await std::move(fetching);
-    } catch (...) {
-        fetchFailure = std::current_exception();
-    }
-    if (fetchFailure) {
-        switch (proUnlockRevocationOf(fetchFailure)) {
-            case ProUnlockRevocation::byAdmin: {
-                auto removing = ProVaultOfflineCache::removeOfflineCache(vaultIndex);
-                co_await std::move(removing);
-                break;
-            }
-            case ProUnlockRevocation::device: {
-                auto deleting = subStoryDeleteProVaultFromVaultListAndLocalData(vaultIndex, scope);
-                co_await std::move(deleting);
-                break;
-            }
-            case ProUnlockRevocation::none:
-                break;
-        }
-        std::rethrow_exception(fetchFailure);
-    }
-
-    auto opening = proUnlockOpenContent(answer.encryptedData, proUnlockPassword(*api));
+    // No screen effect here: the unlock's story tells the user.
+    auto fetching = fetchProVaultData(api, vaultIndex, scope, false);
+    const ProDataResponse answer = co_await std::move(fetching);
+    auto opening = openProVaultData(answer.encryptedData, api);
     RawProVaultContent content = co_await std::move(opening);
 
     auto caching = ProVaultOfflineCache::updateFullOfflineCache(answer.allowedOffline, answer.allowedToExport,
@@ -229,7 +184,7 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultDataOfflin
     ProPendingEditsContent inMemory = pendingEditsSnapshot();
 
     // The masked challenge fields play no part in the decryption.
-    auto opening = proUnlockOpenContent(offlineCache.encryptedDataWithoutChallenge, proUnlockPassword(*m_proApi));
+    auto opening = openProVaultData(offlineCache.encryptedDataWithoutChallenge, m_proApi);
     RawProVaultContent content = co_await std::move(opening);
 
     std::vector<std::exception_ptr> warnings;
