@@ -1,7 +1,8 @@
 #pragma once
 
 // The work of a Pro vault synchronisation that other features provide: the
-// start-up code sets each hook once; an unset hook does nothing. UI thread only.
+// start-up code sets each hook once; an unset hook does nothing (except where
+// said). UI thread only.
 
 #include <QCoroTask>
 
@@ -20,7 +21,8 @@ struct ProSynchroHooks {
     static EngineHook getProVaultBrowserSetupPreferences;
     // The screen effect of a revoked device, awaited before the vault is deleted.
     static std::function<QCoro::Task<>()> onProVaultRevokedUIEffect;
-    // The Shamir backup, started detached after a synchronisation.
+    // Replaces the Shamir backup started detached after a synchronisation
+    // (tests); unset, the engine's own setupShamirBackupSilently runs.
     static std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool forceSharesUpdate,
                                        bool forceConfigRecheck)>
         setupShamirBackupSilently;

@@ -34,10 +34,13 @@
 
 #include <QHash>
 #include <QString>
+#include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,8 +129,9 @@ public:
     // shamirRecoveryStatusFetchedAt and hasShamirBackup are the interface's.)
     ObservableValue<bool> shamirRecoveryStatusFetchFailed{
         false, QStringLiteral("ProVaultOrchestrator.shamirRecoveryStatusFetchFailed")};
-    // The periodic refresh of the Shamir recovery status, while one runs.
-    std::unique_ptr<QTimer> shamirRecoveryStatusTimer;
+    // The periodic refresh of the Shamir recovery status, while one runs
+    // (destroying it cancels it; see shamirRecoveryStatusTimerArm).
+    std::unique_ptr<QObject> shamirRecoveryStatusTimer;
     ObservableValue<std::shared_ptr<const std::vector<ShamirRecoveryToApprove>>> shamirRecoveriesToApprove{
         std::make_shared<const std::vector<ShamirRecoveryToApprove>>(),
         QStringLiteral("ProVaultOrchestrator.shamirRecoveriesToApprove")};
@@ -255,6 +259,54 @@ public:
     // missing or failing server is ignored, other failures raised.
     QCoro::Task<> _checkPublicKeys();
 
+    // ---- Shamir backup (methods/ShamirBackupMethods.cpp) -----------------------
+
+    // The clock of the hourly configuration check and of the recovery status's
+    // fetch date (tests set their own).
+    std::function<DateTimeValue()> shamirClock = [] { return DateTimeValue::now(); };
+
+    // Keeps the Shamir shares of the master password in step with the
+    // company's configurations: the configuration chain verified from the
+    // footprint the content trusts (the footprint moved forward and uploaded),
+    // then the shares made, sealed to their holders and sent when the server
+    // asks for them or forceSharesUpdate is set (which also forces the
+    // configuration check, else done at most once an hour). A chain that
+    // cannot be trusted raises shamirChainIntegrityBroken, writes the log line
+    // and alerts the company's server. Never raises: every failure is reported
+    // under "setupShamirBackupSilently". Runs outside syncLock (the upload of
+    // a new footprint takes it).
+    QCoro::Task<> setupShamirBackupSilently(bool forceSharesUpdate, bool forceConfigRecheck);
+
+    // A shareholder handing its shares over to an approved recovery: each
+    // sealed share opened with the content's sharing key pair and sealed again
+    // to recoveryPublicKey, in the same order. A share that does not open
+    // raises; LateInitializationError while locked.
+    std::vector<QString> openShares(const std::vector<QString>& closedShares, const QString& recoveryPublicKey) const;
+
+    // ---- Shamir recovery status (methods/ShamirRecoveryStatusMethods.cpp) -------
+
+    // Arms a timer that runs tick every period (the first one period from
+    // now); destroying the returned object cancels it.
+    using RepeatingTimerArm =
+        std::function<std::unique_ptr<QObject>(std::chrono::seconds period, std::function<void()> tick)>;
+    static constexpr std::chrono::seconds kShamirRecoveryStatusPeriod{300};
+    // A QTimer by default (tests set their own).
+    RepeatingTimerArm shamirRecoveryStatusTimerArm;
+
+    // One fetch, then the 300-second refresh armed when the status calls for
+    // it (none or MissingShares) and none runs yet. Completes once the status
+    // was fetched; a failed fetch never raises (see below).
+    QCoro::Task<> restartShamirRecoveryStatusPeriodicFetch();
+    // One fetch of the status: status, then fetch date, then failure flag
+    // false. A failure (server, network or answer) is reported under
+    // "recomputeShamirRecoveryStatus" and leaves the status none and the flag
+    // true, the date unchanged. An answer to a fetch started before the one
+    // last applied is dropped, so an older answer never overwrites a newer one.
+    // Raises only errors of the program itself.
+    QCoro::Task<> _recomputeShamirRecoveryStatus();
+    // True while the status is none or MissingShares.
+    bool _shouldStartPeriodicFetch() const;
+
 private:
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
@@ -273,6 +325,16 @@ private:
     std::vector<ProSharedVaultState> sharedVaultStates() const;
     // The shared vault of an element of a shared vault, or null.
     std::shared_ptr<ProSharedVaultOrchestrator> sharedVaultOfElement(const QString& elementId) const;
+
+    // ---- Shamir backup and recovery status ----
+    QCoro::Task<> runShamirBackup(bool forceSharesUpdate, bool forceConfigRecheck);
+    // Stores the footprint in the content and uploads it, inside syncLock.
+    QCoro::Task<> storeShamirTrustedFootprint(QString footprint);
+    // One tick of the recovery status refresh (never raises).
+    QCoro::Task<> runShamirRecoveryStatusTick();
+    // Sequence numbers of the status fetches: started, and the last one applied.
+    uint64_t m_shamirRecoveryFetchesStarted = 0;
+    uint64_t m_shamirRecoveryFetchApplied = 0;
 
     ProVaultPublicDescription m_description;
     std::optional<RawProVaultContent> m_rawProVaultContent;
