@@ -24,6 +24,7 @@
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/authentication_challenges/PasswordChallenge.h"
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
+#include "business_logic/external_models/pro_vault_offline_cache/RawProVaultOfflineCacheContent.h"
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
 #include "business_logic/external_models/shamir/ShamirConfigChangeToApprove.h"
 #include "business_logic/external_models/shamir/ShamirRecoveryToApprove.h"
@@ -306,6 +307,38 @@ public:
     QCoro::Task<> _recomputeShamirRecoveryStatus();
     // True while the status is none or MissingShares.
     bool _shouldStartPeriodicFetch() const;
+    // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
+
+    // Opens the vault with the server's data and the master password held by
+    // the client: revocations handled, offline cache written, server delays
+    // stored, shared vaults opened, content installed and the state rebuilt,
+    // this device's password backup registered when needed, public keys
+    // checked. Completes with the failures that did not prevent the unlock
+    // (shown as warnings). Takes syncLock.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultData(bool refreshBrowserExtensions);
+    // Opens the vault from its offline cache with the master password held by
+    // the client. Completes with the failures that did not prevent the unlock.
+    // Takes syncLock.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultDataOffline(RawProVaultOfflineCacheContent offlineCache);
+
+    // ---- this device's password backup (methods/ProDevicePasswordBackupMethods.cpp) ----
+
+    // A new backup key pair for this device: its public key published in the
+    // content (the other devices' entries kept in order, this one last), the
+    // pair stored, the content uploaded, and the master password sealed to it
+    // sent alone.
+    QCoro::Task<> registerPasswordBackupForCurrentDevice();
+    QCoro::Task<> registerPasswordBackupForCurrentDevice(const SyncScope& outer);
+    // True when the content has no entry for this device, when no key pair is
+    // stored for the vault, or when the entry's public key is not the stored one.
+    QCoro::Task<bool> hasMismatchedPublicPasswordBackupKey();
+
+    // ---- leaving a shared vault (methods/ProLeaveSharedVaultMethods.cpp) ----
+
+    // Removes the user from a shared vault (the own recipient found by e-mail
+    // when recipientId is none), drops it from the map and the offline cache
+    // and rebuilds the state.
+    QCoro::Task<> leaveSharedVault(int64_t sharedVaultId, std::optional<int64_t> recipientId = std::nullopt);
 
 private:
     // The steps of a lock, run inside syncLock.
