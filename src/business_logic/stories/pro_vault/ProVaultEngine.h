@@ -24,6 +24,7 @@
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/authentication_challenges/PasswordChallenge.h"
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
+#include "business_logic/external_models/password_reset_request_status/PasswordResetRequestStatus.h"
 #include "business_logic/external_models/pro_vault_offline_cache/RawProVaultOfflineCacheContent.h"
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
 #include "business_logic/external_models/shamir/ShamirConfigChangeToApprove.h"
@@ -32,6 +33,7 @@
 #include "business_logic/external_models/vault_stats/VaultStats.h"
 #include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/cryptography/Base64KeyPair.h"
+#include "business_logic/stories/pro_vault/master_password_reset/MasterPasswordResetType.h"
 
 #include <QHash>
 #include <QString>
@@ -340,6 +342,41 @@ public:
     // and rebuilds the state.
     QCoro::Task<> leaveSharedVault(int64_t sharedVaultId, std::optional<int64_t> recipientId = std::nullopt);
 
+    // ---- master password change and reset (methods/MasterPasswordChangeMethods.cpp) ----
+
+    // How often a change that meets newer data on the server reloads and tries again.
+    static constexpr int kMaxOutdatedRetries = 3;
+
+    // Changes the master password of the unlocked vault: the queue flushed by
+    // a normal synchronisation first (ForbiddenOperationWhenOffline while it
+    // cannot be), the content encrypted under the new password and uploaded,
+    // the client switched to it at once, the offline cache updated (a failure
+    // there is reported, not raised), then the keychain, the password backups
+    // and the Shamir shares. Newer data on the server: the content reloaded
+    // and the change tried again, at most kMaxOutdatedRetries times. Other
+    // failures are raised; the client keeps the old password unless the upload
+    // went through. Takes syncLock for the upload.
+    QCoro::Task<> updateMasterPassword(QString newPassword);
+
+    // Sets a new master password after a reset, the client holding the old
+    // one: the device authenticated anew, the vault opened, its content
+    // encrypted under the new password and uploaded (the client switched only
+    // then), the offline cache, the keychain and the Shamir shares updated,
+    // then the password backups sent. Completes with the failures that did not
+    // stop it (those of the opening, the offline cache and the backups); the
+    // others are raised.
+    QCoro::Task<std::vector<std::exception_ptr>> updateMasterPasswordFromLockedVault(QString newPassword);
+
+    // The copy of the master password sealed to this device's backup key,
+    // fetched with the proof of a reset right (the device-challenge round in
+    // the client), opened with the stored key pair and handed to the client.
+    // The client's reset errors pass unchanged; MissingProDeviceKeyPairException
+    // without a stored key pair.
+    QCoro::Task<> retrieveMasterPasswordFromBackup(MasterPasswordResetType resetType);
+
+    // "request-password-reset": a code e-mailed, or waiting for an administrator.
+    QCoro::Task<PasswordResetRequestStatus> requestPasswordReset();
+
 private:
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
@@ -368,6 +405,14 @@ private:
     // Sequence numbers of the status fetches: started, and the last one applied.
     uint64_t m_shamirRecoveryFetchesStarted = 0;
     uint64_t m_shamirRecoveryFetchApplied = 0;
+
+    // ---- master password change ----
+    enum class PasswordUploadOutcome { uploaded, outdated };
+    // Inside syncLock: the queue flushed, the content encrypted under the new
+    // password and uploaded, the client switched, the offline cache updated
+    // (its failure added to warnings).
+    QCoro::Task<PasswordUploadOutcome> uploadUnderNewPassword(QString newPassword,
+                                                              std::vector<std::exception_ptr>& warnings);
 
     ProVaultPublicDescription m_description;
     std::optional<RawProVaultContent> m_rawProVaultContent;
