@@ -9,6 +9,7 @@
 #include "business_logic/business_state/app_indicators/DeviceUUID.h"
 #include "business_logic/business_state/app_indicators/Jailbroken.h"
 #include "business_logic/business_state/app_indicators/PlatformFlags.h"
+#include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
@@ -19,6 +20,7 @@
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/offline/OnConnectivityRestored.h"
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
@@ -135,6 +137,8 @@ QCoro::Task<> initVaultList() {
 
 // The business logic's start, each step awaited in order.
 QCoro::Task<> startBusinessLogic() {
+    // First among the listeners: the unlocked Pro vaults send their offline edits.
+    installOnConnectivityRestored(connectivity());
     co_await DeviceUUID::init();
     // This desktop is never ChromeOS: the platform has nothing to ask.
     const PlatformFlagQuery askChromeOS = []() -> QCoro::Task<bool> { co_return false; };

@@ -102,7 +102,9 @@ QCoro::Task<> ProVaultEngine::runLockSteps() {
         reportCurrentException(QStringLiteral("ProVaultOrchestrator.lock"));
     }
 
+    // The unsent edits stay in their file for the next unlock.
     eventQueue.clear();
+    if (m_pendingEdits) m_pendingEdits->forgetKey();
     passwordOccurenceMap.clear();
     // Nothing reads them while locked, and the next unlock replaces them.
     m_rawProVaultContent.reset();

@@ -33,6 +33,7 @@
 #include "business_logic/external_models/vault_stats/VaultStats.h"
 #include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/cryptography/Base64KeyPair.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
 #include "business_logic/stories/pro_vault/master_password_reset/MasterPasswordResetType.h"
 
 #include <QHash>
@@ -55,6 +56,9 @@ class SyncScope;
 // A key pair of this device that a Pro vault needs is not stored (its
 // enrolment did not finish on this machine).
 TESSARYN_PLAIN_EXCEPTION(MissingProDeviceKeyPairException, ProgrammingError);
+
+// The user's own address is not among a shared vault's recipients.
+TESSARYN_PLAIN_EXCEPTION(OwnProRecipientNotFoundException, ProgrammingError);
 
 // What a first upload gives once the vault is open.
 struct SetupVirginDataResult {
@@ -318,6 +322,8 @@ public:
     // checked. Completes with the failures that did not prevent the unlock
     // (shown as warnings). Takes syncLock.
     QCoro::Task<std::vector<std::exception_ptr>> initVaultData(bool refreshBrowserExtensions);
+    // The same nested in the caller's section.
+    QCoro::Task<std::vector<std::exception_ptr>> initVaultData(const SyncScope& outer, bool refreshBrowserExtensions);
     // Opens the vault from its offline cache with the master password held by
     // the client. Completes with the failures that did not prevent the unlock.
     // Takes syncLock.
@@ -377,7 +383,39 @@ public:
     // "request-password-reset": a code e-mailed, or waiting for an administrator.
     QCoro::Task<PasswordResetRequestStatus> requestPasswordReset();
 
+    // ---- unsent edits on disk (methods/ProPendingEditsMethods.cpp) ----------
+
+    // What is pending now: the queue and every shared vault's pending edits.
+    ProPendingEditsContent pendingEditsSnapshot() const;
+    // Writes "v6-vault<index>.PRO_PENDING.txt" from pendingEditsSnapshot()
+    // (removed when nothing is pending). Call it after every append to the
+    // queue or to a shared vault's pending edits; the synchronisations call it
+    // before and after each upload. Nothing is written while no master
+    // password is held (a locked vault keeps its file for the next unlock).
+    // Failures of the encryption or the file pass on.
+    QCoro::Task<> persistPendingEdits();
+    // The same with the given content (an upload's edits under the ids it
+    // carries after a replay).
+    QCoro::Task<> persistPendingEdits(ProPendingEditsContent content);
+    // The vault's writer of that file (made at the first call).
+    std::shared_ptr<ProPendingEdits> pendingEditsFile();
+
 private:
+    // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
+
+    // The unsent edits kept on disk, read back after the content is loaded:
+    // fitted to it, applied, queued and written again. A file that does not
+    // read is set aside and reported (under context); the failure is returned
+    // (as the list's one entry).
+    QCoro::Task<std::vector<std::exception_ptr>> restorePendingEditsAtUnlock(QString context, ProPendingEditsContent inMemory);
+    // The shared vaults of a server answer or of the offline cache, opened.
+    SharedVaultMap openSharedVaults(const std::vector<ProSharedVaultRemoteData>& entries,
+                                    const Base64KeyPair& sharingKeyPair, const QString& context,
+                                    std::vector<std::exception_ptr>& warnings, std::vector<int64_t>* undecryptable);
+    // leaveSharedVault's steps; the state rebuilt when asked.
+    QCoro::Task<> leaveSharedVaultSteps(int64_t sharedVaultId, std::optional<int64_t> recipientId,
+                                        bool withStateRebuild);
+
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
     // How the steps inside syncLock ended.
@@ -421,6 +459,9 @@ private:
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
     Subscription m_recoveryStatusListener;
+
+    // ---- unsent edits on disk ----
+    std::shared_ptr<ProPendingEdits> m_pendingEdits;
 };
 
 using ProVaultEnginePtr = std::shared_ptr<ProVaultEngine>;

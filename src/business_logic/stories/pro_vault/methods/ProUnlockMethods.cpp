@@ -1,15 +1,353 @@
-// Opening a Pro vault, with its server or from its offline cache.
+// Opening a Pro vault, with its server or from its offline cache, and putting
+// back the edits that were not uploaded before the last lock, quit or crash.
 
+#include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
+#include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
+#include "business_logic/business_state/exceptions/CryptoExceptions.h"
+#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+#include "business_logic/business_state/exceptions/ShamirExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
+#include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
+#include "business_logic/stories/pro_vault/ProPendingEditsRestore.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
+#include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
+#include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
-#include "business_logic/services/foundation/NotImplementedError.h"
+#include <QDateTime>
 
-QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(bool) {
-    throw NotImplementedError("ProVaultEngine::initVaultData");
-    co_return {};
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+const QString kProUnlockOnlineContext = QStringLiteral("ProSynchro.initVaultData");
+const QString kProUnlockOfflineContext = QStringLiteral("ProSynchro.initVaultDataOffline");
+
+QString proUnlockPassword(const TessarynProApi& api) {
+    if (!api.hasMasterPassword()) throw WrongMasterPasswordException();
+    const QByteArrayView bytes = api.masterPassword()->view();
+    return QString::fromUtf8(bytes.data(), bytes.size());
 }
 
-QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultDataOffline(RawProVaultOfflineCacheContent) {
-    throw NotImplementedError("ProVaultEngine::initVaultDataOffline");
-    co_return {};
+// The clear text of a vault's encrypted data under the held password.
+QCoro::Task<RawProVaultContent> proUnlockOpenContent(QString encryptedData, QString password) {
+    auto decrypting = TessarynCryptographyV2::decryptWithPassword(std::move(encryptedData), std::move(password));
+    const DecryptionResult opened = co_await std::move(decrypting);
+    if (!opened.isSuccess || !opened.decryptedText) throw WrongMasterPasswordException();
+    const QByteArray utf8 = opened.decryptedText->toUtf8();
+    co_return RawProVaultContent::fromJsonString(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+enum class ProUnlockSharedFailure { badKey, badContent, other };
+
+ProUnlockSharedFailure proUnlockClassifyShared(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SharedVaultSecretKeyDecryptionError&) {
+        return ProUnlockSharedFailure::badKey;
+    } catch (const UnableToDecryptProSharedVaultException&) {
+        return ProUnlockSharedFailure::badContent;
+    } catch (...) {
+        return ProUnlockSharedFailure::other;
+    }
+}
+
+enum class ProUnlockRevocation { none, byAdmin, device };
+
+ProUnlockRevocation proUnlockRevocationOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RevokedByAdminException&) {
+        return ProUnlockRevocation::byAdmin;
+    } catch (const ProDeviceRevokedException&) {
+        return ProUnlockRevocation::device;
+    } catch (...) {
+        return ProUnlockRevocation::none;
+    }
+}
+
+bool proUnlockIsDamagedFile(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProPendingEditsUnreadableException&) {
+        return true;
+    } catch (const ProPendingEditsFormatException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// ---- with the server ---------------------------------------------------------------
+
+QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(bool refreshBrowserExtensions) {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await syncLock().acquire();
+    auto opening = initVaultData(scope, refreshBrowserExtensions);
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const SyncScope& outer,
+                                                                           bool refreshBrowserExtensions) {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await outer.nested();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    const int64_t vaultIndex = m_description.index();
+    // Edits still in memory (a reload while unlocked) are fitted to the new
+    // content like the ones of the file.
+    ProPendingEditsContent inMemory = pendingEditsSnapshot();
+
+    ProDataResponse answer;
+    std::exception_ptr fetchFailure;
+    try {
+        auto fetching = api->getVaultData();
+        answer = co_await std::move(fetching);
+    } catch (...) {
+        fetchFailure = std::current_exception();
+    }
+    if (fetchFailure) {
+        switch (proUnlockRevocationOf(fetchFailure)) {
+            case ProUnlockRevocation::byAdmin: {
+                auto removing = ProVaultOfflineCache::removeOfflineCache(vaultIndex);
+                co_await std::move(removing);
+                break;
+            }
+            case ProUnlockRevocation::device: {
+                auto deleting = subStoryDeleteProVaultFromVaultListAndLocalData(vaultIndex, scope);
+                co_await std::move(deleting);
+                break;
+            }
+            case ProUnlockRevocation::none:
+                break;
+        }
+        std::rethrow_exception(fetchFailure);
+    }
+
+    auto opening = proUnlockOpenContent(answer.encryptedData, proUnlockPassword(*api));
+    RawProVaultContent content = co_await std::move(opening);
+
+    auto caching = ProVaultOfflineCache::updateFullOfflineCache(answer.allowedOffline, answer.allowedToExport,
+                                                                answer.lastUpdatedAt, answer.encryptedData,
+                                                                answer.sharedVaults, vaultIndex);
+    co_await std::move(caching);
+    auto applyingDelays =
+        subStoryApplyServerAutolockDelays(answer.defaultAutolockDelay, answer.maxAutolockDelay, vaultIndex);
+    co_await std::move(applyingDelays);
+
+    std::vector<std::exception_ptr> warnings;
+    std::vector<int64_t> undecryptable;
+    SharedVaultMap opened =
+        openSharedVaults(answer.sharedVaults, content.sharingKeyPair, kProUnlockOnlineContext, warnings, &undecryptable);
+
+    lastUpdatedAt = answer.lastUpdatedAt;
+    m_allowedOffline = answer.allowedOffline;
+    allowedToExport = answer.allowedToExport;
+    eventQueue.clear();
+    sharedVaults = std::move(opened);
+    m_rawProVaultContent = std::move(content);
+
+    // A shared vault whose content no longer opens is left (the state is rebuilt below).
+    for (const int64_t id : undecryptable) {
+        try {
+            auto leaving = leaveSharedVaultSteps(id, std::nullopt, false);
+            co_await std::move(leaving);
+        } catch (...) {
+            reportException(std::current_exception(), kProUnlockOnlineContext);
+        }
+    }
+
+    auto restoring = restorePendingEditsAtUnlock(kProUnlockOnlineContext, std::move(inMemory));
+    for (const std::exception_ptr& restoreFailure : co_await std::move(restoring)) warnings.push_back(restoreFailure);
+    rebuildFullState();
+
+    // The vault is open from here on: a failing backup registration is a warning.
+    try {
+        bool needsBackup = answer.needsPasswordBackup;
+        if (!needsBackup) {
+            auto checking = hasMismatchedPublicPasswordBackupKey();
+            needsBackup = co_await std::move(checking);
+        }
+        if (needsBackup) {
+            auto registering = registerPasswordBackupForCurrentDevice(scope);
+            co_await std::move(registering);
+        }
+    } catch (...) {
+        reportException(std::current_exception(), kProUnlockOnlineContext);
+        warnings.push_back(asTessarynException(std::current_exception()));
+    }
+
+    const bool needsSigningKey = !rawProVaultContent().signingKeyPair;
+    if (needsSigningKey || !eventQueue.empty()) {
+        ProSynchroOptions options;
+        options.withShamirRefresh = true;
+        try {
+            auto synchronising = _launchProVaultSynchro(scope, options);
+            co_await std::move(synchronising);
+        } catch (...) {
+            // Restored edits that could not be sent stay queued (and on disk).
+            if (needsSigningKey) throw;
+            reportException(std::current_exception(), kProUnlockOnlineContext);
+            warnings.push_back(asTessarynException(std::current_exception()));
+        }
+        rebuildFullState();
+    }
+
+    if (const std::optional<Base64KeyPair>& signing = rawProVaultContent().signingKeyPair) {
+        ProPublicKeysResponse matches;
+        matches.matchesSharingPublicKey = true;
+        matches.matchesSigningPublicKey = true;
+        try {
+            auto checking = api->checkMyPublicKeys(rawProVaultContent().sharingKeyPair.publicKey, signing->publicKey);
+            matches = co_await std::move(checking);
+        } catch (const ProServerNotFoundException&) {
+        } catch (const ServerInternalErrorException&) {
+        }
+        if (!matches.matchesSharingPublicKey) warnings.push_back(std::make_exception_ptr(SharingPublicKeyMismatchException()));
+        if (!matches.matchesSigningPublicKey) warnings.push_back(std::make_exception_ptr(SigningPublicKeyMismatchException()));
+    }
+
+    if (refreshBrowserExtensions) broadcastRefreshVaultsInBrowserExtensions();
+    co_return warnings;
+}
+
+// ---- from the offline cache -----------------------------------------------------------
+
+QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultDataOffline(
+    RawProVaultOfflineCacheContent offlineCache) {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await syncLock().acquire();
+    ProPendingEditsContent inMemory = pendingEditsSnapshot();
+
+    // The masked challenge fields play no part in the decryption.
+    auto opening = proUnlockOpenContent(offlineCache.encryptedDataWithoutChallenge, proUnlockPassword(*m_proApi));
+    RawProVaultContent content = co_await std::move(opening);
+
+    std::vector<std::exception_ptr> warnings;
+    SharedVaultMap opened =
+        openSharedVaults(offlineCache.sharedVaults, content.sharingKeyPair, kProUnlockOfflineContext, warnings, nullptr);
+
+    lastUpdatedAt = offlineCache.lastUpdatedAt;
+    m_allowedOffline = true;
+    allowedToExport = offlineCache.allowedToExport;
+    eventQueue.clear();
+    sharedVaults = std::move(opened);
+    m_rawProVaultContent = std::move(content);
+
+    auto restoring = restorePendingEditsAtUnlock(kProUnlockOfflineContext, std::move(inMemory));
+    for (const std::exception_ptr& restoreFailure : co_await std::move(restoring)) warnings.push_back(restoreFailure);
+    rebuildFullState();
+    broadcastRefreshVaultsInBrowserExtensions();
+    co_return warnings;
+}
+
+// ---- shared vaults ---------------------------------------------------------------------
+
+ProVaultEngine::SharedVaultMap ProVaultEngine::openSharedVaults(const std::vector<ProSharedVaultRemoteData>& entries,
+                                                                const Base64KeyPair& sharingKeyPair,
+                                                                const QString& context,
+                                                                std::vector<std::exception_ptr>& warnings,
+                                                                std::vector<int64_t>* undecryptable) {
+    SharedVaultMap opened;
+    for (const ProSharedVaultRemoteData& entry : entries) {
+        try {
+            opened[entry.id] = ProSharedVaultOrchestrator::fromRemoteData(entry, sharingKeyPair);
+            continue;
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            switch (proUnlockClassifyShared(failure)) {
+                case ProUnlockSharedFailure::badKey:
+                    // Already reported where the key failed to open.
+                    if (undecryptable) {
+                        warnings.push_back(failure);
+                    } else {
+                        reportException(failure, context);
+                        warnings.push_back(std::make_exception_ptr(DecryptionException()));
+                    }
+                    break;
+                case ProUnlockSharedFailure::badContent:
+                    reportException(failure, context);
+                    if (undecryptable) {
+                        undecryptable->push_back(entry.id);
+                    } else {
+                        warnings.push_back(failure);
+                    }
+                    break;
+                case ProUnlockSharedFailure::other:
+                    reportException(failure, context);
+                    warnings.push_back(undecryptable ? asTessarynException(failure)
+                                                     : std::make_exception_ptr(DecryptionException()));
+                    break;
+            }
+        }
+    }
+    return opened;
+}
+
+// ---- unsent edits ----------------------------------------------------------------------
+
+QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::restorePendingEditsAtUnlock(QString context,
+                                                                            ProPendingEditsContent inMemory) {
+    const auto self = shared_from_this();
+    const int64_t vaultIndex = m_description.index();
+    std::optional<ProPendingEditsContent> restored;
+    if (!inMemory.empty()) {
+        restored = std::move(inMemory);
+    } else {
+        std::exception_ptr readFailure;
+        try {
+            auto reading = ProPendingEdits::read(vaultIndex, proUnlockPassword(*m_proApi));
+            restored = co_await std::move(reading);
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        if (readFailure) {
+            // Kept aside for a later look; the vault opens without those edits.
+            if (proUnlockIsDamagedFile(readFailure)) {
+                const std::optional<QString> keptAs = ProPendingEdits::setAside(vaultIndex, QDateTime::currentDateTimeUtc());
+                if (keptAs) addLog(QStringLiteral("%1: unsent edits unreadable, kept as %2").arg(context, *keptAs));
+            }
+            reportException(readFailure, context);
+            co_return std::vector<std::exception_ptr>{asTessarynException(readFailure)};
+        }
+    }
+    if (!restored || restored->empty()) co_return std::vector<std::exception_ptr>{};
+
+    const ProRestoredEdits main = restoreProPendingEdits(rawProVaultContent(), restored->eventQueue);
+    std::size_t dropped = main.droppedCreations;
+    std::size_t orphans = 0;
+    eventQueue.insert(eventQueue.end(), main.events.begin(), main.events.end());
+    for (const auto& [id, events] : restored->sharedVaultEvents) {
+        const auto found = sharedVaults.find(id);
+        if (found == sharedVaults.end()) {
+            orphans += events.size();
+            continue;
+        }
+        ProSharedVaultOrchestrator& sharedVault = *found->second;
+        const ProRestoredEdits shared = restoreProPendingEdits(sharedVault.content, events);
+        dropped += shared.droppedCreations;
+        sharedVault.pendingEvents.insert(sharedVault.pendingEvents.end(), shared.events.begin(), shared.events.end());
+    }
+    addLog(QStringLiteral("%1: %2 unsent edits restored, %3 creations already uploaded, %4 edits of shared vaults no longer listed")
+               .arg(context)
+               .arg(restored->eventQueue.size() - main.droppedCreations)
+               .arg(dropped)
+               .arg(orphans));
+    try {
+        auto persisting = persistPendingEdits();
+        co_await std::move(persisting);
+    } catch (...) {
+        reportException(std::current_exception(), context);
+        co_return std::vector<std::exception_ptr>{asTessarynException(std::current_exception())};
+    }
+    co_return std::vector<std::exception_ptr>{};
 }
