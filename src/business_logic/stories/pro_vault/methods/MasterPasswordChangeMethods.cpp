@@ -72,10 +72,10 @@ QCoro::Task<> ProVaultEngine::updateMasterPassword(QString newPassword) {
         for (const std::exception_ptr& warning : warnings) reportException(warning, context);
         if (outcome == PasswordUploadOutcome::uploaded) break;
         if (retries == kMaxOutdatedRetries) throw OutdatedDataException();
-        // The server's newer content, opened with the password still held.
+        // The server's newer content, opened with the password still held
+        // (the opening reports what it could not do itself).
         auto reloading = initVaultData(false);
-        const std::vector<std::exception_ptr> reloadWarnings = co_await std::move(reloading);
-        for (const std::exception_ptr& warning : reloadWarnings) reportException(warning, context);
+        co_await std::move(reloading);
     }
 
     auto keychain = _updateMasterPasswordInKeychain();

@@ -13,6 +13,9 @@
 #include "support/FakeProShamir.h"
 #include "support/RawSodiumFormats.h"
 
+#include <QFile>
+#include <QStandardPaths>
+
 #include <sodium.h>
 
 using namespace proenginetest;
@@ -50,6 +53,7 @@ protected:
         content.devicePasswordBackupPublicKeyList = {{QStringLiteral("device-alice-1"), backupKeys.publicKey},
                                                      {QStringLiteral("device-alice-2"), otherKeys.publicKey}};
         unlockEngine(std::move(content));
+        wait(ProDevicePasswordBackupKeyPairPersistor::set(kVaultIndex, backupKeys));
         engine->lastUpdatedAt = pro->state().lastUpdatedAt;
         pro->state().sharingPublicKey = engine->rawProVaultContent().sharingKeyPair.publicKey;
         pro->state().signingPublicKey = engine->rawProVaultContent().signingKeyPair->publicKey;
@@ -66,6 +70,17 @@ protected:
         const std::optional<QByteArray> clear = rawOpen(pro->state().encryptedData.toUtf8(), password.toUtf8());
         if (!clear) return std::nullopt;
         return RawProVaultContent::fromJson(parseJson(clear->toStdString()));
+    }
+
+    // The server holds newer data under the old password: the engine's
+    // content with one more account, under a stamp the engine does not know.
+    void serverHoldsNewer() {
+        RawProVaultContent newer = engine->rawProVaultContent();
+        newer.internetAccountList.push_back(proAccount(QStringLiteral("9"), QStringLiteral("p9")));
+        newer.lastElementIndex = 9;
+        pro->state().encryptedData = wait(TessarynCryptographyV2::encryptWithPassword(
+            QString::fromStdString(newer.toJson().dump()), kMasterPassword, true));
+        pro->state().lastUpdatedAt = QStringLiteral("2024-05-05T05:05:05.000Z");
     }
 
     QString heldPassword() const { return QString::fromUtf8(engine->proApi()->masterPassword()->view()); }
@@ -120,6 +135,38 @@ TEST_F(MasterPasswordChangeTest, QueuedEditsAreFlushedFirstAndNoneIsLost) {
     EXPECT_EQ(stored->internetAccountList.size(), 2u);
 }
 
+// Newer data on the server: the content is reloaded with the old password and
+// uploaded again under the new one, holding the other device's account.
+TEST_F(MasterPasswordChangeTest, OutdatedOnceReloadsAndUploadsTheFreshContent) {
+    serverHoldsNewer();
+
+    wait(engine->updateMasterPassword(kNewPassword));
+
+    EXPECT_EQ(pro->countOf(QStringLiteral("get-vault-data")), 1u);
+    const std::optional<RawProVaultContent> stored = storedContentUnder(kNewPassword);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->internetAccountList.size(), 2u);
+    EXPECT_EQ(engine->rawProVaultContent().internetAccountList.size(), 2u);
+    EXPECT_EQ(heldPassword(), kNewPassword);
+    pro->state().account.masterPassword = kNewPassword;
+    wait(engine->proApi()->fullReauth());
+    EXPECT_EQ(pro->countOf(QStringLiteral("backup-password")), 1u);
+}
+
+// A server that always holds newer data: three reloads, then the change gives
+// up with the old password still in use.
+TEST_F(MasterPasswordChangeTest, OutdatedEveryTimeGivesUpAfterThreeReloads) {
+    serverHoldsNewer();
+    pro->reply(QStringLiteral("update-vault-data"), FakeReply::json(200, Json{{"error", "outdated"}}));
+
+    EXPECT_EQ(proapitest::outcomeOf(engine->updateMasterPassword(kNewPassword)), "OutdatedDataException");
+
+    EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 4u);
+    EXPECT_EQ(pro->countOf(QStringLiteral("get-vault-data")), 3u);
+    EXPECT_EQ(heldPassword(), kMasterPassword);
+    EXPECT_EQ(pro->countOf(QStringLiteral("backup-password")), 0u);
+}
+
 // A failing flush or upload leaves the server's data and the client's
 // password as they were, and is raised.
 TEST_F(MasterPasswordChangeTest, AFailedUploadKeepsTheOldPassword) {
@@ -145,6 +192,8 @@ TEST_F(MasterPasswordChangeTest, AFailedUploadKeepsTheOldPassword) {
 // arrive as their own exceptions; without a stored key pair no code is spent.
 TEST_F(MasterPasswordChangeTest, RetrievesThePasswordFromThisDevicesBackup) {
     wait(engine->lock());
+    ASSERT_TRUE(QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/v6-") +
+                              ProDevicePasswordBackupKeyPairPersistor::fileName(kVaultIndex)));
     EXPECT_EQ(proapitest::outcomeOf(
                   engine->retrieveMasterPasswordFromBackup(MasterPasswordResetWithToken{QStringLiteral("code-123")})),
               "MissingProDeviceKeyPairException");
