@@ -24,7 +24,7 @@ using testsupport::rawsodium::rawOpen;
 
 namespace {
 
-const QString kNewPassword = QStringLiteral("n\u00e9w horse battery staple");
+const QString kChangedMasterPassword = QStringLiteral("n\u00e9w horse battery staple");
 
 std::optional<QByteArray> changeRawUnseal(const QString& sealedBase64, const Base64KeyPair& keyPair) {
     const QByteArray sealed = QByteArray::fromBase64(sealedBase64.toLatin1());
@@ -97,25 +97,25 @@ protected:
 // client), each device's backup opens to the new password, and the Shamir
 // configurations are checked again at once.
 TEST_F(MasterPasswordChangeTest, UploadsUnderTheNewPasswordThenBacksItUp) {
-    wait(engine->updateMasterPassword(kNewPassword));
+    wait(engine->updateMasterPassword(kChangedMasterPassword));
 
     EXPECT_FALSE(storedContentUnder(kMasterPassword));
-    const std::optional<RawProVaultContent> stored = storedContentUnder(kNewPassword);
+    const std::optional<RawProVaultContent> stored = storedContentUnder(kChangedMasterPassword);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->internetAccountList.size(), 1u);
     EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
-    EXPECT_EQ(heldPassword(), kNewPassword);
-    pro->state().account.masterPassword = kNewPassword;
+    EXPECT_EQ(heldPassword(), kChangedMasterPassword);
+    pro->state().account.masterPassword = kChangedMasterPassword;
     wait(engine->proApi()->fullReauth());
 
     ASSERT_EQ(pro->state().passwordBackups.size(), 2u);
     const Json& first = pro->state().passwordBackups[0];
     EXPECT_EQ(first.at("deviceId").get<std::string>(), "device-alice-1");
     EXPECT_EQ(changeRawUnseal(QString::fromStdString(first.at("encryptedPassword").get<std::string>()), backupKeys),
-              kNewPassword.toUtf8());
+              kChangedMasterPassword.toUtf8());
     EXPECT_EQ(changeRawUnseal(QString::fromStdString(pro->state().passwordBackups[1].at("encryptedPassword").get<std::string>()),
                               otherKeys),
-              kNewPassword.toUtf8());
+              kChangedMasterPassword.toUtf8());
     EXPECT_EQ(pro->countOf(QStringLiteral("get-shamir-configs")), 1u);
     EXPECT_TRUE(m_reporter->reports.empty());
 }
@@ -126,11 +126,11 @@ TEST_F(MasterPasswordChangeTest, QueuedEditsAreFlushedFirstAndNoneIsLost) {
     engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Bank"))};
     engine->rawProVaultContent().lastElementIndex = 2;
 
-    wait(engine->updateMasterPassword(kNewPassword));
+    wait(engine->updateMasterPassword(kChangedMasterPassword));
 
     EXPECT_TRUE(engine->eventQueue.empty());
     EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 2u);
-    const std::optional<RawProVaultContent> stored = storedContentUnder(kNewPassword);
+    const std::optional<RawProVaultContent> stored = storedContentUnder(kChangedMasterPassword);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->internetAccountList.size(), 2u);
 }
@@ -140,15 +140,15 @@ TEST_F(MasterPasswordChangeTest, QueuedEditsAreFlushedFirstAndNoneIsLost) {
 TEST_F(MasterPasswordChangeTest, OutdatedOnceReloadsAndUploadsTheFreshContent) {
     serverHoldsNewer();
 
-    wait(engine->updateMasterPassword(kNewPassword));
+    wait(engine->updateMasterPassword(kChangedMasterPassword));
 
     EXPECT_EQ(pro->countOf(QStringLiteral("get-vault-data")), 1u);
-    const std::optional<RawProVaultContent> stored = storedContentUnder(kNewPassword);
+    const std::optional<RawProVaultContent> stored = storedContentUnder(kChangedMasterPassword);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->internetAccountList.size(), 2u);
     EXPECT_EQ(engine->rawProVaultContent().internetAccountList.size(), 2u);
-    EXPECT_EQ(heldPassword(), kNewPassword);
-    pro->state().account.masterPassword = kNewPassword;
+    EXPECT_EQ(heldPassword(), kChangedMasterPassword);
+    pro->state().account.masterPassword = kChangedMasterPassword;
     wait(engine->proApi()->fullReauth());
     EXPECT_EQ(pro->countOf(QStringLiteral("backup-password")), 1u);
 }
@@ -159,7 +159,7 @@ TEST_F(MasterPasswordChangeTest, OutdatedEveryTimeGivesUpAfterThreeReloads) {
     serverHoldsNewer();
     pro->reply(QStringLiteral("update-vault-data"), FakeReply::json(200, Json{{"error", "outdated"}}));
 
-    EXPECT_EQ(proapitest::outcomeOf(engine->updateMasterPassword(kNewPassword)), "OutdatedDataException");
+    EXPECT_EQ(proapitest::outcomeOf(engine->updateMasterPassword(kChangedMasterPassword)), "OutdatedDataException");
 
     EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 4u);
     EXPECT_EQ(pro->countOf(QStringLiteral("get-vault-data")), 3u);
@@ -181,7 +181,7 @@ TEST_F(MasterPasswordChangeTest, AFailedUploadKeepsTheOldPassword) {
         engine->eventQueue.clear();
         if (c.withQueue) engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Bank"))};
         pro->reply(QStringLiteral("update-vault-data"), FakeReply::json(400, Json{{"error", "bad_request"}}));
-        EXPECT_EQ(proapitest::outcomeOf(engine->updateMasterPassword(kNewPassword)), c.expected);
+        EXPECT_EQ(proapitest::outcomeOf(engine->updateMasterPassword(kChangedMasterPassword)), c.expected);
         EXPECT_EQ(heldPassword(), kMasterPassword);
         EXPECT_EQ(pro->countOf(QStringLiteral("backup-password")), 0u);
     }
