@@ -313,6 +313,10 @@ public:
     QCoro::Task<> _recomputeShamirRecoveryStatus();
     // True while the status is none or MissingShares.
     bool _shouldStartPeriodicFetch() const;
+    // A recovery aborted or finished on this device: status RecoveryNotStarted,
+    // failure flag false, fetch date none, without a fetch. Answers of fetches
+    // already under way are dropped.
+    void setShamirRecoveryNotStarted();
     // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
 
     // Opens the vault with the server's data and the master password held by

@@ -38,6 +38,13 @@ bool ProVaultEngine::_shouldStartPeriodicFetch() const {
     return !status || std::holds_alternative<MissingShares>(*status);
 }
 
+void ProVaultEngine::setShamirRecoveryNotStarted() {
+    m_shamirRecoveryFetchApplied = ++m_shamirRecoveryFetchesStarted;
+    shamirRecoveryStatus.setValue(std::make_shared<const ShamirRecoveryStatus>(RecoveryNotStarted{}));
+    shamirRecoveryStatusFetchFailed.setValue(false);
+    shamirRecoveryStatusFetchedAt.setValue(std::nullopt);
+}
+
 QCoro::Task<> ProVaultEngine::_recomputeShamirRecoveryStatus() {
     const auto self = shared_from_this();
     addLog(QStringLiteral("_recomputeShamirRecoveryStatus"));

@@ -165,3 +165,23 @@ TEST_F(RecoveryStatusTest, ALateAnswerDoesNotOverwriteANewerOne) {
     testsupport::spinUntil([&] { return olderDone; });
     EXPECT_TRUE(statusIs<RecoveryReady>());
 }
+
+// A recovery ended on this device while a fetch was under way: the fetch's
+// answer does not bring the old status back.
+TEST_F(RecoveryStatusTest, AnEndedRecoveryIsNotOverwrittenByAFetchUnderWay) {
+    FakeReply slow = FakeReply::json(200, Json{{"status", "pending"}});
+    slow.after(std::chrono::milliseconds(200));
+    pro->reply(QStringLiteral("get-shamir-recovery-status"), slow);
+    bool done = false;
+    auto fetch = [&]() -> QCoro::Task<> {
+        co_await engine->_recomputeShamirRecoveryStatus();
+        done = true;
+    };
+    auto fetching = fetch();
+    testsupport::spinUntil([&] { return pro->countOf(QStringLiteral("get-shamir-recovery-status")) == 1u; });
+    engine->setShamirRecoveryNotStarted();
+    testsupport::spinUntil([&] { return done; });
+    EXPECT_TRUE(statusIs<RecoveryNotStarted>());
+    EXPECT_FALSE(engine->shamirRecoveryStatusFetchedAt.value());
+    EXPECT_FALSE(engine->shamirRecoveryStatusFetchFailed.value());
+}
