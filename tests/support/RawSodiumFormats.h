@@ -101,4 +101,24 @@ inline std::optional<QByteArray> rawOpenK002(const QByteArray& text, const QByte
     return clear;
 }
 
+// A sealed box (crypto_box_seal, base64) opened with the recipient's key pair
+// (raw bytes).
+inline std::optional<QByteArray> rawOpenSealedBox(const QByteArray& sealedBase64, const QByteArray& publicKey,
+                                                  const QByteArray& secretKey) {
+    const QByteArray sealed = rawBase64Decode(sealedBase64);
+    if (sealed.size() < static_cast<qsizetype>(crypto_box_SEALBYTES) || publicKey.size() != crypto_box_PUBLICKEYBYTES ||
+        secretKey.size() != crypto_box_SECRETKEYBYTES) {
+        return std::nullopt;
+    }
+    QByteArray clear(sealed.size() - static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
+    if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(clear.data()),
+                             reinterpret_cast<const unsigned char*>(sealed.constData()),
+                             static_cast<unsigned long long>(sealed.size()),
+                             reinterpret_cast<const unsigned char*>(publicKey.constData()),
+                             reinterpret_cast<const unsigned char*>(secretKey.constData())) != 0) {
+        return std::nullopt;
+    }
+    return clear;
+}
+
 }  // namespace testsupport::rawsodium

@@ -20,6 +20,7 @@
 
 using namespace proenginetest;
 using testsupport::FakeReply;
+using testsupport::rawsodium::rawBase64Decode;
 using testsupport::rawsodium::rawOpen;
 
 namespace {
@@ -27,19 +28,8 @@ namespace {
 const QString kChangedMasterPassword = QStringLiteral("n\u00e9w horse battery staple");
 
 std::optional<QByteArray> changeRawUnseal(const QString& sealedBase64, const Base64KeyPair& keyPair) {
-    const QByteArray sealed = QByteArray::fromBase64(sealedBase64.toLatin1());
-    const QByteArray publicKey = QByteArray::fromBase64(keyPair.publicKey.toLatin1());
-    const QByteArray secretKey = QByteArray::fromBase64(keyPair.privateKey.toLatin1());
-    if (sealed.size() < static_cast<qsizetype>(crypto_box_SEALBYTES)) return std::nullopt;
-    QByteArray clear(sealed.size() - static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
-    if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(clear.data()),
-                             reinterpret_cast<const unsigned char*>(sealed.constData()),
-                             static_cast<unsigned long long>(sealed.size()),
-                             reinterpret_cast<const unsigned char*>(publicKey.constData()),
-                             reinterpret_cast<const unsigned char*>(secretKey.constData())) != 0) {
-        return std::nullopt;
-    }
-    return clear;
+    return testsupport::rawsodium::rawOpenSealedBox(sealedBase64.toLatin1(), rawBase64Decode(keyPair.publicKey.toLatin1()),
+                                                    rawBase64Decode(keyPair.privateKey.toLatin1()));
 }
 
 class MasterPasswordChangeTest : public ProEngineTest {

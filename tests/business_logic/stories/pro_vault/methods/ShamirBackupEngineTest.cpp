@@ -39,18 +39,9 @@ BackupHolder backupHolder(int64_t vaultId, int64_t nbShares) {
 
 std::optional<QByteArray> backupRawUnseal(const QString& sealedBase64, const QString& publicKeyBase64,
                                           const QByteArray& secretKey) {
-    const QByteArray sealed = QByteArray::fromBase64(sealedBase64.toLatin1());
-    const QByteArray publicKey = QByteArray::fromBase64(publicKeyBase64.toLatin1());
-    if (sealed.size() < static_cast<qsizetype>(crypto_box_SEALBYTES)) return std::nullopt;
-    QByteArray clear(sealed.size() - static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
-    if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(clear.data()),
-                             reinterpret_cast<const unsigned char*>(sealed.constData()),
-                             static_cast<unsigned long long>(sealed.size()),
-                             reinterpret_cast<const unsigned char*>(publicKey.constData()),
-                             reinterpret_cast<const unsigned char*>(secretKey.constData())) != 0) {
-        return std::nullopt;
-    }
-    return clear;
+    return testsupport::rawsodium::rawOpenSealedBox(sealedBase64.toLatin1(),
+                                                    testsupport::rawsodium::rawBase64Decode(publicKeyBase64.toLatin1()),
+                                                    secretKey);
 }
 
 // A seed configuration (no previous one) as "get-shamir-configs" lists it.
