@@ -26,6 +26,7 @@
 
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
 
+#include "support/CrashChildProUnlock.h"
 #include "support/CrashChildRunner.h"
 
 #include <csignal>
@@ -90,7 +91,9 @@ QCoro::Task<int> crashChildOfflineCacheWrites(crashchild::Context context) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return crashchild::runCrashChild(argc, argv, {{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount},
-                                                   {QStringLiteral("register-password"), &crashChildRegisterPassword},
-                                                   {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}});
+    std::map<QString, crashchild::Scenario> scenarios{{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount},
+                                                      {QStringLiteral("register-password"), &crashChildRegisterPassword},
+                                                      {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}};
+    addProUnlockCrashScenarios(scenarios);
+    return crashchild::runCrashChild(argc, argv, std::move(scenarios));
 }

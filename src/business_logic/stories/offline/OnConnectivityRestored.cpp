@@ -29,8 +29,8 @@ QCoro::Task<> onConnectivityRestored() {
         syncLoaderStart();
         try {
             auto synchronising = engine->launchFullSynchro(true);
-            co_await std::move(synchronising);
-            syncLoaderSuccess();
+            // A given-up attempt already put the indicator to failure.
+            if (co_await std::move(synchronising)) syncLoaderSuccess();
         } catch (...) {
             syncLoaderFailure();
             reportException(std::current_exception(), context);

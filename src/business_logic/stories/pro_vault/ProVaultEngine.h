@@ -244,17 +244,23 @@ public:
     // password, and on "outdated" replays the queue over the server's content
     // (or adopts it when there is nothing to replay). An unreachable server that
     // has not moved gives the attempt up quietly (queue kept, cache untouched,
-    // result false). Takes syncLock; the scoped form nests in the caller's
-    // section. True when the server holds the content (nothing left to send).
+    // result false, the synchronisation indicator put to failure and the
+    // number of waiting edits logged). Takes syncLock; the scoped form nests
+    // in the caller's section. True when the server holds the content (nothing
+    // left to send). The unsent-edits file is written before each upload (with
+    // the ids that upload gives) and after each successful one.
     QCoro::Task<bool> _launchProVaultSynchro(ProSynchroOptions options = {});
     QCoro::Task<bool> _launchProVaultSynchro(const SyncScope& outer, ProSynchroOptions options = {});
     // _launchProVaultSynchro, then the state rebuilt (also when it failed, the
-    // failure then raised).
-    QCoro::Task<> launchProVaultSynchroThenRefreshState();
+    // failure then raised). Its result.
+    QCoro::Task<bool> launchProVaultSynchroThenRefreshState();
     // The main vault, then every shared vault (one after the other, in id
     // order), then the company's browser-setup preference; the state rebuilt
     // in every case (the first failure raised after it). Takes syncLock.
-    QCoro::Task<> launchFullSynchro(bool onlyIfNeededAfterOfflineChanges = false, bool withShamirRefresh = false);
+    // False when the main vault's attempt was given up (server unreachable):
+    // the synchronisation indicator is then already at failure, and a caller
+    // must not set it to success.
+    QCoro::Task<bool> launchFullSynchro(bool onlyIfNeededAfterOfflineChanges = false, bool withShamirRefresh = false);
     // One shared vault (it must be in sharedVaults): synchronised, its cache
     // entry and recipient count refreshed. A shared vault the user lost access
     // to is dropped from the map and the cache, and the call completes.
@@ -465,6 +471,9 @@ private:
     Subscription m_recoveryStatusListener;
 
     // ---- unsent edits on disk ----
+    // persistPendingEdits(content) inside a synchronisation: a failure of the
+    // file is reported, never stops the upload.
+    QCoro::Task<> persistPendingEditsOrReport(ProPendingEditsContent content);
     std::shared_ptr<ProPendingEdits> m_pendingEdits;
 };
 

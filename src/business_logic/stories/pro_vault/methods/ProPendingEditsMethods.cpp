@@ -1,6 +1,7 @@
 // The unsent edits of a Pro vault kept on disk between uploads.
 
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
@@ -27,6 +28,16 @@ QCoro::Task<> ProVaultEngine::persistPendingEdits(ProPendingEditsContent content
     const std::shared_ptr<ProPendingEdits> file = pendingEditsFile();
     auto writing = file->write(std::move(content), SecretBuffer::copyOf(api->masterPassword()->view()));
     co_await std::move(writing);
+}
+
+QCoro::Task<> ProVaultEngine::persistPendingEditsOrReport(ProPendingEditsContent content) {
+    const auto self = shared_from_this();
+    try {
+        auto writing = persistPendingEdits(std::move(content));
+        co_await std::move(writing);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("ProSynchro.persistPendingEdits"));
+    }
 }
 
 std::shared_ptr<ProPendingEdits> ProVaultEngine::pendingEditsFile() {

@@ -5,6 +5,7 @@
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/services/FutureExtension.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
@@ -28,6 +29,8 @@ bool proSharedSynchroIsRevoked(const std::exception_ptr& failure) {
     }
 }
 
+QCoro::Task<> proSharedSynchroNothing() { co_return; }
+
 }  // namespace
 
 QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& outer, int64_t sharedVaultId) {
@@ -41,8 +44,21 @@ QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& oute
 
     std::exception_ptr failure;
     try {
-        auto synchronising = sharedVault->synchroniseSharedVault(api, scope, passwordOccurenceMap);
+        // Before the upload the file gets this vault's edits under the ids
+        // the upload gives them; after it, what is left.
+        std::weak_ptr<ProVaultEngine> weak = self;
+        auto keepAhead = [weak, sharedVaultId](std::vector<TessarynEvent> renamed) -> QCoro::Task<> {
+            const std::shared_ptr<ProVaultEngine> engine = weak.lock();
+            if (!engine) return proSharedSynchroNothing();
+            ProPendingEditsContent ahead = engine->pendingEditsSnapshot();
+            if (renamed.empty()) ahead.sharedVaultEvents.erase(sharedVaultId);
+            else ahead.sharedVaultEvents[sharedVaultId] = std::move(renamed);
+            return engine->persistPendingEditsOrReport(std::move(ahead));
+        };
+        auto synchronising = sharedVault->synchroniseSharedVault(api, scope, passwordOccurenceMap, keepAhead);
         co_await std::move(synchronising);
+        auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
+        co_await std::move(keepingRest);
         auto caching = ProVaultOfflineCache::updateProSharedVaultOfflineCache(
             allowedOffline(), sharedVault->getCachableSharedVaultData(), vaultIndex);
         co_await std::move(caching);
@@ -54,7 +70,15 @@ QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& oute
     }
     if (!failure) co_return;
     if (!proSharedSynchroIsRevoked(failure)) std::rethrow_exception(failure);
+    const std::size_t lost = sharedVault->pendingEvents.size();
     sharedVaults.erase(sharedVaultId);
+    if (lost != 0) {
+        addLog(QStringLiteral("ProSynchro._launchProSharedVaultSynchro: %1 unsent edits of a shared vault no longer "
+                              "accessible dropped")
+                   .arg(lost));
+        auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
+        co_await std::move(keeping);
+    }
     auto removing = ProVaultOfflineCache::removeProSharedVaultOfflineCache(allowedOffline(), sharedVaultId, vaultIndex);
     co_await std::move(removing);
 }
@@ -67,16 +91,17 @@ QCoro::Task<> ProVaultEngine::launchSharedVaultSynchro(int64_t sharedVaultId) {
     rebuildFullState();
 }
 
-QCoro::Task<> ProVaultEngine::launchFullSynchro(bool onlyIfNeededAfterOfflineChanges, bool withShamirRefresh) {
+QCoro::Task<bool> ProVaultEngine::launchFullSynchro(bool onlyIfNeededAfterOfflineChanges, bool withShamirRefresh) {
     const auto self = shared_from_this();
     SyncScope scope = co_await syncLock().acquire();
     std::exception_ptr failure;
+    bool uploaded = false;
     try {
         ProSynchroOptions options;
         options.onlyIfNeededAfterOfflineChanges = onlyIfNeededAfterOfflineChanges;
         options.withShamirRefresh = withShamirRefresh;
         auto main = _launchProVaultSynchro(scope, options);
-        co_await std::move(main);
+        uploaded = co_await std::move(main);
 
         std::vector<std::function<QCoro::Task<>()>> shared;
         for (const auto& [id, sharedVault] : sharedVaults) {
@@ -95,4 +120,5 @@ QCoro::Task<> ProVaultEngine::launchFullSynchro(bool onlyIfNeededAfterOfflineCha
     }
     if (hasRawProVaultContent()) rebuildFullState();
     if (failure) std::rethrow_exception(failure);
+    co_return uploaded;
 }

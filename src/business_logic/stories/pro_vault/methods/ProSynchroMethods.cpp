@@ -5,6 +5,7 @@
 // keys, Shamir refetches, the detached Shamir backup).
 
 #include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/business_state/app_indicators/SyncState.h"
 #include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
 #include "business_logic/business_state/exceptions/ShamirExceptions.h"
@@ -115,18 +116,20 @@ QCoro::Task<bool> ProVaultEngine::runProSynchro(const SyncScope& outer, ProSynch
     co_return outcome == ProSynchroOutcome::inStep;
 }
 
-QCoro::Task<> ProVaultEngine::launchProVaultSynchroThenRefreshState() {
+QCoro::Task<bool> ProVaultEngine::launchProVaultSynchroThenRefreshState() {
     const auto self = shared_from_this();
     SyncScope scope = co_await syncLock().acquire();
     std::exception_ptr failure;
+    bool uploaded = false;
     try {
         auto running = _launchProVaultSynchro(scope);
-        co_await std::move(running);
+        uploaded = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
     if (hasRawProVaultContent()) rebuildFullState();
     if (failure) std::rethrow_exception(failure);
+    co_return uploaded;
 }
 
 // ---- inside the lock ---------------------------------------------------------------------
@@ -159,6 +162,9 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     }
     if (!lastUpdatedAt) throw LateInitializationError::notInitialized("lastUpdatedAt");
     const QString stamp = *lastUpdatedAt;
+    // Written ahead: whatever happens to the upload, the edits it carries are on disk.
+    auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
+    co_await std::move(keeping);
 
     std::exception_ptr failure;
     QString encrypted;
@@ -177,6 +183,8 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         lastUpdatedAt = newStamp;
         // Edits queued while the upload waited stay for the next attempt.
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
+        auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
+        co_await std::move(keepingRest);
         auto caching = ProVaultOfflineCache::updateProVaultOfflineCache(allowedOffline(), newStamp, encrypted,
                                                                         m_description.index());
         co_await std::move(caching);
@@ -203,6 +211,8 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
                 const bool rerunInStep = co_await std::move(rerunning);
                 co_return rerunInStep ? ProSynchroOutcome::inStep : ProSynchroOutcome::serverUnreachable;
             }
+            // Given up quietly, but not uploaded: the indicator tells it.
+            syncLoaderFailure();
             addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: server unreachable, %1 edits waiting")
                        .arg(eventQueue.size()));
             co_return ProSynchroOutcome::serverUnreachable;
@@ -289,6 +299,26 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         }
         serverContent.lastElementIndex = base + created;
 
+        // The file holds the edits under the ids this upload gives them (later
+        // edits renamed alike), so that a crash after the server took it never
+        // makes them created twice.
+        {
+            ProPendingEditsContent ahead = pendingEditsSnapshot();
+            IdRemapping aheadRenaming = renaming;
+            int64_t aheadCreated = created;
+            for (std::size_t i = 0; i < ahead.eventQueue.size(); ++i) {
+                if (i >= carried) {
+                    if (const std::optional<QString> id = proCreatedElementId(ahead.eventQueue[i])) {
+                        ++aheadCreated;
+                        aheadRenaming.insert(*id, QString::number(base + aheadCreated));
+                    }
+                }
+                ahead.eventQueue[i] = proRenamedEvent(ahead.eventQueue[i], aheadRenaming);
+            }
+            auto keeping = persistPendingEditsOrReport(std::move(ahead));
+            co_await std::move(keeping);
+        }
+
         const VaultStats stats = statsOf(serverContent);
         auto encrypting = TessarynCryptographyV2::encryptWithPassword(
             QString::fromStdString(compactJson(serverContent.toJson())), QString::fromUtf8(api->masterPassword()->view()),
@@ -311,6 +341,8 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         lastUpdatedAt = newStamp;
         m_rawProVaultContent = std::move(serverContent);
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
+        auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
+        co_await std::move(keepingRest);
         auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, newStamp,
                                                                     encrypted, answer.sharedVaults, vaultIndex);
         co_await std::move(caching);
@@ -336,6 +368,10 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         lastUpdatedAt = answer.lastUpdatedAt;
         sharedVaults = std::move(adopted);
         m_rawProVaultContent = std::move(serverContent);
+        if (dropped != 0) {
+            auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
+            co_await std::move(keeping);
+        }
         auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
                                                                     answer.lastUpdatedAt, answer.encryptedData,
                                                                     answer.sharedVaults, vaultIndex);

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,8 +61,12 @@ public:
     // replaces the content, name, level and stamp only once the server took it;
     // the upload's edits then leave the head of pendingEvents, and edits added
     // meanwhile follow the renaming. Every failure is raised, nothing reported.
+    // beforeUpload (when set) is awaited just before the upload with every
+    // pending edit under the ids the upload gives them (renamed after a
+    // replay, later creations taking the next ids), for the unsent-edits file.
+    using BeforeUpload = std::function<QCoro::Task<>(std::vector<TessarynEvent>)>;
     QCoro::Task<> synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi, const SyncScope& outer,
-                                         QHash<QString, int64_t> passwordOccurrences);
+                                         QHash<QString, int64_t> passwordOccurrences, BeforeUpload beforeUpload = {});
 
     // Counts and stamp only.
     QString toString() const;

@@ -11,7 +11,8 @@
 
 QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi,
                                                                  const SyncScope& outer,
-                                                                 QHash<QString, int64_t> passwordOccurrences) {
+                                                                 QHash<QString, int64_t> passwordOccurrences,
+                                                                 BeforeUpload beforeUpload) {
     SyncScope scope = co_await outer.nested();
 
     const std::size_t carried = pendingEvents.size();
@@ -55,6 +56,25 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
             lastUpdatedAt = stamp;
         }
         co_return;
+    }
+
+    if (beforeUpload) {
+        std::vector<TessarynEvent> ahead = pendingEvents;
+        if (changed) {
+            IdRemapping aheadRenaming = renaming;
+            int64_t aheadCreated = created;
+            for (std::size_t i = 0; i < ahead.size(); ++i) {
+                if (i >= carried) {
+                    if (const std::optional<QString> createdId = proCreatedElementId(ahead[i])) {
+                        ++aheadCreated;
+                        aheadRenaming.insert(*createdId, QString::number(base + aheadCreated));
+                    }
+                }
+                ahead[i] = proRenamedEvent(ahead[i], aheadRenaming);
+            }
+        }
+        auto keeping = beforeUpload(std::move(ahead));
+        co_await std::move(keeping);
     }
 
     const QString encrypted =

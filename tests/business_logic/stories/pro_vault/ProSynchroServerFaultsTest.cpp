@@ -1,0 +1,248 @@
+// A Pro vault's synchronisation against a faulty or hostile server: a server
+// that moved, answers a web page, forgets the session, revokes the device,
+// sends a shared vault or a blob that does not open, or stops answering.
+
+#include "business_logic/stories/pro_vault/ProVaultEngineTestFixture.h"
+
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
+
+#include "business_logic/stories/pro_vault/ProSynchroTestEvents.h"
+#include "support/FakePersonalServer.h"
+#include "support/FakeProConfigRoutes.h"
+#include "support/LoopbackHttpSettings.h"
+#include "support/RawSodiumFormats.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+using namespace proenginetest;
+using testsupport::FakeReply;
+using testsupport::FaultTiming;
+
+namespace {
+
+const QString kFaultsNewerStamp = QStringLiteral("2024-05-05T05:05:05.000Z");
+
+class ProSynchroServerFaultsTest : public ProEngineTest {
+protected:
+    void SetUp() override {
+        ProEngineTest::SetUp();
+        ProSynchroHooks::reset();
+        personal = std::make_unique<testsupport::FakePersonalServer>();
+        moves = std::make_unique<testsupport::FakeProServerRedirections>(*personal);
+        ServiceRegistry::instance().registerService<TessarynApi>(
+            std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), personal->origin()));
+        RawProVaultContent content = proContentOf({proAccount(QStringLiteral("1"), QStringLiteral("p1"))});
+        content.lastElementIndex = 1;
+        unlockEngine(std::move(content));
+        engine->lastUpdatedAt = pro->state().lastUpdatedAt;
+        pro->state().sharingPublicKey = engine->rawProVaultContent().sharingKeyPair.publicKey;
+        pro->state().signingPublicKey = engine->rawProVaultContent().signingKeyPair->publicKey;
+
+        vaultListOrchestrator().resetForTests();
+        PersistableVaultList list = PersistableVaultList::empty();
+        list.nextVaultIndex = kVaultIndex + 1;
+        list.proVaultList = {engine->description()};
+        vaultListOrchestrator().setRawVaultList(list);
+        wait(vaultListOrchestrator().persist());
+        vaultListOrchestrator().proVaultOrchestrators[kVaultIndex] = engine;
+        vaultListOrchestrator().recomputeState();
+        wait(ProVaultOfflineCache::updateFullOfflineCache(true, true, QStringLiteral("cached-stamp"),
+                                                          QStringLiteral("cached-blob"), {}, kVaultIndex));
+    }
+
+    void TearDown() override {
+        testsupport::drainEvents();
+        vaultListOrchestrator().resetForTests();
+        ProSynchroHooks::reset();
+        ServiceRegistry::instance().unregisterService<TessarynApi>();
+        engine.reset();
+        moves.reset();
+        personal.reset();
+        ProEngineTest::TearDown();
+    }
+
+    static ProSynchroOptions withoutPost() {
+        ProSynchroOptions options;
+        options.withoutPostSynchro = true;
+        return options;
+    }
+
+    QByteArray cacheBytes() const { return readBytes(QStringLiteral("vault3.OFFLINE_CACHE.json")); }
+
+    // The server's data: the engine's content (or that text) under a stamp the engine does not know.
+    void serverHoldsNewerText(const QString& encryptedData) {
+        pro->state().encryptedData = encryptedData;
+        pro->state().lastUpdatedAt = kFaultsNewerStamp;
+    }
+    void serverHoldsNewer() {
+        serverHoldsNewerText(wait(TessarynCryptographyV2::encryptWithPassword(
+            QString::fromStdString(engine->rawProVaultContent().toJson().dump()), kMasterPassword, true)));
+    }
+
+    // What must not change when a synchronisation fails (with an empty queue:
+    // a queue is applied to the content before any upload).
+    struct Snapshot {
+        RawProVaultContent content;
+        std::optional<QString> stamp;
+        std::vector<TessarynEvent> queue;
+        std::vector<int64_t> sharedVaultIds;
+        QByteArray cache;
+    };
+    Snapshot snapshot() const {
+        Snapshot s{engine->rawProVaultContent(), engine->lastUpdatedAt, engine->eventQueue, {}, cacheBytes()};
+        for (const auto& [id, vault] : engine->sharedVaults) s.sharedVaultIds.push_back(id);
+        return s;
+    }
+    void expectUnchanged(const Snapshot& before) const {
+        const Snapshot after = snapshot();
+        EXPECT_EQ(after.content, before.content);
+        EXPECT_EQ(after.stamp, before.stamp);
+        EXPECT_EQ(after.queue, before.queue);
+        EXPECT_EQ(after.sharedVaultIds, before.sharedVaultIds);
+        EXPECT_EQ(after.cache, before.cache);
+        EXPECT_FALSE(syncLock().isLocked());
+    }
+
+    std::unique_ptr<testsupport::FakePersonalServer> personal;
+    std::unique_ptr<testsupport::FakeProServerRedirections> moves;
+};
+
+TEST_F(ProSynchroServerFaultsTest, AServerErrorOfAServerThatMovedIsRetriedAtTheNewAddress) {
+    auto moved = std::make_unique<testsupport::FakeProServer>(pro->state().account);
+    moved->state().bankConfig = Json{{"bankName", "Company Moved"}};
+    moved->state().sharingPublicKey = pro->state().sharingPublicKey;
+    moved->state().signingPublicKey = pro->state().signingPublicKey;
+    pro->reply(QStringLiteral("update-vault-data"), FakeReply::json(500, Json::object()));
+    moves->redirections[pro->serverUrl()] = moved->serverUrl();
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Bank"))};
+
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost())));
+
+    EXPECT_GE(pro->countOf(QStringLiteral("update-vault-data")), 1u);
+    // Stored once there (after the session the new address asked for).
+    EXPECT_EQ(moved->state().dataVersion, 1);
+    EXPECT_EQ(wait(RawVaultListPersistor::read()).proVaultList.at(0).serverUrl(), moved->serverUrl());
+    EXPECT_EQ(engine->proApi()->description().serverUrl(), moved->serverUrl());
+    EXPECT_TRUE(engine->eventQueue.empty());
+    EXPECT_EQ(engine->lastUpdatedAt, moved->state().lastUpdatedAt);
+    EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
+}
+
+// A web page (a captive portal, a proxy's error page) counts as a server error:
+// unless the server moved, the attempt is given up and nothing changes.
+TEST_F(ProSynchroServerFaultsTest, AWebPageInsteadOfAnAnswerIsAServerErrorAndChangesNothing) {
+    std::size_t moveChecks = 0;
+    for (FaultTiming timing : {FaultTiming::beforeEffect, FaultTiming::afterEffect}) {
+        SCOPED_TRACE(timing == FaultTiming::beforeEffect ? "before applying" : "after applying");
+        const Snapshot before = snapshot();
+        pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
+                                FakeReply::html(200, "<!DOCTYPE html><html><body>Sign in to the network</body></html>"),
+                                timing);
+        EXPECT_FALSE(wait(engine->_launchProVaultSynchro(withoutPost())));
+        expectUnchanged(before);
+        EXPECT_EQ(personal->countOf(QStringLiteral("get-pro-server-redirection")), ++moveChecks);
+    }
+}
+
+TEST_F(ProSynchroServerFaultsTest, AForgottenSessionIsRenewedOnceAndTheUploadRetriedOnce) {
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Bank"))};
+    const std::size_t authentications = pro->countOf(QStringLiteral("authenticate"));
+    pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
+                            FakeReply::json(401, Json{{"error", "invalid_session"}}));
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost())));
+    EXPECT_EQ(pro->countOf(QStringLiteral("authenticate")), authentications + 1);
+    EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 2u);
+    EXPECT_TRUE(engine->eventQueue.empty());
+}
+
+TEST_F(ProSynchroServerFaultsTest, ARevokedDeviceShowsTheRevocationThenDeletesTheVault) {
+    serverHoldsNewer();
+    pro->reply(QStringLiteral("get-vault-data"), FakeReply::json(200, Json{{"error", "revoked"}}));
+    bool cacheWhileShowing = false;
+    bool shown = false;
+    ProSynchroHooks::onProVaultRevokedUIEffect = [&]() -> QCoro::Task<> {
+        // The deletion waits for the effect, which itself waits a turn of the loop.
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(0);
+        co_await timer;
+        cacheWhileShowing = QFile::exists(TessarynFiles::getFile(QStringLiteral("vault3.OFFLINE_CACHE.json")));
+        shown = true;
+    };
+
+    EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro(withoutPost())), "ProDeviceRevokedException");
+
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(cacheWhileShowing);
+    EXPECT_FALSE(TessarynFiles::hasFileStartingWith(QStringLiteral("vault3.")));
+    EXPECT_TRUE(wait(RawVaultListPersistor::read()).proVaultList.empty());
+    EXPECT_FALSE(vaultListOrchestrator().proVaultOrchestrators.contains(kVaultIndex));
+    EXPECT_FALSE(syncLock().isLocked());
+}
+
+TEST_F(ProSynchroServerFaultsTest, AnAdoptionWithASharedVaultThatDoesNotOpenChangesNothing) {
+    serverHoldsNewer();
+    // A shared vault whose key is sealed to nobody this vault knows.
+    const Base64KeyPair stranger = TessarynCryptographyV2::generateEncryptionKeyPair();
+    Json shared = Json::array();
+    shared.push_back(Json{{"id", 12},
+                          {"name", "Team"},
+                          {"accessLevel", "owner"},
+                          {"encryptedData", "formatK002-AAAA-AAAA"},
+                          {"encryptedKey", TessarynCryptographyV2::encryptWithPublicKey(
+                                               testsupport::FakeProServer::randomBase64(32), stranger.publicKey)
+                                               .toStdString()},
+                          {"lastUpdatedAt", "stamp-1"}});
+    pro->handle(QStringLiteral("get-vault-data"), [shared](const Json&, testsupport::FakeProServerState& s) {
+        return FakeReply::json(200, Json{{"encryptedData", s.encryptedData.toStdString()},
+                                         {"lastUpdatedAt", s.lastUpdatedAt.toStdString()},
+                                         {"sharedVaults", shared},
+                                         {"allowedToExport", true},
+                                         {"allowedOffline", true},
+                                         {"needsPasswordBackup", false}});
+    });
+    engine->lastUpdatedAt = QStringLiteral("stale");
+    const Snapshot before = snapshot();
+
+    EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro(withoutPost())),
+              "SharedVaultSecretKeyDecryptionError");
+    expectUnchanged(before);
+    EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 1u);
+}
+
+TEST_F(ProSynchroServerFaultsTest, ABlobWithArgon2CostsOutOfBoundsIsRefusedBeforeAnyDerivation) {
+    // 64 GiB of memory: a derivation would fail or take minutes, the refusal takes none.
+    QByteArray costly = testsupport::rawsodium::rawSeal("{}", kMasterPassword.toUtf8());
+    costly.replace("-2-67108864-", "-2-68719476736-");
+    serverHoldsNewerText(QString::fromLatin1(costly));
+    const Snapshot before = snapshot();
+    EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro(withoutPost())), "WrongMasterPasswordException");
+    expectUnchanged(before);
+}
+
+TEST_F(ProSynchroServerFaultsTest, ASilentServerEndsTheSectionWithTheInactivityError) {
+    setUpLayer(testsupport::loopbackHttpSettings(pro->serverUrl(), std::chrono::milliseconds(300)));
+    const Snapshot before = snapshot();
+    pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
+                            FakeReply::noAnswer(), FaultTiming::beforeEffect, 4);
+
+    ProSynchroOptions prevent = withoutPost();
+    prevent.preventConfigUpdate = true;
+    EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro(prevent)), "InactivityTimeoutError");
+    expectUnchanged(before);
+
+    // Without the flag it counts as an unreachable server that did not move.
+    EXPECT_FALSE(wait(engine->_launchProVaultSynchro(withoutPost())));
+    EXPECT_EQ(personal->countOf(QStringLiteral("get-pro-server-redirection")), 1u);
+    expectUnchanged(before);
+}
+
+}  // namespace
