@@ -1,8 +1,7 @@
 #pragma once
 
 // The work of a Pro vault synchronisation that other features provide: the
-// start-up code sets each hook once; an unset hook does nothing (except where
-// said). UI thread only.
+// start-up code sets each hook once; an unset hook does nothing. UI thread only.
 
 #include <QCoroTask>
 
@@ -21,11 +20,14 @@ struct ProSynchroHooks {
     static EngineHook getProVaultBrowserSetupPreferences;
     // The screen effect of a revoked device, awaited before the vault is deleted.
     static std::function<QCoro::Task<>()> onProVaultRevokedUIEffect;
-    // Replaces the Shamir backup started detached after a synchronisation
-    // (tests); unset, the engine's own setupShamirBackupSilently runs.
+    // The Shamir backup, started detached after a synchronisation
+    // (installEngineShamirBackup sets the engine's own).
     static std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool forceSharesUpdate,
                                        bool forceConfigRecheck)>
         setupShamirBackupSilently;
+
+    // setupShamirBackupSilently set to ProVaultEngine::setupShamirBackupSilently (start-up).
+    static void installEngineShamirBackup();
 
     // Every hook unset (tests).
     static void reset();

@@ -398,10 +398,10 @@ QCoro::Task<> ProVaultEngine::runProPostSynchro(ProSynchroOptions options) {
         co_await std::move(refetching);
     }
     // Outside the caller's section: it waits for syncLock like any new caller.
-    fireAndForget(ProSynchroHooks::setupShamirBackupSilently
-                      ? ProSynchroHooks::setupShamirBackupSilently(self, false, options.withShamirRefresh)
-                      : setupShamirBackupSilently(false, options.withShamirRefresh),
-                  QStringLiteral("ProSynchro.setupShamirBackupSilently"));
+    if (ProSynchroHooks::setupShamirBackupSilently) {
+        fireAndForget(ProSynchroHooks::setupShamirBackupSilently(self, false, options.withShamirRefresh),
+                      QStringLiteral("ProSynchro.setupShamirBackupSilently"));
+    }
 }
 
 QCoro::Task<> ProVaultEngine::_checkPublicKeys() {

@@ -269,8 +269,10 @@ TEST_F(ShamirBackupEngineTest, NothingWithoutAMasterPassword) {
     EXPECT_TRUE(m_reporter->reports.empty());
 }
 
-// A synchronisation starts the backup on its own once it is done.
+// With the hook the start-up installs, a synchronisation starts the backup
+// once it is done.
 TEST_F(ShamirBackupEngineTest, ASynchronisationStartsTheBackup) {
+    ProSynchroHooks::installEngineShamirBackup();
     pro->state().sharingPublicKey = engine->rawProVaultContent().sharingKeyPair.publicKey;
     pro->state().signingPublicKey = engine->rawProVaultContent().signingKeyPair->publicKey;
     EXPECT_TRUE(wait(engine->_launchProVaultSynchro()));
