@@ -133,10 +133,13 @@ TEST_F(OnConnectivityRestoredTest, OfflineEditsReplayOverTheNewerServerContentOn
     EXPECT_EQ(synchronizationState().value(), SyncState::success);
 
     // The network returning again sends nothing more.
-    const std::size_t checks = pro->countOf(QStringLiteral("check-user-public-keys"));
+    // Waits for the client to have the check's answer, so that nothing of
+    // this test is still under way when the next one starts.
+    const qsizetype checks = m_reporter->logs.filter(QStringLiteral("/check-user-public-keys")).size();
     (*feed)({ConnectionKind::none});
     (*feed)({ConnectionKind::wifi});
-    testsupport::spinUntil([&] { return pro->countOf(QStringLiteral("check-user-public-keys")) > checks; });
+    testsupport::spinUntil(
+        [&] { return m_reporter->logs.filter(QStringLiteral("/check-user-public-keys")).size() > checks; });
     testsupport::drainEvents();
     EXPECT_EQ(uploads(), 2u);
 }
