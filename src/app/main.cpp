@@ -22,6 +22,7 @@
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/offline/OnConnectivityRestored.h"
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
@@ -146,6 +147,8 @@ QCoro::Task<> startBusinessLogic() {
     const PlatformFlagQuery askIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
     co_await checkIOS16OrLess(askIOS16OrLess);
     co_await Jailbroken::init();
+    // Every Pro synchronisation keeps the Shamir shares in step.
+    ProSynchroHooks::installEngineShamirBackup();
     co_await initVaultList();
     // The host sends "platformSessionLock" on this channel when the desktop session locks.
     TessarynPlatformChannel::addPlatformSessionLockListener(

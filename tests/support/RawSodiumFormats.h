@@ -101,22 +101,30 @@ inline std::optional<QByteArray> rawOpenK002(const QByteArray& text, const QByte
     return clear;
 }
 
-// A sealed box (base64) opened with a key pair (base64); none when it does not open.
-inline std::optional<QByteArray> rawOpenSealed(const QByteArray& sealed, const QByteArray& publicKey,
-                                               const QByteArray& privateKey) {
-    const QByteArray box = rawBase64Decode(sealed);
-    const QByteArray pk = rawBase64Decode(publicKey);
-    const QByteArray sk = rawBase64Decode(privateKey);
-    if (box.size() < static_cast<qsizetype>(crypto_box_SEALBYTES)) return std::nullopt;
-    QByteArray clear(box.size() - static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
+// A sealed box (crypto_box_seal, base64) opened with the recipient's key pair
+// (raw bytes).
+inline std::optional<QByteArray> rawOpenSealedBox(const QByteArray& sealedBase64, const QByteArray& publicKey,
+                                                  const QByteArray& secretKey) {
+    const QByteArray sealed = rawBase64Decode(sealedBase64);
+    if (sealed.size() < static_cast<qsizetype>(crypto_box_SEALBYTES) || publicKey.size() != crypto_box_PUBLICKEYBYTES ||
+        secretKey.size() != crypto_box_SECRETKEYBYTES) {
+        return std::nullopt;
+    }
+    QByteArray clear(sealed.size() - static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
     if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(clear.data()),
-                             reinterpret_cast<const unsigned char*>(box.constData()),
-                             static_cast<unsigned long long>(box.size()),
-                             reinterpret_cast<const unsigned char*>(pk.constData()),
-                             reinterpret_cast<const unsigned char*>(sk.constData())) != 0) {
+                             reinterpret_cast<const unsigned char*>(sealed.constData()),
+                             static_cast<unsigned long long>(sealed.size()),
+                             reinterpret_cast<const unsigned char*>(publicKey.constData()),
+                             reinterpret_cast<const unsigned char*>(secretKey.constData())) != 0) {
         return std::nullopt;
     }
     return clear;
+}
+
+// The same with the key pair given as base64 texts.
+inline std::optional<QByteArray> rawOpenSealed(const QByteArray& sealed, const QByteArray& publicKey,
+                                               const QByteArray& privateKey) {
+    return rawOpenSealedBox(sealed, rawBase64Decode(publicKey), rawBase64Decode(privateKey));
 }
 
 }  // namespace testsupport::rawsodium

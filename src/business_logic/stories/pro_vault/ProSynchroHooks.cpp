@@ -1,10 +1,19 @@
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
+
 ProSynchroHooks::EngineHook ProSynchroHooks::refetchShamirRecoveriesToApprove;
 ProSynchroHooks::EngineHook ProSynchroHooks::refetchShamirConfigChangesToApprove;
 ProSynchroHooks::EngineHook ProSynchroHooks::getProVaultBrowserSetupPreferences;
 std::function<QCoro::Task<>()> ProSynchroHooks::onProVaultRevokedUIEffect;
 std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool, bool)> ProSynchroHooks::setupShamirBackupSilently;
+
+void ProSynchroHooks::installEngineShamirBackup() {
+    setupShamirBackupSilently = [](std::shared_ptr<ProVaultEngine> engine, bool forceSharesUpdate,
+                                   bool forceConfigRecheck) -> QCoro::Task<> {
+        return engine->setupShamirBackupSilently(forceSharesUpdate, forceConfigRecheck);
+    };
+}
 
 void ProSynchroHooks::reset() {
     refetchShamirRecoveriesToApprove = nullptr;

@@ -20,10 +20,14 @@ struct ProSynchroHooks {
     static EngineHook getProVaultBrowserSetupPreferences;
     // The screen effect of a revoked device, awaited before the vault is deleted.
     static std::function<QCoro::Task<>()> onProVaultRevokedUIEffect;
-    // The Shamir backup, started detached after a synchronisation.
+    // The Shamir backup, started detached after a synchronisation
+    // (installEngineShamirBackup sets the engine's own).
     static std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool forceSharesUpdate,
                                        bool forceConfigRecheck)>
         setupShamirBackupSilently;
+
+    // setupShamirBackupSilently set to ProVaultEngine::setupShamirBackupSilently (start-up).
+    static void installEngineShamirBackup();
 
     // Every hook unset (tests).
     static void reset();

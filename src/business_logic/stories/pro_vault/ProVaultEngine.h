@@ -26,6 +26,7 @@
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/authentication_challenges/PasswordChallenge.h"
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
+#include "business_logic/external_models/password_reset_request_status/PasswordResetRequestStatus.h"
 #include "business_logic/external_models/pro_vault_offline_cache/RawProVaultOfflineCacheContent.h"
 #include "business_logic/external_models/raw_pro_vault_content/RawProVaultContent.h"
 #include "business_logic/external_models/shamir/ShamirConfigChangeToApprove.h"
@@ -37,12 +38,15 @@
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/import/ImportType.h"
 #include "business_logic/stories/pro_vault/ProPendingEdits.h"
+#include "business_logic/stories/pro_vault/master_password_reset/MasterPasswordResetType.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -155,8 +159,9 @@ public:
     // shamirRecoveryStatusFetchedAt and hasShamirBackup are the interface's.)
     ObservableValue<bool> shamirRecoveryStatusFetchFailed{
         false, QStringLiteral("ProVaultOrchestrator.shamirRecoveryStatusFetchFailed")};
-    // The periodic refresh of the Shamir recovery status, while one runs.
-    std::unique_ptr<QTimer> shamirRecoveryStatusTimer;
+    // The periodic refresh of the Shamir recovery status, while one runs
+    // (destroying it cancels it; see shamirRecoveryStatusTimerArm).
+    std::unique_ptr<QObject> shamirRecoveryStatusTimer;
     ObservableValue<std::shared_ptr<const std::vector<ShamirRecoveryToApprove>>> shamirRecoveriesToApprove{
         std::make_shared<const std::vector<ShamirRecoveryToApprove>>(),
         QStringLiteral("ProVaultOrchestrator.shamirRecoveriesToApprove")};
@@ -290,6 +295,57 @@ public:
     // missing or failing server is ignored, other failures raised.
     QCoro::Task<> _checkPublicKeys();
 
+    // ---- Shamir backup (methods/ShamirBackupMethods.cpp) -----------------------
+
+    // The clock of the hourly configuration check and of the recovery status's
+    // fetch date (tests set their own).
+    std::function<DateTimeValue()> shamirClock = [] { return DateTimeValue::now(); };
+
+    // Keeps the Shamir shares of the master password in step with the
+    // company's configurations: the configuration chain verified from the
+    // footprint the content trusts (the footprint moved forward and uploaded),
+    // then the shares made, sealed to their holders and sent when the server
+    // asks for them or forceSharesUpdate is set (which also forces the
+    // configuration check, else done at most once an hour). A chain that
+    // cannot be trusted raises shamirChainIntegrityBroken, writes the log line
+    // and alerts the company's server. Never raises: every failure is reported
+    // under "setupShamirBackupSilently". Runs outside syncLock (the upload of
+    // a new footprint takes it).
+    QCoro::Task<> setupShamirBackupSilently(bool forceSharesUpdate, bool forceConfigRecheck);
+
+    // A shareholder handing its shares over to an approved recovery: each
+    // sealed share opened with the content's sharing key pair and sealed again
+    // to recoveryPublicKey, in the same order. A share that does not open
+    // raises; LateInitializationError while locked.
+    std::vector<QString> openShares(const std::vector<QString>& closedShares, const QString& recoveryPublicKey) const;
+
+    // ---- Shamir recovery status (methods/ShamirRecoveryStatusMethods.cpp) -------
+
+    // Arms a timer that runs tick every period (the first one period from
+    // now); destroying the returned object cancels it.
+    using RepeatingTimerArm =
+        std::function<std::unique_ptr<QObject>(std::chrono::seconds period, std::function<void()> tick)>;
+    static constexpr std::chrono::seconds kShamirRecoveryStatusPeriod{300};
+    // A QTimer by default (tests set their own).
+    RepeatingTimerArm shamirRecoveryStatusTimerArm;
+
+    // One fetch, then the 300-second refresh armed when the status calls for
+    // it (none or MissingShares) and none runs yet. Completes once the status
+    // was fetched; a failed fetch never raises (see below).
+    QCoro::Task<> restartShamirRecoveryStatusPeriodicFetch();
+    // One fetch of the status: status, then fetch date, then failure flag
+    // false. A failure (server, network or answer) is reported under
+    // "recomputeShamirRecoveryStatus" and leaves the status none and the flag
+    // true, the date unchanged. An answer to a fetch started before the one
+    // last applied is dropped, so an older answer never overwrites a newer one.
+    // Raises only errors of the program itself.
+    QCoro::Task<> _recomputeShamirRecoveryStatus();
+    // True while the status is none or MissingShares.
+    bool _shouldStartPeriodicFetch() const;
+    // A recovery aborted or finished on this device: status RecoveryNotStarted,
+    // failure flag false, fetch date none, without a fetch. Answers of fetches
+    // already under way are dropped.
+    void setShamirRecoveryNotStarted();
     // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
 
     // Opens the vault with the server's data and the master password held by
@@ -423,6 +479,41 @@ public:
     // when recipientId is none), drops it from the map and the offline cache
     // and rebuilds the state.
     QCoro::Task<> leaveSharedVault(int64_t sharedVaultId, std::optional<int64_t> recipientId = std::nullopt);
+
+    // ---- master password change and reset (methods/MasterPasswordChangeMethods.cpp) ----
+
+    // How often a change that meets newer data on the server reloads and tries again.
+    static constexpr int kMaxOutdatedRetries = 3;
+
+    // Changes the master password of the unlocked vault: the queue flushed by
+    // a normal synchronisation first (ForbiddenOperationWhenOffline while it
+    // cannot be), the content encrypted under the new password and uploaded,
+    // the client switched to it at once, the offline cache updated (a failure
+    // there is reported, not raised), then the keychain, the password backups
+    // and the Shamir shares. Newer data on the server: the content reloaded
+    // and the change tried again, at most kMaxOutdatedRetries times. Other
+    // failures are raised; the client keeps the old password unless the upload
+    // went through. Takes syncLock for the upload.
+    QCoro::Task<> updateMasterPassword(QString newPassword);
+
+    // Sets a new master password after a reset, the client holding the old
+    // one: the device authenticated anew, the vault opened, its content
+    // encrypted under the new password and uploaded (the client switched only
+    // then), the offline cache, the keychain and the Shamir shares updated,
+    // then the password backups sent. Completes with the failures that did not
+    // stop it (those of the opening, the offline cache and the backups); the
+    // others are raised.
+    QCoro::Task<std::vector<std::exception_ptr>> updateMasterPasswordFromLockedVault(QString newPassword);
+
+    // The copy of the master password sealed to this device's backup key,
+    // fetched with the proof of a reset right (the device-challenge round in
+    // the client), opened with the stored key pair and handed to the client.
+    // The client's reset errors pass unchanged; MissingProDeviceKeyPairException
+    // without a stored key pair.
+    QCoro::Task<> retrieveMasterPasswordFromBackup(MasterPasswordResetType resetType);
+
+    // "request-password-reset": a code e-mailed, or waiting for an administrator.
+    QCoro::Task<PasswordResetRequestStatus> requestPasswordReset();
 
     // ---- unsent edits on disk (methods/ProPendingEditsMethods.cpp) ----------
 
@@ -641,6 +732,24 @@ private:
     std::vector<ProSharedVaultState> sharedVaultStates() const;
     // The shared vault of an element of a shared vault, or null.
     std::shared_ptr<ProSharedVaultOrchestrator> sharedVaultOfElement(const QString& elementId) const;
+
+    // ---- Shamir backup and recovery status ----
+    QCoro::Task<> runShamirBackup(bool forceSharesUpdate, bool forceConfigRecheck);
+    // Stores the footprint in the content and uploads it, inside syncLock.
+    QCoro::Task<> storeShamirTrustedFootprint(QString footprint);
+    // One tick of the recovery status refresh (never raises).
+    QCoro::Task<> runShamirRecoveryStatusTick();
+    // Sequence numbers of the status fetches: started, and the last one applied.
+    uint64_t m_shamirRecoveryFetchesStarted = 0;
+    uint64_t m_shamirRecoveryFetchApplied = 0;
+
+    // ---- master password change ----
+    enum class PasswordUploadOutcome { uploaded, outdated };
+    // Inside syncLock: the queue flushed, the content encrypted under the new
+    // password and uploaded, the client switched, the offline cache updated
+    // (its failure added to warnings).
+    QCoro::Task<PasswordUploadOutcome> uploadUnderNewPassword(QString newPassword,
+                                                              std::vector<std::exception_ptr>& warnings);
 
     ProVaultPublicDescription m_description;
     std::optional<RawProVaultContent> m_rawProVaultContent;

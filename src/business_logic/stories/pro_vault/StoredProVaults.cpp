@@ -27,6 +27,7 @@ QCoro::Task<> startupConfigRefresh(std::shared_ptr<ProVaultEngine> orchestrator)
 QCoro::Task<> initProVault(std::shared_ptr<ProVaultEngine> orchestrator) {
     co_await ProVaultConfigRefresh::subStoryUpdateProVaultConfig(orchestrator);
     co_await ProVaultConfigRefresh::subStorySyncProVaultDeviceMetadata(orchestrator);
+    co_await orchestrator->restartShamirRecoveryStatusPeriodicFetch();
 }
 
 void createStoredProVaultOrchestrators(VaultListOrchestrator& vaultList, const ProVaultStartupStep& init) {

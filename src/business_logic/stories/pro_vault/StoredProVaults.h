@@ -18,7 +18,8 @@ using ProVaultStartupStep = std::function<QCoro::Task<>(std::shared_ptr<ProVault
 
 // The background initialisation of one Pro vault: its configuration and
 // browser set-up preference refreshed, then this device's metadata sent when
-// it changed. Each step reports its own failures.
+// it changed, then the Shamir recovery status fetched (and its periodic
+// refresh started when a recovery waits). Each step reports its own failures.
 QCoro::Task<> initProVault(std::shared_ptr<ProVaultEngine> orchestrator);
 
 // For each Pro vault description of the list, in list order: a new locked

@@ -136,10 +136,16 @@ TEST_F(OnConnectivityRestoredTest, OfflineEditsReplayOverTheNewerServerContentOn
     EXPECT_EQ(synchronizationState().value(), SyncState::success);
 
     // The network returning again sends nothing more.
+    // Waits for the indicator and for the client to have the check's answer,
+    // so that nothing of this test is still under way when the next one starts.
+    const qsizetype checks = m_reporter->logs.filter(QStringLiteral("/check-user-public-keys")).size();
     synchronizationState().setValue(SyncState::failure);
     (*feed)({ConnectionKind::none});
     (*feed)({ConnectionKind::wifi});
-    testsupport::spinUntil([&] { return synchronizationState().value() == SyncState::success; });
+    testsupport::spinUntil([&] {
+        return synchronizationState().value() == SyncState::success &&
+               m_reporter->logs.filter(QStringLiteral("/check-user-public-keys")).size() > checks;
+    });
     testsupport::drainEvents();
     EXPECT_EQ(uploads(), 2u);
 }

@@ -9,6 +9,7 @@
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
 
 #include "support/FakeProConfigRoutes.h"
+#include "support/FakeProShamir.h"
 
 using namespace proenginetest;
 
@@ -104,11 +105,13 @@ TEST_F(StoredProVaultsTest, theDailyRefreshRunsOnceADayForTheVaultsOfThatMoment)
     EXPECT_EQ(refreshed, (std::vector<int64_t>{3, 4, 4}));
 }
 
-// The two steps run in order against the vault's server: the configuration
-// (with the browser set-up preference), then this device's metadata.
-TEST_F(StoredProVaultsTest, theInitialisationRefreshesTheConfigurationThenSendsTheDeviceMetadata) {
+// The three steps run in order against the vault's server: the configuration
+// (with the browser set-up preference), this device's metadata, then the
+// Shamir recovery status (no request pending: no periodic refresh).
+TEST_F(StoredProVaultsTest, theInitialisationRefreshesTheConfigurationSendsTheDeviceMetadataThenFetchesTheRecoveryStatus) {
     setDeviceNamesSource([] { return DeviceNames{QStringLiteral("Debian 12"), QStringLiteral("alice-laptop")}; });
     testsupport::FakeProConfigRoutes config(*pro);
+    testsupport::FakeProShamir shamir(*pro);
     PersistableVaultList list = vaultListOrchestrator().rawVaultList();
     list.proVaultList = {engine->description()};
     vaultListOrchestrator().setRawVaultList(list);
@@ -120,12 +123,17 @@ TEST_F(StoredProVaultsTest, theInitialisationRefreshesTheConfigurationThenSendsT
     std::vector<QString> routes;
     for (const testsupport::RecordedRequest& request : pro->http().requests()) {
         if (request.path == testsupport::FakeProServer::pathOf(QStringLiteral("bank-config")) ||
-            request.path == testsupport::FakeProServer::pathOf(QStringLiteral("update-device-metadata"))) {
+            request.path == testsupport::FakeProServer::pathOf(QStringLiteral("update-device-metadata")) ||
+            request.path == testsupport::FakeProServer::pathOf(QStringLiteral("get-shamir-recovery-status"))) {
             if (routes.empty() || routes.back() != request.path) routes.push_back(request.path);
         }
     }
     EXPECT_EQ(routes, (std::vector<QString>{testsupport::FakeProServer::pathOf(QStringLiteral("bank-config")),
-                                            testsupport::FakeProServer::pathOf(QStringLiteral("update-device-metadata"))}));
+                                            testsupport::FakeProServer::pathOf(QStringLiteral("update-device-metadata")),
+                                            testsupport::FakeProServer::pathOf(QStringLiteral("get-shamir-recovery-status"))}));
+    ASSERT_TRUE(engine->shamirRecoveryStatus.value());
+    EXPECT_TRUE(std::holds_alternative<RecoveryNotStarted>(*engine->shamirRecoveryStatus.value()));
+    EXPECT_FALSE(engine->shamirRecoveryStatusTimer);
     EXPECT_EQ(config.state().acceptedMetadata.size(), 1u);
     EXPECT_EQ(vaultListOrchestrator().rawVaultList().proVaultList[0].deviceMetadata().deviceName,
               QStringLiteral("alice-laptop"));

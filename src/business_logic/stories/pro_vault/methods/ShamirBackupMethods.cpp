@@ -1,11 +1,14 @@
 #include "business_logic/stories/pro_vault/methods/ShamirBackupMethods.h"
 
+#include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/exceptions/ShamirExceptions.h"
+#include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/shamir/ShamirSecretSharing.h"
 
 #include <algorithm>
@@ -209,4 +212,82 @@ ShamirConfigsCheckGate::ShamirConfigsCheckGate(Clock clock)
 
 bool ShamirConfigsCheckGate::_shouldRecheckShamirConfigs(bool forceConfigRecheck) {
     return ShamirBackupMethods::_shouldRecheckShamirConfigs(m_lastCheck, forceConfigRecheck, m_clock());
+}
+
+// ---- the vault's own backup ------------------------------------------------------------
+
+QCoro::Task<> ProVaultEngine::setupShamirBackupSilently(bool forceSharesUpdate, bool forceConfigRecheck) {
+    const auto self = shared_from_this();
+    try {
+        auto running = runShamirBackup(forceSharesUpdate, forceConfigRecheck);
+        co_await std::move(running);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("setupShamirBackupSilently"));
+    }
+}
+
+QCoro::Task<> ProVaultEngine::runShamirBackup(bool forceSharesUpdate, bool forceConfigRecheck) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    if (!api->hasMasterPassword()) co_return;
+    if (forceSharesUpdate) forceConfigRecheck = true;
+    if (!ShamirBackupMethods::_shouldRecheckShamirConfigs(lastShamirConfigsCheckDate, forceConfigRecheck, shamirClock())) {
+        co_return;
+    }
+
+    auto fetching = api->getShamirConfigs();
+    std::vector<ShamirConfigForEndUser> fetched = co_await std::move(fetching);
+    if (fetched.empty()) co_return;
+    const std::vector<ShamirConfigForEndUser> configs = ShamirBackupMethods::sortedByCreatedAt(std::move(fetched));
+
+    const std::optional<QString> footprint = rawProVaultContent().shamirTrustedConfigFootprint;
+    std::optional<ShamirConfigForEndUser> trusted;
+    std::exception_ptr brokenChain;
+    try {
+        trusted = ShamirBackupMethods::_verifyConfigChain(configs, footprint);
+    } catch (const IncorrectShamirConfigChainException&) {
+        brokenChain = std::current_exception();
+    }
+    if (brokenChain) {
+        reportException(brokenChain, QStringLiteral("setupShamirBackupSilently"));
+        shamirChainIntegrityBroken.setValue(true);
+        addLog(ShamirBackupMethods::brokenChainLogLine(footprint));
+        auto alerting = api->sendSecurityAlertForBrokenChainIntegrity(ShamirBackupMethods::brokenChainAlertText(configs));
+        co_await std::move(alerting);
+        co_return;
+    }
+
+    if (footprint != trusted->rawChange) {
+        auto storing = storeShamirTrustedFootprint(trusted->rawChange);
+        co_await std::move(storing);
+        forceSharesUpdate = true;
+    }
+    shamirChainIntegrityBroken.setValue(false);
+
+    if (trusted->needsUpdate || forceSharesUpdate) {
+        // The vault may have been locked while the requests waited.
+        if (!api->hasMasterPassword()) co_return;
+        std::vector<ShamirHolderShare> holderShares =
+            ShamirBackupMethods::makeHolderShares(api->masterPassword()->view(), *trusted);
+        auto updating = api->updateShamirBackup(std::move(holderShares), trusted->id);
+        co_await std::move(updating);
+    }
+    hasShamirBackup.setValue(true);
+}
+
+QCoro::Task<> ProVaultEngine::storeShamirTrustedFootprint(QString footprint) {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await syncLock().acquire();
+    // Set inside the section, so that a synchronisation that adopts the
+    // server's content cannot drop it between here and the upload.
+    rawProVaultContent().shamirTrustedConfigFootprint = std::move(footprint);
+    ProSynchroOptions options;
+    options.withoutPostSynchro = true;
+    auto uploading = _launchProVaultSynchro(scope, options);
+    co_await std::move(uploading);
+}
+
+std::vector<QString> ProVaultEngine::openShares(const std::vector<QString>& closedShares,
+                                                const QString& recoveryPublicKey) const {
+    return ShamirBackupMethods::openShares(closedShares, recoveryPublicKey, rawProVaultContent().sharingKeyPair);
 }

@@ -1,0 +1,155 @@
+// Changing the master password of a Pro vault, and setting a new one after the
+// user forgot it (the old one recovered from this device's password backup).
+
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
+
+#include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/business_state/exceptions/BackupExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/platform_and_web_services/local_filesystem/ProDevicePasswordBackupKeyPairPersistor.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/Json.h"
+#include "business_logic/services/foundation/LateInitializationError.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
+
+#include <utility>
+
+QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNewPassword(
+    QString newPassword, std::vector<std::exception_ptr>& warnings) {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await syncLock().acquire();
+
+    // Queued edits go up first through the synchronisation, which renames
+    // creations that meet newer data; the content uploaded below then holds
+    // them all, and a reload on "outdated" loses none.
+    if (!eventQueue.empty()) {
+        auto flushing = _launchProVaultSynchro(scope);
+        co_await std::move(flushing);
+    }
+    if (!eventQueue.empty()) throw ForbiddenOperationWhenOffline();
+
+    if (!lastUpdatedAt) throw LateInitializationError::notInitialized("lastUpdatedAt");
+    const QString stamp = *lastUpdatedAt;
+    const VaultStats stats = _stats();
+    auto encrypting = TessarynCryptographyV2::encryptWithPassword(
+        QString::fromStdString(compactJson(rawProVaultContent().toJson())), newPassword, true);
+    const QString encrypted = co_await std::move(encrypting);
+
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    bool outdated = false;
+    QString newStamp;
+    try {
+        auto uploading = api->updateVaultData(stamp, encrypted, stats);
+        newStamp = co_await std::move(uploading);
+    } catch (const OutdatedDataException&) {
+        outdated = true;
+    }
+    if (outdated) co_return PasswordUploadOutcome::outdated;
+
+    // The server holds the data under the new password from here on: the
+    // client follows at once, whatever comes next.
+    lastUpdatedAt = newStamp;
+    api->setMasterPassword(newPassword);
+    try {
+        auto caching = ProVaultOfflineCache::updateProVaultOfflineCache(allowedOffline(), newStamp, encrypted,
+                                                                        m_description.index());
+        co_await std::move(caching);
+    } catch (...) {
+        warnings.push_back(std::current_exception());
+    }
+    co_return PasswordUploadOutcome::uploaded;
+}
+
+QCoro::Task<> ProVaultEngine::updateMasterPassword(QString newPassword) {
+    const auto self = shared_from_this();
+    const QString context = QStringLiteral("ProVaultOrchestrator.updateMasterPassword");
+    for (int retries = 0;; ++retries) {
+        std::vector<std::exception_ptr> warnings;
+        auto uploading = uploadUnderNewPassword(newPassword, warnings);
+        const PasswordUploadOutcome outcome = co_await std::move(uploading);
+        for (const std::exception_ptr& warning : warnings) reportException(warning, context);
+        if (outcome == PasswordUploadOutcome::uploaded) break;
+        if (retries == kMaxOutdatedRetries) throw OutdatedDataException();
+        // The server's newer content, opened with the password still held
+        // (the opening reports what it could not do itself).
+        auto reloading = initVaultData(false);
+        co_await std::move(reloading);
+    }
+
+    auto keychain = _updateMasterPasswordInKeychain();
+    co_await std::move(keychain);
+    // The shares are made again from the new password even when the backups
+    // fail: shares of the old password would recover a password that no
+    // longer opens the vault.
+    std::exception_ptr backupFailure;
+    try {
+        auto backingUp = registerPasswordBackups();
+        co_await std::move(backingUp);
+    } catch (...) {
+        backupFailure = std::current_exception();
+    }
+    auto sharing = setupShamirBackupSilently(true, true);
+    co_await std::move(sharing);
+    if (backupFailure) std::rethrow_exception(backupFailure);
+}
+
+QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::updateMasterPasswordFromLockedVault(QString newPassword) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    auto authenticating = api->fullReauth();
+    co_await std::move(authenticating);
+    auto opening = initVaultData(true);
+    std::vector<std::exception_ptr> errors = co_await std::move(opening);
+
+    auto uploading = uploadUnderNewPassword(newPassword, errors);
+    const PasswordUploadOutcome outcome = co_await std::move(uploading);
+    if (outcome == PasswordUploadOutcome::outdated) throw OutdatedDataException();
+
+    auto keychain = _updateMasterPasswordInKeychain();
+    co_await std::move(keychain);
+    auto sharing = setupShamirBackupSilently(true, true);
+    co_await std::move(sharing);
+
+    bool backupFailedOutsideFamily = false;
+    try {
+        auto backingUp = registerPasswordBackups();
+        co_await std::move(backingUp);
+    } catch (const TessarynException&) {
+        errors.push_back(std::current_exception());
+    } catch (...) {
+        reportCurrentException(QStringLiteral("ProVaultOrchestrator.updateMasterPasswordFromLockedVault"));
+        backupFailedOutsideFamily = true;
+    }
+    if (backupFailedOutsideFamily) errors.push_back(std::make_exception_ptr(PasswordBackupFailedException()));
+    co_return errors;
+}
+
+QCoro::Task<> ProVaultEngine::retrieveMasterPasswordFromBackup(MasterPasswordResetType resetType) {
+    const auto self = shared_from_this();
+    // Checked before the request, so that a reset code is not spent for a
+    // backup this device could not open.
+    auto reading = ProDevicePasswordBackupKeyPairPersistor::get(m_description.index());
+    const std::optional<Base64KeyPair> keyPair = co_await std::move(reading);
+    if (!keyPair) throw MissingProDeviceKeyPairException();
+
+    std::optional<QString> resetToken;
+    std::optional<QString> openidSession;
+    if (const auto* token = std::get_if<MasterPasswordResetWithToken>(&resetType)) resetToken = token->resetToken;
+    if (const auto* sso = std::get_if<MasterPasswordResetWithSSO>(&resetType)) openidSession = sso->openidSession;
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    auto fetching = api->getPasswordBackup(std::nullopt, std::move(openidSession), std::move(resetToken));
+    const QString sealed = co_await std::move(fetching);
+
+    QString password = TessarynCryptographyV2::decryptWithPrivateKey(sealed, *keyPair);
+    api->setMasterPassword(password);
+    password.fill(QChar(0));
+}
+
+QCoro::Task<PasswordResetRequestStatus> ProVaultEngine::requestPasswordReset() {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    auto requesting = api->requestPasswordReset();
+    co_return co_await std::move(requesting);
+}
