@@ -11,6 +11,7 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
