@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <stdexcept>
 
 // Not inlined into its noexcept caller, so that the compiler cannot see the
@@ -17,16 +19,26 @@ namespace {
 class TerminateHandlerTest : public localfilestest::LocalFilesTestDirectory {};
 
 TEST_F(TerminateHandlerTest, WritesAFrameworkLineToTheLogBeforeAborting) {
-    // The child process must write into this test's directory: fork without re-running the program.
-    GTEST_FLAG_SET(death_test_style, "fast");
-    LocalLogger::shared().write(QStringLiteral("before"));  // a buffered line is flushed with it
+    // The child re-runs the program (a plain fork could inherit a lock held by
+    // another thread and hang): it is pointed at this test's directory, drops
+    // the one its own run of the fixture made, and buffers a line that the
+    // handler must flush. (The child runs this test from its start too: the
+    // parent's directory is kept.)
+    if (!qEnvironmentVariableIsSet("TESSARYN_TERMINATE_TEST_HOME")) {
+        qputenv("TESSARYN_TERMINATE_TEST_HOME", qgetenv("XDG_DATA_HOME"));
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
+            QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+            qputenv("XDG_DATA_HOME", qgetenv("TESSARYN_TERMINATE_TEST_HOME"));
+            localfilestest::forgetLocalFilesState();
+            LocalLogger::shared().write(QStringLiteral("before"));
             TerminateHandler::install();
             terminateHandlerTestEscape();
         },
         "FRAMEWORK ERROR: lost in a noexcept function\n#0 0x");
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qunsetenv("TESSARYN_TERMINATE_TEST_HOME");
 
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral(" - before\n"))) << log.toStdString();
