@@ -722,7 +722,9 @@ private:
     QCoro::Task<bool> runProSynchro(const SyncScope& scope, ProSynchroOptions options);
     // The "outdated" answer's handling, inside syncLock.
     // carried: how many queued edits the refused upload carried (applied to the content).
-    QCoro::Task<> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair,
+    // True when an earlier replay turned out to have landed and edits queued
+    // after it still wait for their upload.
+    QCoro::Task<bool> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair,
                                      std::size_t carried);
     // The steps after the lock (public keys, Shamir refetches, detached backup).
     QCoro::Task<> runProPostSynchro(ProSynchroOptions options);
@@ -755,6 +757,17 @@ private:
     std::optional<RawProVaultContent> m_rawProVaultContent;
     std::shared_ptr<TessarynProApi> m_proApi;
     std::optional<bool> m_allowedOffline;
+    // The last replayed upload that got no answer: the content it sent, how
+    // many queued edits it carried and the ids it gave their creations. When
+    // the server turns out to hold exactly that content, the upload landed.
+    struct ProUnansweredReplay {
+        RawProVaultContent uploaded;
+        std::size_t carried = 0;
+        IdRemapping renaming;
+        int64_t base = 0;
+        int64_t created = 0;
+    };
+    std::optional<ProUnansweredReplay> m_unansweredReplay;
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
     Subscription m_recoveryStatusListener;

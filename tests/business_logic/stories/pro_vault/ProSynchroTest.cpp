@@ -5,7 +5,9 @@
 
 #include "business_logic/business_state/exceptions/ShamirExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 
 #include "business_logic/stories/pro_vault/ProSynchroTestEvents.h"
@@ -321,6 +323,54 @@ TEST_F(ProSynchroTest, EditsQueuedDuringAReplayUploadFollowTheRenaming) {
     EXPECT_EQ(proSynchroAccount(stored, QStringLiteral("41"))->name, QStringLiteral("A late"));
     EXPECT_NE(proSynchroAccount(stored, QStringLiteral("42")), nullptr);
     EXPECT_TRUE(engine->eventQueue.empty());
+}
+
+// The replay is stored but its answer lost: the next attempt, outdated again,
+// must recognise it instead of creating its elements a second time.
+TEST_F(ProSynchroTest, AReplayStoredWithoutAnAnswerIsNotReplayedAgain) {
+    RawProVaultContent server = engine->rawProVaultContent();
+    server.internetAccountList.clear();
+    server.lastElementIndex = 40;
+    serverHoldsNewer(server);
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
+    engine->rawProVaultContent().lastElementIndex = 2;
+    int uploads = 0;
+    pro->handle(QStringLiteral("update-vault-data"), pro->withFullSession([&](const Json& body, testsupport::FakeProServerState& s) {
+        ++uploads;
+        const QString sent = QString::fromStdString(body.at("newEncryptedData").get<std::string>());
+        // The network stack may send the dropped request again: no answer either.
+        if (sent == s.encryptedData) return FakeReply::dropConnection();
+        if (QString::fromStdString(body.at("lastUpdatedAt").get<std::string>()) != s.lastUpdatedAt) {
+            return FakeReply::json(200, Json{{"error", "outdated"}});
+        }
+        s.encryptedData = sent;
+        s.lastUpdatedAt = QStringLiteral("2024-07-07T07:07:0%1.000Z").arg(uploads);
+        if (uploads == 2) {
+            // Edits made while the replay was on its way, under local ids.
+            engine->eventQueue.push_back(synchroRenaming(QStringLiteral("2"), QStringLiteral("A late")));
+            engine->eventQueue.push_back(synchroCreation(QStringLiteral("3"), QStringLiteral("C")));
+            return FakeReply::dropConnection();
+        }
+        return FakeReply::json(200, Json{{"lastUpdatedAt", s.lastUpdatedAt.toStdString()}});
+    }));
+    const ProSynchroOptions withoutPost{false, false, false, true};
+
+    EXPECT_NE(proapitest::outcomeOf(engine->_launchProVaultSynchro(withoutPost)), "ok");
+    ASSERT_GE(uploads, 2);
+    EXPECT_EQ(engine->eventQueue.size(), 3u);
+
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost)));
+    const RawProVaultContent stored = storedContent();
+    EXPECT_EQ(stored.internetAccountList.size(), 2u);
+    ASSERT_NE(proSynchroAccount(stored, QStringLiteral("41")), nullptr);
+    EXPECT_EQ(proSynchroAccount(stored, QStringLiteral("41"))->name, QStringLiteral("A late"));
+    ASSERT_NE(proSynchroAccount(stored, QStringLiteral("42")), nullptr);
+    EXPECT_EQ(proSynchroAccount(stored, QStringLiteral("42"))->name, QStringLiteral("C"));
+    EXPECT_EQ(stored.lastElementIndex, 42);
+    EXPECT_EQ(engine->rawProVaultContent(), stored);
+    EXPECT_TRUE(engine->eventQueue.empty());
+    EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
+    EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
 }
 
 }  // namespace

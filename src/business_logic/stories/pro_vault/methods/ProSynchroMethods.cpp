@@ -167,6 +167,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     }
 
     if (!failure) {
+        m_unansweredReplay.reset();
         lastUpdatedAt = newStamp;
         // Edits queued while the upload waited stay for the next attempt.
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
@@ -181,7 +182,12 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     switch (proSynchroClassify(failure)) {
         case ProSynchroFailure::outdated: {
             auto settling = runProOutdatedPath(scope, localSigningKeyPair, carried);
-            co_await std::move(settling);
+            const bool restWaiting = co_await std::move(settling);
+            if (restWaiting) {
+                // Over the stamp just adopted, they go as a plain upload.
+                auto uploadingRest = runProSynchroSteps(scope, options);
+                co_return co_await std::move(uploadingRest);
+            }
             co_return ProSynchroOutcome::inStep;
         }
         case ProSynchroFailure::serverUnavailable: {
@@ -210,7 +216,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
+QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
                                                  std::optional<Base64KeyPair> localSigningKeyPair,
                                                  std::size_t uploadCarried) {
     const auto self = shared_from_this();
@@ -230,7 +236,39 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
     const bool keepLocalKeys = (!serverContent.signingKeyPair && localSigningKeyPair) ||
                                (!serverContent.shamirTrustedConfigFootprint && local.shamirTrustedConfigFootprint);
 
-    if (uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local) {
+    bool restWaiting = false;
+    if (m_unansweredReplay && m_unansweredReplay->carried <= eventQueue.size() &&
+        serverContent == m_unansweredReplay->uploaded) {
+        // The server holds exactly what the last replay sent: it landed
+        // although its answer was lost. Committed as its success would be;
+        // replaying its edits again would create their elements a second time.
+        ProUnansweredReplay landed = std::move(*m_unansweredReplay);
+        m_unansweredReplay.reset();
+        addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: the server already holds the %1 replayed edits")
+                   .arg(landed.carried));
+        IdRemapping renaming = std::move(landed.renaming);
+        int64_t created = landed.created;
+        for (std::size_t i = landed.carried; i < eventQueue.size(); ++i) {
+            if (const std::optional<QString> id = proCreatedElementId(eventQueue[i])) {
+                ++created;
+                renaming.insert(*id, QString::number(landed.base + created));
+            }
+            eventQueue[i] = proRenamedEvent(eventQueue[i], renaming);
+            serverContent.applyEventOrSkip(eventQueue[i]);
+        }
+        serverContent.lastElementIndex = landed.base + created;
+        lastUpdatedAt = answer.lastUpdatedAt;
+        m_rawProVaultContent = std::move(serverContent);
+        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(landed.carried));
+        restWaiting = !eventQueue.empty();
+        auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
+        co_await std::move(keeping);
+        auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
+                                                                    answer.lastUpdatedAt, answer.encryptedData,
+                                                                    answer.sharedVaults, vaultIndex);
+        co_await std::move(caching);
+    } else if (uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local) {
+        m_unansweredReplay.reset();
         // The server already holds exactly this content: an earlier upload of
         // these edits landed although its answer was lost. Replaying them would
         // create their elements a second time.
@@ -290,8 +328,12 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
             QString::fromStdString(compactJson(serverContent.toJson())), QString::fromUtf8(api->masterPassword()->view()),
             true);
         const QString encrypted = co_await std::move(encrypting);
+        // Kept until the server answers: an upload that lands without an
+        // answer is recognised on the next "outdated".
+        m_unansweredReplay = ProUnansweredReplay{serverContent, carried, renaming, base, created};
         auto uploading = api->updateVaultData(answer.lastUpdatedAt, encrypted, stats);
         const QString newStamp = co_await std::move(uploading);
+        m_unansweredReplay.reset();
 
         // Edits queued while the upload waited follow the renaming, their own
         // creations taking the next identifiers (they stay queued).
@@ -313,6 +355,7 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
                                                                     encrypted, answer.sharedVaults, vaultIndex);
         co_await std::move(caching);
     } else {
+        m_unansweredReplay.reset();
         // Adopt: every shared vault opens before anything changes.
         SharedVaultMap adopted;
         for (const ProSharedVaultRemoteData& entry : answer.sharedVaults) {
@@ -347,6 +390,7 @@ QCoro::Task<> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
     auto applyingDelays =
         subStoryApplyServerAutolockDelays(answer.defaultAutolockDelay, answer.maxAutolockDelay, vaultIndex);
     co_await std::move(applyingDelays);
+    co_return restWaiting;
 }
 
 // ---- after the lock ----------------------------------------------------------------------
