@@ -4,6 +4,8 @@
 #include "business_logic/stories/pro_vault/ProVaultEngineTestFixture.h"
 
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
@@ -185,6 +187,51 @@ TEST_F(ProSharedSynchroTest, AFailedUploadAfterAReplayNeverDuplicatesOnTheNextTr
     EXPECT_EQ(stored.lastElementID, 8);
     EXPECT_TRUE(shared().pendingEvents.empty());
     EXPECT_EQ(shared().content, stored);
+}
+
+// An upload the server stored without answering (plain, or replayed over a
+// newer server copy): the next synchronisation recognises it instead of
+// creating its elements a second time; edits made since follow its ids.
+TEST_F(ProSharedSynchroTest, AnUploadStoredWithoutAnAnswerIsNotSentAgain) {
+    for (const bool replayed : {false, true}) {
+        SCOPED_TRACE(replayed ? "replayed" : "plain");
+        RawProSharedVaultContent local;
+        local.lastElementID = 4;
+        local.internetAccountList = {proAccount(QStringLiteral("4"), QStringLiteral("p4"))};
+        shared().content = local;
+        shared().lastUpdatedAt = QStringLiteral("stamp-1");
+        RawProSharedVaultContent server = local;
+        if (replayed) server.lastElementID = 7;
+        // The local counter gave out "5" to the creation below.
+        shared().content.lastElementID = 5;
+        serverHolds(server, replayed ? QStringLiteral("stamp-2") : QStringLiteral("stamp-1"), QStringLiteral("Team"),
+                    QStringLiteral("owner"));
+        shared().pendingEvents = {synchroCreation(QStringLiteral("5"), QStringLiteral("A"))};
+        // The network stack may send the dropped request again: no answer either.
+        pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-shared-vault-data")),
+                                FakeReply::dropConnection(), testsupport::FaultTiming::afterEffect, 2);
+        EXPECT_NE(proapitest::outcomeOf(synchroniseAlone()), "ok");
+
+        shared().pendingEvents.push_back(
+            InternetAccountNameEditionEvent{QStringLiteral("5"), QStringLiteral("A late"), synchroTestDate()});
+        shared().pendingEvents.push_back(synchroCreation(QStringLiteral("6"), QStringLiteral("C")));
+        shared().content.lastElementID = 6;
+        wait(synchroniseAlone());
+
+        const RawProSharedVaultContent stored = serverContent();
+        const QString a = replayed ? QStringLiteral("8") : QStringLiteral("5");
+        const QString c = replayed ? QStringLiteral("9") : QStringLiteral("6");
+        EXPECT_EQ(stored.internetAccountList.size(), 3u);
+        ASSERT_NE(proSharedAccount(stored, a), nullptr);
+        EXPECT_EQ(proSharedAccount(stored, a)->name, QStringLiteral("A late"));
+        ASSERT_NE(proSharedAccount(stored, c), nullptr);
+        EXPECT_EQ(proSharedAccount(stored, c)->name, QStringLiteral("C"));
+        if (replayed) EXPECT_EQ(stored.lastElementID, 9);
+        EXPECT_EQ(shared().content, stored);
+        EXPECT_EQ(shared().lastUpdatedAt, sharing->state().sharedVaults.at(kSharedId).lastUpdatedAt);
+        EXPECT_TRUE(shared().pendingEvents.empty());
+        EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
+    }
 }
 
 TEST_F(ProSharedSynchroTest, ALostAccessDropsTheSharedVaultAndTheFullSynchroSucceeds) {

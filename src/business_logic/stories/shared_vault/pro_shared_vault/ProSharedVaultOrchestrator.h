@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct Base64KeyPair;
@@ -91,6 +92,20 @@ private:
     static std::optional<RawProSharedVaultContent> openContent(const QString& encryptedData, QByteArrayView key);
 
     SecretBuffer m_key;
+
+    // The last upload that got no answer: the content it sent, how many
+    // pending edits it carried and, after a replay, the ids it gave their
+    // creations. When the server turns out to hold exactly that content, the
+    // upload landed.
+    struct UnansweredUpload {
+        RawProSharedVaultContent uploaded;
+        std::size_t carried = 0;
+        QHash<QString, QString> renaming;
+        int64_t base = 0;
+        int64_t created = 0;
+        bool replayed = false;
+    };
+    std::optional<UnansweredUpload> m_unansweredUpload;
 };
 
 using ProSharedVaultOrchestratorPtr = std::shared_ptr<ProSharedVaultOrchestrator>;

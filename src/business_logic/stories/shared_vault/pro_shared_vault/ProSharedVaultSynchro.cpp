@@ -7,6 +7,9 @@
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
+#include <algorithm>
+#include <exception>
+#include <string>
 #include <utility>
 
 QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi,
@@ -15,11 +18,43 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
                                                                  BeforeUpload beforeUpload) {
     SyncScope scope = co_await outer.nested();
 
-    const std::size_t carried = pendingEvents.size();
+    std::size_t carried = pendingEvents.size();
     for (std::size_t i = 0; i < carried; ++i) content.applyEventOrSkip(pendingEvents[i]);
 
     auto fetching = proApi->getSharedVaultData(id);
     const ProSharedVaultRemoteData fetched = co_await std::move(fetching);
+
+    if (m_unansweredUpload && fetched.lastUpdatedAt != lastUpdatedAt && m_unansweredUpload->carried <= carried) {
+        std::optional<RawProSharedVaultContent> opened = openContent(fetched.encryptedData, m_key.view());
+        if (!opened) throw UnableToDecryptProSharedVaultException(fetched.id, fetched.name);
+        if (*opened == m_unansweredUpload->uploaded) {
+            // The server holds exactly what the last upload sent: it landed
+            // although its answer was lost. Committed as its success would be;
+            // sending its edits again would create their elements twice.
+            UnansweredUpload landed = std::move(*m_unansweredUpload);
+            m_unansweredUpload.reset();
+            int64_t landedCreated = landed.created;
+            for (std::size_t i = landed.carried; i < carried; ++i) {
+                if (landed.replayed) {
+                    if (const std::optional<QString> createdId = proCreatedElementId(pendingEvents[i])) {
+                        ++landedCreated;
+                        landed.renaming.insert(*createdId, QString::number(landed.base + landedCreated));
+                    }
+                    pendingEvents[i] = proRenamedEvent(pendingEvents[i], landed.renaming);
+                }
+                opened->applyEventOrSkip(pendingEvents[i]);
+            }
+            if (landed.replayed) opened->lastElementID = landed.base + landedCreated;
+            // Without a replay the later creations took their ids from the local counter.
+            else opened->lastElementID = std::max(opened->lastElementID, content.lastElementID);
+            content = std::move(*opened);
+            name = fetched.name;
+            accessLevel = fetched.accessLevel;
+            lastUpdatedAt = fetched.lastUpdatedAt;
+            pendingEvents.erase(pendingEvents.begin(), pendingEvents.begin() + static_cast<std::ptrdiff_t>(landed.carried));
+            carried = pendingEvents.size();
+        }
+    }
 
     // What the upload carries, and what becomes this vault's once it succeeded.
     RawProSharedVaultContent next = content;
@@ -77,11 +112,21 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
         co_await std::move(keeping);
     }
 
-    const QString encrypted =
-        TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(compactJson(next.toJson())), m_key.view());
+    const std::string clearJson = compactJson(next.toJson());
+    const QString encrypted = TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(clearJson), m_key.view());
     const VaultStats stats = next.getStats(passwordOccurrences, QStringLiteral("shared-") + QString::number(id));
+    // Kept until the server answers: an upload that lands without an answer
+    // is recognised by the next synchronisation.
+    // Kept as the server will give it back: read again from the text sent.
+    m_unansweredUpload = UnansweredUpload{next, carried, renaming, base, created, changed};
+    try {
+        m_unansweredUpload->uploaded = RawProSharedVaultContent::fromJson(parseJson(clearJson));
+    } catch (const std::exception&) {
+        // Our own text reads back; should it not, the content as built is compared.
+    }
     auto uploading = proApi->updateSharedVaultData(next.getContentDetailsForServerView(), stamp, encrypted, id, stats);
     const QString newStamp = co_await std::move(uploading);
+    m_unansweredUpload.reset();
 
     // Edits added while the upload waited name the elements by their local ids:
     // they follow the renaming, and stay pending.
