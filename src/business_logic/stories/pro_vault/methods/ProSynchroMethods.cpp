@@ -237,45 +237,37 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
                                (!serverContent.shamirTrustedConfigFootprint && local.shamirTrustedConfigFootprint);
 
     bool restWaiting = false;
-    if (m_unansweredReplay && m_unansweredReplay->carried <= eventQueue.size() &&
-        serverContent == m_unansweredReplay->uploaded) {
-        // The server holds exactly what the last replay sent: it landed
-        // although its answer was lost. Committed as its success would be;
-        // replaying its edits again would create their elements a second time.
-        ProUnansweredReplay landed = std::move(*m_unansweredReplay);
-        m_unansweredReplay.reset();
-        addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: the server already holds the %1 replayed edits")
-                   .arg(landed.carried));
-        IdRemapping renaming = std::move(landed.renaming);
-        int64_t created = landed.created;
-        for (std::size_t i = landed.carried; i < eventQueue.size(); ++i) {
-            if (const std::optional<QString> id = proCreatedElementId(eventQueue[i])) {
-                ++created;
-                renaming.insert(*id, QString::number(landed.base + created));
+    const bool replayLanded = m_unansweredReplay && m_unansweredReplay->carried <= eventQueue.size() &&
+                              serverContent == m_unansweredReplay->uploaded;
+    const bool uploadLanded =
+        !replayLanded && uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local;
+    if (replayLanded || uploadLanded) {
+        // The server holds exactly what an earlier upload (or replay) sent: it
+        // landed although its answer was lost. Committed as its success would
+        // be; replaying its edits would create their elements a second time.
+        std::size_t landedCarried = uploadCarried;
+        if (replayLanded) {
+            ProUnansweredReplay landed = std::move(*m_unansweredReplay);
+            landedCarried = landed.carried;
+            IdRemapping renaming = std::move(landed.renaming);
+            int64_t created = landed.created;
+            for (std::size_t i = landed.carried; i < eventQueue.size(); ++i) {
+                if (const std::optional<QString> id = proCreatedElementId(eventQueue[i])) {
+                    ++created;
+                    renaming.insert(*id, QString::number(landed.base + created));
+                }
+                eventQueue[i] = proRenamedEvent(eventQueue[i], renaming);
+                serverContent.applyEventOrSkip(eventQueue[i]);
             }
-            eventQueue[i] = proRenamedEvent(eventQueue[i], renaming);
-            serverContent.applyEventOrSkip(eventQueue[i]);
+            serverContent.lastElementIndex = landed.base + created;
+            m_rawProVaultContent = std::move(serverContent);
         }
-        serverContent.lastElementIndex = landed.base + created;
-        lastUpdatedAt = answer.lastUpdatedAt;
-        m_rawProVaultContent = std::move(serverContent);
-        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(landed.carried));
-        restWaiting = !eventQueue.empty();
-        auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
-        co_await std::move(keeping);
-        auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
-                                                                    answer.lastUpdatedAt, answer.encryptedData,
-                                                                    answer.sharedVaults, vaultIndex);
-        co_await std::move(caching);
-    } else if (uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local) {
         m_unansweredReplay.reset();
-        // The server already holds exactly this content: an earlier upload of
-        // these edits landed although its answer was lost. Replaying them would
-        // create their elements a second time.
         addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: the server already holds the %1 queued edits")
-                   .arg(uploadCarried));
+                   .arg(landedCarried));
         lastUpdatedAt = answer.lastUpdatedAt;
-        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(uploadCarried));
+        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(landedCarried));
+        restWaiting = replayLanded && !eventQueue.empty();
         auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keeping);
         auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
