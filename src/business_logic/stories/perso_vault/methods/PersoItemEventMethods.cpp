@@ -22,9 +22,6 @@ TESSARYN_PLAIN_EXCEPTION(ItemOperationTableError, ProgrammingError);
 
 namespace {
 
-// The list of the unlocked state that must hold an edited or deleted element.
-enum class ItemKind { internetAccount, secureCode, connectorAccount, creditCard, iban };
-
 // When an on-request operation rebuilds the state.
 enum class ItemRebuild {
     // The class decides (immediate: always; queue only: never).
@@ -99,28 +96,6 @@ const PersoItemOperation& persoItemOperation(std::string_view name) {
     return *found;
 }
 
-template <class List>
-bool persoItemListHolds(const List& list, const QString& id) {
-    return std::any_of(list.begin(), list.end(), [&id](const auto& element) {
-        if constexpr (requires { element->id(); }) {
-            return element->id() == id;
-        } else {
-            return element.id == id;
-        }
-    });
-}
-
-bool persoItemStateHolds(const PersoVaultStateUnlocked& state, ItemKind kind, const QString& id) {
-    switch (kind) {
-        case ItemKind::internetAccount: return persoItemListHolds(state.internetAccounts, id);
-        case ItemKind::secureCode: return persoItemListHolds(state.secureCodes, id);
-        case ItemKind::connectorAccount: return persoItemListHolds(state.connectorAccounts, id);
-        case ItemKind::creditCard: return persoItemListHolds(state.creditCards, id);
-        case ItemKind::iban: return persoItemListHolds(state.ibans, id);
-    }
-    return false;
-}
-
 // The decimal digits of a card number, in order.
 QString persoItemCardDigits(const QString& cardNumber) {
     QString digits;
@@ -129,21 +104,6 @@ QString persoItemCardDigits(const QString& cardNumber) {
         if (c >= u'0' && c <= u'9') digits.append(c);
     }
     return digits;
-}
-
-// The builder of an edit {elId, value, date} (the shape of every edit but the
-// verification code's).
-template <class Event, class Value>
-auto persoItemEdit(Value value) {
-    return [value = std::move(value)](const auto& ids, const DateTimeValue& date) -> TessarynEvent {
-        return Event{ids.elId, value, date};
-    };
-}
-
-// The builder of a deletion {elId}.
-template <class Event>
-auto persoItemDeletion() {
-    return [](const auto& ids, const DateTimeValue&) -> TessarynEvent { return Event{ids.elId}; };
 }
 
 const QString kPersoItemEmptyAddress = QStringLiteral("https://");
@@ -169,7 +129,7 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
     const QString sharedVaultId = shared ? elementid::parentSharedVaultID(decidingId) : QString();
     PersoSharedVaultOrchestratorPtr sharedVault;
     if (shared) sharedVault = requireSharedVault(sharedVaultId);
-    if (!op.isCreation && !persoItemStateHolds(*state, op.kind, decidingId)) throw UnknownElementException();
+    if (!op.isCreation && !itemStateHolds(*state, op.kind, decidingId)) throw UnknownElementException();
 
     // 2. The ids, then the event.
     ItemEventIds ids;
@@ -238,33 +198,33 @@ QCoro::Task<bool> PersoVaultEngine::createInternetAccount(QString login, QString
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountName(QString accountId, QString name) {
     return _submitItemEvent("editInternetAccountName", std::move(accountId),
-                            persoItemEdit<InternetAccountNameEditionEvent>(std::move(name)));
+                            itemEdit<InternetAccountNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountNote(QString accountId, std::optional<QString> note) {
     return _submitItemEvent("editInternetAccountNote", std::move(accountId),
-                            persoItemEdit<InternetAccountNoteEditionEvent>(std::move(note)));
+                            itemEdit<InternetAccountNoteEditionEvent>(std::move(note)));
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountTotp(QString accountId, std::optional<TotpUrlDescriptor> totp) {
     return _submitItemEvent("editInternetAccountTotp", std::move(accountId),
-                            persoItemEdit<InternetAccountTotpEditionEvent>(std::move(totp)));
+                            itemEdit<InternetAccountTotpEditionEvent>(std::move(totp)));
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountLogin(QString accountId, QString login, bool withSync) {
     return _submitItemEvent("editInternetAccountLogin", std::move(accountId),
-                            persoItemEdit<InternetAccountLoginEditionEvent>(std::move(login)), withSync);
+                            itemEdit<InternetAccountLoginEditionEvent>(std::move(login)), withSync);
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountPassword(QString accountId, QString password, bool withSync) {
     return _submitItemEvent("editInternetAccountPassword", std::move(accountId),
-                            persoItemEdit<InternetAccountPasswordEditionEvent>(std::move(password)), withSync);
+                            itemEdit<InternetAccountPasswordEditionEvent>(std::move(password)), withSync);
 }
 
 QCoro::Task<> PersoVaultEngine::editInternetAccountUrls(QString accountId, QStringList urls, bool withSync) {
     urls.removeAll(kPersoItemEmptyAddress);
     return _submitItemEvent("editInternetAccountUrls", std::move(accountId),
-                            persoItemEdit<InternetAccountUrlsEditionEvent>(std::move(urls)), withSync);
+                            itemEdit<InternetAccountUrlsEditionEvent>(std::move(urls)), withSync);
 }
 
 QCoro::Task<> PersoVaultEngine::addInternetAccountUrl(QString accountId, QString url) {
@@ -283,7 +243,7 @@ QCoro::Task<> PersoVaultEngine::addInternetAccountUrl(QString accountId, QString
 
 QCoro::Task<> PersoVaultEngine::deleteInternetAccount(QString accountId, bool withSync, bool withStateRebuild) {
     return _submitItemEvent("deleteInternetAccount", std::move(accountId),
-                            persoItemDeletion<InternetAccountDeletionEvent>(), withSync, withStateRebuild);
+                            itemDeletion<InternetAccountDeletionEvent>(), withSync, withStateRebuild);
 }
 
 // ---- secure codes ------------------------------------------------------------------
@@ -299,21 +259,21 @@ QCoro::Task<> PersoVaultEngine::createSecureCode(QString code, QString name, std
 
 QCoro::Task<> PersoVaultEngine::editSecureCodeName(QString codeId, QString name) {
     return _submitItemEvent("editSecureCodeName", std::move(codeId),
-                            persoItemEdit<SecureCodeNameEditionEvent>(std::move(name)));
+                            itemEdit<SecureCodeNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> PersoVaultEngine::editSecureCodeCode(QString codeId, QString code) {
     return _submitItemEvent("editSecureCodeCode", std::move(codeId),
-                            persoItemEdit<SecureCodeCodeEditionEvent>(std::move(code)));
+                            itemEdit<SecureCodeCodeEditionEvent>(std::move(code)));
 }
 
 QCoro::Task<> PersoVaultEngine::editSecureCodeNote(QString codeId, std::optional<QString> note) {
     return _submitItemEvent("editSecureCodeNote", std::move(codeId),
-                            persoItemEdit<SecureCodeNoteEditionEvent>(std::move(note)));
+                            itemEdit<SecureCodeNoteEditionEvent>(std::move(note)));
 }
 
 QCoro::Task<> PersoVaultEngine::deleteSecureCode(QString codeId, bool withSync, bool withStateRebuild) {
-    return _submitItemEvent("deleteSecureCode", std::move(codeId), persoItemDeletion<SecureCodeDeletionEvent>(),
+    return _submitItemEvent("deleteSecureCode", std::move(codeId), itemDeletion<SecureCodeDeletionEvent>(),
                             withSync, withStateRebuild);
 }
 
@@ -333,17 +293,17 @@ QCoro::Task<> PersoVaultEngine::createConnectorAccount(std::vector<OpaqueJson> a
 
 QCoro::Task<> PersoVaultEngine::editConnectorAccountName(QString accountId, QString name) {
     return _submitItemEvent("editConnectorAccountName", std::move(accountId),
-                            persoItemEdit<ConnectorAccountNameEditionEvent>(std::move(name)));
+                            itemEdit<ConnectorAccountNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> PersoVaultEngine::editConnectorAccountNote(QString accountId, std::optional<QString> note) {
     return _submitItemEvent("editConnectorAccountNote", std::move(accountId),
-                            persoItemEdit<ConnectorAccountNoteEditionEvent>(std::move(note)));
+                            itemEdit<ConnectorAccountNoteEditionEvent>(std::move(note)));
 }
 
 QCoro::Task<> PersoVaultEngine::editConnectorAccountData(QString accountId, std::vector<OpaqueJson> accountData) {
     return _submitItemEvent("editConnectorAccountData", std::move(accountId),
-                            persoItemEdit<ConnectorAccountDataEditionEvent>(std::move(accountData)));
+                            itemEdit<ConnectorAccountDataEditionEvent>(std::move(accountData)));
 }
 
 QCoro::Task<DeletionStatus> PersoVaultEngine::deleteConnectorAccount(ConnectorAccountStatePtr account,
@@ -354,7 +314,7 @@ QCoro::Task<DeletionStatus> PersoVaultEngine::deleteConnectorAccount(ConnectorAc
     // Refused before the partner is asked.
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     if (elementid::isShared(account->id())) requireSharedVault(elementid::parentSharedVaultID(account->id()));
-    if (!persoItemStateHolds(*state, ItemKind::connectorAccount, account->id())) throw UnknownElementException();
+    if (!itemStateHolds(*state, ItemKind::connectorAccount, account->id())) throw UnknownElementException();
 
     DeletionStatus status = DeletionStatus::canceled;
     if (deleteAtPartner) {
@@ -366,7 +326,7 @@ QCoro::Task<DeletionStatus> PersoVaultEngine::deleteConnectorAccount(ConnectorAc
 
     if (!deleteAtPartner || status == DeletionStatus::done) {
         auto submitting = _submitItemEvent("deleteConnectorAccount", account->id(),
-                                           persoItemDeletion<ConnectorAccountDeletionEvent>(), withSync,
+                                           itemDeletion<ConnectorAccountDeletionEvent>(), withSync,
                                            withStateRebuild);
         co_await std::move(submitting);
         co_return status;
@@ -388,7 +348,7 @@ QCoro::Task<DeletionStatus> PersoVaultEngine::deleteConnectorAccount(ConnectorAc
 QCoro::Task<> PersoVaultEngine::forceDeleteConnectorAccount(ConnectorAccountStatePtr account) {
     if (!account) throw UnknownElementException();
     return _submitItemEvent("forceDeleteConnectorAccount", account->id(),
-                            persoItemDeletion<ConnectorAccountDeletionEvent>());
+                            itemDeletion<ConnectorAccountDeletionEvent>());
 }
 
 // ---- credit cards ---------------------------------------------------------------------
@@ -406,22 +366,22 @@ QCoro::Task<> PersoVaultEngine::createCreditCard(QString cardNumber, QString car
 
 QCoro::Task<> PersoVaultEngine::editCreditCardTitle(QString cardId, QString cardTitle) {
     return _submitItemEvent("editCreditCardTitle", std::move(cardId),
-                            persoItemEdit<CreditCardTitleEditionEvent>(std::move(cardTitle)));
+                            itemEdit<CreditCardTitleEditionEvent>(std::move(cardTitle)));
 }
 
 QCoro::Task<> PersoVaultEngine::editCreditCardNumber(QString cardId, QString cardNumber) {
     return _submitItemEvent("editCreditCardNumber", std::move(cardId),
-                            persoItemEdit<CreditCardNumberEditionEvent>(std::move(cardNumber)));
+                            itemEdit<CreditCardNumberEditionEvent>(std::move(cardNumber)));
 }
 
 QCoro::Task<> PersoVaultEngine::editCreditCardNameOnCard(QString cardId, QString nameOnCard) {
     return _submitItemEvent("editCreditCardNameOnCard", std::move(cardId),
-                            persoItemEdit<CreditCardNameOnCardEditionEvent>(std::move(nameOnCard)));
+                            itemEdit<CreditCardNameOnCardEditionEvent>(std::move(nameOnCard)));
 }
 
 QCoro::Task<> PersoVaultEngine::editCreditCardExpiryDate(QString cardId, DateTimeValue expiryDate) {
     return _submitItemEvent("editCreditCardExpiryDate", std::move(cardId),
-                            persoItemEdit<CreditCardExpiryDateEditionEvent>(expiryDate));
+                            itemEdit<CreditCardExpiryDateEditionEvent>(expiryDate));
 }
 
 // The one edit whose value follows the date.
@@ -434,11 +394,11 @@ QCoro::Task<> PersoVaultEngine::editCreditCardCVV(QString cardId, std::optional<
 
 QCoro::Task<> PersoVaultEngine::editCreditCardPostalCode(QString cardId, QString postalCode) {
     return _submitItemEvent("editCreditCardPostalCode", std::move(cardId),
-                            persoItemEdit<CreditCardPostalCodeEditionEvent>(std::move(postalCode)));
+                            itemEdit<CreditCardPostalCodeEditionEvent>(std::move(postalCode)));
 }
 
 QCoro::Task<> PersoVaultEngine::deleteCreditCard(QString cardId) {
-    return _submitItemEvent("deleteCreditCard", std::move(cardId), persoItemDeletion<CreditCardDeletionEvent>());
+    return _submitItemEvent("deleteCreditCard", std::move(cardId), itemDeletion<CreditCardDeletionEvent>());
 }
 
 // ---- IBANs ------------------------------------------------------------------------------
@@ -454,23 +414,23 @@ QCoro::Task<> PersoVaultEngine::createIban(QString bic, QString holderName, QStr
 
 QCoro::Task<> PersoVaultEngine::editIbanTitle(QString ibanId, QString ibanTitle) {
     return _submitItemEvent("editIbanTitle", std::move(ibanId),
-                            persoItemEdit<IbanTitleEditionEvent>(std::move(ibanTitle)));
+                            itemEdit<IbanTitleEditionEvent>(std::move(ibanTitle)));
 }
 
 QCoro::Task<> PersoVaultEngine::editIbanNumber(QString ibanId, QString ibanNumber) {
     return _submitItemEvent("editIbanNumber", std::move(ibanId),
-                            persoItemEdit<IbanNumberEditionEvent>(std::move(ibanNumber)));
+                            itemEdit<IbanNumberEditionEvent>(std::move(ibanNumber)));
 }
 
 QCoro::Task<> PersoVaultEngine::editIbanHolderName(QString ibanId, QString holderName) {
     return _submitItemEvent("editIbanHolderName", std::move(ibanId),
-                            persoItemEdit<IbanHolderNameEditionEvent>(std::move(holderName)));
+                            itemEdit<IbanHolderNameEditionEvent>(std::move(holderName)));
 }
 
 QCoro::Task<> PersoVaultEngine::editIbanBic(QString ibanId, QString bic) {
-    return _submitItemEvent("editIbanBic", std::move(ibanId), persoItemEdit<IbanBicEditionEvent>(std::move(bic)));
+    return _submitItemEvent("editIbanBic", std::move(ibanId), itemEdit<IbanBicEditionEvent>(std::move(bic)));
 }
 
 QCoro::Task<> PersoVaultEngine::deleteIban(QString ibanId) {
-    return _submitItemEvent("deleteIban", std::move(ibanId), persoItemDeletion<IbanDeletionEvent>());
+    return _submitItemEvent("deleteIban", std::move(ibanId), itemDeletion<IbanDeletionEvent>());
 }

@@ -28,9 +28,6 @@ namespace {
 // other files built in the same unit.)
 namespace proitemevents {
 
-// The list of the unlocked state that must hold an edited or deleted element.
-enum class ProItemKind { internetAccount, secureCode, connectorAccount, creditCard, iban };
-
 // Where the row's events may go.
 enum class ProItemRouting {
     // The main vault, or the shared vault the deciding id names.
@@ -44,7 +41,7 @@ struct ProItemOperation {
     std::string_view operation;
     // The "T" of the event it builds.
     std::string_view tag;
-    ProItemKind kind;
+    ItemKind kind;
     ProItemRouting routing;
     // Immediate: synchronise, rebuild (also after a failure). Queue only.
     // On request: synchronise and rebuild when withSync (no rebuild after a
@@ -57,7 +54,7 @@ struct ProItemOperation {
     bool dated;
 };
 
-using enum ProItemKind;
+using enum ItemKind;
 using enum ProItemRouting;
 using enum ItemSyncClass;
 
@@ -101,42 +98,6 @@ const ProItemOperation& proItemOperation(std::string_view name) {
                                     [name](const ProItemOperation& row) { return row.operation == name; });
     if (found == kProItemOperations.end()) throw ProItemOperationTableError();
     return *found;
-}
-
-template <class List>
-bool proItemListHolds(const List& list, const QString& id) {
-    return std::any_of(list.begin(), list.end(), [&id](const auto& element) {
-        if constexpr (requires { element->id(); }) {
-            return element->id() == id;
-        } else {
-            return element.id == id;
-        }
-    });
-}
-
-// stateId is the id as the unlocked state shows it ("sv12/7" for "12/7").
-bool proItemStateHolds(const ProVaultStateUnlocked& state, ProItemKind kind, const QString& stateId) {
-    switch (kind) {
-        case ProItemKind::internetAccount: return proItemListHolds(state.internetAccounts, stateId);
-        case ProItemKind::secureCode: return proItemListHolds(state.secureCodes, stateId);
-        case ProItemKind::connectorAccount: return proItemListHolds(state.connectorAccounts, stateId);
-        case ProItemKind::creditCard: return proItemListHolds(state.creditCards, stateId);
-        case ProItemKind::iban: return proItemListHolds(state.ibans, stateId);
-    }
-    return false;
-}
-
-// The builder of an edit {elId, value, date} (the shape of every edit but the CVV's).
-template <class Event, class Value>
-auto proItemEdit(Value value) {
-    return [value = std::move(value)](const auto& ids, const DateTimeValue& date) -> TessarynEvent {
-        return Event{ids.elId, value, date};
-    };
-}
-
-template <class Event>
-auto proItemDeletion() {
-    return [](const auto& ids, const DateTimeValue&) -> TessarynEvent { return Event{ids.elId}; };
 }
 
 }  // namespace proitemevents
@@ -226,7 +187,7 @@ QCoro::Task<> ProVaultEngine::_submitProItemEvent(std::string_view operation, QS
     if (!op.isCreation) {
         const QString stateId =
             target.sharedVaultId ? stateID(*target.sharedVaultId, target.idInVault) : target.idInVault;
-        if (!proitemevents::proItemStateHolds(*state, op.kind, stateId)) throw UnknownElementException();
+        if (!itemStateHolds(*state, op.kind, stateId)) throw UnknownElementException();
     }
 
     // 2. The ids, then the event.
@@ -286,34 +247,34 @@ QCoro::Task<bool> ProVaultEngine::createInternetAccount(QString login, QString n
 
 QCoro::Task<> ProVaultEngine::editInternetAccountName(QString accountId, QString name) {
     return _submitProItemEvent("editInternetAccountName", std::move(accountId),
-                               proitemevents::proItemEdit<InternetAccountNameEditionEvent>(std::move(name)));
+                               itemEdit<InternetAccountNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> ProVaultEngine::editInternetAccountNote(QString accountId, std::optional<QString> note) {
     return _submitProItemEvent("editInternetAccountNote", std::move(accountId),
-                               proitemevents::proItemEdit<InternetAccountNoteEditionEvent>(std::move(note)));
+                               itemEdit<InternetAccountNoteEditionEvent>(std::move(note)));
 }
 
 QCoro::Task<> ProVaultEngine::editInternetAccountTotp(QString accountId, std::optional<TotpUrlDescriptor> totp) {
     return _submitProItemEvent("editInternetAccountTotp", std::move(accountId),
-                               proitemevents::proItemEdit<InternetAccountTotpEditionEvent>(std::move(totp)));
+                               itemEdit<InternetAccountTotpEditionEvent>(std::move(totp)));
 }
 
 QCoro::Task<> ProVaultEngine::editInternetAccountLogin(QString accountId, QString login, bool withSync) {
     return _submitProItemEvent("editInternetAccountLogin", std::move(accountId),
-                               proitemevents::proItemEdit<InternetAccountLoginEditionEvent>(std::move(login)),
+                               itemEdit<InternetAccountLoginEditionEvent>(std::move(login)),
                                withSync);
 }
 
 QCoro::Task<> ProVaultEngine::editInternetAccountPassword(QString accountId, QString password, bool withSync) {
     return _submitProItemEvent("editInternetAccountPassword", std::move(accountId),
-                               proitemevents::proItemEdit<InternetAccountPasswordEditionEvent>(std::move(password)),
+                               itemEdit<InternetAccountPasswordEditionEvent>(std::move(password)),
                                withSync);
 }
 
 QCoro::Task<> ProVaultEngine::editInternetAccountUrls(QString accountId, QStringList urls, bool withSync) {
     return _submitProItemEvent("editInternetAccountUrls", std::move(accountId),
-                               proitemevents::proItemEdit<InternetAccountUrlsEditionEvent>(std::move(urls)), withSync);
+                               itemEdit<InternetAccountUrlsEditionEvent>(std::move(urls)), withSync);
 }
 
 QCoro::Task<> ProVaultEngine::addInternetAccountUrl(QString accountId, QString url) {
@@ -343,17 +304,17 @@ QCoro::Task<> ProVaultEngine::createSecureCode(QString code, QString name, std::
 
 QCoro::Task<> ProVaultEngine::editSecureCodeName(QString codeId, QString name) {
     return _submitProItemEvent("editSecureCodeName", std::move(codeId),
-                               proitemevents::proItemEdit<SecureCodeNameEditionEvent>(std::move(name)));
+                               itemEdit<SecureCodeNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> ProVaultEngine::editSecureCodeCode(QString codeId, QString code) {
     return _submitProItemEvent("editSecureCodeCode", std::move(codeId),
-                               proitemevents::proItemEdit<SecureCodeCodeEditionEvent>(std::move(code)));
+                               itemEdit<SecureCodeCodeEditionEvent>(std::move(code)));
 }
 
 QCoro::Task<> ProVaultEngine::editSecureCodeNote(QString codeId, std::optional<QString> note) {
     return _submitProItemEvent("editSecureCodeNote", std::move(codeId),
-                               proitemevents::proItemEdit<SecureCodeNoteEditionEvent>(std::move(note)));
+                               itemEdit<SecureCodeNoteEditionEvent>(std::move(note)));
 }
 
 // ---- connector accounts ---------------------------------------------------------------
@@ -372,17 +333,17 @@ QCoro::Task<> ProVaultEngine::createConnectorAccount(std::vector<OpaqueJson> acc
 
 QCoro::Task<> ProVaultEngine::editConnectorAccountName(QString accountId, QString name) {
     return _submitProItemEvent("editConnectorAccountName", std::move(accountId),
-                               proitemevents::proItemEdit<ConnectorAccountNameEditionEvent>(std::move(name)));
+                               itemEdit<ConnectorAccountNameEditionEvent>(std::move(name)));
 }
 
 QCoro::Task<> ProVaultEngine::editConnectorAccountNote(QString accountId, std::optional<QString> note) {
     return _submitProItemEvent("editConnectorAccountNote", std::move(accountId),
-                               proitemevents::proItemEdit<ConnectorAccountNoteEditionEvent>(std::move(note)));
+                               itemEdit<ConnectorAccountNoteEditionEvent>(std::move(note)));
 }
 
 QCoro::Task<> ProVaultEngine::editConnectorAccountData(QString accountId, std::vector<OpaqueJson> accountData) {
     return _submitProItemEvent("editConnectorAccountData", std::move(accountId),
-                               proitemevents::proItemEdit<ConnectorAccountDataEditionEvent>(std::move(accountData)));
+                               itemEdit<ConnectorAccountDataEditionEvent>(std::move(accountData)));
 }
 
 // ---- credit cards ---------------------------------------------------------------------
@@ -400,22 +361,22 @@ QCoro::Task<> ProVaultEngine::createCreditCard(QString cardNumber, QString cardT
 
 QCoro::Task<> ProVaultEngine::editCreditCardTitle(QString cardId, QString cardTitle) {
     return _submitProItemEvent("editCreditCardTitle", std::move(cardId),
-                               proitemevents::proItemEdit<CreditCardTitleEditionEvent>(std::move(cardTitle)));
+                               itemEdit<CreditCardTitleEditionEvent>(std::move(cardTitle)));
 }
 
 QCoro::Task<> ProVaultEngine::editCreditCardNumber(QString cardId, QString cardNumber) {
     return _submitProItemEvent("editCreditCardNumber", std::move(cardId),
-                               proitemevents::proItemEdit<CreditCardNumberEditionEvent>(std::move(cardNumber)));
+                               itemEdit<CreditCardNumberEditionEvent>(std::move(cardNumber)));
 }
 
 QCoro::Task<> ProVaultEngine::editCreditCardNameOnCard(QString cardId, QString nameOnCard) {
     return _submitProItemEvent("editCreditCardNameOnCard", std::move(cardId),
-                               proitemevents::proItemEdit<CreditCardNameOnCardEditionEvent>(std::move(nameOnCard)));
+                               itemEdit<CreditCardNameOnCardEditionEvent>(std::move(nameOnCard)));
 }
 
 QCoro::Task<> ProVaultEngine::editCreditCardExpiryDate(QString cardId, DateTimeValue expiryDate) {
     return _submitProItemEvent("editCreditCardExpiryDate", std::move(cardId),
-                               proitemevents::proItemEdit<CreditCardExpiryDateEditionEvent>(expiryDate));
+                               itemEdit<CreditCardExpiryDateEditionEvent>(expiryDate));
 }
 
 // The one edit whose value follows the date.
@@ -429,12 +390,12 @@ QCoro::Task<> ProVaultEngine::editCreditCardCVV(QString cardId, std::optional<QS
 
 QCoro::Task<> ProVaultEngine::editCreditCardPostalCode(QString cardId, QString postalCode) {
     return _submitProItemEvent("editCreditCardPostalCode", std::move(cardId),
-                               proitemevents::proItemEdit<CreditCardPostalCodeEditionEvent>(std::move(postalCode)));
+                               itemEdit<CreditCardPostalCodeEditionEvent>(std::move(postalCode)));
 }
 
 QCoro::Task<> ProVaultEngine::deleteCreditCard(QString cardId) {
     return _submitProItemEvent("deleteCreditCard", std::move(cardId),
-                               proitemevents::proItemDeletion<CreditCardDeletionEvent>());
+                               itemDeletion<CreditCardDeletionEvent>());
 }
 
 // ---- IBANs ------------------------------------------------------------------------------
@@ -450,24 +411,24 @@ QCoro::Task<> ProVaultEngine::createIban(QString bic, QString holderName, QStrin
 
 QCoro::Task<> ProVaultEngine::editIbanTitle(QString ibanId, QString ibanTitle) {
     return _submitProItemEvent("editIbanTitle", std::move(ibanId),
-                               proitemevents::proItemEdit<IbanTitleEditionEvent>(std::move(ibanTitle)));
+                               itemEdit<IbanTitleEditionEvent>(std::move(ibanTitle)));
 }
 
 QCoro::Task<> ProVaultEngine::editIbanNumber(QString ibanId, QString ibanNumber) {
     return _submitProItemEvent("editIbanNumber", std::move(ibanId),
-                               proitemevents::proItemEdit<IbanNumberEditionEvent>(std::move(ibanNumber)));
+                               itemEdit<IbanNumberEditionEvent>(std::move(ibanNumber)));
 }
 
 QCoro::Task<> ProVaultEngine::editIbanHolderName(QString ibanId, QString holderName) {
     return _submitProItemEvent("editIbanHolderName", std::move(ibanId),
-                               proitemevents::proItemEdit<IbanHolderNameEditionEvent>(std::move(holderName)));
+                               itemEdit<IbanHolderNameEditionEvent>(std::move(holderName)));
 }
 
 QCoro::Task<> ProVaultEngine::editIbanBic(QString ibanId, QString bic) {
     return _submitProItemEvent("editIbanBic", std::move(ibanId),
-                               proitemevents::proItemEdit<IbanBicEditionEvent>(std::move(bic)));
+                               itemEdit<IbanBicEditionEvent>(std::move(bic)));
 }
 
 QCoro::Task<> ProVaultEngine::deleteIban(QString ibanId) {
-    return _submitProItemEvent("deleteIban", std::move(ibanId), proitemevents::proItemDeletion<IbanDeletionEvent>());
+    return _submitProItemEvent("deleteIban", std::move(ibanId), itemDeletion<IbanDeletionEvent>());
 }
