@@ -21,6 +21,7 @@ namespace {
 
 using samplelog::BenchVault;
 using samplelog::makeVault;
+using samplelog::kBenchDate;
 
 std::shared_ptr<const PersoVaultStateUnlocked> replay(const RawPersoVaultContent& own,
                                                       const std::vector<std::pair<QString, RawPersoSharedVaultContent>>& shared,
