@@ -60,14 +60,17 @@ std::function<int64_t(const QString&)> contentListsOccurrenceCounter() {
 
 // What the last rating of the current vault's accounts used: the account list
 // it rated (kept through its state, which the orchestrator holds anyway), each
-// account's rating key and the rated copies. A recompute over the same account
-// objects (another vault changed, or a state republished with the same
-// accounts) computes no key again and keeps each rated copy whose rating did
-// not change. Dropped as soon as the list is empty (no current vault, locked).
+// account's rating key, the rated copies and the rating each copy holds (none
+// for an account without password). A recompute over the same account objects
+// (another vault changed, or a state republished with the same accounts)
+// computes no key again, reads no rated copy to compare, and keeps each rated
+// copy whose rating did not change. Dropped as soon as the list is empty (no
+// current vault, locked).
 struct ContentListsRatingMemo {
     SharedList<InternetAccountStatePtr> accounts;
     std::vector<std::optional<PasswordRatingCache::Key>> keys;
     SharedList<InternetAccountStatePtr> rated;
+    std::vector<std::optional<DetailedStrength>> ratings;
 };
 
 ContentListsRatingMemo& contentListsRatingMemo() {
@@ -75,29 +78,88 @@ ContentListsRatingMemo& contentListsRatingMemo() {
     return memo;
 }
 
+// Asks the memory for what a rating reads of an account: the account itself
+// now, and the text of its password (and, for a new object, of the fields its
+// key hashes) once the account has arrived. Lists of 100,000 accounts do not
+// fit in the processor's caches: read one by one, each of these would wait.
+constexpr std::size_t contentListsObjectsAhead = 16;
+constexpr std::size_t contentListsTextsAhead = 8;
+
+void contentListsPrefetchObject(const void* object) {
+    __builtin_prefetch(object);
+    // The fields lie on the next line of the object (a rated copy's
+    // reference count lies just before it, on the line already asked).
+    __builtin_prefetch(static_cast<const char*>(object) + 64);
+}
+
+void contentListsPrefetchTexts(const InternetAccountState& account, bool withKeyFields) {
+    __builtin_prefetch(account.password().constData());
+    if (!withKeyFields) return;
+    __builtin_prefetch(account.name().constData());
+    __builtin_prefetch(account.login().constData());
+    __builtin_prefetch(account.urls().constData());
+}
+
 // Each account with a password gets its rating. The ratings are kept for the
 // list's accounts as long as they are in it, however many there are.
 SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<InternetAccountStatePtr> accounts) {
     const std::function<int64_t(const QString&)> occurrences = contentListsOccurrenceCounter();
     const AccountPasswordRater& rater = AccountPasswordRater::shared();
-    PasswordRatingCache::VaultRun run(rater.cache(), QStringLiteral("internetAccountListState"), accounts->size());
+    const std::vector<InternetAccountStatePtr>& list = *accounts;
+    const std::size_t count = list.size();
+    PasswordRatingCache::VaultRun run(rater.cache(), QStringLiteral("internetAccountListState"), count);
     ContentListsRatingMemo& memo = contentListsRatingMemo();
-    // The previous run's accounts, matched position by position.
-    const std::size_t known = memo.accounts ? std::min(memo.accounts->size(), accounts->size()) : 0;
-    std::vector<std::optional<PasswordRatingCache::Key>> keys(accounts->size());
+
+    // The previous run's accounts, matched position by position on identity
+    // alone (the two pointer arrays are read in order): a known object keeps
+    // its key and whether it has a password.
+    const std::size_t known = memo.accounts ? std::min(memo.accounts->size(), count) : 0;
+    std::vector<char> same(count, 0);
+    std::vector<char> withPassword(count, 0);
+    std::vector<std::optional<PasswordRatingCache::Key>> keys(count);
+    for (std::size_t i = 0; i < known; ++i) {
+        if ((*memo.accounts)[i].get() != list[i].get()) continue;
+        same[i] = 1;
+        withPassword[i] = memo.ratings[i].has_value() ? 1 : 0;
+        keys[i] = memo.keys[i];
+    }
+    // A new object is read for its password and, when it has one, its key.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + contentListsObjectsAhead < count && !same[i + contentListsObjectsAhead])
+            contentListsPrefetchObject(list[i + contentListsObjectsAhead].get());
+        if (i + contentListsTextsAhead < count && !same[i + contentListsTextsAhead])
+            contentListsPrefetchTexts(*list[i + contentListsTextsAhead], true);
+        if (same[i]) continue;
+        const InternetAccountState& account = *list[i];
+        if (!account.hasPassword()) continue;
+        withPassword[i] = 1;
+        keys[i] = rater.ratingKey(account);
+    }
+    // The cached strengths, all in one pass over the vault's table.
+    std::vector<std::optional<EntropicStrength>> cached(count);
+    run.findEach(keys, cached);
+
     auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
-    rated->reserve(accounts->size());
-    for (std::size_t i = 0; i < accounts->size(); ++i) {
-        const InternetAccountStatePtr& account = (*accounts)[i];
-        if (!account->hasPassword()) {
+    rated->reserve(count);
+    std::vector<std::optional<DetailedStrength>> ratings(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::size_t next = i + contentListsObjectsAhead; next < count && withPassword[next]) {
+            contentListsPrefetchObject(list[next].get());
+            if (same[next]) contentListsPrefetchObject((*memo.rated)[next].get());
+        }
+        if (const std::size_t next = i + contentListsTextsAhead; next < count && withPassword[next])
+            contentListsPrefetchTexts(*list[next], false);
+        const InternetAccountStatePtr& account = list[i];
+        if (!withPassword[i]) {
             // The state's accounts carry no rating: one without password stays as it is.
             rated->push_back(account);
             continue;
         }
-        const bool same = i < known && (*memo.accounts)[i] == account;
-        keys[i] = same ? memo.keys[i] : rater.ratingKey(*account);
-        const DetailedStrength strength = rater.rate(*account, keys[i], occurrences(account->password()) - 1, run);
-        if (same && (*memo.rated)[i]->strength() == strength) {
+        const int64_t duplicates = occurrences(account->password()) - 1;
+        const DetailedStrength strength = cached[i] ? AccountPasswordRater::ratingOf(*cached[i], duplicates)
+                                                    : rater.rate(*account, keys[i], duplicates, run);
+        ratings[i] = strength;
+        if (same[i] && *memo.ratings[i] == strength) {
             rated->push_back((*memo.rated)[i]);
             continue;
         }
@@ -105,7 +167,7 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
         changes.strength = strength;
         rated->push_back(account->copyWith(changes));
     }
-    memo = {std::move(accounts), std::move(keys), rated};
+    memo = {std::move(accounts), std::move(keys), rated, std::move(ratings)};
     return rated;
 }
 

@@ -168,6 +168,33 @@ std::optional<EntropicStrength> PasswordRatingCache::VaultRun::find(const Key& k
     return elsewhere;
 }
 
+void PasswordRatingCache::VaultRun::findEach(std::span<const std::optional<Key>> keys,
+                                             std::span<std::optional<EntropicStrength>> found)
+{
+    if (found.size() < keys.size()) throw std::invalid_argument("findEach: fewer results than keys");
+    // Far enough ahead for the table's lines to arrive before they are read.
+    constexpr std::size_t ahead = 16;
+    const std::lock_guard lock(m_cache.m_mutex);
+    VaultEntries& entries = entriesLocked();
+    for (std::size_t i = 0; i < keys.size() && i < ahead; ++i)
+        if (keys[i]) entries.prefetch(*keys[i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i + ahead < keys.size() && keys[i + ahead]) entries.prefetch(*keys[i + ahead]);
+        found[i].reset();
+        if (!keys[i]) continue;
+        const Key& key = *keys[i];
+        if (VaultEntry* entry = entries.find(key)) {
+            entry->run = std::max(entry->run, m_run);
+            found[i] = entry->strength;
+            continue;
+        }
+        auto elsewhere = m_cache.findInPoolLocked(key);
+        if (!elsewhere) elsewhere = m_cache.findInVaultsLocked(key);
+        if (elsewhere) entries.findOrAdd(key, VaultEntry{*elsewhere, m_run});
+        found[i] = elsewhere;
+    }
+}
+
 void PasswordRatingCache::VaultRun::insert(const Key& key, EntropicStrength strength)
 {
     const std::lock_guard lock(m_cache.m_mutex);
@@ -202,6 +229,11 @@ std::size_t PasswordRatingCache::vaultSize(const QString& vaultKey) const
 std::size_t PasswordRatingCache::VaultEntries::place(const Key& key) const
 {
     return KeyHash{}(key) & (m_slots.size() - 1);
+}
+
+void PasswordRatingCache::VaultEntries::prefetch(const Key& key) const
+{
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[place(key)], 1);
 }
 
 const PasswordRatingCache::VaultEntry* PasswordRatingCache::VaultEntries::find(const Key& key) const

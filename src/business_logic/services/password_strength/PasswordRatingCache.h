@@ -30,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +76,8 @@ private:
         // The key's entry, added with `entry` when absent.
         VaultEntry& findOrAdd(const Key& key, const VaultEntry& entry);
         void reserve(std::size_t entries);
+        // Asks the memory for the place where the key's lookup starts.
+        void prefetch(const Key& key) const;
         std::size_t size() const { return m_size; }
         // Drops the entries of runs before `run`.
         void dropRunsBefore(std::uint64_t run);
@@ -106,6 +109,9 @@ public:
 
         // The vault's entry, else the pool's or another vault's (then kept for this vault too).
         std::optional<EntropicStrength> find(const Key& key);
+        // find() for each key (none: found[i] is none too), under one lock and
+        // reading the table ahead: a vault's worth of lookups at memory speed.
+        void findEach(std::span<const std::optional<Key>> keys, std::span<std::optional<EntropicStrength>> found);
         void insert(const Key& key, EntropicStrength strength);
         PasswordRatingCache& cache() const { return m_cache; }
 

@@ -111,14 +111,19 @@ DetailedStrength AccountPasswordRater::rate(const InternetAccountState& account,
                                             PasswordRatingCache::VaultRun& run) const
 {
     try {
-        const std::int64_t duplicates = std::max<std::int64_t>(duplicateCount.value_or(0), 0);
-        const EntropicStrength entropic = entropicStrength(account.password(), account.urls(), account.name(),
-                                                           account.login(), &run, key ? &*key : nullptr);
-        return DetailedStrength{aggregateStrength(entropic, duplicates), duplicates, entropic};
+        return ratingOf(entropicStrength(account.password(), account.urls(), account.name(), account.login(), &run,
+                                         key ? &*key : nullptr),
+                        duplicateCount);
     } catch (...) {
         reportCurrentException(QStringLiteral("_getAccountPasswordStrength"));
         return DetailedStrength::failure();
     }
+}
+
+DetailedStrength AccountPasswordRater::ratingOf(EntropicStrength entropic, std::optional<std::int64_t> duplicateCount)
+{
+    const std::int64_t duplicates = std::max<std::int64_t>(duplicateCount.value_or(0), 0);
+    return DetailedStrength{aggregateStrength(entropic, duplicates), duplicates, entropic};
 }
 
 DetailedStrength AccountPasswordRater::rateWith(const QString& password, const QStringList& urls, const QString& name,
@@ -126,9 +131,7 @@ DetailedStrength AccountPasswordRater::rateWith(const QString& password, const Q
                                                 PasswordRatingCache::VaultRun* run) const
 {
     try {
-        const std::int64_t duplicates = std::max<std::int64_t>(duplicateCount.value_or(0), 0);
-        const EntropicStrength entropic = entropicStrength(password, urls, name, login, run);
-        return DetailedStrength{aggregateStrength(entropic, duplicates), duplicates, entropic};
+        return ratingOf(entropicStrength(password, urls, name, login, run), duplicateCount);
     } catch (...) {
         reportCurrentException(QStringLiteral("_getAccountPasswordStrength"));
         return DetailedStrength::failure();

@@ -78,6 +78,10 @@ public:
     DetailedStrength rate(const InternetAccountState& account, const std::optional<PasswordRatingCache::Key>& key,
                           std::optional<std::int64_t> duplicateCount, PasswordRatingCache::VaultRun& run) const;
 
+    // The rating of a password of that strength with that duplicate count (the
+    // last step of rate(); a negative count counts as 0).
+    static DetailedStrength ratingOf(EntropicStrength entropic, std::optional<std::int64_t> duplicateCount);
+
     PasswordRatingCache& cache() const { return m_cache; }
 
 private:

@@ -2,10 +2,13 @@
 
 #include "business_logic/business_state/vault_list/VaultHooks.h"
 #include "business_logic/services/foundation/StateError.h"
+#include "business_logic/services/password_strength/PasswordStrength.h"
 #include "support/RecordingErrorReporter.h"
 #include "support/WaitForTask.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace vaultlisttest;
 
@@ -62,6 +65,28 @@ PersoVaultStateUnlockedPtr contentState(std::vector<InternetAccountStatePtr> acc
                                                            std::move(codes), std::move(accounts),
                                                            std::move(connectors), std::vector<TrustedContactDTO>{},
                                                            InsertionOrderedMap<SharedVaultDTO>{});
+}
+
+// A few random changes to a list of accounts (the state a rebuild publishes).
+template <class Pick>
+std::vector<InternetAccountStatePtr> contentListsTestChanged(std::vector<InternetAccountStatePtr> next,
+                                                             const std::vector<QString>& passwords, int round, Pick& pick) {
+    for (int change = static_cast<int>(pick(4)); change > 0; --change) {
+        const std::size_t at = pick(next.size());
+        switch (pick(5)) {
+        case 0: next[at] = next[at]->copyWith({}); break;  // same content, new object
+        case 1: {
+            InternetAccountState::Changes changes;
+            changes.password = passwords[pick(passwords.size())];
+            next[at] = next[at]->copyWith(changes);
+            break;
+        }
+        case 2: if (next.size() > 1) next.erase(next.begin() + static_cast<std::ptrdiff_t>(at)); break;
+        case 3: next.push_back(contentAccount(QString::number(100 + round), passwords[pick(passwords.size())])); break;
+        default: std::swap(next[at], next[pick(next.size())]); break;
+        }
+    }
+    return next;
 }
 
 class VaultContentListsTest : public ::testing::Test {
@@ -177,6 +202,43 @@ TEST_F(VaultContentListsTest, RatingsOfTheSameAccountObjectsFollowTheirDuplicate
     setCurrentVault(2, false);
     perso->publish(contentState({a, b, c}));
     EXPECT_EQ(duplicates(), (Expected{{"a", 1}, {"b", 1}, {"c", 0}}));
+}
+
+// Republished states mixing kept objects (in their place or moved), new
+// objects with the same content, changed passwords, added and removed
+// accounts: every list holds, in order, each account with exactly the rating
+// a rating of that account on its own gives, whatever the previous lists held.
+TEST_F(VaultContentListsTest, RecomputedRatingsMatchRatingEachAccountOnItsOwn) {
+    setCurrentVault(2, false);
+    const std::vector<QString> passwords{"Tr0ub4dor&3xyz", "unique-Pass-92!x", "password", "",
+                                         QString(60, QChar('k')), "correct horse battery"};
+    std::mt19937 rng(20261215);
+    const auto pick = [&rng](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(rng); };
+    std::vector<InternetAccountStatePtr> accounts;
+    for (int i = 0; i < 12; ++i) accounts.push_back(contentAccount(QString::number(i), passwords[pick(passwords.size())]));
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 7 == 3) {
+            vaultStateDidUpdate();  // the same state recomputed
+        } else {
+            accounts = contentListsTestChanged(accounts, passwords, round, pick);
+            perso->publish(contentState(accounts));
+        }
+        const auto& listed = *internetAccountListState().value();
+        ASSERT_EQ(listed.size(), accounts.size());
+        for (std::size_t i = 0; i < accounts.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(listed[i]->id(), accounts[i]->id());
+            EXPECT_EQ(listed[i]->password(), accounts[i]->password());
+            if (!accounts[i]->hasPassword()) {
+                EXPECT_EQ(listed[i], accounts[i]);
+                continue;
+            }
+            int64_t occurrences = 0;
+            for (const InternetAccountStatePtr& other : accounts) occurrences += other->password() == accounts[i]->password();
+            EXPECT_EQ(listed[i]->strength(), getAccountStatePasswordStrength(*accounts[i], occurrences - 1));
+        }
+    }
 }
 
 TEST_F(VaultContentListsTest, PaymentSearchIgnoresCaseAndListsCardsFirst) {

@@ -260,6 +260,55 @@ TEST(PasswordRatingCacheTest, AVaultRunKeepsExactlyTheEntriesItUsed)
     EXPECT_FALSE(cache.find(key(60)).has_value());
 }
 
+// The batch lookup of a whole vault gives what find() gives key by key, keeps
+// what it finds for the vault (from the vault, the pool or another vault), and
+// lets the run drop the rest.
+TEST(PasswordRatingCacheTest, FindEachMatchesFindKeyByKey)
+{
+    PasswordRatingCache cache(4);
+    const auto key = [&cache](int n) { return cache.keyFor(QString::number(n), {}, "", "", 2026); };
+    {
+        PasswordRatingCache::VaultRun run(cache, "vault-1");
+        for (int n = 0; n < 100; ++n) run.insert(key(n), n % 2 ? EntropicStrength::medium : EntropicStrength::weak);
+    }
+    {
+        PasswordRatingCache::VaultRun run(cache, "vault-2");
+        run.insert(key(500), EntropicStrength::strong);
+    }
+    cache.insert(key(1000), EntropicStrength::weak);
+
+    // Found in the vault, absent, none, in the pool, in another vault, twice the same.
+    std::vector<std::optional<PasswordRatingCache::Key>> keys;
+    for (int n = 40; n < 100; ++n) keys.push_back(key(n));
+    keys.insert(keys.begin() + 3, key(7777));
+    keys.insert(keys.begin() + 5, std::nullopt);
+    keys.push_back(key(1000));
+    keys.push_back(key(500));
+    keys.push_back(key(41));
+    std::vector<std::optional<EntropicStrength>> found(keys.size(), EntropicStrength::unknown);
+    {
+        PasswordRatingCache::VaultRun run(cache, "vault-1");
+        run.findEach(keys, found);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(found[i], keys[i] ? run.find(*keys[i]) : std::nullopt);
+        }
+        EXPECT_FALSE(found[3].has_value());
+        EXPECT_FALSE(found[5].has_value());
+        EXPECT_EQ(found[0], EntropicStrength::weak);
+        EXPECT_EQ(found[keys.size() - 3], EntropicStrength::weak);
+        EXPECT_EQ(found[keys.size() - 2], EntropicStrength::strong);
+    }
+    // 60 of its own, the pool's and the other vault's: the 40 it did not ask for are gone.
+    EXPECT_EQ(cache.vaultSize("vault-1"), 62u);
+    EXPECT_FALSE(cache.find(key(39)).has_value());
+    EXPECT_EQ(cache.find(key(40)), EntropicStrength::weak);
+
+    std::vector<std::optional<EntropicStrength>> tooFew(1);
+    PasswordRatingCache::VaultRun run(cache, "vault-1");
+    EXPECT_THROW(run.findEach(keys, tooFew), std::invalid_argument);
+}
+
 TEST(PasswordRatingCacheTest, ConcurrentRatingsAgree)
 {
     PasswordRatingCache cache(64);
