@@ -8,6 +8,7 @@
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -66,11 +67,19 @@ std::function<int64_t(const QString&)> contentListsOccurrenceCounter() {
 // computes no key again, reads no rated copy to compare, and keeps each rated
 // copy whose rating did not change. Dropped as soon as the list is empty (no
 // current vault, locked).
+//
+// A list made of exactly the same objects in the same places as the last one
+// rated, in the same vault, has the same ratings: the duplicate counts the
+// orchestrators give are those of the published state's accounts, so they
+// are the same too, and the cached strengths do not change. It is listed
+// again without reading any account (ratings that failed are tried again).
 struct ContentListsRatingMemo {
     SharedList<InternetAccountStatePtr> accounts;
     std::vector<std::optional<PasswordRatingCache::Key>> keys;
     SharedList<InternetAccountStatePtr> rated;
     std::vector<std::optional<DetailedStrength>> ratings;
+    std::optional<CurrentVault> vault;
+    bool allRated = false;  // no rating failed
 };
 
 ContentListsRatingMemo& contentListsRatingMemo() {
@@ -92,6 +101,11 @@ void contentListsPrefetchObject(const void* object) {
     __builtin_prefetch(static_cast<const char*>(object) + 64);
 }
 
+// The reference count of an object made by std::make_shared, just before it.
+void contentListsPrefetchCount(const void* object) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(object) - 16), 1);
+}
+
 void contentListsPrefetchTexts(const InternetAccountState& account, bool withKeyFields) {
     __builtin_prefetch(account.password().constData());
     if (!withKeyFields) return;
@@ -100,15 +114,43 @@ void contentListsPrefetchTexts(const InternetAccountState& account, bool withKey
     __builtin_prefetch(account.urls().constData());
 }
 
+// The same objects in the same places as the memo's, in the same vault.
+bool contentListsSameAsRated(const ContentListsRatingMemo& memo, const std::vector<InternetAccountStatePtr>& list,
+                             const std::optional<CurrentVault>& vault) {
+    if (!memo.accounts || !memo.allRated || memo.vault != vault || memo.accounts->size() != list.size()) return false;
+    const std::vector<InternetAccountStatePtr>& known = *memo.accounts;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (known[i].get() != list[i].get()) return false;
+    }
+    return true;
+}
+
 // Each account with a password gets its rating. The ratings are kept for the
 // list's accounts as long as they are in it, however many there are.
 SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<InternetAccountStatePtr> accounts) {
+    ContentListsRatingMemo& memo = contentListsRatingMemo();
+    const std::optional<CurrentVault> vault = currentVault().value();
+    if (contentListsSameAsRated(memo, *accounts, vault)) {
+        // A new list of the same rated copies. No run: the cache keeps the
+        // entries of the last one, which are this list's.
+        const std::vector<InternetAccountStatePtr>& previous = *memo.rated;
+        auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
+        rated->reserve(previous.size());
+        for (std::size_t i = 0; i < previous.size(); ++i) {
+            if (i + contentListsObjectsAhead < previous.size())
+                contentListsPrefetchCount(previous[i + contentListsObjectsAhead].get());
+            rated->push_back(previous[i]);
+        }
+        memo.accounts = std::move(accounts);
+        memo.rated = rated;
+        return rated;
+    }
+
     const std::function<int64_t(const QString&)> occurrences = contentListsOccurrenceCounter();
     const AccountPasswordRater& rater = AccountPasswordRater::shared();
     const std::vector<InternetAccountStatePtr>& list = *accounts;
     const std::size_t count = list.size();
     PasswordRatingCache::VaultRun run(rater.cache(), QStringLiteral("internetAccountListState"), count);
-    ContentListsRatingMemo& memo = contentListsRatingMemo();
 
     // The previous run's accounts, matched position by position on identity
     // alone (the two pointer arrays are read in order): a known object keeps
@@ -142,6 +184,7 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
     auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
     rated->reserve(count);
     std::vector<std::optional<DetailedStrength>> ratings(count);
+    bool allRated = true;
     for (std::size_t i = 0; i < count; ++i) {
         if (const std::size_t next = i + contentListsObjectsAhead; next < count && withPassword[next]) {
             contentListsPrefetchObject(list[next].get());
@@ -159,6 +202,7 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
         const DetailedStrength strength = cached[i] ? AccountPasswordRater::ratingOf(*cached[i], duplicates)
                                                     : rater.rate(*account, keys[i], duplicates, run);
         ratings[i] = strength;
+        allRated = allRated && strength.entropicStrength != EntropicStrength::unknown;
         if (same[i] && *memo.ratings[i] == strength) {
             rated->push_back((*memo.rated)[i]);
             continue;
@@ -167,7 +211,7 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
         changes.strength = strength;
         rated->push_back(account->copyWith(changes));
     }
-    memo = {std::move(accounts), std::move(keys), rated, std::move(ratings)};
+    memo = {std::move(accounts), std::move(keys), rated, std::move(ratings), vault, allRated};
     return rated;
 }
 

@@ -204,6 +204,31 @@ TEST_F(VaultContentListsTest, RatingsOfTheSameAccountObjectsFollowTheirDuplicate
     EXPECT_EQ(duplicates(), (Expected{{"a", 1}, {"b", 1}, {"c", 0}}));
 }
 
+// A state republished with the very same accounts lists them again: a new
+// list holding the same rated copies; the next change of duplicates shows.
+TEST_F(VaultContentListsTest, TheSameAccountsRepublishedGiveANewListOfTheSameRatedCopies) {
+    setCurrentVault(2, false);
+    const auto a = contentAccount("a", "Tr0ub4dor&3xyz");
+    const auto b = contentAccount("b", "Tr0ub4dor&3xyz");
+    const auto c = contentAccount("c", "");
+    perso->publish(contentState({a, b, c}));
+    const SharedList<InternetAccountStatePtr> first = internetAccountListState().value();
+    perso->publish(contentState({a, b, c}));
+    const SharedList<InternetAccountStatePtr> second = internetAccountListState().value();
+    EXPECT_NE(second, first);
+    ASSERT_EQ(second->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*second)[i], (*first)[i]) << i;
+    EXPECT_EQ((*second)[0]->strength()->duplicateCount, 1);
+    EXPECT_EQ((*second)[2], c);
+
+    perso->publish(contentState({a, c}));
+    EXPECT_EQ((*internetAccountListState().value())[0]->strength()->duplicateCount, 0);
+    perso->publish(contentState({a, c}));
+    EXPECT_EQ((*internetAccountListState().value())[0]->strength()->duplicateCount, 0);
+    perso->publish(contentState({a, b, c}));
+    EXPECT_EQ((*internetAccountListState().value())[0]->strength()->duplicateCount, 1);
+}
+
 // Republished states mixing kept objects (in their place or moved), new
 // objects with the same content, changed passwords, added and removed
 // accounts: every list holds, in order, each account with exactly the rating
