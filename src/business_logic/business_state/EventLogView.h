@@ -36,12 +36,6 @@ public:
         for (const TessarynEvent& event : m_queue) visit(event, position++);
     }
 
-    // Appends a pointer to each event to `events`, in order. A long stored
-    // log is walked by several cursors at once, each over its own range of
-    // indexes, so that the reads of the map's nodes overlap instead of
-    // following one another.
-    void collect(std::vector<const TessarynEvent*>& events) const;
-
 private:
     const EventList* m_stored = nullptr;
     std::span<const TessarynEvent> m_queue;

@@ -462,7 +462,8 @@ private:
     void applyLog(const EventLogView& events) {
         constexpr std::size_t kAhead = 16;
         m_events.clear();
-        events.collect(m_events);
+        m_events.reserve(events.size());
+        events.forEach([this](const TessarynEvent& event, std::size_t) { m_events.push_back(&event); });
         const std::size_t count = m_events.size();
         m_resolved.assign(count, PersoReplayResolved{});
         const QString* prefix = m_shared ? &m_shared->id : nullptr;
