@@ -9,6 +9,12 @@
 // appends a second IBAN, and later edits and deletions reach both). The
 // result is the one of applying each event to a fresh copy of the state, in
 // linear time, however many elements share an id.
+//
+// Each log is replayed in two passes: the first numbers the ids of every event
+// and marks the edits that a later edit of the same kind and id overwrites (they
+// are not applied), the second applies the others. Both look a few events
+// ahead and prefetch what those will read, so that on a log too large for the
+// cache the memory accesses of neighbouring events overlap.
 
 #include "business_logic/business_state/PersoVaultState.h"
 #include "business_logic/business_state/RefusedEventReports.h"
