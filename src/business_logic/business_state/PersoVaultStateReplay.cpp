@@ -9,6 +9,12 @@
 // appends a second IBAN, and later edits and deletions reach both). The
 // result is the one of applying each event to a fresh copy of the state, in
 // linear time, however many elements share an id.
+//
+// Each log is replayed in two passes: the first numbers the ids of every event
+// and marks the edits that a later edit of the same kind and id overwrites (they
+// are not applied), the second applies the others. Both look a few events
+// ahead and prefetch what those will read, so that on a log too large for the
+// cache the memory accesses of neighbouring events overlap.
 
 #include "business_logic/business_state/PersoVaultState.h"
 #include "business_logic/business_state/RefusedEventReports.h"
@@ -65,17 +71,17 @@ public:
         m_texts.reserve(expectedIds);
     }
 
+    // The hash number() looks the id up with; prefix: the shared vault's id,
+    // or null in the vault's own log.
+    std::size_t hash(const QString* prefix, const QString& id) { return qHash(view(prefix, id), m_seed); }
+    // Asks for the table slot of a hash to be brought into the cache.
+    void prefetchSlot(std::size_t hash) const { __builtin_prefetch(&m_table[hash & (m_table.size() - 1)]); }
+
     // The number of the id; prefix: the shared vault's id, or null in the vault's own log.
-    int32_t number(const QString* prefix, const QString& id) {
-        QStringView text(id);
-        if (prefix) {
-            m_scratch.clear();
-            m_scratch.append(prefix->constData(), prefix->size());
-            m_scratch.append(QLatin1Char('/'));
-            m_scratch.append(id.constData(), id.size());
-            text = QStringView(m_scratch.constData(), m_scratch.size());
-        }
-        const std::size_t hash = qHash(text, m_seed);
+    int32_t number(const QString* prefix, const QString& id) { return number(prefix, id, hash(prefix, id)); }
+    // The same, with the id's hash already computed.
+    int32_t number(const QString* prefix, const QString& id, std::size_t hash) {
+        const QStringView text = view(prefix, id);
         const auto tag = static_cast<uint32_t>(hash >> 32);
         const std::size_t mask = m_table.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -92,6 +98,8 @@ public:
             if (slot.tag == tag && matches(slot.number, hash, text)) return slot.number;
         }
     }
+    // How many ids were numbered.
+    std::size_t size() const { return m_ids.size(); }
     // The id as the state holds it.
     const QString& text(int32_t number) const { return m_texts[static_cast<std::size_t>(number)]; }
 
@@ -106,6 +114,16 @@ private:
         int32_t size;
         std::array<char16_t, kHead> head;
     };
+
+    // The id as the state holds it, in the scratch buffer when prefixed.
+    QStringView view(const QString* prefix, const QString& id) {
+        if (!prefix) return QStringView(id);
+        m_scratch.clear();
+        m_scratch.append(prefix->constData(), prefix->size());
+        m_scratch.append(QLatin1Char('/'));
+        m_scratch.append(id.constData(), id.size());
+        return QStringView(m_scratch.constData(), m_scratch.size());
+    }
 
     bool matches(int32_t number, std::size_t hash, QStringView text) const {
         const Id& info = m_ids[static_cast<std::size_t>(number)];
@@ -186,6 +204,20 @@ public:
         m_links[slot].edited |= fieldBit(&persoReplayCopyField<Element, Field>);
     }
 
+    // Look-ahead of the replay: asks for the table entry of an id number, then
+    // for the newest element with that id, to be brought into the cache
+    // before the event that reaches them is applied.
+    void prefetchNewest(int32_t key) const {
+        if (static_cast<std::size_t>(key) < m_newest.size()) __builtin_prefetch(&m_newest[key]);
+    }
+    void prefetchElement(int32_t key) const {
+        if (static_cast<std::size_t>(key) >= m_newest.size() || m_newest[key] < 0) return;
+        const auto slot = static_cast<std::size_t>(m_newest[key]);
+        const char* element = reinterpret_cast<const char*>(&m_elements[slot]);
+        for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(element + offset, 1);
+        __builtin_prefetch(&m_links[slot], 1);
+    }
+
     // The live elements in order, each turned into its published form.
     template <class Out, class Make>
     std::vector<Out> take(Make&& make) {
@@ -239,19 +271,98 @@ private:
     std::size_t m_fieldCount = 0;
 };
 
+// The list an event reaches through its element's id.
+enum class PersoReplayTarget : uint8_t { none, codes, accounts, connectors, folders, ibans, cards, contacts };
+
+template <class Kind>
+constexpr std::size_t kPersoReplayKind =
+    tessaryn_event_detail::kindIndex<Kind>(static_cast<const TessarynEventVariant*>(nullptr));
+
+// The kinds are grouped by list in the event variant.
+PersoReplayTarget persoReplayTargetOf(std::size_t kind) {
+    if (kind < kPersoReplayKind<InternetAccountCreationEvent>) return PersoReplayTarget::codes;
+    if (kind < kPersoReplayKind<ConnectorAccountCreationEvent>) return PersoReplayTarget::accounts;
+    if (kind < kPersoReplayKind<FolderCreationEvent>) return PersoReplayTarget::connectors;
+    if (kind < kPersoReplayKind<IbanCreationEvent>) return PersoReplayTarget::folders;
+    if (kind < kPersoReplayKind<CreditCardCreationEvent>) return PersoReplayTarget::ibans;
+    if (kind < kPersoReplayKind<PasswordBackupKeyGenerationEvent>) return PersoReplayTarget::cards;
+    if (kind >= kPersoReplayKind<TrustedContactAdditionEvent> && kind < kPersoReplayKind<SharedVaultCreationEvent>)
+        return PersoReplayTarget::contacts;
+    return PersoReplayTarget::none;
+}
+static_assert(kPersoReplayKind<SecureCodeCreationEvent> == 0 &&
+              kPersoReplayKind<SecureCodeMoveEvent> < kPersoReplayKind<InternetAccountCreationEvent> &&
+              kPersoReplayKind<InternetAccountMoveEvent> < kPersoReplayKind<ConnectorAccountCreationEvent> &&
+              kPersoReplayKind<ConnectorAccountMoveEvent> < kPersoReplayKind<FolderCreationEvent> &&
+              kPersoReplayKind<FolderMoveEvent> < kPersoReplayKind<IbanCreationEvent> &&
+              kPersoReplayKind<IbanHolderNameEditionEvent> < kPersoReplayKind<CreditCardCreationEvent> &&
+              kPersoReplayKind<CreditCardPostalCodeEditionEvent> < kPersoReplayKind<PasswordBackupKeyGenerationEvent> &&
+              kPersoReplayKind<ContactPasswordBackupCancellation> < kPersoReplayKind<SharedVaultCreationEvent>);
+
+// The kinds that set fields of every element with their id, the same fields
+// whatever their content: of two such events of one kind and id, the later
+// one overwrites all the earlier one wrote (an element the earlier one
+// reached is either deleted in between or reached by the later one too). The
+// connector account's note edition is not one of them: without a note it
+// changes nothing.
+template <class... Kinds>
+constexpr uint64_t persoReplayKindMask() {
+    return ((uint64_t{1} << kPersoReplayKind<Kinds>) | ...);
+}
+constexpr uint64_t kPersoReplayOverwritingEdits = persoReplayKindMask<
+    SecureCodeNameEditionEvent, SecureCodeCodeEditionEvent, SecureCodeNoteEditionEvent, SecureCodeMoveEvent,
+    InternetAccountNameEditionEvent, InternetAccountLoginEditionEvent, InternetAccountPasswordEditionEvent,
+    InternetAccountUrlsEditionEvent, InternetAccountNoteEditionEvent, InternetAccountTotpEditionEvent,
+    InternetAccountMoveEvent, ConnectorAccountNameEditionEvent, ConnectorAccountDataEditionEvent,
+    ConnectorAccountMoveEvent, FolderEditionEvent, FolderMoveEvent, IbanTitleEditionEvent, IbanNumberEditionEvent,
+    IbanBicEditionEvent, IbanHolderNameEditionEvent, CreditCardTitleEditionEvent, CreditCardNumberEditionEvent,
+    CreditCardNameOnCardEditionEvent, CreditCardExpiryDateEditionEvent, CreditCardCvvEditionEvent,
+    CreditCardPostalCodeEditionEvent, TrustedContactNameEditionEvent, TrustedContactConfirmationEvent, MyDataBackup,
+    MyDataBackupCancellation, ContactDataBackup, ContactDataBackupCancellation, MyPasswordBackup,
+    MyPasswordBackupCancellation, ContactPasswordBackup, ContactPasswordBackupCancellation>();
+static_assert(kPersoReplayKind<ContactPasswordBackupCancellation> < 64);
+
+// The ids of one event, numbered ahead of its replay.
+struct PersoReplayResolved {
+    // The element's id and, for creations and moves, its parent's, as the log gives them.
+    const QString* id = nullptr;
+    const QString* parent = nullptr;
+    int32_t idKey = -1;
+    int32_t parentKey = -1;
+    uint8_t kind = 0;
+    PersoReplayTarget target = PersoReplayTarget::none;
+    // A later event overwrites all this one would write.
+    bool overwritten = false;
+};
+
+PersoReplayResolved persoReplayIdsOf(const TessarynEvent& event) {
+    PersoReplayResolved ids;
+    ids.kind = static_cast<uint8_t>(event.variant().index());
+    ids.target = persoReplayTargetOf(event.variant().index());
+    if (ids.target == PersoReplayTarget::none) return ids;
+    std::visit(
+        [&ids](const auto& e) {
+            if constexpr (requires { e.contactRelationshipID; }) ids.id = &e.contactRelationshipID;
+            else if constexpr (requires { e.elId; }) ids.id = &e.elId;
+            if constexpr (requires { e.parentID; }) ids.parent = &e.parentID;
+        },
+        event.variant());
+    return ids;
+}
+
 class PersoVaultReplay {
 public:
     // expectedIds: about how many distinct ids the logs hold (the events counted will do).
     PersoVaultReplay(RefusedEventReports& reports, std::size_t expectedIds) : m_reports(reports), m_ids(expectedIds) {}
 
-    // One event of the vault's own log, at its position in that log.
-    void applyEvent(const TessarynEvent& event, std::size_t position) { apply(event, position); }
+    // The vault's own log.
+    void applyOwnEvents(const EventLogView& events) { applyLog(events); }
 
     // One shared vault's whole log.
     void applyShareVaultEvents(const QString& sharedVaultId, const EventLogView& events) {
         SharedScope scope{sharedVaultId};
         m_shared = &scope;
-        events.forEach([this](const TessarynEvent& event, std::size_t position) { apply(event, position); });
+        applyLog(events);
         m_shared = nullptr;
 
         // A regular shared vault shows as its root folder, under the folder it
@@ -305,8 +416,111 @@ private:
     }
 
     // The number of an id of the log, and the id as the state holds it.
-    int32_t key(const QString& id) { return m_ids.number(m_shared ? &m_shared->id : nullptr, id); }
-    QString stateId(const QString& id) { return m_ids.text(key(id)); }
+    // The numbers resolved ahead serve the event being applied.
+    int32_t key(const QString& id) {
+        if (m_current && m_current->id == &id) return m_current->idKey;
+        return m_ids.number(m_shared ? &m_shared->id : nullptr, id);
+    }
+    QString stateId(const QString& id) {
+        if (m_current && m_current->parent == &id) return m_ids.text(m_current->parentKey);
+        return m_ids.text(key(id));
+    }
+
+    // Marks the edits a later edit of the same kind and id overwrites: they
+    // need not be applied. Refused events are never marked (each is reported).
+    void markOverwrittenEdits() {
+        // By id number: the kinds of overwriting edits met after the current event.
+        m_laterEdits.assign(m_ids.size(), 0);
+        for (std::size_t i = m_resolved.size(); i-- > 0;) {
+            PersoReplayResolved& ids = m_resolved[i];
+            const uint64_t bit = ids.kind < 64 ? uint64_t{1} << ids.kind : 0;
+            if (!(kPersoReplayOverwritingEdits & bit) || ids.idKey < 0) continue;
+            // Payments and contacts are refused in a shared vault's log.
+            if (m_shared && ids.target != PersoReplayTarget::codes && ids.target != PersoReplayTarget::accounts &&
+                ids.target != PersoReplayTarget::connectors && ids.target != PersoReplayTarget::folders)
+                continue;
+            uint64_t& later = m_laterEdits[static_cast<std::size_t>(ids.idKey)];
+            if (later & bit) ids.overwritten = true;
+            else later |= bit;
+        }
+    }
+
+    // Calls f with the list of a target.
+    template <class F>
+    void withTarget(PersoReplayTarget target, F&& f) {
+        switch (target) {
+            case PersoReplayTarget::codes: f(m_secureCodes); break;
+            case PersoReplayTarget::accounts: f(m_internetAccounts); break;
+            case PersoReplayTarget::connectors: f(m_connectorAccounts); break;
+            case PersoReplayTarget::folders: f(m_folders); break;
+            case PersoReplayTarget::ibans: f(m_ibans); break;
+            case PersoReplayTarget::cards: f(m_creditCards); break;
+            case PersoReplayTarget::contacts: f(m_trustedContacts); break;
+            case PersoReplayTarget::none: break;
+        }
+    }
+
+    // One log, in order. The ids of every event are numbered first, then the
+    // events applied; both passes look a few events ahead and ask for what
+    // those will read (the event, its ids' texts, their hash table slots, the
+    // element it edits) to be brought into the cache, so that the memory
+    // accesses of neighbouring events overlap instead of following each other.
+    void applyLog(const EventLogView& events) {
+        constexpr std::size_t kAhead = 16;
+        m_events.clear();
+        m_events.reserve(events.size());
+        events.forEach([this](const TessarynEvent& event, std::size_t) { m_events.push_back(&event); });
+        const std::size_t count = m_events.size();
+        m_resolved.assign(count, PersoReplayResolved{});
+        const QString* prefix = m_shared ? &m_shared->id : nullptr;
+
+        std::array<std::pair<std::size_t, std::size_t>, kAhead> hashes{};
+        const auto readIds = [&](std::size_t j) {
+            PersoReplayResolved& ids = m_resolved[j] = persoReplayIdsOf(*m_events[j]);
+            if (ids.id) __builtin_prefetch(ids.id->constData());
+            if (ids.parent) __builtin_prefetch(ids.parent->constData());
+        };
+        const auto hashIds = [&](std::size_t j) {
+            const PersoReplayResolved& ids = m_resolved[j];
+            auto& [idHash, parentHash] = hashes[j % kAhead];
+            if (ids.id) m_ids.prefetchSlot(idHash = m_ids.hash(prefix, *ids.id));
+            if (ids.parent) m_ids.prefetchSlot(parentHash = m_ids.hash(prefix, *ids.parent));
+        };
+        for (std::size_t j = 0; j < std::min(count, kAhead); ++j) readIds(j);
+        for (std::size_t j = 0; j < std::min(count, kAhead / 2); ++j) hashIds(j);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + 2 * kAhead < count) {
+                const char* event = reinterpret_cast<const char*>(m_events[i + 2 * kAhead]);
+                __builtin_prefetch(event);
+                __builtin_prefetch(event + sizeof(TessarynEvent) - 1);
+            }
+            if (i + kAhead < count) readIds(i + kAhead);
+            if (i + kAhead / 2 < count) hashIds(i + kAhead / 2);
+            PersoReplayResolved& ids = m_resolved[i];
+            const auto& [idHash, parentHash] = hashes[i % kAhead];
+            if (ids.id) ids.idKey = m_ids.number(prefix, *ids.id, idHash);
+            if (ids.parent) ids.parentKey = m_ids.number(prefix, *ids.parent, parentHash);
+        }
+
+        markOverwrittenEdits();
+
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                const PersoReplayResolved& ahead = m_resolved[i + kAhead];
+                if (!ahead.overwritten)
+                    withTarget(ahead.target, [&](const auto& list) { list.prefetchNewest(ahead.idKey); });
+            }
+            if (i + kAhead / 2 < count) {
+                const PersoReplayResolved& ahead = m_resolved[i + kAhead / 2];
+                if (!ahead.overwritten)
+                    withTarget(ahead.target, [&](const auto& list) { list.prefetchElement(ahead.idKey); });
+            }
+            if (m_resolved[i].overwritten) continue;
+            m_current = &m_resolved[i];
+            apply(*m_events[i], i);
+        }
+        m_current = nullptr;
+    }
     int32_t deviceKey(int64_t deviceIndex) {
         const auto found = m_deviceKeys.constFind(deviceIndex);
         if (found != m_deviceKeys.constEnd()) return found.value();
@@ -333,6 +547,11 @@ private:
     RefusedEventReports& m_reports;
     SharedScope* m_shared = nullptr;
     PersoReplayIds m_ids;
+    // The log being replayed, its events' ids numbered, and the event being applied.
+    std::vector<const TessarynEvent*> m_events;
+    std::vector<PersoReplayResolved> m_resolved;
+    const PersoReplayResolved* m_current = nullptr;
+    std::vector<uint64_t> m_laterEdits;
     // Devices are known by their index.
     QHash<int64_t, int32_t> m_deviceKeys;
 
@@ -632,7 +851,7 @@ std::shared_ptr<const PersoVaultStateUnlocked> PersoVaultStateUnlocked::initWith
     std::size_t eventCount = events.size();
     for (const auto& [sharedVaultId, log] : sharedVaultEvents) eventCount += log.size();
     PersoVaultReplay replay(reports, eventCount / 4);
-    events.forEach([&replay](const TessarynEvent& event, std::size_t position) { replay.applyEvent(event, position); });
+    replay.applyOwnEvents(events);
     for (const auto& [sharedVaultId, log] : sharedVaultEvents)
         if (!log.empty()) replay.applyShareVaultEvents(sharedVaultId, log);
     return replay.publish();
