@@ -37,7 +37,9 @@ RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
     JsonOnDemand::Object root = json.rootObject();
     Json map = json.buildObject(root, 1);
     json.finish();
-    return fromJson(std::move(map));
+    RawProVaultContent c = fromJson(std::move(map));
+    c.m_sourceTextSize = text.size();
+    return c;
 }
 
 RawProVaultContent RawProVaultContent::read(const Json& map) {
@@ -105,6 +107,15 @@ Json RawProVaultContent::ownJson() const {
 }
 
 Json RawProVaultContent::toJson() const { return rawProVaultContentMergeMaps(m_sourceMap.json(), ownJson()); }
+
+std::string RawProVaultContent::toCompactText() const {
+    const std::size_t items = creditCardList.size() + ibanList.size() + folderList.size() + secureCodeList.size() +
+                              internetAccountList.size() + connectorAccountList.size() + passwordHistory.size();
+    std::string out;
+    out.reserve(std::max(m_sourceTextSize + m_sourceTextSize / 8, 1024 + 256 * items));
+    rawProVaultContentAppendMerged(out, m_sourceMap.json(), ownJson());
+    return out;
+}
 
 RawProVaultContent RawProVaultContent::empty(const QString& deviceId, const QString& devicePasswordBackupPublicKey,
                                              const Base64KeyPair& sharingKeyPair,

@@ -1,5 +1,7 @@
 #include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
 
+#include "business_logic/services/foundation/CompactJsonAppender.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -117,7 +119,118 @@ Json mergeLists(const Json& oldList, Json newList) {
     return newList;
 }
 
+// ---- The same merge written straight to text --------------------------------
+// Each function writes what its tree-building namesake above returns, member
+// for member in the same order, reading both maps in place.
+
+void appendMergedMaps(CompactJsonAppender& w, const Json& oldMap, const Json& newMap);
+void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& newList);
+
+void appendMergedRecord(CompactJsonAppender& w, const Json& oldItem, const Json& newItem) {
+    w.raw('{');
+    bool first = true;
+    for (auto it = oldItem.begin(); it != oldItem.end(); ++it) {
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        const auto found = newItem.find(it.key());
+        w.value(found == newItem.end() ? it.value() : *found);
+    }
+    for (auto it = newItem.begin(); it != newItem.end(); ++it) {
+        if (oldItem.contains(it.key())) continue;
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        w.value(it.value());
+    }
+    w.raw('}');
+}
+
+void appendMergedValue(CompactJsonAppender& w, std::string_view key, const Json& oldValue, const Json& newValue) {
+    if (replacedWhole(key)) {
+        w.value(newValue);
+    } else if (oldValue.is_array() && newValue.is_array()) {
+        appendMergedLists(w, oldValue, newValue);
+    } else if (oldValue.is_object() && newValue.is_object()) {
+        appendMergedMaps(w, oldValue, newValue);
+    } else {
+        w.value(newValue);
+    }
+}
+
+void appendMergedMaps(CompactJsonAppender& w, const Json& oldMap, const Json& newMap) {
+    if (!oldMap.is_object() || !newMap.is_object()) {
+        w.value(newMap);
+        return;
+    }
+    w.raw('{');
+    bool first = true;
+    for (auto it = oldMap.begin(); it != oldMap.end(); ++it) {
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        const auto found = newMap.find(it.key());
+        if (found == newMap.end()) {
+            w.value(it.value());
+        } else {
+            appendMergedValue(w, it.key(), it.value(), *found);
+        }
+    }
+    for (auto it = newMap.begin(); it != newMap.end(); ++it) {
+        if (oldMap.contains(it.key())) continue;
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        w.value(it.value());
+    }
+    w.raw('}');
+}
+
+void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& newList) {
+    if (!oldList.is_array() || !newList.is_array()) {
+        w.value(newList);
+        return;
+    }
+    IdentifierIndex byId(oldList.size());
+    IdentifierIndex byDeviceId(0);
+    for (std::size_t i = 0; i < oldList.size(); ++i) {
+        const Json& element = oldList[i];
+        if (!element.is_object()) continue;
+        if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
+        if (const auto id = element.find("deviceId"); id != element.end()) byDeviceId.add(*id, i);
+    }
+    if (byId.empty() && byDeviceId.empty()) {
+        w.value(newList);
+        return;
+    }
+    w.raw('[');
+    bool first = true;
+    for (const Json& element : newList) {
+        if (!first) w.raw(',');
+        first = false;
+        const std::size_t* match = nullptr;
+        if (element.is_object()) {
+            if (const auto id = element.find("id"); id != element.end()) {
+                match = byId.find(*id);
+            } else if (const auto deviceId = element.find("deviceId"); deviceId != element.end()) {
+                match = byDeviceId.find(*deviceId);
+            }
+        }
+        if (match) {
+            appendMergedRecord(w, oldList[*match], element);
+        } else {
+            w.value(element);
+        }
+    }
+    w.raw(']');
+}
+
 }  // namespace
+
+void rawProVaultContentAppendMerged(std::string& out, const Json& oldMap, const Json& newMap) {
+    CompactJsonAppender w(out);
+    appendMergedMaps(w, oldMap, newMap);
+}
 
 Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap) { return mergeMaps(oldMap, newMap); }
 Json rawProVaultContentMergeMaps(const Json& oldMap, Json&& newMap) { return mergeMaps(oldMap, std::move(newMap)); }

@@ -28,7 +28,12 @@
 
 #include "business_logic/services/foundation/Json.h"
 
+#include <string>
+
 Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap);
 // The same, moving the new map's values into the result instead of copying them.
 Json rawProVaultContentMergeMaps(const Json& oldMap, Json&& newMap);
 Json rawProVaultContentMergeLists(const Json& oldList, const Json& newList);
+// Appends compactJson(rawProVaultContentMergeMaps(oldMap, newMap)) to out,
+// without building the merged map.
+void rawProVaultContentAppendMerged(std::string& out, const Json& oldMap, const Json& newMap);
