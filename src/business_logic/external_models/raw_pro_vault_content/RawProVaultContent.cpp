@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string_view>
 
@@ -81,23 +82,41 @@ RawProVaultContent RawProVaultContent::read(const Json& map) {
     return c;
 }
 
-Json RawProVaultContent::ownJson() const {
+namespace {
+
+// The keys of the content's item lists, in writing order.
+constexpr std::array<std::string_view, 8> kProContentListKeys = {
+    "devicePasswordBackupPublicKeyList", "creditCardList", "ibanList", "folderList", "secureCodeList",
+    "internetAccountList", "connectorAccountList", "passwordHistory"};
+
+template <class Record>
+RawProVaultContentLazyList proContentLazyList(std::string_view key, const std::vector<Record>& list) {
+    return {key, list.size(), [&list](std::size_t i) { return list[i].toJson(); }};
+}
+
+// The content's own map; with placeholders (null) for the item lists when
+// withLists is false.
+Json proContentOwnMap(const RawProVaultContent& c, bool withLists) {
     Json j = Json::object();
-    j["sharingKeyPair"] = sharingKeyPair.toJson();
-    j["signingKeyPair"] = signingKeyPair ? signingKeyPair->toJson() : Json(nullptr);
-    j["shamirTrustedConfigFootprint"] = itemrecord::optionalText(shamirTrustedConfigFootprint);
-    j["lastElementIndex"] = lastElementIndex;
-    j["devicePasswordBackupPublicKeyList"] = writeRecordList(devicePasswordBackupPublicKeyList);
-    j["creditCardList"] = writeRecordList(creditCardList);
-    j["ibanList"] = writeRecordList(ibanList);
-    j["folderList"] = writeRecordList(folderList);
-    j["secureCodeList"] = writeRecordList(secureCodeList);
-    j["internetAccountList"] = writeRecordList(internetAccountList);
-    j["connectorAccountList"] = writeRecordList(connectorAccountList);
-    j["passwordHistory"] = writeRecordList(passwordHistory);
-    if (sharedVaultParentMap) {
+    j["sharingKeyPair"] = c.sharingKeyPair.toJson();
+    j["signingKeyPair"] = c.signingKeyPair ? c.signingKeyPair->toJson() : Json(nullptr);
+    j["shamirTrustedConfigFootprint"] = itemrecord::optionalText(c.shamirTrustedConfigFootprint);
+    j["lastElementIndex"] = c.lastElementIndex;
+    if (withLists) {
+        j["devicePasswordBackupPublicKeyList"] = writeRecordList(c.devicePasswordBackupPublicKeyList);
+        j["creditCardList"] = writeRecordList(c.creditCardList);
+        j["ibanList"] = writeRecordList(c.ibanList);
+        j["folderList"] = writeRecordList(c.folderList);
+        j["secureCodeList"] = writeRecordList(c.secureCodeList);
+        j["internetAccountList"] = writeRecordList(c.internetAccountList);
+        j["connectorAccountList"] = writeRecordList(c.connectorAccountList);
+        j["passwordHistory"] = writeRecordList(c.passwordHistory);
+    } else {
+        for (std::string_view key : kProContentListKeys) j[std::string(key)] = nullptr;
+    }
+    if (c.sharedVaultParentMap) {
         Json m = Json::object();
-        for (auto it = sharedVaultParentMap->cbegin(); it != sharedVaultParentMap->cend(); ++it)
+        for (auto it = c.sharedVaultParentMap->cbegin(); it != c.sharedVaultParentMap->cend(); ++it)
             m[it.key().toStdString()] = it.value().toStdString();
         j["sharedVaultParentMap"] = std::move(m);
     } else {
@@ -106,14 +125,28 @@ Json RawProVaultContent::ownJson() const {
     return j;
 }
 
+}  // namespace
+
+Json RawProVaultContent::ownJson() const { return proContentOwnMap(*this, true); }
+
 Json RawProVaultContent::toJson() const { return rawProVaultContentMergeMaps(m_sourceMap.json(), ownJson()); }
 
 std::string RawProVaultContent::toCompactText() const {
-    const std::size_t items = creditCardList.size() + ibanList.size() + folderList.size() + secureCodeList.size() +
-                              internetAccountList.size() + connectorAccountList.size() + passwordHistory.size();
+    // The item lists are written record by record, never held as a whole map.
+    const std::vector<RawProVaultContentLazyList> lists = {
+        proContentLazyList(kProContentListKeys[0], devicePasswordBackupPublicKeyList),
+        proContentLazyList(kProContentListKeys[1], creditCardList),
+        proContentLazyList(kProContentListKeys[2], ibanList),
+        proContentLazyList(kProContentListKeys[3], folderList),
+        proContentLazyList(kProContentListKeys[4], secureCodeList),
+        proContentLazyList(kProContentListKeys[5], internetAccountList),
+        proContentLazyList(kProContentListKeys[6], connectorAccountList),
+        proContentLazyList(kProContentListKeys[7], passwordHistory)};
+    std::size_t items = 0;
+    for (const RawProVaultContentLazyList& list : lists) items += list.size;
     std::string out;
     out.reserve(std::max(m_sourceTextSize + m_sourceTextSize / 8, 1024 + 256 * items));
-    rawProVaultContentAppendMerged(out, m_sourceMap.json(), ownJson());
+    rawProVaultContentAppendMerged(out, m_sourceMap.json(), proContentOwnMap(*this, false), lists);
     return out;
 }
 

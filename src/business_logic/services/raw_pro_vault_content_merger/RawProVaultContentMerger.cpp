@@ -123,8 +123,10 @@ Json mergeLists(const Json& oldList, Json newList) {
 // Each function writes what its tree-building namesake above returns, member
 // for member in the same order, reading both maps in place.
 
-void appendMergedMaps(CompactJsonAppender& w, const Json& oldMap, const Json& newMap);
-void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& newList);
+using LazyLists = std::vector<RawProVaultContentLazyList>;
+
+void appendMergedMaps(CompactJsonAppender& w, const Json& oldMap, const Json& newMap,
+                      const LazyLists* lazyLists = nullptr);
 
 void appendMergedRecord(CompactJsonAppender& w, const Json& oldItem, const Json& newItem) {
     w.raw('{');
@@ -146,51 +148,10 @@ void appendMergedRecord(CompactJsonAppender& w, const Json& oldItem, const Json&
     w.raw('}');
 }
 
-void appendMergedValue(CompactJsonAppender& w, std::string_view key, const Json& oldValue, const Json& newValue) {
-    if (replacedWhole(key)) {
-        w.value(newValue);
-    } else if (oldValue.is_array() && newValue.is_array()) {
-        appendMergedLists(w, oldValue, newValue);
-    } else if (oldValue.is_object() && newValue.is_object()) {
-        appendMergedMaps(w, oldValue, newValue);
-    } else {
-        w.value(newValue);
-    }
-}
-
-void appendMergedMaps(CompactJsonAppender& w, const Json& oldMap, const Json& newMap) {
-    if (!oldMap.is_object() || !newMap.is_object()) {
-        w.value(newMap);
-        return;
-    }
-    w.raw('{');
-    bool first = true;
-    for (auto it = oldMap.begin(); it != oldMap.end(); ++it) {
-        if (!first) w.raw(',');
-        first = false;
-        w.key(it.key());
-        const auto found = newMap.find(it.key());
-        if (found == newMap.end()) {
-            w.value(it.value());
-        } else {
-            appendMergedValue(w, it.key(), it.value(), *found);
-        }
-    }
-    for (auto it = newMap.begin(); it != newMap.end(); ++it) {
-        if (oldMap.contains(it.key())) continue;
-        if (!first) w.raw(',');
-        first = false;
-        w.key(it.key());
-        w.value(it.value());
-    }
-    w.raw('}');
-}
-
-void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& newList) {
-    if (!oldList.is_array() || !newList.is_array()) {
-        w.value(newList);
-        return;
-    }
+// The list rule over a new list of `size` elements, elementAt(i) giving each
+// (a reference into a list, or an element made on the spot).
+template <class ElementAt>
+void appendMergedListOf(CompactJsonAppender& w, const Json& oldList, std::size_t size, const ElementAt& elementAt) {
     IdentifierIndex byId(oldList.size());
     IdentifierIndex byDeviceId(0);
     for (std::size_t i = 0; i < oldList.size(); ++i) {
@@ -199,17 +160,13 @@ void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& 
         if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
         if (const auto id = element.find("deviceId"); id != element.end()) byDeviceId.add(*id, i);
     }
-    if (byId.empty() && byDeviceId.empty()) {
-        w.value(newList);
-        return;
-    }
+    const bool noIdentifiers = byId.empty() && byDeviceId.empty();
     w.raw('[');
-    bool first = true;
-    for (const Json& element : newList) {
-        if (!first) w.raw(',');
-        first = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i > 0) w.raw(',');
+        const Json& element = elementAt(i);
         const std::size_t* match = nullptr;
-        if (element.is_object()) {
+        if (!noIdentifiers && element.is_object()) {
             if (const auto id = element.find("id"); id != element.end()) {
                 match = byId.find(*id);
             } else if (const auto deviceId = element.find("deviceId"); deviceId != element.end()) {
@@ -225,11 +182,84 @@ void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& 
     w.raw(']');
 }
 
+void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& newList) {
+    if (!oldList.is_array() || !newList.is_array()) {
+        w.value(newList);
+        return;
+    }
+    const Json::array_t& elements = newList.get_ref<const Json::array_t&>();
+    appendMergedListOf(w, oldList, elements.size(), [&elements](std::size_t i) -> const Json& { return elements[i]; });
+}
+
+void appendLazyList(CompactJsonAppender& w, const Json* oldValue, std::string_view key,
+                    const RawProVaultContentLazyList& list) {
+    const auto elementAt = [&list](std::size_t i) { return list.element(i); };
+    if (oldValue && oldValue->is_array() && !replacedWhole(key)) {
+        appendMergedListOf(w, *oldValue, list.size, elementAt);
+    } else {
+        appendMergedListOf(w, Json::array(), list.size, elementAt);
+    }
+}
+
+const RawProVaultContentLazyList* lazyListOf(const LazyLists* lazyLists, std::string_view key) {
+    if (!lazyLists) return nullptr;
+    for (const RawProVaultContentLazyList& list : *lazyLists)
+        if (list.key == key) return &list;
+    return nullptr;
+}
+
+void appendMergedValue(CompactJsonAppender& w, std::string_view key, const Json& oldValue, const Json& newValue) {
+    if (replacedWhole(key)) {
+        w.value(newValue);
+    } else if (oldValue.is_array() && newValue.is_array()) {
+        appendMergedLists(w, oldValue, newValue);
+    } else if (oldValue.is_object() && newValue.is_object()) {
+        appendMergedMaps(w, oldValue, newValue);
+    } else {
+        w.value(newValue);
+    }
+}
+
+void appendMergedMaps(CompactJsonAppender& w, const Json& oldMap, const Json& newMap, const LazyLists* lazyLists) {
+    if (!oldMap.is_object() || !newMap.is_object()) {
+        w.value(newMap);
+        return;
+    }
+    w.raw('{');
+    bool first = true;
+    for (auto it = oldMap.begin(); it != oldMap.end(); ++it) {
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        const auto found = newMap.find(it.key());
+        if (found == newMap.end()) {
+            w.value(it.value());
+        } else if (const RawProVaultContentLazyList* lazy = lazyListOf(lazyLists, it.key())) {
+            appendLazyList(w, &it.value(), it.key(), *lazy);
+        } else {
+            appendMergedValue(w, it.key(), it.value(), *found);
+        }
+    }
+    for (auto it = newMap.begin(); it != newMap.end(); ++it) {
+        if (oldMap.contains(it.key())) continue;
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        if (const RawProVaultContentLazyList* lazy = lazyListOf(lazyLists, it.key())) {
+            appendLazyList(w, nullptr, it.key(), *lazy);
+        } else {
+            w.value(it.value());
+        }
+    }
+    w.raw('}');
+}
+
 }  // namespace
 
-void rawProVaultContentAppendMerged(std::string& out, const Json& oldMap, const Json& newMap) {
+void rawProVaultContentAppendMerged(std::string& out, const Json& oldMap, const Json& newMap,
+                                    const std::vector<RawProVaultContentLazyList>& lazyLists) {
     CompactJsonAppender w(out);
-    appendMergedMaps(w, oldMap, newMap);
+    appendMergedMaps(w, oldMap, newMap, &lazyLists);
 }
 
 Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap) { return mergeMaps(oldMap, newMap); }
