@@ -2,6 +2,8 @@
 
 #include "business_logic/external_models/raw_pro_vault_content/ProItemLists.h"
 
+#include "business_logic/services/foundation/CompactJsonAppender.h"
+#include "business_logic/services/foundation/CompactJsonWriter.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonOnDemand.h"
@@ -94,6 +96,66 @@ RawProVaultContentLazyList proContentLazyList(std::string_view key, const std::v
     return {key, list.size(), [&list](std::size_t i) { return list[i].toJson(); }};
 }
 
+// The two big lists are written field by field, straight from the records:
+// each field as the record's toJson() holds it, in the same key order.
+void proContentAppendAccountField(std::string& out, const InternetAccountDTO& r, std::size_t field) {
+    switch (field) {
+        case 0: compactjson::appendString(out, r.id); return;
+        case 1: compactjson::appendString(out, r.parentID); return;
+        case 2: compactjson::appendString(out, r.name); return;
+        case 3: {
+            out += '[';
+            for (qsizetype i = 0; i < r.urls.size(); ++i) {
+                if (i > 0) out += ',';
+                compactjson::appendString(out, r.urls[i]);
+            }
+            out += ']';
+            return;
+        }
+        case 4: compactjson::appendString(out, r.login); return;
+        case 5: compactjson::appendString(out, r.password); return;
+        case 6:
+            if (r.note) {
+                compactjson::appendString(out, *r.note);
+            } else {
+                out += "null";
+            }
+            return;
+        default: {
+            CompactJsonAppender appender(out);
+            appender.value(TotpUrlDescriptor::writeOptional(r.totpV2));
+            return;
+        }
+    }
+}
+
+void proContentAppendHistoryField(std::string& out, const PasswordHistoryEntry& r, std::size_t field) {
+    switch (field) {
+        case 0: compactjson::appendString(out, r.elementID); return;
+        case 1: compactjson::appendString(out, r.password); return;
+        default: compactjson::appendUtf8String(out, r.date.toIso8601Utf8()); return;
+    }
+}
+
+RawProVaultContentLazyList proContentAccountList(std::string_view key, const std::vector<InternetAccountDTO>& list) {
+    RawProVaultContentLazyList lazy = proContentLazyList(key, list);
+    lazy.fieldKeys = {"id", "parentID", "name", "urls", "login", "password", "note", "totpV2"};
+    lazy.appendField = [&list](std::string& out, std::size_t i, std::size_t field) {
+        proContentAppendAccountField(out, list[i], field);
+    };
+    lazy.idText = [&list](std::size_t i) { return list[i].id.toStdString(); };
+    return lazy;
+}
+
+RawProVaultContentLazyList proContentHistoryList(std::string_view key, const std::vector<PasswordHistoryEntry>& list) {
+    RawProVaultContentLazyList lazy = proContentLazyList(key, list);
+    lazy.fieldKeys = {"elementID", "password", "date"};
+    lazy.appendField = [&list](std::string& out, std::size_t i, std::size_t field) {
+        proContentAppendHistoryField(out, list[i], field);
+    };
+    return lazy;
+}
+
 // The content's own map; with placeholders (null) for the item lists when
 // withLists is false.
 Json proContentOwnMap(const RawProVaultContent& c, bool withLists) {
@@ -139,9 +201,9 @@ std::string RawProVaultContent::toCompactText() const {
         proContentLazyList(kProContentListKeys[2], ibanList),
         proContentLazyList(kProContentListKeys[3], folderList),
         proContentLazyList(kProContentListKeys[4], secureCodeList),
-        proContentLazyList(kProContentListKeys[5], internetAccountList),
+        proContentAccountList(kProContentListKeys[5], internetAccountList),
         proContentLazyList(kProContentListKeys[6], connectorAccountList),
-        proContentLazyList(kProContentListKeys[7], passwordHistory)};
+        proContentHistoryList(kProContentListKeys[7], passwordHistory)};
     std::size_t items = 0;
     for (const RawProVaultContentLazyList& list : lists) items += list.size;
     std::string out;

@@ -25,6 +25,12 @@ public:
     void value(const Json& value);
     // A member's key and its colon, as compactJson() writes an object's key.
     void key(const std::string& key);
+    // The same for a key known to need no escape (a key this version writes).
+    void plainKey(std::string_view key) {
+        m_out += '"';
+        m_out += key;
+        m_out += "\":";
+    }
     void raw(char c) { m_out += c; }
 
     std::string& out() { return m_out; }

@@ -2,6 +2,7 @@
 
 #include "business_logic/services/foundation/CompactJsonAppender.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ public:
         }
         const auto it = m_others.find(compactJson(value));
         return it == m_others.end() ? nullptr : &it->second;
+    }
+    const std::size_t* findText(std::string_view text) const {
+        const auto it = m_texts.find(text);
+        return it == m_texts.end() ? nullptr : &it->second;
     }
     bool empty() const { return m_texts.empty() && m_others.empty(); }
 
@@ -191,8 +196,62 @@ void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& 
     appendMergedListOf(w, oldList, elements.size(), [&elements](std::size_t i) -> const Json& { return elements[i]; });
 }
 
+// Element i of a list in direct form, merged over oldItem (null: written whole).
+void appendDirectElement(CompactJsonAppender& w, const Json* oldItem, const RawProVaultContentLazyList& list,
+                         std::size_t i) {
+    const std::vector<std::string_view>& keys = list.fieldKeys;
+    w.raw('{');
+    bool first = true;
+    if (oldItem) {
+        for (auto it = oldItem->begin(); it != oldItem->end(); ++it) {
+            if (!first) w.raw(',');
+            first = false;
+            w.key(it.key());
+            const auto k = std::find(keys.begin(), keys.end(), std::string_view(it.key()));
+            if (k == keys.end()) {
+                w.value(it.value());
+            } else {
+                list.appendField(w.out(), i, static_cast<std::size_t>(k - keys.begin()));
+            }
+        }
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (oldItem && oldItem->contains(keys[k])) continue;
+        if (!first) w.raw(',');
+        first = false;
+        w.plainKey(keys[k]);
+        list.appendField(w.out(), i, k);
+    }
+    w.raw('}');
+}
+
+// The list rule for a list in direct form (its elements all hold "id" when
+// idText is set, so only the "id" index can match).
+void appendDirectList(CompactJsonAppender& w, const Json& oldList, const RawProVaultContentLazyList& list) {
+    IdentifierIndex byId(list.idText ? oldList.size() : 0);
+    if (list.idText) {
+        for (std::size_t i = 0; i < oldList.size(); ++i) {
+            const Json& element = oldList[i];
+            if (!element.is_object()) continue;
+            if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
+        }
+    }
+    w.raw('[');
+    for (std::size_t i = 0; i < list.size; ++i) {
+        if (i > 0) w.raw(',');
+        const std::size_t* match = byId.empty() ? nullptr : byId.findText(list.idText(i));
+        appendDirectElement(w, match ? &oldList[*match] : nullptr, list, i);
+    }
+    w.raw(']');
+}
+
 void appendLazyList(CompactJsonAppender& w, const Json* oldValue, std::string_view key,
                     const RawProVaultContentLazyList& list) {
+    if (list.appendField) {
+        const bool merged = oldValue && oldValue->is_array() && !replacedWhole(key);
+        appendDirectList(w, merged ? *oldValue : Json::array(), list);
+        return;
+    }
     const auto elementAt = [&list](std::size_t i) { return list.element(i); };
     if (oldValue && oldValue->is_array() && !replacedWhole(key)) {
         appendMergedListOf(w, *oldValue, list.size, elementAt);

@@ -44,6 +44,14 @@ struct RawProVaultContentLazyList {
     std::string_view key;  // a key of the new map's top level
     std::size_t size = 0;
     std::function<Json(std::size_t)> element;
+    // Optional direct form, used instead of element() when appendField is set:
+    // the keys every element holds, in order; appendField(out, i, k) appends the
+    // compact text of element i's value under fieldKeys[k]; idText(i) gives
+    // element i's "id" text (unset when the elements hold neither "id" nor
+    // "deviceId").
+    std::vector<std::string_view> fieldKeys;
+    std::function<void(std::string&, std::size_t, std::size_t)> appendField;
+    std::function<std::string(std::size_t)> idText;
 };
 
 // Appends compactJson(rawProVaultContentMergeMaps(oldMap, newMap)) to out,

@@ -260,6 +260,8 @@ TEST(RawProVaultContent, CompactTextIsTheMergedTreeWritten) {
         const std::string& t = texts[i % texts.size()];
         const std::string id = std::to_string(i % 5 == 4 ? i - 1 : i + 1);  // some duplicates to repair
         Json account = Json::object();
+        if (i % 7 == 0) account["firstUnknown"] = Json::array({t});  // stored keys in another order
+        if (i % 7 == 1) account["password"] = "p" + t;
         account["parentID"] = "0_0";
         account["name"] = t;
         account["urls"] = Json::array({t, "u"});
@@ -271,6 +273,7 @@ TEST(RawProVaultContent, CompactTextIsTheMergedTreeWritten) {
         account["id"] = id;
         if (i % 3 == 0) account["note"] = t + "\xff";
         if (i % 4 == 0) account.erase("later");
+        if (i % 5 == 1) account.erase("totpV2");  // a key the record writes, missing from the stored one
         accounts.push_back(std::move(account));
         history.push_back(Json{{"elementID", id}, {"password", t}, {"date", "2024-03-05T14:07:09.123"}, {"u", i}});
         if (i % 6 == 0) folders.push_back(Json{{"id", std::to_string(100 + i)}, {"name", t}, {"parentID", "0_0"},
@@ -289,6 +292,8 @@ TEST(RawProVaultContent, CompactTextIsTheMergedTreeWritten) {
     changed.internetAccountList.erase(changed.internetAccountList.begin() + 2);
     changed.internetAccountList[0].name = QStringLiteral("chang\u00e9 \"x\"\n");
     changed.internetAccountList[1].note = QString(QChar(0xD800));  // an unpaired surrogate
+    changed.internetAccountList[3].id = changed.nextElementID();  // matches no stored account
+    changed.internetAccountList[4].urls = QStringList{QStringLiteral("\u00e9\t"), QString()};
     changed.folderList.push_back(changed.folderList.front());
     changed.folderList.back().id = changed.nextElementID();
     changed.signingKeyPair.reset();
