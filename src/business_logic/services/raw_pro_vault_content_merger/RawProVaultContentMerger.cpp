@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -200,6 +201,7 @@ void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& 
 void appendDirectElement(CompactJsonAppender& w, const Json* oldItem, const RawProVaultContentLazyList& list,
                          std::size_t i) {
     const std::vector<std::string_view>& keys = list.fieldKeys;
+    std::uint64_t written = 0;  // bit k: the old item holds keys[k] (at most 64 keys)
     w.raw('{');
     bool first = true;
     if (oldItem) {
@@ -211,12 +213,14 @@ void appendDirectElement(CompactJsonAppender& w, const Json* oldItem, const RawP
             if (k == keys.end()) {
                 w.value(it.value());
             } else {
-                list.appendField(w.out(), i, static_cast<std::size_t>(k - keys.begin()));
+                const auto field = static_cast<std::size_t>(k - keys.begin());
+                written |= std::uint64_t{1} << field;
+                list.appendField(w.out(), i, field);
             }
         }
     }
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (oldItem && oldItem->contains(keys[k])) continue;
+        if ((written >> k) & 1U) continue;
         if (!first) w.raw(',');
         first = false;
         w.plainKey(keys[k]);
@@ -248,8 +252,12 @@ void appendDirectList(CompactJsonAppender& w, const Json& oldList, const RawProV
 void appendLazyList(CompactJsonAppender& w, const Json* oldValue, std::string_view key,
                     const RawProVaultContentLazyList& list) {
     if (list.appendField) {
-        const bool merged = oldValue && oldValue->is_array() && !replacedWhole(key);
-        appendDirectList(w, merged ? *oldValue : Json::array(), list);
+        // Not `merged ? *oldValue : Json::array()`: that would copy the old list.
+        if (oldValue && oldValue->is_array() && !replacedWhole(key)) {
+            appendDirectList(w, *oldValue, list);
+        } else {
+            appendDirectList(w, Json::array(), list);
+        }
         return;
     }
     const auto elementAt = [&list](std::size_t i) { return list.element(i); };
