@@ -101,7 +101,7 @@ BENCHMARK(BM_MergeProContent)->Arg(2000)->Arg(20000)->Unit(benchmark::kMilliseco
 
 void BM_WriteProContent(benchmark::State& state) {
     const RawProVaultContent content = RawProVaultContent::fromJson(parseJson(storedText(state.range(0))));
-    for (auto _ : state) benchmark::DoNotOptimize(compactJson(content.toJson()));
+    for (auto _ : state) benchmark::DoNotOptimize(content.toCompactText());
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WriteProContent)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -111,7 +111,7 @@ void BM_ReadMergeWriteProContent(benchmark::State& state) {
     const std::string text = storedText(state.range(0));
     for (auto _ : state) {
         const RawProVaultContent content = RawProVaultContent::fromJsonString(text);
-        benchmark::DoNotOptimize(compactJson(content.toJson()));
+        benchmark::DoNotOptimize(content.toCompactText());
     }
     state.SetComplexityN(state.range(0));
 }

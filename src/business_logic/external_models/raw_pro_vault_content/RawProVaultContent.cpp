@@ -2,6 +2,8 @@
 
 #include "business_logic/external_models/raw_pro_vault_content/ProItemLists.h"
 
+#include "business_logic/services/foundation/CompactJsonAppender.h"
+#include "business_logic/services/foundation/CompactJsonWriter.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonOnDemand.h"
@@ -11,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string_view>
 
@@ -37,7 +40,9 @@ RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
     JsonOnDemand::Object root = json.rootObject();
     Json map = json.buildObject(root, 1);
     json.finish();
-    return fromJson(std::move(map));
+    RawProVaultContent c = fromJson(std::move(map));
+    c.m_sourceTextSize = text.size();
+    return c;
 }
 
 RawProVaultContent RawProVaultContent::read(const Json& map) {
@@ -79,23 +84,101 @@ RawProVaultContent RawProVaultContent::read(const Json& map) {
     return c;
 }
 
-Json RawProVaultContent::ownJson() const {
+namespace {
+
+// The keys of the content's item lists, in writing order.
+constexpr std::array<std::string_view, 8> kProContentListKeys = {
+    "devicePasswordBackupPublicKeyList", "creditCardList", "ibanList", "folderList", "secureCodeList",
+    "internetAccountList", "connectorAccountList", "passwordHistory"};
+
+template <class Record>
+RawProVaultContentLazyList proContentLazyList(std::string_view key, const std::vector<Record>& list) {
+    return {key, list.size(), [&list](std::size_t i) { return list[i].toJson(); }};
+}
+
+// The two big lists are written field by field, straight from the records:
+// each field as the record's toJson() holds it, in the same key order.
+void proContentAppendAccountField(std::string& out, const InternetAccountDTO& r, std::size_t field) {
+    switch (field) {
+        case 0: compactjson::appendString(out, r.id); return;
+        case 1: compactjson::appendString(out, r.parentID); return;
+        case 2: compactjson::appendString(out, r.name); return;
+        case 3: {
+            out += '[';
+            for (qsizetype i = 0; i < r.urls.size(); ++i) {
+                if (i > 0) out += ',';
+                compactjson::appendString(out, r.urls[i]);
+            }
+            out += ']';
+            return;
+        }
+        case 4: compactjson::appendString(out, r.login); return;
+        case 5: compactjson::appendString(out, r.password); return;
+        case 6:
+            if (r.note) {
+                compactjson::appendString(out, *r.note);
+            } else {
+                out += "null";
+            }
+            return;
+        default: {
+            CompactJsonAppender appender(out);
+            appender.value(TotpUrlDescriptor::writeOptional(r.totpV2));
+            return;
+        }
+    }
+}
+
+void proContentAppendHistoryField(std::string& out, const PasswordHistoryEntry& r, std::size_t field) {
+    switch (field) {
+        case 0: compactjson::appendString(out, r.elementID); return;
+        case 1: compactjson::appendString(out, r.password); return;
+        default: compactjson::appendUtf8String(out, r.date.toIso8601Utf8()); return;
+    }
+}
+
+RawProVaultContentLazyList proContentAccountList(std::string_view key, const std::vector<InternetAccountDTO>& list) {
+    RawProVaultContentLazyList lazy = proContentLazyList(key, list);
+    lazy.fieldKeys = {"id", "parentID", "name", "urls", "login", "password", "note", "totpV2"};
+    lazy.appendField = [&list](std::string& out, std::size_t i, std::size_t field) {
+        proContentAppendAccountField(out, list[i], field);
+    };
+    lazy.idText = [&list](std::size_t i) { return list[i].id.toStdString(); };
+    return lazy;
+}
+
+RawProVaultContentLazyList proContentHistoryList(std::string_view key, const std::vector<PasswordHistoryEntry>& list) {
+    RawProVaultContentLazyList lazy = proContentLazyList(key, list);
+    lazy.fieldKeys = {"elementID", "password", "date"};
+    lazy.appendField = [&list](std::string& out, std::size_t i, std::size_t field) {
+        proContentAppendHistoryField(out, list[i], field);
+    };
+    return lazy;
+}
+
+// The content's own map; with placeholders (null) for the item lists when
+// withLists is false.
+Json proContentOwnMap(const RawProVaultContent& c, bool withLists) {
     Json j = Json::object();
-    j["sharingKeyPair"] = sharingKeyPair.toJson();
-    j["signingKeyPair"] = signingKeyPair ? signingKeyPair->toJson() : Json(nullptr);
-    j["shamirTrustedConfigFootprint"] = itemrecord::optionalText(shamirTrustedConfigFootprint);
-    j["lastElementIndex"] = lastElementIndex;
-    j["devicePasswordBackupPublicKeyList"] = writeRecordList(devicePasswordBackupPublicKeyList);
-    j["creditCardList"] = writeRecordList(creditCardList);
-    j["ibanList"] = writeRecordList(ibanList);
-    j["folderList"] = writeRecordList(folderList);
-    j["secureCodeList"] = writeRecordList(secureCodeList);
-    j["internetAccountList"] = writeRecordList(internetAccountList);
-    j["connectorAccountList"] = writeRecordList(connectorAccountList);
-    j["passwordHistory"] = writeRecordList(passwordHistory);
-    if (sharedVaultParentMap) {
+    j["sharingKeyPair"] = c.sharingKeyPair.toJson();
+    j["signingKeyPair"] = c.signingKeyPair ? c.signingKeyPair->toJson() : Json(nullptr);
+    j["shamirTrustedConfigFootprint"] = itemrecord::optionalText(c.shamirTrustedConfigFootprint);
+    j["lastElementIndex"] = c.lastElementIndex;
+    if (withLists) {
+        j["devicePasswordBackupPublicKeyList"] = writeRecordList(c.devicePasswordBackupPublicKeyList);
+        j["creditCardList"] = writeRecordList(c.creditCardList);
+        j["ibanList"] = writeRecordList(c.ibanList);
+        j["folderList"] = writeRecordList(c.folderList);
+        j["secureCodeList"] = writeRecordList(c.secureCodeList);
+        j["internetAccountList"] = writeRecordList(c.internetAccountList);
+        j["connectorAccountList"] = writeRecordList(c.connectorAccountList);
+        j["passwordHistory"] = writeRecordList(c.passwordHistory);
+    } else {
+        for (std::string_view key : kProContentListKeys) j[std::string(key)] = nullptr;
+    }
+    if (c.sharedVaultParentMap) {
         Json m = Json::object();
-        for (auto it = sharedVaultParentMap->cbegin(); it != sharedVaultParentMap->cend(); ++it)
+        for (auto it = c.sharedVaultParentMap->cbegin(); it != c.sharedVaultParentMap->cend(); ++it)
             m[it.key().toStdString()] = it.value().toStdString();
         j["sharedVaultParentMap"] = std::move(m);
     } else {
@@ -104,7 +187,30 @@ Json RawProVaultContent::ownJson() const {
     return j;
 }
 
+}  // namespace
+
+Json RawProVaultContent::ownJson() const { return proContentOwnMap(*this, true); }
+
 Json RawProVaultContent::toJson() const { return rawProVaultContentMergeMaps(m_sourceMap.json(), ownJson()); }
+
+std::string RawProVaultContent::toCompactText() const {
+    // The item lists are written record by record, never held as a whole map.
+    const std::vector<RawProVaultContentLazyList> lists = {
+        proContentLazyList(kProContentListKeys[0], devicePasswordBackupPublicKeyList),
+        proContentLazyList(kProContentListKeys[1], creditCardList),
+        proContentLazyList(kProContentListKeys[2], ibanList),
+        proContentLazyList(kProContentListKeys[3], folderList),
+        proContentLazyList(kProContentListKeys[4], secureCodeList),
+        proContentAccountList(kProContentListKeys[5], internetAccountList),
+        proContentLazyList(kProContentListKeys[6], connectorAccountList),
+        proContentHistoryList(kProContentListKeys[7], passwordHistory)};
+    std::size_t items = 0;
+    for (const RawProVaultContentLazyList& list : lists) items += list.size;
+    std::string out;
+    out.reserve(std::max(m_sourceTextSize + m_sourceTextSize / 8, 1024 + 256 * items));
+    rawProVaultContentAppendMerged(out, m_sourceMap.json(), proContentOwnMap(*this, false), lists);
+    return out;
+}
 
 RawProVaultContent RawProVaultContent::empty(const QString& deviceId, const QString& devicePasswordBackupPublicKey,
                                              const Base64KeyPair& sharingKeyPair,

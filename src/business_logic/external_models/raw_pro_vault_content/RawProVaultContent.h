@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,9 @@ public:
 
     // The content's map merged over the map it was read from.
     Json toJson() const;
+    // compactJson(toJson()), written without building the merged map: the
+    // text that is encrypted and stored or sent.
+    std::string toCompactText() const;
     // The content's own map, the thirteen keys in writing order.
     Json ownJson() const;
 
@@ -136,4 +140,7 @@ private:
     ProItemLists itemLists();
 
     OpaqueJson m_sourceMap{Json::object()};
+    // Length of the text the content was read from (0 when not read from a
+    // text): the writer reserves about that much.
+    std::size_t m_sourceTextSize = 0;
 };

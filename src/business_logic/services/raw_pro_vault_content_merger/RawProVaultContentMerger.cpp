@@ -1,6 +1,10 @@
 #include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
 
+#include "business_logic/services/foundation/CompactJsonAppender.h"
+
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,6 +42,10 @@ public:
         }
         const auto it = m_others.find(compactJson(value));
         return it == m_others.end() ? nullptr : &it->second;
+    }
+    const std::size_t* findText(std::string_view text) const {
+        const auto it = m_texts.find(text);
+        return it == m_texts.end() ? nullptr : &it->second;
     }
     bool empty() const { return m_texts.empty() && m_others.empty(); }
 
@@ -117,7 +125,209 @@ Json mergeLists(const Json& oldList, Json newList) {
     return newList;
 }
 
+// ---- The same merge written straight to text --------------------------------
+// Each function writes what its tree-building namesake above returns, member
+// for member in the same order, reading both maps in place.
+
+using LazyLists = std::vector<RawProVaultContentLazyList>;
+
+void appendMergedMaps(CompactJsonAppender& w, const Json& oldMap, const Json& newMap,
+                      const LazyLists* lazyLists = nullptr);
+
+void appendMergedRecord(CompactJsonAppender& w, const Json& oldItem, const Json& newItem) {
+    w.raw('{');
+    bool first = true;
+    for (auto it = oldItem.begin(); it != oldItem.end(); ++it) {
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        const auto found = newItem.find(it.key());
+        w.value(found == newItem.end() ? it.value() : *found);
+    }
+    for (auto it = newItem.begin(); it != newItem.end(); ++it) {
+        if (oldItem.contains(it.key())) continue;
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        w.value(it.value());
+    }
+    w.raw('}');
+}
+
+// The list rule over a new list of `size` elements, elementAt(i) giving each
+// (a reference into a list, or an element made on the spot).
+template <class ElementAt>
+void appendMergedListOf(CompactJsonAppender& w, const Json& oldList, std::size_t size, const ElementAt& elementAt) {
+    IdentifierIndex byId(oldList.size());
+    IdentifierIndex byDeviceId(0);
+    for (std::size_t i = 0; i < oldList.size(); ++i) {
+        const Json& element = oldList[i];
+        if (!element.is_object()) continue;
+        if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
+        if (const auto id = element.find("deviceId"); id != element.end()) byDeviceId.add(*id, i);
+    }
+    const bool noIdentifiers = byId.empty() && byDeviceId.empty();
+    w.raw('[');
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i > 0) w.raw(',');
+        const Json& element = elementAt(i);
+        const std::size_t* match = nullptr;
+        if (!noIdentifiers && element.is_object()) {
+            if (const auto id = element.find("id"); id != element.end()) {
+                match = byId.find(*id);
+            } else if (const auto deviceId = element.find("deviceId"); deviceId != element.end()) {
+                match = byDeviceId.find(*deviceId);
+            }
+        }
+        if (match) {
+            appendMergedRecord(w, oldList[*match], element);
+        } else {
+            w.value(element);
+        }
+    }
+    w.raw(']');
+}
+
+void appendMergedLists(CompactJsonAppender& w, const Json& oldList, const Json& newList) {
+    if (!oldList.is_array() || !newList.is_array()) {
+        w.value(newList);
+        return;
+    }
+    const Json::array_t& elements = newList.get_ref<const Json::array_t&>();
+    appendMergedListOf(w, oldList, elements.size(), [&elements](std::size_t i) -> const Json& { return elements[i]; });
+}
+
+// Element i of a list in direct form, merged over oldItem (null: written whole).
+void appendDirectElement(CompactJsonAppender& w, const Json* oldItem, const RawProVaultContentLazyList& list,
+                         std::size_t i) {
+    const std::vector<std::string_view>& keys = list.fieldKeys;
+    std::uint64_t written = 0;  // bit k: the old item holds keys[k] (at most 64 keys)
+    w.raw('{');
+    bool first = true;
+    if (oldItem) {
+        for (auto it = oldItem->begin(); it != oldItem->end(); ++it) {
+            if (!first) w.raw(',');
+            first = false;
+            w.key(it.key());
+            const auto k = std::find(keys.begin(), keys.end(), std::string_view(it.key()));
+            if (k == keys.end()) {
+                w.value(it.value());
+            } else {
+                const auto field = static_cast<std::size_t>(k - keys.begin());
+                written |= std::uint64_t{1} << field;
+                list.appendField(w.out(), i, field);
+            }
+        }
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if ((written >> k) & 1U) continue;
+        if (!first) w.raw(',');
+        first = false;
+        w.plainKey(keys[k]);
+        list.appendField(w.out(), i, k);
+    }
+    w.raw('}');
+}
+
+// The list rule for a list in direct form (its elements all hold "id" when
+// idText is set, so only the "id" index can match).
+void appendDirectList(CompactJsonAppender& w, const Json& oldList, const RawProVaultContentLazyList& list) {
+    IdentifierIndex byId(list.idText ? oldList.size() : 0);
+    if (list.idText) {
+        for (std::size_t i = 0; i < oldList.size(); ++i) {
+            const Json& element = oldList[i];
+            if (!element.is_object()) continue;
+            if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
+        }
+    }
+    w.raw('[');
+    for (std::size_t i = 0; i < list.size; ++i) {
+        if (i > 0) w.raw(',');
+        const std::size_t* match = byId.empty() ? nullptr : byId.findText(list.idText(i));
+        appendDirectElement(w, match ? &oldList[*match] : nullptr, list, i);
+    }
+    w.raw(']');
+}
+
+void appendLazyList(CompactJsonAppender& w, const Json* oldValue, std::string_view key,
+                    const RawProVaultContentLazyList& list) {
+    if (list.appendField) {
+        // Not `merged ? *oldValue : Json::array()`: that would copy the old list.
+        if (oldValue && oldValue->is_array() && !replacedWhole(key)) {
+            appendDirectList(w, *oldValue, list);
+        } else {
+            appendDirectList(w, Json::array(), list);
+        }
+        return;
+    }
+    const auto elementAt = [&list](std::size_t i) { return list.element(i); };
+    if (oldValue && oldValue->is_array() && !replacedWhole(key)) {
+        appendMergedListOf(w, *oldValue, list.size, elementAt);
+    } else {
+        appendMergedListOf(w, Json::array(), list.size, elementAt);
+    }
+}
+
+const RawProVaultContentLazyList* lazyListOf(const LazyLists* lazyLists, std::string_view key) {
+    if (!lazyLists) return nullptr;
+    for (const RawProVaultContentLazyList& list : *lazyLists)
+        if (list.key == key) return &list;
+    return nullptr;
+}
+
+void appendMergedValue(CompactJsonAppender& w, std::string_view key, const Json& oldValue, const Json& newValue) {
+    if (replacedWhole(key)) {
+        w.value(newValue);
+    } else if (oldValue.is_array() && newValue.is_array()) {
+        appendMergedLists(w, oldValue, newValue);
+    } else if (oldValue.is_object() && newValue.is_object()) {
+        appendMergedMaps(w, oldValue, newValue);
+    } else {
+        w.value(newValue);
+    }
+}
+
+void appendMergedMaps(CompactJsonAppender& w, const Json& oldMap, const Json& newMap, const LazyLists* lazyLists) {
+    if (!oldMap.is_object() || !newMap.is_object()) {
+        w.value(newMap);
+        return;
+    }
+    w.raw('{');
+    bool first = true;
+    for (auto it = oldMap.begin(); it != oldMap.end(); ++it) {
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        const auto found = newMap.find(it.key());
+        if (found == newMap.end()) {
+            w.value(it.value());
+        } else if (const RawProVaultContentLazyList* lazy = lazyListOf(lazyLists, it.key())) {
+            appendLazyList(w, &it.value(), it.key(), *lazy);
+        } else {
+            appendMergedValue(w, it.key(), it.value(), *found);
+        }
+    }
+    for (auto it = newMap.begin(); it != newMap.end(); ++it) {
+        if (oldMap.contains(it.key())) continue;
+        if (!first) w.raw(',');
+        first = false;
+        w.key(it.key());
+        if (const RawProVaultContentLazyList* lazy = lazyListOf(lazyLists, it.key())) {
+            appendLazyList(w, nullptr, it.key(), *lazy);
+        } else {
+            w.value(it.value());
+        }
+    }
+    w.raw('}');
+}
+
 }  // namespace
+
+void rawProVaultContentAppendMerged(std::string& out, const Json& oldMap, const Json& newMap,
+                                    const std::vector<RawProVaultContentLazyList>& lazyLists) {
+    CompactJsonAppender w(out);
+    appendMergedMaps(w, oldMap, newMap, &lazyLists);
+}
 
 Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap) { return mergeMaps(oldMap, newMap); }
 Json rawProVaultContentMergeMaps(const Json& oldMap, Json&& newMap) { return mergeMaps(oldMap, std::move(newMap)); }

@@ -28,7 +28,35 @@
 
 #include "business_logic/services/foundation/Json.h"
 
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 Json rawProVaultContentMergeMaps(const Json& oldMap, const Json& newMap);
 // The same, moving the new map's values into the result instead of copying them.
 Json rawProVaultContentMergeMaps(const Json& oldMap, Json&& newMap);
 Json rawProVaultContentMergeLists(const Json& oldList, const Json& newList);
+// A list of the new map whose elements are made one at a time as they are
+// written (element(i), i < size), instead of being held in the map.
+struct RawProVaultContentLazyList {
+    std::string_view key;  // a key of the new map's top level
+    std::size_t size = 0;
+    std::function<Json(std::size_t)> element;
+    // Optional direct form, used instead of element() when appendField is set:
+    // the keys every element holds, in order (at most 64); appendField(out, i, k) appends the
+    // compact text of element i's value under fieldKeys[k]; idText(i) gives
+    // element i's "id" text (unset when the elements hold neither "id" nor
+    // "deviceId").
+    std::vector<std::string_view> fieldKeys;
+    std::function<void(std::string&, std::size_t, std::size_t)> appendField;
+    std::function<std::string(std::size_t)> idText;
+};
+
+// Appends compactJson(rawProVaultContentMergeMaps(oldMap, newMap)) to out,
+// without building the merged map. Each key of newMap's top level named by a
+// lazy list (its value in newMap is ignored) merges as if its value were the
+// list's elements.
+void rawProVaultContentAppendMerged(std::string& out, const Json& oldMap, const Json& newMap,
+                                    const std::vector<RawProVaultContentLazyList>& lazyLists = {});

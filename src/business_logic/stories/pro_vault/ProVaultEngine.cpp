@@ -141,7 +141,7 @@ QCoro::Task<SetupVirginDataResult> ProVaultEngine::setupVirginData(DeviceChallen
                                                      sharingKeyPair, newSigningKeyPair);
 
     auto encrypting = TessarynCryptographyV2::encryptWithPassword(
-        QString::fromStdString(compactJson(m_rawProVaultContent->toJson())), password, true);
+        QString::fromStdString(m_rawProVaultContent->toCompactText()), password, true);
     const QString encryptedData = co_await std::move(encrypting);
 
     auto readingDeviceKey = ProDeviceAuthenticationKeyPairPersistor::get(vaultIndex);

@@ -243,6 +243,69 @@ TEST(RawProVaultContent, EmptyContent) {
     EXPECT_EQ(content.toJson()["lastElementIndex"], 2);
 }
 
+// The text writer against the tree merge it replaces, on a generated content with
+// texts to escape, non-ASCII and invalid UTF-8, numbers of every kind and keys
+// unknown to this version at every level, read, then changed, then made here.
+TEST(RawProVaultContent, CompactTextIsTheMergedTreeWritten) {
+    const std::vector<std::string> texts = {"plain", "quote\" back\\ slash", "tab\t nl\n \u0001 \u001f",
+                                            "caf\u00e9 \u20ac \U0001F511", "", "0123456789abcdefghij",
+                                            "\u007f del", "slash / ok"};
+    Json map = stored(R"({"lastElementIndex":7,"future":{"n":[0,-1,9223372036854775807,18446744073709551615,
+        -9223372036854775808,2.5,1e300,-0.0,3.0],"t":[true,false,null],"e":{},"a":[]},
+        "sharedVaultParentMap":{"12":"4","caf\u00e9":"0_0"},"signingKeyPair":{"public":"G","private":"K","x":1}})");
+    Json accounts = Json::array();
+    Json history = Json::array();
+    Json folders = Json::array();
+    for (std::size_t i = 0; i < 24; ++i) {
+        const std::string& t = texts[i % texts.size()];
+        const std::string id = std::to_string(i % 5 == 4 ? i - 1 : i + 1);  // some duplicates to repair
+        Json account = Json::object();
+        if (i % 7 == 0) account["firstUnknown"] = Json::array({t});  // stored keys in another order
+        if (i % 7 == 1) account["password"] = "p" + t;
+        account["parentID"] = "0_0";
+        account["name"] = t;
+        account["urls"] = Json::array({t, "u"});
+        account["login"] = t;
+        account["password"] = "p" + t;
+        account["note"] = nullptr;
+        account["later"] = Json{{"k", Json::array({1, t})}};
+        account["totpV2"] = Json{{"s", "JBSWY3DPEHPK3PXP"}, {"d", 8}, {"future", 1}};
+        account["id"] = id;
+        if (i % 3 == 0) account["note"] = t + "\xff";
+        if (i % 4 == 0) account.erase("later");
+        if (i % 5 == 1) account.erase("totpV2");  // a key the record writes, missing from the stored one
+        accounts.push_back(std::move(account));
+        history.push_back(Json{{"elementID", id}, {"password", t}, {"date", "2024-03-05T14:07:09.123"}, {"u", i}});
+        if (i % 6 == 0) folders.push_back(Json{{"id", std::to_string(100 + i)}, {"name", t}, {"parentID", "0_0"},
+                                              {"color", i}});
+    }
+    map["internetAccountList"] = std::move(accounts);
+    map["passwordHistory"] = std::move(history);
+    map["folderList"] = std::move(folders);
+    map["devicePasswordBackupPublicKeyList"] = parseJson(R"([{"deviceId":"d","publicKey":"K","since":3}])");
+    const std::string text = compactJson(map);
+    map["future"]["bad"] = std::string("x\xffy\xc3");  // invalid UTF-8, kept by a read of the tree
+
+    RawProVaultContent read = RawProVaultContent::fromJsonString(text);
+    EXPECT_EQ(read.toCompactText(), compactJson(read.toJson()));
+    RawProVaultContent changed = read;
+    changed.internetAccountList.erase(changed.internetAccountList.begin() + 2);
+    changed.internetAccountList[0].name = QStringLiteral("chang\u00e9 \"x\"\n");
+    changed.internetAccountList[1].note = QString(QChar(0xD800));  // an unpaired surrogate
+    changed.internetAccountList[3].id = changed.nextElementID();  // matches no stored account
+    changed.internetAccountList[4].urls = QStringList{QStringLiteral("\u00e9\t"), QString()};
+    changed.folderList.push_back(changed.folderList.front());
+    changed.folderList.back().id = changed.nextElementID();
+    changed.signingKeyPair.reset();
+    changed.sharedVaultParentMap.reset();
+    EXPECT_EQ(changed.toCompactText(), compactJson(changed.toJson()));
+    const RawProVaultContent fromTree = RawProVaultContent::fromJson(map);
+    EXPECT_EQ(fromTree.toCompactText(), compactJson(fromTree.toJson()));
+    const RawProVaultContent made =
+        RawProVaultContent::empty("dev-1", "BACKUPPUB", Base64KeyPair{"SP", "SK"}, Base64KeyPair{"GP", "GK"});
+    EXPECT_EQ(made.toCompactText(), compactJson(made.toJson()));
+}
+
 TEST(RawProVaultContent, ElementsBelowAFolderSurviveCyclicParents) {
     Json map = stored();
     map["folderList"] = parseJson(R"([{"id":"1","name":"a","parentID":"2"},{"id":"2","name":"b","parentID":"1"},

@@ -53,6 +53,13 @@ TEST(RawProVaultContentMerger, MergesMapsKeepingOldKeysInOldOrder) {
          R"({"l":[{"id":"3","totp":{"s":"A"}}]})", R"({"l":[{"id":"3"}]})", R"({"l":[{"id":"3","totp":{"s":"A"}}]})"},
         {"descriptor set to null becomes null", R"({"l":[{"id":"3","totpV2":{"s":"A"}}]})",
          R"({"l":[{"id":"3","totpV2":null}]})", R"({"l":[{"id":"3","totpV2":null}]})"},
+        {"a non-map side gives the new value", R"([1])", R"({"a":1})", R"({"a":1})"},
+        {"a non-map new side is taken whole", R"({"a":1})", R"("x")", R"("x")"},
+        {"lists inside a nested map follow the list rule",
+         R"({"m":{"l":[{"id":"1","old":true},{"id":"2"}],"k":0}})", R"({"m":{"l":[{"id":"2","n":1},{"id":"1"}]}})",
+         R"({"m":{"l":[{"id":"2","n":1},{"id":"1","old":true}],"k":0}})"},
+        {"identifiers that are not texts match by value", R"({"l":[{"id":7,"k":1},{"id":[1],"k":2}]})",
+         R"({"l":[{"id":[1]},{"id":7,"n":0}]})", R"({"l":[{"id":[1],"k":2},{"id":7,"k":1,"n":0}]})"},
         {"different kinds under one key give the new value", R"({"a":[{"id":"1"}],"b":{"k":1}})",
          R"({"a":{"id":"1"},"b":[1]})", R"({"a":{"id":"1"},"b":[1]})"},
     };
@@ -64,6 +71,9 @@ TEST(RawProVaultContentMerger, MergesMapsKeepingOldKeysInOldOrder) {
         const Json newCopy = newMap;
         EXPECT_EQ(compactJson(rawProVaultContentMergeMaps(oldMap, newMap)), c.expected);
         EXPECT_EQ(compactJson(rawProVaultContentMergeMaps(oldMap, Json(newMap))), c.expected);  // moving form
+        std::string written = "[";
+        rawProVaultContentAppendMerged(written, oldMap, newMap);  // written straight to text
+        EXPECT_EQ(written, std::string("[") + c.expected);
         EXPECT_EQ(compactJson(oldMap), compactJson(oldCopy));  // arguments untouched
         EXPECT_EQ(compactJson(newMap), compactJson(newCopy));
     }

@@ -34,7 +34,7 @@ QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNe
     const QString stamp = *lastUpdatedAt;
     const VaultStats stats = _stats();
     auto encrypting = TessarynCryptographyV2::encryptWithPassword(
-        QString::fromStdString(compactJson(rawProVaultContent().toJson())), newPassword, true);
+        QString::fromStdString(rawProVaultContent().toCompactText()), newPassword, true);
     const QString encrypted = co_await std::move(encrypting);
 
     const std::shared_ptr<TessarynProApi> api = m_proApi;
