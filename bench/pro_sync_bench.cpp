@@ -7,17 +7,27 @@
 // statistics, serialising, the Argon2 derivation, the encryption under a
 // derived key, and the upload of the encrypted text.
 //
-// Target: everything but the derivations under 300 ms (median). Each whole
-// synchronisation derives once per password text it writes or opens (the
-// upload's text with its challenge; the replay also opens the server's text
-// and writes a second one); the unsent-edits file reuses its kept key.
+// The replay's own steps are measured alone too: the refused upload, the
+// fetch of the server's text, opening it (with and without the vault's kept
+// key) and the offline cache's rewrite. Whole synchronisations report the
+// Argon2 derivations they ran ("derivations") and the fake server's own
+// handling time ("server_ms", its thread: parsing the request, the route,
+// writing the answer), per synchronisation.
+//
+// Target: everything but the derivations under 300 ms (median). The vault's
+// data key is kept while it is unlocked (the first upload derived it): texts
+// of its salt, written or opened, need no derivation; the unsent-edits file
+// reuses its own kept key.
 
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/ProDeviceAuthenticationKeyPairPersistor.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/Json.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
+#include "business_logic/stories/pro_vault/ProVaultDataKey.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
 
@@ -31,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -48,8 +59,15 @@ public:
         testsupport::FakeProServer fake(m_account);
         origin = fake.serverUrl();
         stamp = fake.state().lastUpdatedAt;
+        m_fake = &fake;
         ready = true;
         exec();
+        m_fake = nullptr;
+    }
+    // The server's handling time so far (any thread).
+    std::chrono::nanoseconds handlingTime() const {
+        testsupport::FakeProServer* fake = m_fake;
+        return fake ? fake->http().handlingTime() : std::chrono::nanoseconds(0);
     }
     QString origin;
     QString stamp;
@@ -57,6 +75,7 @@ public:
 
 private:
     testsupport::FakeProAccount m_account;
+    std::atomic<testsupport::FakeProServer*> m_fake{nullptr};
 };
 
 RawProVaultContent proSyncContent() {
@@ -146,18 +165,41 @@ ProSyncBenchWorld& proSyncWorld() {
 
 // ---- whole synchronisations --------------------------------------------------------
 
+// The derivations and the server's handling time of a benchmark's iterations.
+class ProSyncCounters {
+public:
+    explicit ProSyncCounters(const ProSyncBenchWorld& world)
+        : m_world(world), m_derivations(TessarynCryptographyV2::derivationCount()),
+          m_server(world.server->handlingTime()) {}
+    void report(benchmark::State& state) const {
+        const double iterations = static_cast<double>(state.iterations());
+        state.counters["derivations"] =
+            static_cast<double>(TessarynCryptographyV2::derivationCount() - m_derivations) / iterations;
+        state.counters["server_ms"] =
+            std::chrono::duration<double, std::milli>(m_world.server->handlingTime() - m_server).count() / iterations;
+    }
+
+private:
+    const ProSyncBenchWorld& m_world;
+    uint64_t m_derivations;
+    std::chrono::nanoseconds m_server;
+};
+
 void BM_ProSynchroOneEdit(benchmark::State& state) {
     ProSyncBenchWorld& world = proSyncWorld();
+    const ProSyncCounters counters(world);
     for (auto _ : state) {
         world.engine->eventQueue = {proSyncEdit(++world.edits)};
         const bool uploaded = testsupport::waitForTask(world.engine->_launchProVaultSynchro(ProSyncBenchWorld::options()));
         if (!uploaded || !world.engine->eventQueue.empty()) state.SkipWithError("not uploaded");
     }
+    counters.report(state);
 }
 BENCHMARK(BM_ProSynchroOneEdit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 void BM_ProSynchroOutdatedReplay(benchmark::State& state) {
     ProSyncBenchWorld& world = proSyncWorld();
+    const ProSyncCounters counters(world);
     for (auto _ : state) {
         // The server holds a newer stamp than the engine: "outdated", then the replay.
         world.engine->lastUpdatedAt = QStringLiteral("stale");
@@ -165,6 +207,7 @@ void BM_ProSynchroOutdatedReplay(benchmark::State& state) {
         const bool uploaded = testsupport::waitForTask(world.engine->_launchProVaultSynchro(ProSyncBenchWorld::options()));
         if (!uploaded || !world.engine->eventQueue.empty()) state.SkipWithError("not uploaded");
     }
+    counters.report(state);
 }
 BENCHMARK(BM_ProSynchroOutdatedReplay)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
@@ -259,6 +302,68 @@ void BM_ProSyncUpload(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(encrypted.size());
 }
 BENCHMARK(BM_ProSyncUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// ---- the replay's own steps -----------------------------------------------------------
+
+// The first upload, refused as "outdated" (the server parses the whole request first).
+void BM_ProSyncRefusedUpload(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    const std::string text = compactJson(world.engine->rawProVaultContent().toJson());
+    const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey(kProSyncPassword.toUtf8());
+    const QString encrypted = TessarynCryptographyV2::encryptWithDerivedKey(
+        QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), key, true);
+    const VaultStats stats = world.engine->_stats();
+    const ProSyncCounters counters(world);
+    for (auto _ : state) {
+        try {
+            testsupport::waitForTask(world.engine->proApi()->updateVaultData(QStringLiteral("stale"), encrypted, stats));
+            state.SkipWithError("not refused");
+        } catch (const OutdatedDataException&) {
+        }
+    }
+    counters.report(state);
+}
+BENCHMARK(BM_ProSyncRefusedUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_ProSyncFetch(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    const ProSyncCounters counters(world);
+    for (auto _ : state) benchmark::DoNotOptimize(testsupport::waitForTask(world.engine->proApi()->getVaultData()));
+    counters.report(state);
+}
+BENCHMARK(BM_ProSyncFetch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// Opening the fetched text: with a new key holder (one derivation), and with
+// the vault's kept key (the text is its own last upload).
+void BM_ProSyncOpenFetched(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    const QString encrypted = testsupport::waitForTask(world.engine->proApi()->getVaultData()).encryptedData;
+    const bool kept = state.range(0) != 0;
+    const QByteArray password = kProSyncPassword.toUtf8();
+    const ProSyncCounters counters(world);
+    for (auto _ : state) {
+        const std::shared_ptr<ProVaultDataKey> key = kept ? world.engine->dataKey() : std::make_shared<ProVaultDataKey>();
+        benchmark::DoNotOptimize(testsupport::waitForTask(key->open(encrypted, SecretBuffer::copyOf(password))));
+    }
+    counters.report(state);
+}
+BENCHMARK(BM_ProSyncOpenFetched)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// The offline cache rewritten after the replay's upload.
+void BM_ProSyncOfflineCacheWrite(benchmark::State& state) {
+    ProSyncBenchWorld& world = proSyncWorld();
+    const ProDataResponse answer = testsupport::waitForTask(world.engine->proApi()->getVaultData());
+    for (auto _ : state) {
+        testsupport::waitForTask(ProVaultOfflineCache::updateFullOfflineCache(
+            true, answer.allowedToExport, answer.lastUpdatedAt, answer.encryptedData, answer.sharedVaults,
+            kProSyncVaultIndex));
+    }
+}
+BENCHMARK(BM_ProSyncOfflineCacheWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
     ->UseRealTime();
 
 }  // namespace

@@ -234,6 +234,15 @@ struct FakeHttpServer::Private {
 void FakeHttpServer::start(const QSslConfiguration* tls) {
     d = std::make_unique<Private>();
     d->server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        const auto handlingStart = std::chrono::steady_clock::now();
+        struct HandlingClock {
+            std::atomic<int64_t>& total;
+            std::chrono::steady_clock::time_point start;
+            ~HandlingClock() {
+                total += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                             .count();
+            }
+        } handlingClock{m_handlingNanos, handlingStart};
         RecordedRequest recorded;
         recorded.method = fakeServerMethodName(request.method());
         recorded.path = request.url().path();

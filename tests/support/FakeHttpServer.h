@@ -39,7 +39,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -151,6 +153,9 @@ public:
     void waitForRequestCount(std::size_t count) const;
     // Requests held without an answer right now (FakeReply::noAnswer).
     std::size_t heldRequestCount() const;
+    // The time spent so far handling requests once they were read (routing,
+    // the route's work, writing the answer); readable from any thread.
+    std::chrono::nanoseconds handlingTime() const { return std::chrono::nanoseconds(m_handlingNanos.load()); }
 
     struct Private;
 
@@ -158,6 +163,7 @@ private:
     void start(const QSslConfiguration* tls);
 
     bool m_tls = false;
+    std::atomic<int64_t> m_handlingNanos{0};
     std::vector<RecordedRequest> m_requests;
     std::vector<RecordedRequest> m_unmatched;
     std::unique_ptr<Private> d;

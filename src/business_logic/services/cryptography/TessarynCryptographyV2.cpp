@@ -26,6 +26,7 @@ namespace {
 
 std::atomic<bool> g_initialized{false};
 std::mutex g_initMutex;
+std::atomic<uint64_t> g_derivations{0};
 
 constexpr std::size_t kDerivedBytes = crypto_secretbox_KEYBYTES + crypto_auth_KEYBYTES;
 static_assert(kDerivedBytes == 64 && 2 * crypto_secretbox_KEYBYTES == 64,
@@ -134,6 +135,7 @@ unsigned char* bytesOf(QByteArray& bytes) { return reinterpret_cast<unsigned cha
 // Argon2 over a password's UTF-8 bytes; nullopt when libsodium fails (memory).
 std::optional<SecretBuffer> deriveFromBytes(const SecretBuffer& passwordBytes, const QByteArray& salt,
                                             uint64_t opsLimit, uint64_t memLimit, int algorithm) {
+    g_derivations.fetch_add(1, std::memory_order_relaxed);
     SecretBuffer derived(kDerivedBytes);
     // An empty password still needs a real pointer.
     const char* passwordData = passwordBytes.isEmpty() ? "" : reinterpret_cast<const char*>(passwordBytes.data());
@@ -316,7 +318,10 @@ std::size_t decodePublicBase64Field(std::string_view field, unsigned char* out, 
     return static_cast<std::size_t>(to - out) + 3;
 }
 
-PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const QString& password, std::size_t padding) {
+// kept: none, or a key to open texts of its salt and limits with (and to
+// replace with the key of a formatP003 argon2id13 text that opened).
+PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretBuffer& passwordBytes,
+                                            std::size_t padding, PasswordDerivedKey* kept) {
     PasswordDecryptedBytes out;
     try {
         // The fields, split on "-" (base64 never holds one); only the first nine count.
@@ -361,19 +366,41 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const QString
                                    std::to_string(crypto_secretbox_MACBYTES) + " expected");
         }
 
-        auto derived = derive(password, salt, opsLimit, memLimit, algorithmFor(algorithmName));
-        if (!derived) {
-            out.toReport = std::make_exception_ptr(CryptoLibraryError("Argon2 derivation failed"));
-            return out;
+        // Only the texts this program writes are opened with (or give) a kept key.
+        const bool keepable = kept && fields[0] == "formatP003" && fields[1] == "argon2id13";
+        const bool underKept = keepable && kept->opsLimit == opsLimit && kept->memLimit == memLimit &&
+                               kept->salt == salt && kept->boxKey.size() == crypto_secretbox_KEYBYTES;
+        std::optional<PasswordDerivedKey> fresh;
+        SecretBuffer derivedBoxKey;
+        if (!underKept) {
+            auto derived = deriveFromBytes(passwordBytes, salt, opsLimit, memLimit, algorithmFor(algorithmName));
+            if (!derived) {
+                out.toReport = std::make_exception_ptr(CryptoLibraryError("Argon2 derivation failed"));
+                return out;
+            }
+            if (keepable) {
+                fresh.emplace();
+                fresh->salt = salt;
+                fresh->opsLimit = opsLimit;
+                fresh->memLimit = memLimit;
+                fresh->boxKey = derived->slice(0, crypto_secretbox_KEYBYTES);
+                fresh->authKey = derived->slice(crypto_secretbox_KEYBYTES, crypto_auth_KEYBYTES);
+            } else {
+                derivedBoxKey = derived->slice(0, crypto_secretbox_KEYBYTES);
+            }
+            derived->clear();
         }
-        const SecretBuffer boxKey = derived->slice(0, crypto_secretbox_KEYBYTES);
-        derived->clear();
+        const SecretBuffer& boxKey = underKept ? kept->boxKey : fresh ? fresh->boxKey : derivedBoxKey;
 
         // Opened in place (libsodium allows the clear bytes over the box).
         const std::size_t clearSize = boxSize - crypto_secretbox_MACBYTES;
         if (crypto_secretbox_open_easy(buffer.data(), buffer.data(), static_cast<unsigned long long>(boxSize),
                                        bytesOf(nonce), boxKey.data()) != 0) {
             return out;  // wrong password or altered text
+        }
+        if (fresh) {
+            *kept = std::move(*fresh);
+            out.keptKeyReplaced = true;
         }
         // What follows the clear bytes (the box's last bytes) is not needed.
         sodium_memzero(buffer.data() + clearSize, buffer.size() - clearSize);
@@ -475,8 +502,19 @@ PasswordDecryptedBytes TessarynCryptographyV2::decryptBytesWithPassword(QByteArr
     requireInit();
     const std::string_view bytes(text.data(), static_cast<std::size_t>(text.size()));
     if (!bytes.starts_with("formatP002") && !bytes.starts_with("formatP003")) throw BadCryptoFormatException();
-    return decryptBytesInWorker(bytes, password, padding);
+    return decryptBytesInWorker(bytes, SecretBuffer::fromUtf8(password), padding, nullptr);
 }
+
+PasswordDecryptedBytes TessarynCryptographyV2::decryptBytesWithPassword(QByteArrayView text,
+                                                                        const SecretBuffer& passwordUtf8,
+                                                                        std::size_t padding, PasswordDerivedKey& kept) {
+    requireInit();
+    const std::string_view bytes(text.data(), static_cast<std::size_t>(text.size()));
+    if (!bytes.starts_with("formatP002") && !bytes.starts_with("formatP003")) throw BadCryptoFormatException();
+    return decryptBytesInWorker(bytes, passwordUtf8, padding, &kept);
+}
+
+uint64_t TessarynCryptographyV2::derivationCount() { return g_derivations.load(std::memory_order_relaxed); }
 
 QFuture<void> TessarynCryptographyV2::runInPasswordWorker(std::function<void()> work) {
     return QtConcurrent::run(derivationPool(), std::move(work));
@@ -493,11 +531,18 @@ PasswordDerivedKey TessarynCryptographyV2::derivePasswordKey(QByteArrayView pass
                                    crypto_pwhash_ALG_ARGON2ID13);
     if (!derived) throw CryptoLibraryError("Argon2 derivation failed");
     key.boxKey = derived->slice(0, crypto_secretbox_KEYBYTES);
+    key.authKey = derived->slice(crypto_secretbox_KEYBYTES, crypto_auth_KEYBYTES);
     return key;
 }
 
 QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key) {
+    return encryptWithDerivedKey(message, key, false);
+}
+
+QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key,
+                                                      bool withChallenge) {
     requireInit();
+    if (withChallenge) checkSize(key.authKey, crypto_auth_KEYBYTES, "derived challenge key");
     checkSize(key.boxKey, crypto_secretbox_KEYBYTES, "derived key");
     checkSize(key.salt, crypto_pwhash_SALTBYTES, "salt");
     QByteArray nonce(crypto_secretbox_NONCEBYTES, '\0');
@@ -505,9 +550,19 @@ QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, co
     QByteArray box(message.size() + static_cast<qsizetype>(crypto_secretbox_MACBYTES), '\0');
     crypto_secretbox_easy(bytesOf(box), reinterpret_cast<const unsigned char*>(message.data()),
                           static_cast<unsigned long long>(message.size()), bytesOf(nonce), key.boxKey.data());
+    QString challengeText;
+    QString responseText;
+    if (withChallenge) {
+        QByteArray challenge(kChallengeBytes, '\0');
+        randombytes_buf(challenge.data(), kChallengeBytes);
+        QByteArray response(crypto_auth_BYTES, '\0');
+        crypto_auth(bytesOf(response), bytesOf(challenge), kChallengeBytes, key.authKey.data());
+        challengeText = cryptotext::encodeBase64(challenge);
+        responseText = cryptotext::encodeBase64(response);
+    }
     return QStringLiteral("formatP003-argon2id13-") + QString::number(key.opsLimit) + u'-' +
-           QString::number(key.memLimit) + u'-' + cryptotext::encodeBase64(key.salt) + QStringLiteral("---") +
-           cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
+           QString::number(key.memLimit) + u'-' + cryptotext::encodeBase64(key.salt) + u'-' + challengeText + u'-' +
+           responseText + u'-' + cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
 }
 
 QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(

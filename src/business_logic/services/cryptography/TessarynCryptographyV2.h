@@ -53,6 +53,8 @@ struct PasswordDecryptedBytes {
     std::size_t size = 0;
     // A failure the caller reports on its own thread (never clear bytes, keys or the text).
     std::exception_ptr toReport;
+    // The kept key given to the reader was replaced by the text's own.
+    bool keptKeyReplaced = false;
 
     std::string_view bytes() const {
         return std::string_view(reinterpret_cast<const char*>(buffer.data()), size);
@@ -69,6 +71,8 @@ struct PasswordDerivedKey {
     uint64_t memLimit = 0;
     // The secretbox key (guarded memory).
     SecretBuffer boxKey;
+    // The challenge-response key (guarded memory; the derived bytes 32 to 63).
+    SecretBuffer authKey;
 };
 
 // Argon2 limits that a reader accepts from a text or a server's challenge.
@@ -107,6 +111,10 @@ public:
     // derived key, with a fresh random nonce. Any thread; no derivation.
     // CryptoInputError for a key that is not a derived key.
     static QString encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key);
+    // The same with a fresh challenge and its response when withChallenge is
+    // set (the text a Pro server stores), exactly as encryptWithPassword writes
+    // them but under the key's salt.
+    static QString encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key, bool withChallenge);
 
     // Reads a formatP003 or formatP002 text. Raises BadCryptoFormatException when
     // the text begins with neither tag. A wrong password or an altered salt,
@@ -126,6 +134,16 @@ public:
     // begins with neither tag.
     static PasswordDecryptedBytes decryptBytesWithPassword(QByteArrayView text, const QString& password,
                                                            std::size_t padding);
+    // The same for a text that may have been written under a kept key: a
+    // formatP003 "argon2id13" text of kept's salt and limits opens under kept
+    // without a derivation; any other text derives from passwordUtf8 as
+    // usual, and when it is a formatP003 "argon2id13" text whose box opened,
+    // kept becomes its key. The caller keeps kept only for the password it
+    // was derived from.
+    static PasswordDecryptedBytes decryptBytesWithPassword(QByteArrayView text, const SecretBuffer& passwordUtf8,
+                                                           std::size_t padding, PasswordDerivedKey& kept);
+    // How many Argon2 derivations this process ran (for benchmarks and tests).
+    static uint64_t derivationCount();
     // Runs work (an unlock's decryption and parse) in the pool of the password
     // derivations, so that it never competes with more than one other derivation.
     static QFuture<void> runInPasswordWorker(std::function<void()> work);

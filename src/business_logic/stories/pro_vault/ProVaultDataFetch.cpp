@@ -6,6 +6,7 @@
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+#include "business_logic/stories/pro_vault/ProVaultDataKey.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
 
 #include <exception>
@@ -60,13 +61,9 @@ QCoro::Task<ProDataResponse> fetchProVaultData(std::shared_ptr<TessarynProApi> a
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<RawProVaultContent> openProVaultData(QString encryptedData, std::shared_ptr<TessarynProApi> api) {
+QCoro::Task<RawProVaultContent> openProVaultData(QString encryptedData, std::shared_ptr<TessarynProApi> api,
+                                                 std::shared_ptr<ProVaultDataKey> key) {
     if (!api->hasMasterPassword()) throw WrongMasterPasswordException();
-    const QByteArrayView held = api->masterPassword()->view();
-    auto decrypting = TessarynCryptographyV2::decryptWithPassword(std::move(encryptedData),
-                                                                  QString::fromUtf8(held.data(), held.size()));
-    const DecryptionResult opened = co_await std::move(decrypting);
-    if (!opened.isSuccess || !opened.decryptedText) throw WrongMasterPasswordException();
-    const QByteArray utf8 = opened.decryptedText->toUtf8();
-    co_return RawProVaultContent::fromJsonString(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    auto opening = key->open(std::move(encryptedData), SecretBuffer::copyOf(api->masterPassword()->view()));
+    co_return co_await std::move(opening);
 }

@@ -14,6 +14,7 @@
 
 class SyncScope;
 class TessarynProApi;
+class ProVaultDataKey;
 
 // "get-vault-data". A revocation is settled before it is raised: by the
 // administrator, the offline cache removed; of this device, the revocation's
@@ -26,4 +27,6 @@ QCoro::Task<ProDataResponse> fetchProVaultData(std::shared_ptr<TessarynProApi> a
 // master password held by api. WrongMasterPasswordException when none is held
 // or the text does not open (Argon2 costs out of bounds included); parse
 // errors are raised as they are.
-QCoro::Task<RawProVaultContent> openProVaultData(QString encryptedData, std::shared_ptr<TessarynProApi> api);
+// The text's key is kept in (or taken from) key.
+QCoro::Task<RawProVaultContent> openProVaultData(QString encryptedData, std::shared_ptr<TessarynProApi> api,
+                                                 std::shared_ptr<ProVaultDataKey> key);

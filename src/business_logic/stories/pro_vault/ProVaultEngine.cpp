@@ -105,6 +105,7 @@ QCoro::Task<> ProVaultEngine::runLockSteps() {
     // The unsent edits stay in their file for the next unlock.
     eventQueue.clear();
     if (m_pendingEdits) m_pendingEdits->forgetKey();
+    if (m_dataKey) m_dataKey->forget();
     passwordOccurenceMap.clear();
     // Nothing reads them while locked, and the next unlock replaces them.
     m_rawProVaultContent.reset();

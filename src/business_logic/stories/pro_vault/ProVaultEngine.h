@@ -38,6 +38,7 @@
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/import/ImportType.h"
 #include "business_logic/stories/pro_vault/ProPendingEdits.h"
+#include "business_logic/stories/pro_vault/ProVaultDataKey.h"
 #include "business_logic/stories/pro_vault/master_password_reset/MasterPasswordResetType.h"
 
 #include <QHash>
@@ -531,6 +532,9 @@ public:
     QCoro::Task<> persistPendingEdits(ProPendingEditsContent content);
     // The vault's writer of that file (made at the first call).
     std::shared_ptr<ProPendingEdits> pendingEditsFile();
+    // The key of the vault's data text, kept while unlocked (made at the first
+    // call, forgotten at lock).
+    std::shared_ptr<ProVaultDataKey> dataKey();
 
     // ---- item events (methods/ProVaultEventsMethods.cpp) ---------------------
     //
@@ -777,6 +781,7 @@ private:
     // file is reported, never stops the upload.
     QCoro::Task<> persistPendingEditsOrReport(ProPendingEditsContent content);
     std::shared_ptr<ProPendingEdits> m_pendingEdits;
+    std::shared_ptr<ProVaultDataKey> m_dataKey;
 };
 
 using ProVaultEnginePtr = std::shared_ptr<ProVaultEngine>;

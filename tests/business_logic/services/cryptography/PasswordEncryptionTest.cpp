@@ -305,3 +305,85 @@ TEST_F(PasswordEncryption, InitTwiceIsHarmless) {
 }
 
 }  // namespace
+
+// ---- texts under a kept key ---------------------------------------------------------
+
+namespace {
+
+PasswordDerivedKey keptPasswordKey(const QByteArray& password) { return TessarynCryptographyV2::derivePasswordKey(password); }
+
+PasswordDecryptedBytes openWithKept(const QString& text, const QByteArray& password, PasswordDerivedKey& kept) {
+    return TessarynCryptographyV2::decryptBytesWithPassword(text.toUtf8(), SecretBuffer::copyOf(password), 0, kept);
+}
+
+}  // namespace
+
+TEST_F(PasswordEncryption, KeptKeyTextsKeepTheLayoutWithAFreshChallengeAndNonce) {
+    const PasswordDerivedKey key = keptPasswordKey("Master-Password-1");
+    const QByteArray message = "{\"vault\":[1,2,3]}";
+    const QString a = TessarynCryptographyV2::encryptWithDerivedKey(message, key, true);
+    const QString b = TessarynCryptographyV2::encryptWithDerivedKey(message, key, true);
+    const QStringList fa = a.split(u'-'), fb = b.split(u'-');
+    ASSERT_EQ(fa.size(), 9);
+    EXPECT_EQ(fa.mid(0, 4), QStringList({"formatP003", "argon2id13", "2", "67108864"}));
+    EXPECT_EQ(fa[4], QString::fromLatin1(key.salt.toBase64()));
+    EXPECT_EQ(fa[4], fb[4]);
+    EXPECT_EQ(fa[5].size(), 24);
+    EXPECT_EQ(fa[6].size(), 44);
+    EXPECT_NE(fa[5], fb[5]);  // challenge
+    EXPECT_NE(fa[7], fb[7]);  // nonce
+    // What the server checks: the answer to the text's challenge under its salt.
+    EXPECT_EQ(answer(fa, QStringLiteral("Master-Password-1")), fa[6]);
+    EXPECT_EQ(answer(fb, QStringLiteral("Master-Password-1")), fb[6]);
+    EXPECT_EQ(decrypt(a, QStringLiteral("Master-Password-1")), DecryptionResult::success(QString::fromUtf8(message)));
+    // Without a challenge: the plain form, byte for byte as before.
+    const QString plain = TessarynCryptographyV2::encryptWithDerivedKey(message, key, false);
+    EXPECT_TRUE(plain.contains(fa[4] + "---"));
+    EXPECT_EQ(decrypt(plain, QStringLiteral("Master-Password-1")), DecryptionResult::success(QString::fromUtf8(message)));
+    EXPECT_TRUE(reporter->reports.empty());
+}
+
+TEST_F(PasswordEncryption, AKeptKeyOpensItsOwnSaltAndIsReplacedByAnotherTextsKey) {
+    const QByteArray password = "pw";
+    PasswordDerivedKey kept = keptPasswordKey(password);
+    const QString own = TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView("own"), kept, true);
+    const QString other = encrypt(QStringLiteral("other"), QStringLiteral("pw"), true);
+    const QString older = withField(encrypt(QStringLiteral("older"), QStringLiteral("pw"), false), 0,
+                                    QStringLiteral("formatP002"));
+
+    // Its own salt: no derivation.
+    uint64_t before = TessarynCryptographyV2::derivationCount();
+    PasswordDecryptedBytes opened = openWithKept(own, password, kept);
+    EXPECT_TRUE(opened.isSuccess);
+    EXPECT_EQ(opened.bytes(), "own");
+    EXPECT_FALSE(opened.keptKeyReplaced);
+    EXPECT_EQ(TessarynCryptographyV2::derivationCount(), before);
+
+    // A wrong password on another text: nothing kept.
+    const QByteArray salt = kept.salt;
+    opened = openWithKept(other, "wrong", kept);
+    EXPECT_FALSE(opened.isSuccess);
+    EXPECT_FALSE(opened.keptKeyReplaced);
+    EXPECT_EQ(kept.salt, salt);
+
+    // A formatP002 text derives and keeps nothing.
+    opened = openWithKept(older, password, kept);
+    EXPECT_TRUE(opened.isSuccess);
+    EXPECT_FALSE(opened.keptKeyReplaced);
+    EXPECT_EQ(kept.salt, salt);
+
+    // Another salt: derived once, then kept (its challenge key too).
+    before = TessarynCryptographyV2::derivationCount();
+    opened = openWithKept(other, password, kept);
+    EXPECT_TRUE(opened.isSuccess);
+    EXPECT_EQ(opened.bytes(), "other");
+    EXPECT_TRUE(opened.keptKeyReplaced);
+    EXPECT_EQ(TessarynCryptographyV2::derivationCount(), before + 1);
+    EXPECT_EQ(QString::fromLatin1(kept.salt.toBase64()), other.split(u'-')[4]);
+    opened = openWithKept(other, password, kept);
+    EXPECT_TRUE(opened.isSuccess);
+    EXPECT_EQ(TessarynCryptographyV2::derivationCount(), before + 1);
+    const QStringList next = TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView("next"), kept, true).split(u'-');
+    EXPECT_EQ(answer(next, QStringLiteral("pw")), next[6]);
+    EXPECT_TRUE(reporter->reports.empty());
+}

@@ -181,6 +181,48 @@ TEST_F(ProSynchroTest, OutdatedReplaysTheQueueOverTheServerContent) {
     EXPECT_EQ(pro->state().lastVaultStats.at("nbAccounts").get<int64_t>(), 3);
 }
 
+// One derivation per salt while unlocked: the server's text (another salt) is
+// derived once and its key writes the replay and the next uploads, each still
+// with a fresh challenge that the server can check. Locking forgets the key.
+TEST_F(ProSynchroTest, TheDataKeyIsDerivedOncePerSaltAndForgottenAtLock) {
+    RawProVaultContent server = engine->rawProVaultContent();
+    server.lastElementIndex = 40;
+    serverHoldsNewer(server);
+    const QString serverSalt = pro->state().encryptedData.split(u'-')[4];
+    const auto answers = [this](const QString& text) {
+        const QStringList f = text.split(u'-');
+        return wait(TessarynCryptographyV2::computePasswordChallengeResponse(
+                   f[2].toLongLong(), PasswordEncryptedDataFormat::p003, f[1], f[3].toLongLong(), f[5], f[4],
+                   kMasterPassword)) == f[6];
+    };
+
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
+    engine->rawProVaultContent().lastElementIndex = 2;
+    uint64_t before = TessarynCryptographyV2::derivationCount();
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro()));
+    // The refused upload's key, the server's text's key, the unsent-edits file's key.
+    EXPECT_EQ(TessarynCryptographyV2::derivationCount(), before + 3);
+    const QString replayed = pro->state().encryptedData;
+    EXPECT_EQ(replayed.split(u'-')[4], serverSalt);
+    EXPECT_TRUE(answers(replayed));
+    ASSERT_NE(proSynchroAccount(storedContent(), QStringLiteral("41")), nullptr);
+
+    engine->eventQueue = {synchroRenaming(QStringLiteral("41"), QStringLiteral("A edited"))};
+    before = TessarynCryptographyV2::derivationCount();
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro()));
+    EXPECT_EQ(TessarynCryptographyV2::derivationCount(), before);
+    const QString next = pro->state().encryptedData;
+    EXPECT_EQ(next.split(u'-')[4], serverSalt);
+    EXPECT_NE(next.split(u'-')[5], replayed.split(u'-')[5]);
+    EXPECT_NE(next.split(u'-')[7], replayed.split(u'-')[7]);
+    EXPECT_TRUE(answers(next));
+    EXPECT_EQ(proSynchroAccount(storedContent(), QStringLiteral("41"))->name, QStringLiteral("A edited"));
+
+    EXPECT_TRUE(engine->dataKey()->holdsKey());
+    wait(engine->lock());
+    EXPECT_FALSE(engine->dataKey()->holdsKey());
+}
+
 TEST_F(ProSynchroTest, OutdatedTwiceRaisesAndKeepsStampAndQueue) {
     RawProVaultContent server = engine->rawProVaultContent();
     server.lastElementIndex = 40;

@@ -52,6 +52,8 @@ QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNe
     // client follows at once, whatever comes next.
     lastUpdatedAt = newStamp;
     api->setMasterPassword(newPassword);
+    // The old password's key (and its copy) is of no use any more.
+    if (m_dataKey) m_dataKey->forget();
     try {
         auto caching = ProVaultOfflineCache::updateProVaultOfflineCache(allowedOffline(), newStamp, encrypted,
                                                                         m_description.index());

@@ -44,3 +44,8 @@ std::shared_ptr<ProPendingEdits> ProVaultEngine::pendingEditsFile() {
     if (!m_pendingEdits) m_pendingEdits = std::make_shared<ProPendingEdits>(m_description.index());
     return m_pendingEdits;
 }
+
+std::shared_ptr<ProVaultDataKey> ProVaultEngine::dataKey() {
+    if (!m_dataKey) m_dataKey = std::make_shared<ProVaultDataKey>();
+    return m_dataKey;
+}

@@ -139,7 +139,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         if (!content.signingKeyPair) content.signingKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
     }
     const std::optional<Base64KeyPair> localSigningKeyPair = rawProVaultContent().signingKeyPair;
-    QString clearText = QString::fromStdString(compactJson(rawProVaultContent().toJson()));
+    std::string clearText = compactJson(rawProVaultContent().toJson());
     const VaultStats stats = statsOf(rawProVaultContent());
 
     const std::shared_ptr<TessarynProApi> api = m_proApi;
@@ -157,8 +157,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     QString encrypted;
     QString newStamp;
     try {
-        auto encrypting = TessarynCryptographyV2::encryptWithPassword(
-            std::move(clearText), QString::fromUtf8(api->masterPassword()->view()), true);
+        auto encrypting = dataKey()->encrypt(std::move(clearText), SecretBuffer::copyOf(api->masterPassword()->view()));
         encrypted = co_await std::move(encrypting);
         auto uploading = api->updateVaultData(stamp, encrypted, stats);
         newStamp = co_await std::move(uploading);
@@ -226,7 +225,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
 
     auto fetching = fetchProVaultData(api, vaultIndex, scope, true);
     const ProDataResponse answer = co_await std::move(fetching);
-    auto opening = openProVaultData(answer.encryptedData, api);
+    auto opening = openProVaultData(answer.encryptedData, api, dataKey());
     RawProVaultContent serverContent = co_await std::move(opening);
 
     m_allowedOffline = answer.allowedOffline;
@@ -316,9 +315,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         }
 
         const VaultStats stats = statsOf(serverContent);
-        auto encrypting = TessarynCryptographyV2::encryptWithPassword(
-            QString::fromStdString(compactJson(serverContent.toJson())), QString::fromUtf8(api->masterPassword()->view()),
-            true);
+        auto encrypting = dataKey()->encrypt(compactJson(serverContent.toJson()), SecretBuffer::copyOf(api->masterPassword()->view()));
         const QString encrypted = co_await std::move(encrypting);
         // Kept until the server answers: an upload that lands without an
         // answer is recognised on the next "outdated".

@@ -88,7 +88,7 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const
     // No screen effect here: the unlock's story tells the user.
     auto fetching = fetchProVaultData(api, vaultIndex, scope, false);
     const ProDataResponse answer = co_await std::move(fetching);
-    auto opening = openProVaultData(answer.encryptedData, api);
+    auto opening = openProVaultData(answer.encryptedData, api, dataKey());
     RawProVaultContent content = co_await std::move(opening);
 
     auto caching = ProVaultOfflineCache::updateFullOfflineCache(answer.allowedOffline, answer.allowedToExport,
@@ -184,7 +184,7 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultDataOfflin
     ProPendingEditsContent inMemory = pendingEditsSnapshot();
 
     // The masked challenge fields play no part in the decryption.
-    auto opening = openProVaultData(offlineCache.encryptedDataWithoutChallenge, m_proApi);
+    auto opening = openProVaultData(offlineCache.encryptedDataWithoutChallenge, m_proApi, dataKey());
     RawProVaultContent content = co_await std::move(opening);
 
     std::vector<std::exception_ptr> warnings;
