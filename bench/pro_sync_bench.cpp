@@ -245,7 +245,7 @@ BENCHMARK(BM_ProSyncStatistics)->Unit(benchmark::kMillisecond)->Repetitions(5)->
 
 void BM_ProSyncSerialise(benchmark::State& state) {
     const RawProVaultContent content = proSyncContent();
-    for (auto _ : state) benchmark::DoNotOptimize(compactJson(content.toJson()));
+    for (auto _ : state) benchmark::DoNotOptimize(content.toCompactText());
 }
 BENCHMARK(BM_ProSyncSerialise)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

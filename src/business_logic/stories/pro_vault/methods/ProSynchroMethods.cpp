@@ -139,7 +139,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         if (!content.signingKeyPair) content.signingKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
     }
     const std::optional<Base64KeyPair> localSigningKeyPair = rawProVaultContent().signingKeyPair;
-    std::string clearText = compactJson(rawProVaultContent().toJson());
+    std::string clearText = rawProVaultContent().toCompactText();
     const VaultStats stats = statsOf(rawProVaultContent());
 
     const std::shared_ptr<TessarynProApi> api = m_proApi;
@@ -315,7 +315,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         }
 
         const VaultStats stats = statsOf(serverContent);
-        auto encrypting = dataKey()->encrypt(compactJson(serverContent.toJson()), SecretBuffer::copyOf(api->masterPassword()->view()));
+        auto encrypting = dataKey()->encrypt(serverContent.toCompactText(), SecretBuffer::copyOf(api->masterPassword()->view()));
         const QString encrypted = co_await std::move(encrypting);
         // Kept until the server answers: an upload that lands without an
         // answer is recognised on the next "outdated".
