@@ -55,7 +55,7 @@ void BM_RebuildFullState(benchmark::State& state) {
     for (auto _ : state) e->_rebuildFullState();
     const auto unlocked = e->unlockedState();
     state.counters["accounts"] = static_cast<double>(unlocked->internetAccounts.size());
-    state.counters["passwords"] = static_cast<double>(e->passwordOccurences.size());
+    state.counters["passwords"] = static_cast<double>(e->passwordOccurences.counts().size());
 }
 BENCHMARK(BM_RebuildFullState)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 

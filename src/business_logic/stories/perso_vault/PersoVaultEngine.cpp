@@ -178,7 +178,7 @@ void PersoVaultEngine::runLockSteps() {
     sharedVaults = {};
     m_trustedContacts = std::vector<TrustedContactCache>();
     m_encryptedMasterPasswordBackup = SecretBuffer();
-    passwordOccurences = {};
+    passwordOccurences.clear();
     m_fileWriter->forgetKey();
     m_writtenQueue.reset();
     m_writtenElementCounter = -1;

@@ -18,6 +18,7 @@
 
 #include "business_logic/business_state/InsertionOrderedMap.h"
 #include "business_logic/business_state/RefusedEventReports.h"
+#include "business_logic/business_state/vault_list/PasswordOccurrenceCounter.h"
 #include "business_logic/business_state/vault_list/PersoVaultOrchestrator.h"
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/connector/RequestableField.h"
@@ -96,7 +97,7 @@ public:
     QString encryptedMasterPasswordBackup() const;
     void setEncryptedMasterPasswordBackup(const QString& text);
     // Internet accounts per password, for the unlocked state.
-    QHash<QString, int64_t> passwordOccurences;
+    PasswordOccurrenceCounter passwordOccurences;
     // The automatic lock's timer, delay and callback (armed by the auto-lock stories).
     AutolockedVault autolock;
 

@@ -69,12 +69,7 @@ void ProVaultEngine::rebuildFullState() {
 void ProVaultEngine::recomputePasswordOccurenceMap() {
     const std::shared_ptr<const ProVaultStateUnlocked> state = unlockedState();
     if (!state) return;
-    QHash<QString, int64_t> occurrences;
-    for (const InternetAccountStatePtr& account : state->internetAccounts) {
-        const QString& password = account->password();
-        if (!password.isEmpty()) ++occurrences[password];
-    }
-    passwordOccurenceMap = std::move(occurrences);
+    passwordOccurenceMap.update(state, state->internetAccounts);
 }
 
 // ---- lock -----------------------------------------------------------------------------
@@ -192,7 +187,7 @@ std::optional<Base64KeyPair> ProVaultEngine::signingKeyPair() const {
 VaultStats ProVaultEngine::_stats() const { return statsOf(rawProVaultContent()); }
 
 int64_t ProVaultEngine::getPasswordOccurencesCount(const QString& password) const {
-    return passwordOccurenceMap.value(password, 0);
+    return passwordOccurenceMap.count(password);
 }
 
 // ---- forwarders ----------------------------------------------------------------------

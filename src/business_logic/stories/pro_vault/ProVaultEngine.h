@@ -20,6 +20,7 @@
 // The method groups are defined in methods/ (one file per group). UI thread only.
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/business_state/vault_list/PasswordOccurrenceCounter.h"
 #include "business_logic/business_state/vault_list/ProVaultOrchestrator.h"
 #include "business_logic/business_to_ui_model/ConnectorAccountState.h"
 #include "business_logic/external_models/connector/RequestableField.h"
@@ -153,7 +154,7 @@ public:
     void setAllowedOffline(bool allowed) { m_allowedOffline = allowed; }
 
     // Internet accounts of the unlocked state per password (non-empty passwords only).
-    QHash<QString, int64_t> passwordOccurenceMap;
+    PasswordOccurrenceCounter passwordOccurenceMap;
     // When the last check of the Shamir configurations started.
     std::optional<DateTimeValue> lastShamirConfigsCheckDate;
     // (devicesWithBackup, devicesWithBackupFetchFailed, shamirRecoveryStatus,

@@ -2,9 +2,10 @@
 
 // Fake vault orchestrators for the tests of the vault list and its derived
 // values: they publish the states a test gives them, count occurrences of
-// passwords in the published state, and record lock() calls.
+// passwords in the published state as the engines do, and record lock() calls.
 
 #include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/business_state/vault_list/PasswordOccurrenceCounter.h"
 #include "business_logic/business_state/vault_list/PersoVaultOrchestrator.h"
 #include "business_logic/business_state/vault_list/ProVaultOrchestrator.h"
 #include "business_logic/business_state/vault_list/VaultContentLists.h"
@@ -17,21 +18,13 @@
 
 namespace vaultlisttest {
 
-template <class Accounts>
-QHash<QString, int64_t> occurrencesOf(const Accounts& accounts) {
-    QHash<QString, int64_t> counts;
-    counts.reserve(static_cast<qsizetype>(accounts.size()));
-    for (const auto& account : accounts)
-        if (account->hasPassword()) ++counts[account->password()];
-    return counts;
-}
-
 class FakePersoOrchestrator : public PersoVaultOrchestrator {
 public:
     explicit FakePersoOrchestrator(PersoVaultPublicDescription description) : m_description(std::move(description)) {
         m_occurrenceListener = subscribe([this](const PersoVaultStatePtr&) {
             const auto unlocked = unlockedState();
-            m_occurrences = unlocked ? occurrencesOf(unlocked->internetAccounts) : QHash<QString, int64_t>();
+            if (unlocked) m_occurrences.update(unlocked, unlocked->internetAccounts);
+            else m_occurrences.clear();
         });
         m_stateListener = subscribe([](const PersoVaultStatePtr&) { vaultStateDidUpdate(); });
     }
@@ -49,7 +42,7 @@ public:
         co_return;
     }
     int64_t getPasswordOccurencesCount(const QString& password) const override {
-        return m_occurrences.value(password, 0);
+        return m_occurrences.count(password);
     }
     bool hasPassword() const override { return true; }
     QCoro::Task<bool> isBiometrySetup() override { co_return false; }
@@ -67,7 +60,7 @@ public:
 
 private:
     PersoVaultPublicDescription m_description;
-    QHash<QString, int64_t> m_occurrences;
+    PasswordOccurrenceCounter m_occurrences;
     Subscription m_occurrenceListener;
     Subscription m_stateListener;
 };
@@ -77,7 +70,8 @@ public:
     explicit FakeProOrchestrator(ProVaultPublicDescription description) : m_description(std::move(description)) {
         m_occurrenceListener = subscribe([this](const ProVaultStatePtr&) {
             const auto unlocked = unlockedState();
-            m_occurrences = unlocked ? occurrencesOf(unlocked->internetAccounts) : QHash<QString, int64_t>();
+            if (unlocked) m_occurrences.update(unlocked, unlocked->internetAccounts);
+            else m_occurrences.clear();
         });
         m_stateListener = subscribe([](const ProVaultStatePtr&) { vaultStateDidUpdate(); });
     }
@@ -102,7 +96,7 @@ public:
         co_return;
     }
     int64_t getPasswordOccurencesCount(const QString& password) const override {
-        return m_occurrences.value(password, 0);
+        return m_occurrences.count(password);
     }
     QCoro::Task<bool> isBiometrySetup() override { co_return false; }
     QCoro::Task<> setupAuthenticationWithBiometrics() override { co_return; }
@@ -119,7 +113,7 @@ public:
 
 private:
     ProVaultPublicDescription m_description;
-    QHash<QString, int64_t> m_occurrences;
+    PasswordOccurrenceCounter m_occurrences;
     Subscription m_occurrenceListener;
     Subscription m_stateListener;
 };

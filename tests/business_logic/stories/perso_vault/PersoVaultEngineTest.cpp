@@ -31,7 +31,7 @@ TEST_F(PersoVaultEngineTest, ANewOrchestratorIsLockedWithItsSecretsUnset) {
     EXPECT_FALSE(engine->rawContent.has_value());
     EXPECT_FALSE(engine->needsBiometrySetup);
     EXPECT_TRUE(engine->sharedVaults.empty());
-    EXPECT_TRUE(engine->passwordOccurences.isEmpty());
+    EXPECT_TRUE(engine->passwordOccurences.counts().isEmpty());
     EXPECT_FALSE(engine->autolock.autolockTimer);
     EXPECT_FALSE(engine->autolock.autolockDelayInSeconds);
     EXPECT_FALSE(engine->autolock.onAutolock);

@@ -64,7 +64,7 @@ TEST_F(ProVaultEngineTest, theRebuildPublishesTheStateCountsPasswordsAndTellsThe
     EXPECT_EQ(engine->getPasswordOccurencesCount(QStringLiteral("other")), 1);
     EXPECT_EQ(engine->getPasswordOccurencesCount(QString()), 0);
     EXPECT_EQ(engine->getPasswordOccurencesCount(QStringLiteral("unknown")), 0);
-    EXPECT_EQ(engine->passwordOccurenceMap.size(), 2);
+    EXPECT_EQ(engine->passwordOccurenceMap.counts().size(), 2);
 }
 
 TEST_F(ProVaultEngineTest, theRebuildOfAnEngineWithoutContentIsALateInitialisation) {
@@ -101,7 +101,7 @@ TEST_F(ProVaultEngineTest, lockDropsEverythingAndUnsetsTheCurrentVaultOnlyWhenIt
 
         EXPECT_FALSE(engine->value()->isUnlocked());
         EXPECT_TRUE(engine->eventQueue.empty());
-        EXPECT_TRUE(engine->passwordOccurenceMap.empty());
+        EXPECT_TRUE(engine->passwordOccurenceMap.counts().empty());
         EXPECT_FALSE(engine->hasRawProVaultContent());
         EXPECT_TRUE(engine->sharedVaults.empty());
         EXPECT_FALSE(engine->proApi()->hasMasterPassword());
@@ -194,7 +194,7 @@ TEST_F(ProVaultEngineTest, signingKeyPairAndStatsComeFromTheContent) {
     EXPECT_EQ(engine->signingKeyPair(), signing);
     const VaultStats stats = engine->_stats();
     EXPECT_EQ(stats, computeVaultStats(engine->rawProVaultContent().internetAccountList, 3,
-                                       engine->passwordOccurenceMap, QStringLiteral("another key")));
+                                       engine->passwordOccurenceMap.counts(), QStringLiteral("another key")));
 }
 
 TEST_F(ProVaultEngineTest, recipientsAndCountsAfterARemoval) {

@@ -6,15 +6,9 @@
 void PersoVaultEngine::recomputePasswordOccurenceMap() {
     const PersoVaultStateUnlockedPtr state = unlockedState();
     if (!state) return;
-    QHash<QString, int64_t> occurrences;
-    occurrences.reserve(static_cast<qsizetype>(state->internetAccounts.size()));
-    for (const InternetAccountStatePtr& account : state->internetAccounts) {
-        const QString& password = account->password();
-        if (!password.isEmpty()) ++occurrences[password];
-    }
-    passwordOccurences = std::move(occurrences);
+    passwordOccurences.update(state, state->internetAccounts);
 }
 
 int64_t PersoVaultEngine::getPasswordOccurencesCount(const QString& password) const {
-    return passwordOccurences.value(password, 0);
+    return passwordOccurences.count(password);
 }

@@ -53,7 +53,7 @@ QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& oute
             else ahead.sharedVaultEvents[sharedVaultId] = std::move(renamed);
             return engine->persistPendingEditsOrReport(std::move(ahead));
         };
-        auto synchronising = sharedVault->synchroniseSharedVault(api, scope, passwordOccurenceMap, keepAhead);
+        auto synchronising = sharedVault->synchroniseSharedVault(api, scope, passwordOccurenceMap.counts(), keepAhead);
         co_await std::move(synchronising);
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);

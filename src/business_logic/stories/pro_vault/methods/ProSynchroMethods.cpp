@@ -123,7 +123,7 @@ QCoro::Task<bool> ProVaultEngine::launchProVaultSynchroThenRefreshState() {
 
 VaultStats ProVaultEngine::statsOf(const RawProVaultContent& content) const {
     return computeVaultStats(content.internetAccountList, static_cast<int64_t>(content.secureCodeList.size()),
-                             passwordOccurenceMap, QStringLiteral("pro-") + QString::number(m_description.index()));
+                             passwordOccurenceMap.counts(), QStringLiteral("pro-") + QString::number(m_description.index()));
 }
 
 QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroSteps(const SyncScope& scope, ProSynchroOptions options) {
