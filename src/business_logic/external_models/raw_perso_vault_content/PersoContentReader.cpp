@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -49,6 +51,14 @@ struct ContentPart {
     std::string wrongType;  // empty when of the expected type
 };
 
+// The event of an object, read when converted: a map's node is built from it
+// without moving the event.
+struct ContentEventRead {
+    JsonOnDemand& json;
+    JsonOnDemand::Object& object;
+    operator TessarynEvent() const { return TessarynEventReader::readSafe(json, object, kContentEventDepth); }  // NOLINT
+};
+
 void readContentLog(JsonOnDemand& json, OnDemandValue& value, EventList& log) {
     JsonOnDemand::Object object = json.object(value, kContentPartDepth);
     log.clear();
@@ -62,8 +72,15 @@ void readContentLog(JsonOnDemand& json, OnDemandValue& value, EventList& log) {
             return true;
         }
         JsonOnDemand::Object event = json.object(member, kContentEventDepth);
-        // Indexes mostly come in ascending order: insert at the end in constant time.
-        log.insert_or_assign(log.end(), *index, TessarynEventReader::readSafe(json, event, kContentEventDepth));
+        // Indexes mostly come in ascending order: a new last index is inserted
+        // at the end in constant time, its event read straight into the map's
+        // node; any other index takes its place or replaces the value there.
+        if (log.empty() || log.rbegin()->first < *index) {
+            log.emplace_hint(log.end(), std::piecewise_construct, std::forward_as_tuple(*index),
+                             std::forward_as_tuple(ContentEventRead{json, event}));
+        } else {
+            log.insert_or_assign(*index, TessarynEventReader::readSafe(json, event, kContentEventDepth));
+        }
         return true;
     });
 }

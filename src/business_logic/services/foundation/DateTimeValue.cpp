@@ -198,6 +198,39 @@ private:
     std::size_t m_end;
 };
 
+// The form this system writes, "yyyy-MM-ddTHH:mm:ss.fff[fff][Z]", read at
+// fixed places; false (read by Iso8601Reader then) for any other text. Reads
+// the same value as Iso8601Reader on every text it accepts.
+bool readWrittenIso8601(std::string_view text, std::optional<DateTimeValue>& out) {
+    const std::size_t size = text.size();
+    const bool utc = size > 0 && text[size - 1] == 'Z';
+    const std::size_t length = utc ? size - 1 : size;
+    if (length != 23 && length != 26) return false;
+    const char* const t = text.data();
+    if (t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != '.') return false;
+    unsigned notDigits = 0;  // any bit set: some byte was not a digit
+    const auto number = [&](std::size_t at, std::size_t count) {
+        unsigned value = 0;
+        for (std::size_t k = at; k < at + count; ++k) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(t[k])) - '0';
+            notDigits |= digit > 9 ? 1U : 0U;
+            value = value * 10 + digit;
+        }
+        return static_cast<int>(value);
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int microsecond = length == 26 ? number(20, 6) : number(20, 3) * 1000;
+    if (notDigits != 0) return false;
+    out = utc ? DateTimeValue::fromUtcFields(year, month, day, hour, minute, second, microsecond)
+              : DateTimeValue::fromLocalFields(year, month, day, hour, minute, second, microsecond);
+    return true;
+}
+
 }  // namespace
 
 DateTimeValue DateTimeValue::now() {
@@ -260,5 +293,6 @@ std::optional<DateTimeValue> DateTimeValue::fromIso8601(const QString& text) {
 }
 
 std::optional<DateTimeValue> DateTimeValue::fromIso8601(std::string_view utf8) {
+    if (std::optional<DateTimeValue> written; readWrittenIso8601(utf8, written)) return written;
     return Iso8601Reader<char>(utf8.data(), utf8.size()).read();
 }

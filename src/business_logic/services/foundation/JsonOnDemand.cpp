@@ -243,6 +243,27 @@ std::string_view JsonOnDemand::rawString(Value& value) {
 QString JsonOnDemand::text(Value& value) { return textOf(rawString(value)); }
 
 namespace {
+// Text of UTF-8 bytes without escapes. ASCII bytes (the common case) are
+// widened straight into the text's buffer; anything else is decoded by the
+// common decoder (byte-order mark kept, bad sequences replaced).
+QString onDemandDecodedText(std::string_view raw) {
+    const std::size_t size = raw.size();
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i) high |= bytes[i];
+    if (size == 0 || (high & 0x8080808080808080ULL) != 0) return jsoninput::decodeUtf8(raw);
+    QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char16_t* const out = reinterpret_cast<char16_t*>(text.data());
+    for (std::size_t k = 0; k < size; ++k) out[k] = bytes[k];
+    return text;
+}
+
 // sharedText's table: a power of two of slots, each holding the last short text
 // whose bytes hashed to it.
 constexpr std::size_t kSharedTextSlots = 1024;
@@ -260,7 +281,7 @@ QString JsonOnDemand::sharedText(Value& value) {
     if (!m_sharedTexts) m_sharedTexts = std::make_unique<SharedTextSlot[]>(kSharedTextSlots);
     SharedTextSlot& slot = m_sharedTexts[sharedTextHash(raw) & (kSharedTextSlots - 1)];
     if (slot.used && slot.size == raw.size() && std::memcmp(slot.raw, raw.data(), raw.size()) == 0) return slot.text;
-    slot.text = jsoninput::decodeUtf8(raw);
+    slot.text = onDemandDecodedText(raw);
     slot.size = static_cast<unsigned char>(raw.size());
     slot.used = true;
     std::memcpy(slot.raw, raw.data(), raw.size());
@@ -268,7 +289,7 @@ QString JsonOnDemand::sharedText(Value& value) {
 }
 
 QString JsonOnDemand::textOf(std::string_view raw) {
-    if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) return jsoninput::decodeUtf8(raw);
+    if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) return onDemandDecodedText(raw);
     std::string utf8;
     utf8Of(raw, utf8);
     return jsoninput::decodeUtf8(utf8);
