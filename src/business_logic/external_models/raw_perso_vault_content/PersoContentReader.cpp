@@ -59,15 +59,34 @@ struct ContentEventRead {
     operator TessarynEvent() const { return TessarynEventReader::readSafe(json, object, kContentEventDepth); }  // NOLINT
 };
 
+// A log member's name of plain decimal digits (as this system writes them),
+// read without finding the name's end first; nullopt for any other name.
+std::optional<int64_t> logMemberPlainIndex(JsonOnDemand::Field& field) {
+    constexpr int kMaxPlainDigits = 18;  // below int64's range whatever the digits
+    const char* const name = reinterpret_cast<const char*>(field.key().raw());
+    int64_t value = 0;
+    int digits = 0;
+    for (; digits <= kMaxPlainDigits; ++digits) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(name[digits])) - '0';
+        if (digit > 9) break;
+        value = value * 10 + static_cast<int64_t>(digit);
+    }
+    if (digits == 0 || digits > kMaxPlainDigits || name[digits] != '"') return std::nullopt;
+    return value;
+}
+
 void readContentLog(JsonOnDemand& json, OnDemandValue& value, EventList& log) {
     JsonOnDemand::Object object = json.object(value, kContentPartDepth);
     log.clear();
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& member) {
+    json.forEachMember(object, [&](JsonOnDemand::Field& field, OnDemandValue& member) {
         std::optional<int64_t> index;
-        if (json.kind(member) == OnDemandKind::Object) index = logMemberIndex(json, key);
+        if (json.kind(member) == OnDemandKind::Object) {
+            index = logMemberPlainIndex(field);
+            if (!index) index = logMemberIndex(json, json.key(field));
+        }
         if (!index) {
             json.validate(member, kContentEventDepth);
-            reportException(std::make_exception_ptr(EventListMemberError(json.keyUtf8(key))),
+            reportException(std::make_exception_ptr(EventListMemberError(json.keyUtf8(json.key(field)))),
                             QStringLiteral("EventListSerializer.fromJson"));
             return true;
         }

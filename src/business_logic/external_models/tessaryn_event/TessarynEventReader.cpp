@@ -192,33 +192,37 @@ TessarynEvent readEventKind(JsonOnDemand& json, JsonOnDemand::Object& object, in
     // Members mostly come in the fields' order (as this system writes them):
     // the field after the last one matched is tried first.
     std::size_t expected = 0;
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
-        if (key.escaped) return ok = false;
+    json.forEachMember(object, [&](JsonOnDemand::Field& field, OnDemandValue& value) {
+        // A name with an escape matches no field here (the tree reader takes it).
         std::size_t matched = count;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((expected == I && eventKeyIs(key.raw, std::get<I>(fields).key) ? (matched = I, true) : false) || ...) ||
-                ((eventKeyIs(key.raw, std::get<I>(fields).key) ? (matched = I, true) : false) || ...);
+            static_cast<void>(
+                ((expected == I && JsonOnDemand::keyIs(field, std::get<I>(fields).key) ? (matched = I, true) : false) ||
+                 ...) ||
+                ((JsonOnDemand::keyIs(field, std::get<I>(fields).key) ? (matched = I, true) : false) || ...));
         }(std::make_index_sequence<count>{});
         if (matched < count) {
             seen[matched] = true;
             expected = matched + 1;
             [&]<std::size_t... I>(std::index_sequence<I...>) {
-                ((matched == I
-                      ? (ok = readField(json, value, depth + 1,
-                                        std::get<I>(fields).secret ? EventFieldText::Secret : EventFieldText::Shareable,
-                                        event.*(std::get<I>(fields).member)),
-                         true)
-                      : false) ||
-                 ...);
+                static_cast<void>(
+                    ((matched == I
+                          ? (ok = readField(json, value, depth + 1,
+                                            std::get<I>(fields).secret ? EventFieldText::Secret : EventFieldText::Shareable,
+                                            event.*(std::get<I>(fields).member)),
+                             true)
+                          : false) ||
+                     ...));
             }(std::make_index_sequence<count>{});
             return ok;
         }
-        if (eventKeyIs(key.raw, "T")) {
+        if (JsonOnDemand::keyIs(field, "T")) {
             // The tag was found before this walk: it must be there once, as this kind's, unescaped.
             ++tags;
             if (json.kind(value) != OnDemandKind::String) return ok = false;
             return ok = json.rawString(value) == Event::tag;
         }
+        if (json.key(field).escaped) return ok = false;
         json.validate(value, depth + 1);  // a name no field has
         return ok;
     });
@@ -314,13 +318,45 @@ std::string_view trailingEventTag(std::string_view object) {
     return tag;
 }
 
+// The first tag member ("T":"tag", as this system writes it, without escapes)
+// in the text after `from`, looked for in a bounded span; empty when none is
+// found. Inside a string a quote is escaped, so these bytes only occur as a
+// member; it may be another object's (a nested one, or the next event when this
+// one has no tag): a guess that the kind's reader checks.
+std::string_view eventTagAhead(const char* from, const char* end) {
+    constexpr std::ptrdiff_t kSpan = 4096;
+    if (from == nullptr || from >= end) return {};
+    if (end - from > kSpan) end = from + kSpan;
+    const char* p = from;
+    while (p < end) {
+        const char* t = static_cast<const char*>(std::memchr(p, 'T', static_cast<std::size_t>(end - p)));
+        if (t == nullptr) return {};
+        if (t > from && t[-1] == '"' && end - t > 4 && t[1] == '"' && t[2] == ':' && t[3] == '"') {
+            const char* const tag = t + 4;
+            const char* close = tag;
+            while (close < end && *close != '"' && *close != '\\') ++close;
+            if (close >= end || *close != '"') return {};
+            return std::string_view(tag, static_cast<std::size_t>(close - tag));
+        }
+        p = t + 1;
+    }
+    return {};
+}
+
 }  // namespace
 
 TessarynEvent TessarynEventReader::readSafe(JsonOnDemand& json, JsonOnDemand::Object& object, int depth) {
     const EventKindReaders& readers = eventKindReaders();
-    // First look: the tag. This system writes it last, so it is first guessed
-    // from the end of the object's text, which is only skipped over; the
-    // kind's reader then checks it. Otherwise the members are walked for the
+    // One event object, returned by name on every path so that it is built in
+    // the caller's place.
+    bool read = false;
+    // First look: the tag, guessed from the text ahead; the kind's reader checks it.
+    const EventKindReader ahead = readers.find(eventTagAhead(json.here(), json.textEnd()));
+    TessarynEvent event = ahead != nullptr ? ahead(json, object, depth, read) : TessarynEvent(UnknownEvent{});
+    if (read) return event;
+    if (ahead != nullptr) json.rewind(object);
+    // Then from the end of the object's text, which is only skipped over (this
+    // system writes the tag last). Otherwise the members are walked for the
     // last "T", as in a parsed object, their values only skipped.
     std::string_view tag = trailingEventTag(json.skim(object));
     EventKindReader reader = readers.find(tag);
@@ -341,14 +377,12 @@ TessarynEvent TessarynEventReader::readSafe(JsonOnDemand& json, JsonOnDemand::Ob
         quick = quick && tags == 1;
         reader = readers.find(tag);
     }
-    // One event object, returned by name on every path so that it is built in
-    // the caller's place.
-    bool read = false;
-    TessarynEvent event = quick && reader != nullptr ? reader(json, object, depth, read) : TessarynEvent(UnknownEvent{});
-    if (!read) {
-        // Anything unusual: the tree, read by the tolerant reader (same result, same report).
+    if (quick && reader != nullptr && reader != ahead) {
+        event = reader(json, object, depth, read);
+        if (read) return event;
         json.rewind(object);
-        event = TessarynEvent::fromJsonSafe(json.buildObject(object, depth));
     }
+    // Anything unusual: the tree, read by the tolerant reader (same result, same report).
+    event = TessarynEvent::fromJsonSafe(json.buildObject(object, depth));
     return event;
 }

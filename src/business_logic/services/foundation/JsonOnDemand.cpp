@@ -1,5 +1,6 @@
 #include "business_logic/services/foundation/JsonOnDemand.h"
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -168,6 +169,12 @@ JsonOnDemand::Object JsonOnDemand::rootObject() {
     throw JsonTypeError("<root>", "object", name);
 }
 
+const char* JsonOnDemand::here() {
+    const char* at = nullptr;
+    if (m_document.current_location().get(at) != simdjson::SUCCESS) return nullptr;
+    return at;
+}
+
 void JsonOnDemand::finish() {
     const char* at = nullptr;
     const simdjson::error_code error = m_document.current_location().get(at);
@@ -268,18 +275,46 @@ QString onDemandDecodedText(std::string_view raw) {
 // whose bytes hashed to it.
 constexpr std::size_t kSharedTextSlots = 1024;
 
-std::size_t sharedTextHash(std::string_view raw) {
-    uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
-    for (const char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+// The slot hash of a short text's bytes of this reader's text, read eight at a time; false when the
+// bytes hold a backslash (an escape: such texts are not shared).
+bool sharedTextHash(std::string_view raw, std::size_t& hash) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    constexpr uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ raw.size();
+    uint64_t backslash = 0;
+    const auto mix = [&](uint64_t word, uint64_t valid) {
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);  // first byte lowest
+        const uint64_t x = (word ^ kBackslashes) | ~valid;  // a zero byte: a backslash among the valid bytes
+        backslash |= (x - kOnes) & ~x & kHighs;
+        h = (h ^ (word & valid)) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= raw.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        mix(word, ~uint64_t{0});
+    }
+    if (i < raw.size()) {
+        // The last bytes and the few after them: the text is followed by
+        // readable padding (see kPadding); those after are masked out.
+        uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        mix(word, (uint64_t{1} << (8 * (raw.size() - i))) - 1);
+    }
+    h ^= h >> 29;
+    hash = static_cast<std::size_t>(h * 0xC4CEB9FE1A85EC53ULL >> 40);
+    return backslash == 0;
 }
 }  // namespace
 
 QString JsonOnDemand::sharedText(Value& value) {
     const std::string_view raw = rawString(value);
-    if (raw.size() > kSharedTextMaxBytes || std::memchr(raw.data(), '\\', raw.size()) != nullptr) return textOf(raw);
+    std::size_t hash = 0;
+    if (raw.size() > kSharedTextMaxBytes || !sharedTextHash(raw, hash)) return textOf(raw);
     if (!m_sharedTexts) m_sharedTexts = std::make_unique<SharedTextSlot[]>(kSharedTextSlots);
-    SharedTextSlot& slot = m_sharedTexts[sharedTextHash(raw) & (kSharedTextSlots - 1)];
+    SharedTextSlot& slot = m_sharedTexts[hash & (kSharedTextSlots - 1)];
     if (slot.used && slot.size == raw.size() && std::memcmp(slot.raw, raw.data(), raw.size()) == 0) return slot.text;
     slot.text = onDemandDecodedText(raw);
     slot.size = static_cast<unsigned char>(raw.size());

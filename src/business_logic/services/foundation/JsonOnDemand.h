@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -118,6 +119,27 @@ public:
     Json buildObject(Object& object, int depth);
     void validate(Value& value, int depth);
 
+    // Whether a member's name is exactly `plain` (a name without escapes or
+    // quotes, shorter than kPadding), compared without finding the name's end.
+    static bool keyIs(Field& field, std::string_view plain) {
+        const char* const name = reinterpret_cast<const char*>(field.key().raw());
+        return std::memcmp(name, plain.data(), plain.size()) == 0 && name[plain.size()] == '"';
+    }
+    // Where the walk stands in the text (for a reader's guess ahead; null when unknown).
+    const char* here();
+    // The end of the text.
+    const char* textEnd() const { return m_text.data() + m_text.size(); }
+
+    // Calls visit(Field&, Value&) for each member in order (key(field) gives its
+    // name); stops early when visit returns false.
+    template <class Visit>
+    void forEachMember(Object& object, Visit&& visit) {
+        for (auto member : object) {
+            Field field;
+            check(std::move(member).get(field));
+            if (!visit(field, field.value())) return;
+        }
+    }
     // Calls visit(Key, Value&) for each member in order; stops early when visit returns false.
     template <class Visit>
     void forEachField(Object& object, Visit&& visit) {
