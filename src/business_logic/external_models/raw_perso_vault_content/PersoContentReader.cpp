@@ -66,12 +66,12 @@ std::optional<int64_t> logMemberPlainIndex(JsonOnDemand::Field& field) {
     const char* const name = reinterpret_cast<const char*>(field.key().raw());
     int64_t value = 0;
     int digits = 0;
-    for (; digits <= kMaxPlainDigits; ++digits) {
+    for (; digits < kMaxPlainDigits; ++digits) {
         const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(name[digits])) - '0';
         if (digit > 9) break;
         value = value * 10 + static_cast<int64_t>(digit);
     }
-    if (digits == 0 || digits > kMaxPlainDigits || name[digits] != '"') return std::nullopt;
+    if (digits == 0 || name[digits] != '"') return std::nullopt;  // more digits, or other bytes
     return value;
 }
 
