@@ -44,10 +44,10 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText tex
 bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText, DateTimeValue& out) {
     if (json.kind(value) != OnDemandKind::String) return false;
     const std::string_view raw = json.rawString(value);
-    std::optional<DateTimeValue> date;
-    if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) {
-        date = DateTimeValue::fromIso8601(raw);
-    } else {
+    // A backslash is no date character: raw bytes with an escape read as no
+    // date, and are read again decoded.
+    std::optional<DateTimeValue> date = DateTimeValue::fromIso8601(raw);
+    if (!date && std::memchr(raw.data(), '\\', raw.size()) != nullptr) {
         std::string utf8;
         json.utf8Of(raw, utf8);
         date = DateTimeValue::fromIso8601(std::string_view(utf8));

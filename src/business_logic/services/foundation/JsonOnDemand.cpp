@@ -250,25 +250,38 @@ std::string_view JsonOnDemand::rawString(Value& value) {
 QString JsonOnDemand::text(Value& value) { return textOf(rawString(value)); }
 
 namespace {
-// Text of UTF-8 bytes without escapes. ASCII bytes (the common case) are
-// widened straight into the text's buffer; anything else is decoded by the
-// common decoder (byte-order mark kept, bad sequences replaced).
-QString onDemandDecodedText(std::string_view raw) {
+// Text of string bytes as written between quotes. ASCII bytes without an
+// escape (the common case) are widened straight into the text's buffer;
+// anything else goes through the escapes' decoder and the common UTF-8 decoder
+// (byte-order mark kept, bad sequences replaced). Empty when odd is set.
+QString onDemandPlainText(std::string_view raw, bool& odd) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    constexpr uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
     const std::size_t size = raw.size();
     const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(raw.data());
-    uint64_t high = 0;
+    uint64_t flags = 0;  // high bits: a byte beyond ASCII, or a backslash
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         uint64_t word;
         std::memcpy(&word, bytes + i, 8);
-        high |= word;
+        const uint64_t x = word ^ kBackslashes;
+        flags |= word | ((x - kOnes) & ~x);
     }
-    for (; i < size; ++i) high |= bytes[i];
-    if (size == 0 || (high & 0x8080808080808080ULL) != 0) return jsoninput::decodeUtf8(raw);
+    for (; i < size; ++i) flags |= (bytes[i] == '\\' ? 0x80U : 0U) | bytes[i];
+    odd = size == 0 || (flags & kHighs) != 0;
+    if (odd) return {};
     QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
     char16_t* const out = reinterpret_cast<char16_t*>(text.data());
     for (std::size_t k = 0; k < size; ++k) out[k] = bytes[k];
     return text;
+}
+
+// Text of UTF-8 bytes without escapes.
+QString onDemandDecodedText(std::string_view raw) {
+    bool odd = false;
+    QString text = onDemandPlainText(raw, odd);
+    return odd ? jsoninput::decodeUtf8(raw) : text;
 }
 
 // sharedText's table: a power of two of slots, each holding the last short text
@@ -315,16 +328,35 @@ QString JsonOnDemand::sharedText(Value& value) {
     if (raw.size() > kSharedTextMaxBytes || !sharedTextHash(raw, hash)) return textOf(raw);
     if (!m_sharedTexts) m_sharedTexts = std::make_unique<SharedTextSlot[]>(kSharedTextSlots);
     SharedTextSlot& slot = m_sharedTexts[hash & (kSharedTextSlots - 1)];
-    if (slot.used && slot.size == raw.size() && std::memcmp(slot.raw, raw.data(), raw.size()) == 0) return slot.text;
-    slot.text = onDemandDecodedText(raw);
+    constexpr unsigned char kMaxCredit = 3;
+    if (slot.used && slot.size == raw.size() && std::memcmp(slot.raw, raw.data(), raw.size()) == 0) {
+        if (slot.text.isNull()) {
+            // Met a second time: from now on shared.
+            slot.text = onDemandDecodedText(raw);
+            slot.credit = 1;
+        } else if (slot.credit < kMaxCredit) {
+            ++slot.credit;
+        }
+        return slot.text;
+    }
+    // Other bytes. A text met once (an identifier, mostly) is not kept: only
+    // its bytes are, so that it costs no count of references and releases no
+    // other text, unless it comes again.
+    if (!slot.text.isNull() && slot.credit > 0) {
+        --slot.credit;
+        return onDemandDecodedText(raw);
+    }
+    slot.text = QString();
     slot.size = static_cast<unsigned char>(raw.size());
     slot.used = true;
     std::memcpy(slot.raw, raw.data(), raw.size());
-    return slot.text;
+    return onDemandDecodedText(raw);
 }
 
 QString JsonOnDemand::textOf(std::string_view raw) {
-    if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) return onDemandDecodedText(raw);
+    bool odd = false;
+    if (QString plain = onDemandPlainText(raw, odd); !odd) return plain;
+    if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) return jsoninput::decodeUtf8(raw);
     std::string utf8;
     utf8Of(raw, utf8);
     return jsoninput::decodeUtf8(utf8);

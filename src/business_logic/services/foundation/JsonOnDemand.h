@@ -186,12 +186,15 @@ private:
         simdjson::ondemand::parser* m_parser = nullptr;
     };
 
-    // sharedText's table: the last text read for each hash slot, with a copy
-    // of its raw bytes (compared without going back to where they were read).
-    static constexpr std::size_t kSharedTextMaxBytes = 47;
+    // sharedText's table: for each hash slot, the raw bytes met last (a copy,
+    // compared without going back to where they were read) and, once met
+    // again, their shared text; credit counts recent uses of that text, which
+    // a text met once does not displace while it lasts.
+    static constexpr std::size_t kSharedTextMaxBytes = 46;
     struct SharedTextSlot {
-        QString text;
+        QString text;  // null until the bytes are met a second time
         unsigned char size = 0;
+        unsigned char credit = 0;
         bool used = false;
         char raw[kSharedTextMaxBytes];
     };
