@@ -27,13 +27,22 @@ QString readerText(JsonOnDemand& json, OnDemandValue& value, EventFieldText text
     return texts == EventFieldText::Shareable ? json.sharedText(value) : json.text(value);
 }
 
+QString readerTextOf(JsonOnDemand& json, std::string_view raw, EventFieldText texts) {
+    return texts == EventFieldText::Shareable ? json.sharedTextOf(raw) : json.textOf(raw);
+}
+
 bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText texts, QString& out) {
-    if (json.kind(value) != OnDemandKind::String) return false;
-    out = readerText(json, value, texts);
+    std::string_view raw;
+    if (!json.rawStringIf(value, raw)) return false;
+    out = readerTextOf(json, raw, texts);
     return true;
 }
 
 bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText texts, std::optional<QString>& out) {
+    if (std::string_view raw; json.rawStringIf(value, raw)) {
+        out = readerTextOf(json, raw, texts);
+        return true;
+    }
     switch (json.kind(value)) {
         case OnDemandKind::Null: json.null(value); out.reset(); return true;
         case OnDemandKind::String: out = readerText(json, value, texts); return true;
@@ -42,8 +51,8 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText tex
 }
 
 bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText, DateTimeValue& out) {
-    if (json.kind(value) != OnDemandKind::String) return false;
-    const std::string_view raw = json.rawString(value);
+    std::string_view raw;
+    if (!json.rawStringIf(value, raw)) return false;
     // A backslash is no date character: raw bytes with an escape read as no
     // date, and are read again decoded.
     std::optional<DateTimeValue> date = DateTimeValue::fromIso8601(raw);
@@ -82,8 +91,9 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, EventFieldTe
     QStringList list;
     bool ok = true;
     json.forEachElement(array, [&](OnDemandValue& element) {
-        if (json.kind(element) != OnDemandKind::String) return ok = false;
-        list.append(readerText(json, element, texts));
+        std::string_view raw;
+        if (!json.rawStringIf(element, raw)) return ok = false;
+        list.append(readerTextOf(json, raw, texts));
         return true;
     });
     if (!ok) return false;

@@ -247,6 +247,17 @@ std::string_view JsonOnDemand::rawString(Value& value) {
     return t.substr(1, t.size() - 2);
 }
 
+bool JsonOnDemand::rawStringIf(Value& value, std::string_view& raw) {
+    const std::string_view t = token(value);
+    if (t.empty() || t.front() != '"') return false;
+    if (t.size() < 2 || t.back() != '"') syntaxError(t.data());
+    // Moves past the value (its bytes are read here, not by simdjson).
+    simdjson::ondemand::raw_json_string ignored;
+    check(value.get_raw_json_string().get(ignored));
+    raw = t.substr(1, t.size() - 2);
+    return true;
+}
+
 QString JsonOnDemand::text(Value& value) { return textOf(rawString(value)); }
 
 namespace {
@@ -322,8 +333,9 @@ bool sharedTextHash(std::string_view raw, std::size_t& hash) {
 }
 }  // namespace
 
-QString JsonOnDemand::sharedText(Value& value) {
-    const std::string_view raw = rawString(value);
+QString JsonOnDemand::sharedText(Value& value) { return sharedTextOf(rawString(value)); }
+
+QString JsonOnDemand::sharedTextOf(std::string_view raw) {
     std::size_t hash = 0;
     if (raw.size() > kSharedTextMaxBytes || !sharedTextHash(raw, hash)) return textOf(raw);
     if (!m_sharedTexts) m_sharedTexts = std::make_unique<SharedTextSlot[]>(kSharedTextSlots);

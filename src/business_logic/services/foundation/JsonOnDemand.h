@@ -86,6 +86,9 @@ public:
     // A string value's bytes between the quotes, escapes as written; the value
     // must be of Kind::String.
     std::string_view rawString(Value& value);
+    // When the value is a string: its bytes between the quotes (as rawString
+    // gives them) into raw, and true; otherwise false, the value not consumed.
+    bool rawStringIf(Value& value, std::string_view& raw);
     // Decoded string values; the value must be of Kind::String.
     QString text(Value& value);
     // The decoded text of raw string bytes (as rawString gives them).
@@ -95,6 +98,8 @@ public:
     // a folder identifier or a login met thousands of times). Not for secrets:
     // a secret must never sit in this reader's table.
     QString sharedText(Value& value);
+    // As sharedText, from bytes that rawString or rawStringIf gave.
+    QString sharedTextOf(std::string_view raw);
     // The UTF-8 bytes of raw string bytes, escapes decoded, into out (cleared first).
     void utf8Of(std::string_view raw, std::string& out);
 
