@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -49,21 +51,55 @@ struct ContentPart {
     std::string wrongType;  // empty when of the expected type
 };
 
+// The event of an object, read when converted: a map's node is built from it
+// without moving the event.
+struct ContentEventRead {
+    JsonOnDemand& json;
+    JsonOnDemand::Object& object;
+    operator TessarynEvent() const { return TessarynEventReader::readSafe(json, object, kContentEventDepth); }  // NOLINT
+};
+
+// A log member's name of plain decimal digits (as this system writes them),
+// read without finding the name's end first; nullopt for any other name.
+std::optional<int64_t> logMemberPlainIndex(JsonOnDemand::Field& field) {
+    constexpr int kMaxPlainDigits = 18;  // below int64's range whatever the digits
+    const char* const name = reinterpret_cast<const char*>(field.key().raw());
+    int64_t value = 0;
+    int digits = 0;
+    for (; digits < kMaxPlainDigits; ++digits) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(name[digits])) - '0';
+        if (digit > 9) break;
+        value = value * 10 + static_cast<int64_t>(digit);
+    }
+    if (digits == 0 || name[digits] != '"') return std::nullopt;  // more digits, or other bytes
+    return value;
+}
+
 void readContentLog(JsonOnDemand& json, OnDemandValue& value, EventList& log) {
     JsonOnDemand::Object object = json.object(value, kContentPartDepth);
     log.clear();
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& member) {
+    json.forEachMember(object, [&](JsonOnDemand::Field& field, OnDemandValue& member) {
         std::optional<int64_t> index;
-        if (json.kind(member) == OnDemandKind::Object) index = logMemberIndex(json, key);
+        if (json.kind(member) == OnDemandKind::Object) {
+            index = logMemberPlainIndex(field);
+            if (!index) index = logMemberIndex(json, json.key(field));
+        }
         if (!index) {
             json.validate(member, kContentEventDepth);
-            reportException(std::make_exception_ptr(EventListMemberError(json.keyUtf8(key))),
+            reportException(std::make_exception_ptr(EventListMemberError(json.keyUtf8(json.key(field)))),
                             QStringLiteral("EventListSerializer.fromJson"));
             return true;
         }
         JsonOnDemand::Object event = json.object(member, kContentEventDepth);
-        // Indexes mostly come in ascending order: insert at the end in constant time.
-        log.insert_or_assign(log.end(), *index, TessarynEventReader::readSafe(json, event, kContentEventDepth));
+        // Indexes mostly come in ascending order: a new last index is inserted
+        // at the end in constant time, its event read straight into the map's
+        // node; any other index takes its place or replaces the value there.
+        if (log.empty() || log.rbegin()->first < *index) {
+            log.emplace_hint(log.end(), std::piecewise_construct, std::forward_as_tuple(*index),
+                             std::forward_as_tuple(ContentEventRead{json, event}));
+        } else {
+            log.insert_or_assign(*index, TessarynEventReader::readSafe(json, event, kContentEventDepth));
+        }
         return true;
     });
 }

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -28,13 +27,22 @@ QString readerText(JsonOnDemand& json, OnDemandValue& value, EventFieldText text
     return texts == EventFieldText::Shareable ? json.sharedText(value) : json.text(value);
 }
 
+QString readerTextOf(JsonOnDemand& json, std::string_view raw, EventFieldText texts) {
+    return texts == EventFieldText::Shareable ? json.sharedTextOf(raw) : json.textOf(raw);
+}
+
 bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText texts, QString& out) {
-    if (json.kind(value) != OnDemandKind::String) return false;
-    out = readerText(json, value, texts);
+    std::string_view raw;
+    if (!json.rawStringIf(value, raw)) return false;
+    out = readerTextOf(json, raw, texts);
     return true;
 }
 
 bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText texts, std::optional<QString>& out) {
+    if (std::string_view raw; json.rawStringIf(value, raw)) {
+        out = readerTextOf(json, raw, texts);
+        return true;
+    }
     switch (json.kind(value)) {
         case OnDemandKind::Null: json.null(value); out.reset(); return true;
         case OnDemandKind::String: out = readerText(json, value, texts); return true;
@@ -43,12 +51,12 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText tex
 }
 
 bool readField(JsonOnDemand& json, OnDemandValue& value, int, EventFieldText, DateTimeValue& out) {
-    if (json.kind(value) != OnDemandKind::String) return false;
-    const std::string_view raw = json.rawString(value);
-    std::optional<DateTimeValue> date;
-    if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) {
-        date = DateTimeValue::fromIso8601(raw);
-    } else {
+    std::string_view raw;
+    if (!json.rawStringIf(value, raw)) return false;
+    // A backslash is no date character: raw bytes with an escape read as no
+    // date, and are read again decoded.
+    std::optional<DateTimeValue> date = DateTimeValue::fromIso8601(raw);
+    if (!date && std::memchr(raw.data(), '\\', raw.size()) != nullptr) {
         std::string utf8;
         json.utf8Of(raw, utf8);
         date = DateTimeValue::fromIso8601(std::string_view(utf8));
@@ -83,8 +91,9 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, EventFieldTe
     QStringList list;
     bool ok = true;
     json.forEachElement(array, [&](OnDemandValue& element) {
-        if (json.kind(element) != OnDemandKind::String) return ok = false;
-        list.append(readerText(json, element, texts));
+        std::string_view raw;
+        if (!json.rawStringIf(element, raw)) return ok = false;
+        list.append(readerTextOf(json, raw, texts));
         return true;
     });
     if (!ok) return false;
@@ -166,6 +175,11 @@ bool readField(JsonOnDemand& json, OnDemandValue& value, int depth, EventFieldTe
     return true;
 }
 
+// A member name against a field's (the field's length is mostly known when inlined).
+inline bool eventKeyIs(std::string_view name, std::string_view fieldKey) {
+    return name.size() == fieldKey.size() && std::memcmp(name.data(), fieldKey.data(), fieldKey.size()) == 0;
+}
+
 template <class T>
 constexpr bool isOptionalEventField = false;
 template <class T>
@@ -174,60 +188,114 @@ constexpr bool isOptionalEventField<std::optional<T>> = true;
 // ---- kinds --------------------------------------------------------------------
 
 // Reads every member of the object into the kind's fields (a name given twice
-// takes its last value); false when a field is missing or unreadable.
+// takes its last value). ok is false when a field is missing or unreadable (the
+// event returned is then an empty one, to be dropped). The event is returned,
+// not wrapped, so that it is built where the caller keeps it.
 template <class Event>
-std::optional<TessarynEvent> readEventKind(JsonOnDemand& json, JsonOnDemand::Object& object, int depth) {
+TessarynEvent readEventKind(JsonOnDemand& json, JsonOnDemand::Object& object, int depth, bool& ok) {
     Event event{};
     constexpr auto fields = Event::fields();
     constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(fields)>>;
     std::array<bool, count + 1> seen{};
-    bool ok = true;
+    ok = true;
     int tags = 0;
-    json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
-        if (key.escaped) return ok = false;
-        bool matched = false;
+    // Members mostly come in the fields' order (as this system writes them):
+    // the field after the last one matched is tried first.
+    std::size_t expected = 0;
+    json.forEachMember(object, [&](JsonOnDemand::Field& field, OnDemandValue& value) {
+        // A name with an escape matches no field here (the tree reader takes it).
+        std::size_t matched = count;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((!matched && key.raw == std::get<I>(fields).key
-                  ? (matched = true, seen[I] = true,
-                     ok = readField(json, value, depth + 1,
-                                    std::get<I>(fields).secret ? EventFieldText::Secret : EventFieldText::Shareable,
-                                    event.*(std::get<I>(fields).member)))
-                  : false),
-             ...);
+            static_cast<void>(
+                ((expected == I && JsonOnDemand::keyIs(field, std::get<I>(fields).key) ? (matched = I, true) : false) ||
+                 ...) ||
+                ((JsonOnDemand::keyIs(field, std::get<I>(fields).key) ? (matched = I, true) : false) || ...));
         }(std::make_index_sequence<count>{});
-        if (matched) return ok;
-        if (key.raw == "T") {
+        if (matched < count) {
+            seen[matched] = true;
+            expected = matched + 1;
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                static_cast<void>(
+                    ((matched == I
+                          ? (ok = readField(json, value, depth + 1,
+                                            std::get<I>(fields).secret ? EventFieldText::Secret : EventFieldText::Shareable,
+                                            event.*(std::get<I>(fields).member)),
+                             true)
+                          : false) ||
+                     ...));
+            }(std::make_index_sequence<count>{});
+            return ok;
+        }
+        if (JsonOnDemand::keyIs(field, "T")) {
             // The tag was found before this walk: it must be there once, as this kind's, unescaped.
             ++tags;
             if (json.kind(value) != OnDemandKind::String) return ok = false;
             return ok = json.rawString(value) == Event::tag;
         }
+        if (json.key(field).escaped) return ok = false;
         json.validate(value, depth + 1);  // a name no field has
         return ok;
     });
-    if (!ok || tags != 1) return std::nullopt;
-    bool complete = true;
+    bool complete = ok && tags == 1;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((complete = complete && (seen[I] || isOptionalEventField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)),
          ...);
     }(std::make_index_sequence<count>{});
-    if (!complete) return std::nullopt;
+    ok = complete;
+    if (!complete) return TessarynEvent(UnknownEvent{});
     return TessarynEvent(std::move(event));
 }
 
-using EventKindReader = std::optional<TessarynEvent> (*)(JsonOnDemand&, JsonOnDemand::Object&, int);
+using EventKindReader = TessarynEvent (*)(JsonOnDemand&, JsonOnDemand::Object&, int, bool&);
 
-template <std::size_t... I>
-std::unordered_map<std::string_view, EventKindReader> makeEventKindReaders(std::index_sequence<I...>) {
-    std::unordered_map<std::string_view, EventKindReader> readers;
-    (readers.emplace(std::variant_alternative_t<I, TessarynEventVariant>::tag,
-                     &readEventKind<std::variant_alternative_t<I, TessarynEventVariant>>),
-     ...);
-    return readers;
-}
+// The kinds' readers by tag: an open-addressing table hashed on the tag's
+// length and a few of its bytes, each hit checked against the whole tag.
+class EventKindReaders {
+public:
+    EventKindReaders() {
+        fill(std::make_index_sequence<std::variant_size_v<TessarynEventVariant>>{});
+    }
 
-const std::unordered_map<std::string_view, EventKindReader>& eventKindReaders() {
-    static const auto readers = makeEventKindReaders(std::make_index_sequence<std::variant_size_v<TessarynEventVariant>>{});
+    EventKindReader find(std::string_view tag) const {
+        if (tag.empty()) return nullptr;
+        for (std::size_t slot = slotOf(tag);; slot = (slot + 1) & (kSlots - 1)) {
+            const Entry& entry = m_entries[slot];
+            if (entry.reader == nullptr) return nullptr;
+            if (eventKeyIs(tag, entry.tag)) return entry.reader;
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256;  // a power of two, well above the number of kinds
+    struct Entry {
+        std::string_view tag;
+        EventKindReader reader = nullptr;
+    };
+
+    static std::size_t slotOf(std::string_view tag) {
+        const auto byte = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(tag[at])); };
+        const std::size_t n = tag.size();
+        return (n * 131 + byte(0) * 7 + byte(n / 2) * 31 + byte(n - 1) * 17 + byte(n * 3 / 4) * 5) & (kSlots - 1);
+    }
+
+    template <std::size_t... I>
+    void fill(std::index_sequence<I...>) {
+        (add(std::variant_alternative_t<I, TessarynEventVariant>::tag,
+             &readEventKind<std::variant_alternative_t<I, TessarynEventVariant>>),
+         ...);
+    }
+
+    void add(std::string_view tag, EventKindReader reader) {
+        std::size_t slot = slotOf(tag);
+        while (m_entries[slot].reader != nullptr) slot = (slot + 1) & (kSlots - 1);
+        m_entries[slot] = {tag, reader};
+    }
+
+    std::array<Entry, kSlots> m_entries{};
+};
+
+const EventKindReaders& eventKindReaders() {
+    static const EventKindReaders readers;
     return readers;
 }
 
@@ -260,18 +328,50 @@ std::string_view trailingEventTag(std::string_view object) {
     return tag;
 }
 
+// The first tag member ("T":"tag", as this system writes it, without escapes)
+// in the text after `from`, looked for in a bounded span; empty when none is
+// found. Inside a string a quote is escaped, so these bytes only occur as a
+// member; it may be another object's (a nested one, or the next event when this
+// one has no tag): a guess that the kind's reader checks.
+std::string_view eventTagAhead(const char* from, const char* end) {
+    constexpr std::ptrdiff_t kSpan = 4096;
+    if (from == nullptr || from >= end) return {};
+    if (end - from > kSpan) end = from + kSpan;
+    const char* p = from;
+    while (p < end) {
+        const char* t = static_cast<const char*>(std::memchr(p, 'T', static_cast<std::size_t>(end - p)));
+        if (t == nullptr) return {};
+        if (t > from && t[-1] == '"' && end - t > 4 && t[1] == '"' && t[2] == ':' && t[3] == '"') {
+            const char* const tag = t + 4;
+            const char* close = tag;
+            while (close < end && *close != '"' && *close != '\\') ++close;
+            if (close >= end || *close != '"') return {};
+            return std::string_view(tag, static_cast<std::size_t>(close - tag));
+        }
+        p = t + 1;
+    }
+    return {};
+}
+
 }  // namespace
 
 TessarynEvent TessarynEventReader::readSafe(JsonOnDemand& json, JsonOnDemand::Object& object, int depth) {
-    const auto& readers = eventKindReaders();
-    // First look: the tag. This system writes it last, so it is first guessed
-    // from the end of the object's text, which is only skipped over; the
-    // kind's reader then checks it. Otherwise the members are walked for the
+    const EventKindReaders& readers = eventKindReaders();
+    // One event object, returned by name on every path so that it is built in
+    // the caller's place.
+    bool read = false;
+    // First look: the tag, guessed from the text ahead; the kind's reader checks it.
+    const EventKindReader ahead = readers.find(eventTagAhead(json.here(), json.textEnd()));
+    TessarynEvent event = ahead != nullptr ? ahead(json, object, depth, read) : TessarynEvent(UnknownEvent{});
+    if (read) return event;
+    if (ahead != nullptr) json.rewind(object);
+    // Then from the end of the object's text, which is only skipped over (this
+    // system writes the tag last). Otherwise the members are walked for the
     // last "T", as in a parsed object, their values only skipped.
     std::string_view tag = trailingEventTag(json.skim(object));
-    auto reader = readers.find(tag);
+    EventKindReader reader = readers.find(tag);
     bool quick = true;
-    if (reader == readers.end()) {
+    if (reader == nullptr) {
         int tags = 0;
         json.forEachField(object, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
             if (key.escaped) return quick = false;
@@ -287,10 +387,12 @@ TessarynEvent TessarynEventReader::readSafe(JsonOnDemand& json, JsonOnDemand::Ob
         quick = quick && tags == 1;
         reader = readers.find(tag);
     }
-    if (quick && reader != readers.end()) {
-        if (std::optional<TessarynEvent> event = reader->second(json, object, depth)) return std::move(*event);
+    if (quick && reader != nullptr && reader != ahead) {
+        event = reader(json, object, depth, read);
+        if (read) return event;
         json.rewind(object);
     }
     // Anything unusual: the tree, read by the tolerant reader (same result, same report).
-    return TessarynEvent::fromJsonSafe(json.buildObject(object, depth));
+    event = TessarynEvent::fromJsonSafe(json.buildObject(object, depth));
+    return event;
 }

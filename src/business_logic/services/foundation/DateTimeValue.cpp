@@ -2,6 +2,7 @@
 
 #include "business_logic/services/foundation/LocalTimeZone.h"
 
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -198,6 +199,62 @@ private:
     std::size_t m_end;
 };
 
+// Eight bytes of text from `at`, the first one lowest.
+uint64_t writtenIso8601Word(const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Whether the bytes of word that mask selects are all ASCII digits.
+bool writtenIso8601Digits(uint64_t word, uint64_t mask) {
+    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr uint64_t kZeros = 0x3030303030303030ULL;
+    constexpr uint64_t kSixes = 0x0606060606060606ULL;
+    // A digit is 0x30..0x39: its high nibble is 3, and still 3 once 6 is added.
+    return ((word & kHighNibbles & mask) == (kZeros & mask)) && (((word + kSixes) & kHighNibbles & mask) == (kZeros & mask));
+}
+
+// The value of the two digits at byte k of word.
+int writtenIso8601Two(uint64_t word, int k) {
+    return static_cast<int>((word >> (8 * k)) & 0x0F) * 10 + static_cast<int>((word >> (8 * (k + 1))) & 0x0F);
+}
+
+// The form this system writes, "yyyy-MM-ddTHH:mm:ss.fff[fff][Z]", read at
+// fixed places; false (read by Iso8601Reader then) for any other text. Reads
+// the same value as Iso8601Reader on every text it accepts.
+bool readWrittenIso8601(std::string_view text, std::optional<DateTimeValue>& out) {
+    const std::size_t size = text.size();
+    const bool utc = size > 0 && text[size - 1] == 'Z';
+    const std::size_t length = utc ? size - 1 : size;
+    if (length != 23 && length != 26) return false;
+    const char* const t = text.data();
+    if (t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != '.') return false;
+    // "yyyy-MM-" "ddTHH:mm" and "m:ss.fff" (bytes 15 to 22), then "ffffff" (bytes 18 to 25) when six.
+    const uint64_t first = writtenIso8601Word(t);
+    const uint64_t second = writtenIso8601Word(t + 8);
+    const uint64_t third = writtenIso8601Word(t + 15);
+    if (!writtenIso8601Digits(first, 0x00FFFF00FFFFFFFFULL) || !writtenIso8601Digits(second, 0xFFFF00FFFF00FFFFULL) ||
+        !writtenIso8601Digits(third, 0xFFFFFF00FFFF0000ULL))
+        return false;
+    const int year = writtenIso8601Two(first, 0) * 100 + writtenIso8601Two(first, 2);
+    const int month = writtenIso8601Two(first, 5);
+    const int day = writtenIso8601Two(second, 0);
+    const int hour = writtenIso8601Two(second, 3);
+    const int minute = writtenIso8601Two(second, 6);
+    const int second_ = writtenIso8601Two(third, 2);
+    int microsecond = (writtenIso8601Two(third, 5) * 10 + static_cast<int>((third >> 56) & 0x0F)) * 1000;
+    if (length == 26) {
+        const uint64_t micro = writtenIso8601Word(t + 18);
+        if (!writtenIso8601Digits(micro, 0xFFFFFFFFFFFF0000ULL)) return false;
+        microsecond += writtenIso8601Two(micro, 5) * 10 + static_cast<int>((micro >> 56) & 0x0F);
+    }
+    out = utc ? DateTimeValue::fromUtcFields(year, month, day, hour, minute, second_, microsecond)
+              : DateTimeValue::fromLocalFields(year, month, day, hour, minute, second_, microsecond);
+    return true;
+}
+
 }  // namespace
 
 DateTimeValue DateTimeValue::now() {
@@ -260,5 +317,6 @@ std::optional<DateTimeValue> DateTimeValue::fromIso8601(const QString& text) {
 }
 
 std::optional<DateTimeValue> DateTimeValue::fromIso8601(std::string_view utf8) {
+    if (std::optional<DateTimeValue> written; readWrittenIso8601(utf8, written)) return written;
     return Iso8601Reader<char>(utf8.data(), utf8.size()).read();
 }

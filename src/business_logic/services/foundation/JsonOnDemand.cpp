@@ -1,5 +1,6 @@
 #include "business_logic/services/foundation/JsonOnDemand.h"
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -168,6 +169,12 @@ JsonOnDemand::Object JsonOnDemand::rootObject() {
     throw JsonTypeError("<root>", "object", name);
 }
 
+const char* JsonOnDemand::here() {
+    const char* at = nullptr;
+    if (m_document.current_location().get(at) != simdjson::SUCCESS) return nullptr;
+    return at;
+}
+
 void JsonOnDemand::finish() {
     const char* at = nullptr;
     const simdjson::error_code error = m_document.current_location().get(at);
@@ -240,34 +247,127 @@ std::string_view JsonOnDemand::rawString(Value& value) {
     return t.substr(1, t.size() - 2);
 }
 
+bool JsonOnDemand::rawStringIf(Value& value, std::string_view& raw) {
+    const std::string_view t = token(value);
+    if (t.empty() || t.front() != '"') return false;
+    if (t.size() < 2 || t.back() != '"') syntaxError(t.data());
+    // Moves past the value (its bytes are read here, not by simdjson).
+    simdjson::ondemand::raw_json_string ignored;
+    check(value.get_raw_json_string().get(ignored));
+    raw = t.substr(1, t.size() - 2);
+    return true;
+}
+
 QString JsonOnDemand::text(Value& value) { return textOf(rawString(value)); }
 
 namespace {
+// Text of string bytes as written between quotes. ASCII bytes without an
+// escape (the common case) are widened straight into the text's buffer;
+// anything else goes through the escapes' decoder and the common UTF-8 decoder
+// (byte-order mark kept, bad sequences replaced). Empty when odd is set.
+QString onDemandPlainText(std::string_view raw, bool& odd) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    constexpr uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
+    const std::size_t size = raw.size();
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    uint64_t flags = 0;  // high bits: a byte beyond ASCII, or a backslash
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        const uint64_t x = word ^ kBackslashes;
+        flags |= word | ((x - kOnes) & ~x);
+    }
+    for (; i < size; ++i) flags |= (bytes[i] == '\\' ? 0x80U : 0U) | bytes[i];
+    odd = size == 0 || (flags & kHighs) != 0;
+    if (odd) return {};
+    QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char16_t* const out = reinterpret_cast<char16_t*>(text.data());
+    for (std::size_t k = 0; k < size; ++k) out[k] = bytes[k];
+    return text;
+}
+
+// Text of UTF-8 bytes without escapes.
+QString onDemandDecodedText(std::string_view raw) {
+    bool odd = false;
+    QString text = onDemandPlainText(raw, odd);
+    return odd ? jsoninput::decodeUtf8(raw) : text;
+}
+
 // sharedText's table: a power of two of slots, each holding the last short text
 // whose bytes hashed to it.
 constexpr std::size_t kSharedTextSlots = 1024;
 
-std::size_t sharedTextHash(std::string_view raw) {
-    uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
-    for (const char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+// The slot hash of a short text's bytes of this reader's text, read eight at a time; false when the
+// bytes hold a backslash (an escape: such texts are not shared).
+bool sharedTextHash(std::string_view raw, std::size_t& hash) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    constexpr uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ raw.size();
+    uint64_t backslash = 0;
+    const auto mix = [&](uint64_t word, uint64_t valid) {
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);  // first byte lowest
+        const uint64_t x = (word ^ kBackslashes) | ~valid;  // a zero byte: a backslash among the valid bytes
+        backslash |= (x - kOnes) & ~x & kHighs;
+        h = (h ^ (word & valid)) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= raw.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        mix(word, ~uint64_t{0});
+    }
+    if (i < raw.size()) {
+        // The last bytes and the few after them: the text is followed by
+        // readable padding (see kPadding); those after are masked out.
+        uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        mix(word, (uint64_t{1} << (8 * (raw.size() - i))) - 1);
+    }
+    h ^= h >> 29;
+    hash = static_cast<std::size_t>(h * 0xC4CEB9FE1A85EC53ULL >> 40);
+    return backslash == 0;
 }
 }  // namespace
 
-QString JsonOnDemand::sharedText(Value& value) {
-    const std::string_view raw = rawString(value);
-    if (raw.size() > kSharedTextMaxBytes || std::memchr(raw.data(), '\\', raw.size()) != nullptr) return textOf(raw);
+QString JsonOnDemand::sharedText(Value& value) { return sharedTextOf(rawString(value)); }
+
+QString JsonOnDemand::sharedTextOf(std::string_view raw) {
+    std::size_t hash = 0;
+    if (raw.size() > kSharedTextMaxBytes || !sharedTextHash(raw, hash)) return textOf(raw);
     if (!m_sharedTexts) m_sharedTexts = std::make_unique<SharedTextSlot[]>(kSharedTextSlots);
-    SharedTextSlot& slot = m_sharedTexts[sharedTextHash(raw) & (kSharedTextSlots - 1)];
-    if (slot.used && slot.size == raw.size() && std::memcmp(slot.raw, raw.data(), raw.size()) == 0) return slot.text;
-    slot.text = jsoninput::decodeUtf8(raw);
+    SharedTextSlot& slot = m_sharedTexts[hash & (kSharedTextSlots - 1)];
+    constexpr unsigned char kMaxCredit = 3;
+    if (slot.used && slot.size == raw.size() && std::memcmp(slot.raw, raw.data(), raw.size()) == 0) {
+        if (slot.text.isNull()) {
+            // Met a second time: from now on shared.
+            slot.text = onDemandDecodedText(raw);
+            slot.credit = 1;
+        } else if (slot.credit < kMaxCredit) {
+            ++slot.credit;
+        }
+        return slot.text;
+    }
+    // Other bytes. A text met once (an identifier, mostly) is not kept: only
+    // its bytes are, so that it costs no count of references and releases no
+    // other text, unless it comes again.
+    if (!slot.text.isNull() && slot.credit > 0) {
+        --slot.credit;
+        return onDemandDecodedText(raw);
+    }
+    slot.text = QString();
     slot.size = static_cast<unsigned char>(raw.size());
     slot.used = true;
     std::memcpy(slot.raw, raw.data(), raw.size());
-    return slot.text;
+    return onDemandDecodedText(raw);
 }
 
 QString JsonOnDemand::textOf(std::string_view raw) {
+    bool odd = false;
+    if (QString plain = onDemandPlainText(raw, odd); !odd) return plain;
     if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) return jsoninput::decodeUtf8(raw);
     std::string utf8;
     utf8Of(raw, utf8);

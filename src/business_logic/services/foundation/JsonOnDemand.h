@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +86,9 @@ public:
     // A string value's bytes between the quotes, escapes as written; the value
     // must be of Kind::String.
     std::string_view rawString(Value& value);
+    // When the value is a string: its bytes between the quotes (as rawString
+    // gives them) into raw, and true; otherwise false, the value not consumed.
+    bool rawStringIf(Value& value, std::string_view& raw);
     // Decoded string values; the value must be of Kind::String.
     QString text(Value& value);
     // The decoded text of raw string bytes (as rawString gives them).
@@ -94,6 +98,8 @@ public:
     // a folder identifier or a login met thousands of times). Not for secrets:
     // a secret must never sit in this reader's table.
     QString sharedText(Value& value);
+    // As sharedText, from bytes that rawString or rawStringIf gave.
+    QString sharedTextOf(std::string_view raw);
     // The UTF-8 bytes of raw string bytes, escapes decoded, into out (cleared first).
     void utf8Of(std::string_view raw, std::string& out);
 
@@ -118,6 +124,27 @@ public:
     Json buildObject(Object& object, int depth);
     void validate(Value& value, int depth);
 
+    // Whether a member's name is exactly `plain` (a name without escapes or
+    // quotes, shorter than kPadding), compared without finding the name's end.
+    static bool keyIs(Field& field, std::string_view plain) {
+        const char* const name = reinterpret_cast<const char*>(field.key().raw());
+        return std::memcmp(name, plain.data(), plain.size()) == 0 && name[plain.size()] == '"';
+    }
+    // Where the walk stands in the text (for a reader's guess ahead; null when unknown).
+    const char* here();
+    // The end of the text.
+    const char* textEnd() const { return m_text.data() + m_text.size(); }
+
+    // Calls visit(Field&, Value&) for each member in order (key(field) gives its
+    // name); stops early when visit returns false.
+    template <class Visit>
+    void forEachMember(Object& object, Visit&& visit) {
+        for (auto member : object) {
+            Field field;
+            check(std::move(member).get(field));
+            if (!visit(field, field.value())) return;
+        }
+    }
     // Calls visit(Key, Value&) for each member in order; stops early when visit returns false.
     template <class Visit>
     void forEachField(Object& object, Visit&& visit) {
@@ -164,12 +191,15 @@ private:
         simdjson::ondemand::parser* m_parser = nullptr;
     };
 
-    // sharedText's table: the last text read for each hash slot, with a copy
-    // of its raw bytes (compared without going back to where they were read).
-    static constexpr std::size_t kSharedTextMaxBytes = 47;
+    // sharedText's table: for each hash slot, the raw bytes met last (a copy,
+    // compared without going back to where they were read) and, once met
+    // again, their shared text; credit counts recent uses of that text, which
+    // a text met once does not displace while it lasts.
+    static constexpr std::size_t kSharedTextMaxBytes = 46;
     struct SharedTextSlot {
-        QString text;
+        QString text;  // null until the bytes are met a second time
         unsigned char size = 0;
+        unsigned char credit = 0;
         bool used = false;
         char raw[kSharedTextMaxBytes];
     };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +165,48 @@ TEST(RawPersoVaultContent, LogIsReadMemberByMemberLikeTheSerializer) {
                  JsonFormatError);
     EXPECT_THROW(RawPersoVaultContent::fromJsonString(R"({"x":)" + nested(kMaxJsonDepth) + "}"), JsonFormatError);
     EXPECT_NO_THROW(RawPersoVaultContent::fromJsonString(R"({"x":)" + nested(kMaxJsonDepth - 1) + "}"));
+}
+
+// Logs whose shape misleads the guesses of the quick read (a tag looked for in
+// the text ahead, indexes read from their digits, events built at the log's
+// end): same events and same reports as the serializer.
+TEST(RawPersoVaultContent, MisleadingLogsReadLikeTheSerializer) {
+    const std::vector<std::string> logs = {
+        // no tag: the next event's tag is met first
+        R"({"1":{"elId":"1_1","name":"n","parentID":"0_0"},"2":{"elId":"1_2","name":"m","parentID":"0_0","T":"createFolder"}})",
+        // a nested tag before the event's own
+        R"({"1":{"elId":"1_1","accountData":[{"T":"deleteFolder"}],"date":"2024-03-05T14:07:09.000","T":"editConnectorAccountData"}})",
+        R"({"1":{"elId":"1_1","x":{"T":"createFolder"},"name":"n","parentID":"0_0","T":"deleteFolder"}})",
+        // the tag of another kind ahead, then the same kind again
+        R"({"1":{"elId":"1_1","name":"n","parentID":"0_0","T":"deleteFolder"},"2":{"elId":"1_2","T":"deleteFolder"}})",
+        // spaces around the tag, escapes in names and tags
+        "{\"1\" : { \"elId\" : \"1_1\" , \"T\" : \"deleteFolder\" } , \"2\":{\"elId\":\"1_2\",\"T\":\"delete\\u0046older\"}}",
+        R"({"\u0031":{"elId":"1_1","T":"deleteFolder"},"2":{"el\u0049d":"1_2","T":"deleteFolder"}})",
+        // indexes out of order, repeated, signed, with zeros, at int64's edges and beyond
+        R"({"5":{"elId":"a","T":"deleteFolder"},"3":{"elId":"b","T":"deleteFolder"},"5":{"elId":"c","T":"deleteFolder"}})",
+        R"({"+4":{"elId":"a","T":"deleteFolder"},"004":{"elId":"b","T":"deleteFolder"},"-0":{"elId":"c","T":"deleteFolder"}})",
+        R"({"999999999999999999":{"elId":"a","T":"deleteFolder"},"9223372036854775807":{"elId":"b","T":"deleteFolder"}})",
+        R"({"9223372036854775808":{"elId":"a","T":"deleteFolder"},"-9223372036854775808":{"elId":"b","T":"deleteFolder"},"":{"elId":"c","T":"deleteFolder"}})",
+    };
+    for (const std::string& log : logs) {
+        SCOPED_TRACE(log);
+        std::vector<QString> streamed, serialized;
+        RawPersoVaultContent content = RawPersoVaultContent::virgin();
+        {
+            ScopedRecordingReporter reporter;
+            content = RawPersoVaultContent::fromJsonString(R"({"eventList":)" + log + "}");
+            for (const auto& r : reporter->reports) streamed.push_back(r.context + ": " + r.message);
+        }
+        EventList expected;
+        {
+            ScopedRecordingReporter reporter;
+            expected = EventListSerializer::fromJson(parseJson(log));
+            for (const auto& r : reporter->reports) serialized.push_back(r.context + ": " + r.message);
+        }
+        EXPECT_EQ(content.eventList, expected);
+        EXPECT_EQ(compactJson(EventListSerializer::toJson(content.eventList)), compactJson(EventListSerializer::toJson(expected)));
+        EXPECT_EQ(streamed, serialized);
+    }
 }
 
 TEST(RawPersoVaultContent, ElementCounterIsRaisedToTheVaultsOwnIdentifiers) {

@@ -116,7 +116,9 @@ TEST_F(DateTimeValueTest, ReadersAgreeWithThePatternReaderOnEditedTexts) {
     const std::vector<QString> seeds = {
         "2026-01-15", "2026-01-15T10:20:30.123456Z", "+002026-01-15 10:20:30,5+02:00", "20260115T102030",
         "-0001-12-31T23:59", "2026-01-15T10:20:30-0130", "202601-15", "2026-01-15T10 z", "+12345-06-07T08:09:10.1",
-        "2024-02-29T23:59:59.9999999 -23:59", "2026-01-15\n", "0000-01-01T00:00:00.000"};
+        "2024-02-29T23:59:59.9999999 -23:59", "2026-01-15\n", "0000-01-01T00:00:00.000",
+        // the forms this system writes, read at fixed places
+        "2026-01-15T10:20:30.123", "2026-01-15T10:20:30.123Z", "2026-03-29T02:30:00.000123", "2026-10-25T02:30:00.000"};
     const QString alphabet = QStringLiteral("0123456789-+:T Zz.,\nx");
     QRandomGenerator random(20261214);
     std::vector<QString> texts(seeds);

@@ -143,10 +143,10 @@ TEST(JsonOnDemand, ReadersAliveTogetherReadTheirOwnTexts) {
     EXPECT_EQ(onDemandTree(R"({"after":true})"), parseJson(R"({"after":true})"));
 }
 
-// Equal short texts come back as one shared text; every other text is read as text() reads it.
+// Short texts met again come back as one shared text; every other text is read as text() reads it.
 TEST(JsonOnDemand, SharedTextsReadAsTexts) {
     const std::string longText(60, 'x');
-    JsonOnDemand wrapped(R"({"l":["0_0","a\"b","0_0","é😀","a\"b","0_1",")" + longText + R"(",")" + longText + R"(",""]})");
+    JsonOnDemand wrapped(R"({"l":["0_0","a\"b","0_0","é😀","a\"b","0_1",")" + longText + R"(",")" + longText + R"(","","0_0"]})");
     JsonOnDemand::Object object = wrapped.rootObject();
     std::vector<QString> texts;
     wrapped.forEachField(object, [&](const JsonOnDemand::Key&, JsonOnDemand::Value& value) {
@@ -159,8 +159,9 @@ TEST(JsonOnDemand, SharedTextsReadAsTexts) {
     });
     wrapped.finish();
     const std::vector<QString> expected = {"0_0", "a\"b", "0_0", QString::fromUtf8("é😀"), "a\"b", "0_1",
-                                           QString::fromStdString(longText), QString::fromStdString(longText), ""};
+                                           QString::fromStdString(longText), QString::fromStdString(longText), "",
+                                           "0_0"};
     EXPECT_EQ(texts, expected);
-    EXPECT_EQ(texts[0].constData(), texts[2].constData());  // one allocation for both
-    EXPECT_NE(texts[0].constData(), texts[5].constData());
+    EXPECT_EQ(texts[2].constData(), texts[9].constData());  // one allocation once met again
+    EXPECT_NE(texts[2].constData(), texts[5].constData());
 }
