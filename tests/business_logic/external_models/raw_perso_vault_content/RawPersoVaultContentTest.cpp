@@ -127,32 +127,48 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
     }
 }
 
+namespace {
+
+// A log read by the quick reader (inside a content text beginning with
+// prefix) and by the serializer, each with the reports it made.
+struct LogReadBothWays {
+    EventList streamed;
+    EventList serialized;
+    std::vector<QString> streamedReports;
+    std::vector<QString> serializedReports;
+};
+
+LogReadBothWays readLogBothWays(const std::string& log, const std::string& prefix) {
+    LogReadBothWays read;
+    {
+        ScopedRecordingReporter reporter;
+        read.streamed = RawPersoVaultContent::fromJsonString(prefix + log + "}").eventList;
+        for (const auto& r : reporter->reports) read.streamedReports.push_back(r.context + ": " + r.message);
+    }
+    {
+        ScopedRecordingReporter reporter;
+        read.serialized = EventListSerializer::fromJson(parseJson(log));
+        for (const auto& r : reporter->reports) read.serializedReports.push_back(r.context + ": " + r.message);
+    }
+    return read;
+}
+
+}  // namespace
+
 TEST(RawPersoVaultContent, LogIsReadMemberByMemberLikeTheSerializer) {
     const std::string log =
         R"({"1":{"elId":"1_1","T":"deleteFolder"},"x":{"elId":"1_2","T":"deleteFolder"},"2":5,)"
         R"("3":{"elId":"1_3","T":"later","pwd":"s3cr3t","deep":[[{"a":[1]}]]},"07":{"elId":"a","T":"deleteFolder"},)"
         R"("7":{"elId":"b","T":"deleteFolder"},"-4":[],"0":{"index":2.5,"T":"removeDevice"}})";
-    std::vector<QString> streamed, serialized;
-    RawPersoVaultContent content = RawPersoVaultContent::virgin();
     {
         ScopedRecordingReporter reporter;
         EXPECT_THROW(RawPersoVaultContent::fromJsonString(R"({"metadata":null,"eventList":)" + log + "}"), JsonTypeError);
     }
-    {
-        ScopedRecordingReporter reporter;
-        content = RawPersoVaultContent::fromJsonString(R"({"eventQueue":[],"eventList":)" + log + "}");
-        for (const auto& r : reporter->reports) streamed.push_back(r.context + ": " + r.message);
-    }
-    EventList expected;
-    {
-        ScopedRecordingReporter reporter;
-        expected = EventListSerializer::fromJson(parseJson(log));
-        for (const auto& r : reporter->reports) serialized.push_back(r.context + ": " + r.message);
-    }
-    EXPECT_EQ(content.eventList, expected);
-    EXPECT_EQ(streamed, serialized);
-    EXPECT_EQ(streamed.size(), 4u);
-    EXPECT_EQ(compactJson(EventListSerializer::toJson(content.eventList)),
+    const LogReadBothWays read = readLogBothWays(log, R"({"eventQueue":[],"eventList":)");
+    EXPECT_EQ(read.streamed, read.serialized);
+    EXPECT_EQ(read.streamedReports, read.serializedReports);
+    EXPECT_EQ(read.streamedReports.size(), 4u);
+    EXPECT_EQ(compactJson(EventListSerializer::toJson(read.streamed)),
               R"({"0":{"index":2,"T":"removeDevice"},"1":{"elId":"1_1","T":"deleteFolder"},"3":{"elId":"1_3","T":"later","pwd":"s3cr3t","deep":[[{"a":[1]}]]},"7":{"elId":"b","T":"deleteFolder"}})");
 
     // A later "eventList" replaces an earlier one, as in a parsed object.
@@ -190,22 +206,11 @@ TEST(RawPersoVaultContent, MisleadingLogsReadLikeTheSerializer) {
     };
     for (const std::string& log : logs) {
         SCOPED_TRACE(log);
-        std::vector<QString> streamed, serialized;
-        RawPersoVaultContent content = RawPersoVaultContent::virgin();
-        {
-            ScopedRecordingReporter reporter;
-            content = RawPersoVaultContent::fromJsonString(R"({"eventList":)" + log + "}");
-            for (const auto& r : reporter->reports) streamed.push_back(r.context + ": " + r.message);
-        }
-        EventList expected;
-        {
-            ScopedRecordingReporter reporter;
-            expected = EventListSerializer::fromJson(parseJson(log));
-            for (const auto& r : reporter->reports) serialized.push_back(r.context + ": " + r.message);
-        }
-        EXPECT_EQ(content.eventList, expected);
-        EXPECT_EQ(compactJson(EventListSerializer::toJson(content.eventList)), compactJson(EventListSerializer::toJson(expected)));
-        EXPECT_EQ(streamed, serialized);
+        const LogReadBothWays read = readLogBothWays(log, R"({"eventList":)");
+        EXPECT_EQ(read.streamed, read.serialized);
+        EXPECT_EQ(compactJson(EventListSerializer::toJson(read.streamed)),
+                  compactJson(EventListSerializer::toJson(read.serialized)));
+        EXPECT_EQ(read.streamedReports, read.serializedReports);
     }
 }
 
