@@ -6,6 +6,7 @@
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 #include "business_logic/services/SafeUri.h"
+#include "business_logic/services/foundation/CompactJsonAppender.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/services/foundation/StateError.h"
 
@@ -129,7 +130,13 @@ QCoro::Task<ProxiedNativeRequestResult> InProcessProxiedHttpRequest::requestForJ
     request.method = method == QStringLiteral("GET") ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
     request.url = uri;
     request.headers = jsonHeaders();
-    if (body) request.body = QByteArray::fromStdString(compactJson(*body));
+    if (body) {
+        // Large bodies (a vault's encrypted data) are mostly plain ASCII text,
+        // which the appender copies without the serializer's byte-by-byte walk.
+        std::string text;
+        CompactJsonAppender(text).value(*body);
+        request.body = QByteArray::fromStdString(text);
+    }
 
     const std::shared_ptr<HttpClient> client = jsonClient();
     const HttpClientResponse response = co_await client->send(std::move(request));
