@@ -31,6 +31,7 @@
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
 
+#include "support/AliceProDescription.h"
 #include "support/FakeProServer.h"
 #include "support/WaitForTask.h"
 
@@ -119,15 +120,8 @@ struct ProSyncBenchWorld {
         testsupport::waitForTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
         testsupport::waitForTask(ProDeviceAuthenticationKeyPairPersistor::set(kProSyncVaultIndex, device));
 
-        ProVaultConfig config;
-        config.bankName = QStringLiteral("Company");
-        ProVaultDeviceMetadata metadata;
-        metadata.deviceName = QStringLiteral("Bench");
-        metadata.osNameAndVersion = QStringLiteral("Debian 12");
-        metadata.appVersion = QStringLiteral("1.0.0");
-        engine = ProVaultEngine::create(ProVaultPublicDescription(kProSyncVaultIndex, QStringLiteral("device-alice-1"),
-                                                                  QStringLiteral("alice@company.example"), config,
-                                                                  server->origin, metadata));
+        engine = ProVaultEngine::create(
+            testsupport::aliceProDescription(kProSyncVaultIndex, server->origin, QStringLiteral("Bench")));
         engine->proApi()->setMasterPassword(kProSyncPassword);
         testsupport::waitForTask(engine->proApi()->fullReauth());
         engine->setRawProVaultContent(proSyncContent());

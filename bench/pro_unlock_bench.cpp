@@ -21,6 +21,7 @@
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 
+#include "support/AliceProDescription.h"
 #include "support/FakeProServer.h"
 #include "support/LoopbackHttpSettings.h"
 #include "support/WaitForTask.h"
@@ -48,14 +49,7 @@ constexpr int kProBenchAccounts = 20'000;
 const QString kProBenchPassword = QStringLiteral("Correct-Horse-Battery-9");
 
 ProVaultPublicDescription proBenchDescription(const QString& serverUrl) {
-    ProVaultConfig config;
-    config.bankName = QStringLiteral("Company");
-    ProVaultDeviceMetadata metadata;
-    metadata.deviceName = QStringLiteral("Bench");
-    metadata.osNameAndVersion = QStringLiteral("Debian 12");
-    metadata.appVersion = QStringLiteral("1.0.0");
-    return ProVaultPublicDescription(kProBenchIndex, QStringLiteral("device-alice-1"),
-                                     QStringLiteral("alice@company.example"), config, serverUrl, metadata);
+    return testsupport::aliceProDescription(kProBenchIndex, serverUrl, QStringLiteral("Bench"));
 }
 
 struct ProBenchVault {

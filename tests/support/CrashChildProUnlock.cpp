@@ -1,5 +1,7 @@
 #include "support/CrashChildProUnlock.h"
 
+#include "support/AliceProDescription.h"
+
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
@@ -23,14 +25,7 @@ QCoro::Task<int> crashChildProQueueEdits(crashchild::Context context) {
     if (context.arguments.size() != 2) co_return 2;
     const bool hold = context.arguments.at(0) == u"hold";
     TessarynCryptographyV2::initSync();
-    ProVaultConfig config;
-    config.bankName = QStringLiteral("Company");
-    ProVaultDeviceMetadata metadata;
-    metadata.deviceName = QStringLiteral("Alice's laptop");
-    metadata.osNameAndVersion = QStringLiteral("Debian 12");
-    metadata.appVersion = QStringLiteral("1.0.0");
-    auto engine = ProVaultEngine::create(ProVaultPublicDescription(
-        3, QStringLiteral("device-alice-1"), QStringLiteral("alice@company.example"), config, context.serverOrigin, metadata));
+    auto engine = ProVaultEngine::create(testsupport::aliceProDescription(3, context.serverOrigin));
     engine->proApi()->setMasterPassword(context.arguments.at(1));
     auto opening = engine->initVaultData(false);
     co_await std::move(opening);

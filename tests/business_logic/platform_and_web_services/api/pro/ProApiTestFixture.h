@@ -10,6 +10,7 @@
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/ProDeviceAuthenticationKeyPairPersistor.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "support/AliceProDescription.h"
 #include "support/FakeProServer.h"
 
 #include <cxxabi.h>
@@ -94,14 +95,7 @@ protected:
     }
 
     static ProVaultPublicDescription descriptionAt(const QString& serverUrl) {
-        ProVaultConfig config;
-        config.bankName = QStringLiteral("Company");
-        ProVaultDeviceMetadata metadata;
-        metadata.deviceName = QStringLiteral("Alice's laptop");
-        metadata.osNameAndVersion = QStringLiteral("Debian 12");
-        metadata.appVersion = QStringLiteral("1.0.0");
-        return ProVaultPublicDescription(kVaultIndex, QStringLiteral("device-alice-1"),
-                                         QStringLiteral("alice@company.example"), config, serverUrl, metadata);
+        return testsupport::aliceProDescription(kVaultIndex, serverUrl);
     }
 
     // The full session, as the unlock of the vault gets it.
