@@ -226,7 +226,9 @@ TEST_F(ProSharedSynchroTest, AnUploadStoredWithoutAnAnswerIsNotSentAgain) {
         EXPECT_EQ(proSharedAccount(stored, a)->name, QStringLiteral("A late"));
         ASSERT_NE(proSharedAccount(stored, c), nullptr);
         EXPECT_EQ(proSharedAccount(stored, c)->name, QStringLiteral("C"));
-        if (replayed) EXPECT_EQ(stored.lastElementID, 9);
+        if (replayed) {
+            EXPECT_EQ(stored.lastElementID, 9);
+        }
         EXPECT_EQ(shared().content, stored);
         EXPECT_EQ(shared().lastUpdatedAt, sharing->state().sharedVaults.at(kSharedId).lastUpdatedAt);
         EXPECT_TRUE(shared().pendingEvents.empty());
