@@ -17,14 +17,185 @@
 #include <exception>
 #include <string_view>
 
+namespace {
+
+// The internet account keys, in the order the records write them.
+constexpr std::array<std::string_view, 8> kProAccountKeys = {"id",    "parentID", "name", "urls",
+                                                             "login", "password", "note", "totpV2"};
+constexpr unsigned kProAccountRequiredKeys = 0x3FU;  // id .. password
+constexpr std::array<std::string_view, 3> kProHistoryKeys = {"elementID", "password", "date"};
+
+template <std::size_t N>
+int proReadKnownKey(const std::array<std::string_view, N>& keys, std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (keys[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+// Strips a read source map to what the writer uses (see sourceMap()). The
+// accounts have been read as records, so each element is an object.
+void proStripSourceMap(Json& map) {
+    if (const auto accounts = map.find("internetAccountList"); accounts != map.end() && accounts->is_array()) {
+        for (Json& account : *accounts) {
+            for (auto it = account.begin(); it != account.end(); ++it)
+                if (it.key() != "id" && proReadKnownKey(kProAccountKeys, it.key()) >= 0) it.value() = nullptr;
+        }
+    }
+    if (const auto history = map.find("passwordHistory"); history != map.end()) *history = Json::array();
+}
+
+// Raised by the direct walk below on anything but well-formed records: the
+// tree reader then reads the text again and gives its verdict (its error, or
+// the content), so that errors and their order stay those of the tree reader.
+struct ProReadNotPlain {};
+
+QString proReadText(JsonOnDemand& json, JsonOnDemand::Value& value) {
+    std::string_view raw;
+    if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
+    return json.textOf(raw);
+}
+
+// The internet accounts as records, and the list as the source map keeps it.
+Json proReadAccounts(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::vector<InternetAccountDTO>& out) {
+    using Kind = JsonOnDemand::Kind;
+    JsonOnDemand::Array array = json.array(listValue, 2);
+    Json kept = Json::array();
+    Json::array_t& keptElements = kept.get_ref<Json::array_t&>();
+    json.forEachElement(array, [&](JsonOnDemand::Value& element) {
+        if (json.kind(element) != Kind::Object) throw ProReadNotPlain{};
+        JsonOnDemand::Object object = json.object(element, 3);
+        InternetAccountDTO r;
+        Json keptRecord = Json::object();
+        Json::object_t& keptMembers = keptRecord.get_ref<Json::object_t&>();
+        keptMembers.reserve(kProAccountKeys.size() + 2);
+        unsigned seen = 0;
+        json.forEachField(object, [&](const JsonOnDemand::Key& k, JsonOnDemand::Value& value) {
+            int field = k.escaped ? -1 : proReadKnownKey(kProAccountKeys, k.raw);
+            if (field < 0) {
+                std::string name = json.keyUtf8(k);
+                // An escaped known name, or a name given twice: left to the tree reader.
+                if (proReadKnownKey(kProAccountKeys, name) >= 0 || keptMembers.contains(name)) throw ProReadNotPlain{};
+                Json unknown = json.build(value, 4);
+                keptMembers.emplace(std::move(name), std::move(unknown));
+                return true;
+            }
+            const unsigned bit = 1U << static_cast<unsigned>(field);
+            if (seen & bit) throw ProReadNotPlain{};
+            seen |= bit;
+            switch (field) {
+                case 0: {
+                    std::string_view raw;
+                    if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
+                    r.id = json.textOf(raw);
+                    std::string utf8;
+                    json.utf8Of(raw, utf8);
+                    keptMembers.emplace(std::string(kProAccountKeys[0]), Json(std::move(utf8)));
+                    return true;
+                }
+                case 1: {
+                    std::string_view raw;
+                    if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
+                    r.parentID = json.sharedTextOf(raw);  // a folder identifier, met again and again
+                    break;
+                }
+                case 2: r.name = proReadText(json, value); break;
+                case 3: {
+                    if (json.kind(value) != Kind::Array) throw ProReadNotPlain{};
+                    JsonOnDemand::Array urls = json.array(value, 4);
+                    json.forEachElement(urls, [&](JsonOnDemand::Value& url) {
+                        r.urls.append(proReadText(json, url));
+                        return true;
+                    });
+                    break;
+                }
+                case 4: r.login = proReadText(json, value); break;
+                case 5: r.password = proReadText(json, value); break;
+                case 6:
+                    if (json.kind(value) == Kind::Null) {
+                        json.null(value);
+                        r.note.reset();
+                    } else {
+                        r.note = proReadText(json, value);
+                    }
+                    break;
+                default:
+                    if (json.kind(value) == Kind::Null) {
+                        json.null(value);
+                        r.totpV2.reset();
+                    } else if (json.kind(value) == Kind::Object) {
+                        r.totpV2 = TotpUrlDescriptor::fromJson(json.build(value, 4));
+                    } else {
+                        throw ProReadNotPlain{};
+                    }
+                    break;
+            }
+            keptMembers.emplace(std::string(kProAccountKeys[static_cast<std::size_t>(field)]), Json());
+            return true;
+        });
+        if ((seen & kProAccountRequiredKeys) != kProAccountRequiredKeys) throw ProReadNotPlain{};
+        out.push_back(std::move(r));
+        keptElements.push_back(std::move(keptRecord));
+        return true;
+    });
+    return kept;
+}
+
+// The password history as records (the source map keeps none of it).
+void proReadHistory(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::vector<PasswordHistoryEntry>& out) {
+    using Kind = JsonOnDemand::Kind;
+    JsonOnDemand::Array array = json.array(listValue, 2);
+    std::string utf8;
+    json.forEachElement(array, [&](JsonOnDemand::Value& element) {
+        if (json.kind(element) != Kind::Object) throw ProReadNotPlain{};
+        JsonOnDemand::Object object = json.object(element, 3);
+        PasswordHistoryEntry r;
+        unsigned seen = 0;
+        json.forEachField(object, [&](const JsonOnDemand::Key& k, JsonOnDemand::Value& value) {
+            int field = k.escaped ? -1 : proReadKnownKey(kProHistoryKeys, k.raw);
+            if (field < 0) {
+                if (k.escaped && proReadKnownKey(kProHistoryKeys, json.keyUtf8(k)) >= 0) throw ProReadNotPlain{};
+                json.validate(value, 4);
+                return true;
+            }
+            const unsigned bit = 1U << static_cast<unsigned>(field);
+            if (seen & bit) throw ProReadNotPlain{};
+            seen |= bit;
+            switch (field) {
+                case 0: r.elementID = proReadText(json, value); break;
+                case 1: r.password = proReadText(json, value); break;
+                default: {
+                    std::string_view raw;
+                    if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
+                    json.utf8Of(raw, utf8);
+                    const std::optional<DateTimeValue> date = DateTimeValue::fromIso8601(std::string_view(utf8));
+                    if (!date) throw ProReadNotPlain{};
+                    r.date = *date;
+                    break;
+                }
+            }
+            return true;
+        });
+        if (seen != 0x7U) throw ProReadNotPlain{};
+        out.push_back(std::move(r));
+        return true;
+    });
+}
+
+}  // namespace
+
 RawProVaultContent RawProVaultContent::fromJson(const Json& map) {
-    RawProVaultContent c = read(map);
-    c.m_sourceMap = OpaqueJson(map);
+    RawProVaultContent c;
+    readInto(c, map, false);
+    Json source = map;
+    proStripSourceMap(source);
+    c.m_sourceMap = OpaqueJson(std::move(source));
     return c;
 }
 
 RawProVaultContent RawProVaultContent::fromJson(Json&& map) {
-    RawProVaultContent c = read(map);
+    RawProVaultContent c;
+    readInto(c, map, false);
+    proStripSourceMap(map);
     c.m_sourceMap = OpaqueJson(std::move(map));
     return c;
 }
@@ -36,18 +207,56 @@ RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
     const std::size_t first = rest.find_first_not_of(" \t\n\r");
     if (first == std::string_view::npos || rest[first] != '{') return fromJson(parseJson(text));
-    JsonOnDemand json(text);
-    JsonOnDemand::Object root = json.rootObject();
-    Json map = json.buildObject(root, 1);
-    json.finish();
-    RawProVaultContent c = fromJson(std::move(map));
+
+    // The two big lists are read straight into records, the rest as a tree.
+    // Anything the direct walk does not take (malformed text included) sends
+    // the whole text to the tree reader below.
+    RawProVaultContent c;
+    Json map = Json::object();
+    bool direct = true;
+    try {
+        JsonOnDemand json(text);
+        JsonOnDemand::Object root = json.rootObject();
+        bool accountsRead = false;
+        bool historyRead = false;
+        json.forEachField(root, [&](const JsonOnDemand::Key& k, JsonOnDemand::Value& value) {
+            if (!accountsRead && k.is("internetAccountList") && json.kind(value) == JsonOnDemand::Kind::Array) {
+                accountsRead = true;
+                map["internetAccountList"] = proReadAccounts(json, value, c.internetAccountList);
+            } else if (!historyRead && k.is("passwordHistory") && json.kind(value) == JsonOnDemand::Kind::Array) {
+                historyRead = true;
+                proReadHistory(json, value, c.passwordHistory);
+                map["passwordHistory"] = Json::array();
+            } else {
+                std::string name = json.keyUtf8(k);
+                if (name == "internetAccountList" || name == "passwordHistory") throw ProReadNotPlain{};
+                // A name given twice keeps its first place and its last value, as the tree reader has it.
+                map[name] = json.build(value, 2);
+            }
+            return true;
+        });
+        json.finish();
+        direct = accountsRead && historyRead;
+    } catch (...) {
+        direct = false;
+    }
+    if (!direct) {
+        JsonOnDemand json(text);
+        JsonOnDemand::Object root = json.rootObject();
+        Json tree = json.buildObject(root, 1);
+        json.finish();
+        c = fromJson(std::move(tree));
+        c.m_sourceTextSize = text.size();
+        return c;
+    }
+    readInto(c, map, true);
+    c.m_sourceMap = OpaqueJson(std::move(map));
     c.m_sourceTextSize = text.size();
     return c;
 }
 
-RawProVaultContent RawProVaultContent::read(const Json& map) {
+void RawProVaultContent::readInto(RawProVaultContent& c, const Json& map, bool bigListsRead) {
     const Json& o = jsonread::object(map, "RawProVaultContent");
-    RawProVaultContent c;
     c.sharingKeyPair = Base64KeyPair::fromJson(jsonread::requiredObject(o, "sharingKeyPair"));
     if (const Json* signing = jsonread::optionalObject(o, "signingKeyPair"))
         c.signingKeyPair = Base64KeyPair::fromJson(*signing);
@@ -59,9 +268,9 @@ RawProVaultContent RawProVaultContent::read(const Json& map) {
     c.ibanList = readRecordList<IbanDTO>(o, "ibanList");
     c.folderList = readRecordList<FolderDTO>(o, "folderList");
     c.secureCodeList = readRecordList<SecureCodeDTO>(o, "secureCodeList");
-    c.internetAccountList = readRecordList<InternetAccountDTO>(o, "internetAccountList");
+    if (!bigListsRead) c.internetAccountList = readRecordList<InternetAccountDTO>(o, "internetAccountList");
     c.connectorAccountList = readRecordList<ConnectorAccountDTO>(o, "connectorAccountList");
-    c.passwordHistory = readRecordList<PasswordHistoryEntry>(o, "passwordHistory");
+    if (!bigListsRead) c.passwordHistory = readRecordList<PasswordHistoryEntry>(o, "passwordHistory");
     if (const Json* parents = jsonread::optionalObject(o, "sharedVaultParentMap")) {
         QMap<QString, QString> m;
         for (auto it = parents->begin(); it != parents->end(); ++it)
@@ -81,7 +290,6 @@ RawProVaultContent RawProVaultContent::read(const Json& map) {
                         {{QStringLiteral("identifiersNotDecimal"), ids.notDecimal()}});
     }
     c.lastElementIndex = repairItemIdentifiers(c.itemLists(), storedCounter, ids, "lastElementIndex");
-    return c;
 }
 
 namespace {

@@ -110,7 +110,11 @@ public:
     // (not the folder itself). A cycle in the stored parents ends the walk.
     std::vector<QString> elementsBelowFolder(const QString& folderId) const;
 
-    // The map the content was read from (empty for a content made here).
+    // The map the content was read from (empty for a content made here),
+    // without what the writer always writes anew: the internet accounts keep
+    // their keys in order but only "id" and the keys this version does not
+    // know keep a value (the others are null), and "passwordHistory" (always
+    // written whole) is an empty list.
     const Json& sourceMap() const { return m_sourceMap.json(); }
 
     // The fields (not the source map).
@@ -135,8 +139,10 @@ public:
     [[noreturn]] static void refuse(const QString& message);
 
 private:
-    // Everything of fromJson but keeping the source map.
-    static RawProVaultContent read(const Json& map);
+    // Everything of fromJson but keeping the source map. With bigListsRead,
+    // c already holds the internet accounts and the password history (read
+    // straight from the text) and the map's values for them are not read.
+    static void readInto(RawProVaultContent& c, const Json& map, bool bigListsRead);
     ProItemLists itemLists();
 
     OpaqueJson m_sourceMap{Json::object()};

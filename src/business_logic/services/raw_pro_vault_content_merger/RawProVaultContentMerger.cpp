@@ -208,11 +208,13 @@ void appendDirectElement(CompactJsonAppender& w, const Json* oldItem, const RawP
         for (auto it = oldItem->begin(); it != oldItem->end(); ++it) {
             if (!first) w.raw(',');
             first = false;
-            w.key(it.key());
             const auto k = std::find(keys.begin(), keys.end(), std::string_view(it.key()));
             if (k == keys.end()) {
+                w.key(it.key());
                 w.value(it.value());
             } else {
+                // The same name: one of the keys this version writes, which need no escape.
+                w.plainKey(*k);
                 const auto field = static_cast<std::size_t>(k - keys.begin());
                 written |= std::uint64_t{1} << field;
                 list.appendField(w.out(), i, field);

@@ -45,7 +45,8 @@ struct RawProVaultContentLazyList {
     std::size_t size = 0;
     std::function<Json(std::size_t)> element;
     // Optional direct form, used instead of element() when appendField is set:
-    // the keys every element holds, in order (at most 64); appendField(out, i, k) appends the
+    // the keys every element holds, in order (at most 64; plain names that need no
+    // escape); appendField(out, i, k) appends the
     // compact text of element i's value under fieldKeys[k]; idText(i) gives
     // element i's "id" text (unset when the elements hold neither "id" nor
     // "deviceId").

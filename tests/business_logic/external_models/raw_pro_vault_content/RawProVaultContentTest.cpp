@@ -158,7 +158,9 @@ TEST(RawProVaultContent, StrictReadingFailsWhole) {
 std::string proTextReadOutcome(const std::function<RawProVaultContent()>& read) {
     try {
         const RawProVaultContent content = read();
-        return compactJson(content.toJson()) + " / " + compactJson(content.sourceMap());
+        const std::string written = content.toCompactText();
+        EXPECT_EQ(written, compactJson(content.toJson()));
+        return written + " / " + compactJson(content.sourceMap());
     } catch (const JsonSyntaxError&) {
         return "JsonSyntaxError";
     } catch (const JsonTypeError&) {
@@ -199,6 +201,62 @@ TEST(RawProVaultContent, TextReadGivesWhatParsingThenReadingGives) {
     }
     EXPECT_NE(proTextReadOutcome([&] { return RawProVaultContent::fromJsonString(full); }).find(R"("future":{"v":[1,2.5,null,true]})"),
               std::string::npos);
+}
+
+// The accounts and the history are read straight from the text when they are
+// plain records, by the tree reader otherwise: both must give the same content,
+// the same written text and the same error.
+TEST(RawProVaultContent, TextReadOfAccountsAndHistoryMatchesTheTreeReader) {
+    const std::string account = R"({"id":"4","parentID":"0_0","name":"A","urls":["u"],"login":"l","password":"p"})";
+    const std::string entry = R"({"elementID":"4","password":"p","date":"2024-03-05T14:07:09.123"})";
+    const auto text = [](const std::string& accounts, const std::string& history, const std::string& tail = "") {
+        std::string t = compactJson(stored(R"({"lastElementIndex":2,"folderList":[{"id":"9","name":"F","parentID":"0_0"}]})"));
+        t.pop_back();
+        return t + R"(,"internetAccountList":[)" + accounts + R"(],"passwordHistory":[)" + history + "]" + tail + "}";
+    };
+    const std::vector<std::pair<std::string, std::string>> lists = {
+        {account, entry},
+        {account + "," + account, entry + "," + entry},  // a duplicate repaired
+        {R"({"later":{"x":[1,{"y":null}]},"password":"p","urls":[],"login":"l","name":"A","parentID":"0_0","id":"4",
+            "note":"n","totpV2":null,"after":2.5})", entry},
+        {R"({"id":"4","parentID":"0_0","name":"A\u00e9\n\"","urls":["\u2603","é"],"login":"l\/","password":"p\ud800",
+            "note":null,"totpV2":{"s":"JBSWY3DPEHPK3PXP","a":"SHA256","d":8,"p":60}})",
+         R"({"elementID":"\u0034","password":"é","date":"2024-03-05T14:07:09.123","later":[1]})"},
+        {R"({"\u0069d":"4","parentID":"0_0","name":"A","urls":[],"login":"l","password":"p"})", entry},
+        {R"({"id":"4","parentID":"0_0","name":"A","name":"B","urls":[],"login":"l","password":"p"})", entry},
+        {R"({"id":"4","x":1,"parentID":"0_0","x":2,"name":"A","urls":[],"login":"l","password":"p"})", entry},
+        {R"({"id":"4","parentID":"0_0","name":"A","urls":[],"login":"l","password":"p","totpV2":"s"})", entry},
+        {R"({"id":"4","parentID":"0_0","name":"A","urls":[],"login":"l","password":"p","totpV2":{"d":8}})", entry},
+        {R"({"id":4,"parentID":"0_0","name":"A","urls":[],"login":"l","password":"p"})", entry},
+        {R"({"id":"4","parentID":"0_0","name":"A","urls":[],"password":"p"})", entry},
+        {R"({"id":"4","parentID":"0_0","name":"A","urls":["u",3],"login":"l","password":"p"})", entry},
+        {R"({"id":"4","parentID":"0_0","name":"A","urls":[],"login":"l","password":"p","note":5})", entry},
+        {R"("not a record")", entry},
+        {account, R"({"elementID":"4","password":"p","date":"yesterday"})"},
+        {account, R"({"elementID":"4","password":"p"})"},
+        {account, R"({"elementID":"4","password":"p","password":"q","date":"2024-03-05T14:07:09.123"})"},
+        {account, R"({"elementID":"4","password":"p","\u0064ate":"2024-03-05T14:07:09.123"})"},
+        {account, R"({"elementID":"4","password":"p","date":"2024-03-05T14:07:09.123","x":tru})"},
+        {account, "3"},
+    };
+    std::vector<std::string> texts;
+    for (const auto& [accounts, history] : lists) texts.push_back(text(accounts, history));
+    // A record's type error before a syntax error: the syntax error wins, as the tree reader has it.
+    texts.push_back(text(R"({"id":4})", entry, R"(,"x":[1,])"));
+    texts.push_back(text(account, entry, R"(,"internetAccountList":[])"));  // a list given twice
+    texts.push_back(text(account, entry, R"(,"passwordHistory":null)"));
+    std::string noHistory = text(account, entry);
+    noHistory.replace(noHistory.find(R"("passwordHistory")"), 17, R"("passwordHistorY")");
+    texts.push_back(noHistory);
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t.substr(t.find("internetAccountList")));
+        EXPECT_EQ(proTextReadOutcome([&] { return RawProVaultContent::fromJsonString(t); }),
+                  proTextReadOutcome([&] { return RawProVaultContent::fromJson(parseJson(t)); }));
+    }
+    // The same records, field by field.
+    const std::string plain = text(lists[3].first + "," + account, lists[3].second);
+    EXPECT_TRUE(RawProVaultContent::fromJsonString(plain) == RawProVaultContent::fromJson(parseJson(plain)));
+    EXPECT_EQ(RawProVaultContent::fromJsonString(plain).internetAccountList[0].name, QStringLiteral("A\u00e9\n\""));
 }
 
 TEST(RawProVaultContent, WritesOverTheStoredMap) {
