@@ -16,6 +16,7 @@
 #include <array>
 #include <exception>
 #include <string_view>
+#include <variant>
 
 namespace {
 
@@ -53,6 +54,63 @@ QString proReadText(JsonOnDemand& json, JsonOnDemand::Value& value) {
     std::string_view raw;
     if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
     return json.textOf(raw);
+}
+
+// An optional totp field's number within bounds (a value out of bounds is
+// reported by the tree reader, which reads it as absent).
+std::optional<int64_t> proReadTotpNumber(JsonOnDemand& json, JsonOnDemand::Value& value, int64_t low, int64_t high) {
+    if (json.kind(value) == JsonOnDemand::Kind::Null) {
+        json.null(value);
+        return std::nullopt;
+    }
+    if (json.kind(value) != JsonOnDemand::Kind::Number) throw ProReadNotPlain{};
+    const JsonOnDemand::Number n = json.number(value);
+    // A non-negative integer reads as unsigned, a negative one as signed (as nlohmann reads them).
+    if (const uint64_t* u = std::get_if<uint64_t>(&n); u && *u <= static_cast<uint64_t>(high) && *u >= static_cast<uint64_t>(low))
+        return static_cast<int64_t>(*u);
+    if (const int64_t* v = std::get_if<int64_t>(&n); v && *v >= low && *v <= high) return *v;
+    throw ProReadNotPlain{};
+}
+
+// A one-time-password descriptor {"s", "a"?, "d"?, "p"?} as TotpUrlDescriptor::fromJson reads it.
+TotpUrlDescriptor proReadTotp(JsonOnDemand& json, JsonOnDemand::Value& value) {
+    JsonOnDemand::Object object = json.object(value, 4);
+    TotpUrlDescriptor d;
+    unsigned seen = 0;
+    json.forEachField(object, [&](const JsonOnDemand::Key& k, JsonOnDemand::Value& member) {
+        if (k.escaped) throw ProReadNotPlain{};
+        int field = -1;
+        if (k.raw == "s") field = 0;
+        else if (k.raw == "a") field = 1;
+        else if (k.raw == "d") field = 2;
+        else if (k.raw == "p") field = 3;
+        if (field < 0) {
+            json.validate(member, 5);
+            return true;
+        }
+        const unsigned bit = 1U << static_cast<unsigned>(field);
+        if (seen & bit) throw ProReadNotPlain{};
+        seen |= bit;
+        switch (field) {
+            case 0: d.secret = proReadText(json, member); break;
+            case 1:
+                if (json.kind(member) == JsonOnDemand::Kind::Null) {
+                    json.null(member);
+                } else {
+                    d.algorithm = proReadText(json, member);
+                }
+                break;
+            case 2:
+                d.digits = proReadTotpNumber(json, member, TotpUrlDescriptor::kMinDigits, TotpUrlDescriptor::kMaxDigits);
+                break;
+            default:
+                d.period = proReadTotpNumber(json, member, TotpUrlDescriptor::kMinPeriod, TotpUrlDescriptor::kMaxPeriod);
+                break;
+        }
+        return true;
+    });
+    if (!(seen & 1U)) throw ProReadNotPlain{};
+    return d;
 }
 
 // The internet accounts as records, and the list as the source map keeps it.
@@ -123,7 +181,7 @@ Json proReadAccounts(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::ve
                         json.null(value);
                         r.totpV2.reset();
                     } else if (json.kind(value) == Kind::Object) {
-                        r.totpV2 = TotpUrlDescriptor::fromJson(json.build(value, 4));
+                        r.totpV2 = proReadTotp(json, value);
                     } else {
                         throw ProReadNotPlain{};
                     }
@@ -330,8 +388,31 @@ void proContentAppendAccountField(std::string& out, const InternetAccountDTO& r,
             }
             return;
         default: {
-            CompactJsonAppender appender(out);
-            appender.value(TotpUrlDescriptor::writeOptional(r.totpV2));
+            // TotpUrlDescriptor::writeOptional's value, written in place.
+            if (!r.totpV2) {
+                out += "null";
+                return;
+            }
+            const TotpUrlDescriptor& totp = *r.totpV2;
+            out += '{';
+            compactjson::appendKey(out, "s");
+            compactjson::appendString(out, totp.secret);
+            if (totp.algorithm) {
+                out += ',';
+                compactjson::appendKey(out, "a");
+                compactjson::appendString(out, *totp.algorithm);
+            }
+            if (totp.digits) {
+                out += ',';
+                compactjson::appendKey(out, "d");
+                compactjson::appendInt(out, *totp.digits);
+            }
+            if (totp.period) {
+                out += ',';
+                compactjson::appendKey(out, "p");
+                compactjson::appendInt(out, *totp.period);
+            }
+            out += '}';
             return;
         }
     }
@@ -341,7 +422,12 @@ void proContentAppendHistoryField(std::string& out, const PasswordHistoryEntry& 
     switch (field) {
         case 0: compactjson::appendString(out, r.elementID); return;
         case 1: compactjson::appendString(out, r.password); return;
-        default: compactjson::appendUtf8String(out, r.date.toIso8601Utf8()); return;
+        default:
+            // The date's text is plain ASCII: nothing to escape.
+            out += '"';
+            r.date.appendIso8601(out);
+            out += '"';
+            return;
     }
 }
 

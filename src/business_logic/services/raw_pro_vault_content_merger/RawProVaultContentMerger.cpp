@@ -205,10 +205,14 @@ void appendDirectElement(CompactJsonAppender& w, const Json* oldItem, const RawP
     w.raw('{');
     bool first = true;
     if (oldItem) {
-        for (auto it = oldItem->begin(); it != oldItem->end(); ++it) {
+        std::size_t position = 0;  // stored records mostly hold the keys in writing order
+        for (auto it = oldItem->begin(); it != oldItem->end(); ++it, ++position) {
             if (!first) w.raw(',');
             first = false;
-            const auto k = std::find(keys.begin(), keys.end(), std::string_view(it.key()));
+            const std::string_view name(it.key());
+            const auto k = position < keys.size() && keys[position] == name
+                               ? keys.begin() + static_cast<std::ptrdiff_t>(position)
+                               : std::find(keys.begin(), keys.end(), name);
             if (k == keys.end()) {
                 w.key(it.key());
                 w.value(it.value());
