@@ -85,6 +85,35 @@ void BM_BuildProContentTextOnDemand(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildProContentTextOnDemand)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The walk alone, every value checked and dropped: the On-Demand walk the
+// reader runs, against simdjson's DOM parser (its kernel chosen at run time).
+void BM_WalkProContentTextOnDemand(benchmark::State& state) {
+    const std::string text = storedText(state.range(0));
+    for (auto _ : state) {
+        JsonOnDemand json(text);
+        JsonOnDemand::Object root = json.rootObject();
+        json.forEachField(root, [&](const JsonOnDemand::Key&, JsonOnDemand::Value& value) {
+            json.validate(value, 2);
+            return true;
+        });
+        json.finish();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WalkProContentTextOnDemand)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseProContentTextDom(benchmark::State& state) {
+    const std::string text = storedText(state.range(0));
+    for (auto _ : state) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) state.SkipWithError("not parsed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseProContentTextDom)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 void BM_MergeProContent(benchmark::State& state) {
     const RawProVaultContent content = RawProVaultContent::fromJson(parseJson(storedText(state.range(0))));
     const Json own = content.ownJson();

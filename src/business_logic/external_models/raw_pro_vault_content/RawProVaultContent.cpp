@@ -437,7 +437,17 @@ RawProVaultContentLazyList proContentAccountList(std::string_view key, const std
     lazy.appendField = [&list](std::string& out, std::size_t i, std::size_t field) {
         proContentAppendAccountField(out, list[i], field);
     };
-    lazy.idText = [&list](std::size_t i) { return list[i].id.toStdString(); };
+    lazy.idText = [&list](std::size_t i) {
+        // Identifiers are decimal numbers: ASCII, narrowed without a conversion.
+        const QString& id = list[i].id;
+        std::string text(static_cast<std::size_t>(id.size()), '\0');
+        for (qsizetype k = 0; k < id.size(); ++k) {
+            const char16_t c = id.at(k).unicode();
+            if (c >= 0x80) return id.toStdString();
+            text[static_cast<std::size_t>(k)] = static_cast<char>(c);
+        }
+        return text;
+    };
     return lazy;
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace compactjson {
 
@@ -34,6 +36,21 @@ inline void appendEscaped(std::string& out, unsigned char c) {
 
 inline bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
+// Whether four UTF-16 units are all ASCII needing no escape (no unit at or
+// above 0x80, below 0x20, a quote or a backslash), tested as one word.
+inline bool plainAsciiUnits(const char16_t* units) {
+    constexpr uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr uint64_t kHighs = 0x8000800080008000ULL;
+    uint64_t w;
+    std::memcpy(&w, units, sizeof w);
+    if (w & 0xFF80FF80FF80FF80ULL) return false;
+    // With every unit below 0x80, "unit - k" borrows into its high bit exactly when the unit is below k.
+    const uint64_t control = (w - kOnes * 0x20) & kHighs;
+    const uint64_t quote = w ^ (kOnes * '"');
+    const uint64_t backslash = w ^ (kOnes * '\\');
+    return (control | ((quote - kOnes) & kHighs) | ((backslash - kOnes) & kHighs)) == 0;
+}
+
 void appendEscapedBytes(std::string& out, std::string_view utf8) {
     std::size_t plainFrom = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -54,7 +71,24 @@ void appendString(std::string& out, QStringView text) {
     const qsizetype size = text.size();
     // ASCII, the common case, goes straight; from the first other character
     // on, the rest is converted as toStd() converts it.
+    // The leading run of plain ASCII is narrowed in one pass into room made
+    // for it, instead of growing the text one character at a time.
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(size));
+    char* const plain = out.data() + start;
     qsizetype i = 0;
+    for (; i + 4 <= size && plainAsciiUnits(units + i); i += 4) {
+        plain[i] = static_cast<char>(units[i]);
+        plain[i + 1] = static_cast<char>(units[i + 1]);
+        plain[i + 2] = static_cast<char>(units[i + 2]);
+        plain[i + 3] = static_cast<char>(units[i + 3]);
+    }
+    for (; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c >= 0x80 || needsEscape(static_cast<unsigned char>(c))) break;
+        plain[i] = static_cast<char>(c);
+    }
+    out.resize(start + static_cast<std::size_t>(i));
     for (; i < size; ++i) {
         const char16_t c = units[i];
         if (c >= 0x80) break;

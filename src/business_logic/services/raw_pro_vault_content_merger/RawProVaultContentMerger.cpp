@@ -206,16 +206,17 @@ void appendDirectElement(CompactJsonAppender& w, const Json* oldItem, const RawP
     bool first = true;
     if (oldItem) {
         std::size_t position = 0;  // stored records mostly hold the keys in writing order
-        for (auto it = oldItem->begin(); it != oldItem->end(); ++it, ++position) {
+        for (const auto& [oldKey, oldValue] : oldItem->get_ref<const Json::object_t&>()) {
             if (!first) w.raw(',');
             first = false;
-            const std::string_view name(it.key());
+            const std::string_view name(oldKey);
             const auto k = position < keys.size() && keys[position] == name
                                ? keys.begin() + static_cast<std::ptrdiff_t>(position)
                                : std::find(keys.begin(), keys.end(), name);
+            ++position;
             if (k == keys.end()) {
-                w.key(it.key());
-                w.value(it.value());
+                w.key(oldKey);
+                w.value(oldValue);
             } else {
                 // The same name: one of the keys this version writes, which need no escape.
                 w.plainKey(*k);

@@ -1,4 +1,6 @@
 #include "business_logic/services/foundation/CompactJsonAppender.h"
+#include "business_logic/services/foundation/CompactJsonWriter.h"
+#include "business_logic/services/foundation/JsonRead.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,26 @@ std::string appendedText(const Json& value) {
 
 // Bytes that need an escape, that are not ASCII or that are not valid UTF-8,
 // placed at every position of texts around the 8-byte steps of the scan.
+// Texts (UTF-16) written straight: as compactJson writes their UTF-8 form.
+TEST(CompactJsonAppender, TextsAreWrittenAsCompactJsonWritesTheirUtf8) {
+    const std::vector<QString> specials = {QString(QChar(0)), QStringLiteral("\x01"), QStringLiteral("\n"),
+                                           QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\x7f"),
+                                           QStringLiteral("\u00e9"), QStringLiteral("\u20ac"),
+                                           QString::fromUtf8("\xf0\x9f\x94\x91"), QString(QChar(0xD800))};
+    for (int length = 0; length <= 10; ++length) {
+        for (const QString& special : specials) {
+            for (int at = 0; at <= length; ++at) {
+                QString text(length, QLatin1Char('a'));
+                text.insert(at, special);
+                SCOPED_TRACE(testing::Message() << "length " << length << " at " << at);
+                std::string out = "prefix";
+                compactjson::appendString(out, text);
+                ASSERT_EQ(out, "prefix" + compactJson(Json(toStd(text))));
+            }
+        }
+    }
+}
+
 TEST(CompactJsonAppender, StringsAreWrittenAsCompactJsonWritesThem) {
     const std::vector<std::string> specials = {
         std::string(1, '\0'), "\x01", "\b", "\t", "\n", "\f", "\r", "\x1f", "\"", "\\", "/", " ", "~", "\x7f",
