@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,12 +23,67 @@ bool replacedWhole(std::string_view key) {
     return false;
 }
 
+// Text -> position of its first entry, in one open-addressed table: no
+// allocation per entry (a content holds tens of thousands of identifiers).
+// The texts stay where they are (in the old list, which outlives the table).
+class MergerTextTable {
+public:
+    explicit MergerTextTable(std::size_t expected) {
+        if (expected > 0) rehash(expected);
+    }
+
+    // Keeps the first position given for a text.
+    void emplace(std::string_view text, std::size_t position) {
+        if ((m_size + 1) * 4 > m_slots.size() * 3) rehash(m_size + 1);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>{}(text) & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (!slot.used) {
+                slot = Slot{text, position, true};
+                ++m_size;
+                return;
+            }
+            if (slot.text == text) return;
+        }
+    }
+    const std::size_t* find(std::string_view text) const {
+        if (m_size == 0) return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>{}(text) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.used) return nullptr;
+            if (slot.text == text) return &slot.position;
+        }
+    }
+    bool empty() const { return m_size == 0; }
+
+private:
+    struct Slot {
+        std::string_view text;
+        std::size_t position = 0;
+        bool used = false;
+    };
+
+    // Room for `entries` at most three quarters full (a power of two).
+    void rehash(std::size_t entries) {
+        std::size_t capacity = 16;
+        while (capacity * 3 < entries * 4) capacity *= 2;
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(capacity));
+        m_size = 0;
+        for (const Slot& slot : old)
+            if (slot.used) emplace(slot.text, slot.position);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_size = 0;
+};
+
 // First old map for each identifier value under one key ("id" or "deviceId").
 // Text identifiers (all that the model writes) are indexed without copying;
 // any other value by its compact text.
 class IdentifierIndex {
 public:
-    explicit IdentifierIndex(std::size_t expected) { m_texts.reserve(expected); }
+    explicit IdentifierIndex(std::size_t expected) : m_texts(expected) {}
 
     void add(const Json& value, std::size_t position) {
         if (value.is_string()) {
@@ -36,21 +93,15 @@ public:
         }
     }
     const std::size_t* find(const Json& value) const {
-        if (value.is_string()) {
-            const auto it = m_texts.find(std::string_view(value.get_ref<const std::string&>()));
-            return it == m_texts.end() ? nullptr : &it->second;
-        }
+        if (value.is_string()) return m_texts.find(std::string_view(value.get_ref<const std::string&>()));
         const auto it = m_others.find(compactJson(value));
         return it == m_others.end() ? nullptr : &it->second;
     }
-    const std::size_t* findText(std::string_view text) const {
-        const auto it = m_texts.find(text);
-        return it == m_texts.end() ? nullptr : &it->second;
-    }
+    const std::size_t* findText(std::string_view text) const { return m_texts.find(text); }
     bool empty() const { return m_texts.empty() && m_others.empty(); }
 
 private:
-    std::unordered_map<std::string_view, std::size_t> m_texts;
+    MergerTextTable m_texts;
     std::unordered_map<std::string, std::size_t> m_others;
 };
 

@@ -96,4 +96,38 @@ TEST(RawProVaultContentMerger, ListRuleAlone) {
     EXPECT_EQ(compactJson(rawProVaultContentMergeLists(parseJson(R"([1,2])"), parseJson(R"([3])"))), "[3]");
 }
 
+// Long lists with repeated identifiers: each new element meets the first old
+// element holding its identifier, as a search from the start finds it; the
+// text writer writes what the tree merge builds.
+TEST(RawProVaultContentMerger, LongListsMatchTheFirstOldElementOfEachIdentifier) {
+    Json oldList = Json::array();
+    for (int i = 0; i < 500; ++i)
+        oldList.push_back(Json{{"id", std::to_string(i % 170)}, {"k", "old-" + std::to_string(i)}, {"o", i}});
+    Json newList = Json::array();
+    for (int i = 260; i >= 0; --i) newList.push_back(Json{{"id", std::to_string(i)}, {"k", "new"}});
+    const Json merged = rawProVaultContentMergeLists(oldList, newList);
+    ASSERT_EQ(merged.size(), newList.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        const Json& element = merged[i];
+        const std::string& id = element["id"].get_ref<const std::string&>();
+        const Json* first = nullptr;
+        for (const Json& old : oldList)
+            if (old["id"] == id) {
+                first = &old;
+                break;
+            }
+        SCOPED_TRACE(id);
+        if (first) {
+            EXPECT_EQ(element["o"], (*first)["o"]);
+        } else {
+            EXPECT_FALSE(element.contains("o"));
+        }
+    }
+    const Json oldMap = Json{{"l", oldList}};
+    const Json newMap = Json{{"l", newList}};
+    std::string written;
+    rawProVaultContentAppendMerged(written, oldMap, newMap);
+    EXPECT_EQ(written, compactJson(rawProVaultContentMergeMaps(oldMap, newMap)));
+}
+
 }  // namespace
