@@ -32,7 +32,9 @@ public:
     void forEach(Visit&& visit) const {
         std::size_t position = 0;
         if (m_stored)
-            for (const auto& entry : *m_stored) visit(entry.second, position++);
+            m_stored->forEachBlock([&](std::span<const EventList::value_type> block) {
+                for (const auto& entry : block) visit(entry.second, position++);
+            });
         for (const TessarynEvent& event : m_queue) visit(event, position++);
     }
 

@@ -182,6 +182,15 @@ public:
         ++m_live;
     }
 
+    // Room for `more` creations beyond the elements held, so that the list
+    // does not move its elements while it grows.
+    void reserveMore(std::size_t more) {
+        const std::size_t wanted = m_elements.size() + more;
+        if (wanted <= m_elements.capacity()) return;
+        m_elements.reserve(wanted);
+        m_links.reserve(wanted);
+    }
+
     // Delete: every element with the id.
     void removeAll(int32_t key) {
         if (static_cast<std::size_t>(key) >= m_newest.size()) return;
@@ -322,6 +331,14 @@ constexpr uint64_t kPersoReplayOverwritingEdits = persoReplayKindMask<
     MyPasswordBackupCancellation, ContactPasswordBackup, ContactPasswordBackupCancellation>();
 static_assert(kPersoReplayKind<ContactPasswordBackupCancellation> < 64);
 
+// The kinds that append an element to their list.
+constexpr uint64_t kPersoReplayCreations =
+    persoReplayKindMask<SecureCodeCreationEvent, InternetAccountCreationEvent, ConnectorAccountCreationEvent,
+                        FolderCreationEvent, IbanCreationEvent, CreditCardCreationEvent, TrustedContactAdditionEvent>();
+constexpr bool persoReplayIsCreation(uint8_t kind) {
+    return kind < 64 && (kPersoReplayCreations & (uint64_t{1} << kind)) != 0;
+}
+
 // The ids of one event, numbered ahead of its replay.
 struct PersoReplayResolved {
     // The element's id and, for creations and moves, its parent's, as the log gives them.
@@ -353,7 +370,9 @@ PersoReplayResolved persoReplayIdsOf(const TessarynEvent& event) {
 class PersoVaultReplay {
 public:
     // expectedIds: about how many distinct ids the logs hold (the events counted will do).
-    PersoVaultReplay(RefusedEventReports& reports, std::size_t expectedIds) : m_reports(reports), m_ids(expectedIds) {}
+    // eventCount: the events of every log to replay.
+    PersoVaultReplay(RefusedEventReports& reports, std::size_t eventCount)
+        : m_reports(reports), m_ids(eventCount / 4), m_eventsToReplay(eventCount) {}
 
     // The vault's own log.
     void applyOwnEvents(const EventLogView& events) { applyLog(events); }
@@ -424,6 +443,22 @@ private:
     QString stateId(const QString& id) {
         if (m_current && m_current->parent == &id) return m_ids.text(m_current->parentKey);
         return m_ids.text(key(id));
+    }
+
+    // Makes room in the lists for the creations of the log, and of the logs
+    // still to come as far as this one tells (the same share of creations).
+    void reserveForCreations() {
+        const std::size_t count = m_resolved.size();
+        std::array<std::size_t, 8> creations{};
+        for (const PersoReplayResolved& ids : m_resolved)
+            if (persoReplayIsCreation(ids.kind)) ++creations[static_cast<std::size_t>(ids.target)];
+        const double scale = count == 0 ? 1.0 : std::max(1.0, static_cast<double>(m_eventsToReplay) / static_cast<double>(count));
+        m_eventsToReplay -= std::min(m_eventsToReplay, count);
+        for (std::size_t t = 0; t < creations.size(); ++t) {
+            if (creations[t] == 0) continue;
+            const auto wanted = static_cast<std::size_t>(static_cast<double>(creations[t]) * scale);
+            withTarget(static_cast<PersoReplayTarget>(t), [&](auto& list) { list.reserveMore(wanted); });
+        }
     }
 
     // Marks the edits a later edit of the same kind and id overwrites: they
@@ -502,13 +537,18 @@ private:
             if (ids.parent) ids.parentKey = m_ids.number(prefix, *ids.parent, parentHash);
         }
 
+        reserveForCreations();
         markOverwrittenEdits();
 
         for (std::size_t i = 0; i < count; ++i) {
             if (i + kAhead < count) {
                 const PersoReplayResolved& ahead = m_resolved[i + kAhead];
-                if (!ahead.overwritten)
+                if (!ahead.overwritten) {
                     withTarget(ahead.target, [&](const auto& list) { list.prefetchNewest(ahead.idKey); });
+                    // On a large log the first pass has left the event's memory by now.
+                    const char* event = reinterpret_cast<const char*>(m_events[i + kAhead]);
+                    for (std::size_t offset = 0; offset < sizeof(TessarynEvent); offset += 64) __builtin_prefetch(event + offset);
+                }
             }
             if (i + kAhead / 2 < count) {
                 const PersoReplayResolved& ahead = m_resolved[i + kAhead / 2];
@@ -547,6 +587,8 @@ private:
     RefusedEventReports& m_reports;
     SharedScope* m_shared = nullptr;
     PersoReplayIds m_ids;
+    // The events of the logs not replayed yet.
+    std::size_t m_eventsToReplay;
     // The log being replayed, its events' ids numbered, and the event being applied.
     std::vector<const TessarynEvent*> m_events;
     std::vector<PersoReplayResolved> m_resolved;
@@ -850,7 +892,7 @@ std::shared_ptr<const PersoVaultStateUnlocked> PersoVaultStateUnlocked::initWith
     const EventLogView& events, const SharedVaultEventLogs& sharedVaultEvents, RefusedEventReports& reports) {
     std::size_t eventCount = events.size();
     for (const auto& [sharedVaultId, log] : sharedVaultEvents) eventCount += log.size();
-    PersoVaultReplay replay(reports, eventCount / 4);
+    PersoVaultReplay replay(reports, eventCount);
     replay.applyOwnEvents(events);
     for (const auto& [sharedVaultId, log] : sharedVaultEvents)
         if (!log.empty()) replay.applyShareVaultEvents(sharedVaultId, log);

@@ -12,12 +12,15 @@ DevicePairingDataToTransfer DevicePairingDataToTransfer::fromJson(const Json& pa
     data.syncAuthCode = jsonread::requiredString(metadata, "syncAuthCode");
     data.syncKey = jsonread::requiredString(metadata, "syncKey");
     const Json& events = jsonread::requiredObject(o, "eventList");
+    EventList::Builder read;
+    read.reserve(events.size());
     for (auto it = events.begin(); it != events.end(); ++it) {
         const auto index = parseDecimalInt64(toQString(it.key()));
         if (!index) throw JsonFormatError("eventList", "member name is not an integer");
         const Json& event = jsonread::object(it.value(), "eventList");
-        data.eventList.insert_or_assign(*index, TessarynEvent::fromJsonSafe(event));
+        read.add(*index, TessarynEvent::fromJsonSafe(event));
     }
+    data.eventList = read.finish();
     return data;
 }
 

@@ -51,7 +51,7 @@ struct ContentPart {
     std::string wrongType;  // empty when of the expected type
 };
 
-// The event of an object, read when converted: a map's node is built from it
+// The event of an object, read when converted: a log's entry is built from it
 // without moving the event.
 struct ContentEventRead {
     JsonOnDemand& json;
@@ -77,7 +77,7 @@ std::optional<int64_t> logMemberPlainIndex(JsonOnDemand::Field& field) {
 
 void readContentLog(JsonOnDemand& json, OnDemandValue& value, EventList& log) {
     JsonOnDemand::Object object = json.object(value, kContentPartDepth);
-    log.clear();
+    EventList::Builder read;
     json.forEachMember(object, [&](JsonOnDemand::Field& field, OnDemandValue& member) {
         std::optional<int64_t> index;
         if (json.kind(member) == OnDemandKind::Object) {
@@ -91,17 +91,11 @@ void readContentLog(JsonOnDemand& json, OnDemandValue& value, EventList& log) {
             return true;
         }
         JsonOnDemand::Object event = json.object(member, kContentEventDepth);
-        // Indexes mostly come in ascending order: a new last index is inserted
-        // at the end in constant time, its event read straight into the map's
-        // node; any other index takes its place or replaces the value there.
-        if (log.empty() || log.rbegin()->first < *index) {
-            log.emplace_hint(log.end(), std::piecewise_construct, std::forward_as_tuple(*index),
-                             std::forward_as_tuple(ContentEventRead{json, event}));
-        } else {
-            log.insert_or_assign(*index, TessarynEventReader::readSafe(json, event, kContentEventDepth));
-        }
+        // Read straight into the log's entry; the log is ordered once at the end.
+        read.emplace(*index, ContentEventRead{json, event});
         return true;
     });
+    log = read.finish();
 }
 
 // The events of a queue up to its first element that is not an object (whose

@@ -1,6 +1,7 @@
 #include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
 
 #include "business_logic/external_models/tessaryn_event/TaggedUnion.h"
+#include "business_logic/services/helpers/EventList.h"
 
 #include <algorithm>
 #include <array>
@@ -94,12 +95,12 @@ int64_t nextDeviceIndex(const std::vector<TessarynEvent>& events) {
     return indexAfter(highest);
 }
 
-int64_t nextDeviceIndex(const std::map<int64_t, TessarynEvent>& events) {
+int64_t nextDeviceIndex(const EventList& events) {
     int64_t highest = 0;
     for (const auto& [index, event] : events) highest = highestDeviceIndex(highest, event);
     return indexAfter(highest);
 }
 
-int64_t nextDeviceIndex(const std::map<int64_t, TessarynEvent>& log, const std::vector<TessarynEvent>& queue) {
+int64_t nextDeviceIndex(const EventList& log, const std::vector<TessarynEvent>& queue) {
     return std::max(nextDeviceIndex(log), nextDeviceIndex(queue));
 }

@@ -175,10 +175,11 @@ struct std::hash<TessarynEvent> {
 // all are below 1). "removeDevice" does not lower it, so an index is never
 // given out twice. An index of int64's maximum (only another device's absurd
 // value) gives that maximum instead of overflowing.
+class EventList;
 int64_t nextDeviceIndex(const std::vector<TessarynEvent>& events);
-int64_t nextDeviceIndex(const std::map<int64_t, TessarynEvent>& events);
+int64_t nextDeviceIndex(const EventList& events);
 // Both together: a vault's log and its queue.
-int64_t nextDeviceIndex(const std::map<int64_t, TessarynEvent>& log, const std::vector<TessarynEvent>& queue);
+int64_t nextDeviceIndex(const EventList& log, const std::vector<TessarynEvent>& queue);
 
 // The common view of the events that carry an internet account's password
 // (its creation and its password edition), from which password histories are made.

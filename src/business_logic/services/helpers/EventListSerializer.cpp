@@ -41,12 +41,13 @@ void EventListSerializer::appendCompactText(const EventList& eventList, std::str
 
 EventList EventListSerializer::fromJson(const Json& object) {
     jsonread::object(object, "eventList");
-    EventList eventList;
+    EventList::Builder eventList;
+    eventList.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) readMember(eventList, it.key(), it.value());
-    return eventList;
+    return eventList.finish();
 }
 
-void EventListSerializer::readMember(EventList& eventList, const std::string& name, const Json& value) {
+void EventListSerializer::readMember(EventList::Builder& eventList, const std::string& name, const Json& value) {
     const std::optional<int64_t> index =
         value.is_object() ? parseDecimalInt64(jsoninput::decodeUtf8(name))
                           : std::nullopt;
@@ -55,6 +56,5 @@ void EventListSerializer::readMember(EventList& eventList, const std::string& na
                         QStringLiteral("EventListSerializer.fromJson"));
         return;
     }
-    // Indexes mostly come in ascending order: insert at the end in constant time.
-    eventList.insert_or_assign(eventList.end(), *index, TessarynEvent::fromJsonSafe(value));
+    eventList.add(*index, TessarynEvent::fromJsonSafe(value));
 }

@@ -5,15 +5,10 @@
 // value is the event as toJsonSafe writes it. Shared by the personal vault and
 // personal shared vault contents.
 
-#include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
 #include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/services/helpers/EventList.h"
 
-#include <cstdint>
-#include <map>
 #include <string>
-
-// A vault's log: index on the personal server -> event, ascending.
-using EventList = std::map<int64_t, TessarynEvent>;
 
 // A log member that is dropped: its value is not an object or its name is not
 // a decimal integer. Message: "Event parsing failed for " and the member's name.
@@ -39,6 +34,6 @@ public:
     // value given is not an object.
     static EventList fromJson(const Json& object);
     // One member of a log in the reading order of fromJson: read into the
-    // list, or dropped and reported.
-    static void readMember(EventList& eventList, const std::string& name, const Json& value);
+    // builder, or dropped and reported.
+    static void readMember(EventList::Builder& eventList, const std::string& name, const Json& value);
 };

@@ -154,7 +154,12 @@ QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogS
     }
     {
         // Stored a slice at a time (a first synchronisation brings the whole log).
+        // An event above every stored index goes at the end of the log at once;
+        // the others (an answer out of order) are gathered and put in together
+        // after the last slice, so that no order of the answer costs a move of
+        // the log per event.
         PersoSyncSlice slice;
+        EventList::Builder outOfOrder;
         for (std::size_t i = 0; i < batch.indexes.size(); ++i) {
             if (slice.due()) {
                 auto pausing = slice.yield();
@@ -174,8 +179,13 @@ QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogS
                 continue;
             }
             PersoSyncQueueRules::applyServerEvent(queue, *batch.events[i]);
-            eventList.insert_or_assign(index, std::move(*batch.events[i]));
+            if (eventList.empty() || eventList.rbegin()->first < index) {
+                eventList.emplace(index, std::move(*batch.events[i]));
+            } else {
+                outOfOrder.add(index, std::move(*batch.events[i]));
+            }
         }
+        if (outOfOrder.size() != 0) side.eventList().insertOrAssignAll(outOfOrder.finish());
     }
 
     // Upload the queue as it stands now and the events other devices miss.

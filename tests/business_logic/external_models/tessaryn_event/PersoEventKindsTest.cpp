@@ -5,6 +5,7 @@
 
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/JsonUnionTypeError.h"
+#include "business_logic/services/helpers/EventList.h"
 #include "support/RecordingErrorReporter.h"
 
 #include <gtest/gtest.h>
@@ -178,12 +179,12 @@ TEST(PersoEventKinds, NextDeviceIndex) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(nextDeviceIndex(c.events), c.expected) << c.name;
-        std::map<int64_t, TessarynEvent> log;
+        EventList log;
         int64_t i = 0;
         for (const auto& e : c.events) log.emplace(i++, e);
         EXPECT_EQ(nextDeviceIndex(log), c.expected) << c.name;
     }
     // Log and queue together.
-    EXPECT_EQ(nextDeviceIndex(std::map<int64_t, TessarynEvent>{{0, add(1)}}, {add(5)}), 6);
-    EXPECT_EQ(nextDeviceIndex(std::map<int64_t, TessarynEvent>{{0, add(7)}}, {add(5)}), 8);
+    EXPECT_EQ(nextDeviceIndex(EventList{{0, add(1)}}, {add(5)}), 6);
+    EXPECT_EQ(nextDeviceIndex(EventList{{0, add(7)}}, {add(5)}), 8);
 }

@@ -199,7 +199,7 @@ TEST_F(AuthMethodsTest, TheLastPasswordBackupKeyPrefersTheQueueThenTheHighestInd
     const auto key = [](const char* k) -> TessarynEvent { return PasswordBackupKeyGenerationEvent{QString::fromLatin1(k)}; };
     struct KeyCase {
         const char* name;
-        std::map<int64_t, TessarynEvent> stored;
+        EventList stored;
         std::vector<TessarynEvent> queue;
         std::optional<QString> expected;
     };

@@ -21,6 +21,7 @@ namespace {
 // meanwhile (the caller holds syncLock, outside of which no stored log changes).
 QCoro::Task<std::shared_ptr<EventList>> persoSliceCopyLog(const EventList* source) {
     auto copy = std::make_shared<EventList>();
+    copy->reserve(source->size());
     PersoSyncSlice slice;
     for (auto it = source->begin(); it != source->end(); ++it) {
         if (slice.due()) {

@@ -119,7 +119,8 @@ QCoro::Task<std::shared_ptr<PersoVaultEngine>> persoCreateFinish(PersoVaultPubli
 // The server's events decrypted under the key, read tolerantly; those that
 // do not decrypt to an object are left out. Runs in a worker.
 EventList persoCreateDecryptAll(const std::vector<ServerEventResponse>& events, const SecretBuffer& key) {
-    EventList eventList;
+    EventList::Builder eventList;
+    eventList.reserve(events.size());
     for (const ServerEventResponse& served : events) {
         DecryptionResult result;
         try {
@@ -131,13 +132,13 @@ EventList persoCreateDecryptAll(const std::vector<ServerEventResponse>& events, 
         QByteArray clear = result.decryptedText->toUtf8();
         try {
             const Json json = parseJson(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
-            if (json.is_object()) eventList.insert_or_assign(served.eventIndex, TessarynEvent::fromJsonSafe(json));
+            if (json.is_object()) eventList.add(served.eventIndex, TessarynEvent::fromJsonSafe(json));
         } catch (const std::exception&) {
             // not JSON: left out like a payload that does not decrypt
         }
         sodium_memzero(clear.data(), static_cast<std::size_t>(clear.size()));
     }
-    return eventList;
+    return eventList.finish();
 }
 
 }  // namespace
