@@ -187,6 +187,19 @@ constexpr bool isOptionalEventField<std::optional<T>> = true;
 
 // ---- kinds --------------------------------------------------------------------
 
+// The event read, when ok and every field that is not optional was seen (ok
+// is then left true); else an empty event, to be dropped (ok false).
+template <class Event, std::size_t N>
+TessarynEvent completedEvent(Event&& event, const std::array<bool, N>& seen, bool& ok) {
+    constexpr auto fields = std::decay_t<Event>::fields();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((ok = ok && (seen[I] || isOptionalEventField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)), ...);
+    }(std::make_index_sequence<std::tuple_size_v<std::decay_t<decltype(fields)>>>{});
+    if (!ok) return TessarynEvent(UnknownEvent{});
+    return TessarynEvent(std::move(event));
+}
+
+
 // Reads every member of the object into the kind's fields (a name given twice
 // takes its last value). ok is false when a field is missing or unreadable (the
 // event returned is then an empty one, to be dropped). The event is returned,
@@ -236,14 +249,8 @@ TessarynEvent readEventKind(JsonOnDemand& json, JsonOnDemand::Object& object, in
         json.validate(value, depth + 1);  // a name no field has
         return ok;
     });
-    bool complete = ok && tags == 1;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((complete = complete && (seen[I] || isOptionalEventField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)),
-         ...);
-    }(std::make_index_sequence<count>{});
-    ok = complete;
-    if (!complete) return TessarynEvent(UnknownEvent{});
-    return TessarynEvent(std::move(event));
+    ok = ok && tags == 1;
+    return completedEvent(std::move(event), seen, ok);
 }
 
 // ---- fields of a parsed document -------------------------------------------------
@@ -301,6 +308,7 @@ bool readDomField(JsonDom& json, DomElement value, EventFieldText texts, QString
     JsonDom::Array array;
     if (value.get_array().get(array) != simdjson::SUCCESS) return false;
     QStringList list;
+    list.reserve(static_cast<qsizetype>(array.size()));
     for (const DomElement element : array) {
         std::string_view utf8;
         if (element.get_string().get(utf8) != simdjson::SUCCESS) return false;
@@ -409,14 +417,7 @@ TessarynEvent readDomEventKind(JsonDom& json, const DomEventMember* members, std
                  ...));
         }(std::make_index_sequence<count>{});
     }
-    bool complete = ok;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((complete = complete && (seen[I] || isOptionalEventField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)),
-         ...);
-    }(std::make_index_sequence<count>{});
-    ok = complete;
-    if (!complete) return TessarynEvent(UnknownEvent{});
-    return TessarynEvent(std::move(event));
+    return completedEvent(std::move(event), seen, ok);
 }
 
 using DomEventKindReader = TessarynEvent (*)(JsonDom&, const DomEventMember*, std::size_t, bool&);

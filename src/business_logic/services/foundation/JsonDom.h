@@ -14,15 +14,10 @@
 // Only the readers' sources include this header (simdjson is large).
 
 #include "business_logic/services/foundation/Json.h"
+#include "business_logic/services/foundation/JsonOnDemand.h"  // simdjson, as every reader includes it
 #include "business_logic/services/foundation/ShortTextTable.h"
 
 #include <QString>
-
-// As the library was built: every includer sees the same classes.
-#ifndef SIMDJSON_THREADS_ENABLED
-#define SIMDJSON_THREADS_ENABLED 1
-#endif
-#include <simdjson.h>
 
 #include <cstddef>
 #include <memory>

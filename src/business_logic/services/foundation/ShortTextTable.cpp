@@ -11,20 +11,6 @@ namespace {
 // A power of two of slots, each holding the last short text whose bytes hashed to it.
 constexpr std::size_t kShortTextSlots = 1024;
 
-// The slots of one table at a time on each thread, emptied after each use:
-// allocating them anew at each read of a large text would be a large request
-// amid the read's many small ones, which makes the allocator regroup every
-// small block freed before.
-struct ShortTextThreadSlots {
-    void* block = nullptr;  // ShortTextTable's slots (a private type)
-    void (*release)(void*) = nullptr;
-    bool leased = false;
-    ~ShortTextThreadSlots() {
-        if (block != nullptr) release(block);
-    }
-};
-thread_local ShortTextThreadSlots t_shortTextSlots;
-
 // The slot hash of short bytes read eight at a time; false when they hold a
 // backslash (an escape in a raw text: such texts are not shared).
 bool shortTextHash(std::string_view raw, std::size_t& hash) {
@@ -61,25 +47,7 @@ bool shortTextHash(std::string_view raw, std::size_t& hash) {
 
 ShortTextTable::ShortTextTable() = default;
 
-ShortTextTable::~ShortTextTable() {
-    if (m_slots == nullptr || m_own) return;
-    for (std::size_t i = 0; i < kShortTextSlots; ++i) m_slots[i] = Slot{};
-    t_shortTextSlots.leased = false;
-}
-
-void ShortTextTable::takeSlots() {
-    if (t_shortTextSlots.leased) {
-        m_own = std::make_unique<Slot[]>(kShortTextSlots);
-        m_slots = m_own.get();
-        return;
-    }
-    if (t_shortTextSlots.block == nullptr) {
-        t_shortTextSlots.block = new Slot[kShortTextSlots];
-        t_shortTextSlots.release = [](void* block) { delete[] static_cast<Slot*>(block); };
-    }
-    t_shortTextSlots.leased = true;
-    m_slots = static_cast<Slot*>(t_shortTextSlots.block);
-}
+ShortTextTable::~ShortTextTable() = default;
 
 QString ShortTextTable::decode(std::string_view utf8) {
     constexpr uint64_t kHighs = 0x8080808080808080ULL;
@@ -103,7 +71,7 @@ QString ShortTextTable::decode(std::string_view utf8) {
 bool ShortTextTable::text(std::string_view bytes, QString& out) {
     std::size_t hash = 0;
     if (bytes.size() > kMaxBytes || !shortTextHash(bytes, hash)) return false;
-    if (m_slots == nullptr) takeSlots();
+    if (!m_slots) m_slots = std::make_unique<Slot[]>(kShortTextSlots);
     Slot& slot = m_slots[hash & (kShortTextSlots - 1)];
     constexpr unsigned char kMaxCredit = 3;
     if (slot.used && slot.size == bytes.size() && std::memcmp(slot.raw, bytes.data(), bytes.size()) == 0) {

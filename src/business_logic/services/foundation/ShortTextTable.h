@@ -43,10 +43,5 @@ private:
         bool used = false;
         char raw[kMaxBytes];
     };
-    // The thread's slots when no other table of the thread holds them (so that
-    // a read of a large text allocates none: see ShortTextTable.cpp), else
-    // this table's own; taken at the first text, emptied when the table goes.
-    Slot* m_slots = nullptr;
-    std::unique_ptr<Slot[]> m_own;
-    void takeSlots();
+    std::unique_ptr<Slot[]> m_slots;  // allocated at the first text
 };
