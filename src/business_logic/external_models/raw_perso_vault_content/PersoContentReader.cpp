@@ -22,6 +22,18 @@ constexpr int kContentEventDepth = 3;
 // A log member's name as a decimal index (parseDecimalInt64's rules), read
 // from its UTF-8 bytes.
 std::optional<int64_t> logMemberIndexOf(std::string_view name) {
+    // Plain digits (as this system writes indexes), too few to leave int64's range.
+    constexpr std::size_t kMaxPlainDigits = 18;
+    if (!name.empty() && name.size() <= kMaxPlainDigits) {
+        int64_t plain = 0;
+        std::size_t digits = 0;
+        for (; digits < name.size(); ++digits) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(name[digits])) - '0';
+            if (digit > 9) break;
+            plain = plain * 10 + static_cast<int64_t>(digit);
+        }
+        if (digits == name.size()) return plain;
+    }
     std::size_t i = 0;
     bool negative = false;
     if (!name.empty() && (name[0] == '+' || name[0] == '-')) {
