@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::string_view kDomByteOrderMark = "\xEF\xBB\xBF";
-
 // One parser per thread, reused by the readers that run one after the other on
 // that thread: its buffers grow to the largest text read and are allocated and
 // touched once, instead of tens of megabytes at every read of a large vault.
@@ -100,8 +98,6 @@ JsonDom::ParserLease::~ParserLease() {
 }
 
 JsonDom::JsonDom(std::string_view text, bool padded) {
-    // A leading byte-order mark is skipped, as nlohmann's parser skips it.
-    if (text.substr(0, kDomByteOrderMark.size()) == kDomByteOrderMark) text.remove_prefix(kDomByteOrderMark.size());
     if (!padded) {
         m_copy = m_lease.scratch(text.size());
         std::memcpy(m_copy, text.data(), text.size());

@@ -32,8 +32,9 @@ public:
     // Bytes the parser may read past the end of the text.
     static constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
 
-    // Parses the text where it is when the kPadding bytes after it are
-    // readable (padded), else a copy of it (wiped when this object goes).
+    // Parses the text (after any byte-order mark: JsonOnDemand::input() gives
+    // it so) where it is when the kPadding bytes after it are readable
+    // (padded), else a copy of it (wiped when this object goes).
     JsonDom(std::string_view text, bool padded);
     ~JsonDom();
     JsonDom(const JsonDom&) = delete;

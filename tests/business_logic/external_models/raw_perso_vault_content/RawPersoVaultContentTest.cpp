@@ -80,6 +80,7 @@ TEST(RawPersoVaultContent, MissingPartsTakeTheirEmptyForms) {
          R"({"eventList":{},"eventQueue":[{"index":2,"T":"removeDevice"}],"metadata":{"currentDeviceIndex":-1,"syncID":"","syncAuthCode":"","syncKey":"","lastElementIndex":-1}})"},
     };
     for (const auto& c : cases) EXPECT_EQ(RawPersoVaultContent::fromJsonString(c.text).toJsonString(), c.written) << c.text;
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString("\xEF\xBB\xBF" + std::string(kVirginText)).toJsonString(), kVirginText);
     EXPECT_FALSE(RawPersoVaultContent::fromJsonString(cases[1].text).metadata.syncID.has_value());
 }
 
@@ -112,6 +113,7 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
         {R"({"eventList":{}} {})", false, "<root>"},
         {R"({"eventList":{"1":{"index":1,"T":"removeDevice"})", false, "<root>"},
         {R"({"eventList":{},"eventList":[]})", true, "eventList"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", false, "<root>"},  // one byte-order mark is skipped, not two
     };
     for (const auto& c : cases) {
         ScopedRecordingReporter reporter;
