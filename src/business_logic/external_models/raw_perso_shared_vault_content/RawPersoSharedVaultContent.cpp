@@ -22,7 +22,7 @@ RawPersoSharedVaultContent RawPersoSharedVaultContent::fromJson(const Json& obje
 }
 
 RawPersoSharedVaultContent RawPersoSharedVaultContent::fromJsonString(std::string_view text) {
-    JsonOnDemand json(text);
+    JsonOnDemand json(text, JsonOnDemand::Borrowed{});
     return PersoContentReader::readSharedVault(json);
 }
 

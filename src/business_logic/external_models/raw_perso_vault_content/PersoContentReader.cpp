@@ -20,10 +20,20 @@ constexpr int kContentPartDepth = 2;
 constexpr int kContentEventDepth = 3;
 
 // A log member's name as a decimal index (parseDecimalInt64's rules), read
-// from its bytes when it has no escape.
-std::optional<int64_t> logMemberIndex(JsonOnDemand& json, const JsonOnDemand::Key& key) {
-    if (key.escaped) return parseDecimalInt64(json.keyText(key));
-    const std::string_view name = key.raw;
+// from its UTF-8 bytes.
+std::optional<int64_t> logMemberIndexOf(std::string_view name) {
+    // Plain digits (as this system writes indexes), too few to leave int64's range.
+    constexpr std::size_t kMaxPlainDigits = 18;
+    if (!name.empty() && name.size() <= kMaxPlainDigits) {
+        int64_t plain = 0;
+        std::size_t digits = 0;
+        for (; digits < name.size(); ++digits) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(name[digits])) - '0';
+            if (digit > 9) break;
+            plain = plain * 10 + static_cast<int64_t>(digit);
+        }
+        if (digits == name.size()) return plain;
+    }
     std::size_t i = 0;
     bool negative = false;
     if (!name.empty() && (name[0] == '+' || name[0] == '-')) {
@@ -43,6 +53,12 @@ std::optional<int64_t> logMemberIndex(JsonOnDemand& json, const JsonOnDemand::Ke
     if (negative) return value;
     if (value == kMin) return std::nullopt;
     return -value;
+}
+
+// A log member's name as a decimal index, read from its bytes when it has no escape.
+std::optional<int64_t> logMemberIndex(JsonOnDemand& json, const JsonOnDemand::Key& key) {
+    if (key.escaped) return parseDecimalInt64(json.keyText(key));
+    return logMemberIndexOf(key.raw);
 }
 
 // One root part that is read as it comes: absent, read, or of another type (its type's name).
@@ -168,9 +184,136 @@ struct ContentLogAndQueue {
     }
 };
 
+
+// ---- a document parsed whole ------------------------------------------------------
+// The content read from a parsed document (JsonDom.h) when its root holds each
+// part at most once, of its type, with a readable metadata or counter: then no
+// error can arise and the reading only builds. Any other text is left to the
+// On-Demand walk above (nullopt), which gives its exact error or result; the
+// choice is made before any report.
+
+using DomElement = JsonDom::Element;
+
+// The root's parts, each met at most once.
+struct DomContentParts {
+    std::optional<DomElement> log;
+    std::optional<DomElement> queue;
+    std::optional<DomElement> other;  // "metadata" or "lastElementIndex"
+};
+
+std::optional<DomContentParts> domContentParts(JsonDom& json, std::string_view otherName) {
+    JsonDom::Object root;
+    if (json.root().get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
+    DomContentParts parts;
+    for (const simdjson::dom::key_value_pair member : root) {
+        std::optional<DomElement>* part = nullptr;
+        if (member.key == "eventList") {
+            if (!member.value.is_object()) return std::nullopt;
+            part = &parts.log;
+        } else if (member.key == "eventQueue") {
+            JsonDom::Array queue;
+            if (member.value.get_array().get(queue) != simdjson::SUCCESS) return std::nullopt;
+            for (const DomElement element : queue) {
+                if (!element.is_object()) return std::nullopt;
+            }
+            part = &parts.queue;
+        } else if (member.key == otherName) {
+            part = &parts.other;
+        } else {
+            continue;
+        }
+        if (part->has_value()) return std::nullopt;  // given twice
+        *part = member.value;
+    }
+    return parts;
+}
+
+// The event of a log member's object, read when converted (see ContentEventRead).
+struct ContentDomEventRead {
+    JsonDom& json;
+    DomElement object;
+    operator TessarynEvent() const { return TessarynEventReader::readSafe(json, object); }  // NOLINT
+};
+
+void readDomContentLog(JsonDom& json, DomElement value, EventList& log) {
+    for (const simdjson::dom::key_value_pair member : JsonDom::objectOf(value)) {
+        std::optional<int64_t> index;
+        if (member.value.is_object()) index = logMemberIndexOf(member.key);
+        if (!index) {
+            reportException(std::make_exception_ptr(EventListMemberError(std::string(member.key))),
+                            QStringLiteral("EventListSerializer.fromJson"));
+            continue;
+        }
+        // As readContentLog: a new last index at the end, its event read straight into the node.
+        if (log.empty() || log.rbegin()->first < *index) {
+            log.emplace_hint(log.end(), std::piecewise_construct, std::forward_as_tuple(*index),
+                             std::forward_as_tuple(ContentDomEventRead{json, member.value}));
+        } else {
+            log.insert_or_assign(*index, TessarynEventReader::readSafe(json, member.value));
+        }
+    }
+}
+
+// The log and the queue, read in the text's order (so are the reports).
+void readDomContentLogAndQueue(JsonDom& json, const DomContentParts& parts, EventList& log, std::vector<TessarynEvent>& queue) {
+    const auto readQueue = [&] {
+        if (!parts.queue) return;
+        for (const DomElement element : JsonDom::arrayOf(*parts.queue)) queue.push_back(TessarynEventReader::readSafe(json, element));
+    };
+    for (const simdjson::dom::key_value_pair member : JsonDom::objectOf(json.root())) {
+        if (member.key == "eventList") {
+            readDomContentLog(json, member.value, log);
+        } else if (member.key == "eventQueue") {
+            readQueue();
+        }
+    }
+}
+
+std::optional<RawPersoVaultContent> readDomVault(std::string_view text, bool padded) {
+    JsonDom json(text, padded);
+    if (!json.parsed()) return std::nullopt;
+    const std::optional<DomContentParts> parts = domContentParts(json, "metadata");
+    if (!parts) return std::nullopt;
+    PersoVaultMetadata metadata = PersoVaultMetadata::virgin();
+    if (parts->other) {
+        if (!parts->other->is_object()) return std::nullopt;
+        try {
+            metadata = PersoVaultMetadata::fromJson(JsonDom::build(*parts->other));
+        } catch (const JsonError&) {
+            return std::nullopt;
+        }
+    }
+    EventList log;
+    std::vector<TessarynEvent> queue;
+    readDomContentLogAndQueue(json, *parts, log, queue);
+    return RawPersoVaultContent{std::move(log), std::move(queue), std::move(metadata)};
+}
+
+std::optional<RawPersoSharedVaultContent> readDomSharedVault(std::string_view text, bool padded) {
+    JsonDom json(text, padded);
+    if (!json.parsed()) return std::nullopt;
+    const std::optional<DomContentParts> parts = domContentParts(json, "lastElementIndex");
+    if (!parts) return std::nullopt;
+    int64_t lastElementIndex = -1;
+    if (parts->other) {
+        try {
+            Json holder = Json::object();
+            holder["lastElementIndex"] = JsonDom::build(*parts->other);
+            lastElementIndex = jsonread::requiredStrictInt(holder, "lastElementIndex");
+        } catch (const JsonError&) {
+            return std::nullopt;
+        }
+    }
+    EventList log;
+    std::vector<TessarynEvent> queue;
+    readDomContentLogAndQueue(json, *parts, log, queue);
+    return RawPersoSharedVaultContent{std::move(log), std::move(queue), lastElementIndex};
+}
+
 }  // namespace
 
 RawPersoVaultContent PersoContentReader::readVault(JsonOnDemand& json) {
+    if (std::optional<RawPersoVaultContent> read = readDomVault(json.input(), json.inputPadded())) return std::move(*read);
     ContentLogAndQueue parts;
     std::optional<Json> metadata;
     parts.walk(json, [&](std::string_view name, OnDemandValue& value) {
@@ -186,6 +329,7 @@ RawPersoVaultContent PersoContentReader::readVault(JsonOnDemand& json) {
 }
 
 RawPersoSharedVaultContent PersoContentReader::readSharedVault(JsonOnDemand& json) {
+    if (std::optional<RawPersoSharedVaultContent> read = readDomSharedVault(json.input(), json.inputPadded())) return std::move(*read);
     ContentLogAndQueue parts;
     std::optional<Json> counter;
     parts.walk(json, [&](std::string_view name, OnDemandValue& value) {

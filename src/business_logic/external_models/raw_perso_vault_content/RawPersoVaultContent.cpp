@@ -39,7 +39,7 @@ Json writeEventQueue(const std::vector<TessarynEvent>& eventQueue) {
 RawPersoVaultContent RawPersoVaultContent::virgin() { return {{}, {}, PersoVaultMetadata::virgin()}; }
 
 RawPersoVaultContent RawPersoVaultContent::fromJsonString(std::string_view text) {
-    JsonOnDemand json(text);
+    JsonOnDemand json(text, JsonOnDemand::Borrowed{});
     return PersoContentReader::readVault(json);
 }
 

@@ -187,6 +187,19 @@ constexpr bool isOptionalEventField<std::optional<T>> = true;
 
 // ---- kinds --------------------------------------------------------------------
 
+// The event read, when ok and every field that is not optional was seen (ok
+// is then left true); else an empty event, to be dropped (ok false).
+template <class Event, std::size_t N>
+TessarynEvent completedEvent(Event&& event, const std::array<bool, N>& seen, bool& ok) {
+    constexpr auto fields = std::decay_t<Event>::fields();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((ok = ok && (seen[I] || isOptionalEventField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)), ...);
+    }(std::make_index_sequence<std::tuple_size_v<std::decay_t<decltype(fields)>>>{});
+    if (!ok) return TessarynEvent(UnknownEvent{});
+    return TessarynEvent(std::move(event));
+}
+
+
 // Reads every member of the object into the kind's fields (a name given twice
 // takes its last value). ok is false when a field is missing or unreadable (the
 // event returned is then an empty one, to be dropped). The event is returned,
@@ -236,15 +249,178 @@ TessarynEvent readEventKind(JsonOnDemand& json, JsonOnDemand::Object& object, in
         json.validate(value, depth + 1);  // a name no field has
         return ok;
     });
-    bool complete = ok && tags == 1;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((complete = complete && (seen[I] || isOptionalEventField<std::decay_t<decltype(event.*(std::get<I>(fields).member))>>)),
-         ...);
-    }(std::make_index_sequence<count>{});
-    ok = complete;
-    if (!complete) return TessarynEvent(UnknownEvent{});
-    return TessarynEvent(std::move(event));
+    ok = ok && tags == 1;
+    return completedEvent(std::move(event), seen, ok);
 }
+
+// ---- fields of a parsed document -------------------------------------------------
+// As the fields above, from values the document parser has checked and decoded.
+
+using DomElement = JsonDom::Element;
+using DomType = simdjson::dom::element_type;
+
+QString domReaderText(JsonDom& json, std::string_view utf8, EventFieldText texts) {
+    return texts == EventFieldText::Shareable ? json.sharedText(utf8) : JsonDom::text(utf8);
+}
+
+bool readDomField(JsonDom& json, DomElement value, EventFieldText texts, QString& out) {
+    std::string_view utf8;
+    if (value.get_string().get(utf8) != simdjson::SUCCESS) return false;
+    out = domReaderText(json, utf8, texts);
+    return true;
+}
+
+bool readDomField(JsonDom& json, DomElement value, EventFieldText texts, std::optional<QString>& out) {
+    if (std::string_view utf8; value.get_string().get(utf8) == simdjson::SUCCESS) {
+        out = domReaderText(json, utf8, texts);
+        return true;
+    }
+    if (!value.is_null()) return false;
+    out.reset();
+    return true;
+}
+
+bool readDomField(JsonDom&, DomElement value, EventFieldText, DateTimeValue& out) {
+    std::string_view utf8;
+    if (value.get_string().get(utf8) != simdjson::SUCCESS) return false;
+    std::optional<DateTimeValue> date = DateTimeValue::fromIso8601(utf8);
+    if (!date) return false;
+    out = *date;
+    return true;
+}
+
+// Any number, cut toward zero, within int64 (jsonread::asTruncatingInt).
+bool readDomField(JsonDom&, DomElement value, EventFieldText, int64_t& out) {
+    switch (value.type()) {
+        case DomType::INT64: out = value.get_int64().value_unsafe(); return true;
+        case DomType::UINT64: return false;  // beyond int64
+        case DomType::DOUBLE: {
+            const double d = std::trunc(value.get_double().value_unsafe());
+            if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return false;
+            out = static_cast<int64_t>(d);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool readDomField(JsonDom& json, DomElement value, EventFieldText texts, QStringList& out) {
+    JsonDom::Array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(array.size()));
+    for (const DomElement element : array) {
+        std::string_view utf8;
+        if (element.get_string().get(utf8) != simdjson::SUCCESS) return false;
+        list.append(domReaderText(json, utf8, texts));
+    }
+    out = std::move(list);
+    return true;
+}
+
+bool readDomField(JsonDom&, DomElement value, EventFieldText, std::vector<OpaqueJson>& out) {
+    JsonDom::Array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+    std::vector<OpaqueJson> list;
+    for (const DomElement element : array) {
+        if (!element.is_object()) return false;
+        list.emplace_back(JsonDom::build(element));
+    }
+    out = std::move(list);
+    return true;
+}
+
+bool readDomField(JsonDom&, DomElement value, EventFieldText, OpaqueJson& out) {
+    if (!value.is_object()) return false;
+    out = OpaqueJson(JsonDom::build(value));
+    return true;
+}
+
+// A strict integer ("d", "p" of a descriptor) within the stored bounds; false otherwise.
+bool readDomBoundedInt(DomElement value, int64_t low, int64_t high, std::optional<int64_t>& out) {
+    if (value.is_null()) {
+        out.reset();
+        return true;
+    }
+    int64_t v;
+    if (value.get_int64().get(v) != simdjson::SUCCESS) return false;  // another type, or beyond int64
+    if (v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// TotpUrlDescriptor::readOptional: null or absent, or {"s", "a"?, "d"?, "p"?}.
+bool readDomField(JsonDom& json, DomElement value, EventFieldText, std::optional<TotpUrlDescriptor>& out) {
+    if (value.is_null()) {
+        out.reset();
+        return true;
+    }
+    JsonDom::Object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS) return false;
+    TotpUrlDescriptor d;
+    bool hasSecret = false;
+    for (const simdjson::dom::key_value_pair member : object) {
+        bool ok = true;
+        if (member.key == "s") {
+            ok = hasSecret = readDomField(json, member.value, EventFieldText::Secret, d.secret);
+        } else if (member.key == "a") {
+            ok = readDomField(json, member.value, EventFieldText::Shareable, d.algorithm);
+        } else if (member.key == "d") {
+            ok = readDomBoundedInt(member.value, TotpUrlDescriptor::kMinDigits, TotpUrlDescriptor::kMaxDigits, d.digits);
+        } else if (member.key == "p") {
+            ok = readDomBoundedInt(member.value, TotpUrlDescriptor::kMinPeriod, TotpUrlDescriptor::kMaxPeriod, d.period);
+        }
+        if (!ok) return false;
+    }
+    if (!hasSecret) return false;
+    out = std::move(d);
+    return true;
+}
+
+// An event object's members, gathered once.
+struct DomEventMember {
+    std::string_view key;
+    DomElement value;
+};
+constexpr std::size_t kDomEventMaxMembers = 24;
+
+// Reads the members into the kind's fields (a name given twice takes its last
+// value); "T" was checked by the caller. ok is false when a field is missing or
+// unreadable (the event returned is then an empty one, to be dropped).
+template <class Event>
+TessarynEvent readDomEventKind(JsonDom& json, const DomEventMember* members, std::size_t memberCount, bool& ok) {
+    Event event{};
+    constexpr auto fields = Event::fields();
+    constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(fields)>>;
+    std::array<bool, count + 1> seen{};
+    ok = true;
+    std::size_t expected = 0;  // members mostly come in the fields' order
+    for (std::size_t m = 0; m < memberCount && ok; ++m) {
+        const std::string_view name = members[m].key;
+        std::size_t matched = count;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            static_cast<void>(
+                ((expected == I && eventKeyIs(name, std::get<I>(fields).key) ? (matched = I, true) : false) || ...) ||
+                ((eventKeyIs(name, std::get<I>(fields).key) ? (matched = I, true) : false) || ...));
+        }(std::make_index_sequence<count>{});
+        if (matched == count) continue;  // the tag, or a name no field has
+        seen[matched] = true;
+        expected = matched + 1;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            static_cast<void>(
+                ((matched == I
+                      ? (ok = readDomField(json, members[m].value,
+                                           std::get<I>(fields).secret ? EventFieldText::Secret : EventFieldText::Shareable,
+                                           event.*(std::get<I>(fields).member)),
+                         true)
+                      : false) ||
+                 ...));
+        }(std::make_index_sequence<count>{});
+    }
+    return completedEvent(std::move(event), seen, ok);
+}
+
+using DomEventKindReader = TessarynEvent (*)(JsonDom&, const DomEventMember*, std::size_t, bool&);
 
 using EventKindReader = TessarynEvent (*)(JsonOnDemand&, JsonOnDemand::Object&, int, bool&);
 
@@ -257,12 +433,12 @@ public:
     }
 
     EventKindReader find(std::string_view tag) const {
-        if (tag.empty()) return nullptr;
-        for (std::size_t slot = slotOf(tag);; slot = (slot + 1) & (kSlots - 1)) {
-            const Entry& entry = m_entries[slot];
-            if (entry.reader == nullptr) return nullptr;
-            if (eventKeyIs(tag, entry.tag)) return entry.reader;
-        }
+        const Entry* entry = entryOf(tag);
+        return entry != nullptr ? entry->reader : nullptr;
+    }
+    DomEventKindReader findDom(std::string_view tag) const {
+        const Entry* entry = entryOf(tag);
+        return entry != nullptr ? entry->domReader : nullptr;
     }
 
 private:
@@ -270,7 +446,17 @@ private:
     struct Entry {
         std::string_view tag;
         EventKindReader reader = nullptr;
+        DomEventKindReader domReader = nullptr;
     };
+
+    const Entry* entryOf(std::string_view tag) const {
+        if (tag.empty()) return nullptr;
+        for (std::size_t slot = slotOf(tag);; slot = (slot + 1) & (kSlots - 1)) {
+            const Entry& entry = m_entries[slot];
+            if (entry.reader == nullptr) return nullptr;
+            if (eventKeyIs(tag, entry.tag)) return &entry;
+        }
+    }
 
     static std::size_t slotOf(std::string_view tag) {
         const auto byte = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(tag[at])); };
@@ -281,14 +467,15 @@ private:
     template <std::size_t... I>
     void fill(std::index_sequence<I...>) {
         (add(std::variant_alternative_t<I, TessarynEventVariant>::tag,
-             &readEventKind<std::variant_alternative_t<I, TessarynEventVariant>>),
+             &readEventKind<std::variant_alternative_t<I, TessarynEventVariant>>,
+             &readDomEventKind<std::variant_alternative_t<I, TessarynEventVariant>>),
          ...);
     }
 
-    void add(std::string_view tag, EventKindReader reader) {
+    void add(std::string_view tag, EventKindReader reader, DomEventKindReader domReader) {
         std::size_t slot = slotOf(tag);
         while (m_entries[slot].reader != nullptr) slot = (slot + 1) & (kSlots - 1);
-        m_entries[slot] = {tag, reader};
+        m_entries[slot] = {tag, reader, domReader};
     }
 
     std::array<Entry, kSlots> m_entries{};
@@ -395,4 +582,33 @@ TessarynEvent TessarynEventReader::readSafe(JsonOnDemand& json, JsonOnDemand::Ob
     // Anything unusual: the tree, read by the tolerant reader (same result, same report).
     event = TessarynEvent::fromJsonSafe(json.buildObject(object, depth));
     return event;
+}
+
+TessarynEvent TessarynEventReader::readSafe(JsonDom& json, JsonDom::Element object) {
+    // The members gathered once, the tag found among them (this system writes it last).
+    std::array<DomEventMember, kDomEventMaxMembers> members;
+    std::size_t count = 0;
+    int tags = 0;
+    std::string_view tag;
+    bool quick = true;
+    for (const simdjson::dom::key_value_pair member : JsonDom::objectOf(object)) {
+        if (count == members.size()) {
+            quick = false;
+            break;
+        }
+        members[count++] = {member.key, member.value};
+        if (member.key == "T") {
+            ++tags;
+            if (member.value.get_string().get(tag) != simdjson::SUCCESS) quick = false;
+        }
+    }
+    if (quick && tags == 1) {
+        if (const DomEventKindReader reader = eventKindReaders().findDom(tag); reader != nullptr) {
+            bool read = false;
+            TessarynEvent event = reader(json, members.data(), count, read);
+            if (read) return event;
+        }
+    }
+    // Anything unusual: the tree, read by the tolerant reader (same result, same report).
+    return TessarynEvent::fromJsonSafe(JsonDom::build(object));
 }

@@ -7,13 +7,16 @@
 // meets anything unusual (a missing or null field, a value of another type, a
 // bad date, a name with escapes, a tag given twice, a kind this version does
 // not know), the object is walked again into a JSON tree and given to
-// fromJsonSafe.
+// fromJsonSafe. The same holds for objects of a document parsed whole (JsonDom.h).
 
 #include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
+#include "business_logic/services/foundation/JsonDom.h"
 #include "business_logic/services/foundation/JsonOnDemand.h"
 
 class TessarynEventReader {
 public:
     // The object at depth (the root is at depth 1), read as fromJsonSafe reads it.
     static TessarynEvent readSafe(JsonOnDemand& json, JsonOnDemand::Object& object, int depth);
+    // An object of a parsed document, read as fromJsonSafe reads it.
+    static TessarynEvent readSafe(JsonDom& json, JsonDom::Element object);
 };

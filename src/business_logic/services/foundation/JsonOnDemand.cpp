@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <sodium.h>
 
 namespace {
 
@@ -101,19 +102,34 @@ JsonOnDemand::ParserLease::~ParserLease() {
     if (!m_own) t_onDemandThreadParser.leased = false;
 }
 
-JsonOnDemand::~JsonOnDemand() = default;
+JsonOnDemand::~JsonOnDemand() {
+    // The copy holds the text, secrets included.
+    if (m_copy.size() > 0) sodium_memzero(m_copy.data(), m_copy.size());
+}
 
 JsonOnDemand::JsonOnDemand(std::string_view text) : m_copy(text) {
     m_text = std::string_view(m_copy.data(), m_copy.size());
-    start();
+    skipByteOrderMark();
 }
 
-JsonOnDemand::JsonOnDemand(std::string_view text, InPlace) : m_text(text) { start(); }
+JsonOnDemand::JsonOnDemand(std::string_view text, InPlace) : m_text(text) { skipByteOrderMark(); }
 
-void JsonOnDemand::start() {
+JsonOnDemand::JsonOnDemand(std::string_view text, Borrowed) : m_text(text), m_padded(false) { skipByteOrderMark(); }
+
+void JsonOnDemand::skipByteOrderMark() {
     // A leading byte-order mark is skipped, as nlohmann's parser skips it.
     if (m_text.substr(0, kOnDemandByteOrderMark.size()) == kOnDemandByteOrderMark) m_text.remove_prefix(kOnDemandByteOrderMark.size());
-    auto document = m_lease.parser().iterate(m_text.data(), m_text.size(), m_text.size() + kPadding);
+}
+
+void JsonOnDemand::start() {
+    if (m_lease) return;
+    if (!m_padded) {
+        m_copy = simdjson::padded_string(m_text);
+        m_text = std::string_view(m_copy.data(), m_copy.size());
+        m_padded = true;
+    }
+    m_lease = std::make_unique<ParserLease>();
+    auto document = m_lease->parser().iterate(m_text.data(), m_text.size(), m_text.size() + kPadding);
     if (document.error()) syntaxError(m_text.data() + m_text.size());
     m_document = std::move(document.value_unsafe());
 }
@@ -136,6 +152,7 @@ void JsonOnDemand::check(simdjson::error_code error) {
 }
 
 JsonOnDemand::Object JsonOnDemand::rootObject() {
+    start();
     simdjson::ondemand::json_type type;
     check(m_document.type().get(type));
     if (type == simdjson::ondemand::json_type::object) {
@@ -288,81 +305,13 @@ QString onDemandPlainText(std::string_view raw, bool& odd) {
     return text;
 }
 
-// Text of UTF-8 bytes without escapes.
-QString onDemandDecodedText(std::string_view raw) {
-    bool odd = false;
-    QString text = onDemandPlainText(raw, odd);
-    return odd ? jsoninput::decodeUtf8(raw) : text;
-}
-
-// sharedText's table: a power of two of slots, each holding the last short text
-// whose bytes hashed to it.
-constexpr std::size_t kSharedTextSlots = 1024;
-
-// The slot hash of a short text's bytes of this reader's text, read eight at a time; false when the
-// bytes hold a backslash (an escape: such texts are not shared).
-bool sharedTextHash(std::string_view raw, std::size_t& hash) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
-    constexpr uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
-    uint64_t h = 0x9E3779B97F4A7C15ULL ^ raw.size();
-    uint64_t backslash = 0;
-    const auto mix = [&](uint64_t word, uint64_t valid) {
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);  // first byte lowest
-        const uint64_t x = (word ^ kBackslashes) | ~valid;  // a zero byte: a backslash among the valid bytes
-        backslash |= (x - kOnes) & ~x & kHighs;
-        h = (h ^ (word & valid)) * 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 32;
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= raw.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, raw.data() + i, 8);
-        mix(word, ~uint64_t{0});
-    }
-    if (i < raw.size()) {
-        // The last bytes and the few after them: the text is followed by
-        // readable padding (see kPadding); those after are masked out.
-        uint64_t word;
-        std::memcpy(&word, raw.data() + i, 8);
-        mix(word, (uint64_t{1} << (8 * (raw.size() - i))) - 1);
-    }
-    h ^= h >> 29;
-    hash = static_cast<std::size_t>(h * 0xC4CEB9FE1A85EC53ULL >> 40);
-    return backslash == 0;
-}
 }  // namespace
 
 QString JsonOnDemand::sharedText(Value& value) { return sharedTextOf(rawString(value)); }
 
 QString JsonOnDemand::sharedTextOf(std::string_view raw) {
-    std::size_t hash = 0;
-    if (raw.size() > kSharedTextMaxBytes || !sharedTextHash(raw, hash)) return textOf(raw);
-    if (!m_sharedTexts) m_sharedTexts = std::make_unique<SharedTextSlot[]>(kSharedTextSlots);
-    SharedTextSlot& slot = m_sharedTexts[hash & (kSharedTextSlots - 1)];
-    constexpr unsigned char kMaxCredit = 3;
-    if (slot.used && slot.size == raw.size() && std::memcmp(slot.raw, raw.data(), raw.size()) == 0) {
-        if (slot.text.isNull()) {
-            // Met a second time: from now on shared.
-            slot.text = onDemandDecodedText(raw);
-            slot.credit = 1;
-        } else if (slot.credit < kMaxCredit) {
-            ++slot.credit;
-        }
-        return slot.text;
-    }
-    // Other bytes. A text met once (an identifier, mostly) is not kept: only
-    // its bytes are, so that it costs no count of references and releases no
-    // other text, unless it comes again.
-    if (!slot.text.isNull() && slot.credit > 0) {
-        --slot.credit;
-        return onDemandDecodedText(raw);
-    }
-    slot.text = QString();
-    slot.size = static_cast<unsigned char>(raw.size());
-    slot.used = true;
-    std::memcpy(slot.raw, raw.data(), raw.size());
-    return onDemandDecodedText(raw);
+    if (QString shared; m_sharedTexts.text(raw, shared)) return shared;
+    return textOf(raw);
 }
 
 QString JsonOnDemand::textOf(std::string_view raw) {

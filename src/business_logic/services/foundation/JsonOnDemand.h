@@ -17,6 +17,7 @@
 
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/JsonInput.h"
+#include "business_logic/services/foundation/ShortTextTable.h"
 
 #include <QString>
 
@@ -58,6 +59,10 @@ public:
 
     // Reads a copy of the text.
     explicit JsonOnDemand(std::string_view text);
+    struct Borrowed {};
+    // Reads a text that stays where it is, unchanged, while this object lives;
+    // it is copied (then wiped) only when walked.
+    JsonOnDemand(std::string_view text, Borrowed);
     struct InPlace {};
     // Reads the text where it is: the kPadding bytes after it must be readable
     // (their values do not matter) and stay so while this object lives.
@@ -134,6 +139,10 @@ public:
     const char* here();
     // The end of the text.
     const char* textEnd() const { return m_text.data() + m_text.size(); }
+    // The text (after a leading byte-order mark), and whether the kPadding
+    // bytes after it are readable.
+    std::string_view input() const { return m_text; }
+    bool inputPadded() const { return m_padded; }
 
     // Calls visit(Field&, Value&) for each member in order (key(field) gives its
     // name); stops early when visit returns false.
@@ -174,6 +183,8 @@ private:
     std::string_view token(Value& value);
     Number numberOf(std::string_view token);
     std::size_t offsetOf(const char* at) const;
+    void skipByteOrderMark();
+    // Runs the parser's first pass over the text, once, before the first walk.
     void start();
 
     // The thread's parser when no other reader of this thread holds it, else
@@ -191,22 +202,11 @@ private:
         simdjson::ondemand::parser* m_parser = nullptr;
     };
 
-    // sharedText's table: for each hash slot, the raw bytes met last (a copy,
-    // compared without going back to where they were read) and, once met
-    // again, their shared text; credit counts recent uses of that text, which
-    // a text met once does not displace while it lasts.
-    static constexpr std::size_t kSharedTextMaxBytes = 46;
-    struct SharedTextSlot {
-        QString text;  // null until the bytes are met a second time
-        unsigned char size = 0;
-        unsigned char credit = 0;
-        bool used = false;
-        char raw[kSharedTextMaxBytes];
-    };
-    std::unique_ptr<SharedTextSlot[]> m_sharedTexts;
+    ShortTextTable m_sharedTexts;
 
     simdjson::padded_string m_copy;
     std::string_view m_text;  // after a leading byte-order mark
-    ParserLease m_lease;
+    bool m_padded = true;     // the kPadding bytes after m_text are readable
+    std::unique_ptr<ParserLease> m_lease;  // taken when the walk starts
     simdjson::ondemand::document m_document;
 };

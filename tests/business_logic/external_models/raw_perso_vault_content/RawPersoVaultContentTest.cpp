@@ -2,10 +2,12 @@
 
 #include "business_logic/external_models/encrypted_event/EncryptedEvent.h"
 #include "business_logic/external_models/encrypted_event_queue_item/EncryptedEventQueueItem.h"
+#include "business_logic/external_models/tessaryn_event/TessarynEventWriter.h"
 #include "support/RecordingErrorReporter.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,7 @@ TEST(RawPersoVaultContent, MissingPartsTakeTheirEmptyForms) {
          R"({"eventList":{},"eventQueue":[{"index":2,"T":"removeDevice"}],"metadata":{"currentDeviceIndex":-1,"syncID":"","syncAuthCode":"","syncKey":"","lastElementIndex":-1}})"},
     };
     for (const auto& c : cases) EXPECT_EQ(RawPersoVaultContent::fromJsonString(c.text).toJsonString(), c.written) << c.text;
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString("\xEF\xBB\xBF" + std::string(kVirginText)).toJsonString(), kVirginText);
     EXPECT_FALSE(RawPersoVaultContent::fromJsonString(cases[1].text).metadata.syncID.has_value());
 }
 
@@ -110,6 +113,7 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
         {R"({"eventList":{}} {})", false, "<root>"},
         {R"({"eventList":{"1":{"index":1,"T":"removeDevice"})", false, "<root>"},
         {R"({"eventList":{},"eventList":[]})", true, "eventList"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", false, "<root>"},  // one byte-order mark is skipped, not two
     };
     for (const auto& c : cases) {
         ScopedRecordingReporter reporter;
@@ -130,12 +134,17 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
 namespace {
 
 // A log read by the quick reader (inside a content text beginning with
-// prefix) and by the serializer, each with the reports it made.
+// prefix) and by the serializer, each with the reports it made. The quick
+// reader reads a text that parses as a whole document from that document; a
+// member holding an unpaired surrogate escape (read as U+FFFD) keeps the same
+// log from parsing so, which makes it read by the On-Demand walk.
 struct LogReadBothWays {
     EventList streamed;
     EventList serialized;
+    EventList walked;
     std::vector<QString> streamedReports;
     std::vector<QString> serializedReports;
+    std::vector<QString> walkedReports;
 };
 
 LogReadBothWays readLogBothWays(const std::string& log, const std::string& prefix) {
@@ -144,6 +153,11 @@ LogReadBothWays readLogBothWays(const std::string& log, const std::string& prefi
         ScopedRecordingReporter reporter;
         read.streamed = RawPersoVaultContent::fromJsonString(prefix + log + "}").eventList;
         for (const auto& r : reporter->reports) read.streamedReports.push_back(r.context + ": " + r.message);
+    }
+    {
+        ScopedRecordingReporter reporter;
+        read.walked = RawPersoVaultContent::fromJsonString(R"({"odd":"\ud800",)" + prefix.substr(1) + log + "}").eventList;
+        for (const auto& r : reporter->reports) read.walkedReports.push_back(r.context + ": " + r.message);
     }
     {
         ScopedRecordingReporter reporter;
@@ -166,7 +180,9 @@ TEST(RawPersoVaultContent, LogIsReadMemberByMemberLikeTheSerializer) {
     }
     const LogReadBothWays read = readLogBothWays(log, R"({"eventQueue":[],"eventList":)");
     EXPECT_EQ(read.streamed, read.serialized);
+    EXPECT_EQ(read.walked, read.serialized);
     EXPECT_EQ(read.streamedReports, read.serializedReports);
+    EXPECT_EQ(read.walkedReports, read.serializedReports);
     EXPECT_EQ(read.streamedReports.size(), 4u);
     EXPECT_EQ(compactJson(EventListSerializer::toJson(read.streamed)),
               R"({"0":{"index":2,"T":"removeDevice"},"1":{"elId":"1_1","T":"deleteFolder"},"3":{"elId":"1_3","T":"later","pwd":"s3cr3t","deep":[[{"a":[1]}]]},"7":{"elId":"b","T":"deleteFolder"}})");
@@ -203,14 +219,111 @@ TEST(RawPersoVaultContent, MisleadingLogsReadLikeTheSerializer) {
         R"({"+4":{"elId":"a","T":"deleteFolder"},"004":{"elId":"b","T":"deleteFolder"},"-0":{"elId":"c","T":"deleteFolder"}})",
         R"({"999999999999999999":{"elId":"a","T":"deleteFolder"},"9223372036854775807":{"elId":"b","T":"deleteFolder"}})",
         R"({"9223372036854775808":{"elId":"a","T":"deleteFolder"},"-9223372036854775808":{"elId":"b","T":"deleteFolder"},"":{"elId":"c","T":"deleteFolder"}})",
+        // escaped texts, backslashes and texts met again (shared from their second sighting)
+        R"({"1":{"elId":"a\\b","name":"\u00e9\ud83d\ude00\/","parentID":"0_0","T":"createFolder"},"2":{"elId":"a\\b","name":"x","parentID":"a\\b","T":"createFolder"},"3":{"elId":"a\\b","T":"deleteFolder"}})",
+        // numbers of every form in payloads kept as they are, names given twice inside them
+        R"({"1":{"elId":"1_1","accountData":[{"a":-0,"b":1.5,"c":1e2,"d":18446744073709551615,"e":-9223372036854775808,"a":[true,false,null]}],"date":"2024-03-05T14:07:09.000","T":"editConnectorAccountData"}})",
+        R"({"1":{"T":"later","n":100000000000000000000,"m":-1e-400,"s":"\u0000"}})",
+        // the tag given twice, not a text, or among more members than the quick reading takes
+        R"({"1":{"elId":"1_1","T":"deleteFolder","T":"deleteFolder"},"2":{"elId":"1_2","T":5},"3":{"elId":"1_3","a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,"m":13,"n":14,"o":15,"p":16,"q":17,"r":18,"s":19,"t":20,"u":21,"v":22,"w":23,"x":24,"T":"deleteFolder"}})",
+        // one-time password descriptors at their edges
+        R"({"1":{"elId":"1_1","totp":{"s":"S","a":"SHA1","d":6,"p":30,"s":"R"},"date":"2024-03-05T14:07:09.000","T":"editInternetAccountTotp"},"2":{"elId":"1_1","totp":{"s":"S","d":9223372036854775807},"date":"2024-03-05T14:07:09.000","T":"editInternetAccountTotp"},"3":{"elId":"1_1","totp":{"s":"S","p":-1},"date":"2024-03-05T14:07:09.000","T":"editInternetAccountTotp"}})",
+        // numbers cut toward zero, or beyond int64
+        R"({"1":{"deviceIndex":-0.5,"name":"n","appVersion":"v","date":"2024-03-05T14:07:09.000","T":"addDevice"},"2":{"deviceIndex":9223372036854775808,"name":"n","appVersion":"v","date":"2024-03-05T14:07:09.000","T":"addDevice"}})",
     };
     for (const std::string& log : logs) {
         SCOPED_TRACE(log);
         const LogReadBothWays read = readLogBothWays(log, R"({"eventList":)");
         EXPECT_EQ(read.streamed, read.serialized);
+        EXPECT_EQ(read.walked, read.serialized);
         EXPECT_EQ(compactJson(EventListSerializer::toJson(read.streamed)),
                   compactJson(EventListSerializer::toJson(read.serialized)));
         EXPECT_EQ(read.streamedReports, read.serializedReports);
+        EXPECT_EQ(read.walkedReports, read.serializedReports);
+    }
+}
+
+namespace {
+
+// A generated content text: thousands of events of several kinds whose texts
+// repeat (shared texts), escape, leave ASCII or run long, at indexes mostly
+// ascending but sometimes repeated or going back, with members that are not
+// events and events of a newer version; a queue; metadata.
+std::string generatedContentText(unsigned seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const QString texts[] = {"", "0_0", "Mail", "me@example.org", QStringLiteral("é漢"), "a\"b\\c/d\n",
+                             QString::fromUtf8("\xF0\x9F\x98\x80"), QString(60, QChar('x')), QString(46, QChar('y')),
+                             QStringLiteral("1_%1").arg(seed)};
+    const auto text = [&] { return texts[pick(10)]; };
+    const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 3, 5, 14, 7, 9, 123000);
+    std::string log = "{";
+    int64_t index = 0;
+    for (int i = 0; i < 3000; ++i) {
+        index += pick(10) == 0 ? -pick(5) : 1 + pick(2);
+        if (i > 0) log += ',';
+        const int kind = pick(8);
+        if (kind == 5 && pick(2)) {
+            // Not an event, under a name that is no index (under the index of
+            // an earlier event, the quick readers keep that event where the
+            // tree keeps the last value only: a known difference left aside here).
+            log += "\"n" + std::to_string(i) + "\":5";
+            continue;
+        }
+        log += '"' + std::to_string(index) + "\":";
+        TessarynEvent event = FolderDeletionEvent{text()};
+        switch (kind) {
+            case 0:
+                event = InternetAccountCreationEvent{text(), text(), {text(), text()}, text(), text(),
+                                                     pick(2) ? std::optional<QString>(text()) : std::nullopt,
+                                                     TotpUrlDescriptor{text(), std::nullopt, 6 + pick(3), std::nullopt},
+                                                     text(), date};
+                break;
+            case 1: event = InternetAccountPasswordEditionEvent{text(), text(), date}; break;
+            case 2: event = FolderCreationEvent{text(), text(), text()}; break;
+            case 3: event = DeviceAdditionEvent{pick(100) - 50, text(), text(), date}; break;
+            case 4: event = ConnectorAccountDataEditionEvent{text(), {OpaqueJson(parseJson(R"({"k":[1,-2,2.5,null,"é"]})"))}, date}; break;
+            case 5: log += R"({"T":"later","v":[{"a":-7}]})"; continue;  // an event of a newer version
+            default: break;
+        }
+        TessarynEventWriter::appendCompact(event, log);
+    }
+    log += '}';
+    return R"({"eventList":)" + log +
+           R"(,"eventQueue":[{"elId":"2_1","T":"deleteFolder"},{"T":"later"}],"metadata":{"currentDeviceIndex":1,"syncID":"s","syncAuthCode":"a","syncKey":"k","lastElementIndex":9}})";
+}
+
+struct ContentReadWithReports {
+    RawPersoVaultContent content;
+    std::vector<QString> reports;
+};
+
+ContentReadWithReports readContentWithReports(const std::string& text) {
+    ScopedRecordingReporter reporter;
+    ContentReadWithReports read{RawPersoVaultContent::fromJsonString(text), {}};
+    for (const auto& r : reporter->reports) read.reports.push_back(r.context + ": " + r.message);
+    return read;
+}
+
+}  // namespace
+
+// A generated content read from its parsed document, by the On-Demand walk (a
+// member with an unpaired surrogate escape keeps it from parsing as a
+// document) and by the serializer: same log, queue, metadata and reports.
+TEST(RawPersoVaultContent, GeneratedContentsReadAlikeEveryWay) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        const std::string text = generatedContentText(seed);
+        const ContentReadWithReports fromDocument = readContentWithReports(text);
+        const ContentReadWithReports walked = readContentWithReports(R"({"odd":"\ud800",)" + text.substr(1));
+        EXPECT_EQ(fromDocument.content, walked.content);
+        EXPECT_EQ(fromDocument.reports, walked.reports);
+        EXPECT_GT(fromDocument.content.eventList.size(), 1000u);
+
+        ScopedRecordingReporter reporter;
+        const Json tree = parseJson(text);
+        EXPECT_EQ(fromDocument.content.eventList, EventListSerializer::fromJson(tree.at("eventList")));
+        EXPECT_EQ(fromDocument.content.toJsonString(), walked.content.toJsonString());
     }
 }
 

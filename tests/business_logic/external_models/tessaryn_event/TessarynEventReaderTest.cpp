@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,18 @@ struct ReaderTestOutcome {
     std::vector<QString> reports;
 };
 
+// The event of a text read from the parsed document (nullopt when the text
+// does not parse as a document: then only the On-Demand walk reads it), with
+// its reports.
+std::optional<TessarynEvent> readFromDocument(const std::string& text, std::vector<QString>& reports) {
+    ScopedRecordingReporter reporter;
+    JsonDom json(text, false);
+    if (!json.parsed()) return std::nullopt;
+    TessarynEvent event = TessarynEventReader::readSafe(json, json.root());
+    for (const auto& r : reporter->reports) reports.push_back(r.context + ": " + r.message);
+    return event;
+}
+
 ReaderTestOutcome readQuickly(const std::string& text) {
     ScopedRecordingReporter reporter;
     JsonOnDemand json(text);
@@ -63,6 +76,12 @@ ReaderTestOutcome readQuickly(const std::string& text) {
     for (const auto& r : reporter->reports) outcome.reports.push_back(r.context + ": " + r.message);
     // The quick result equals the tree reader's on the same text.
     EXPECT_EQ(event, TessarynEvent::fromJsonSafe(parseJson(text))) << text;
+    // So does the parsed document's, with the same reports.
+    std::vector<QString> documentReports;
+    if (const std::optional<TessarynEvent> fromDocument = readFromDocument(text, documentReports)) {
+        EXPECT_EQ(*fromDocument, event) << text;
+        EXPECT_EQ(documentReports, outcome.reports) << text;
+    }
     return outcome;
 }
 
@@ -97,6 +116,10 @@ TEST(TessarynEventReader, ReadsWhatItWritesWithoutReports) {
         JsonOnDemand::Object root = json.rootObject();
         const TessarynEvent back = TessarynEventReader::readSafe(json, root, 1);
         EXPECT_EQ(back, TessarynEvent::fromJsonSafe(parseJson(text)));
+        std::vector<QString> documentReports;
+        const std::optional<TessarynEvent> fromDocument = readFromDocument(text, documentReports);
+        ASSERT_TRUE(fromDocument.has_value());  // what this system writes parses
+        EXPECT_EQ(*fromDocument, back);
         if (!event.isUnknown()) {
             // Lone surrogates were written as "?" (toStd): compare the written forms.
             std::string again;
