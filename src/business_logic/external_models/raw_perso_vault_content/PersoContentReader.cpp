@@ -236,6 +236,7 @@ struct ContentDomEventRead {
 };
 
 void readDomContentLog(JsonDom& json, DomElement value, EventList& log) {
+    EventList::Builder read;
     for (const simdjson::dom::key_value_pair member : JsonDom::objectOf(value)) {
         std::optional<int64_t> index;
         if (member.value.is_object()) index = logMemberIndexOf(member.key);
@@ -244,14 +245,10 @@ void readDomContentLog(JsonDom& json, DomElement value, EventList& log) {
                             QStringLiteral("EventListSerializer.fromJson"));
             continue;
         }
-        // As readContentLog: a new last index at the end, its event read straight into the node.
-        if (log.empty() || log.rbegin()->first < *index) {
-            log.emplace_hint(log.end(), std::piecewise_construct, std::forward_as_tuple(*index),
-                             std::forward_as_tuple(ContentDomEventRead{json, member.value}));
-        } else {
-            log.insert_or_assign(*index, TessarynEventReader::readSafe(json, member.value));
-        }
+        // As readContentLog: read straight into the log's entry; the log is ordered once at the end.
+        read.emplace(*index, ContentDomEventRead{json, member.value});
     }
+    log = read.finish();
 }
 
 // The log and the queue, read in the text's order (so are the reports).
