@@ -24,11 +24,18 @@ std::optional<RawProVaultOfflineCacheContent> offlineCacheParse(const std::optio
 
 // The file's bytes read as offlineCacheParse reads their text (bytes that are
 // not UTF-8 go through the text, whose decoding replaces what is invalid).
-std::optional<RawProVaultOfflineCacheContent> offlineCacheParseBytes(const std::optional<QByteArray>& bytes) {
+// withoutData leaves the encrypted data out (empty) once it is known to be a
+// string: it is about to be replaced.
+std::optional<RawProVaultOfflineCacheContent> offlineCacheParseBytes(const std::optional<QByteArray>& bytes,
+                                                                    bool withoutData) {
     if (!bytes || bytes->isEmpty()) return std::nullopt;
     if (!bytes->isValidUtf8()) return offlineCacheParse(QString::fromUtf8(*bytes));
-    return RawProVaultOfflineCacheContent::fromJson(
-        parseJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))));
+    Json json = parseJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+    if (withoutData && json.is_object()) {
+        const auto data = json.find("encryptedDataWithoutChallenge");
+        if (data != json.end() && data->is_string()) *data = std::string();
+    }
+    return RawProVaultOfflineCacheContent::fromJson(json);
 }
 
 // The text as a JSON string, with the challenge and its response masked as
@@ -101,7 +108,7 @@ QCoro::Task<> offlineCacheChangeExisting(bool allowedOffline, int64_t vaultIndex
         scope, vaultIndex,
         [change = std::move(change), withData = std::move(withData)](
             std::optional<QByteArray> bytes) -> std::optional<std::string> {
-            std::optional<RawProVaultOfflineCacheContent> content = offlineCacheParseBytes(bytes);
+            std::optional<RawProVaultOfflineCacheContent> content = offlineCacheParseBytes(bytes, withData.has_value());
             if (!content) return std::nullopt;
             bytes.reset();
             change(*content);
