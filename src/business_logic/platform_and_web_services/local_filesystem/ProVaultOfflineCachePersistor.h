@@ -8,8 +8,12 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <QByteArray>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 class AsyncLock;
 class SyncScope;
@@ -32,4 +36,15 @@ public:
     static QCoro::Task<std::optional<QString>> readHeld(const SyncScope& scope, int64_t index);
     static QCoro::Task<> writeHeld(const SyncScope& scope, int64_t index, QString text);
     static void deleteFileHeld(const SyncScope& scope, int64_t index);
+
+    // The file's bytes (none when there is no file) and what replaces them:
+    // new bytes, or none to leave the file as it is.
+    using Rewrite = std::function<std::optional<std::string>(std::optional<QByteArray>)>;
+    // Inside a section of lock() the caller holds, reading, rewrite and the
+    // atomic write all run in one worker thread (rewrite must use only what it
+    // holds). A failure of any of them passes on and leaves the file untouched.
+    static QCoro::Task<> rewriteHeld(const SyncScope& scope, int64_t index, Rewrite rewrite);
+    // Takes lock(); the bytes make returns, made in a worker thread, replace
+    // the file atomically (the old file is not read).
+    static QCoro::Task<> writeMade(int64_t index, std::function<std::string()> make);
 };

@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include <cstdint>
 #include <string>
 
 namespace cryptotext {
@@ -42,6 +43,31 @@ std::size_t capacityFor(qsizetype textLength) { return static_cast<std::size_t>(
 
 QString encodeBase64(QByteArrayView bytes) {
     return QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toBase64());
+}
+
+void appendBase64(QString& out, QByteArrayView bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    const qsizetype at = out.size();
+    out.resize(at + (size + 2) / 3 * 4);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const uint32_t v = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
+        *to++ = static_cast<char16_t>(kAlphabet[v >> 18]);
+        *to++ = static_cast<char16_t>(kAlphabet[(v >> 12) & 63]);
+        *to++ = static_cast<char16_t>(kAlphabet[(v >> 6) & 63]);
+        *to++ = static_cast<char16_t>(kAlphabet[v & 63]);
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const uint32_t v = (uint32_t(in[i]) << 16) | (two ? uint32_t(in[i + 1]) << 8 : 0);
+        *to++ = static_cast<char16_t>(kAlphabet[v >> 18]);
+        *to++ = static_cast<char16_t>(kAlphabet[(v >> 12) & 63]);
+        *to++ = two ? static_cast<char16_t>(kAlphabet[(v >> 6) & 63]) : u'=';
+        *to++ = u'=';
+    }
 }
 
 std::optional<QByteArray> tryDecodeBase64(QStringView text) {

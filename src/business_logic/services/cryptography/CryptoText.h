@@ -17,6 +17,8 @@ namespace cryptotext {
 
 // Standard base64 with padding.
 QString encodeBase64(QByteArrayView bytes);
+// The same appended to out, written in place (no intermediate copy).
+void appendBase64(QString& out, QByteArrayView bytes);
 
 // nullopt when text is not strict standard base64.
 std::optional<QByteArray> tryDecodeBase64(QStringView text);

@@ -547,7 +547,7 @@ QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, co
     checkSize(key.salt, crypto_pwhash_SALTBYTES, "salt");
     QByteArray nonce(crypto_secretbox_NONCEBYTES, '\0');
     randombytes_buf(nonce.data(), crypto_secretbox_NONCEBYTES);
-    QByteArray box(message.size() + static_cast<qsizetype>(crypto_secretbox_MACBYTES), '\0');
+    QByteArray box(message.size() + static_cast<qsizetype>(crypto_secretbox_MACBYTES), Qt::Uninitialized);
     crypto_secretbox_easy(bytesOf(box), reinterpret_cast<const unsigned char*>(message.data()),
                           static_cast<unsigned long long>(message.size()), bytesOf(nonce), key.boxKey.data());
     QString challengeText;
@@ -560,9 +560,12 @@ QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, co
         challengeText = cryptotext::encodeBase64(challenge);
         responseText = cryptotext::encodeBase64(response);
     }
-    return QStringLiteral("formatP003-argon2id13-") + QString::number(key.opsLimit) + u'-' +
-           QString::number(key.memLimit) + u'-' + cryptotext::encodeBase64(key.salt) + u'-' + challengeText + u'-' +
-           responseText + u'-' + cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
+    // The box (the whole message) is encoded straight into the text.
+    QString text = QStringLiteral("formatP003-argon2id13-") + QString::number(key.opsLimit) + u'-' +
+                   QString::number(key.memLimit) + u'-' + cryptotext::encodeBase64(key.salt) + u'-' + challengeText +
+                   u'-' + responseText + u'-' + cryptotext::encodeBase64(nonce) + u'-';
+    cryptotext::appendBase64(text, box);
+    return text;
 }
 
 QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(

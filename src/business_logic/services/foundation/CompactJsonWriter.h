@@ -17,6 +17,10 @@ namespace compactjson {
 // A text as a JSON string, quotes included. Its UTF-8 form is the one toStd()
 // gives (an unpaired surrogate becomes "?").
 void appendString(std::string& out, QStringView text);
+// The same without the quotes: a piece of a string written in several pieces
+// (cut only before or after an ASCII character, so that no pair of surrogates
+// is split).
+void appendStringContent(std::string& out, QStringView text);
 // UTF-8 bytes as a JSON string, quotes included (the bytes must be valid UTF-8).
 void appendUtf8String(std::string& out, std::string_view utf8);
 // "key": for a key that needs no escape (the keys this version writes).

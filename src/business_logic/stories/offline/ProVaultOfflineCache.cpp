@@ -2,10 +2,13 @@
 
 #include "business_logic/platform_and_web_services/local_filesystem/ProVaultOfflineCachePersistor.h"
 #include "business_logic/services/foundation/AsyncLock.h"
+#include "business_logic/services/foundation/CompactJsonWriter.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -19,23 +22,104 @@ std::optional<RawProVaultOfflineCacheContent> offlineCacheParse(const std::optio
     return RawProVaultOfflineCacheContent::fromJsonString(*text);
 }
 
+// The file's bytes read as offlineCacheParse reads their text (bytes that are
+// not UTF-8 go through the text, whose decoding replaces what is invalid).
+// withoutData leaves the encrypted data out (empty) once it is known to be a
+// string: it is about to be replaced.
+std::optional<RawProVaultOfflineCacheContent> offlineCacheParseBytes(const std::optional<QByteArray>& bytes,
+                                                                    bool withoutData) {
+    if (!bytes || bytes->isEmpty()) return std::nullopt;
+    if (!bytes->isValidUtf8()) return offlineCacheParse(QString::fromUtf8(*bytes));
+    Json json = parseJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+    if (withoutData && json.is_object()) {
+        const auto data = json.find("encryptedDataWithoutChallenge");
+        if (data != json.end() && data->is_string()) *data = std::string();
+    }
+    return RawProVaultOfflineCacheContent::fromJson(json);
+}
+
+// The text as a JSON string, with the challenge and its response masked as
+// _hideChallenges masks them, written without making the masked copy.
+void offlineCacheAppendHidden(std::string& out, QStringView text) {
+    // Where each field starts (after its "-"), up to the one after the response.
+    qsizetype starts[kOfflineCacheResponseField + 2] = {0};
+    qsizetype fields = 1;
+    for (qsizetype at = 0; fields < kOfflineCacheResponseField + 2; ++fields) {
+        at = text.indexOf(u'-', at);
+        if (at < 0) break;
+        starts[fields] = ++at;
+    }
+    out += '"';
+    qsizetype from = 0;
+    for (qsizetype i : {kOfflineCacheChallengeField, kOfflineCacheResponseField}) {
+        if (i >= fields) break;
+        const qsizetype end = i + 1 < fields ? starts[i + 1] - 1 : text.size();
+        compactjson::appendStringContent(out, text.mid(from, starts[i] - from));
+        out.append(static_cast<std::size_t>(end - starts[i]), '*');
+        from = end;
+    }
+    compactjson::appendStringContent(out, text.mid(from));
+    out += '"';
+}
+
+// The file's text for a content whose encrypted data is encryptedData, masked
+// when hide is set: byte for byte RawProVaultOfflineCacheContent::toJsonString()
+// in UTF-8, written straight from the text.
+std::string offlineCacheFileText(QStringView encryptedData, bool hide, const QString& lastUpdatedAt,
+                                 const std::vector<ProSharedVaultRemoteData>& sharedVaults, bool allowedToExport) {
+    Json sharedVaultList = Json::array();
+    for (const ProSharedVaultRemoteData& sharedVault : sharedVaults) sharedVaultList.push_back(sharedVault.toJson());
+    std::string out;
+    out.reserve(static_cast<std::size_t>(encryptedData.size()) + 256);
+    out += '{';
+    compactjson::appendKey(out, "encryptedDataWithoutChallenge");
+    if (hide) {
+        offlineCacheAppendHidden(out, encryptedData);
+    } else {
+        compactjson::appendString(out, encryptedData);
+    }
+    out += ',';
+    compactjson::appendKey(out, "sharedVaults");
+    compactjson::appendJson(out, sharedVaultList);
+    out += ',';
+    compactjson::appendKey(out, "lastUpdatedAt");
+    compactjson::appendString(out, lastUpdatedAt);
+    out += ',';
+    compactjson::appendKey(out, "allowedToExport");
+    out += allowedToExport ? "true" : "false";
+    out += '}';
+    return out;
+}
+
 // Changes an existing cache in one critical section of the persistor's lock:
-// read, change, write. A missing (or empty) file is left as it is; with
-// allowedOffline false the file is deleted instead.
+// read, change, write, all in a worker thread (change runs there, on what it
+// captured). A missing (or empty) file is left as it is; with allowedOffline
+// false the file is deleted instead. withData, when given, replaces the
+// encrypted data (masked on the way).
 QCoro::Task<> offlineCacheChangeExisting(bool allowedOffline, int64_t vaultIndex,
-                                         std::function<void(RawProVaultOfflineCacheContent&)> change) {
+                                         std::function<void(RawProVaultOfflineCacheContent&)> change,
+                                         std::optional<QString> withData = std::nullopt) {
     SyncScope scope = co_await ProVaultOfflineCachePersistor::lock().acquire();
     if (!allowedOffline) {
         ProVaultOfflineCachePersistor::deleteFileHeld(scope, vaultIndex);
         co_return;
     }
-    auto reading = ProVaultOfflineCachePersistor::readHeld(scope, vaultIndex);
-    const std::optional<QString> text = co_await std::move(reading);
-    std::optional<RawProVaultOfflineCacheContent> content = offlineCacheParse(text);
-    if (!content) co_return;
-    change(*content);
-    auto writing = ProVaultOfflineCachePersistor::writeHeld(scope, vaultIndex, content->toJsonString());
-    co_await std::move(writing);
+    auto rewriting = ProVaultOfflineCachePersistor::rewriteHeld(
+        scope, vaultIndex,
+        [change = std::move(change), withData = std::move(withData)](
+            std::optional<QByteArray> bytes) -> std::optional<std::string> {
+            std::optional<RawProVaultOfflineCacheContent> content = offlineCacheParseBytes(bytes, withData.has_value());
+            if (!content) return std::nullopt;
+            bytes.reset();
+            change(*content);
+            if (withData) {
+                return offlineCacheFileText(*withData, true, content->lastUpdatedAt, content->sharedVaults,
+                                            content->allowedToExport);
+            }
+            return offlineCacheFileText(content->encryptedDataWithoutChallenge, false, content->lastUpdatedAt,
+                                        content->sharedVaults, content->allowedToExport);
+        });
+    co_await std::move(rewriting);
 }
 
 }  // namespace
@@ -65,24 +149,21 @@ QCoro::Task<> ProVaultOfflineCache::updateFullOfflineCache(bool allowedOffline, 
         co_await std::move(deleting);
         co_return;
     }
-    RawProVaultOfflineCacheContent content;
-    content.encryptedDataWithoutChallenge = _hideChallenges(encryptedData);
-    content.sharedVaults = std::move(sharedVaults);
-    content.lastUpdatedAt = std::move(lastUpdatedAt);
-    content.allowedToExport = allowedToExport;
-    auto writing = ProVaultOfflineCachePersistor::write(vaultIndex, content.toJsonString());
+    auto writing = ProVaultOfflineCachePersistor::writeMade(
+        vaultIndex, [encryptedData = std::move(encryptedData), lastUpdatedAt = std::move(lastUpdatedAt),
+                     sharedVaults = std::move(sharedVaults), allowedToExport] {
+            return offlineCacheFileText(encryptedData, true, lastUpdatedAt, sharedVaults, allowedToExport);
+        });
     co_await std::move(writing);
 }
 
 QCoro::Task<> ProVaultOfflineCache::updateProVaultOfflineCache(bool allowedOffline, QString lastUpdatedAt,
                                                                QString encryptedData, int64_t vaultIndex) {
     addLog(QStringLiteral("updateProVaultOfflineCache"));
-    const QString masked = _hideChallenges(encryptedData);
     auto changing = offlineCacheChangeExisting(
-        allowedOffline, vaultIndex, [masked, lastUpdatedAt](RawProVaultOfflineCacheContent& content) {
-            content.lastUpdatedAt = lastUpdatedAt;
-            content.encryptedDataWithoutChallenge = masked;
-        });
+        allowedOffline, vaultIndex,
+        [lastUpdatedAt](RawProVaultOfflineCacheContent& content) { content.lastUpdatedAt = lastUpdatedAt; },
+        std::move(encryptedData));
     co_await std::move(changing);
 }
 

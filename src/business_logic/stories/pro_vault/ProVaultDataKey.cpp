@@ -29,6 +29,23 @@ std::shared_ptr<const ProVaultDataKey::Kept> dataKeyFor(const std::shared_ptr<co
 }  // namespace
 
 QCoro::Task<QString> ProVaultDataKey::encrypt(std::string clearText, SecretBuffer passwordUtf8) {
+    auto clear = std::make_shared<std::string>(std::move(clearText));
+    return encryptMade([clear] { return std::move(*clear); }, std::move(passwordUtf8));
+}
+
+QCoro::Task<QString> ProVaultDataKey::encryptContent(std::shared_ptr<const RawProVaultContent> content,
+                                                     SecretBuffer passwordUtf8) {
+    auto held = std::make_shared<std::shared_ptr<const RawProVaultContent>>(std::move(content));
+    return encryptMade(
+        [held] {
+            std::string text = (*held)->toCompactText();
+            held->reset();
+            return text;
+        },
+        std::move(passwordUtf8));
+}
+
+QCoro::Task<QString> ProVaultDataKey::encryptMade(std::function<std::string()> makeClear, SecretBuffer passwordUtf8) {
     const auto self = shared_from_this();
     struct Outcome {
         std::optional<QString> text;
@@ -36,13 +53,15 @@ QCoro::Task<QString> ProVaultDataKey::encrypt(std::string clearText, SecretBuffe
         std::exception_ptr failure;
     };
     auto outcome = std::make_shared<Outcome>();
-    auto clear = std::make_shared<std::string>(std::move(clearText));
     const std::shared_ptr<const Kept> kept = dataKeyFor(m_kept, passwordUtf8);
     auto password = std::make_shared<SecretBuffer>(kept ? SecretBuffer() : std::move(passwordUtf8));
     // Named first: GCC 12 destroys a capturing lambda that is a temporary of a
     // co_await expression twice.
-    auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, clear, kept, password] {
+    auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, makeClear = std::move(makeClear), kept,
+                                                                password] {
+        std::string clear;
         try {
+            clear = makeClear();
             std::shared_ptr<const Kept> use = kept;
             if (!use) {
                 auto made = std::make_shared<Kept>();
@@ -52,12 +71,11 @@ QCoro::Task<QString> ProVaultDataKey::encrypt(std::string clearText, SecretBuffe
                 use = std::move(made);
             }
             outcome->text = TessarynCryptographyV2::encryptWithDerivedKey(
-                QByteArrayView(clear->data(), static_cast<qsizetype>(clear->size())), use->key, true);
+                QByteArrayView(clear.data(), static_cast<qsizetype>(clear.size())), use->key, true);
         } catch (...) {
             outcome->failure = std::current_exception();
         }
-        if (!clear->empty()) sodium_memzero(clear->data(), clear->size());
-        clear->clear();
+        if (!clear.empty()) sodium_memzero(clear.data(), clear.size());
     });
     co_await future;
     if (outcome->failure) std::rethrow_exception(outcome->failure);

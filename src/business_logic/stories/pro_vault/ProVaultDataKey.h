@@ -21,6 +21,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ public:
     // worker), under the kept key when it was derived from passwordUtf8, else
     // under the key of a new salt, kept from then on.
     QCoro::Task<QString> encrypt(std::string clearText, SecretBuffer passwordUtf8);
+    // The same for the compact text of content, written in the worker too (its
+    // clear text never reaches this thread). The content must not change until
+    // the task ends; the worker lets go of it before.
+    QCoro::Task<QString> encryptContent(std::shared_ptr<const RawProVaultContent> content, SecretBuffer passwordUtf8);
 
     // The content of a vault text, opened and read in a worker.
     // WrongMasterPasswordException when it does not open (Argon2 costs out
@@ -45,5 +50,8 @@ public:
     struct Kept;
 
 private:
+    // encrypt() of the text makeClear returns, called in the worker.
+    QCoro::Task<QString> encryptMade(std::function<std::string()> makeClear, SecretBuffer passwordUtf8);
+
     std::shared_ptr<const Kept> m_kept;
 };

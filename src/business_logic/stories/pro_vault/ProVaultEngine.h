@@ -766,7 +766,7 @@ private:
     // many queued edits it carried and the ids it gave their creations. When
     // the server turns out to hold exactly that content, the upload landed.
     struct ProUnansweredReplay {
-        RawProVaultContent uploaded;
+        std::shared_ptr<const RawProVaultContent> uploaded;
         std::size_t carried = 0;
         IdRemapping renaming;
         int64_t base = 0;

@@ -40,6 +40,19 @@ TEST(CryptoText, Base64IsStrictStandardWithPadding) {
     EXPECT_THROW((void)cryptotext::decodeBase64Secret(QStringLiteral("YWJ"), "key"), CryptoInputError);
 }
 
+// Appended in place, the encoding is the plain one after the text already there,
+// for every padding and every byte value.
+TEST(CryptoText, Base64AppendedInPlaceIsThePlainEncoding) {
+    QByteArray bytes;
+    for (int i = 0; i < 1000; ++i) bytes += static_cast<char>((i * 167 + 13) & 0xFF);
+    for (qsizetype size : {0, 1, 2, 3, 4, 5, 6, 7, 64, 65, 66, 999, 1000}) {
+        const QByteArrayView part(bytes.constData(), size);
+        QString text = QStringLiteral("head-");
+        cryptotext::appendBase64(text, part);
+        EXPECT_EQ(text, QStringLiteral("head-") + cryptotext::encodeBase64(part)) << size;
+    }
+}
+
 TEST(CryptoText, Utf8IsStrict) {
     struct Case {
         QByteArray bytes;

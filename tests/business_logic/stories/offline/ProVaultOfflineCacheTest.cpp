@@ -121,6 +121,57 @@ TEST_F(ProVaultOfflineCacheTest, AFullUpdateStoresTheMaskedTextAndEachOperationL
     EXPECT_TRUE(reporter->reports.empty());
 }
 
+// The file is written straight from the texts: its bytes are those of the
+// content built and serialised whole, for texts of every shape.
+TEST_F(ProVaultOfflineCacheTest, TheFileHoldsTheBytesOfTheWholeContentSerialised) {
+    const auto expected = [](const QString& data, const QString& stamp,
+                             const std::vector<ProSharedVaultRemoteData>& sharedVaults, bool allowedToExport) {
+        RawProVaultOfflineCacheContent content;
+        content.encryptedDataWithoutChallenge = ProVaultOfflineCache::_hideChallenges(data);
+        content.sharedVaults = sharedVaults;
+        content.lastUpdatedAt = stamp;
+        content.allowedToExport = allowedToExport;
+        return content.toJsonString().toUtf8();
+    };
+    const QChar lone = QChar(char16_t(0xD800));
+    const QString texts[] = {
+        textWithChallenge(),
+        QStringLiteral("formatP003-a-2-3-salt---nonce-box"),
+        QStringLiteral("a-b-c-d-e-f"),
+        QStringLiteral("a-b-c-d-e-"),
+        QStringLiteral("a-b-c-d-e-f-"),
+        QStringLiteral("no dash at all"),
+        QString(),
+        QStringLiteral("q\"u-b\\s-c\n-d\x01-e\x1f\t-ch\"al-re\\sp-\xe9t\xe9 \U0001F511-box\x7f"),
+        QStringLiteral("a-b-c-d-e-") + lone + QStringLiteral("x-") + lone + QStringLiteral("-n-") + lone,
+        QStringLiteral("\U0001F511-\xe9-c-d-e-\U0001F511\U0001F511-\xe9\xe9-n-b"),
+    };
+    const std::vector<ProSharedVaultRemoteData> shared = {cacheSharedVault(4, QStringLiteral("A\"\xe9")),
+                                                          cacheSharedVault(7, QStringLiteral("B"))};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        runTask(ProVaultOfflineCache::updateFullOfflineCache(true, true, QStringLiteral("st\"amp\n"), text, shared,
+                                                             kCacheVault));
+        EXPECT_EQ(readBytes(kCacheFile), expected(text, QStringLiteral("st\"amp\n"), shared, true));
+        runTask(ProVaultOfflineCache::updateProVaultOfflineCache(true, QStringLiteral("s2"), text + text, kCacheVault));
+        EXPECT_EQ(readBytes(kCacheFile), expected(text + text, QStringLiteral("s2"), shared, true));
+        runTask(ProVaultOfflineCache::removeProSharedVaultOfflineCache(true, 4, kCacheVault));
+        EXPECT_EQ(readBytes(kCacheFile), expected(text + text, QStringLiteral("s2"), {shared[1]}, true));
+    }
+    runTask(ProVaultOfflineCache::updateFullOfflineCache(true, false, QStringLiteral("s"), texts[0], {}, kCacheVault));
+    EXPECT_EQ(readBytes(kCacheFile), expected(texts[0], QStringLiteral("s"), {}, false));
+
+    // A file that is not valid UTF-8 reads as its decoded text does, as before.
+    QByteArray spoiled = expected(QStringLiteral("a-b-c-d-e-f-g-h-i"), QStringLiteral("s"), {}, true);
+    spoiled.replace("h-i", "h-\xff\xfe");
+    placeFile(kCacheFile, spoiled);
+    runTask(ProVaultOfflineCache::updateProSharedVaultOfflineCache(true, shared[1], kCacheVault));
+    RawProVaultOfflineCacheContent decoded = RawProVaultOfflineCacheContent::fromJsonString(QString::fromUtf8(spoiled));
+    decoded.sharedVaults.push_back(shared[1]);
+    EXPECT_EQ(readBytes(kCacheFile), decoded.toJsonString().toUtf8());
+    EXPECT_TRUE(decoded.encryptedDataWithoutChallenge.contains(QChar(QChar::ReplacementCharacter)));
+}
+
 TEST_F(ProVaultOfflineCacheTest, OfflineUseNotAllowedMakesEveryUpdateDeleteTheFile) {
     const std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> updates = {
         {"full", [] { return ProVaultOfflineCache::updateFullOfflineCache(false, true, "s", "d", {}, kCacheVault); }},

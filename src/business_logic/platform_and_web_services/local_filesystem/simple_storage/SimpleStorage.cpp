@@ -19,6 +19,8 @@ struct StorageState {
     std::optional<Json> map;
     // The file's text when it had to be repaired, until it is copied aside.
     std::optional<QByteArray> damagedOriginal;
+    // The file holds exactly the compact text of map (this run wrote it).
+    bool fileHoldsMap = false;
 };
 
 StorageState& storageState() {
@@ -80,14 +82,19 @@ Json& cachedMap() {
 // Makes map the cached map, then writes it. Inside the lock.
 void replaceAndWrite(Json map) {
     StorageState& state = storageState();
+    const std::string text = compactJson(map);
+    // A file that already holds this very text is not written again.
+    const bool unchanged = state.fileHoldsMap && state.map && compactJson(*state.map) == text;
     state.map = std::move(map);
+    if (unchanged) return;
+    state.fileHoldsMap = false;
     const QString path = settingsPath();
     if (state.damagedOriginal) {
         TessarynFiles::copyAside(path, *state.damagedOriginal, QDateTime::currentDateTime());
         state.damagedOriginal.reset();
     }
-    const std::string text = compactJson(*state.map);
     AtomicFileWriter::write(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    state.fileHoldsMap = true;
 }
 
 // ---- conversions between stored values and T ----

@@ -26,7 +26,10 @@
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
+#include <QThreadPool>
+
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -58,6 +61,15 @@ ProSynchroFailure proSynchroClassify(const std::exception_ptr& failure) {
     } catch (...) {
         return ProSynchroFailure::other;
     }
+}
+
+// Puts content in place of the vault's content; the one it replaces (a whole
+// vault) is freed in a worker thread.
+void proSynchroReplaceContent(std::optional<RawProVaultContent>& slot, RawProVaultContent content) {
+    std::optional<RawProVaultContent> replaced = std::exchange(slot, std::move(content));
+    if (!replaced) return;
+    auto held = std::make_shared<RawProVaultContent>(std::move(*replaced));
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 }  // namespace
@@ -139,8 +151,6 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         if (!content.signingKeyPair) content.signingKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
     }
     const std::optional<Base64KeyPair> localSigningKeyPair = rawProVaultContent().signingKeyPair;
-    std::string clearText = rawProVaultContent().toCompactText();
-    const VaultStats stats = statsOf(rawProVaultContent());
 
     const std::shared_ptr<TessarynProApi> api = m_proApi;
     if (!api->hasMasterPassword()) {
@@ -149,17 +159,27 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     }
     if (!lastUpdatedAt) throw LateInitializationError::notInitialized("lastUpdatedAt");
     const QString stamp = *lastUpdatedAt;
-    // Written ahead: whatever happens to the upload, the edits it carries are on disk.
+    // Written ahead: whatever happens to the upload, the edits it carries are
+    // on disk. The text is written and the statistics counted meanwhile.
     auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
-    co_await std::move(keeping);
-
+    std::string clearText;
+    std::optional<VaultStats> stats;
     std::exception_ptr failure;
+    try {
+        clearText = rawProVaultContent().toCompactText();
+        stats = statsOf(rawProVaultContent());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await std::move(keeping);
+    if (failure) std::rethrow_exception(failure);
+
     QString encrypted;
     QString newStamp;
     try {
         auto encrypting = dataKey()->encrypt(std::move(clearText), SecretBuffer::copyOf(api->masterPassword()->view()));
         encrypted = co_await std::move(encrypting);
-        auto uploading = api->updateVaultData(stamp, encrypted, stats);
+        auto uploading = api->updateVaultData(stamp, encrypted, *stats);
         newStamp = co_await std::move(uploading);
     } catch (...) {
         failure = std::current_exception();
@@ -237,7 +257,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
 
     bool restWaiting = false;
     const bool replayLanded = m_unansweredReplay && m_unansweredReplay->carried <= eventQueue.size() &&
-                              serverContent == m_unansweredReplay->uploaded;
+                              serverContent == *m_unansweredReplay->uploaded;
     const bool uploadLanded =
         !replayLanded && uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local;
     if (replayLanded || uploadLanded) {
@@ -259,7 +279,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
                 serverContent.applyEventOrSkip(eventQueue[i]);
             }
             serverContent.lastElementIndex = landed.base + created;
-            m_rawProVaultContent = std::move(serverContent);
+            proSynchroReplaceContent(m_rawProVaultContent, std::move(serverContent));
         }
         m_unansweredReplay.reset();
         addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: the server already holds the %1 queued edits")
@@ -297,8 +317,8 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         // The file holds the edits under the ids this upload gives them (later
         // edits renamed alike), so that a crash after the server took it never
         // makes them created twice.
+        ProPendingEditsContent ahead = pendingEditsSnapshot();
         {
-            ProPendingEditsContent ahead = pendingEditsSnapshot();
             IdRemapping aheadRenaming = renaming;
             int64_t aheadCreated = created;
             for (std::size_t i = 0; i < ahead.eventQueue.size(); ++i) {
@@ -310,19 +330,25 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
                 }
                 ahead.eventQueue[i] = proRenamedEvent(ahead.eventQueue[i], aheadRenaming);
             }
-            auto keeping = persistPendingEditsOrReport(std::move(ahead));
-            co_await std::move(keeping);
         }
+        auto keeping = persistPendingEditsOrReport(std::move(ahead));
 
-        const VaultStats stats = statsOf(serverContent);
-        auto encrypting = dataKey()->encrypt(serverContent.toCompactText(), SecretBuffer::copyOf(api->masterPassword()->view()));
+        // While the file is written: the text written and encrypted in the
+        // worker, the statistics counted here.
+        auto uploaded = std::make_shared<RawProVaultContent>(std::move(serverContent));
+        auto encrypting = dataKey()->encryptContent(uploaded, SecretBuffer::copyOf(api->masterPassword()->view()));
+        const VaultStats stats = statsOf(*uploaded);
+        co_await std::move(keeping);
         const QString encrypted = co_await std::move(encrypting);
         // Kept until the server answers: an upload that lands without an
         // answer is recognised on the next "outdated".
-        m_unansweredReplay = ProUnansweredReplay{serverContent, carried, renaming, base, created};
+        m_unansweredReplay = ProUnansweredReplay{uploaded, carried, renaming, base, created};
         auto uploading = api->updateVaultData(answer.lastUpdatedAt, encrypted, stats);
         const QString newStamp = co_await std::move(uploading);
         m_unansweredReplay.reset();
+        // Its only holder now: the content is taken over, not copied.
+        RawProVaultContent adopted = std::move(*uploaded);
+        uploaded.reset();
 
         // Edits queued while the upload waited follow the renaming, their own
         // creations taking the next identifiers (they stay queued).
@@ -332,11 +358,11 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
                 renaming.insert(*id, QString::number(base + created));
             }
             eventQueue[i] = proRenamedEvent(eventQueue[i], renaming);
-            serverContent.applyEventOrSkip(eventQueue[i]);
+            adopted.applyEventOrSkip(eventQueue[i]);
         }
-        serverContent.lastElementIndex = base + created;
+        adopted.lastElementIndex = base + created;
         lastUpdatedAt = newStamp;
-        m_rawProVaultContent = std::move(serverContent);
+        proSynchroReplaceContent(m_rawProVaultContent, std::move(adopted));
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
@@ -365,7 +391,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         }
         lastUpdatedAt = answer.lastUpdatedAt;
         sharedVaults = std::move(adopted);
-        m_rawProVaultContent = std::move(serverContent);
+        proSynchroReplaceContent(m_rawProVaultContent, std::move(serverContent));
         if (dropped != 0) {
             auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
             co_await std::move(keeping);

@@ -11,6 +11,9 @@
 #include "support/RecordingErrorReporter.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,39 @@ TEST_F(SimpleStorageTest, AFileWhoseJsonIsNotAnObjectFailsEveryAccessAndIsKept) 
     EXPECT_THROW(runTask(HasPasswordPersistor::setHasPassword(1, true)), JsonTypeError);
     EXPECT_THROW(runTask(SimpleStorage::deleteAllSettingsAssociatedWithVault(1)), JsonTypeError);
     EXPECT_EQ(settingsText(), R"(["VAULT_1_HAS_PASSWORD"])");
+}
+
+// A change that leaves the text as it is writes nothing (the file keeps its
+// inode); a failed write is retried by the next identical change.
+TEST_F(SimpleStorageTest, AChangeThatLeavesTheTextAsItIsIsNotWritten) {
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(QDir(directory()).filePath(QStringLiteral("v6-settings.json")).toLocal8Bit().constData(), &info) == 0
+                   ? static_cast<long long>(info.st_ino)
+                   : -1LL;
+    };
+    runTask(SimpleStorage::set<int64_t>(QStringLiteral("A"), 1));
+    const long long first = inode();
+    ASSERT_NE(first, -1);
+    runTask(SimpleStorage::set<int64_t>(QStringLiteral("A"), 1));
+    runTask(SimpleStorage::set<int64_t>(QStringLiteral("B"), std::nullopt));
+    EXPECT_EQ(inode(), first);
+    runTask(SimpleStorage::set<int64_t>(QStringLiteral("A"), 2));
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(settingsText(), R"({"A":2})");
+
+    // Read from the file, the map is written at its first change even when its text stays.
+    startNewRun();
+    placeFile(kSettingsFile, R"({"A": 2})");
+    runTask(SimpleStorage::set<int64_t>(QStringLiteral("A"), 2));
+    EXPECT_EQ(settingsText(), R"({"A":2})");
+
+    ASSERT_TRUE(QFile::remove(QDir(directory()).filePath(QStringLiteral("v6-settings.json"))));
+    ASSERT_TRUE(QDir(directory()).mkdir(QStringLiteral("v6-settings.json")));
+    EXPECT_THROW(runTask(SimpleStorage::set<int64_t>(QStringLiteral("A"), 3)), LocalFileException);
+    QDir(directory()).rmdir(QStringLiteral("v6-settings.json"));
+    runTask(SimpleStorage::set<int64_t>(QStringLiteral("A"), 3));
+    EXPECT_EQ(settingsText(), R"({"A":3})");
 }
 
 TEST_F(SimpleStorageTest, AFailedWriteIsRaisedAndTheNewValueStaysInMemory) {
