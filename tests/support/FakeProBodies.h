@@ -22,7 +22,7 @@ inline std::string text(const QString& value) { return value.toStdString(); }
 inline QString stringOf(const Json& body, const char* key) {
     const auto it = body.find(key);
     if (it == body.end() || !it->is_string()) return {};
-    return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->get_ref<const std::string&>());
 }
 
 // Whether key holds a text.

@@ -11,6 +11,9 @@
 #include "business_logic/services/foundation/StateError.h"
 
 #include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -32,6 +35,15 @@ bool isWellFormedUtf8(const QByteArray& bytes) {
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
+        // Runs of ASCII (a vault's encrypted text is nothing else) are passed
+        // over eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i == n) break;
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;

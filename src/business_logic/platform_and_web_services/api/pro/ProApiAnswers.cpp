@@ -1,6 +1,7 @@
 #include "business_logic/platform_and_web_services/api/pro/ProApiAnswers.h"
 
 #include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/services/foundation/LargeJsonText.h"
 
 namespace proapi {
 
@@ -13,7 +14,7 @@ Json parsedBody(const TessarynApiResponse& answer, bool list) {
     const char* expected = list ? "array" : "object";
     Json parsed;
     try {
-        parsed = parseJson(answer.body.toStdString());
+        parsed = parseLargeJsonText(answer.body.toStdString());
     } catch (const JsonFormatError&) {
         throw JsonTypeError("<body>", expected, "text that is not JSON");
     }
