@@ -12,6 +12,19 @@
 
 #include "business_logic/services/foundation/Json.h"
 
+#include <QByteArray>
+#include <QStringView>
+
 #include <string_view>
 
 Json parseLargeJsonText(std::string_view text);
+// The same for a decoded text (a server's answer), read from one UTF-8 copy.
+Json parseLargeJsonText(QStringView text);
+
+// Whether a JSON text's root is an object: its first byte after an optional
+// byte-order mark and blanks is an opening brace.
+bool largeJsonTextIsObject(std::string_view text);
+
+// The UTF-8 form of a decoded text, in a buffer that leaves the On-Demand
+// reader's padding (JsonOnDemand::kPadding bytes) readable after its last byte.
+QByteArray largeJsonUtf8(QStringView text);

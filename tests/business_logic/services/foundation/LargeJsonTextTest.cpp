@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -13,9 +15,10 @@ namespace {
 
 enum class LargeJsonOutcome { Parsed, Syntax, Format };
 
-LargeJsonOutcome largeJsonOutcome(const std::string& text, Json (*parse)(std::string_view), Json& tree) {
+template <class Parse>
+LargeJsonOutcome largeJsonOutcome(Parse parse, Json& tree) {
     try {
-        tree = parse(text);
+        tree = parse();
         return LargeJsonOutcome::Parsed;
     } catch (const JsonSyntaxError&) {
         return LargeJsonOutcome::Syntax;
@@ -29,6 +32,7 @@ LargeJsonOutcome largeJsonOutcome(const std::string& text, Json (*parse)(std::st
 TEST(LargeJsonText, ParsesAndRefusesAsParseJson) {
     std::string large = R"({"encryptedData":")";
     for (int i = 0; i < 200'000; ++i) large += static_cast<char>('A' + i % 26);
+    large += "\xC3\xA9\xE6\xBC\xA2";
     large += R"(\"\\\n\u00e9\ud83d\ude00\ud83d end","lastUpdatedAt":"2024","sharedVaults":[{"id":7}],"n":1.5})";
     const std::vector<std::string> texts = {
         large,
@@ -53,9 +57,17 @@ TEST(LargeJsonText, ParsesAndRefusesAsParseJson) {
         SCOPED_TRACE(text.substr(0, 80));
         Json expected;
         Json fast;
-        const LargeJsonOutcome expectedOutcome = largeJsonOutcome(text, parseJson, expected);
-        EXPECT_EQ(largeJsonOutcome(text, parseLargeJsonText, fast), expectedOutcome);
+        const LargeJsonOutcome expectedOutcome = largeJsonOutcome([&] { return parseJson(text); }, expected);
+        EXPECT_EQ(largeJsonOutcome([&] { return parseLargeJsonText(std::string_view(text)); }, fast), expectedOutcome);
         EXPECT_EQ(fast, expected);  // same values and number types
         EXPECT_EQ(compactJson(fast), compactJson(expected));
+        // The same from the decoded text, when the bytes are well-formed UTF-8.
+        const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (decoded.toStdString() == text) {
+            Json fromDecoded;
+            EXPECT_EQ(largeJsonOutcome([&] { return parseLargeJsonText(QStringView(decoded)); }, fromDecoded),
+                      expectedOutcome);
+            EXPECT_EQ(fromDecoded, expected);
+        }
     }
 }
