@@ -2,6 +2,9 @@
 
 #include "support/AsyncTestSupport.h"
 
+#include "business_logic/services/foundation/CompactJsonAppender.h"
+#include "business_logic/services/foundation/LargeJsonText.h"
+
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -76,7 +79,7 @@ QList<QByteArray> RecordedRequest::headerValues(const QByteArray& name) const {
 }
 
 Json RecordedRequest::json() const {
-    return parseJson(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+    return parseLargeJsonText(std::string_view(body.constData(), static_cast<size_t>(body.size())));
 }
 
 QStringList RecordedRequest::jsonKeys() const {
@@ -98,7 +101,9 @@ FakeReply FakeReply::status(int code, QByteArray body, QByteArray contentType) {
 }
 
 FakeReply FakeReply::json(int code, const Json& body) {
-    return status(code, QByteArray::fromStdString(compactJson(body)));
+    std::string text;
+    CompactJsonAppender(text).value(body);
+    return status(code, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 FakeReply FakeReply::jsonText(int code, QByteArray text) {
@@ -145,6 +150,12 @@ FakeReply& FakeReply::after(std::chrono::milliseconds delay) {
 
 QByteArray FakeReply::wireBytes(bool headRequest) const {
     if (m_kind == Kind::rawBytes) return m_body;
+    QByteArray out = head();
+    if (!headRequest) out += m_body;
+    return out;
+}
+
+QByteArray FakeReply::head() const {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(m_status) + ' ' +
                      (m_reason.isEmpty() ? fakeServerDefaultReason(m_status) : m_reason) + "\r\n";
     bool hasLength = false;
@@ -154,7 +165,6 @@ QByteArray FakeReply::wireBytes(bool headRequest) const {
     }
     if (!hasLength) out += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
     out += "\r\n";
-    if (!headRequest) out += m_body;
     return out;
 }
 
@@ -221,7 +231,9 @@ struct FakeHttpServer::Private {
                 socket->disconnectFromHost();
                 return;
             case FakeReply::Kind::respond:
-                socket->write(reply.wireBytes(headRequest));
+                // The body goes out as it is, without first being copied behind the head.
+                socket->write(reply.head());
+                if (!headRequest) socket->write(reply.body());
                 release(entry);
                 return;
             }

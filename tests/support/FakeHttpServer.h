@@ -100,6 +100,8 @@ public:
     // The bytes of the answer (status line, headers, Content-Length and the
     // body unless the request was HEAD), or the raw bytes.
     QByteArray wireBytes(bool headRequest) const;
+    // The status line and headers of an answer (with the blank line after them).
+    QByteArray head() const;
 
 private:
     Kind m_kind = Kind::respond;

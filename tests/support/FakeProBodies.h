@@ -22,7 +22,35 @@ inline std::string text(const QString& value) { return value.toStdString(); }
 inline QString stringOf(const Json& body, const char* key) {
     const auto it = body.find(key);
     if (it == body.end() || !it->is_string()) return {};
-    return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->get_ref<const std::string&>());
+}
+
+// The text under key put into target (empty when absent or not a text). A
+// plain ASCII text (a vault's encrypted data) is widened into target's own
+// buffer when that buffer is large enough and not shared: the megabytes of
+// a vault replaced at every upload take no fresh memory.
+inline void assignTextOf(QString& target, const Json& body, const char* key) {
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_string()) {
+        target = QString();
+        return;
+    }
+    const std::string& utf8 = it->get_ref<const std::string&>();
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            target = QString::fromStdString(utf8);
+            return;
+        }
+    }
+    const auto size = static_cast<qsizetype>(utf8.size());
+    if (!target.isDetached() || target.capacity() < size) {
+        // Room for the text to grow a little at the next uploads.
+        target = QString();
+        target.reserve(size + size / 16);
+    }
+    target.resize(size);
+    char16_t* out = reinterpret_cast<char16_t*>(target.data());
+    for (qsizetype i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
 }
 
 // Whether key holds a text.

@@ -230,7 +230,7 @@ void FakeProServer::registerVaultDataRoutes() {
 
     handle(QStringLiteral("update-vault-data"), withFullSession([](const Json& body, FakeProServerState& s) {
         if (fakepro::stringOf(body, "lastUpdatedAt") != s.lastUpdatedAt) return fakepro::error(200, "outdated");
-        s.encryptedData = fakepro::stringOf(body, "newEncryptedData");
+        fakepro::assignTextOf(s.encryptedData, body, "newEncryptedData");
         s.lastVaultStats = body.contains("vaultStats") ? body.at("vaultStats") : Json();
         ++s.dataVersion;
         s.lastUpdatedAt = QStringLiteral("2024-01-01T00:00:%1.000Z").arg(s.dataVersion % 60, 2, 10, QChar(u'0'));
@@ -239,7 +239,7 @@ void FakeProServer::registerVaultDataRoutes() {
 
     handle(QStringLiteral("add-new-data"), [this](const Json& body, FakeProServerState& s) {
         if (!provenChallenge(body)) return fakepro::error(200, "expired");
-        s.encryptedData = fakepro::stringOf(body, "newEncryptedData");
+        fakepro::assignTextOf(s.encryptedData, body, "newEncryptedData");
         s.sharingPublicKey = fakepro::stringOf(body, "sharingPublicKey");
         s.signingPublicKey = fakepro::stringOf(body, "signingPublicKey");
         s.hasVaultData = true;

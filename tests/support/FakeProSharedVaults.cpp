@@ -74,7 +74,7 @@ FakeProSharedVaults::FakeProSharedVaults(FakeProServer& pro) : m_pro(pro) {
         if (!a.vault || !a.me) return fakepro::error(403, "no_access_to_shared_vault");
         if (a.me->accessLevel != u"owner" && a.me->accessLevel != u"editor") return fakepro::error(403, "not_allowed");
         if (fakepro::stringOf(body, "lastUpdatedAt") != a.vault->lastUpdatedAt) return fakepro::ok(Json{{"error", "outdated"}});
-        a.vault->encryptedData = fakepro::stringOf(body, "newEncryptedData");
+        fakepro::assignTextOf(a.vault->encryptedData, body, "newEncryptedData");
         a.vault->lastVaultStats = body.contains("vaultStats") ? body.at("vaultStats") : Json();
         a.vault->lastContentDetails = body.contains("contentDetails") ? body.at("contentDetails") : Json();
         ++a.vault->version;

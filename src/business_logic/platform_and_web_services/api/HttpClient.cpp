@@ -170,6 +170,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     else started = m_manager->sendCustomRequest(networkRequest, method, request.body.value_or(QByteArray()));
     std::unique_ptr<QNetworkReply, HttpClientDeleteLater> reply(started);
     QNetworkReply* const r = reply.get();
+    // The network layer reads the body until the reply is destroyed.
+    if (request.bodyOwner) QObject::connect(r, &QObject::destroyed, [owner = std::move(request.bodyOwner)] {});
 
     auto state = std::make_shared<HttpClientRequestState>();
     state->currentUrl = request.url;

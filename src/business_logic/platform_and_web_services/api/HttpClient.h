@@ -51,6 +51,9 @@ struct HttpClientRequest {
     QUrl url;
     HttpHeaderList headers;      // sent in this order
     std::optional<QByteArray> body;
+    // Keeps alive the memory a body made with QByteArray::fromRawData points
+    // into, until the request's reply is gone.
+    std::shared_ptr<const void> bodyOwner;
 };
 
 struct HttpClientResponse {

@@ -11,6 +11,9 @@
 #include "business_logic/services/foundation/StateError.h"
 
 #include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -32,6 +35,15 @@ bool isWellFormedUtf8(const QByteArray& bytes) {
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
+        // Runs of ASCII (a vault's encrypted text is nothing else) are passed
+        // over eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i == n) break;
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -55,6 +67,26 @@ bool isWellFormedUtf8(const QByteArray& bytes) {
         i += length;
     }
     return true;
+}
+
+// A little more than the length of body's compact text (only escapes make it
+// longer), so that the text of a request carrying a vault is written into one
+// buffer instead of one that keeps doubling.
+std::size_t inProcessBodySizeHint(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            std::size_t size = 2;
+            for (auto it = value.begin(); it != value.end(); ++it) size += it.key().size() + 4 + inProcessBodySizeHint(*it);
+            return size;
+        }
+        case Json::value_t::array: {
+            std::size_t size = 2;
+            for (const Json& element : value) size += 1 + inProcessBodySizeHint(element);
+            return size;
+        }
+        case Json::value_t::string: return value.get_ref<const std::string&>().size() + 2;
+        default: return 24;
+    }
 }
 
 QString registeredProxyText(const QUrl& url) {
@@ -132,10 +164,14 @@ QCoro::Task<ProxiedNativeRequestResult> InProcessProxiedHttpRequest::requestForJ
     request.headers = jsonHeaders();
     if (body) {
         // Large bodies (a vault's encrypted data) are mostly plain ASCII text,
-        // which the appender copies without the serializer's byte-by-byte walk.
-        std::string text;
-        CompactJsonAppender(text).value(*body);
-        request.body = QByteArray::fromStdString(text);
+        // which the appender copies without the serializer's byte-by-byte walk,
+        // into a text that the request then sends where it is.
+        auto text = std::make_shared<std::string>();
+        text->reserve(inProcessBodySizeHint(*body) + 256);
+        CompactJsonAppender(*text).value(*body);
+        body.reset();
+        request.body = QByteArray::fromRawData(text->data(), static_cast<qsizetype>(text->size()));
+        request.bodyOwner = std::move(text);
     }
 
     const std::shared_ptr<HttpClient> client = jsonClient();

@@ -99,9 +99,18 @@ TEST_F(ProxiedRequestTest, answerBodiesAreDecodedStrictly) {
 
     // A byte order mark is part of the text; any malformed sequence fails.
     EXPECT_EQ(InProcessProxiedHttpRequest::decodeStrictUtf8("\xEF\xBB\xBFok"), QStringLiteral(u"\uFEFFok"));
-    for (const QByteArray& bad : {QByteArray("\xFF"), QByteArray("ab\xC3"), QByteArray("\xC0\x80"),
-                                  QByteArray("\xED\xA0\x80"), QByteArray("\xF4\x90\x80\x80")}) {
-        EXPECT_THROW(InProcessProxiedHttpRequest::decodeStrictUtf8(bad), BodyNotUtf8Error) << bad.toHex().constData();
+    // Wherever it falls among runs of plain ASCII (which are passed over by words).
+    for (const qsizetype before : {0, 1, 7, 8, 9, 16, 23}) {
+        const QByteArray ascii(before, 'a');
+        for (const QByteArray& bad : {QByteArray("\xFF"), QByteArray("ab\xC3"), QByteArray("\xC0\x80"),
+                                      QByteArray("\xED\xA0\x80"), QByteArray("\xF4\x90\x80\x80")}) {
+            EXPECT_THROW(InProcessProxiedHttpRequest::decodeStrictUtf8(ascii + bad), BodyNotUtf8Error)
+                << before << ' ' << bad.toHex().constData();
+            EXPECT_THROW(InProcessProxiedHttpRequest::decodeStrictUtf8(ascii + bad + QByteArray(9, 'b')), BodyNotUtf8Error)
+                << before << ' ' << bad.toHex().constData();
+        }
+        EXPECT_EQ(InProcessProxiedHttpRequest::decodeStrictUtf8(ascii + "\xC3\xA9" + QByteArray(9, 'b') + "\xF0\x9F\x94\x91"),
+                  QString::fromLatin1(ascii) + QStringLiteral(u"\u00e9bbbbbbbbb\U0001F511"));
     }
 
     server.reply("POST", "/bad", FakeReply::jsonText(200, "{\"name\":\"\xFF\"}"));

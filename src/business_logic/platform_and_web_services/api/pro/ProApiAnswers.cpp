@@ -1,6 +1,8 @@
 #include "business_logic/platform_and_web_services/api/pro/ProApiAnswers.h"
 
+#include "business_logic/services/foundation/JsonOnDemand.h"
 #include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/services/foundation/LargeJsonText.h"
 
 namespace proapi {
 
@@ -13,7 +15,7 @@ Json parsedBody(const TessarynApiResponse& answer, bool list) {
     const char* expected = list ? "array" : "object";
     Json parsed;
     try {
-        parsed = parseJson(answer.body.toStdString());
+        parsed = parseLargeJsonText(QStringView(answer.body));
     } catch (const JsonFormatError&) {
         throw JsonTypeError("<body>", expected, "text that is not JSON");
     }
@@ -24,6 +26,35 @@ Json parsedBody(const TessarynApiResponse& answer, bool list) {
 }  // namespace
 
 Json bodyObject(const TessarynApiResponse& answer) { return parsedBody(answer, false); }
+
+Json bodyObjectTakingText(const TessarynApiResponse& answer, std::string_view key, std::optional<QString>& taken) {
+    taken.reset();
+    const QByteArray utf8 = largeJsonUtf8(answer.body);
+    const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (!largeJsonTextIsObject(bytes)) return bodyObject(answer);  // refused there, as it is
+    try {
+        JsonOnDemand reader(bytes, JsonOnDemand::InPlace{});
+        JsonOnDemand::Object root = reader.rootObject();
+        Json tree = Json::object();
+        reader.forEachField(root, [&](const JsonOnDemand::Key& name, JsonOnDemand::Value& value) {
+            // A name given twice keeps its first place and its last value, as in bodyObject.
+            std::string member = reader.keyUtf8(name);
+            if (member == key && reader.kind(value) == JsonOnDemand::Kind::String) {
+                taken = reader.text(value);
+                tree[member] = std::string();
+            } else {
+                if (member == key) taken.reset();
+                tree[member] = reader.build(value, 2);
+            }
+            return true;
+        });
+        reader.finish();
+        return tree;
+    } catch (const JsonFormatError&) {
+        taken.reset();
+        throw JsonTypeError("<body>", "object", "text that is not JSON");
+    }
+}
 
 Json bodyList(const TessarynApiResponse& answer) { return parsedBody(answer, true); }
 

@@ -26,6 +26,13 @@ bool isEmptyBody(const TessarynApiResponse& answer);
 // The body as a JSON object.
 Json bodyObject(const TessarynApiResponse& answer);
 
+// The body as bodyObject reads it, except that the text under key (when its
+// value is a text) is decoded straight from the answer into taken, and the
+// tree holds an empty text in its place: the vault's megabytes of encrypted
+// data are never held as a JSON value. taken is none when the key is absent
+// or holds another type (the tree then holds that value).
+Json bodyObjectTakingText(const TessarynApiResponse& answer, std::string_view key, std::optional<QString>& taken);
+
 // The same for a body that must be a JSON list.
 Json bodyList(const TessarynApiResponse& answer);
 

@@ -16,12 +16,31 @@ using proapi::holds;
 using proapi::isEmptyBody;
 using proapi::raiseUnexpected;
 
+namespace {
+
+// The UTF-8 form of a vault's encrypted text, which is plain ASCII: narrowed
+// straight into the one buffer it needs (anything else as toStd makes it).
+std::string proVaultDataUtf8(const QString& text) {
+    const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
+    const auto size = static_cast<std::size_t>(text.size());
+    for (std::size_t i = 0; i < size; ++i) {
+        if (units[i] >= 0x80) return toStd(text);
+    }
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>(units[i]);
+    return out;
+}
+
+}  // namespace
+
 QCoro::Task<ProDataResponse> TessarynProApi::getVaultData() {
     const auto self = shared_from_this();
     auto sending = _postWithReauth(QStringLiteral("get-vault-data"), fullSessionBody());
     const TessarynApiResponse answer = co_await std::move(sending);
     if (isEmptyBody(answer)) raiseUnexpected(answer);
-    const Json body = bodyObject(answer);
+    // The encrypted data is decoded once, straight into its text.
+    std::optional<QString> encryptedData;
+    const Json body = proapi::bodyObjectTakingText(answer, "encryptedData", encryptedData);
     if (const std::optional<QString> error = errorCode(body)) {
         if (*error == u"revoked") throw ProDeviceRevokedException();
         if (*error == u"revoked_by_admin") throw RevokedByAdminException();
@@ -32,7 +51,9 @@ QCoro::Task<ProDataResponse> TessarynProApi::getVaultData() {
     }
     if (holds(body, "authorizationStatus")) throw PendingAuthorizationException();
     try {
-        co_return ProDataResponse::fromMap(body);
+        ProDataResponse response = ProDataResponse::fromMap(body);
+        if (encryptedData) response.encryptedData = std::move(*encryptedData);
+        co_return response;
     } catch (...) {
         reportException(std::current_exception(), QStringLiteral("TessarProApiAuthentication.getVaultData"));
     }
@@ -43,7 +64,7 @@ QCoro::Task<QString> TessarynProApi::updateVaultData(QString lastUpdatedAt, QStr
                                                      VaultStats vaultStats) {
     const auto self = shared_from_this();
     Json request = fullSessionBody();
-    request["newEncryptedData"] = toStd(newEncryptedData);
+    request["newEncryptedData"] = proVaultDataUtf8(newEncryptedData);
     request["lastUpdatedAt"] = toStd(lastUpdatedAt);
     request["vaultStats"] = vaultStats.toMap();
     auto sending = _postWithReauth(QStringLiteral("update-vault-data"), std::move(request));
