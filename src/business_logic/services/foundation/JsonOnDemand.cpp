@@ -200,7 +200,7 @@ void JsonOnDemand::finish() {
 }
 
 JsonOnDemand::Kind JsonOnDemand::kind(Value& value) {
-    simdjson::ondemand::json_type type;
+    simdjson::ondemand::json_type type{};
     check(value.type().get(type));
     switch (type) {
         case simdjson::ondemand::json_type::object: return Kind::Object;
