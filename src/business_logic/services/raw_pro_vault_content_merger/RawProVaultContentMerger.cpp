@@ -105,6 +105,32 @@ private:
     std::unordered_map<std::string, std::size_t> m_others;
 };
 
+// The elements of an old list by "id" and by "deviceId" (indexes into the
+// list, which must outlive it): a new element holding "id" matches by "id",
+// else one holding "deviceId" by "deviceId", else none.
+class OldListIndex {
+public:
+    explicit OldListIndex(const Json& oldList) : m_byId(oldList.size()), m_byDeviceId(0) {
+        for (std::size_t i = 0; i < oldList.size(); ++i) {
+            const Json& element = oldList[i];
+            if (!element.is_object()) continue;
+            if (const auto id = element.find("id"); id != element.end()) m_byId.add(*id, i);
+            if (const auto id = element.find("deviceId"); id != element.end()) m_byDeviceId.add(*id, i);
+        }
+    }
+    bool empty() const { return m_byId.empty() && m_byDeviceId.empty(); }
+    const std::size_t* match(const Json& element) const {
+        if (!element.is_object()) return nullptr;
+        if (const auto id = element.find("id"); id != element.end()) return m_byId.find(*id);
+        if (const auto id = element.find("deviceId"); id != element.end()) return m_byDeviceId.find(*id);
+        return nullptr;  // neither key: no old element can be told to be the same one
+    }
+
+private:
+    IdentifierIndex m_byId;
+    IdentifierIndex m_byDeviceId;
+};
+
 Json mergeMaps(const Json& oldMap, Json newMap);
 Json mergeLists(const Json& oldList, Json newList);
 
@@ -149,29 +175,10 @@ Json mergeMaps(const Json& oldMap, Json newMap) {
 Json mergeLists(const Json& oldList, Json newList) {
     if (!oldList.is_array() || !newList.is_array()) return newList;
 
-    // Indexes into oldList, which outlives them.
-    IdentifierIndex byId(oldList.size());
-    IdentifierIndex byDeviceId(0);
-    for (std::size_t i = 0; i < oldList.size(); ++i) {
-        const Json& element = oldList[i];
-        if (!element.is_object()) continue;
-        if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
-        if (const auto id = element.find("deviceId"); id != element.end()) byDeviceId.add(*id, i);
-    }
-    if (byId.empty() && byDeviceId.empty()) return newList;
-
+    const OldListIndex old(oldList);
+    if (old.empty()) return newList;
     for (Json& element : newList) {
-        if (!element.is_object()) continue;
-        const IdentifierIndex* index = nullptr;
-        auto keyValue = element.find("id");
-        if (keyValue != element.end()) {
-            index = &byId;
-        } else if (keyValue = element.find("deviceId"); keyValue != element.end()) {
-            index = &byDeviceId;
-        }
-        // Neither key: no old element can be told to be the same one.
-        if (!index) continue;
-        if (const std::size_t* match = index->find(*keyValue)) element = mergeRecord(oldList[*match], std::move(element));
+        if (const std::size_t* match = old.match(element)) element = mergeRecord(oldList[*match], std::move(element));
     }
     return newList;
 }
@@ -209,27 +216,13 @@ void appendMergedRecord(CompactJsonAppender& w, const Json& oldItem, const Json&
 // (a reference into a list, or an element made on the spot).
 template <class ElementAt>
 void appendMergedListOf(CompactJsonAppender& w, const Json& oldList, std::size_t size, const ElementAt& elementAt) {
-    IdentifierIndex byId(oldList.size());
-    IdentifierIndex byDeviceId(0);
-    for (std::size_t i = 0; i < oldList.size(); ++i) {
-        const Json& element = oldList[i];
-        if (!element.is_object()) continue;
-        if (const auto id = element.find("id"); id != element.end()) byId.add(*id, i);
-        if (const auto id = element.find("deviceId"); id != element.end()) byDeviceId.add(*id, i);
-    }
-    const bool noIdentifiers = byId.empty() && byDeviceId.empty();
+    const OldListIndex old(oldList);
+    const bool noIdentifiers = old.empty();
     w.raw('[');
     for (std::size_t i = 0; i < size; ++i) {
         if (i > 0) w.raw(',');
         const Json& element = elementAt(i);
-        const std::size_t* match = nullptr;
-        if (!noIdentifiers && element.is_object()) {
-            if (const auto id = element.find("id"); id != element.end()) {
-                match = byId.find(*id);
-            } else if (const auto deviceId = element.find("deviceId"); deviceId != element.end()) {
-                match = byDeviceId.find(*deviceId);
-            }
-        }
+        const std::size_t* match = noIdentifiers ? nullptr : old.match(element);
         if (match) {
             appendMergedRecord(w, oldList[*match], element);
         } else {
