@@ -30,38 +30,25 @@ std::size_t domStringBytesFor(std::size_t length) {
 constexpr uint64_t kDomPayloadMask = (uint64_t{1} << 56) - 1;
 
 // The end, in the string buffer, of the last string (a name or a value) of
-// the tape's entries [begin, end) and of the values nested in them; 0 when
-// there is none. Strings are stored in the order of the tape, so only the
-// last container of each level has to be entered.
+// the tape's entries [begin, end), nested values included; 0 when there is
+// none. Strings are stored in the order of the tape, so the last string entry
+// met walking the whole tape ends them all (a container that holds no string
+// may come after strings nested in an earlier one, so no part may be skipped).
 std::size_t domLastStringEnd(const uint64_t* tape, const uint8_t* strings, std::size_t begin, std::size_t end) {
     std::size_t lastString = 0;
     bool hasString = false;
-    std::size_t lastContainer = 0;
-    bool containerLast = false;
     for (std::size_t i = begin; i < end;) {
-        const auto type = static_cast<char>(tape[i] >> 56);
-        switch (type) {
+        switch (static_cast<char>(tape[i] >> 56)) {
             case '"':
                 lastString = i;
                 hasString = true;
-                containerLast = false;
                 ++i;
                 break;
             case 'l':
             case 'u':
-            case 'd': i += 2; break;
-            case '{':
-            case '[':
-                lastContainer = i;
-                containerLast = true;
-                i = static_cast<uint32_t>(tape[i]);  // after the matching close
-                break;
+            case 'd': i += 2; break;  // the number takes the next entry
             default: ++i; break;
         }
-    }
-    if (containerLast) {
-        const std::size_t after = static_cast<uint32_t>(tape[lastContainer]);
-        if (const std::size_t inner = domLastStringEnd(tape, strings, lastContainer + 1, after - 1); inner != 0) return inner;
     }
     if (!hasString) return 0;
     const std::size_t offset = tape[lastString] & kDomPayloadMask;
