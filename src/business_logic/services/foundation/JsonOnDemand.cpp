@@ -277,36 +277,6 @@ bool JsonOnDemand::rawStringIf(Value& value, std::string_view& raw) {
 
 QString JsonOnDemand::text(Value& value) { return textOf(rawString(value)); }
 
-namespace {
-// Text of string bytes as written between quotes. ASCII bytes without an
-// escape (the common case) are widened straight into the text's buffer;
-// anything else goes through the escapes' decoder and the common UTF-8 decoder
-// (byte-order mark kept, bad sequences replaced). Empty when odd is set.
-QString onDemandPlainText(std::string_view raw, bool& odd) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
-    constexpr uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
-    const std::size_t size = raw.size();
-    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(raw.data());
-    uint64_t flags = 0;  // high bits: a byte beyond ASCII, or a backslash
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        const uint64_t x = word ^ kBackslashes;
-        flags |= word | ((x - kOnes) & ~x);
-    }
-    for (; i < size; ++i) flags |= (bytes[i] == '\\' ? 0x80U : 0U) | bytes[i];
-    odd = size == 0 || (flags & kHighs) != 0;
-    if (odd) return {};
-    QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
-    char16_t* const out = reinterpret_cast<char16_t*>(text.data());
-    for (std::size_t k = 0; k < size; ++k) out[k] = bytes[k];
-    return text;
-}
-
-}  // namespace
-
 QString JsonOnDemand::sharedText(Value& value) { return sharedTextOf(rawString(value)); }
 
 QString JsonOnDemand::sharedTextOf(std::string_view raw) {
@@ -314,10 +284,11 @@ QString JsonOnDemand::sharedTextOf(std::string_view raw) {
     return textOf(raw);
 }
 
+// Text of string bytes as written between quotes: without an escape (the
+// common case) they are the text's UTF-8 bytes; else the escapes are decoded
+// first (byte-order mark kept, bad sequences replaced, as the common decoder does).
 QString JsonOnDemand::textOf(std::string_view raw) {
-    bool odd = false;
-    if (QString plain = onDemandPlainText(raw, odd); !odd) return plain;
-    if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) return jsoninput::decodeUtf8(raw);
+    if (std::memchr(raw.data(), '\\', raw.size()) == nullptr) return ShortTextTable::decode(raw);
     std::string utf8;
     utf8Of(raw, utf8);
     return jsoninput::decodeUtf8(utf8);
