@@ -107,7 +107,10 @@ QString ProPendingEdits::fileName(int64_t vaultIndex) {
     return QStringLiteral("vault") + QString::number(vaultIndex) + QStringLiteral(".PRO_PENDING.txt");
 }
 
-void ProPendingEdits::forgetKey() { m_key.reset(); }
+void ProPendingEdits::forgetKey() {
+    m_key.reset();
+    ++m_keyGeneration;
+}
 
 QCoro::Task<> ProPendingEdits::write(ProPendingEditsContent content, SecretBuffer password) {
     const auto self = shared_from_this();
@@ -119,7 +122,9 @@ QCoro::Task<> ProPendingEdits::write(ProPendingEditsContent content, SecretBuffe
         co_return;
     }
 
-    if (!m_key || !m_key->password.constantTimeEquals(password)) {
+    std::shared_ptr<const KeptKey> key = m_key;
+    if (!key || !key->password.constantTimeEquals(password)) {
+        const uint64_t generation = m_keyGeneration;
         auto kept = std::make_shared<KeptKey>();
         kept->password = std::move(password);
         auto derived = std::make_shared<PendingEditsStage<bool>>();
@@ -133,13 +138,14 @@ QCoro::Task<> ProPendingEdits::write(ProPendingEditsContent content, SecretBuffe
         });
         co_await future;
         derived->take();
-        m_key = std::move(kept);
         ++m_derivations;
+        // Not kept when the vault locked meanwhile: this write still uses it.
+        if (generation == m_keyGeneration) m_key = kept;
+        key = std::move(kept);
     }
 
     // Serialised, encrypted and written in a worker, atomically.
     auto held = std::make_shared<const ProPendingEditsContent>(std::move(content));
-    const std::shared_ptr<const KeptKey> key = m_key;
     auto future = QtConcurrent::run([held = std::move(held), key]() mutable {
         PendingEditsStage<QString> stage;
         std::string clear;

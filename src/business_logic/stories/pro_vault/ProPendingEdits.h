@@ -102,4 +102,5 @@ private:
     AsyncLock m_turns;
     uint64_t m_derivations = 0;
     std::shared_ptr<const KeptKey> m_key;
+    uint64_t m_keyGeneration = 0;  // counts forgetKey() calls
 };

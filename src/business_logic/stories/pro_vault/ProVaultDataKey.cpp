@@ -53,6 +53,7 @@ QCoro::Task<QString> ProVaultDataKey::encryptMade(std::function<std::string()> m
         std::exception_ptr failure;
     };
     auto outcome = std::make_shared<Outcome>();
+    const uint64_t generation = m_generation;
     const std::shared_ptr<const Kept> kept = dataKeyFor(m_kept, passwordUtf8);
     auto password = std::make_shared<SecretBuffer>(kept ? SecretBuffer() : std::move(passwordUtf8));
     // Named first: GCC 12 destroys a capturing lambda that is a temporary of a
@@ -79,7 +80,7 @@ QCoro::Task<QString> ProVaultDataKey::encryptMade(std::function<std::string()> m
     });
     co_await future;
     if (outcome->failure) std::rethrow_exception(outcome->failure);
-    if (outcome->derived) m_kept = std::move(outcome->derived);
+    if (outcome->derived && generation == m_generation) m_kept = std::move(outcome->derived);
     co_return std::move(*outcome->text);
 }
 
@@ -93,6 +94,7 @@ QCoro::Task<RawProVaultContent> ProVaultDataKey::open(QString encryptedText, Sec
         std::exception_ptr failure;
     };
     auto outcome = std::make_shared<Outcome>();
+    const uint64_t generation = m_generation;
     const std::shared_ptr<const Kept> kept = dataKeyFor(m_kept, passwordUtf8);
     auto password = std::make_shared<SecretBuffer>(std::move(passwordUtf8));
     auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, text = std::move(encryptedText), kept,
@@ -126,7 +128,7 @@ QCoro::Task<RawProVaultContent> ProVaultDataKey::open(QString encryptedText, Sec
     if (outcome->toReport) {
         reportException(outcome->toReport, QString::fromLatin1(TessarynCryptographyV2::kDecryptContext));
     }
-    if (outcome->derived) m_kept = std::move(outcome->derived);
+    if (outcome->derived && generation == m_generation) m_kept = std::move(outcome->derived);
     if (outcome->failure) std::rethrow_exception(outcome->failure);
     if (!outcome->opened) throw WrongMasterPasswordException();
     co_return std::move(*outcome->content);

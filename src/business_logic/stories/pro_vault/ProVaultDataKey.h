@@ -43,8 +43,12 @@ public:
     // password format; read errors are raised as they are.
     QCoro::Task<RawProVaultContent> open(QString encryptedText, SecretBuffer passwordUtf8);
 
-    // Drops the kept key and password (wiped).
-    void forget() { m_kept.reset(); }
+    // Drops the kept key and password (wiped); a key an operation still
+    // running derives is not kept afterwards either.
+    void forget() {
+        m_kept.reset();
+        ++m_generation;
+    }
     bool holdsKey() const { return m_kept != nullptr; }
 
     struct Kept;
@@ -54,4 +58,5 @@ private:
     QCoro::Task<QString> encryptMade(std::function<std::string()> makeClear, SecretBuffer passwordUtf8);
 
     std::shared_ptr<const Kept> m_kept;
+    uint64_t m_generation = 0;  // counts forget() calls
 };

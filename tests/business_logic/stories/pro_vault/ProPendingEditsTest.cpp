@@ -98,6 +98,17 @@ TEST_F(ProPendingEditsTest, OneDerivationPerPasswordAndAFreshNonceForEachWrite) 
     EXPECT_TRUE(openedFile().contains("eventQueue"));
 }
 
+// A lock while the write derives its key: the write lands, the key is not
+// kept past the lock, so the next write derives again.
+TEST_F(ProPendingEditsTest, AKeyDerivedWhileTheVaultLocksIsNotKept) {
+    QCoro::Task<> writing = file->write(pendingSample(), SecretBuffer::fromUtf8(kPendingPassword));
+    file->forgetKey();
+    runTask(std::move(writing));
+    EXPECT_TRUE(openedFile().contains("eventQueue"));
+    writeContent(pendingSample());
+    EXPECT_EQ(file->derivationCount(), 2u);
+}
+
 TEST_F(ProPendingEditsTest, NothingPendingRemovesTheFile) {
     writeContent(pendingSample());
     ASSERT_TRUE(exists(kPendingFile));

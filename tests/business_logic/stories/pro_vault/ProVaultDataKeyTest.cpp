@@ -133,3 +133,22 @@ TEST_F(ProVaultDataKeyTest, ForgetDropsTheKeyAndUnreadableTextsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lock while the first derivation runs: the text is still made, but the
+// key derived for it is not kept past the lock.
+TEST_F(ProVaultDataKeyTest, AKeyDerivedWhileTheVaultLocksIsNotKept) {
+    QCoro::Task<QString> encrypting =
+        key->encrypt(compactJson(sample().toJson()), SecretBuffer::fromUtf8(kDataKeyPassword));
+    key->forget();
+    const QString text = runTask(std::move(encrypting));
+    EXPECT_TRUE(serverAccepts(text, kDataKeyPassword));
+    EXPECT_FALSE(key->holdsKey());
+
+    // Once nothing locks meanwhile, the key is kept again.
+    encrypt(sample());
+    EXPECT_TRUE(key->holdsKey());
+}
+
+}  // namespace
