@@ -433,7 +433,7 @@ void proContentAppendHistoryField(std::string& out, const PasswordHistoryEntry& 
 
 RawProVaultContentLazyList proContentAccountList(std::string_view key, const std::vector<InternetAccountDTO>& list) {
     RawProVaultContentLazyList lazy = proContentLazyList(key, list);
-    lazy.fieldKeys = {"id", "parentID", "name", "urls", "login", "password", "note", "totpV2"};
+    lazy.fieldKeys.assign(kProAccountKeys.begin(), kProAccountKeys.end());
     lazy.appendField = [&list](std::string& out, std::size_t i, std::size_t field) {
         proContentAppendAccountField(out, list[i], field);
     };
@@ -453,7 +453,7 @@ RawProVaultContentLazyList proContentAccountList(std::string_view key, const std
 
 RawProVaultContentLazyList proContentHistoryList(std::string_view key, const std::vector<PasswordHistoryEntry>& list) {
     RawProVaultContentLazyList lazy = proContentLazyList(key, list);
-    lazy.fieldKeys = {"elementID", "password", "date"};
+    lazy.fieldKeys.assign(kProHistoryKeys.begin(), kProHistoryKeys.end());
     lazy.appendField = [&list](std::string& out, std::size_t i, std::size_t field) {
         proContentAppendHistoryField(out, list[i], field);
     };
