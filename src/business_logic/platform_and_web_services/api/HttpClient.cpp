@@ -2,6 +2,7 @@
 
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
+#include "business_logic/platform_and_web_services/api/TcpLowDelay.h"
 #include "business_logic/services/ServerAddress.h"
 
 #include <QNetworkAccessManager>
@@ -36,6 +37,7 @@ struct HttpClientRequestState {
     bool inactive = false;
     bool badCertificate = false;
     bool unsafeRedirect = false;
+    bool lowDelayApplied = false;
     QUrl currentUrl;
     // The body as it arrives: the pieces the network layer hands over, kept
     // without copying them, and joined once complete (a large answer in a
@@ -46,6 +48,10 @@ struct HttpClientRequestState {
 
 // Answers above this many bytes are joined in a worker thread.
 constexpr qsizetype kHttpClientWorkerJoinThreshold = 1'000'000;
+
+// Request bodies from this size on have their connection's last segment sent
+// without waiting for the server's acknowledgement (see TcpLowDelay).
+constexpr qint64 kHttpClientLowDelayBodySize = 64 * 1024;
 
 void takeArrivedBody(QNetworkReply& reply, HttpClientRequestState& state) {
     // Reading exactly what is available takes the network layer's piece as it
@@ -147,7 +153,12 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     const std::shared_ptr<HttpClient> self = shared_from_this();  // outlives the reply below
     if (!isAllowedAddress(request.url)) throw UnsafeAddressError();
     const QString proxyText = m_options.proxyTextForUrl ? m_options.proxyTextForUrl(request.url) : directProxyText();
-    if (!proxyFromText(proxyText)) throw InvalidProxySettingError();
+    const std::optional<QNetworkProxy> proxy = proxyFromText(proxyText);
+    if (!proxy) throw InvalidProxySettingError();
+    // The port the connection's socket talks to: the proxy's, else the server's.
+    const int defaultPort = request.url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    const auto peerPort =
+        static_cast<quint16>(proxy->type() == QNetworkProxy::NoProxy ? request.url.port(defaultPort) : proxy->port());
 
     const QByteArray method = request.method.toUpper();
     const bool followsRedirects = method == "GET" || method == "HEAD";
@@ -214,9 +225,15 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
         takeArrivedBody(*r, *state);
     });
     QObject::connect(r, &QNetworkReply::downloadProgress, r, [onActivity](qint64, qint64) { onActivity(); });
-    QObject::connect(r, &QNetworkReply::uploadProgress, r, [onActivity, inactivityTimer](qint64 sent, qint64) {
+    QObject::connect(r, &QNetworkReply::uploadProgress, r,
+                     [onActivity, inactivityTimer, state, peerPort](qint64 sent, qint64 total) {
         if (sent > 0) onActivity();
         else inactivityTimer->start();
+        // The whole body is with the socket: its last segment goes now.
+        if (sent == total && total >= kHttpClientLowDelayBodySize && !state->lowDelayApplied) {
+            state->lowDelayApplied = true;
+            TcpLowDelay::applyToConnectionsTo(peerPort);
+        }
     });
     auto onBadCertificate = m_options.onBadCertificate;
     QObject::connect(r, &QNetworkReply::sslErrors, r, [state, onBadCertificate](const QList<QSslError>&) {

@@ -22,6 +22,9 @@
 //   loopback hosts). HTTP/2 is off (answers keep their reason phrase). No
 //   cookies are kept or sent, nothing is cached, and answers 401 and 407 are
 //   ordinary answers (no credentials are asked for).
+// - A request body of 64 KiB or more has its last segment sent as soon as the
+//   socket holds it, without waiting for the server to acknowledge the data
+//   before it (TcpLowDelay).
 // - Any answer with a status is returned, whatever the status; a transport
 //   failure (also after the status, such as a connection dropped in the
 //   middle of the body) is raised as an HttpTransportError.
