@@ -27,6 +27,7 @@
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <memory>
@@ -165,11 +166,33 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     std::string clearText;
     std::optional<VaultStats> stats;
     std::exception_ptr failure;
-    try {
-        clearText = rawProVaultContent().toCompactText();
-        stats = statsOf(rawProVaultContent());
-    } catch (...) {
-        failure = std::current_exception();
+    {
+        // The text is written in a worker while the statistics are counted
+        // here; both are done before anything (an event included) can change
+        // the content.
+        struct Written {
+            std::string text;
+            std::exception_ptr failure;
+        };
+        const RawProVaultContent& content = rawProVaultContent();
+        QFuture<Written> writing = QtConcurrent::run([&content] {
+            Written written;
+            try {
+                written.text = content.toCompactText();
+            } catch (...) {
+                written.failure = std::current_exception();
+            }
+            return written;
+        });
+        try {
+            stats = statsOf(content);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        writing.waitForFinished();
+        Written written = writing.takeResult();
+        clearText = std::move(written.text);
+        if (written.failure) failure = written.failure;
     }
     co_await std::move(keeping);
     if (failure) std::rethrow_exception(failure);
