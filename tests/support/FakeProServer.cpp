@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
