@@ -110,6 +110,28 @@ FakeReply FakeReply::jsonText(int code, QByteArray text) {
     return status(code, std::move(text));
 }
 
+FakeReply FakeReply::jsonParts(int code, QList<QByteArray> parts) {
+    FakeReply reply = status(code);
+    reply.m_parts = std::move(parts);
+    if (reply.bodySize() > 0) reply.m_headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    return reply;
+}
+
+const QByteArray& FakeReply::body() const {
+    if (!m_parts.isEmpty() && m_body.isNull()) {
+        m_body.reserve(bodySize());
+        for (const QByteArray& part : m_parts) m_body += part;
+    }
+    return m_body;
+}
+
+qsizetype FakeReply::bodySize() const {
+    if (m_parts.isEmpty()) return m_body.size();
+    qsizetype size = 0;
+    for (const QByteArray& part : m_parts) size += part.size();
+    return size;
+}
+
 FakeReply FakeReply::html(int code, QByteArray page) {
     return status(code, std::move(page), "text/html; charset=utf-8");
 }
@@ -151,7 +173,7 @@ FakeReply& FakeReply::after(std::chrono::milliseconds delay) {
 QByteArray FakeReply::wireBytes(bool headRequest) const {
     if (m_kind == Kind::rawBytes) return m_body;
     QByteArray out = head();
-    if (!headRequest) out += m_body;
+    if (!headRequest) out += body();
     return out;
 }
 
@@ -163,7 +185,7 @@ QByteArray FakeReply::head() const {
         out += name + ": " + value + "\r\n";
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) hasLength = true;
     }
-    if (!hasLength) out += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
+    if (!hasLength) out += "Content-Length: " + QByteArray::number(bodySize()) + "\r\n";
     out += "\r\n";
     return out;
 }
@@ -231,9 +253,13 @@ struct FakeHttpServer::Private {
                 socket->disconnectFromHost();
                 return;
             case FakeReply::Kind::respond:
-                // The body goes out as it is, without first being copied behind the head.
+                // The body goes out as it is (part by part), without first being
+                // copied behind the head: the socket's buffer shares large blocks.
                 socket->write(reply.head());
-                if (!headRequest) socket->write(reply.body());
+                if (!headRequest) {
+                    if (reply.bodyParts().isEmpty()) socket->write(reply.body());
+                    for (const QByteArray& part : reply.bodyParts()) socket->write(part);
+                }
                 release(entry);
                 return;
             }

@@ -79,6 +79,10 @@ public:
     static FakeReply json(int code, const Json& body);
     // Body text sent exactly as given, as application/json.
     static FakeReply jsonText(int code, QByteArray text);
+    // Body text made of these parts one after the other, as application/json.
+    // Each part goes out as it is: a large one (a stored blob shared with the
+    // server's state) is never copied into one joined body.
+    static FakeReply jsonParts(int code, QList<QByteArray> parts);
     static FakeReply html(int code, QByteArray page);
     // Bytes written on the connection as they are, which is then closed.
     static FakeReply rawBytes(QByteArray bytes);
@@ -94,7 +98,11 @@ public:
 
     Kind kind() const { return m_kind; }
     int statusCode() const { return m_status; }
-    const QByteArray& body() const { return m_body; }
+    // The whole body (the parts joined, the first time it is asked for).
+    const QByteArray& body() const;
+    qsizetype bodySize() const;
+    // The body's parts when it was given in parts (jsonParts); empty otherwise.
+    const QList<QByteArray>& bodyParts() const { return m_parts; }
     std::chrono::milliseconds delay() const { return m_delay; }
 
     // The bytes of the answer (status line, headers, Content-Length and the
@@ -108,7 +116,9 @@ private:
     int m_status = 200;
     QByteArray m_reason;
     HeaderPairs m_headers;
-    QByteArray m_body;
+    mutable QByteArray m_body;
+    // The body's parts when it was given in parts (m_body is then their join, made on demand).
+    QList<QByteArray> m_parts;
     std::chrono::milliseconds m_delay{0};
 };
 

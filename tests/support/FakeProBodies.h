@@ -8,6 +8,8 @@
 #include "business_logic/services/foundation/Json.h"
 #include "support/FakeHttpServer.h"
 
+#include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <cstdint>
@@ -25,10 +27,21 @@ inline QString stringOf(const Json& body, const char* key) {
     return QString::fromStdString(it->get_ref<const std::string&>());
 }
 
-// The text under key put into target (empty when absent or not a text). A
-// plain ASCII text (a vault's encrypted data) is widened into target's own
-// buffer when that buffer is large enough and not shared: the megabytes of
-// a vault replaced at every upload take no fresh memory.
+// Puts a plain ASCII text into target, widened into target's own buffer when
+// that buffer is large enough and not shared: the megabytes of a vault
+// replaced at every upload take no fresh memory.
+inline void assignAsciiText(QString& target, QByteArrayView ascii) {
+    const qsizetype size = ascii.size();
+    if (!target.isDetached() || target.capacity() < size) {
+        // Room for the text to grow a little at the next uploads.
+        target = QString();
+        target.reserve(size + size / 16);
+    }
+    target = QLatin1StringView(ascii);
+}
+
+// The text under key put into target (empty when absent or not a text); a
+// plain ASCII text goes through assignAsciiText.
 inline void assignTextOf(QString& target, const Json& body, const char* key) {
     const auto it = body.find(key);
     if (it == body.end() || !it->is_string()) {
@@ -42,15 +55,7 @@ inline void assignTextOf(QString& target, const Json& body, const char* key) {
             return;
         }
     }
-    const auto size = static_cast<qsizetype>(utf8.size());
-    if (!target.isDetached() || target.capacity() < size) {
-        // Room for the text to grow a little at the next uploads.
-        target = QString();
-        target.reserve(size + size / 16);
-    }
-    target.resize(size);
-    char16_t* out = reinterpret_cast<char16_t*>(target.data());
-    for (qsizetype i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]);
+    assignAsciiText(target, QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 // Whether key holds a text.

@@ -2,12 +2,128 @@
 
 #include "support/FakeProBodies.h"
 
+#include "business_logic/services/foundation/CompactJsonAppender.h"
+#include "business_logic/services/foundation/LargeJsonText.h"
+
 #include <sodium.h>
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
+
+namespace {
+
+// Whether bytes are a JSON string's content written as it is: printable ASCII
+// without a quote or a backslash (the caller stops at the first quote). Eight
+// bytes at a time: a byte below 0x20, above 0x7e or equal to a backslash sets
+// a high bit in `bad` (borrows and carries only add bits where one is set).
+bool fakeProIsPlainText(const char* data, std::size_t size) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    uint64_t bad = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, data + i, 8);
+        const uint64_t slash = x ^ (ones * '\\');
+        bad |= ((x - ones * 0x20) & ~x)       // a byte below 0x20
+               | ((x + ones) | x)              // a byte above 0x7e
+               | ((slash - ones) & ~slash);    // a backslash
+    }
+    if ((bad & highs) != 0) return false;
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c < 0x20 || c > 0x7e || c == '\\') return false;
+    }
+    return true;
+}
+
+// From text[at] == '"', the index just past the string's closing quote; npos when unclosed.
+std::size_t fakeProSkipString(std::string_view text, std::size_t at) {
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '"') return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t fakeProSkipBlanks(std::string_view text, std::size_t i) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    return i;
+}
+
+// Where the value of the top-level member `key` of a JSON object text lies
+// (the bytes between its quotes), when that value is a plain text (see
+// fakeProIsPlainText) and the key appears once, written without escapes like
+// every other key. None otherwise (the caller parses the whole text). Only
+// the structure is followed here: the rest of the text is checked by parsing
+// it with this value emptied.
+struct FakeProTextSpan {
+    std::size_t offset;
+    std::size_t size;
+};
+std::optional<FakeProTextSpan> fakeProPlainMember(std::string_view text, std::string_view key) {
+    std::optional<FakeProTextSpan> found;
+    std::size_t i = fakeProSkipBlanks(text, 0);
+    if (i >= text.size() || text[i] != '{') return std::nullopt;
+    i = fakeProSkipBlanks(text, i + 1);
+    if (i < text.size() && text[i] == '}') return std::nullopt;
+    while (i < text.size()) {
+        if (text[i] != '"') return std::nullopt;
+        const std::size_t keyEnd = fakeProSkipString(text, i);
+        if (keyEnd == std::string_view::npos) return std::nullopt;
+        const std::string_view name = text.substr(i + 1, keyEnd - i - 2);
+        if (name.find('\\') != std::string_view::npos) return std::nullopt;
+        i = fakeProSkipBlanks(text, keyEnd);
+        if (i >= text.size() || text[i] != ':') return std::nullopt;
+        i = fakeProSkipBlanks(text, i + 1);
+        if (i >= text.size()) return std::nullopt;
+        if (name == key) {
+            if (found || text[i] != '"') return std::nullopt;
+            const void* quote = std::memchr(text.data() + i + 1, '"', text.size() - i - 1);
+            if (!quote) return std::nullopt;
+            const std::size_t close = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+            if (!fakeProIsPlainText(text.data() + i + 1, close - i - 1)) return std::nullopt;
+            found = FakeProTextSpan{i + 1, close - i - 1};
+            i = close + 1;
+        } else {
+            // Any other value: up to the comma or brace that closes it at this depth.
+            int depth = 0;
+            while (i < text.size()) {
+                const char c = text[i];
+                if (c == '"') {
+                    i = fakeProSkipString(text, i);
+                    if (i == std::string_view::npos) return std::nullopt;
+                    continue;
+                }
+                if (depth == 0 && (c == ',' || c == '}')) break;
+                if (c == '{' || c == '[') ++depth;
+                else if (c == '}' || c == ']') --depth;
+                ++i;
+            }
+        }
+        i = fakeProSkipBlanks(text, i);
+        if (i >= text.size()) return std::nullopt;
+        if (text[i] == '}') return found;
+        if (text[i] != ',') return std::nullopt;
+        i = fakeProSkipBlanks(text, i + 1);
+    }
+    return std::nullopt;
+}
+
+// A slice of bytes that shares their buffer (no copy; the buffer lives as long as the slice).
+QByteArray fakeProSharedSlice(const QByteArray& bytes, std::size_t offset, std::size_t size) {
+    QByteArray slice = bytes;
+    slice.data_ptr().ptr += offset;
+    slice.data_ptr().size = static_cast<qsizetype>(size);
+    return slice;
+}
+
+}  // namespace
 
 FakeProServer::FakeProServer(FakeProAccount account) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
@@ -37,6 +153,72 @@ void FakeProServer::handle(const QString& route, RouteHandler handler) {
         if (!body.is_object()) return fakepro::error(400, "bad_json");
         return handler(body, m_state);
     });
+}
+
+void FakeProServer::handleCarryingData(const QString& route, RouteHandler handler) {
+    static const char* const kDataKey = "newEncryptedData";
+    m_http.route("POST", pathOf(route), [this, handler = std::move(handler)](const RecordedRequest& request) {
+        const std::string_view text(request.body.constData(), static_cast<std::size_t>(request.body.size()));
+        Json body;
+        std::optional<QByteArray> data;
+        if (const std::optional<FakeProTextSpan> span = fakeProPlainMember(text, kDataKey)) {
+            // The body with the text emptied, parsed: the same tree but for that text.
+            std::string rest;
+            rest.reserve(text.size() - span->size);
+            rest.append(text.substr(0, span->offset)).append(text.substr(span->offset + span->size));
+            try {
+                body = parseLargeJsonText(rest);
+                const auto it = body.find(kDataKey);
+                if (it != body.end() && it->is_string() && it->get_ref<const std::string&>().empty()) {
+                    data = fakeProSharedSlice(request.body, span->offset, span->size);
+                }
+            } catch (...) {
+            }
+        }
+        if (!data) {
+            try {
+                body = request.json();
+            } catch (...) {
+                return fakepro::error(400, "bad_json");
+            }
+        }
+        if (!body.is_object()) return fakepro::error(400, "bad_json");
+        m_incomingData = std::move(data);
+        struct Forget {
+            std::optional<QByteArray>& incoming;
+            ~Forget() { incoming.reset(); }
+        } forget{m_incomingData};
+        return handler(body, m_state);
+    });
+}
+
+void FakeProServer::storeNewData(const Json& body) {
+    // Released first: the state's buffer, no longer shared, takes the new text in place.
+    m_storedDataSource = QString();
+    m_storedDataText = QByteArray();
+    if (!m_incomingData) {
+        fakepro::assignTextOf(m_state.encryptedData, body, "newEncryptedData");
+        return;
+    }
+    fakepro::assignAsciiText(m_state.encryptedData, *m_incomingData);
+    m_storedDataText = *m_incomingData;
+    m_storedDataSource = m_state.encryptedData;
+}
+
+QByteArray FakeProServer::storedDataText() {
+    const QString& data = m_state.encryptedData;
+    if (!m_storedDataSource.isNull() && m_storedDataSource.constData() == data.constData() &&
+        m_storedDataSource.size() == data.size()) {
+        return m_storedDataText;
+    }
+    m_storedDataSource = QString();
+    m_storedDataText = QByteArray();
+    for (const QChar c : data) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == u'"' || c == u'\\') return {};
+    }
+    m_storedDataText = data.toLatin1();
+    m_storedDataSource = data;
+    return m_storedDataText;
 }
 
 void FakeProServer::reply(const QString& route, FakeReply reply) { m_http.reply("POST", pathOf(route), std::move(reply)); }
@@ -217,29 +399,40 @@ void FakeProServer::registerAuthenticationRoutes() {
 // ---- vault data -----------------------------------------------------------------------
 
 void FakeProServer::registerVaultDataRoutes() {
-    handle(QStringLiteral("get-vault-data"), withFullSession([](const Json&, FakeProServerState& s) {
-        Json answer = Json::object();
-        answer["encryptedData"] = fakepro::text(s.encryptedData);
-        answer["lastUpdatedAt"] = fakepro::text(s.lastUpdatedAt);
-        answer["sharedVaults"] = Json::array();
-        answer["allowedToExport"] = s.allowedToExport;
-        answer["allowedOffline"] = s.allowedOffline;
-        answer["needsPasswordBackup"] = s.needsPasswordBackup;
-        return fakepro::ok(answer);
+    handle(QStringLiteral("get-vault-data"), withFullSession([this](const Json&, FakeProServerState& s) {
+        Json rest = Json::object();
+        rest["lastUpdatedAt"] = fakepro::text(s.lastUpdatedAt);
+        rest["sharedVaults"] = Json::array();
+        rest["allowedToExport"] = s.allowedToExport;
+        rest["allowedOffline"] = s.allowedOffline;
+        rest["needsPasswordBackup"] = s.needsPasswordBackup;
+        const QByteArray data = storedDataText();
+        if (data.isEmpty()) {
+            Json answer = Json::object();
+            answer["encryptedData"] = fakepro::text(s.encryptedData);
+            answer.update(rest);
+            return fakepro::ok(answer);
+        }
+        // The stored text goes out as it is, between the answer's other members.
+        std::string tail = "\",";
+        CompactJsonAppender(tail).value(rest);
+        tail.erase(2, 1);  // the rest's opening brace
+        return FakeReply::jsonParts(200, {QByteArray("{\"encryptedData\":\""), data,
+                                          QByteArray(tail.data(), static_cast<qsizetype>(tail.size()))});
     }));
 
-    handle(QStringLiteral("update-vault-data"), withFullSession([](const Json& body, FakeProServerState& s) {
+    handleCarryingData(QStringLiteral("update-vault-data"), withFullSession([this](const Json& body, FakeProServerState& s) {
         if (fakepro::stringOf(body, "lastUpdatedAt") != s.lastUpdatedAt) return fakepro::error(200, "outdated");
-        fakepro::assignTextOf(s.encryptedData, body, "newEncryptedData");
+        storeNewData(body);
         s.lastVaultStats = body.contains("vaultStats") ? body.at("vaultStats") : Json();
         ++s.dataVersion;
         s.lastUpdatedAt = QStringLiteral("2024-01-01T00:00:%1.000Z").arg(s.dataVersion % 60, 2, 10, QChar(u'0'));
         return fakepro::ok(Json{{"lastUpdatedAt", fakepro::text(s.lastUpdatedAt)}});
     }));
 
-    handle(QStringLiteral("add-new-data"), [this](const Json& body, FakeProServerState& s) {
+    handleCarryingData(QStringLiteral("add-new-data"), [this](const Json& body, FakeProServerState& s) {
         if (!provenChallenge(body)) return fakepro::error(200, "expired");
-        fakepro::assignTextOf(s.encryptedData, body, "newEncryptedData");
+        storeNewData(body);
         s.sharingPublicKey = fakepro::stringOf(body, "sharingPublicKey");
         s.signingPublicKey = fakepro::stringOf(body, "signingPublicKey");
         s.hasVaultData = true;

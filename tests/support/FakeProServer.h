@@ -172,10 +172,28 @@ private:
     // The answer of a route that needs a device proof and got none (or a refused one).
     FakeReply challengeAnswer();
 
+    // Like handle, for a route whose body carries a vault's encrypted data under
+    // "newEncryptedData": a plain text there is not parsed (the handler sees an
+    // empty text) but kept as a slice of the received body, which storeNewData
+    // then stores.
+    void handleCarryingData(const QString& route, RouteHandler handler);
+    // Stores the body's "newEncryptedData" as the vault's encrypted data.
+    void storeNewData(const Json& body);
+    // The stored encrypted data as a plain JSON text (ASCII needing no escape),
+    // kept while state().encryptedData is unchanged; null when it is not plain.
+    QByteArray storedDataText();
+
     FakeHttpServer m_http;
     FakeProServerState m_state;
     // The account's derived authentication key, by the parameters it was derived with.
     std::map<QString, QByteArray> m_authKeys;
+    // "newEncryptedData" of the request being handled, when handleCarryingData took it out.
+    std::optional<QByteArray> m_incomingData;
+    // storedDataText's bytes, and the text they were made from: a copy sharing
+    // the state's buffer, so that any change of state().encryptedData (which
+    // detaches or replaces that buffer) shows as another buffer.
+    QByteArray m_storedDataText;
+    QString m_storedDataSource;
 };
 
 }  // namespace testsupport

@@ -60,6 +60,8 @@ TEST_F(FakeHttpServerTest, answersAsScriptedAndRecordsEverything) {
     server.reply("GET", "/html", FakeReply::html(200, "<!DOCTYPE html><p>page</p>"));
     server.reply("GET", "/bytes", FakeReply::status(200, QByteArray("\xFF\xFE\x00z", 4), "application/octet-stream"));
     server.reply("GET", "/twice", FakeReply::status(204).withHeader("X-Twice", "1").withHeader("X-Twice", "2"));
+    const FakeReply parts = FakeReply::jsonParts(200, {R"({"big":")", QByteArray(70'000, 'q'), R"("})"});
+    server.reply("GET", "/parts", parts);
     const auto c = client();
 
     const HttpClientResponse json = send(c, "POST", server.url(QStringLiteral("/json?x=1")), QByteArray(R"({"z":1,"y":[2]})"));
@@ -77,9 +79,13 @@ TEST_F(FakeHttpServerTest, answersAsScriptedAndRecordsEverything) {
     EXPECT_EQ(send(c, "GET", server.url(QStringLiteral("/bytes"))).body, QByteArray("\xFF\xFE\x00z", 4));
     // The server sends two header lines; Qt hands them over joined into one value.
     EXPECT_EQ(send(c, "GET", server.url(QStringLiteral("/twice"))).headerValues("x-twice"), (QList<QByteArray>{"1, 2"}));
+    const HttpClientResponse joined = send(c, "GET", server.url(QStringLiteral("/parts")));
+    EXPECT_EQ(joined.body, R"({"big":")" + QByteArray(70'000, 'q') + R"("})");
+    EXPECT_EQ(joined.body, parts.body());
+    EXPECT_EQ(joined.headerValues("content-type"), (QList<QByteArray>{"application/json"}));
     EXPECT_EQ(send(c, "GET", server.url(QStringLiteral("/nowhere"))).statusCode, 404);
 
-    ASSERT_EQ(server.requests().size(), 9u);
+    ASSERT_EQ(server.requests().size(), 10u);
     const RecordedRequest& first = server.requests()[0];
     EXPECT_EQ(first.method, "POST");
     EXPECT_EQ(first.path, QStringLiteral("/json"));
