@@ -258,7 +258,13 @@ RawProVaultContent RawProVaultContent::fromJson(Json&& map) {
     return c;
 }
 
-RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
+static_assert(RawProVaultContent::kTextPadding >= JsonOnDemand::kPadding);
+
+RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) { return readText(text, false); }
+
+RawProVaultContent RawProVaultContent::fromPaddedJsonString(std::string_view text) { return readText(text, true); }
+
+RawProVaultContent RawProVaultContent::readText(std::string_view text, bool padded) {
     // Only an object root takes the On-Demand walk: any other root goes
     // through parseJson, so that it fails as fromJson fails on it.
     std::string_view rest = text;
@@ -273,7 +279,7 @@ RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
     Json map = Json::object();
     bool direct = true;
     try {
-        JsonOnDemand json(text);
+        JsonOnDemand json = padded ? JsonOnDemand(text, JsonOnDemand::InPlace{}) : JsonOnDemand(text);
         JsonOnDemand::Object root = json.rootObject();
         bool accountsRead = false;
         bool historyRead = false;
@@ -299,7 +305,7 @@ RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
         direct = false;
     }
     if (!direct) {
-        JsonOnDemand json(text);
+        JsonOnDemand json = padded ? JsonOnDemand(text, JsonOnDemand::InPlace{}) : JsonOnDemand(text);
         JsonOnDemand::Object root = json.rootObject();
         Json tree = json.buildObject(root, 1);
         json.finish();
