@@ -117,8 +117,15 @@ TotpUrlDescriptor proReadTotp(JsonOnDemand& json, JsonOnDemand::Value& value) {
 Json proReadAccounts(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::vector<InternetAccountDTO>& out) {
     using Kind = JsonOnDemand::Kind;
     JsonOnDemand::Array array = json.array(listValue, 2);
+    // Counted first (the walk then starts again at the list's start): the
+    // records go straight to their place instead of moving with every growth
+    // of the list, and no larger list is ever filled.
+    std::size_t count = 0;
+    if (array.count_elements().get(count) != simdjson::SUCCESS) throw ProReadNotPlain{};
+    out.reserve(out.size() + count);
     Json kept = Json::array();
     Json::array_t& keptElements = kept.get_ref<Json::array_t&>();
+    keptElements.reserve(count);
     json.forEachElement(array, [&](JsonOnDemand::Value& element) {
         if (json.kind(element) != Kind::Object) throw ProReadNotPlain{};
         JsonOnDemand::Object object = json.object(element, 3);

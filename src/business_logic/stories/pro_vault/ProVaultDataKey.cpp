@@ -100,7 +100,6 @@ QCoro::Task<RawProVaultContent> ProVaultDataKey::open(QString encryptedText, Sec
     auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, text = std::move(encryptedText), kept,
                                                                 password] {
         try {
-            const QByteArray bytes = text.toUtf8();
             PasswordDerivedKey key;
             if (kept) {
                 key.salt = kept->key.salt;
@@ -109,8 +108,8 @@ QCoro::Task<RawProVaultContent> ProVaultDataKey::open(QString encryptedText, Sec
                 key.boxKey = SecretBuffer::copyOf(kept->key.boxKey.view());
                 key.authKey = SecretBuffer::copyOf(kept->key.authKey.view());
             }
-            PasswordDecryptedBytes clear = TessarynCryptographyV2::decryptBytesWithPassword(
-                bytes, *password, RawProVaultContent::kTextPadding, key);
+            PasswordDecryptedBytes clear = TessarynCryptographyV2::decryptTextWithPassword(
+                text, *password, RawProVaultContent::kTextPadding, key);
             outcome->toReport = clear.toReport;
             if (!clear.isSuccess) return;
             outcome->opened = true;
