@@ -213,8 +213,8 @@ std::int64_t repairItemIdentifiers(ProItemLists lists, std::int64_t storedCounte
             throw JsonFormatError(std::string(counterKey), "no element identifier left");
         return QString::number(++counter);
     };
-    lists.secureCodeList = fixSameIdInSecureCodeList(lists.secureCodeList, newId);
-    lists.internetAccountList = fixSameIdInInternetAccountList(lists.internetAccountList, newId);
+    lists.secureCodeList = fixSameIdInSecureCodeList(std::move(lists.secureCodeList), newId);
+    lists.internetAccountList = fixSameIdInInternetAccountList(std::move(lists.internetAccountList), newId);
     return counter;
 }
 

@@ -117,8 +117,15 @@ TotpUrlDescriptor proReadTotp(JsonOnDemand& json, JsonOnDemand::Value& value) {
 Json proReadAccounts(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::vector<InternetAccountDTO>& out) {
     using Kind = JsonOnDemand::Kind;
     JsonOnDemand::Array array = json.array(listValue, 2);
+    // Counted first (the walk then starts again at the list's start): the
+    // records go straight to their place instead of moving with every growth
+    // of the list, and no larger list is ever filled.
+    std::size_t count = 0;
+    if (array.count_elements().get(count) != simdjson::SUCCESS) throw ProReadNotPlain{};
+    out.reserve(out.size() + count);
     Json kept = Json::array();
     Json::array_t& keptElements = kept.get_ref<Json::array_t&>();
+    keptElements.reserve(count);
     json.forEachElement(array, [&](JsonOnDemand::Value& element) {
         if (json.kind(element) != Kind::Object) throw ProReadNotPlain{};
         JsonOnDemand::Object object = json.object(element, 3);
@@ -258,7 +265,13 @@ RawProVaultContent RawProVaultContent::fromJson(Json&& map) {
     return c;
 }
 
-RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
+static_assert(RawProVaultContent::kTextPadding >= JsonOnDemand::kPadding);
+
+RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) { return readText(text, false); }
+
+RawProVaultContent RawProVaultContent::fromPaddedJsonString(std::string_view text) { return readText(text, true); }
+
+RawProVaultContent RawProVaultContent::readText(std::string_view text, bool padded) {
     // Only an object root takes the On-Demand walk: any other root goes
     // through parseJson, so that it fails as fromJson fails on it.
     std::string_view rest = text;
@@ -273,7 +286,7 @@ RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
     Json map = Json::object();
     bool direct = true;
     try {
-        JsonOnDemand json(text);
+        JsonOnDemand json = padded ? JsonOnDemand(text, JsonOnDemand::InPlace{}) : JsonOnDemand(text);
         JsonOnDemand::Object root = json.rootObject();
         bool accountsRead = false;
         bool historyRead = false;
@@ -299,7 +312,7 @@ RawProVaultContent RawProVaultContent::fromJsonString(std::string_view text) {
         direct = false;
     }
     if (!direct) {
-        JsonOnDemand json(text);
+        JsonOnDemand json = padded ? JsonOnDemand(text, JsonOnDemand::InPlace{}) : JsonOnDemand(text);
         JsonOnDemand::Object root = json.rootObject();
         Json tree = json.buildObject(root, 1);
         json.finish();

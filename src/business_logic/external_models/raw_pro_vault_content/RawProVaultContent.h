@@ -82,6 +82,13 @@ public:
     // (faster than parseJson, same tree and rules). The same typed errors as
     // fromJson(parseJson(text)); a JsonSyntaxError may name another byte.
     static RawProVaultContent fromJsonString(std::string_view text);
+    // Readable bytes fromPaddedJsonString needs after the text (their values
+    // do not matter).
+    static constexpr std::size_t kTextPadding = 64;
+    // fromJsonString of a text followed by kTextPadding readable bytes, read
+    // where it is instead of from a copy (the decrypted text stays in the
+    // guarded buffer it was opened in).
+    static RawProVaultContent fromPaddedJsonString(std::string_view text);
 
     // The content's map merged over the map it was read from.
     Json toJson() const;
@@ -143,6 +150,7 @@ private:
     // c already holds the internet accounts and the password history (read
     // straight from the text) and the map's values for them are not read.
     static void readInto(RawProVaultContent& c, const Json& map, bool bigListsRead);
+    static RawProVaultContent readText(std::string_view text, bool padded);
     ProItemLists itemLists();
 
     OpaqueJson m_sourceMap{Json::object()};

@@ -21,6 +21,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -275,18 +277,29 @@ constexpr std::array<unsigned char, 256> kPublicBase64Digits = [] {
 // may end in "==" or "=" with its unused bits zero, nothing after it), decoded
 // a group at a time through a table instead of libsodium's constant-time
 // digit by digit, several times faster on the megabytes of a large vault.
-std::size_t decodePublicBase64Field(std::string_view field, unsigned char* out, std::size_t capacity,
+// Digits are bytes, or UTF-16 code units (an UTF-16 text's field: any unit
+// beyond ASCII is refused, as its UTF-8 bytes would be).
+template <class Digit>
+std::size_t decodePublicBase64Field(std::basic_string_view<Digit> field, unsigned char* out, std::size_t capacity,
                                     const char* what) {
     const auto refuse = [what]() -> std::size_t { throw CryptoInputError(std::string(what) + " is not valid base64"); };
     if (field.size() % 4 != 0) return refuse();
     if (field.empty()) return 0;
-    const auto* in = reinterpret_cast<const unsigned char*>(field.data());
+    using Unit = std::conditional_t<sizeof(Digit) == 1, unsigned char, Digit>;
+    const auto* in = reinterpret_cast<const Unit*>(field.data());
+    const auto digit = [](Unit unit) -> unsigned {
+        if constexpr (sizeof(Unit) == 1) {
+            return kPublicBase64Digits[unit];
+        } else {
+            return unit < 0x80 ? kPublicBase64Digits[unit] : 0x80U;
+        }
+    };
     const std::size_t groups = field.size() / 4;
     if (groups * 3 > capacity + 2) return refuse();  // never with base64Capacity
     unsigned char* to = out;
     for (std::size_t g = 0; g + 1 < groups; ++g, in += 4, to += 3) {
-        const unsigned a = kPublicBase64Digits[in[0]], b = kPublicBase64Digits[in[1]], c = kPublicBase64Digits[in[2]],
-                       d = kPublicBase64Digits[in[3]];
+        const unsigned a = digit(in[0]), b = digit(in[1]), c = digit(in[2]),
+                       d = digit(in[3]);
         if ((a | b | c | d) & 0x80) return refuse();
         const unsigned v = a << 18 | b << 12 | c << 6 | d;
         to[0] = static_cast<unsigned char>(v >> 16);
@@ -294,14 +307,14 @@ std::size_t decodePublicBase64Field(std::string_view field, unsigned char* out, 
         to[2] = static_cast<unsigned char>(v);
     }
     // The last group, which may be padded.
-    const unsigned a = kPublicBase64Digits[in[0]], b = kPublicBase64Digits[in[1]];
+    const unsigned a = digit(in[0]), b = digit(in[1]);
     if ((a | b) & 0x80) return refuse();
     if (in[2] == '=') {
         if (in[3] != '=' || (b & 0x0F) != 0) return refuse();
         to[0] = static_cast<unsigned char>(a << 2 | b >> 4);
         return static_cast<std::size_t>(to - out) + 1;
     }
-    const unsigned c = kPublicBase64Digits[in[2]];
+    const unsigned c = digit(in[2]);
     if (c & 0x80) return refuse();
     if (in[3] == '=') {
         if ((c & 0x03) != 0) return refuse();
@@ -309,7 +322,7 @@ std::size_t decodePublicBase64Field(std::string_view field, unsigned char* out, 
         to[1] = static_cast<unsigned char>(b << 4 | c >> 2);
         return static_cast<std::size_t>(to - out) + 2;
     }
-    const unsigned d = kPublicBase64Digits[in[3]];
+    const unsigned d = digit(in[3]);
     if (d & 0x80) return refuse();
     const unsigned v = a << 18 | b << 12 | c << 6 | d;
     to[0] = static_cast<unsigned char>(v >> 16);
@@ -320,8 +333,11 @@ std::size_t decodePublicBase64Field(std::string_view field, unsigned char* out, 
 
 // kept: none, or a key to open texts of its salt and limits with (and to
 // replace with the key of a formatP003 argon2id13 text that opened).
+// boxText, when given, is the box field (the text's ninth) as UTF-16; text
+// then holds the fields before it, ending with the dash that precedes it.
 PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretBuffer& passwordBytes,
-                                            std::size_t padding, PasswordDerivedKey* kept) {
+                                            std::size_t padding, PasswordDerivedKey* kept,
+                                            std::optional<std::u16string_view> boxText = std::nullopt) {
     PasswordDecryptedBytes out;
     try {
         // The fields, split on "-" (base64 never holds one); only the first nine count.
@@ -358,9 +374,10 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretB
         checkSize(nonce, crypto_secretbox_NONCEBYTES, "nonce");
 
         // The box goes straight from the text into the buffer that will hold the clear bytes.
-        const std::size_t capacity = base64Capacity(fields[8].size());
+        const std::size_t capacity = base64Capacity(boxText ? boxText->size() : fields[8].size());
         SecretBuffer buffer = SecretBuffer::unfilled(capacity + padding + 1);
-        const std::size_t boxSize = decodePublicBase64Field(fields[8], buffer.data(), capacity, "box");
+        const std::size_t boxSize = boxText ? decodePublicBase64Field(*boxText, buffer.data(), capacity, "box")
+                                            : decodePublicBase64Field(fields[8], buffer.data(), capacity, "box");
         if (boxSize < crypto_secretbox_MACBYTES) {
             throw CryptoInputError("box is " + std::to_string(boxSize) + " bytes, at least " +
                                    std::to_string(crypto_secretbox_MACBYTES) + " expected");
@@ -512,6 +529,31 @@ PasswordDecryptedBytes TessarynCryptographyV2::decryptBytesWithPassword(QByteArr
     const std::string_view bytes(text.data(), static_cast<std::size_t>(text.size()));
     if (!bytes.starts_with("formatP002") && !bytes.starts_with("formatP003")) throw BadCryptoFormatException();
     return decryptBytesInWorker(bytes, passwordUtf8, padding, &kept);
+}
+
+PasswordDecryptedBytes TessarynCryptographyV2::decryptTextWithPassword(QStringView text,
+                                                                       const SecretBuffer& passwordUtf8,
+                                                                       std::size_t padding, PasswordDerivedKey& kept) {
+    requireInit();
+    if (!text.startsWith(u"formatP002") && !text.startsWith(u"formatP003")) throw BadCryptoFormatException();
+    // Where the box field starts: after the eighth dash.
+    qsizetype boxStart = 0;
+    for (qsizetype dashes = 0; dashes < kPasswordTextFields - 1; ++dashes) {
+        const qsizetype dash = text.indexOf(u'-', boxStart);
+        if (dash < 0) {
+            // Too few fields: refused as the bytes' reader refuses them.
+            const QByteArray bytes = text.toUtf8();
+            return decryptBytesInWorker(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                        passwordUtf8, padding, &kept);
+        }
+        boxStart = dash + 1;
+    }
+    const QByteArray head = text.first(boxStart).toUtf8();
+    const qsizetype boxEnd = text.indexOf(u'-', boxStart);
+    const QStringView box = text.sliced(boxStart, (boxEnd < 0 ? text.size() : boxEnd) - boxStart);
+    return decryptBytesInWorker(std::string_view(head.constData(), static_cast<std::size_t>(head.size())),
+                                passwordUtf8, padding, &kept,
+                                std::u16string_view(box.utf16(), static_cast<std::size_t>(box.size())));
 }
 
 uint64_t TessarynCryptographyV2::derivationCount() { return g_derivations.load(std::memory_order_relaxed); }

@@ -142,6 +142,11 @@ public:
     // was derived from.
     static PasswordDecryptedBytes decryptBytesWithPassword(QByteArrayView text, const SecretBuffer& passwordUtf8,
                                                            std::size_t padding, PasswordDerivedKey& kept);
+    // The same for the text itself (as the server hands it): exactly as its
+    // UTF-8 bytes would open, the box decoded from the text without an UTF-8
+    // copy of the whole text first.
+    static PasswordDecryptedBytes decryptTextWithPassword(QStringView text, const SecretBuffer& passwordUtf8,
+                                                          std::size_t padding, PasswordDerivedKey& kept);
     // How many Argon2 derivations this process ran (for benchmarks and tests).
     static uint64_t derivationCount();
     // Runs work (an unlock's decryption and parse) in the pool of the password

@@ -24,34 +24,38 @@ bool sameData(const InternetAccountDTO& a, const InternetAccountDTO& b) {
 }
 
 template <class Record>
-std::vector<Record> fixSameId(const std::vector<Record>& items, const NewIdFunction& newId) {
-    // Identifier -> position in the result of the first item that has it.
+std::vector<Record> fixSameId(std::vector<Record> items, const NewIdFunction& newId) {
+    // Repaired in place: kept items move down over the dropped ones, so that a
+    // list without a shared identifier (the usual case) is handed back as it
+    // came, without a copy of its records.
+    // Identifier -> position of the first item that has it.
     QHash<QString, std::size_t> firstById;
     firstById.reserve(static_cast<qsizetype>(items.size()));
-    std::vector<Record> result;
-    result.reserve(items.size());
-    for (const Record& item : items) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Record& item = items[i];
         const auto first = firstById.constFind(item.id);
         if (first == firstById.constEnd()) {
-            firstById.insert(item.id, result.size());
-            result.push_back(item);
-        } else if (!sameData(result[*first], item)) {
-            Record renamed = item;
-            renamed.id = newId();
-            result.push_back(std::move(renamed));
+            firstById.insert(item.id, kept);
+        } else if (sameData(items[*first], item)) {
+            continue;  // dropped
+        } else {
+            item.id = newId();
         }
+        if (kept != i) items[kept] = std::move(item);
+        ++kept;
     }
-    return result;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    return items;
 }
 
 }  // namespace
 
-std::vector<SecureCodeDTO> fixSameIdInSecureCodeList(const std::vector<SecureCodeDTO>& codes,
-                                                      const NewIdFunction& newId) {
-    return fixSameId(codes, newId);
+std::vector<SecureCodeDTO> fixSameIdInSecureCodeList(std::vector<SecureCodeDTO> codes, const NewIdFunction& newId) {
+    return fixSameId(std::move(codes), newId);
 }
 
-std::vector<InternetAccountDTO> fixSameIdInInternetAccountList(const std::vector<InternetAccountDTO>& accounts,
+std::vector<InternetAccountDTO> fixSameIdInInternetAccountList(std::vector<InternetAccountDTO> accounts,
                                                                 const NewIdFunction& newId) {
-    return fixSameId(accounts, newId);
+    return fixSameId(std::move(accounts), newId);
 }

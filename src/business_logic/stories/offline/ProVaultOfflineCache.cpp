@@ -5,7 +5,11 @@
 #include "business_logic/services/foundation/CompactJsonWriter.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
+#include <memory>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -62,13 +66,9 @@ void offlineCacheAppendHidden(std::string& out, QStringView text) {
     out += '"';
 }
 
-// The file's text for a content whose encrypted data is encryptedData, masked
-// when hide is set: byte for byte RawProVaultOfflineCacheContent::toJsonString()
-// in UTF-8, written straight from the text.
-std::string offlineCacheFileText(QStringView encryptedData, bool hide, const QString& lastUpdatedAt,
-                                 const std::vector<ProSharedVaultRemoteData>& sharedVaults, bool allowedToExport) {
-    Json sharedVaultList = Json::array();
-    for (const ProSharedVaultRemoteData& sharedVault : sharedVaults) sharedVaultList.push_back(sharedVault.toJson());
+// The file's text up to the encrypted data's string included, masked when
+// hide is set.
+std::string offlineCacheFileStart(QStringView encryptedData, bool hide) {
     std::string out;
     out.reserve(static_cast<std::size_t>(encryptedData.size()) + 256);
     out += '{';
@@ -78,6 +78,14 @@ std::string offlineCacheFileText(QStringView encryptedData, bool hide, const QSt
     } else {
         compactjson::appendString(out, encryptedData);
     }
+    return out;
+}
+
+// The rest of the file's text after offlineCacheFileStart.
+std::string offlineCacheFileEnd(std::string out, const QString& lastUpdatedAt,
+                                const std::vector<ProSharedVaultRemoteData>& sharedVaults, bool allowedToExport) {
+    Json sharedVaultList = Json::array();
+    for (const ProSharedVaultRemoteData& sharedVault : sharedVaults) sharedVaultList.push_back(sharedVault.toJson());
     out += ',';
     compactjson::appendKey(out, "sharedVaults");
     compactjson::appendJson(out, sharedVaultList);
@@ -89,6 +97,15 @@ std::string offlineCacheFileText(QStringView encryptedData, bool hide, const QSt
     out += allowedToExport ? "true" : "false";
     out += '}';
     return out;
+}
+
+// The file's text for a content whose encrypted data is encryptedData, masked
+// when hide is set: byte for byte RawProVaultOfflineCacheContent::toJsonString()
+// in UTF-8, written straight from the text.
+std::string offlineCacheFileText(QStringView encryptedData, bool hide, const QString& lastUpdatedAt,
+                                 const std::vector<ProSharedVaultRemoteData>& sharedVaults, bool allowedToExport) {
+    return offlineCacheFileEnd(offlineCacheFileStart(encryptedData, hide), lastUpdatedAt, sharedVaults,
+                               allowedToExport);
 }
 
 // Changes an existing cache in one critical section of the persistor's lock:
@@ -143,16 +160,32 @@ QCoro::Task<> ProVaultOfflineCache::updateFullOfflineCache(bool allowedOffline, 
                                                            QString lastUpdatedAt, QString encryptedData,
                                                            std::vector<ProSharedVaultRemoteData> sharedVaults,
                                                            int64_t vaultIndex) {
+    return updateFullOfflineCache(allowedOffline, allowedToExport, std::move(lastUpdatedAt),
+                                  startFullOfflineCacheData(allowedOffline ? std::move(encryptedData) : QString()),
+                                  std::move(sharedVaults), vaultIndex);
+}
+
+QFuture<std::shared_ptr<std::string>> ProVaultOfflineCache::startFullOfflineCacheData(QString encryptedData) {
+    return QtConcurrent::run([encryptedData = std::move(encryptedData)] {
+        return std::make_shared<std::string>(offlineCacheFileStart(encryptedData, true));
+    });
+}
+
+QCoro::Task<> ProVaultOfflineCache::updateFullOfflineCache(bool allowedOffline, bool allowedToExport,
+                                                           QString lastUpdatedAt, QFuture<std::shared_ptr<std::string>> startedData,
+                                                           std::vector<ProSharedVaultRemoteData> sharedVaults,
+                                                           int64_t vaultIndex) {
     addLog(QStringLiteral("updateFullOfflineCache"));
     if (!allowedOffline) {
         auto deleting = ProVaultOfflineCachePersistor::deleteFile(vaultIndex);
         co_await std::move(deleting);
         co_return;
     }
+    const std::shared_ptr<std::string> start = co_await startedData;
     auto writing = ProVaultOfflineCachePersistor::writeMade(
-        vaultIndex, [encryptedData = std::move(encryptedData), lastUpdatedAt = std::move(lastUpdatedAt),
-                     sharedVaults = std::move(sharedVaults), allowedToExport] {
-            return offlineCacheFileText(encryptedData, true, lastUpdatedAt, sharedVaults, allowedToExport);
+        vaultIndex, [start, lastUpdatedAt = std::move(lastUpdatedAt), sharedVaults = std::move(sharedVaults),
+                     allowedToExport] {
+            return offlineCacheFileEnd(std::move(*start), lastUpdatedAt, sharedVaults, allowedToExport);
         });
     co_await std::move(writing);
 }

@@ -15,10 +15,13 @@
 #include "business_logic/external_models/pro_vault_offline_cache/RawProVaultOfflineCacheContent.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class ProVaultOfflineCache {
@@ -29,6 +32,15 @@ public:
     // Writes a whole new content whose encrypted data is encryptedData masked.
     static QCoro::Task<> updateFullOfflineCache(bool allowedOffline, bool allowedToExport, QString lastUpdatedAt,
                                                 QString encryptedData,
+                                                std::vector<ProSharedVaultRemoteData> sharedVaults,
+                                                int64_t vaultIndex);
+    // The same, the masking and escaping of encryptedData (megabytes) started
+    // ahead in a worker by startFullOfflineCacheData, so that it runs while
+    // the content is still on its way to the server: nothing is written
+    // before updateFullOfflineCache is called.
+    static QFuture<std::shared_ptr<std::string>> startFullOfflineCacheData(QString encryptedData);
+    static QCoro::Task<> updateFullOfflineCache(bool allowedOffline, bool allowedToExport, QString lastUpdatedAt,
+                                                QFuture<std::shared_ptr<std::string>> startedData,
                                                 std::vector<ProSharedVaultRemoteData> sharedVaults,
                                                 int64_t vaultIndex);
     // Replaces the stamp and the (masked) encrypted data of an existing cache.

@@ -100,7 +100,6 @@ QCoro::Task<RawProVaultContent> ProVaultDataKey::open(QString encryptedText, Sec
     auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, text = std::move(encryptedText), kept,
                                                                 password] {
         try {
-            const QByteArray bytes = text.toUtf8();
             PasswordDerivedKey key;
             if (kept) {
                 key.salt = kept->key.salt;
@@ -109,7 +108,8 @@ QCoro::Task<RawProVaultContent> ProVaultDataKey::open(QString encryptedText, Sec
                 key.boxKey = SecretBuffer::copyOf(kept->key.boxKey.view());
                 key.authKey = SecretBuffer::copyOf(kept->key.authKey.view());
             }
-            PasswordDecryptedBytes clear = TessarynCryptographyV2::decryptBytesWithPassword(bytes, *password, 0, key);
+            PasswordDecryptedBytes clear = TessarynCryptographyV2::decryptTextWithPassword(
+                text, *password, RawProVaultContent::kTextPadding, key);
             outcome->toReport = clear.toReport;
             if (!clear.isSuccess) return;
             outcome->opened = true;
@@ -119,7 +119,7 @@ QCoro::Task<RawProVaultContent> ProVaultDataKey::open(QString encryptedText, Sec
                 made->key = std::move(key);
                 outcome->derived = std::move(made);
             }
-            outcome->content.emplace(RawProVaultContent::fromJsonString(clear.bytes()));
+            outcome->content.emplace(RawProVaultContent::fromPaddedJsonString(clear.bytes()));
         } catch (...) {
             outcome->failure = std::current_exception();
         }

@@ -250,8 +250,12 @@ TEST(RawProVaultContent, TextReadOfAccountsAndHistoryMatchesTheTreeReader) {
     texts.push_back(noHistory);
     for (const std::string& t : texts) {
         SCOPED_TRACE(t.substr(t.find("internetAccountList")));
-        EXPECT_EQ(proTextReadOutcome([&] { return RawProVaultContent::fromJsonString(t); }),
-                  proTextReadOutcome([&] { return RawProVaultContent::fromJson(parseJson(t)); }));
+        const std::string expected = proTextReadOutcome([&] { return RawProVaultContent::fromJson(parseJson(t)); });
+        EXPECT_EQ(proTextReadOutcome([&] { return RawProVaultContent::fromJsonString(t); }), expected);
+        // Read in place, with bytes after the text that would change a copy's reading.
+        const std::string padded = t + std::string(RawProVaultContent::kTextPadding, ']');
+        const std::string_view inPlace(padded.data(), t.size());
+        EXPECT_EQ(proTextReadOutcome([&] { return RawProVaultContent::fromPaddedJsonString(inPlace); }), expected);
     }
     // The same records, field by field.
     const std::string plain = text(lists[3].first + "," + account, lists[3].second);

@@ -14,6 +14,9 @@
 
 #include <sodium.h>
 
+#include <functional>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 using testsupport::waitForTask;
@@ -386,4 +389,91 @@ TEST_F(PasswordEncryption, AKeptKeyOpensItsOwnSaltAndIsReplacedByAnotherTextsKey
     const QStringList next = TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView("next"), kept, true).split(u'-');
     EXPECT_EQ(answer(next, QStringLiteral("pw")), next[6]);
     EXPECT_TRUE(reporter->reports.empty());
+}
+
+namespace {
+
+PasswordDerivedKey copyOfKey(const PasswordDerivedKey& key) {
+    PasswordDerivedKey copy;
+    copy.salt = key.salt;
+    copy.opsLimit = key.opsLimit;
+    copy.memLimit = key.memLimit;
+    copy.boxKey = SecretBuffer::copyOf(key.boxKey.view());
+    copy.authKey = SecretBuffer::copyOf(key.authKey.view());
+    return copy;
+}
+
+// What opening gave: the clear bytes and padding, the kept key, the report or the exception.
+std::string keptOpenOutcome(const std::function<PasswordDecryptedBytes(PasswordDerivedKey&)>& open,
+                            const PasswordDerivedKey& kept) {
+    PasswordDerivedKey key = copyOfKey(kept);
+    try {
+        const PasswordDecryptedBytes opened = open(key);
+        std::string out = opened.isSuccess ? "opened:" + std::string(opened.bytes()) : "refused";
+        if (opened.isSuccess) {
+            const std::string_view after(reinterpret_cast<const char*>(opened.buffer.data()) + opened.size, 8);
+            out += after == std::string_view("\0\0\0\0\0\0\0\0", 8) ? " padded" : " not padded";
+        }
+        if (opened.keptKeyReplaced) out += " replaced:" + key.salt.toBase64().toStdString();
+        if (opened.toReport) {
+            try {
+                std::rethrow_exception(opened.toReport);
+            } catch (const std::exception& e) {
+                out += std::string(" report:") + e.what();
+            }
+        }
+        return out;
+    } catch (const std::exception& e) {
+        return std::string("thrown:") + typeid(e).name();
+    }
+}
+
+}  // namespace
+
+// The text itself opens exactly as its UTF-8 bytes do: well-formed texts of
+// every padding, trailing fields, and malformed boxes, salts and field counts
+// (non-ASCII characters included, which the bytes see as several bytes).
+TEST_F(PasswordEncryption, TextsOpenAsTheirUtf8Bytes) {
+    const QByteArray password = "pw";
+    const PasswordDerivedKey kept = keptPasswordKey(password);
+    const QString own = TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView("{\"a\":1}"), kept, true);
+    const QString box = own.split(u'-')[8];
+    std::vector<QString> texts;
+    for (const char* message : {"", "x", "xy", "xyz", "\xC3\xA9t\xC3\xA9"})
+        texts.push_back(TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView(message), kept, true));
+    texts.push_back(own + "-more-fields");
+    texts.push_back(withFlippedByte(own, 8));
+    texts.push_back(withField(own, 8, box.left(box.size() - 1) + QChar(0xE9)));
+    texts.push_back(withField(own, 8, box.left(box.size() - 2) + QChar(0xE9)));
+    texts.push_back(withField(own, 8, QChar(0x20AC) + box.mid(1)));
+    texts.push_back(withField(own, 8, box.left(8) + "=" + box.mid(9)));
+    texts.push_back(withField(own, 8, box.left(box.size() - 1)));
+    texts.push_back(withField(own, 8, ""));
+    texts.push_back(withField(own, 4, own.split(u'-')[4].left(20) + QChar(0xE9) + QChar(0xE9)));
+    texts.push_back(withField(own, 5, QString(QChar(0xD800))));
+    texts.push_back(own.left(own.lastIndexOf(u'-')));
+    texts.push_back(QStringLiteral("formatP003"));
+    texts.push_back(QStringLiteral("formatP004-") + own.mid(11));
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(80).toStdString());
+        const QByteArray bytes = text.toUtf8();
+        const SecretBuffer secret = SecretBuffer::copyOf(password);
+        EXPECT_EQ(keptOpenOutcome(
+                      [&](PasswordDerivedKey& key) {
+                          return TessarynCryptographyV2::decryptTextWithPassword(text, secret, 8, key);
+                      },
+                      kept),
+                  keptOpenOutcome(
+                      [&](PasswordDerivedKey& key) {
+                          return TessarynCryptographyV2::decryptBytesWithPassword(bytes, secret, 8, key);
+                      },
+                      kept));
+    }
+    EXPECT_EQ(keptOpenOutcome(
+                  [&](PasswordDerivedKey& key) {
+                      return TessarynCryptographyV2::decryptTextWithPassword(own, SecretBuffer::copyOf(password), 8,
+                                                                             key);
+                  },
+                  kept),
+              "opened:{\"a\":1} padded");
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -59,6 +62,44 @@ TEST(RemoveDuplicatesInList, InternetAccounts) {
     InternetAccountDTO expected = changed;
     expected.id = "11";
     EXPECT_EQ(result[1], expected);
+}
+
+// The repair compacts the list in place: on a generated list with runs of
+// shared identifiers, same and different data, it gives what the plain
+// "first one wins, copy into a new list" walk gives, field for field.
+TEST(RemoveDuplicatesInList, MatchesTheStraightforwardWalkOnGeneratedLists) {
+    std::vector<InternetAccountDTO> input;
+    for (int i = 0; i < 300; ++i) {
+        // Every 7th item shares the identifier of the one before it, with the
+        // same data (its URLs in the other order) for even i; some others take
+        // an earlier item's identifier with other data.
+        const bool copy = i % 7 == 3 && i % 2 == 0;
+        const int seed = copy ? i - 1 : i;
+        const QString id = QString::number(i % 7 == 3 ? i - 1 : i % 11 == 5 ? i / 2 : i);
+        QStringList urls = {QStringLiteral("https://%1").arg(seed % 3), QStringLiteral("https://x%1").arg(seed)};
+        if (copy) std::reverse(urls.begin(), urls.end());
+        InternetAccountDTO a = account(id, urls, QStringLiteral("pw%1").arg(seed));
+        a.name = QStringLiteral("Mail %1").arg(seed);
+        a.note = seed % 6 == 0 ? std::optional<QString>(QString::number(seed)) : std::nullopt;
+        input.push_back(std::move(a));
+    }
+    std::vector<InternetAccountDTO> expected;
+    int next = 1000;
+    for (const InternetAccountDTO& a : input) {
+        const auto first = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.id == a.id; });
+        if (first == expected.end()) {
+            expected.push_back(a);
+        } else if (first->name != a.name || first->login != a.login || first->password != a.password ||
+                   first->note != a.note || QSet<QString>(first->urls.begin(), first->urls.end()) !=
+                                                QSet<QString>(a.urls.begin(), a.urls.end())) {
+            InternetAccountDTO renamed = a;
+            renamed.id = QString::number(++next);
+            expected.push_back(std::move(renamed));
+        }
+    }
+    ASSERT_LT(expected.size(), input.size());
+    ASSERT_GT(next, 1000);
+    EXPECT_EQ(fixSameIdInInternetAccountList(input, counterFrom(1000)), expected);
 }
 
 TEST(RemoveDuplicatesInList, SecureCodes) {

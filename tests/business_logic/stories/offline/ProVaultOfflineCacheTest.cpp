@@ -153,6 +153,12 @@ TEST_F(ProVaultOfflineCacheTest, TheFileHoldsTheBytesOfTheWholeContentSerialised
         runTask(ProVaultOfflineCache::updateFullOfflineCache(true, true, QStringLiteral("st\"amp\n"), text, shared,
                                                              kCacheVault));
         EXPECT_EQ(readBytes(kCacheFile), expected(text, QStringLiteral("st\"amp\n"), shared, true));
+        // The same bytes with the data's part made ahead.
+        placeFile(kCacheFile, "{}");
+        runTask(ProVaultOfflineCache::updateFullOfflineCache(true, true, QStringLiteral("st\"amp\n"),
+                                                             ProVaultOfflineCache::startFullOfflineCacheData(text),
+                                                             shared, kCacheVault));
+        EXPECT_EQ(readBytes(kCacheFile), expected(text, QStringLiteral("st\"amp\n"), shared, true));
         runTask(ProVaultOfflineCache::updateProVaultOfflineCache(true, QStringLiteral("s2"), text + text, kCacheVault));
         EXPECT_EQ(readBytes(kCacheFile), expected(text + text, QStringLiteral("s2"), shared, true));
         runTask(ProVaultOfflineCache::removeProSharedVaultOfflineCache(true, 4, kCacheVault));
@@ -175,6 +181,11 @@ TEST_F(ProVaultOfflineCacheTest, TheFileHoldsTheBytesOfTheWholeContentSerialised
 TEST_F(ProVaultOfflineCacheTest, OfflineUseNotAllowedMakesEveryUpdateDeleteTheFile) {
     const std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> updates = {
         {"full", [] { return ProVaultOfflineCache::updateFullOfflineCache(false, true, "s", "d", {}, kCacheVault); }},
+        {"full made ahead",
+         [] {
+             return ProVaultOfflineCache::updateFullOfflineCache(
+                 false, true, "s", ProVaultOfflineCache::startFullOfflineCacheData("d"), {}, kCacheVault);
+         }},
         {"vault", [] { return ProVaultOfflineCache::updateProVaultOfflineCache(false, "s", "d", kCacheVault); }},
         {"shared vault",
          [] {

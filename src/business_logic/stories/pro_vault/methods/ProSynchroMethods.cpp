@@ -363,6 +363,8 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         const VaultStats stats = statsOf(*uploaded);
         co_await std::move(keeping);
         const QString encrypted = co_await std::move(encrypting);
+        // The offline cache's text is made while the upload runs (written only after it).
+        QFuture<std::shared_ptr<std::string>> cacheData = ProVaultOfflineCache::startFullOfflineCacheData(encrypted);
         // Kept until the server answers: an upload that lands without an
         // answer is recognised on the next "outdated".
         m_unansweredReplay = ProUnansweredReplay{uploaded, carried, renaming, base, created};
@@ -390,7 +392,8 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
         auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, newStamp,
-                                                                    encrypted, answer.sharedVaults, vaultIndex);
+                                                                    std::move(cacheData), answer.sharedVaults,
+                                                                    vaultIndex);
         co_await std::move(caching);
     } else {
         m_unansweredReplay.reset();
