@@ -188,10 +188,12 @@ private:
     // The account's derived authentication key, by the parameters it was derived with.
     std::map<QString, QByteArray> m_authKeys;
     // "newEncryptedData" of the request being handled, when handleCarryingData took it out.
+    // A slice of the request's body: not NUL-terminated, use it with its size only.
     std::optional<QByteArray> m_incomingData;
     // storedDataText's bytes, and the text they were made from: a copy sharing
     // the state's buffer, so that any change of state().encryptedData (which
-    // detaches or replaces that buffer) shows as another buffer.
+    // detaches or replaces that buffer) shows as another buffer. It may be a
+    // slice of a request's body: not NUL-terminated, use it with its size only.
     QByteArray m_storedDataText;
     QString m_storedDataSource;
 };

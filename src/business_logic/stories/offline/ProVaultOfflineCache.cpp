@@ -160,9 +160,20 @@ QCoro::Task<> ProVaultOfflineCache::updateFullOfflineCache(bool allowedOffline, 
                                                            QString lastUpdatedAt, QString encryptedData,
                                                            std::vector<ProSharedVaultRemoteData> sharedVaults,
                                                            int64_t vaultIndex) {
-    return updateFullOfflineCache(allowedOffline, allowedToExport, std::move(lastUpdatedAt),
-                                  startFullOfflineCacheData(allowedOffline ? std::move(encryptedData) : QString()),
-                                  std::move(sharedVaults), vaultIndex);
+    addLog(QStringLiteral("updateFullOfflineCache"));
+    if (!allowedOffline) {
+        auto deleting = ProVaultOfflineCachePersistor::deleteFile(vaultIndex);
+        co_await std::move(deleting);
+        co_return;
+    }
+    // Queued for the persistor's lock at once: an update of a shared vault
+    // asked for later is applied after this write, never overwritten by it.
+    auto writing = ProVaultOfflineCachePersistor::writeMade(
+        vaultIndex, [encryptedData = std::move(encryptedData), lastUpdatedAt = std::move(lastUpdatedAt),
+                     sharedVaults = std::move(sharedVaults), allowedToExport] {
+            return offlineCacheFileText(encryptedData, true, lastUpdatedAt, sharedVaults, allowedToExport);
+        });
+    co_await std::move(writing);
 }
 
 QFuture<std::shared_ptr<std::string>> ProVaultOfflineCache::startFullOfflineCacheData(QString encryptedData) {

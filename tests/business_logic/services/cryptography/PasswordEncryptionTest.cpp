@@ -410,7 +410,9 @@ std::string keptOpenOutcome(const std::function<PasswordDecryptedBytes(PasswordD
     try {
         const PasswordDecryptedBytes opened = open(key);
         std::string out = opened.isSuccess ? "opened:" + std::string(opened.bytes()) : "refused";
-        if (opened.isSuccess) {
+        if (opened.isSuccess && opened.buffer.size() < opened.size + 8) {
+            out += " short";
+        } else if (opened.isSuccess) {
             const std::string_view after(reinterpret_cast<const char*>(opened.buffer.data()) + opened.size, 8);
             out += after == std::string_view("\0\0\0\0\0\0\0\0", 8) ? " padded" : " not padded";
         }

@@ -364,7 +364,8 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         co_await std::move(keeping);
         const QString encrypted = co_await std::move(encrypting);
         // The offline cache's text is made while the upload runs (written only after it).
-        QFuture<std::shared_ptr<std::string>> cacheData = ProVaultOfflineCache::startFullOfflineCacheData(encrypted);
+        std::optional<QFuture<std::shared_ptr<std::string>>> cacheData;
+        if (*m_allowedOffline) cacheData = ProVaultOfflineCache::startFullOfflineCacheData(encrypted);
         // Kept until the server answers: an upload that lands without an
         // answer is recognised on the next "outdated".
         m_unansweredReplay = ProUnansweredReplay{uploaded, carried, renaming, base, created};
@@ -391,9 +392,12 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
-        auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, newStamp,
-                                                                    std::move(cacheData), answer.sharedVaults,
-                                                                    vaultIndex);
+        auto caching = cacheData ? ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
+                                                                                newStamp, std::move(*cacheData),
+                                                                                answer.sharedVaults, vaultIndex)
+                                 : ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
+                                                                                newStamp, encrypted,
+                                                                                answer.sharedVaults, vaultIndex);
         co_await std::move(caching);
     } else {
         m_unansweredReplay.reset();
