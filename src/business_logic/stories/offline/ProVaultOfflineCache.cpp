@@ -5,7 +5,6 @@
 #include "business_logic/services/foundation/CompactJsonWriter.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
-#include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -139,6 +138,22 @@ QCoro::Task<> offlineCacheChangeExisting(bool allowedOffline, int64_t vaultIndex
     co_await std::move(rewriting);
 }
 
+// A full rewrite of the cache with the text make gives (made in the
+// persistor's worker), queued for the persistor's lock at once so that an
+// update of a shared vault asked for later is applied after it, never
+// overwritten by it; the cache is deleted instead when offline use is not
+// allowed.
+QCoro::Task<> offlineCacheRewrite(bool allowedOffline, int64_t vaultIndex, std::function<std::string()> make) {
+    addLog(QStringLiteral("updateFullOfflineCache"));
+    if (!allowedOffline) {
+        auto deleting = ProVaultOfflineCachePersistor::deleteFile(vaultIndex);
+        co_await std::move(deleting);
+        co_return;
+    }
+    auto writing = ProVaultOfflineCachePersistor::writeMade(vaultIndex, std::move(make));
+    co_await std::move(writing);
+}
+
 }  // namespace
 
 QString ProVaultOfflineCache::_hideChallenges(const QString& text) {
@@ -160,20 +175,12 @@ QCoro::Task<> ProVaultOfflineCache::updateFullOfflineCache(bool allowedOffline, 
                                                            QString lastUpdatedAt, QString encryptedData,
                                                            std::vector<ProSharedVaultRemoteData> sharedVaults,
                                                            int64_t vaultIndex) {
-    addLog(QStringLiteral("updateFullOfflineCache"));
-    if (!allowedOffline) {
-        auto deleting = ProVaultOfflineCachePersistor::deleteFile(vaultIndex);
-        co_await std::move(deleting);
-        co_return;
-    }
-    // Queued for the persistor's lock at once: an update of a shared vault
-    // asked for later is applied after this write, never overwritten by it.
-    auto writing = ProVaultOfflineCachePersistor::writeMade(
-        vaultIndex, [encryptedData = std::move(encryptedData), lastUpdatedAt = std::move(lastUpdatedAt),
-                     sharedVaults = std::move(sharedVaults), allowedToExport] {
-            return offlineCacheFileText(encryptedData, true, lastUpdatedAt, sharedVaults, allowedToExport);
-        });
-    co_await std::move(writing);
+    return offlineCacheRewrite(allowedOffline, vaultIndex,
+                               [encryptedData = std::move(encryptedData), lastUpdatedAt = std::move(lastUpdatedAt),
+                                sharedVaults = std::move(sharedVaults), allowedToExport] {
+                                   return offlineCacheFileText(encryptedData, true, lastUpdatedAt, sharedVaults,
+                                                               allowedToExport);
+                               });
 }
 
 QFuture<std::shared_ptr<std::string>> ProVaultOfflineCache::startFullOfflineCacheData(QString encryptedData) {
@@ -186,19 +193,14 @@ QCoro::Task<> ProVaultOfflineCache::updateFullOfflineCache(bool allowedOffline, 
                                                            QString lastUpdatedAt, QFuture<std::shared_ptr<std::string>> startedData,
                                                            std::vector<ProSharedVaultRemoteData> sharedVaults,
                                                            int64_t vaultIndex) {
-    addLog(QStringLiteral("updateFullOfflineCache"));
-    if (!allowedOffline) {
-        auto deleting = ProVaultOfflineCachePersistor::deleteFile(vaultIndex);
-        co_await std::move(deleting);
-        co_return;
-    }
-    const std::shared_ptr<std::string> start = co_await startedData;
-    auto writing = ProVaultOfflineCachePersistor::writeMade(
-        vaultIndex, [start, lastUpdatedAt = std::move(lastUpdatedAt), sharedVaults = std::move(sharedVaults),
-                     allowedToExport] {
-            return offlineCacheFileEnd(std::move(*start), lastUpdatedAt, sharedVaults, allowedToExport);
-        });
-    co_await std::move(writing);
+    return offlineCacheRewrite(allowedOffline, vaultIndex,
+                               [startedData, lastUpdatedAt = std::move(lastUpdatedAt),
+                                sharedVaults = std::move(sharedVaults), allowedToExport]() mutable {
+                                   // Usually made already (it was started before the upload).
+                                   const std::shared_ptr<std::string> start = startedData.result();
+                                   return offlineCacheFileEnd(std::move(*start), lastUpdatedAt, sharedVaults,
+                                                              allowedToExport);
+                               });
 }
 
 QCoro::Task<> ProVaultOfflineCache::updateProVaultOfflineCache(bool allowedOffline, QString lastUpdatedAt,
