@@ -581,17 +581,69 @@ QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, co
     return encryptWithDerivedKey(message, key, false);
 }
 
-QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key,
-                                                      bool withChallenge) {
+namespace {
+
+// The box of the message under the key and nonce, written at out (room for
+// the message and the tag; out may be the message itself).
+void derivedKeyBox(unsigned char* out, const unsigned char* message, std::size_t size, const QByteArray& nonce,
+                   const PasswordDerivedKey& key) {
+    crypto_secretbox_easy(out, message, static_cast<unsigned long long>(size),
+                          reinterpret_cast<const unsigned char*>(nonce.constData()), key.boxKey.data());
+}
+
+// The formatP003 text of a box made under key with nonce.
+QString derivedKeyText(QByteArrayView box, const QByteArray& nonce, const PasswordDerivedKey& key,
+                       bool withChallenge);
+
+void checkDerivedKey(const PasswordDerivedKey& key, bool withChallenge) {
     requireInit();
     if (withChallenge) checkSize(key.authKey, crypto_auth_KEYBYTES, "derived challenge key");
     checkSize(key.boxKey, crypto_secretbox_KEYBYTES, "derived key");
     checkSize(key.salt, crypto_pwhash_SALTBYTES, "salt");
+}
+
+QByteArray freshNonce() {
     QByteArray nonce(crypto_secretbox_NONCEBYTES, '\0');
     randombytes_buf(nonce.data(), crypto_secretbox_NONCEBYTES);
+    return nonce;
+}
+
+}  // namespace
+
+QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key,
+                                                      bool withChallenge) {
+    checkDerivedKey(key, withChallenge);
+    const QByteArray nonce = freshNonce();
     QByteArray box(message.size() + static_cast<qsizetype>(crypto_secretbox_MACBYTES), Qt::Uninitialized);
-    crypto_secretbox_easy(bytesOf(box), reinterpret_cast<const unsigned char*>(message.data()),
-                          static_cast<unsigned long long>(message.size()), bytesOf(nonce), key.boxKey.data());
+    derivedKeyBox(bytesOf(box), reinterpret_cast<const unsigned char*>(message.data()),
+                  static_cast<std::size_t>(message.size()), nonce, key);
+    return derivedKeyText(box, nonce, key, withChallenge);
+}
+
+QString TessarynCryptographyV2::encryptInPlaceWithDerivedKey(std::string& clear, const PasswordDerivedKey& key,
+                                                             bool withChallenge) {
+    checkDerivedKey(key, withChallenge);
+    const QByteArray nonce = freshNonce();
+    const std::size_t size = clear.size();
+    if (clear.capacity() < size + crypto_secretbox_MACBYTES) {
+        std::string larger;
+        larger.reserve(size + crypto_secretbox_MACBYTES);
+        larger.assign(clear);
+        sodium_memzero(clear.data(), clear.size());
+        clear.swap(larger);
+    }
+    clear.resize(size + crypto_secretbox_MACBYTES);
+    auto* const data = reinterpret_cast<unsigned char*>(clear.data());
+    // The message moves behind the tag's room, then is encrypted where it lies.
+    derivedKeyBox(data, data, size, nonce, key);
+    return derivedKeyText(QByteArrayView(clear.data(), static_cast<qsizetype>(clear.size())), nonce, key,
+                          withChallenge);
+}
+
+namespace {
+
+QString derivedKeyText(QByteArrayView box, const QByteArray& nonce, const PasswordDerivedKey& key,
+                       bool withChallenge) {
     QString challengeText;
     QString responseText;
     if (withChallenge) {
@@ -609,6 +661,8 @@ QString TessarynCryptographyV2::encryptWithDerivedKey(QByteArrayView message, co
     cryptotext::appendBase64(text, box);
     return text;
 }
+
+}  // namespace
 
 QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(
     int64_t cpuCost, PasswordEncryptedDataFormat dataFormat, QString derivationAlgorithm, int64_t memoryCost,

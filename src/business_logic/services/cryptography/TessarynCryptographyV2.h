@@ -115,6 +115,11 @@ public:
     // set (the text a Pro server stores), exactly as encryptWithPassword writes
     // them but under the key's salt.
     static QString encryptWithDerivedKey(QByteArrayView message, const PasswordDerivedKey& key, bool withChallenge);
+    // The same text, the box made in place in the clear text's own buffer
+    // (which then holds the box, not the clear text): no buffer of the
+    // message's size is allocated for it. A buffer too small for the box's tag
+    // is replaced by a larger one, the old one wiped.
+    static QString encryptInPlaceWithDerivedKey(std::string& clear, const PasswordDerivedKey& key, bool withChallenge);
 
     // Reads a formatP003 or formatP002 text. Raises BadCryptoFormatException when
     // the text begins with neither tag. A wrong password or an altered salt,

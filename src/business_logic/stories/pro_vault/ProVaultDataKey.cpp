@@ -71,8 +71,7 @@ QCoro::Task<QString> ProVaultDataKey::encryptMade(std::function<std::string()> m
                 outcome->derived = made;
                 use = std::move(made);
             }
-            outcome->text = TessarynCryptographyV2::encryptWithDerivedKey(
-                QByteArrayView(clear.data(), static_cast<qsizetype>(clear.size())), use->key, true);
+            outcome->text = TessarynCryptographyV2::encryptInPlaceWithDerivedKey(clear, use->key, true);
         } catch (...) {
             outcome->failure = std::current_exception();
         }

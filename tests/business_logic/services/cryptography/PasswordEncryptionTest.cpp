@@ -346,6 +346,38 @@ TEST_F(PasswordEncryption, KeptKeyTextsKeepTheLayoutWithAFreshChallengeAndNonce)
     EXPECT_TRUE(reporter->reports.empty());
 }
 
+TEST_F(PasswordEncryption, InPlaceTextsOpenLikeTheCopyingForm) {
+    const PasswordDerivedKey key = keptPasswordKey("Master-Password-1");
+    // A short message and one longer than the copy libsodium makes of its first
+    // block; each with spare room for the tag and without.
+    std::string longer(5000, 'x');
+    for (std::size_t i = 0; i < longer.size(); i += 7) longer[i] = static_cast<char>('a' + i % 26);
+    for (const std::string& expected : {std::string("{\"vault\":[1,2,3],\"n\":\"0123456789\"}"), longer}) {
+        for (const bool room : {true, false}) {
+            for (const bool withChallenge : {true, false}) {
+                std::string buffer;
+                buffer.reserve(expected.size() + (room ? 64 : 0));
+                buffer.assign(expected);
+                ASSERT_EQ(buffer.capacity() >= expected.size() + 16, room);
+                const QString text = TessarynCryptographyV2::encryptInPlaceWithDerivedKey(buffer, key, withChallenge);
+                const QStringList fields = text.split(u'-');
+                ASSERT_EQ(fields.size(), 9);
+                EXPECT_EQ(fields[4], QString::fromLatin1(key.salt.toBase64()));
+                EXPECT_EQ(fields[5].isEmpty(), !withChallenge);
+                if (withChallenge) {
+                    EXPECT_EQ(answer(fields, QStringLiteral("Master-Password-1")), fields[6]);
+                }
+                EXPECT_EQ(decrypt(text, QStringLiteral("Master-Password-1")),
+                          DecryptionResult::success(QString::fromStdString(expected)));
+                // The buffer holds the box now, never the clear text.
+                EXPECT_EQ(buffer.size(), expected.size() + 16);
+                EXPECT_EQ(buffer.find(expected.substr(0, 12)), std::string::npos);
+            }
+        }
+    }
+    EXPECT_TRUE(reporter->reports.empty());
+}
+
 TEST_F(PasswordEncryption, AKeptKeyOpensItsOwnSaltAndIsReplacedByAnotherTextsKey) {
     const QByteArray password = "pw";
     PasswordDerivedKey kept = keptPasswordKey(password);
