@@ -50,6 +50,13 @@ void proStripSourceMap(Json& map) {
 // the content), so that errors and their order stay those of the tree reader.
 struct ProReadNotPlain {};
 
+// Marks a known member as read; a member given twice leaves the quick reader.
+void proReadFirstTime(unsigned& seen, int field) {
+    const unsigned bit = 1U << static_cast<unsigned>(field);
+    if (seen & bit) throw ProReadNotPlain{};
+    seen |= bit;
+}
+
 QString proReadText(JsonOnDemand& json, JsonOnDemand::Value& value) {
     std::string_view raw;
     if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
@@ -88,9 +95,7 @@ TotpUrlDescriptor proReadTotp(JsonOnDemand& json, JsonOnDemand::Value& value) {
             json.validate(member, 5);
             return true;
         }
-        const unsigned bit = 1U << static_cast<unsigned>(field);
-        if (seen & bit) throw ProReadNotPlain{};
-        seen |= bit;
+        proReadFirstTime(seen, field);
         switch (field) {
             case 0: d.secret = proReadText(json, member); break;
             case 1:
@@ -144,9 +149,7 @@ Json proReadAccounts(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::ve
                 keptMembers.emplace(std::move(name), std::move(unknown));
                 return true;
             }
-            const unsigned bit = 1U << static_cast<unsigned>(field);
-            if (seen & bit) throw ProReadNotPlain{};
-            seen |= bit;
+            proReadFirstTime(seen, field);
             switch (field) {
                 case 0: {
                     std::string_view raw;
@@ -222,9 +225,7 @@ void proReadHistory(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::vec
                 json.validate(value, 4);
                 return true;
             }
-            const unsigned bit = 1U << static_cast<unsigned>(field);
-            if (seen & bit) throw ProReadNotPlain{};
-            seen |= bit;
+            proReadFirstTime(seen, field);
             switch (field) {
                 case 0: r.elementID = proReadText(json, value); break;
                 case 1: r.password = proReadText(json, value); break;

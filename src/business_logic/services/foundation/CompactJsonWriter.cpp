@@ -67,6 +67,11 @@ void appendEscapedBytes(std::string& out, std::string_view utf8) {
 
 void appendString(std::string& out, QStringView text) {
     out += '"';
+    appendStringContent(out, text);
+    out += '"';
+}
+
+void appendStringContent(std::string& out, QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
     // ASCII, the common case, goes straight; from the first other character
@@ -97,33 +102,6 @@ void appendString(std::string& out, QStringView text) {
         } else {
             out += static_cast<char>(c);
         }
-    }
-    if (i < size) {
-        const QByteArray rest = text.mid(i).toUtf8();
-        appendEscapedBytes(out, std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
-    }
-    out += '"';
-}
-
-void appendStringContent(std::string& out, QStringView text) {
-    const char16_t* units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        // A run of plain ASCII is narrowed in place, in one go.
-        qsizetype end = i;
-        while (end < size && units[end] < 0x80 && !needsEscape(static_cast<unsigned char>(units[end]))) ++end;
-        if (end > i) {
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(end - i));
-            char* to = out.data() + at;
-            for (qsizetype k = i; k < end; ++k) *to++ = static_cast<char>(units[k]);
-            i = end;
-            continue;
-        }
-        if (units[i] >= 0x80) break;
-        appendEscaped(out, static_cast<unsigned char>(units[i]));
-        ++i;
     }
     if (i < size) {
         const QByteArray rest = text.mid(i).toUtf8();
