@@ -29,6 +29,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sodium.h>
+
 #include <exception>
 #include <memory>
 #include <optional>
@@ -195,7 +197,11 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         if (written.failure) failure = written.failure;
     }
     co_await std::move(keeping);
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+        // The clear text written before the statistics failed is not kept.
+        if (!clearText.empty()) sodium_memzero(clearText.data(), clearText.size());
+        std::rethrow_exception(failure);
+    }
 
     QString encrypted;
     QString newStamp;
