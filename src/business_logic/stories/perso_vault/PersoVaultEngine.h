@@ -485,7 +485,10 @@ public:
     // synchronised, then rebuilt (also after a failure).
     QCoro::Task<> editFolderName(QString folderId, QString name);
     // Accounts, connector accounts (the partner asked only with
-    // deleteAtPartner; one that is not deleted there is moved to "0_0"),
+    // deleteAtPartner; one that is not deleted there is kept, moved to the
+    // root of its own log, "0_0" or its shared vault's root, and reported
+    // under "PersoEventMethods.deleteFolder" as a
+    // ConnectorAccountKeptByPartnerException naming the partner's answer),
     // codes and sub-folders depth first, then the folder, all queued; one
     // synchronisation at the end when withSync. A failure inside the walk
     // stops it without a rebuild; a failed last synchronisation rebuilds when
