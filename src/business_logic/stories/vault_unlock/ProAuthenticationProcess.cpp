@@ -167,7 +167,9 @@ QCoro::Task<bool> ProAuthenticationProcess::createOrUnlockProVault(bool isRetryi
         co_return co_await std::move(retrying);
     }
 
-    // No HTTP answer twice in a row: the offline cache, or the connection issue.
+    // The retry failed too: the offline cache (or, without one, the connection
+    // issue when no HTTP answer was received), then the toast for a failure
+    // that was an answer.
     const bool noAnswer = isNoHttpAnswerFailure(failure);
     bool unlocked = false;
     try {

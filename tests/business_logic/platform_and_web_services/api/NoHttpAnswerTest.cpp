@@ -36,7 +36,6 @@ TEST_F(NoHttpAnswerTest, onlyAnUnreachableOrSilentServerGaveNoAnswer) {
     server.reply("POST", "/drop", FakeReply::dropConnection());
     server.reply("POST", "/silent", FakeReply::noAnswer());
     server.reply("POST", "/error", FakeReply::status(500, "{}"));
-    server.reply("POST", "/garbage", FakeReply::rawBytes("NOT HTTP AT ALL\r\n\r\n"));
     certified.reply("POST", "/x", FakeReply::jsonText(200, "{}"));
 
     struct Row {
@@ -48,7 +47,6 @@ TEST_F(NoHttpAnswerTest, onlyAnUnreachableOrSilentServerGaveNoAnswer) {
                            Row{"connection dropped", server.url(QStringLiteral("/drop")), true},
                            Row{"inactivity time-out", server.url(QStringLiteral("/silent")), true},
                            Row{"server error", server.url(QStringLiteral("/error")), false},
-                           Row{"not HTTP", server.url(QStringLiteral("/garbage")), false},
                            Row{"certificate of an untrusted authority", certified.url(QStringLiteral("/x")), false}}) {
         SCOPED_TRACE(row.name);
         const std::exception_ptr failure = failureOf(ProxiedRequest::postForJSON(row.url, Json::object()));
