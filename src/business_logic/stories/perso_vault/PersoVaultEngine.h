@@ -123,6 +123,11 @@ public:
     // Returns at once; the locking runs inside syncLock (at once when it is
     // free, else when the running section ends), keeping this object alive.
     QCoro::Task<> lock() override;
+    // The same locking, awaited: completes once the lock steps ran inside
+    // syncLock (after a running synchronisation) and every write of the vault
+    // file given before them has landed or failed, so that nothing writes the
+    // file afterwards. Never call it while holding syncLock.
+    QCoro::Task<> lockAndWait();
 
     // ---- method groups -------------------------------------------------
 

@@ -105,9 +105,10 @@ public:
 
     // Written by the Pro vault engine at unlock and when a new master password is set.
     void setMasterPassword(const QString& password);
-    // Drops (and wipes) the master password held, without a call to the
-    // server; the sessions stay.
-    void forgetMasterPassword() { m_masterPassword.reset(); }
+    // Drops the master password held (its guarded memory wiped); the sessions
+    // are kept. For a candidate that did not open the vault, and a reset or
+    // recovery that stops short.
+    void clearMasterPassword() { m_masterPassword.reset(); }
     // The password's UTF-8 bytes in guarded memory; none when not held.
     const std::optional<SecretBuffer>& masterPassword() const { return m_masterPassword; }
     bool hasMasterPassword() const { return m_masterPassword.has_value(); }

@@ -167,7 +167,7 @@ QCoro::Task<> ProVaultEngine::abandonMasterPasswordReset() {
         reportCurrentException(QStringLiteral("_resetMasterPassword"));
     }
     // Whatever the steps above did.
-    api->forgetMasterPassword();
+    api->clearMasterPassword();
 }
 
 QCoro::Task<PasswordResetRequestStatus> ProVaultEngine::requestPasswordReset() {

@@ -48,21 +48,13 @@ enum class ProSynchroFailure { outdated, serverUnavailable, other };
 // inactivity time-out), or a server error answer. TLS and certificate failures
 // are not: they surface as they are.
 ProSynchroFailure proSynchroClassify(const std::exception_ptr& failure) {
+    if (isNoHttpAnswerFailure(failure)) return ProSynchroFailure::serverUnavailable;
     try {
         std::rethrow_exception(failure);
     } catch (const OutdatedDataException&) {
         return ProSynchroFailure::outdated;
     } catch (const ServerInternalErrorException&) {
         return ProSynchroFailure::serverUnavailable;
-    } catch (const HttpTransportError& error) {
-        switch (error.kind()) {
-            case HttpTransportError::Kind::serverUnreachable:
-            case HttpTransportError::Kind::connectTimeout:
-            case HttpTransportError::Kind::inactivityTimeout:
-                return ProSynchroFailure::serverUnavailable;
-            default:
-                return ProSynchroFailure::other;
-        }
     } catch (...) {
         return ProSynchroFailure::other;
     }
