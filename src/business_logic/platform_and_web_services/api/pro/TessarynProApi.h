@@ -105,6 +105,11 @@ public:
 
     // Written by the Pro vault engine at unlock and when a new master password is set.
     void setMasterPassword(const QString& password);
+    // The same from the password's UTF-8 bytes, taken over without a copy in
+    // ordinary memory (a password recovered from Shamir shares).
+    void setMasterPassword(SecretBuffer passwordUtf8);
+    // Drops the held password (wiped); the sessions are kept.
+    void clearMasterPassword();
     // The password's UTF-8 bytes in guarded memory; none when not held.
     const std::optional<SecretBuffer>& masterPassword() const { return m_masterPassword; }
     bool hasMasterPassword() const { return m_masterPassword.has_value(); }
