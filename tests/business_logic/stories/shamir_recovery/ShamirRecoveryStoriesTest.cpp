@@ -268,11 +268,12 @@ TEST_F(ShamirRecoveryStoriesTest, SharesThatDoNotGiveTheMasterPasswordLeaveTheRe
     EXPECT_FALSE(logsOrReportsHold(right[0]));
 }
 
-// Failures before the shares: the challenge's costs out of bounds (refused
-// before any derivation), no pending request, a key pair that is not a
-// formatP003 text, a server failure during the check (reported, onError,
-// CheckPasswordError carrying it); and a dialog closed after a wrong password,
-// which ends the story without a callback. Nothing is sent after the failing step.
+// Failures before the shares: the challenge's costs out of bounds, no pending
+// request, a key pair that is not a formatP003 text or asks for more than the
+// Argon2 bounds (refused before any derivation of its own), a server failure
+// during the check (reported, onError, CheckPasswordError carrying it); and a
+// dialog closed after a wrong password, which ends the story without a
+// callback. Nothing is sent after the failing step.
 TEST_F(ShamirRecoveryStoriesTest, FailuresBeforeTheSharesStopTheFinish) {
     const RecoveryReady ready = plantReadyRequest({QStringLiteral("unused")});
     Json costly = Json{{"passwordChallenge", "Y2hhbGxlbmdl"}, {"passwordDerivationSalt", "c2FsdHNhbHRzYWx0c2FsdA=="},
@@ -286,25 +287,33 @@ TEST_F(ShamirRecoveryStoriesTest, FailuresBeforeTheSharesStopTheFinish) {
         QStringList calls;
         std::string error;
         const char* lastRoute;
+        uint64_t derivations;  // the check's challenge response only
     };
+    const Json costlyPair{{"protectedRecoveryKey",
+                           "formatP003-argon2id13-2-2147483648-c2FsdHNhbHRzYWx0c2FsdA==-Y2hhbGxlbmdl-cmVzcG9uc2U=-"
+                           "bm9uY2Vub25jZW5vbmNlbm9uY2Vub25j-Ym94Ym94Ym94Ym94Ym94Ym94"}};
     const std::vector<Case> cases = {
         {"costs above the bounds", [&] { pro->reply(QStringLiteral("get-shamir-recovery-challenge"), FakeReply::json(200, costly)); },
-         {kNewPassword}, false, {QStringLiteral("onError")}, "null", "get-shamir-recovery-challenge"},
+         {kNewPassword}, false, {QStringLiteral("onError")}, "null", "get-shamir-recovery-challenge", 0},
         {"no pending request", [&] { shamir->state().protectedKeyPair.reset(); }, {kNewPassword}, false,
-         {QStringLiteral("onError")}, "UnexpectedApiResult", "get-shamir-recovery-challenge"},
+         {QStringLiteral("onError")}, "UnexpectedApiResult", "get-shamir-recovery-challenge", 0},
         {"not a formatP003 key pair",
          [&] {
              pro->reply(QStringLiteral("get-recovery-key-pair"),
                         FakeReply::json(200, Json{{"protectedRecoveryKey", "formatP002-argon2i13-4-33554432-a-b-c-d-e"}}));
          },
          {kNewPassword}, false, {QStringLiteral("dialog"), QStringLiteral("onError")}, "RecoveryKeyDecryptionException",
-         "get-recovery-key-pair"},
+         "get-recovery-key-pair", 1},
+        {"a key pair above the Argon2 bounds",
+         [&] { pro->reply(QStringLiteral("get-recovery-key-pair"), FakeReply::json(200, costlyPair)); }, {kNewPassword},
+         false, {QStringLiteral("dialog"), QStringLiteral("onError")}, "RecoveryKeyDecryptionException",
+         "get-recovery-key-pair", 1},
         {"a server failure in the check",
          [&] { pro->reply(QStringLiteral("get-recovery-key-pair"), FakeReply::json(503, Json::object())); },
          {kNewPassword}, false, {QStringLiteral("dialog"), QStringLiteral("onError")}, "ServerInternalErrorException",
-         "get-recovery-key-pair"},
+         "get-recovery-key-pair", 1},
         {"closed after a wrong password", [] {}, {QStringLiteral("wrong")}, true, {QStringLiteral("dialog")}, "",
-         "get-recovery-key-pair"},
+         "get-recovery-key-pair", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,9 +325,11 @@ TEST_F(ShamirRecoveryStoriesTest, FailuresBeforeTheSharesStopTheFinish) {
         errorName.clear();
         m_reporter->reports.clear();
         const std::size_t before = pro->http().requests().size();
+        const uint64_t derivedBefore = TessarynCryptographyV2::derivationCount();
 
         finish(ready, c.typed, c.closeAfterwards);
 
+        EXPECT_EQ(TessarynCryptographyV2::derivationCount() - derivedBefore, c.derivations);
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(errorName, c.error);
         if (!c.error.empty()) {
