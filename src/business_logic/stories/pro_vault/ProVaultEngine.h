@@ -317,7 +317,8 @@ public:
 
     // A shareholder handing its shares over to an approved recovery: each
     // sealed share opened with the content's sharing key pair and sealed again
-    // to recoveryPublicKey, in the same order. A share that does not open
+    // to recoveryPublicKey, in the same order. A share that does not open, or
+    // opens to a text that is not a share (ShamirSharingError, nothing sealed),
     // raises; LateInitializationError while locked.
     std::vector<QString> openShares(const std::vector<QString>& closedShares, const QString& recoveryPublicKey) const;
 
