@@ -149,6 +149,10 @@ public:
 
     // Trusted contacts (methods/TrustedContactMethods.cpp).
     void _refreshTrustedContactList();
+    // The contact the vault's events (stored, then queued) hold for that
+    // invitation: the same relationship or the same key; none otherwise.
+    // VaultLockedException when locked.
+    std::optional<TrustedContactCache> _trustedContactOfInvitation(const TrustedContactData& data) const;
 
     // Device synchronisation (methods/PersoSynchroMethods.cpp). Each entry
     // point takes syncLock; the forms taking a SyncScope run nested in the
@@ -627,8 +631,11 @@ public:
     // vault id, "confirmTrustedContact" and the device synchronisation (a
     // failure there is reported under
     // "TrustedContactMethods.acceptTrustedContactRelationship" and not passed
-    // on: the next pull confirms), then the rebuild.
-    QCoro::Task<> acceptTrustedContactRelationship(TrustedContactData data, QString chosenName);
+    // on: the next pull confirms), then the rebuild; the new contact. An
+    // invitation the vault already accepted (its relationship or its key
+    // among the contacts) changes nothing and gives the existing contact,
+    // under the name it already bears.
+    QCoro::Task<TrustedContactCache> acceptTrustedContactRelationship(TrustedContactData data, QString chosenName);
     // "editTrustedContactName", synchronised; nothing is sent to the contact.
     QCoro::Task<> editTrustedContact(QString contactRelationshipId, QString name);
     // The server ends the relationship first (a failure queues nothing), then
