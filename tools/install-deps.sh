@@ -22,8 +22,12 @@ PACKAGES=(
   libsodium-dev libssl-dev libgmp-dev
   # QR codes, spreadsheets, archives, keychain
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
+  # the faces of exported PDF files (metric-compatible with Helvetica and Courier)
+  fonts-urw-base35
   # tests and benchmarks (dbus-daemon: a private bus for the connectivity test)
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
+  # checks of exported files by independent readers (XLSX, PDF)
+  python3-openpyxl poppler-utils
 )
 
 missing=()
