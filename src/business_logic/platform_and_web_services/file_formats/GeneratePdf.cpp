@@ -29,7 +29,7 @@ constexpr double kPadding = 5 * kUnit;
 constexpr double kBorder = 0.5 * kUnit;
 // The least width a sharing column keeps when content-sized columns crowd the page.
 constexpr double kMinimumShare = 40 * kUnit;
-constexpr std::size_t kColumns = MaxLineLengths::kColumns;
+constexpr std::size_t kPdfColumns = MaxLineLengths::kColumns;
 
 enum class Face { regular, bold, mono };
 
@@ -66,7 +66,7 @@ struct CellText {
 };
 
 struct Row {
-    std::array<CellText, kColumns> cells;
+    std::array<CellText, kPdfColumns> cells;
 };
 
 // A piece of a row on a page: for each cell, the lines [from, to) drawn from
@@ -75,8 +75,8 @@ struct Piece {
     std::size_t row = 0;
     double top = 0;
     double height = 0;
-    std::array<std::size_t, kColumns> from{};
-    std::array<std::size_t, kColumns> to{};
+    std::array<std::size_t, kPdfColumns> from{};
+    std::array<std::size_t, kPdfColumns> to{};
 };
 
 class PdfLayout {
@@ -149,9 +149,9 @@ private:
     const Fonts& m_fonts;
 };
 
-const std::array<const char*, kColumns> kHeader{"Folder", "Name", "Username", "Password", "Urls", "Note", "Totp"};
+const std::array<const char*, kPdfColumns> kPdfHeader{"Folder", "Name", "Username", "Password", "Urls", "Note", "Totp"};
 
-std::array<QString, kColumns> cellsOf(const ExportStructure& row) {
+std::array<QString, kPdfColumns> pdfCellsOf(const ExportStructure& row) {
     return {row.folder, row.name, row.username, row.password, row.urls.join(u'\n'), row.note, row.totp};
 }
 
@@ -160,7 +160,7 @@ Face faceOf(std::size_t column) { return column == MaxLineLengths::password ? Fa
 // Cuts a row into pieces of at most `room` height each.
 void cutRow(const Row& row, std::size_t index, double room, double firstTop, double pageTop,
             std::vector<std::vector<Piece>>& pages) {
-    std::array<std::size_t, kColumns> next{};
+    std::array<std::size_t, kPdfColumns> next{};
     double top = firstTop;
     while (true) {
         Piece piece;
@@ -169,7 +169,7 @@ void cutRow(const Row& row, std::size_t index, double room, double firstTop, dou
         bool any = false;
         bool remaining = false;
         double tallest = 0;
-        for (std::size_t c = 0; c < kColumns; ++c) {
+        for (std::size_t c = 0; c < kPdfColumns; ++c) {
             const CellText& cell = row.cells[c];
             piece.from[c] = next[c];
             std::size_t to = next[c];
@@ -220,32 +220,32 @@ QByteArray generatePdfBytes(const std::vector<ExportStructure>& exportRows, cons
 
     // Column widths.
     const MaxLineLengths measure = MaxLineLengths::from(rows);
-    std::array<double, kColumns> contentWidths{};
-    for (std::size_t c = 0; c < kColumns; ++c) {
-        contentWidths[c] = layout.contentWidth(QString::fromLatin1(kHeader[c]), Face::bold);
+    std::array<double, kPdfColumns> contentWidths{};
+    for (std::size_t c = 0; c < kPdfColumns; ++c) {
+        contentWidths[c] = layout.contentWidth(QString::fromLatin1(kPdfHeader[c]), Face::bold);
         if (!measure.takesContentWidth(c)) continue;
         for (const ExportStructure& row : rows) {
-            contentWidths[c] = std::max(contentWidths[c], layout.contentWidth(cellsOf(row)[c], faceOf(c)));
+            contentWidths[c] = std::max(contentWidths[c], layout.contentWidth(pdfCellsOf(row)[c], faceOf(c)));
         }
     }
-    const std::array<double, kColumns> widths = measure.toColumnWidths(contentWidths, pageWidth, kMinimumShare);
-    std::array<double, kColumns> lefts{};
-    for (std::size_t c = 1; c < kColumns; ++c) lefts[c] = lefts[c - 1] + widths[c - 1];
+    const std::array<double, kPdfColumns> widths = measure.toColumnWidths(contentWidths, pageWidth, kMinimumShare);
+    std::array<double, kPdfColumns> lefts{};
+    for (std::size_t c = 1; c < kPdfColumns; ++c) lefts[c] = lefts[c - 1] + widths[c - 1];
 
     // First pass: every row laid out and placed on its page.
     const QFontMetricsF footerMetrics(fonts.regular, &writer);
     const double footerHeight = footerMetrics.height() + 2 * kPadding;
     const double bodyBottom = pageHeight - footerHeight;
     std::vector<Row> laidOut(rows.size() + 1);
-    for (std::size_t c = 0; c < kColumns; ++c) {
+    for (std::size_t c = 0; c < kPdfColumns; ++c) {
         CellText& cell = laidOut[0].cells[c];
-        cell.text = QString::fromLatin1(kHeader[c]);
+        cell.text = QString::fromLatin1(kPdfHeader[c]);
         cell.face = Face::bold;
         layout.layOut(cell, widths[c] - 2 * kPadding);
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::array<QString, kColumns> texts = cellsOf(rows[r]);
-        for (std::size_t c = 0; c < kColumns; ++c) {
+        const std::array<QString, kPdfColumns> texts = pdfCellsOf(rows[r]);
+        for (std::size_t c = 0; c < kPdfColumns; ++c) {
             CellText& cell = laidOut[r + 1].cells[c];
             cell.text = texts[c];
             cell.face = faceOf(c);
@@ -267,7 +267,7 @@ QByteArray generatePdfBytes(const std::vector<ExportStructure>& exportRows, cons
             piece.row = r;
             piece.top = y;
             piece.height = height;
-            for (std::size_t c = 0; c < kColumns; ++c) piece.to[c] = laidOut[r].cells[c].lineTops.size();
+            for (std::size_t c = 0; c < kPdfColumns; ++c) piece.to[c] = laidOut[r].cells[c].lineTops.size();
             pages.back().push_back(piece);
             y += height;
         } else {
@@ -286,7 +286,7 @@ QByteArray generatePdfBytes(const std::vector<ExportStructure>& exportRows, cons
         if (p > 0) writer.newPage();
         painter.setPen(pen);
         for (const Piece& piece : pages[std::size_t(p)]) {
-            for (std::size_t c = 0; c < kColumns; ++c) {
+            for (std::size_t c = 0; c < kPdfColumns; ++c) {
                 const QRectF box(lefts[c], piece.top, widths[c], piece.height);
                 painter.drawRect(box);
                 layout.paint(painter, laidOut[piece.row].cells[c], box, piece.from[c], piece.to[c]);

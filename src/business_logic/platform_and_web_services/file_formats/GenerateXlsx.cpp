@@ -12,18 +12,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
-constexpr int64_t kMaxCellCharacters = 32'767;
-constexpr double kMaxColumnWidth = 255;
-constexpr int kColumns = 7;
-constexpr int kWrappedColumns = 6;
+constexpr int64_t kXlsxMaxCellCharacters = 32'767;
+constexpr double kXlsxMaxColumnWidth = 255;
+constexpr std::size_t kXlsxColumns = 7;
+constexpr std::size_t kXlsxWrappedColumns = 6;
 
-const std::array<const char*, kColumns> kHeader{"folder", "name", "username", "password", "urls", "note", "totp"};
+const std::array<const char*, kXlsxColumns> kXlsxHeader{"folder", "name", "username", "password", "urls", "note", "totp"};
 
 // Characters as the workbook counts them (code points).
-int64_t characterCount(QStringView text) {
+int64_t xlsxCharacterCount(QStringView text) {
     int64_t count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
@@ -32,25 +33,25 @@ int64_t characterCount(QStringView text) {
     return count;
 }
 
-int64_t longestLine(QStringView text) {
+int64_t xlsxLongestLine(QStringView text) {
     int64_t longest = 0;
-    for (QStringView line : text.tokenize(u'\n')) longest = std::max(longest, characterCount(line));
+    for (QStringView line : text.tokenize(u'\n')) longest = std::max(longest, xlsxCharacterCount(line));
     return longest;
 }
 
-std::array<QString, kColumns> cellsOf(const ExportStructure& row) {
+std::array<QString, kXlsxColumns> xlsxCellsOf(const ExportStructure& row) {
     return {row.folder, row.name, row.username, row.password, row.urls.join(u'\n'), row.note, row.totp};
 }
 
-[[noreturn]] void throwWriterError(const QString& operation, lxw_error error) {
+[[noreturn]] void throwXlsxWriterError(const QString& operation, lxw_error error) {
     throw LocalFileException(operation, QStringLiteral("export workbook"), QString::fromUtf8(lxw_strerror(error)));
 }
 
 // Owns the writer's workbook until it is closed (a workbook that is never
 // closed is freed without writing).
-struct WorkbookHandle {
+struct XlsxWorkbookHandle {
     lxw_workbook* workbook = nullptr;
-    ~WorkbookHandle() {
+    ~XlsxWorkbookHandle() {
         if (workbook) lxw_workbook_free(workbook);
     }
 };
@@ -63,17 +64,17 @@ QByteArray generateXlsx(const std::vector<ExportStructure>& rows) {
 
 QByteArray generateXlsx(const std::vector<ExportStructure>& rows, const QString& parentDirectory) {
     // Every cell is checked before anything is written.
-    std::array<double, kWrappedColumns> widths{};
-    for (int c = 0; c < kWrappedColumns; ++c) widths[std::size_t(c)] = double(std::strlen(kHeader[std::size_t(c)]));
+    std::array<double, kXlsxWrappedColumns> widths{};
+    for (std::size_t c = 0; c < kXlsxWrappedColumns; ++c) widths[c] = double(std::strlen(kXlsxHeader[c]));
     for (const ExportStructure& row : rows) {
-        const std::array<QString, kColumns> cells = cellsOf(row);
-        for (int c = 0; c < kColumns; ++c) {
-            const QString& cell = cells[std::size_t(c)];
-            if (characterCount(cell) > kMaxCellCharacters) {
-                throw ExportCellTooLongException(row.name, QString::fromLatin1(kHeader[std::size_t(c)]));
+        const std::array<QString, kXlsxColumns> cells = xlsxCellsOf(row);
+        for (std::size_t c = 0; c < kXlsxColumns; ++c) {
+            const QString& cell = cells[c];
+            if (xlsxCharacterCount(cell) > kXlsxMaxCellCharacters) {
+                throw ExportCellTooLongException(row.name, QString::fromLatin1(kXlsxHeader[c]));
             }
-            if (c < kWrappedColumns) {
-                widths[std::size_t(c)] = std::max(widths[std::size_t(c)], double(longestLine(cell)));
+            if (c < kXlsxWrappedColumns) {
+                widths[c] = std::max(widths[c], double(xlsxLongestLine(cell)));
             }
         }
     }
@@ -92,40 +93,40 @@ QByteArray generateXlsx(const std::vector<ExportStructure>& rows, const QString&
         options.constant_memory = LXW_FALSE;
         options.tmpdir = const_cast<char*>(directoryPath.constData());
         options.use_zip64 = LXW_FALSE;
-        WorkbookHandle handle{workbook_new_opt(encodedFilePath.constData(), &options)};
-        if (!handle.workbook) throwWriterError(QStringLiteral("create"), LXW_ERROR_MEMORY_MALLOC_FAILED);
+        XlsxWorkbookHandle handle{workbook_new_opt(encodedFilePath.constData(), &options)};
+        if (!handle.workbook) throwXlsxWriterError(QStringLiteral("create"), LXW_ERROR_MEMORY_MALLOC_FAILED);
         lxw_worksheet* sheet = workbook_add_worksheet(handle.workbook, "Tessaryn by Ostrel");
         lxw_format* bold = workbook_add_format(handle.workbook);
         lxw_format* wrap = workbook_add_format(handle.workbook);
-        if (!sheet || !bold || !wrap) throwWriterError(QStringLiteral("create"), LXW_ERROR_MEMORY_MALLOC_FAILED);
+        if (!sheet || !bold || !wrap) throwXlsxWriterError(QStringLiteral("create"), LXW_ERROR_MEMORY_MALLOC_FAILED);
         format_set_bold(bold);
         format_set_text_wrap(wrap);
 
-        for (int c = 0; c < kColumns; ++c) {
-            const lxw_error error = worksheet_write_string(sheet, 0, lxw_col_t(c), kHeader[std::size_t(c)], bold);
-            if (error != LXW_NO_ERROR) throwWriterError(QStringLiteral("write"), error);
+        for (std::size_t c = 0; c < kXlsxColumns; ++c) {
+            const lxw_error error = worksheet_write_string(sheet, 0, lxw_col_t(c), kXlsxHeader[c], bold);
+            if (error != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), error);
         }
         lxw_row_t rowIndex = 1;
         for (const ExportStructure& row : rows) {
-            const std::array<QString, kColumns> cells = cellsOf(row);
-            for (int c = 0; c < kColumns; ++c) {
-                const QByteArray utf8 = cells[std::size_t(c)].toUtf8();
+            const std::array<QString, kXlsxColumns> cells = xlsxCellsOf(row);
+            for (std::size_t c = 0; c < kXlsxColumns; ++c) {
+                const QByteArray utf8 = cells[c].toUtf8();
                 const lxw_error error = worksheet_write_string(sheet, rowIndex, lxw_col_t(c), utf8.constData(),
-                                                               c < kWrappedColumns ? wrap : nullptr);
-                if (error != LXW_NO_ERROR) throwWriterError(QStringLiteral("write"), error);
+                                                               c < kXlsxWrappedColumns ? wrap : nullptr);
+                if (error != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), error);
             }
             ++rowIndex;
         }
-        for (int c = 0; c < kWrappedColumns; ++c) {
+        for (std::size_t c = 0; c < kXlsxWrappedColumns; ++c) {
             // A little room beside the longest line, as spreadsheet programs size a column.
-            const double width = std::min(kMaxColumnWidth, widths[std::size_t(c)] + 1);
+            const double width = std::min(kXlsxMaxColumnWidth, widths[c] + 1);
             const lxw_error error = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
-            if (error != LXW_NO_ERROR) throwWriterError(QStringLiteral("write"), error);
+            if (error != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), error);
         }
         lxw_workbook* workbook = handle.workbook;
         handle.workbook = nullptr;  // workbook_close frees it, whatever it returns
         const lxw_error closed = workbook_close(workbook);
-        if (closed != LXW_NO_ERROR) throwWriterError(QStringLiteral("write"), closed);
+        if (closed != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), closed);
     }
 
     QFile file(filePath);

@@ -4,7 +4,7 @@
 
 namespace {
 
-int64_t codePoints(QStringView text) {
+int64_t pdfCodePoints(QStringView text) {
     int64_t count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
@@ -19,13 +19,13 @@ MaxLineLengths MaxLineLengths::from(const std::vector<ExportStructure>& rows) {
     MaxLineLengths measure;
     auto& l = measure.lengths;
     for (const ExportStructure& row : rows) {
-        l[folder] = std::max(l[folder], codePoints(row.folder));
-        l[name] = std::max(l[name], codePoints(row.name));
-        l[username] = std::max(l[username], codePoints(row.username));
-        l[password] = std::max(l[password], codePoints(row.password));
-        for (const QString& url : row.urls) l[urls] = std::max(l[urls], codePoints(url));
-        l[note] = std::max(l[note], codePoints(row.note));
-        l[totp] = std::max(l[totp], codePoints(row.totp));
+        l[folder] = std::max(l[folder], pdfCodePoints(row.folder));
+        l[name] = std::max(l[name], pdfCodePoints(row.name));
+        l[username] = std::max(l[username], pdfCodePoints(row.username));
+        l[password] = std::max(l[password], pdfCodePoints(row.password));
+        for (const QString& url : row.urls) l[urls] = std::max(l[urls], pdfCodePoints(url));
+        l[note] = std::max(l[note], pdfCodePoints(row.note));
+        l[totp] = std::max(l[totp], pdfCodePoints(row.totp));
     }
     return measure;
 }

@@ -110,7 +110,7 @@ TEST(ExceptionFamily, EveryClassHasItsTextAndExactlyOneBranch) {
         {make<ExpiredCodeException>(), "ExpiredCodeException", B::User},
         {make<FolderCycleException>("Work"), "FolderCycleException with folder Work", B::User},
     };
-    EXPECT_EQ(std::size(cases), 74u);
+    EXPECT_EQ(std::size(cases), 77u);
     std::set<std::string> texts;
     for (const auto& c : cases) {
         try {
