@@ -14,18 +14,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
 
+// The process's own resident high-water mark (VmHWM, KiB). Not getrusage's
+// ru_maxrss, which a child keeps from the parent it was forked from.
 int64_t peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 int runChild(const QString& type, const QString& path) {
