@@ -14,6 +14,7 @@
 #include "support/WaitForTask.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
@@ -47,11 +48,18 @@ int importFile(const QString& path) {
     }
     const QByteArray bytes = file.readAll();
     ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
+    QElapsedTimer clock;
+    clock.start();
     auto engine = PersoVaultEngine::create({1, QStringLiteral("Bench")});
     testsupport::waitForTask(engine->authWithPassword(kProgramPassword));
+    const int64_t unlocked = clock.restart();
     const int64_t count = testsupport::waitForTask(engine->importDataFromFile(bytes, ImportType::keepass));
+    const int64_t imported = clock.restart();
     testsupport::waitForTask(engine->_persist());
-    std::printf("imported %lld elements\n", static_cast<long long>(count));
+    const int64_t written = clock.elapsed();
+    std::printf("imported %lld elements; unlock %lld ms, import and rebuild %lld ms, write %lld ms\n",
+                static_cast<long long>(count), static_cast<long long>(unlocked), static_cast<long long>(imported),
+                static_cast<long long>(written));
     return 0;
 }
 
