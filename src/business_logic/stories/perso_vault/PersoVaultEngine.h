@@ -29,6 +29,7 @@
 #include "business_logic/services/foundation/OncePerRun.h"
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
+#include "business_logic/services/import/ImportProgress.h"
 #include "business_logic/services/import/ImportType.h"
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/TrustedContactCache.h"
@@ -355,10 +356,13 @@ public:
     // the vault does not hold.
     std::vector<PasswordHistoryEntry> getPasswordEditionHistory(const QString& accountId) const;
 
-    // Runs the registered ImportDataRoutine over the file (queuing through
-    // addEvent, ids from _nextElementID), rebuilds, returns its count. A
-    // failing routine queues nothing and rebuilds nothing.
-    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType);
+    // Runs the registered ImportDataRoutine over the file (read in a worker,
+    // then queuing through addEvent against the state of that moment, ids from
+    // _nextElementID), rebuilds, returns its count. A failing routine queues
+    // nothing and rebuilds nothing; a vault locked while the file was read
+    // fails with VaultLockedException. progress: told how the import goes.
+    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType,
+                                            ImportProgressSink progress = {});
     // The device synchronisation, then the rebuild (none when it fails).
     QCoro::Task<> syncAfterImport();
     // Rows of internet accounts, then secure codes, then connector accounts,
