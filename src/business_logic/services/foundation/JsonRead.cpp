@@ -2,6 +2,8 @@
 
 #include "business_logic/services/foundation/JsonInput.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -75,12 +77,21 @@ struct TypedErrorAcceptor : nlohmann::detail::json_sax_acceptor<Json> {
     }
 };
 
+// A copy of a text with its unpaired surrogate escapes replaced, wiped when it
+// goes (the text may be a decrypted vault's).
+struct RepairedJsonText {
+    std::optional<std::string> copy;
+    ~RepairedJsonText() {
+        if (copy) sodium_memzero(copy->data(), copy->size());
+    }
+};
+
 // The text through parseJson's rules, each event given to `sax`.
 template <class Sax>
 void parseJsonInto(std::string_view text, Sax& sax) {
     if (nestingDepth(text) > kMaxJsonDepth) throw JsonFormatError("<root>", "nesting too deep");
-    const std::optional<std::string> repaired = jsoninput::withLoneSurrogatesReplaced(text);
-    const std::string_view input = repaired ? std::string_view(*repaired) : text;
+    RepairedJsonText repaired{jsoninput::withLoneSurrogatesReplaced(text)};
+    const std::string_view input = repaired.copy ? std::string_view(*repaired.copy) : text;
     Json::sax_parse(input.begin(), input.end(), &sax);
     // The parser takes a NUL byte for the end of the text: one that follows
     // the value (anywhere else it fails the parse) is text after the value.
