@@ -177,7 +177,9 @@ public:
         }
     }
 
-    // Raises the typed error of a simdjson failure (JsonSyntaxError at the current byte).
+    // Raises the typed error of a simdjson failure (JsonSyntaxError at the
+    // current byte). Like every error of the walk, it gives way to the one
+    // checkJson gives for the whole text.
     void check(simdjson::error_code error);
     [[noreturn]] void syntaxError(const char* at);
     [[noreturn]] void syntaxErrorHere();
