@@ -58,7 +58,7 @@ TEST_F(SSOTest, randomTextsHaveTheirLengthsAndUseTheWholeAlphabetOnly) {
 }
 
 TEST_F(SSOTest, theChallengeIsTheVerifiersSha256InBase64UrlWithoutPadding) {
-    // The example of the PKCE specification's appendix.
+    // RFC 7636, appendix B.
     EXPECT_EQ(SSO::_generateCodeChallenge(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
               QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
     for (int i = 0; i < 50; ++i) {
