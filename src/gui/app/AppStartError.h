@@ -1,0 +1,61 @@
+#pragma once
+
+// The root shown instead of App when the start failed: the same theme, and a
+// page whose body is AppStartErrorTranslatedMessage. Nothing on it can be
+// acted on; the process must be restarted.
+//
+// AppStartErrorTranslatedMessage: a scrollable column with 8 of margin, holding
+// the three paragraphs (one centred text, blank lines between) in the
+// language in force:
+//   "The app could not initialize." / "L'application n'a pas pu s'initialiser."
+//   "Do not uninstall the app because that would remove your data." /
+//   "Ne désinstallez pas l'application pour ne pas perdre vos données."
+//   "Write to <support e-mail>." / "Écrivez à <support e-mail>."
+// then, 64 below, the error's text and under it the stack, in #E53E3E, plain
+// text that can be selected and copied. Neither carries decrypted data.
+
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+
+class QLabel;
+
+class AppStartErrorTranslatedMessage : public QWidget {
+    Q_OBJECT
+
+public:
+    AppStartErrorTranslatedMessage(const QString& errorText, const QString& stackTrace, const QString& supportEmail,
+                                   QWidget* parent = nullptr);
+
+    QLabel* messageLabel() const { return m_message; }
+    QLabel* errorLabel() const { return m_error; }
+    QLabel* stackLabel() const { return m_stack; }
+
+private:
+    QLabel* m_message;
+    QLabel* m_error;
+    QLabel* m_stack;
+};
+
+class AppStartError : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMargin = 8;
+    static constexpr int kErrorGap = 64;
+
+    // supportEmail: the build's support address (DeploymentSettings).
+    AppStartError(const QString& errorText, const QString& stackTrace, const QString& supportEmail,
+                  QWidget* parent = nullptr);
+
+    // The error's text (describeException) and its stack: the exception's own
+    // when it carries one, else catchSiteStack.
+    static QString errorTextOf(const std::exception_ptr& error);
+    static QString stackOf(const std::exception_ptr& error, const QString& catchSiteStack);
+
+    AppStartErrorTranslatedMessage* message() const { return m_message; }
+
+private:
+    AppStartErrorTranslatedMessage* m_message;
+};
