@@ -116,7 +116,7 @@ public:
         ContactStoriesTest::SetUp();
         Links::contactProtocolRequestChooseVaultToUnlock = [this]() -> QCoro::Task<std::optional<int64_t>> {
             trail << QStringLiteral("chooseVault");
-            co_return chosenVault;
+            co_return std::optional<int64_t>(chosenVault);
         };
         Links::contactProtocolOnSuccess = [this](const TrustedContactData& data) {
             trail << QStringLiteral("onSuccess ") + data.name;
@@ -150,7 +150,7 @@ TEST_F(ContactProtocolLinkTest, ACodeOfTheWrongFormIsRefusedBeforeAnyVaultIsChos
           QStringLiteral("AbC12345-x7Yz9wQp-0aB1c2D3-12345678"), "AbC123" + accent + "-x7Yz9wQp-0aB1c2D3",
           QString(5000, u'z')}) {
         SCOPED_TRACE(code.left(40).toStdString());
-        handle("tessaryn://contact-protocol?code=" + QUrl::toPercentEncoding(code));
+        handle(QStringLiteral("tessaryn://contact-protocol?code=") + QString::fromLatin1(QUrl::toPercentEncoding(code)));
         EXPECT_EQ(trail, QStringList{"onBadFormat"});
         EXPECT_TRUE(m_reporter->reports.empty());
     }
@@ -172,7 +172,8 @@ TEST_F(ContactProtocolLinkTest, AClosedChooserEndsTheHandlingWithNothingShown) {
     const std::size_t requests = fake.http().requests().size();
     const QString accent = QString::fromUtf8("e\xCC\x81");
     // Eight characters of which one carries a combining accent: a well-formed part.
-    handle("tessaryn://contact-protocol?code=" + QUrl::toPercentEncoding("AbC1234" + accent + "-x7Yz9wQp-0aB1c2D3"));
+    handle(QStringLiteral("tessaryn://contact-protocol?code=") +
+           QString::fromLatin1(QUrl::toPercentEncoding("AbC1234" + accent + "-x7Yz9wQp-0aB1c2D3")));
     EXPECT_EQ(trail, QStringList{"chooseVault"});
     EXPECT_FALSE(loadingStateNotifier().value().shown);
     EXPECT_EQ(storyLogs(), QStringList{"handleContactProtocolLink"});

@@ -110,7 +110,7 @@ const std::vector<ContactStoryRow>& contactStoryRows() {
          [](TrustedContactStoriesTest& t) {
              return S::storyReinviteTrustedContact(
                  t.contactOf(t.alice, t.relationship),
-                 [&t](const PhysicalDataTransferDTO& code, const QString& vaultName) {
+                 [&t = t](const PhysicalDataTransferDTO& code, const QString& vaultName) {
                      t.keepCode()(code);
                      t.lastVaultName = vaultName;
                  },
@@ -127,7 +127,7 @@ const std::vector<ContactStoryRow>& contactStoryRows() {
          [](TrustedContactStoriesTest& t) {
              return S::storyRetrieveContactName(
                  t.carolCode,
-                 [&t](const TrustedContactData& data) {
+                 [&t = t](const TrustedContactData& data) {
                      t.lastData = data;
                      t.record("onSuccess")();
                  },
@@ -193,12 +193,13 @@ const std::vector<ContactStoryRow>& contactStoryRows() {
          failing("send-message-to-trusted-contact"),
          [](TrustedContactStoriesTest& t) {
              EXPECT_EQ(t.sharing.mailboxOf(t.relationship, t.vaultB).size(), 1u);
-         }},
+         },
+         [](TrustedContactStoriesTest& t) { t.sharing.relationships.at(t.relationship).mailboxes.clear(); }},
         {"storyGenerateContactMasterPasswordBackupCode", 2, {"askIdentity", "askVersion"}, false, false, false,
          [](TrustedContactStoriesTest& t) {
              return P::storyGenerateContactMasterPasswordBackupCode(
                  t.contactOf(t.bob, t.relationship), t.answer(true, "askIdentity"),
-                 [&t]() -> QCoro::Task<std::optional<bool>> {
+                 [&t = t]() -> QCoro::Task<std::optional<bool>> {
                      t.trail << QStringLiteral("askVersion");
                      co_return true;
                  },
@@ -230,9 +231,10 @@ const std::vector<ContactStoryRow>& contactStoryRows() {
         {"storyActivatForgottenPasswordProcedure", 1, {"chooseContact"}, true, false, true,
          [](TrustedContactStoriesTest& t) {
              return C::storyActivatForgottenPasswordProcedure(
-                 [&t]() -> QCoro::Task<std::optional<QString>> {
+                 [&t = t]() -> QCoro::Task<std::optional<QString>> {
                      t.trail << QStringLiteral("chooseContact");
-                     co_return t.relationship;
+                     // A copy: co_return of an lvalue of another type moves from it.
+                     co_return std::optional<QString>(t.relationship);
                  },
                  t.record("onSuccess"), t.recordErrorOrNone());
          },
@@ -281,7 +283,9 @@ TEST_F(TrustedContactStoriesTest, EachStoryFailsThenSucceedsInItsOwnWay) {
         EXPECT_EQ(trail, row.questions + shown +
                              (row.sync ? QStringList{"loader hidden", "SyncState.failure"} : QStringList{"loader hidden"}) +
                              (row.callbackFirst ? QStringList{"onError", report} : QStringList{report, "onError"}));
-        if (row.callbackFirst) EXPECT_EQ(errorGiven, std::optional<bool>(true));
+        if (row.callbackFirst) {
+            EXPECT_EQ(errorGiven, std::optional<bool>(true));
+        }
 
         clear();
         runTask(row.run(*this));
@@ -289,7 +293,7 @@ TEST_F(TrustedContactStoriesTest, EachStoryFailsThenSucceedsInItsOwnWay) {
                              (row.sync ? QStringList{"loader hidden", "SyncState.success"} : QStringList{"loader hidden"}) +
                              QStringList{"onSuccess"});
         EXPECT_EQ(statusRefreshes(), row.refresh ? 1u : 0u);
-        EXPECT_TRUE(m_reporter->reports.empty());
+        for (const auto& r : m_reporter->reports) ADD_FAILURE() << r.context.toStdString() << ": " << r.message.toStdString();
         row.outcome(*this);
         if (std::string(row.story) == "storyInviteNewTrustedContact") carolCode = lastCode;
     }
@@ -318,7 +322,7 @@ TEST_F(TrustedContactStoriesTest, TheForgottenPasswordStoriesEndSilentlyWithoutA
     runTask(PersoPasswordBackupConfig::storyActivatForgottenPasswordProcedure(
         [this]() -> QCoro::Task<std::optional<QString>> {
             trail << QStringLiteral("chooseContact");
-            co_return relationship;
+            co_return std::optional<QString>(relationship);
         },
         record("onSuccess"), recordErrorOrNone()));
     runTask(PersoPasswordBackupConfig::storyDeactivatForgottenPasswordProcedure(relationship, answer(true),

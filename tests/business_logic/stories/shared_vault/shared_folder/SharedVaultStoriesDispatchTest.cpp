@@ -43,7 +43,12 @@ struct SharedVaultStoryRow {
     std::function<void(PersoStoriesTest&, const DispatchIds&)> persoOutcome;
     // Pro-only: fails in a personal vault (report, then onError, or the reverse).
     bool proOnly = false;
+    // The trail after the asks when the story succeeds, when it is not kStorySucceeded.
+    QStringList success = {};
 };
+
+// The creations call onSuccess before the loader is hidden.
+const QStringList kCreated = {"loader shown", "SyncState.syncing", "onSuccess", "loader hidden", "SyncState.success"};
 
 QString itemLog(const char* story, const DispatchIds& ids) {
     return QString::fromLatin1(story) + QStringLiteral(": credential=") + ids.sharedItem->name() +
@@ -87,21 +92,21 @@ const std::vector<SharedVaultStoryRow>& sharedVaultStoryRows() {
         {"storyCreatePersoSharedVaultFolder", false,
          [](StoryTrail& t, const DispatchIds&) {
              return SharedFolderStories::storyCreatePersoSharedVaultFolder(
-                 [&t](QString) -> QCoro::Task<std::optional<SharedFolderStories::PersoSharedFolderForm>> {
+                 [&t = t](QString) -> QCoro::Task<std::optional<SharedFolderStories::PersoSharedFolderForm>> {
                      t.trail << QStringLiteral("askForm");
                      co_return SharedFolderStories::PersoSharedFolderForm{QStringLiteral("Made"), QStringLiteral("Me")};
                  },
                  t.record("onSuccess"), t.recordTyped(), t.record("onUnexpectedError"));
          },
          [](const DispatchIds&) { return QStringLiteral("storyCreatePersoSharedVaultFolder: vaultName=Made"); },
-         {"askForm"}, proCreated, persoCreated},
+         {"askForm"}, proCreated, persoCreated, false, kCreated},
         {"storyCreateProSharedVaultFolder", false,
          [](StoryTrail& t, const DispatchIds&) {
              return SharedFolderStories::storyCreateProSharedVaultFolder(
                  QStringLiteral("Made"), t.record("onSuccess"), t.recordTyped(), t.record("onUnexpectedError"));
          },
          [](const DispatchIds&) { return QStringLiteral("storyCreateProSharedVaultFolder: folderName=Made"); },
-         {}, proCreated, persoCreated},
+         {}, proCreated, persoCreated, false, kCreated},
         {"storyRenameSharedVault", false,
          [](StoryTrail& t, const DispatchIds& ids) {
              return SharedFolderStories::storyRenameSharedVault(ids.sharedRoot, QStringLiteral("Renamed"),
@@ -206,8 +211,8 @@ const std::vector<SharedVaultStoryRow>& sharedVaultStoryRows() {
          [](StoryTrail& t, const DispatchIds& ids) {
              return ProSharedVaultRecipientStories::storyProSharedVaultAddRecipients(
                  {QStringLiteral("carol@company.example")}, ids.proSharedVaultId,
-                 [&t](const QString& email) { t.trail << QStringLiteral("onRecipientSuccess ") + email; },
-                 [&t](const QString& email, const TessarynException&) {
+                 [&t = t](const QString& email) { t.trail << QStringLiteral("onRecipientSuccess ") + email; },
+                 [&t = t](const QString& email, const TessarynException&) {
                      t.trail << QStringLiteral("onRecipientError ") + email;
                  },
                  t.record("onSuccess"), t.record("onError"));
@@ -218,7 +223,9 @@ const std::vector<SharedVaultStoryRow>& sharedVaultStoryRows() {
              ASSERT_NE(carol, nullptr);
              EXPECT_EQ(carol->accessLevel, QStringLiteral("blind"));
          },
-         nullptr, true},
+         nullptr, true,
+         {"loader shown", "SyncState.syncing", "onRecipientSuccess carol@company.example", "loader hidden",
+          "SyncState.success", "onSuccess"}},
         {"storyProSharedVaultExcludeRecipients", false,
          [](StoryTrail& t, const DispatchIds& ids) {
              return ProSharedVaultRecipientStories::storyProSharedVaultExcludeRecipients(
@@ -270,7 +277,7 @@ TEST_F(ProSharedVaultStoriesDispatchTest, EachStoryCallsItsEngineMethodInAProVau
 
         runTask(row.run(*this, ids));
         EXPECT_EQ(storyLogs(), QStringList{row.log(ids)});
-        EXPECT_EQ(trail, row.asks + kStorySucceeded);
+        EXPECT_EQ(trail, row.asks + (row.success.isEmpty() ? kStorySucceeded : row.success));
         EXPECT_TRUE(m_reporter->reports.empty()) << m_reporter->reports[0].context.toStdString();
         row.proOutcome(*this, ids);
     }
@@ -301,12 +308,14 @@ TEST_P(PersoSharedVaultStoriesDispatchTest, EachStoryCallsItsEngineMethodInAPers
         const bool adding = std::string(row.story) == "storyProSharedVaultAddRecipients";
         EXPECT_EQ(trail, (QStringList{"loader shown", "SyncState.syncing", "loader hidden", "SyncState.failure"} +
                           (adding ? QStringList{report, "onError"} : QStringList{"onError", report})));
-        if (errorType) EXPECT_EQ(*errorType, "");
+        if (errorType) {
+            EXPECT_EQ(*errorType, "");
+        }
         EXPECT_TRUE(sentTags().empty());
         EXPECT_TRUE(sharedSentTags().empty());
         return;
     }
-    EXPECT_EQ(trail, row.asks + kStorySucceeded);
+    EXPECT_EQ(trail, row.asks + (row.success.isEmpty() ? kStorySucceeded : row.success));
     EXPECT_TRUE(m_reporter->reports.empty()) << m_reporter->reports[0].context.toStdString();
     row.persoOutcome(*this, ids);
 }

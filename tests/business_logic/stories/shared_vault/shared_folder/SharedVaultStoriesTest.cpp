@@ -302,13 +302,13 @@ TEST_F(SharedVaultStoriesTest, EachStoryReportsAndCallsBackInItsOwnOrder) {
     clear();
     runTask(SharedFolderStories::storyCreateProSharedVaultFolder("F", record("onSuccess"), recordTyped(),
                                                                  record("onUnexpectedError")));
-    EXPECT_EQ(trail, kFailedChange + QStringList{"report storyCreateProSharedVaultFolder", "onUnexpectedError"});
+    EXPECT_EQ(trail, (kFailedChange + QStringList{"report storyCreateProSharedVaultFolder", "onUnexpectedError"}));
     vaultListOrchestrator().persoVaultOrchestrators.erase(1);
     setCurrentVault(1, true);
     clear();
     runTask(ProSharedVaultRecipientStories::storyProSharedVaultUpdateRecipientsAccessLevel(
         {7}, 12, ReaderAccess, record("onSuccess"), recordTypedOrNone()));
-    EXPECT_EQ(trail, kFailedChange + QStringList{"onError", "report storyProSharedVaultUpdateRecipientsAccessLevel"});
+    EXPECT_EQ(trail, (kFailedChange + QStringList{"onError", "report storyProSharedVaultUpdateRecipientsAccessLevel"}));
     EXPECT_EQ(errorType, std::optional<std::string>(""));
 }
 
@@ -318,7 +318,7 @@ TEST_F(SharedVaultStoriesTest, AMemberWhoDoesNotOwnThePersonalSharedVaultCannotR
     auto engine = currentEngine({}, {}, 2);
     runTask(SharedFolderStories::storyRenameSharedVault(kRoot, QStringLiteral("Mine"), record("onSuccess"),
                                                         record("onError")));
-    EXPECT_EQ(trail, kFailedChange + QStringList{"report storyRenameSharedVault", "onError"});
+    EXPECT_EQ(trail, (kFailedChange + QStringList{"report storyRenameSharedVault", "onError"}));
     ASSERT_EQ(m_reporter->reports.size(), 1u);
     EXPECT_EQ(m_reporter->reports[0].message, QStringLiteral("You must be owner to rename a shared vault."));
     EXPECT_TRUE(sharedQueueOf(*engine).empty());
@@ -351,7 +351,7 @@ TEST_F(SharedVaultStoriesTest, TheAccessLevelFollowsTheCurrentPersonalVault) {
 // ---- a shared folder's and a shared item's life ---------------------------------------------
 
 TEST_F(SharedVaultStoriesTest, ASharedFolderIsMadeRenamedAndAnItemSharedAloneComesBack) {
-    auto engine = currentEngine({itemtest::account(QStringLiteral("3_7"), "wifi pw")}, std::nullopt);
+    auto engine = currentEngineWithoutSharedVault({itemtest::account(QStringLiteral("3_7"), "wifi pw")});
     runTask(SharedFolderStories::storyCreatePersoSharedVaultFolder(
         [](QString) -> QCoro::Task<std::optional<SharedFolderStories::PersoSharedFolderForm>> {
             co_return SharedFolderStories::PersoSharedFolderForm{QStringLiteral("Family"), QStringLiteral("Me")};

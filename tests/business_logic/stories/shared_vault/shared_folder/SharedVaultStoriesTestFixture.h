@@ -8,7 +8,8 @@
 // - PersoStoriesTest: the personal engine's item fixture (vault 1, device 3,
 //   its shared vault "3_2" named "Team" whose recipient 1 owns it).
 // - ProStoriesTest: the Pro engine's fixture (vault 3), unlocked with an
-//   empty content, online, with the fake's shared-vault routes and two
+//   empty content the fake holds, online, no company browser preference
+//   fetched, with the fake's shared-vault routes and two
 //   colleagues, Bob (user 7) and Carol (user 8), and one whose key is not a
 //   box key, Mallory (user 9).
 //
@@ -22,6 +23,7 @@
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/business_to_ui_model/FolderForDisplay.h"
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 #include "business_logic/stories/shared_vault/shared_folder/SharedVaultStoryFrame.h"
 
@@ -63,8 +65,8 @@ public:
         m_loader = loadingStateNotifier().subscribe(
             [this](const LoadingState& state) { trail << (state.shown ? "loader shown" : "loader hidden"); });
         m_sync = synchronizationState().subscribe([this](const SyncState& state) { trail << toString(state); });
-        m_reporter = std::make_shared<TrailReporter>(recording, trail);
-        ServiceRegistry::instance().registerService<ErrorReporter>(m_reporter);
+        m_trailReporter = std::make_shared<TrailReporter>(recording, trail);
+        ServiceRegistry::instance().registerService<ErrorReporter>(m_trailReporter);
         m_recording = &recording;
     }
     void stop() {
@@ -98,7 +100,7 @@ public:
     sharedvaultstory::AskTargetFolder choose(std::shared_ptr<const FolderForDisplay> folder) {
         return [this, folder]() -> QCoro::Task<std::shared_ptr<const FolderForDisplay>> {
             trail << QStringLiteral("askTargetFolder");
-            co_return folder;
+            co_return std::shared_ptr<const FolderForDisplay>(folder);
         };
     }
     // The log lines of the stories (those of the engines left out).
@@ -124,7 +126,7 @@ public:
 private:
     Subscription m_loader;
     Subscription m_sync;
-    std::shared_ptr<TrailReporter> m_reporter;
+    std::shared_ptr<TrailReporter> m_trailReporter;
     RecordingErrorReporter* m_recording = nullptr;
 };
 
@@ -154,12 +156,17 @@ public:
     using PersoItemTest::sharedServerEvents;
     using PersoItemTest::sharing;
 
-    // The item engine (unless `sharedEvents` is none, its shared vault holding
-    // them, this user its recipient `myIndex`), registered and current.
-    std::shared_ptr<PersoVaultEngine> currentEngine(
-        std::vector<TessarynEvent> stored = {},
-        std::optional<std::vector<TessarynEvent>> sharedEvents = std::vector<TessarynEvent>{}, int64_t myIndex = 1) {
-        auto engine = itemEngine(std::move(stored), std::move(sharedEvents), myIndex);
+    // The item engine (its shared vault holding `sharedEvents`, this user its
+    // recipient `myIndex`), registered and current.
+    std::shared_ptr<PersoVaultEngine> currentEngine(std::vector<TessarynEvent> stored = {},
+                                                    std::vector<TessarynEvent> sharedEvents = {}, int64_t myIndex = 1) {
+        return registeredEngine(itemEngine(std::move(stored), std::move(sharedEvents), myIndex));
+    }
+    // The same without the shared vault.
+    std::shared_ptr<PersoVaultEngine> currentEngineWithoutSharedVault(std::vector<TessarynEvent> stored) {
+        return registeredEngine(itemEngine(std::move(stored), std::nullopt));
+    }
+    std::shared_ptr<PersoVaultEngine> registeredEngine(std::shared_ptr<PersoVaultEngine> engine) {
         vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
         setCurrentVault(1, false);
         return engine;
@@ -190,8 +197,15 @@ public:
         sharing->state().users.push_back({8, QStringLiteral("carol@company.example"),
                                           TessarynCryptographyV2::generateEncryptionKeyPair().publicKey});
         sharing->state().users.push_back({9, QStringLiteral("mallory@company.example"), QStringLiteral("bm90LWEta2V5")});
+        ProSynchroHooks::reset();
+        ProSynchroHooks::getProVaultBrowserSetupPreferences = [](std::shared_ptr<ProVaultEngine>) -> QCoro::Task<> {
+            co_return;
+        };
         engine->onlineCheck = [] { return true; };
-        unlockEngine(proContentOf({}));
+        unlockEngine(proenginetest::proContentOf({}));
+        engine->lastUpdatedAt = pro->state().lastUpdatedAt;
+        pro->state().sharingPublicKey = engine->rawProVaultContent().sharingKeyPair.publicKey;
+        pro->state().signingPublicKey = engine->rawProVaultContent().signingKeyPair->publicKey;
         vaultListOrchestrator().proVaultOrchestrators[proapitest::kVaultIndex] = engine;
         setCurrentVault(proapitest::kVaultIndex, true);
         start(*m_reporter);
@@ -201,6 +215,7 @@ public:
         testsupport::drainEvents();
         vaultListOrchestrator().proVaultOrchestrators.erase(proapitest::kVaultIndex);
         currentVault().setValue(std::nullopt);
+        ProSynchroHooks::reset();
         engine.reset();
         sharing.reset();
         ProEngineTest::TearDown();
