@@ -24,6 +24,8 @@ PACKAGES=(
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
   # tests and benchmarks (dbus-daemon: a private bus for the connectivity test)
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
+  # an independent check of the Shamir approval signatures in the tests
+  python3 python3-nacl
 )
 
 missing=()

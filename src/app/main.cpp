@@ -26,6 +26,7 @@
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
+#include "business_logic/stories/shamir_approval/ShamirApprovalStories.h"
 #include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
@@ -147,8 +148,10 @@ QCoro::Task<> startBusinessLogic() {
     const PlatformFlagQuery askIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
     co_await checkIOS16OrLess(askIOS16OrLess);
     co_await Jailbroken::init();
-    // Every Pro synchronisation keeps the Shamir shares in step.
+    // Every Pro synchronisation keeps the Shamir shares in step, then
+    // refreshes what awaits the user's approval (on the vault then current).
     ProSynchroHooks::installEngineShamirBackup();
+    ShamirApprovalStories::installSynchroHooks();
     co_await initVaultList();
     // The host sends "platformSessionLock" on this channel when the desktop session locks.
     TessarynPlatformChannel::addPlatformSessionLockListener(

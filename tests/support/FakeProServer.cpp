@@ -351,6 +351,12 @@ FakeReply FakeProServer::challengeAnswer() { return FakeReply::json(403, Json{{"
 
 void FakeProServer::registerAuthenticationRoutes() {
     handle(QStringLiteral("get-authentication-challenges"), [this](const Json& body, FakeProServerState& s) {
+        if (s.newEmailAddress) {
+            if (fakepro::stringOf(body, "userEmail") != s.newEmailAddress->toLower()) {
+                return fakepro::ok(Json{{"newEmailAddress", fakepro::text(*s.newEmailAddress)}});
+            }
+            s.account.email = s.newEmailAddress->toLower();
+        }
         if (fakepro::stringOf(body, "userEmail") != s.account.email || fakepro::stringOf(body, "deviceId") != s.account.deviceId) {
             return fakepro::error(200, "unknown_device");
         }

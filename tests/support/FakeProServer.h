@@ -68,6 +68,11 @@ struct FakeProServerState {
     bool hasVaultData = true;
     // An "error" answered by "get-authentication-challenges" ("revoked", ...).
     std::optional<QString> challengeError;
+    // The user's address changed on the server: "get-authentication-challenges"
+    // asked with any other address answers {"newEmailAddress": this text};
+    // asked with it in lower case, the server takes it as the account's
+    // address from then on and answers as usual.
+    std::optional<QString> newEmailAddress;
     std::set<QString> deviceSessions;      // granted, still valid
     std::set<QString> deviceOnlySessions;  // granted, still valid
     std::set<QString> openDeviceChallenges;

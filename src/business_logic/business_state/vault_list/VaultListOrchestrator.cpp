@@ -53,6 +53,13 @@ QCoro::Task<> VaultListOrchestrator::persist() {
     co_await std::move(writing);
 }
 
+QCoro::Task<> VaultListOrchestrator::writeThenApply(ListChange change) {
+    PersistableVaultList changed = change(rawVaultList());
+    QCoro::Task<> writing = m_persist ? m_persist(std::move(changed)) : RawVaultListPersistor::persist(std::move(changed));
+    co_await std::move(writing);
+    m_rawVaultList = change(rawVaultList());
+}
+
 QCoro::Task<int64_t> VaultListOrchestrator::getNextVaultIndex() {
     const auto hasFiles = [this](int64_t index) {
         const QString prefix = QStringLiteral("vault") + QString::number(index);

@@ -59,6 +59,14 @@ public:
     // Writes rawVaultList().
     QCoro::Task<> persist();
 
+    // A change of the stored list that must not show before it is on disk:
+    // writes change(rawVaultList()) and, once written, makes change applied to
+    // the list of that moment the list in memory (a change made meanwhile is
+    // kept). A failed write passes on and changes nothing in memory. The caller
+    // recomputes the state.
+    using ListChange = std::function<PersistableVaultList(PersistableVaultList)>;
+    QCoro::Task<> writeThenApply(ListChange change);
+
     // nextVaultIndex, first raised past every index that still has files (in
     // memory only; written when the vault is added).
     QCoro::Task<int64_t> getNextVaultIndex();

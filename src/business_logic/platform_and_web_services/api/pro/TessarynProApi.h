@@ -105,6 +105,13 @@ public:
 
     // Written by the Pro vault engine at unlock and when a new master password is set.
     void setMasterPassword(const QString& password);
+    // The same from the password's UTF-8 bytes, taken over without a copy in
+    // ordinary memory (a password recovered from Shamir shares).
+    void setMasterPassword(SecretBuffer passwordUtf8);
+    // Drops the master password held (its guarded memory wiped); the sessions
+    // are kept. For a candidate that did not open the vault, and a reset or
+    // recovery that stops short.
+    void clearMasterPassword() { m_masterPassword.reset(); }
     // The password's UTF-8 bytes in guarded memory; none when not held.
     const std::optional<SecretBuffer>& masterPassword() const { return m_masterPassword; }
     bool hasMasterPassword() const { return m_masterPassword.has_value(); }

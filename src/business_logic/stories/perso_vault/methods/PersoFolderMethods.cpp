@@ -2,10 +2,12 @@
 // and the sharing of a folder as a new shared vault, with the copies of
 // elements into another log that the moves use as well.
 
+#include "business_logic/business_state/exceptions/ConnectorExceptions.h"
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <algorithm>
@@ -146,8 +148,20 @@ QCoro::Task<> PersoVaultEngine::_queueFolderTreeDeletion(PersoVaultStateUnlocked
     }
     for (const ConnectorAccountStatePtr& account : state->listConnectorAccountsWithParentID(folderId)) {
         if (moveToTopIfPlaced(*account, false)) continue;
-        auto deleting = deleteConnectorAccount(account, true, false, deleteAtPartner, false);
-        co_await std::move(deleting);
+        auto deleting = deleteConnectorAccount(account, false, false, deleteAtPartner, false);
+        const DeletionStatus status = co_await std::move(deleting);
+        if (!deleteAtPartner || status == DeletionStatus::done) continue;
+        // Kept by its partner: neither copied nor left below a deleted folder,
+        // it moves to the root of the log that holds it.
+        const QString root = elementid::isShared(account->id())
+                                 ? elementid::parentSharedVaultID(account->id()) + QStringLiteral("/") + elementid::kRoot
+                                 : elementid::kRoot;
+        if (account->parentID() != root) {
+            auto keeping = moveConnectorAccount(account->id(), root, false, false);
+            co_await std::move(keeping);
+        }
+        reportException(std::make_exception_ptr(ConnectorAccountKeptByPartnerException(toString(status))),
+                        QStringLiteral("PersoEventMethods.deleteFolder"));
     }
     for (const SecureCodeStatePtr& code : state->listCodesWithParentID(folderId)) {
         if (moveToTopIfPlaced(*code, false)) continue;
