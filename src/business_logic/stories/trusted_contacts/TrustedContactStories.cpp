@@ -90,7 +90,7 @@ QCoro::Task<> TrustedContactStories::storyChooseNewContactName(TrustedContactDat
     auto running = runContactStory(
         {QStringLiteral("storyChooseNewContactName"), true, true}, {},
         [data = std::move(data), name](std::shared_ptr<PersoVaultEngine> engine) {
-            return engine->acceptTrustedContactRelationship(data, name);
+            return dropResult(engine->acceptTrustedContactRelationship(data, name));
         },
         std::move(onSuccess), plainFailure(std::move(onError)));
     co_await std::move(running);

@@ -75,4 +75,10 @@ QCoro::Task<> keepResult(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> 
     into->emplace(co_await std::move(task));
 }
 
+// Awaits the task and drops its value.
+template <class T>
+QCoro::Task<> dropResult(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
 }  // namespace contactstory
