@@ -21,12 +21,16 @@ set(found ${CMAKE_MATCH_1})
 set(new ${CMAKE_MATCH_2})
 
 file(READ "${copy}" catalogue)
+# A ";" (as in "&apos;") would split a message in CMake's lists: set aside meanwhile.
+string(ASCII 1 semicolon)
+string(REPLACE ";" "${semicolon}" catalogue "${catalogue}")
 # One message per line of interest: its source and its translation.
 string(REGEX MATCHALL "<source>[^<]*</source>[ \t\r\n]*(<comment>[^<]*</comment>[ \t\r\n]*)?<translation[^>]*(/>|>[^<]*</translation>)"
        messages "${catalogue}")
 set(problems "")
 foreach(message IN LISTS messages)
   string(REGEX REPLACE "^<source>([^<]*)</source>.*" "\\1" source "${message}")
+  string(REPLACE "${semicolon}" ";" source "${source}")
   if(message MATCHES "type=\"(unfinished|vanished|obsolete)\"")
     set(kind ${CMAKE_MATCH_1})
     if(kind STREQUAL "unfinished" AND new GREATER 0)

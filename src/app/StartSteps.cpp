@@ -128,8 +128,14 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.initWindowManager = [](MainWindow& window) { registerAppWindow(&window); };
     steps.setProVaultRevokedHook = [] { ProSynchroHooks::onProVaultRevokedUIEffect = popToFirstRouteAfterFrame; };
     steps.startVisibilityListener = [](MainWindow& window) { appVisibilityListener().start(&window); };
+    // The answer is logged when it comes (at once from the plugin): the start does not wait for it.
     steps.probeNativePlugin = [host] {
-        if (host) addLog(QStringLiteral("Native core plugin: ") + describeNativeAnswer(askNativePlatformName(*host)));
+        if (!host) return;
+        host->invokeMethod(QString::fromLatin1(NativeCorePlugin::kChannelName),
+                           QString::fromLatin1(NativeCorePlugin::kGetPlatformName),
+                           [](const HostMessenger::Answer& answer) {
+                               addLog(QStringLiteral("Native core plugin: ") + describeNativeAnswer(answer));
+                           });
     };
     steps.startBusinessLogic = [businessLogic = std::move(businessLogic)]() -> QCoro::Task<> {
         // Copied into the frame: the caller's function object may go meanwhile.

@@ -10,7 +10,8 @@
 //  2. setProVaultRevokedHook: ProSynchroHooks::onProVaultRevokedUIEffect pops
 //     the navigator to its first route and completes after the next frame;
 //  3. startVisibilityListener: isAppVisibleNotifier follows the main window;
-//     then probeNativePlugin: one log line with the native core plugin's answer;
+//     then probeNativePlugin: one log line with the native core plugin's answer
+//     when it comes (the start does not wait for it);
 //  4. startBusinessLogic (below);
 //  5. setupRelativeTime: nothing (relative times follow the language object);
 //  6. setBrowserExtensionSetupsDialogHook: nothing until the browser-extension
