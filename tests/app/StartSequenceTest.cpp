@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPalette>
 #include <QTemporaryFile>
 
@@ -204,14 +203,14 @@ TEST_F(StartSequenceTest, AFailedStartIsReportedOnceAndShowsTheStartErrorPageInT
         auto* page = qobject_cast<AppStartError*>(m_window->centralWidget());
         ASSERT_NE(page, nullptr);
         const AppStartErrorTranslatedMessage* message = page->message();
-        const QString text = message->messageLabel()->text();
+        const QString text = message->messageText()->text();
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.firstParagraph))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(u' ' + support + u'.')) << text.toStdString();
-        EXPECT_TRUE(message->errorLabel()->text().contains(QString::fromLatin1(c.errorText)))
-            << message->errorLabel()->text().toStdString();
-        EXPECT_FALSE(message->stackLabel()->text().isEmpty());
-        for (const QLabel* label : {message->errorLabel(), message->stackLabel()}) {
-            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xE5, 0x3E, 0x3E));
+        EXPECT_TRUE(message->errorText()->text().contains(QString::fromLatin1(c.errorText)))
+            << message->errorText()->text().toStdString();
+        EXPECT_FALSE(message->stackText()->text().isEmpty());
+        for (const SelectableText* shown : {message->errorText(), message->stackText()}) {
+            EXPECT_EQ(shown->palette().color(QPalette::Text), QColor(0xE5, 0x3E, 0x3E));
         }
         // No App was built: no navigator is left behind.
         EXPECT_EQ(Navigator::current(), nullptr);

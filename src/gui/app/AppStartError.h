@@ -13,13 +13,37 @@
 //   "Write to <support e-mail>." / "Écrivez à <support e-mail>."
 // then, 64 below, the error's text and under it the stack, in #E53E3E, plain
 // text that can be selected and copied. Neither carries decrypted data.
+// Every text wraps to the window's width, within a word when a word (a long
+// address, a templated frame of the stack) is wider than a line.
 
 #include <QString>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <exception>
 
-class QLabel;
+class QWheelEvent;
+
+// Plain text, selectable and copyable, wrapped at word boundaries or anywhere
+// within a word longer than a line, as high as its text for the width given.
+class SelectableText : public QTextEdit {
+    Q_OBJECT
+
+public:
+    SelectableText(const QString& text, Qt::Alignment alignment, QWidget* parent = nullptr);
+
+    QString text() const { return toPlainText(); }
+    Qt::Alignment alignment() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    // Never scrolls itself (it is as high as its text): the page around it does.
+    void wheelEvent(QWheelEvent* event) override;
+};
 
 class AppStartErrorTranslatedMessage : public QWidget {
     Q_OBJECT
@@ -28,14 +52,14 @@ public:
     AppStartErrorTranslatedMessage(const QString& errorText, const QString& stackTrace, const QString& supportEmail,
                                    QWidget* parent = nullptr);
 
-    QLabel* messageLabel() const { return m_message; }
-    QLabel* errorLabel() const { return m_error; }
-    QLabel* stackLabel() const { return m_stack; }
+    SelectableText* messageText() const { return m_message; }
+    SelectableText* errorText() const { return m_error; }
+    SelectableText* stackText() const { return m_stack; }
 
 private:
-    QLabel* m_message;
-    QLabel* m_error;
-    QLabel* m_stack;
+    SelectableText* m_message;
+    SelectableText* m_error;
+    SelectableText* m_stack;
 };
 
 class AppStartError : public QWidget {

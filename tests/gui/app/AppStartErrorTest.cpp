@@ -7,8 +7,9 @@
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
-#include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,20 @@ TEST(AppStartErrorTest, ParagraphsInTheLanguageThenTheErrorAndItsStackInRed) {
                            QStringLiteral("help@example.test"));
         guitest::showActive(page);
         const AppStartErrorTranslatedMessage* message = page.message();
-        EXPECT_EQ(message->messageLabel()->text(), QString::fromUtf16(c.message));
-        EXPECT_EQ(message->messageLabel()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-        EXPECT_EQ(message->errorLabel()->text(), QStringLiteral("<b>StateError</b>"));
-        EXPECT_EQ(message->stackLabel()->text(), QStringLiteral("#0 0x1 in main"));
-        for (const QLabel* label : {message->messageLabel(), message->errorLabel(), message->stackLabel()}) {
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
-            EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_EQ(message->messageText()->text(), QString::fromUtf16(c.message));
+        EXPECT_EQ(message->messageText()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        // Markup and direction characters from the error are not interpreted.
+        EXPECT_EQ(message->errorText()->text(), QStringLiteral("<b>StateError</b>"));
+        EXPECT_EQ(message->stackText()->text(), QStringLiteral("#0 0x1 in main"));
+        for (const SelectableText* text : {message->messageText(), message->errorText(), message->stackText()}) {
+            EXPECT_TRUE(text->isReadOnly());
+            EXPECT_FALSE(text->acceptRichText());
+            EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
         }
-        for (const QLabel* label : {message->errorLabel(), message->stackLabel()}) {
-            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xE5, 0x3E, 0x3E));
+        for (const SelectableText* text : {message->errorText(), message->stackText()}) {
+            EXPECT_EQ(text->palette().color(QPalette::Text), QColor(0xE5, 0x3E, 0x3E));
         }
-        EXPECT_EQ(message->errorLabel()->y() - (message->messageLabel()->geometry().bottom() + 1),
+        EXPECT_EQ(message->errorText()->y() - (message->messageText()->geometry().bottom() + 1),
                   AppStartError::kErrorGap);
         EXPECT_EQ(message->mapTo(&page, QPoint(0, 0)), QPoint(AppStartError::kMargin, AppStartError::kMargin));
         EXPECT_NE(page.findChild<QScrollArea*>(), nullptr);
@@ -57,6 +60,33 @@ TEST(AppStartErrorTest, TheStackIsTheExceptionsOwnWhenItCarriesOne) {
     const std::exception_ptr without = std::make_exception_ptr(std::runtime_error("disk"));
     EXPECT_EQ(AppStartError::stackOf(without, QStringLiteral("#0 catch site")), QStringLiteral("#0 catch site"));
     EXPECT_EQ(AppStartError::errorTextOf(without), QStringLiteral("disk"));
+}
+
+TEST(AppStartErrorTest, LongWordsWrapWithinTheWindowAndTheColumnScrolls) {
+    guitest::ScopedLanguage language(AppLanguage::french);
+    const QString longFrame = QStringLiteral("#0 0x1 in ") + QString(300, u'x') + QStringLiteral("\n");
+    AppStartError page(QString(400, u'e'), longFrame.repeated(60), QString(200, u'a') + QStringLiteral("@example.test"));
+    guitest::showActive(page);
+    const AppStartErrorTranslatedMessage* message = page.message();
+    const int available = page.width() - 2 * AppStartError::kMargin;
+    for (const SelectableText* text : {message->messageText(), message->errorText(), message->stackText()}) {
+        EXPECT_LE(text->width(), available) << text->objectName().toStdString();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->objectName().toStdString();
+    }
+    // The centred paragraphs stay centred on the page.
+    EXPECT_EQ(message->messageText()->mapTo(&page, QPoint(0, 0)).x(), AppStartError::kMargin);
+    auto* scroll = page.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    // The wheel over a text is left to the page around it (Qt hands an
+    // ignored wheel event of the window system to the parents).
+    QWidget* target = message->stackText()->viewport();
+    const QPointF inside(10, 10);
+    QWheelEvent wheel(inside, target->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
 }
 
 }  // namespace

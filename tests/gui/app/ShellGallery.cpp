@@ -7,6 +7,7 @@
 #include "gui/app/AppStartError.h"
 #include "gui/app/Navigator.h"
 #include "gui/l10n/AppLocalizations.h"
+#include "gui/services/ScreenFactory.h"
 #include "gui/theme/TessarynThemeData.h"
 
 #include <QCheckBox>
@@ -133,8 +134,38 @@ TESSARYN_GALLERY_STATE("AppStartError", "bootstrap", [](GalleryContext&) -> std:
         "#3 0x000055d1c0a1e8f9 in AppInitializer::runApplication(MainWindow&, ApplicationRunnerSteps) "
         "(tessaryn+0x1e8f9)\n"
         "#4 0x00007f1e2d3c4b5a in ?? (libQt6Core.so.6+0x2c4b5a)");
-    return std::make_unique<AppStartError>(QStringLiteral("JsonTypeError: key \"persoVaults\" is not an array"), stack,
-                                           QStringLiteral("support@tessaryn.invalid"));
+    return std::make_unique<AppStartError>(
+        QStringLiteral("JSON type error at \"nextVaultIndex\": expected number, found string"), stack,
+        QStringLiteral("support@tessaryn.invalid"));
+});
+
+// A long error text and frames longer than the window, some without a space to break at.
+TESSARYN_GALLERY_STATE("AppStartError", "long", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    QString stack;
+    for (int i = 0; i < 40; ++i) {
+        stack += QStringLiteral("#%1 0x000055d1c0a1b2c3 in ").arg(i) +
+                 (i % 3 == 0 ? QStringLiteral("QCoro::detail::TaskPromise<std::vector<std::shared_ptr<"
+                                              "PersoVaultOrchestrator>,std::allocator<std::shared_ptr<"
+                                              "PersoVaultOrchestrator>>>>::return_value(std::vector<...>&&)")
+                             : QStringLiteral("AppInitializer::startBusinessLogic(BusinessLogicSteps const&)")) +
+                 QStringLiteral(" (/usr/lib/x86_64-linux-gnu/tessaryn/tessaryn+0x1d6e7)\n");
+    }
+    return std::make_unique<AppStartError>(
+        QStringLiteral("The file could not be read: /home/a-very-long-user-name/.local/share/Tessaryn/Tessaryn/"
+                       "v6-vaults.json (Permission denied), and the copy set aside could not be written either "
+                       "because the disk is full"),
+        stack, QStringLiteral("support-for-the-password-manager@a-long-deployment-domain.tessaryn.invalid"));
+});
+
+// A screen of a later issue, opened through the ScreenFactory before it exists.
+TESSARYN_GALLERY_STATE("PlaceholderPage", "arguments", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    auto app = std::make_unique<App>();
+    app->navigator().push(ScreenFactory::create(
+        QStringLiteral("VaultScreen"), ScreenArguments()
+                                           .set(QStringLiteral("vaultIndex"), int64_t{3})
+                                           .set(QStringLiteral("vaultName"), QStringLiteral("Famille Dupont-Lefèvre"))
+                                           .set(QStringLiteral("isPro"), false)));
+    return app;
 });
 
 TESSARYN_GALLERY_STATE("Theme", "controls", [](GalleryContext&) -> std::unique_ptr<QWidget> {
