@@ -494,8 +494,9 @@ public:
     // The new folder's id as its event carries it (the bare id inside a shared
     // vault). Synchronises its queue, then rebuilds (also after a failure).
     QCoro::Task<QString> createFolder(QString name, QString parentID);
-    // "sharedVaultEditName" for a shared vault's root, "editFolder" otherwise;
-    // synchronised, then rebuilt (also after a failure).
+    // "sharedVaultEditName" for a shared vault's root (owners only:
+    // NotSharedVaultOwnerException), "editFolder" otherwise; synchronised,
+    // then rebuilt (also after a failure).
     QCoro::Task<> editFolderName(QString folderId, QString name);
     // Accounts, connector accounts (the partner asked only with
     // deleteAtPartner; one that is not deleted there is kept, moved to the
