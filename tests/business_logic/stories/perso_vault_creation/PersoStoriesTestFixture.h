@@ -34,7 +34,7 @@
 
 namespace persostorytest {
 
-class RecordingToasts final : public TessarynNotifications {
+class PersoStoryToasts final : public TessarynNotifications {
 public:
     void show(Kind kind, const QString& text) override { shown.push_back({kind, text}); }
     std::vector<std::pair<Kind, QString>> shown;
@@ -121,7 +121,7 @@ protected:
     std::size_t transferFetches() const { return fake.countOf(QStringLiteral("getEncryptedDataForOneTimeSync")); }
 
     QStringList trail;
-    std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
+    std::shared_ptr<PersoStoryToasts> toasts = std::make_shared<PersoStoryToasts>();
 
 private:
     static QCoro::Task<std::optional<QString>> playDialog(PersoStoriesTest* test, std::vector<QString> typed,
