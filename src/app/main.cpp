@@ -24,6 +24,7 @@
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
+#include "business_logic/stories/import/ImportDataHelper.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #include "business_logic/stories/security_features/autolock/AutolockWatcher.h"
@@ -256,6 +257,8 @@ int main(int argc, char* argv[]) {
     }
     // The one client of the personal server, for the whole run.
     ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(cachedAppVersion()));
+    // The routine the vault engines import files with.
+    ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
 
     MainWindow window;
     registerAppWindow(&window);

@@ -6,6 +6,7 @@
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -44,6 +45,19 @@ QCoro::Task<> VaultListOrchestrator::addPersoVault(PersoVaultOrchestratorPtr orc
     co_await std::move(writing);
     m_rawVaultList = std::move(changed);
     persoVaultOrchestrators[index] = std::move(orchestrator);
+    recomputeState();
+}
+
+QCoro::Task<> VaultListOrchestrator::addProVault(ProVaultOrchestratorPtr orchestrator) {
+    const ProVaultPublicDescription description = orchestrator->description();
+    const int64_t index = description.index();
+    auto writing = writeThenApply([description, index](PersistableVaultList list) {
+        list.proVaultList.push_back(description);
+        list.nextVaultIndex = std::max(list.nextVaultIndex, index + 1);
+        return list;
+    });
+    co_await std::move(writing);
+    proVaultOrchestrators[index] = std::move(orchestrator);
     recomputeState();
 }
 

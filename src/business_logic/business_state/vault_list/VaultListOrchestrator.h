@@ -55,6 +55,12 @@ public:
     // When the write fails, the error passes to the caller and nothing changes
     // in memory.
     QCoro::Task<> addPersoVault(PersoVaultOrchestratorPtr orchestrator);
+    // The same for a Pro vault just enrolled: its description appended to the
+    // Pro descriptions and nextVaultIndex := its index + 1 (never lowered),
+    // written, and only then the list in memory replaced, the orchestrator put
+    // into the Pro map and the value rebuilt. A failed write passes on and
+    // changes nothing in memory.
+    QCoro::Task<> addProVault(ProVaultOrchestratorPtr orchestrator);
 
     // Writes rawVaultList().
     QCoro::Task<> persist();

@@ -28,6 +28,7 @@
 #include "business_logic/services/foundation/OncePerRun.h"
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
+#include "business_logic/services/import/ImportProgress.h"
 #include "business_logic/services/import/ImportType.h"
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/TrustedContactCache.h"
@@ -147,6 +148,10 @@ public:
 
     // Trusted contacts (methods/TrustedContactMethods.cpp).
     void _refreshTrustedContactList();
+    // The contact the vault's events (stored, then queued) hold for that
+    // invitation: the same relationship or the same key; none otherwise.
+    // VaultLockedException when locked.
+    std::optional<TrustedContactCache> _trustedContactOfInvitation(const TrustedContactData& data) const;
 
     // Device synchronisation (methods/PersoSynchroMethods.cpp). Each entry
     // point takes syncLock; the forms taking a SyncScope run nested in the
@@ -349,10 +354,13 @@ public:
     // the vault does not hold.
     std::vector<PasswordHistoryEntry> getPasswordEditionHistory(const QString& accountId) const;
 
-    // Runs the registered ImportDataRoutine over the file (queuing through
-    // addEvent, ids from _nextElementID), rebuilds, returns its count. A
-    // failing routine queues nothing and rebuilds nothing.
-    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType);
+    // Runs the registered ImportDataRoutine over the file (read in a worker,
+    // then queuing through addEvent against the state of that moment, ids from
+    // _nextElementID), rebuilds, returns its count. A failing routine queues
+    // nothing and rebuilds nothing; a vault locked while the file was read
+    // fails with VaultLockedException. progress: told how the import goes.
+    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType,
+                                            ImportProgressSink progress = {});
     // The device synchronisation, then the rebuild (none when it fails).
     QCoro::Task<> syncAfterImport();
     // Rows of internet accounts, then secure codes, then connector accounts,
@@ -484,8 +492,9 @@ public:
     // The new folder's id as its event carries it (the bare id inside a shared
     // vault). Synchronises its queue, then rebuilds (also after a failure).
     QCoro::Task<QString> createFolder(QString name, QString parentID);
-    // "sharedVaultEditName" for a shared vault's root, "editFolder" otherwise;
-    // synchronised, then rebuilt (also after a failure).
+    // "sharedVaultEditName" for a shared vault's root (owners only:
+    // NotSharedVaultOwnerException), "editFolder" otherwise; synchronised,
+    // then rebuilt (also after a failure).
     QCoro::Task<> editFolderName(QString folderId, QString name);
     // Accounts, connector accounts (the partner asked only with
     // deleteAtPartner; one that is not deleted there is kept, moved to the
@@ -625,8 +634,11 @@ public:
     // vault id, "confirmTrustedContact" and the device synchronisation (a
     // failure there is reported under
     // "TrustedContactMethods.acceptTrustedContactRelationship" and not passed
-    // on: the next pull confirms), then the rebuild.
-    QCoro::Task<> acceptTrustedContactRelationship(TrustedContactData data, QString chosenName);
+    // on: the next pull confirms), then the rebuild; the new contact. An
+    // invitation the vault already accepted (its relationship or its key
+    // among the contacts) changes nothing and gives the existing contact,
+    // under the name it already bears.
+    QCoro::Task<TrustedContactCache> acceptTrustedContactRelationship(TrustedContactData data, QString chosenName);
     // "editTrustedContactName", synchronised; nothing is sent to the contact.
     QCoro::Task<> editTrustedContact(QString contactRelationshipId, QString name);
     // The server ends the relationship first (a failure queues nothing), then

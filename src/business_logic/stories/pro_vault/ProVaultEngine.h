@@ -36,6 +36,7 @@
 #include "business_logic/external_models/vault_stats/VaultStats.h"
 #include "business_logic/services/cryptography/Base64KeyPair.h"
 #include "business_logic/services/export/ExportStructure.h"
+#include "business_logic/services/import/ImportProgress.h"
 #include "business_logic/services/import/ImportType.h"
 #include "business_logic/stories/pro_vault/ProPendingEdits.h"
 #include "business_logic/stories/pro_vault/ProVaultDataKey.h"
@@ -650,8 +651,12 @@ public:
     // its shared vaults' accounts and codes skipped. The events are queued
     // together once the routine succeeded (a failing routine queues nothing),
     // then the state is rebuilt (it shows them only after a synchronisation).
-    // The routine's count. VaultLockedException while locked.
-    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType);
+    // The file is read in a worker; duplicates are looked for in the state of
+    // the moment the rows are queued. The routine's count.
+    // VaultLockedException while locked (also when locked while the file was
+    // read). progress: told how the import goes.
+    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType,
+                                            ImportProgressSink progress = {});
     // The main vault's synchronisation, then the rebuild (none when it fails).
     QCoro::Task<> syncAfterImport();
     // Rows of the main vault's accounts, then its codes, then of each shared

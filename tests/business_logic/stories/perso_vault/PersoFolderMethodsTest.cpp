@@ -7,6 +7,7 @@
 
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+#include "business_logic/business_state/exceptions/SharedVaultMemberExceptions.h"
 
 #include <functional>
 
@@ -83,6 +84,22 @@ TEST_F(PersoFolderTest, RenamingASharedRootRenamesTheSharedVaultOtherFoldersGetA
     EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{FolderEditionEvent{"3_10", "Mine", kItemClock}}));
     EXPECT_EQ(folderInState(*engine, QStringLiteral("3_2/0_0"))->name(), QStringLiteral("Family"));
     EXPECT_THROW(runTask(engine->editFolderName(QStringLiteral("3_99"), "x")), UnknownElementException);
+}
+
+TEST_F(PersoFolderTest, AMemberWhoDoesNotOwnASharedVaultCannotRenameItButRenamesItsFolders) {
+    // This vault is recipient 2, a reader: recipient 1 owns the shared vault.
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{folderOf(QStringLiteral("1_3_0"))}, 2);
+    try {
+        runTask(engine->editFolderName(QStringLiteral("3_2/0_0"), QStringLiteral("Mine now")));
+        ADD_FAILURE() << "renamed by a reader";
+    } catch (const NotSharedVaultOwnerException& refused) {
+        EXPECT_EQ(refused.text(), QStringLiteral("You must be owner to rename a shared vault."));
+    }
+    EXPECT_TRUE(sharedQueueOf(*engine).empty());
+    EXPECT_EQ(folderInState(*engine, QStringLiteral("3_2/0_0"))->name(), QStringLiteral("Team"));
+
+    runTask(engine->editFolderName(QStringLiteral("3_2/1_3_0"), QStringLiteral("Bills")));
+    EXPECT_EQ(sharedServerEvents(), (std::vector<TessarynEvent>{FolderEditionEvent{"1_3_0", "Bills", kItemClock}}));
 }
 
 // ---- deletion ---------------------------------------------------------------------------------

@@ -259,6 +259,8 @@ public:
     // Sends the search session held (null for the first search); an answer's
     // "searchSession" replaces it, an answer without one keeps it.
     QCoro::Task<std::vector<QString>> getMatchingEmailAddressesForSharing(QString emailAddressSearch);
+    // An error status (an address the company does not know) or an empty
+    // body: UnexpectedApiResult.
     QCoro::Task<ProSharedVaultRecipientWithPublicKey> getRecipientPublicKey(QString emailAddress);
     // The access level travels as its name ("blind", "reader", "editor", "owner").
     QCoro::Task<> addRecipientToSharedVault(AccessLevel accessLevel, QString encryptedSharedVaultKey,

@@ -75,12 +75,17 @@ QCoro::Task<> PersoVaultEngine::editFolderName(QString folderId, QString name) {
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     const bool shared = elementid::isShared(folderId);
     const QString innerId = elementid::elementIDInSharedVault(folderId);
-    if (shared) requireSharedVault(elementid::parentSharedVaultID(folderId));
+    const bool sharedVaultRoot = shared && innerId == elementid::kRoot;
+    if (shared) {
+        const PersoSharedVaultOrchestratorPtr& vault = requireSharedVault(elementid::parentSharedVaultID(folderId));
+        // No server knows who owns a personal shared vault: its name is the owners' to change.
+        if (sharedVaultRoot) vault->requireOwner(QStringLiteral("You must be owner to rename a shared vault."));
+    }
     // A shared vault's root need not show as a folder (an empty log, a one-element vault).
-    if (!shared || innerId != elementid::kRoot) _requireFolder(*state, folderId);
+    if (!sharedVaultRoot) _requireFolder(*state, folderId);
     try {
         // A shared vault's root renames the shared vault.
-        TessarynEvent event = shared && innerId == elementid::kRoot
+        TessarynEvent event = sharedVaultRoot
                                   ? TessarynEvent(SharedVaultNameEditionEvent{name})
                                   : TessarynEvent(FolderEditionEvent{innerId, name, itemEventClock()});
         auto queuing = _queueInLogOf(folderId, std::move(event), true);
