@@ -221,7 +221,8 @@ TEST_F(StartSequenceTest, AFailedStartIsReportedOnceAndShowsTheStartErrorPageInT
 }
 
 // The session lock on a running App: with the current vault's preference
-// true, the vaults are locked and the screens go back to the first route.
+// true, the vaults are locked and the screens go back to the first route;
+// with it false, the current vault and the screens stay.
 class SessionLockOnTheAppTest : public sessionlocktest::SessionLockVaults {
 protected:
     void TearDown() override {
@@ -252,7 +253,8 @@ TEST_F(SessionLockOnTheAppTest, AfterLockingAllTheNavigatorShowsItsFirstRoute) {
             EXPECT_TRUE(everyVaultLockedOnce());
             EXPECT_EQ(m_app->navigator().routeNames(), QStringList{QStringLiteral("VaultListScreen")});
         } else {
-            EXPECT_EQ(lockCalls(), 0);
+            // The current vault stays unlocked (the others lock by their own default).
+            EXPECT_EQ(persoA->lockCalls, 0);
             EXPECT_EQ(m_app->navigator().depth(), 3);
         }
         m_app.reset();
