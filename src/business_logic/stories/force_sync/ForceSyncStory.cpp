@@ -6,7 +6,7 @@
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
-#include "business_logic/stories/StoryErrors.h"
+#include "business_logic/stories/StoryFailures.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 
