@@ -5,7 +5,10 @@
 // password texts at the lowest costs (support/TestMain.cpp) and give that
 // level to the child programs they start (crash children, write loops)
 // through the environment, so that parent and child read each other's texts.
-// A test that pins the production costs holds a ProductionArgon2Costs.
+// A test that pins the production costs holds a ProductionArgon2Costs. Run
+// with TESSARYN_TEST_ARGON2_COSTS=production, a program (and its children)
+// keeps the production costs throughout, as every program did before: a run
+// that checks them, or measures what the lowest costs save.
 
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 
@@ -22,6 +25,15 @@ inline constexpr const char* kLowestArgon2CostsVariable = "TESSARYN_TEST_LOWEST_
 inline void useLowestArgon2Costs() {
     TessarynCryptographyV2::setArgon2CostLevelForTests(Argon2CostLevel::lowestForTests);
     qputenv(kLowestArgon2CostsVariable, QByteArrayLiteral("1"));
+}
+
+// Set to "production" to keep a whole test program at the production costs.
+inline constexpr const char* kArgon2CostsChoiceVariable = "TESSARYN_TEST_ARGON2_COSTS";
+
+// A test program's start: the lowest costs unless the run asks for the production ones.
+inline void useTestProgramArgon2Costs() {
+    if (qEnvironmentVariable(kArgon2CostsChoiceVariable) == QStringLiteral("production")) return;
+    useLowestArgon2Costs();
 }
 
 // A child program's start: the level of the test program that started it.

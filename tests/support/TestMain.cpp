@@ -4,7 +4,8 @@
 // (TESSARYN_TEST_GUI_APPLICATION) get a QApplication; the others a
 // QCoreApplication. The programs of the vault engines and the stories
 // (TESSARYN_TEST_LOWEST_ARGON2_COSTS) write their password texts at the lowest
-// Argon2 costs (support/TestArgon2Costs.h).
+// Argon2 costs unless the run asks for the production ones
+// (support/TestArgon2Costs.h).
 #ifdef TESSARYN_TEST_GUI_APPLICATION
 #include <QApplication>
 using TestApplication = QApplication;
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     TestApplication app(argc, argv);
     if (sodium_init() < 0) return 2;
 #ifdef TESSARYN_TEST_LOWEST_ARGON2_COSTS
-    testsupport::useLowestArgon2Costs();
+    testsupport::useTestProgramArgon2Costs();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
