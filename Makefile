@@ -25,7 +25,8 @@ build-tests: deps
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSARYN_TESTS=ON -DTESSARYN_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 
-# ctest runs each test program in a few shares; the last line counts the tests themselves.
+# ctest runs each test program in a few shares; the summary then names every skipped test
+# with its reason, and its last line counts the tests themselves.
 test: build-tests
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600; status=$$?; \
 	  ../../tools/test-summary.sh . || status=1; exit $$status

@@ -1,5 +1,6 @@
 #include "support/CrashChildRunner.h"
 #include "support/LoopbackHttpSettings.h"
+#include "support/TestArgon2Costs.h"
 
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 
@@ -59,6 +60,7 @@ void marker(const QString& text) {
 
 int runCrashChild(int argc, char** argv, std::map<QString, Scenario> scenarios) {
     QCoreApplication app(argc, argv);
+    testsupport::followParentArgon2Costs();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 4 || !scenarios.count(arguments.at(3))) {
         std::fputs("usage: <program> <application name> <server origin> <scenario> [arguments...]\n", stderr);

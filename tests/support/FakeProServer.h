@@ -31,6 +31,7 @@
 // Challenge answers use status 403 (the client reads 200 as "done" on some
 // routes and 401 as "done" on the self-revocation).
 
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/Json.h"
 #include "support/FakeHttpServer.h"
 
@@ -55,8 +56,9 @@ struct FakeProAccount {
     QString passwordDerivationSalt;
     QString derivationAlgorithm = QStringLiteral("argon2id13");
     std::optional<QString> dataFormat = QStringLiteral("formatP003");
-    int64_t cpuCost = 2;
-    int64_t memoryCost = 64 * 1024 * 1024;
+    // By default the costs the test program writes with (production: 2 passes, 64 MiB).
+    int64_t cpuCost = static_cast<int64_t>(TessarynCryptographyV2::argon2WriteCosts().opsLimit);
+    int64_t memoryCost = static_cast<int64_t>(TessarynCryptographyV2::argon2WriteCosts().memLimit);
     bool hasPasswordBackup = false;
 };
 

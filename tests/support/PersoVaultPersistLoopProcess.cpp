@@ -9,6 +9,7 @@
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include "support/PersoVaultSampleLog.h"
+#include "support/TestArgon2Costs.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[1]));
     TessarynCryptographyV2::initSync();
+    testsupport::followParentArgon2Costs();
     QTimer::singleShot(0, &app, [] {
         static QCoro::Task<> task = persistForEver();
     });

@@ -2,7 +2,11 @@
 
 // The password format formatP003 and base64 written with libsodium's own calls,
 // independently of the project's cryptography: tests open what the program
-// writes, and write what the program must open.
+// writes, and write what the program must open. rawSeal writes at the test
+// program's Argon2 level (support/TestArgon2Costs.h): libsodium's minimums
+// while the program writes at the lowest costs, the interactive limits else.
+
+#include "support/TestArgon2Costs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -59,14 +63,34 @@ inline std::optional<QByteArray> rawOpen(const QByteArray& line, const QByteArra
     return clear;
 }
 
+struct RawSealCosts {
+    unsigned long long opsLimit;
+    size_t memLimit;
+};
+
+inline RawSealCosts rawSealCosts() {
+    if (qEnvironmentVariable(kLowestArgon2CostsVariable) == QStringLiteral("1")) {
+        return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
+    }
+    return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
+}
+
+// "-<opslimit>-<memlimit>-": the cost fields of rawSeal's texts.
+inline QByteArray rawSealCostFields() {
+    const RawSealCosts costs = rawSealCosts();
+    return '-' + QByteArray::number(costs.opsLimit) + '-' + QByteArray::number(static_cast<qulonglong>(costs.memLimit)) +
+           '-';
+}
+
 inline QByteArray rawSeal(const QByteArray& message, const QByteArray& password) {
+    const RawSealCosts costs = rawSealCosts();
     QByteArray salt(crypto_pwhash_SALTBYTES, '\0');
     randombytes_buf(salt.data(), static_cast<size_t>(salt.size()));
     QByteArray nonce(crypto_secretbox_NONCEBYTES, '\0');
     randombytes_buf(nonce.data(), static_cast<size_t>(nonce.size()));
     unsigned char derived[64];
     if (crypto_pwhash(derived, sizeof derived, password.constData(), static_cast<unsigned long long>(password.size()),
-                      reinterpret_cast<const unsigned char*>(salt.constData()), 2, 67108864,
+                      reinterpret_cast<const unsigned char*>(salt.constData()), costs.opsLimit, costs.memLimit,
                       crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("derivation failed");
     }
@@ -76,8 +100,8 @@ inline QByteArray rawSeal(const QByteArray& message, const QByteArray& password)
                           static_cast<unsigned long long>(message.size()),
                           reinterpret_cast<const unsigned char*>(nonce.constData()), derived);
     sodium_memzero(derived, sizeof derived);
-    return "formatP003-argon2id13-2-67108864-" + rawBase64Encode(salt) + "---" + rawBase64Encode(nonce) + "-" +
-           rawBase64Encode(box);
+    return "formatP003-argon2id13" + rawSealCostFields() + rawBase64Encode(salt) + "---" + rawBase64Encode(nonce) +
+           "-" + rawBase64Encode(box);
 }
 
 // formatK002-<nonce>-<box> under a 32-byte key (crypto_secretbox).

@@ -2,7 +2,10 @@
 // libsodium started once (and, in the programs of the layers that use GMP, its
 // memory wiping installed). Programs whose layer uses the clipboard or windows
 // (TESSARYN_TEST_GUI_APPLICATION) get a QApplication; the others a
-// QCoreApplication.
+// QCoreApplication. The programs of the vault engines and the stories
+// (TESSARYN_TEST_LOWEST_ARGON2_COSTS) write their password texts at the lowest
+// Argon2 costs unless the run asks for the production ones
+// (support/TestArgon2Costs.h).
 #ifdef TESSARYN_TEST_GUI_APPLICATION
 #include <QApplication>
 using TestApplication = QApplication;
@@ -15,6 +18,10 @@ using TestApplication = QCoreApplication;
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #endif
 
+#ifdef TESSARYN_TEST_LOWEST_ARGON2_COSTS
+#include "support/TestArgon2Costs.h"
+#endif
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -25,6 +32,9 @@ int main(int argc, char** argv) {
 #endif
     TestApplication app(argc, argv);
     if (sodium_init() < 0) return 2;
+#ifdef TESSARYN_TEST_LOWEST_ARGON2_COSTS
+    testsupport::useTestProgramArgon2Costs();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -29,6 +29,7 @@ namespace {
 std::atomic<bool> g_initialized{false};
 std::mutex g_initMutex;
 std::atomic<uint64_t> g_derivations{0};
+std::atomic<Argon2CostLevel> g_costLevel{Argon2CostLevel::production};
 
 constexpr std::size_t kDerivedBytes = crypto_secretbox_KEYBYTES + crypto_auth_KEYBYTES;
 static_assert(kDerivedBytes == 64 && 2 * crypto_secretbox_KEYBYTES == 64,
@@ -164,10 +165,9 @@ SecretBuffer deriveOrThrow(const QString& password, const QByteArray& salt, uint
 
 QString encryptWithPasswordInWorker(const QString& message, const QString& password, bool withChallenge,
                                     PasswordEncryptionOptions options) {
-    const uint64_t opsLimit = options.useWeakPasswordSettings ? crypto_pwhash_opslimit_sensitive()
-                                                              : crypto_pwhash_opslimit_interactive();
-    const uint64_t memLimit = options.useWeakPasswordSettings ? crypto_pwhash_memlimit_moderate()
-                                                              : crypto_pwhash_memlimit_interactive();
+    const Argon2Costs costs = TessarynCryptographyV2::argon2WriteCosts(options.useWeakPasswordSettings);
+    const uint64_t opsLimit = costs.opsLimit;
+    const uint64_t memLimit = costs.memLimit;
 
     QByteArray messageBytes = options.usesBase64Message ? cryptotext::decodeBase64(message, "message")
                                                         : cryptotext::encodeUtf8(message);
@@ -485,8 +485,26 @@ Argon2Bounds TessarynCryptographyV2::argon2Bounds(QStringView derivationAlgorith
         return {crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE, kMaxOpsLimit,
                 crypto_pwhash_argon2i_MEMLIMIT_INTERACTIVE, kMaxMemLimit};
     }
-    return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, kMaxOpsLimit, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE,
-            kMaxMemLimit};
+    // Never below what this process writes.
+    const Argon2Costs floor = argon2WriteCosts(false);
+    return {floor.opsLimit, kMaxOpsLimit, floor.memLimit, kMaxMemLimit};
+}
+
+Argon2Costs TessarynCryptographyV2::argon2WriteCosts(bool weakPasswordSettings) {
+    if (argon2CostLevel() == Argon2CostLevel::lowestForTests) {
+        return {crypto_pwhash_argon2id_OPSLIMIT_MIN + (weakPasswordSettings ? 1 : 0),
+                crypto_pwhash_argon2id_MEMLIMIT_MIN};
+    }
+    if (weakPasswordSettings) {
+        return {crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE, crypto_pwhash_argon2id_MEMLIMIT_MODERATE};
+    }
+    return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
+}
+
+Argon2CostLevel TessarynCryptographyV2::argon2CostLevel() { return g_costLevel.load(std::memory_order_acquire); }
+
+void TessarynCryptographyV2::setArgon2CostLevelForTests(Argon2CostLevel level) {
+    g_costLevel.store(level, std::memory_order_release);
 }
 
 // ---- password texts -------------------------------------------------------
@@ -565,8 +583,9 @@ QFuture<void> TessarynCryptographyV2::runInPasswordWorker(std::function<void()> 
 PasswordDerivedKey TessarynCryptographyV2::derivePasswordKey(QByteArrayView passwordUtf8) {
     requireInit();
     PasswordDerivedKey key;
-    key.opsLimit = crypto_pwhash_opslimit_interactive();
-    key.memLimit = crypto_pwhash_memlimit_interactive();
+    const Argon2Costs costs = argon2WriteCosts(false);
+    key.opsLimit = costs.opsLimit;
+    key.memLimit = costs.memLimit;
     key.salt = QByteArray(crypto_pwhash_SALTBYTES, '\0');
     randombytes_buf(key.salt.data(), crypto_pwhash_SALTBYTES);
     auto derived = deriveFromBytes(SecretBuffer::copyOf(passwordUtf8), key.salt, key.opsLimit, key.memLimit,

@@ -83,6 +83,24 @@ struct Argon2Bounds {
     uint64_t maxMemLimit;
 };
 
+// The Argon2 limits a text is written with.
+struct Argon2Costs {
+    uint64_t opsLimit;
+    uint64_t memLimit;
+};
+
+// How costly the password texts this process writes are.
+//  - production, in every program: Argon2id with libsodium's interactive
+//    limits (2 passes, 64 MiB), or opslimit_sensitive and memlimit_moderate
+//    (4 passes, 256 MiB) for the weak-password setting. Readers accept no less
+//    than the interactive limits.
+//  - lowestForTests, set only by test programs (their entry point or a
+//    fixture; a ctest check keeps the setter out of src/): libsodium's Argon2id
+//    minimums (1 pass, 8 KiB; 2 passes for the weak-password setting), and the
+//    readers' Argon2id floor follows them, so that such a process reads what it
+//    writes. The ceilings (10 passes, 1 GiB) and the Argon2i floor stay.
+enum class Argon2CostLevel { production, lowestForTests };
+
 class TessarynCryptographyV2 {
 public:
     // Context under which unexpected decryption failures are reported.
@@ -103,7 +121,7 @@ public:
                                                     PasswordEncryptionOptions options = {});
 
     // Derives the key of a new salt with the ordinary settings (Argon2id,
-    // interactive limits) from the password's UTF-8 bytes. Runs in the calling
+    // argon2WriteCosts()) from the password's UTF-8 bytes. Runs in the calling
     // thread, which must be a worker (see runInPasswordWorker). Raises
     // CryptoLibraryError when the derivation fails (memory).
     static PasswordDerivedKey derivePasswordKey(QByteArrayView passwordUtf8);
@@ -168,8 +186,18 @@ public:
                                                                  QString passwordDerivationSalt, QString password);
 
     // The accepted Argon2 limits for a derivation algorithm name ("argon2i13"
-    // means Argon2i, anything else Argon2id).
+    // means Argon2i, anything else Argon2id): for Argon2id never below what
+    // this process writes, for Argon2i (older texts only) never below
+    // libsodium's Argon2i interactive limits; never above 10 passes and 1 GiB.
     static Argon2Bounds argon2Bounds(QStringView derivationAlgorithm);
+
+    // The Argon2id limits this process writes texts and derived keys with
+    // (ordinary or weak-password setting), at the current cost level.
+    static Argon2Costs argon2WriteCosts(bool weakPasswordSettings = false);
+    static Argon2CostLevel argon2CostLevel();
+    // For test programs only (see Argon2CostLevel); takes effect for the
+    // derivations and reads that start after it.
+    static void setArgon2CostLevelForTests(Argon2CostLevel level);
 
     // ---- secret-key texts ----------------------------------------------
 

@@ -482,7 +482,7 @@ TEST_F(SentryErrorReporterTest, ALogThatCannotBeWrittenIsSaidOnceAndNeverThrows)
     const auto reporter = makeReporter();
     // The data home is a plain file: there can be no application directory.
     QFile blocker(m_home.path() + QStringLiteral("/not-a-directory"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     blocker.close();
     const QByteArray previous = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));

@@ -4,11 +4,14 @@
 // points at a fresh temporary directory and every process-wide cache of the
 // local files (directory, settings map, open log file) is forgotten before and
 // after the test. After each test it checks the rights of everything the test
-// run left in the directory: the directory 0700, every plain file 0600.
+// run left in the directory: the directory 0700, every plain file 0600. Under
+// ctest the home is kept for the walk of every home after the whole run
+// (support/TestDataHome.h).
 
 #include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
+#include "support/TestDataHome.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -50,6 +53,8 @@ protected:
     void TearDown() override {
         forgetLocalFilesState();
         if (!m_skipRightsCheck) expectOwnerOnlyRights();
+        // A test that leaves wider rights on purpose does not keep its home.
+        m_home.setAutoRemove(m_skipRightsCheck || !testsupport::keepsTestDataHomes());
         if (m_hadXdg) qputenv("XDG_DATA_HOME", m_previousXdg);
         else qunsetenv("XDG_DATA_HOME");
     }
@@ -98,7 +103,7 @@ protected:
         return text;
     }
 
-    QTemporaryDir m_home;
+    QTemporaryDir m_home{testsupport::testDataHomeTemplate()};
     QString m_directory;
     bool m_skipRightsCheck = false;
 

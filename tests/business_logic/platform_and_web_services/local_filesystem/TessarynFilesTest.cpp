@@ -19,6 +19,10 @@ namespace {
 
 class TessarynFilesTest : public localfilestest::LocalFilesTestDirectory {};
 
+// What a test plants is owner-only like the rest, for the walk after the run.
+constexpr QFileDevice::Permissions kOwnerOnlyDirectory =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
 }  // namespace
 
 TEST_F(TessarynFilesTest, DirectoryIsTheApplicationsDataLocationCreatedOwnerOnlyAndKept) {
@@ -73,7 +77,7 @@ TEST_F(TessarynFilesTest, NoUsableLocationFailsAndTheNextCallAsksAgain) {
 
 TEST_F(TessarynFilesTest, ListingShowsFilesDirectoriesAndLinksWithoutFollowingLinks) {
     placeFile(QStringLiteral("b.txt"), "b");
-    ASSERT_TRUE(QDir(directory()).mkdir(QStringLiteral("v6-a-directory")));
+    ASSERT_TRUE(QDir(directory()).mkdir(QStringLiteral("v6-a-directory"), kOwnerOnlyDirectory));
     ASSERT_TRUE(QFile::link(directory() + QStringLiteral("/v6-a-directory"), pathOf(QStringLiteral("c-link"))));
 
     const std::vector<DirectoryEntry> expected = {
@@ -95,10 +99,10 @@ TEST_F(TessarynFilesTest, DeletingVaultOnesFilesKeepsVaultsTenAndElevenDirectori
     const QString outside = m_home.path() + QStringLiteral("/outside.txt");
     {
         QFile file(outside);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
     ASSERT_TRUE(QFile::link(outside, pathOf(QStringLiteral("vault1.link.txt"))));
-    ASSERT_TRUE(QDir(directory()).mkdir(QStringLiteral("v6-vault1.folder")));
+    ASSERT_TRUE(QDir(directory()).mkdir(QStringLiteral("v6-vault1.folder"), kOwnerOnlyDirectory));
 
     EXPECT_TRUE(TessarynFiles::hasFileStartingWith(QStringLiteral("vault1.")));
     TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault1."));

@@ -1,7 +1,8 @@
 // Password-encrypted texts (formatP003 written, formatP003/P002 read) and
 // password challenge responses. Every derivation here uses real limits: the
 // normal setting (2 passes, 64 MiB) or the costlier weak-password setting
-// (4 passes, 256 MiB), never less, since readers refuse lower limits.
+// (4 passes, 256 MiB), never less, since readers refuse lower limits; one
+// test tries the lowest costs that test programs may choose.
 
 #include "business_logic/business_state/exceptions/CryptoExceptions.h"
 #include "business_logic/services/cryptography/CryptoErrors.h"
@@ -260,6 +261,53 @@ TEST_F(PasswordEncryption, LimitBoundsCoverEveryLimitThisClientAndOlderOnesWrote
     EXPECT_EQ(i.minMemLimit, crypto_pwhash_argon2i_memlimit_interactive());
     EXPECT_LE(crypto_pwhash_argon2i_opslimit_sensitive(), i.maxOpsLimit);
     EXPECT_LE(crypto_pwhash_argon2i_memlimit_sensitive(), i.maxMemLimit);
+}
+
+TEST_F(PasswordEncryption, TheTestProgramsLowestCostsLowerOnlyTheArgon2idFloorWithTheCostsWritten) {
+    ASSERT_EQ(TessarynCryptographyV2::argon2CostLevel(), Argon2CostLevel::production);
+    const Argon2Costs ordinary = TessarynCryptographyV2::argon2WriteCosts();
+    EXPECT_EQ(ordinary.opsLimit, crypto_pwhash_opslimit_interactive());
+    EXPECT_EQ(ordinary.memLimit, crypto_pwhash_memlimit_interactive());
+    const Argon2Costs weak = TessarynCryptographyV2::argon2WriteCosts(true);
+    EXPECT_EQ(weak.opsLimit, crypto_pwhash_opslimit_sensitive());
+    EXPECT_EQ(weak.memLimit, crypto_pwhash_memlimit_moderate());
+    const Argon2Bounds productionI = TessarynCryptographyV2::argon2Bounds(u"argon2i13");
+
+    QString lowest;
+    {
+        struct Restore {
+            ~Restore() { TessarynCryptographyV2::setArgon2CostLevelForTests(Argon2CostLevel::production); }
+        } restore;
+        TessarynCryptographyV2::setArgon2CostLevelForTests(Argon2CostLevel::lowestForTests);
+        lowest = encrypt(QStringLiteral("cheap"), QStringLiteral("pw"), true);
+        const QStringList f = lowest.split(u'-');
+        ASSERT_EQ(f.size(), 9);
+        EXPECT_EQ(f.mid(1, 3), QStringList({"argon2id13", "1", "8192"}));
+        EXPECT_EQ(decrypt(lowest, QStringLiteral("pw")), DecryptionResult::success(QStringLiteral("cheap")));
+        EXPECT_EQ(answer(f, QStringLiteral("pw")), f[6]);
+        EXPECT_EQ(encrypt(QStringLiteral("x"), QStringLiteral("pw"), false, {.useWeakPasswordSettings = true})
+                      .split(u'-')
+                      .mid(2, 2),
+                  QStringList({"2", "8192"}));
+        EXPECT_EQ(TessarynCryptographyV2::derivePasswordKey("pw").opsLimit, 1u);
+
+        const Argon2Bounds id = TessarynCryptographyV2::argon2Bounds(u"argon2id13");
+        EXPECT_EQ(id.minOpsLimit, 1u);
+        EXPECT_EQ(id.minMemLimit, 8192u);
+        EXPECT_EQ(id.maxOpsLimit, 10u);
+        EXPECT_EQ(id.maxMemLimit, 1073741824u);
+        const Argon2Bounds i = TessarynCryptographyV2::argon2Bounds(u"argon2i13");
+        EXPECT_EQ(i.minOpsLimit, productionI.minOpsLimit);
+        EXPECT_EQ(i.minMemLimit, productionI.minMemLimit);
+        for (const QString& refused : {withField(lowest, 3, "4096"), withField(lowest, 2, "11"),
+                                       withField(lowest, 3, "1073741825")}) {
+            EXPECT_EQ(decrypt(refused, QStringLiteral("pw")), DecryptionResult::error()) << refused.toStdString();
+        }
+    }
+    // Back at the production level, such a text is below the floor.
+    ASSERT_EQ(TessarynCryptographyV2::argon2CostLevel(), Argon2CostLevel::production);
+    EXPECT_EQ(decrypt(lowest, QStringLiteral("pw")), DecryptionResult::error());
+    EXPECT_EQ(TessarynCryptographyV2::argon2Bounds(u"argon2id13").minMemLimit, crypto_pwhash_memlimit_interactive());
 }
 
 TEST(PasswordEncryptedDataFormatTest, FromStringReadsTheTagAtTheStart) {

@@ -141,7 +141,7 @@ TEST_F(ProPendingEditsTest, FilesThatDoNotReadGiveTypedErrors) {
     const std::string events = compactJson(Json{{"eventQueue", Json::array({pendingSample().eventQueue[0].toJson()})},
                                                 {"sharedVaults", Json::array()}});
     QByteArray costly = rawSeal(QByteArray::fromStdString(events), kPendingPassword.toUtf8());
-    costly.replace("-2-67108864-", "-2-68719476736-");
+    costly.replace(testsupport::rawsodium::rawSealCostFields(), "-2-68719476736-");
     struct Case {
         const char* name;
         QByteArray text;

@@ -243,7 +243,7 @@ TEST_F(ProSynchroServerFaultsTest, AnAdoptionWithASharedVaultThatDoesNotOpenChan
 TEST_F(ProSynchroServerFaultsTest, ABlobWithArgon2CostsOutOfBoundsIsRefusedBeforeAnyDerivation) {
     // 64 GiB of memory: a derivation would fail or take minutes, the refusal takes none.
     QByteArray costly = testsupport::rawsodium::rawSeal("{}", kMasterPassword.toUtf8());
-    costly.replace("-2-67108864-", "-2-68719476736-");
+    costly.replace(testsupport::rawsodium::rawSealCostFields(), "-2-68719476736-");
     serverHoldsNewerText(QString::fromLatin1(costly));
     const Snapshot before = snapshot();
     EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro(withoutPost())), "WrongMasterPasswordException");

@@ -10,6 +10,7 @@
 
 #include "support/AsyncTestSupport.h"
 #include "support/RecordingErrorReporter.h"
+#include "support/TestArgon2Costs.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ protected:
 };
 
 TEST_F(ProVaultDataKeyTest, DerivesOncePerPasswordAndOpensItsOwnTextsWithoutDeriving) {
+    const testsupport::ProductionArgon2Costs productionCosts;  // the costs the texts carry
     const RawProVaultContent content = sample();
     const uint64_t before = derivations();
     const QString first = encrypt(content);
