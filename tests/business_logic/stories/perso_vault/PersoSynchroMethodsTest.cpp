@@ -99,10 +99,10 @@ TEST_F(PersoSynchroTest, AnAnswerLostAfterTheServerStoredTheEventsIsSettledByThe
 // and stored nothing. The next sync sends the queue once more, and it is
 // stored once.
 TEST_F(PersoSynchroTest, AConnectionResetBeforeTheServerStoredTheEventsLeavesThemQueuedForTheNextSync) {
-    // Large enough for the reset to fall in the middle of the upload's body.
+    // Large enough for the reset to come before the upload's body is whole.
     std::vector<TessarynEvent> events;
-    for (int i = 0; i < 40; ++i) {
-        events.push_back(account(QStringLiteral("1_%1").arg(i), QString(50'000, QChar(u'a' + i % 26))));
+    for (int i = 0; i < 16; ++i) {
+        events.push_back(account(QStringLiteral("1_%1").arg(i), QString(40'000, QChar(u'a' + i % 26))));
     }
     struct Case {
         const char* name;
