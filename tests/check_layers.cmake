@@ -8,7 +8,9 @@ set(LAYER_2 "business_logic/platform_and_web_services/" "tessaryn_core/" "tessar
 set(LAYER_3 "business_logic/business_state/")
 set(LAYER_4 "business_logic/stories/perso_vault/" "business_logic/stories/pro_vault/" "business_logic/stories/offline/"
             "business_logic/stories/shared_vault/")
-set(LAYER_5 "business_logic/stories/" "business_logic/stories/shared_vault/perso_shared_vault/recipients/")
+set(LAYER_5 "business_logic/stories/" "business_logic/stories/shared_vault/perso_shared_vault/recipients/"
+            "business_logic/stories/shared_vault/pro_shared_vault/recipients/"
+            "business_logic/stories/shared_vault/shared_folder/" "business_logic/stories/shared_vault/shared_credential/")
 set(LAYER_6 "gui/")
 set(LAYER_7 "app/" "tessaryn_core_linux_plugin/" "tessaryn_embedding/")
 

@@ -20,10 +20,15 @@ PACKAGES=(
   libglib2.0-dev
   # cryptography and maths
   libsodium-dev libssl-dev libgmp-dev
+  # the faces of exported PDF files (metric-compatible with Helvetica and Courier),
+  # and the independent readers that check exported workbooks and PDF files in the tests
+  fonts-urw-base35 python3-openpyxl poppler-utils
   # QR codes, spreadsheets, archives, keychain
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
   # tests and benchmarks (dbus-daemon: a private bus for the connectivity test)
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
+  # an independent check of the Shamir approval signatures in the tests
+  python3 python3-nacl
 )
 
 missing=()

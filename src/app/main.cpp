@@ -24,8 +24,10 @@
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
+#include "business_logic/stories/import/ImportDataHelper.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
+#include "business_logic/stories/shamir_approval/ShamirApprovalStories.h"
 #include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
@@ -147,8 +149,10 @@ QCoro::Task<> startBusinessLogic() {
     const PlatformFlagQuery askIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
     co_await checkIOS16OrLess(askIOS16OrLess);
     co_await Jailbroken::init();
-    // Every Pro synchronisation keeps the Shamir shares in step.
+    // Every Pro synchronisation keeps the Shamir shares in step, then
+    // refreshes what awaits the user's approval (on the vault then current).
     ProSynchroHooks::installEngineShamirBackup();
+    ShamirApprovalStories::installSynchroHooks();
     co_await initVaultList();
     // The host sends "platformSessionLock" on this channel when the desktop session locks.
     TessarynPlatformChannel::addPlatformSessionLockListener(
@@ -247,6 +251,8 @@ int main(int argc, char* argv[]) {
     }
     // The one client of the personal server, for the whole run.
     ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(cachedAppVersion()));
+    // The routine the vault engines import files with.
+    ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
 
     MainWindow window;
     registerAppWindow(&window);

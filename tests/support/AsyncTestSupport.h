@@ -23,8 +23,9 @@
 
 namespace testsupport {
 
-// Failsafe only: a correct test never comes near it.
-inline constexpr int kWatchdogMs = 20000;
+// Failsafe only: a correct test never comes near it, even on a loaded
+// two-core machine running the sanitizer build (ctest's own time-out is 600 s).
+inline constexpr int kWatchdogMs = 120000;
 
 // Processes events until condition() is true.
 inline void spinUntil(const std::function<bool()>& condition) {

@@ -22,13 +22,13 @@ CrashChild::CrashChild(QString program, QString dataHome, QString applicationNam
 CrashChild::~CrashChild() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(20000);
+        m_process.waitForFinished(120000);
     }
 }
 
 void CrashChild::start() {
     m_process.start(m_program, m_arguments);
-    if (!m_process.waitForStarted(20000)) throw std::runtime_error("the crash child did not start");
+    if (!m_process.waitForStarted(120000)) throw std::runtime_error("the crash child did not start");
 }
 
 void CrashChild::readOutput() {

@@ -262,6 +262,7 @@ struct FakeHttpServer::Private {
 
     FakeHttpServer& self;
     QHttpServer server;
+    QString basePath;
     std::map<QString, Handler> routes;
     std::map<QString, std::deque<Fault>> faults;
     std::vector<std::shared_ptr<Held>> held;
@@ -417,6 +418,10 @@ void FakeHttpServer::start(const QSslConfiguration* tls) {
         RecordedRequest recorded;
         recorded.method = fakeServerMethodName(request.method());
         recorded.path = request.url().path();
+        if (!d->basePath.isEmpty() && recorded.path.startsWith(d->basePath + u'/')) {
+            recorded.basePath = d->basePath;
+            recorded.path = recorded.path.mid(d->basePath.size());
+        }
         recorded.query = request.url().query();
         recorded.headers = request.headers();
         recorded.body = request.body();
@@ -493,6 +498,8 @@ QString FakeHttpServer::origin() const {
 QUrl FakeHttpServer::url(const QString& pathAndQuery) const {
     return QUrl(origin() + pathAndQuery);
 }
+
+void FakeHttpServer::setBasePath(const QString& basePath) { d->basePath = basePath; }
 
 void FakeHttpServer::route(const QByteArray& method, const QString& path, Handler handler) {
     d->routes[routeKey(method, path)] = std::move(handler);

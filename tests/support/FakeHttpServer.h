@@ -57,7 +57,8 @@ using HeaderPairs = QList<QPair<QByteArray, QByteArray>>;
 // One request as the server received it.
 struct RecordedRequest {
     QByteArray method;   // "GET", "POST", "HEAD", ...
-    QString path;        // "/api2/get-vault-data"
+    QString path;        // "/api2/get-vault-data" (below the base path, when under it)
+    QString basePath;    // the server's base path when the request came under it ("/1"); else empty
     QString query;       // without "?"; empty when none
     HeaderPairs headers;  // as received
     QByteArray body;     // raw bytes
@@ -163,6 +164,9 @@ public:
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
 
     // ---- routes (method "*" matches every method, path "*" every path) ----
+    // Serves requests under this path prefix ("/1") as if it were not there
+    // (their RecordedRequest::basePath tells); others are served as they come.
+    void setBasePath(const QString& basePath);
     void route(const QByteArray& method, const QString& path, Handler handler);
     // Always this answer.
     void reply(const QByteArray& method, const QString& path, FakeReply reply);

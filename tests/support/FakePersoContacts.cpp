@@ -94,8 +94,9 @@ FakePersoContacts::FakePersoContacts(FakePersonalServer& fake, FakePersonalShari
                                        if (relationship.inviterVaultId != vaultId) {
                                            return fakeContactsError(403, "revoked");
                                        }
-                                       const QString id =
-                                           QStringLiteral("invitation") + QString::number(++m_createdInvitations);
+                                       // Eight characters, as the personal server's ("inv00001").
+                                       const QString id = QStringLiteral("inv%1").arg(++m_createdInvitations, 5, 10,
+                                                                                      QLatin1Char('0'));
                                        invitations[id] = {relationshipId, stringOf(body, "encryptedContactData"),
                                                           stringOf(body, "invitationAuthCode")};
                                        const QDateTime expiry = m_fake.state().clock.addDays(1);

@@ -8,7 +8,7 @@
 // - "create-trusted-contact-relationship" makes a relationship whose only side
 //   is the calling vault;
 // - "generate-contact-invitation" (inviting side only) keeps the
-//   "encryptedContactData" under a new invitation id with its
+//   "encryptedContactData" under a new invitation id of 8 characters with its
 //   "invitationAuthCode" and answers {"invitationId", "expirationDate"} (one
 //   day after the fake's clock);
 // - "get-contact-invitation-data" gives the payload to another vault that

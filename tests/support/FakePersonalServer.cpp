@@ -273,15 +273,17 @@ void FakePersonalServer::insertedMapFaultNext(InsertedMapFault fault, int times)
         times);
 }
 
-void FakePersonalServer::serveTwiceNext(int64_t eventIndex, int times) {
-    serveAlsoAtNext(eventIndex, eventIndex, times);
+void FakePersonalServer::serveTwiceNext(int64_t eventIndex, int times, const QString& route) {
+    serveAlsoAtNext(eventIndex, eventIndex, times, route);
 }
 
-void FakePersonalServer::serveAlsoAtNext(int64_t eventIndex, int64_t newIndex, int times) {
+void FakePersonalServer::serveAlsoAtNext(int64_t eventIndex, int64_t newIndex, int times, const QString& route) {
     rewriteNext(
-        QStringLiteral("get-perso-vault-events"),
+        route,
         [eventIndex, newIndex](const Json&, Json& answer) {
+            // The whole log comes under "allEvents", a fetch after an index under "events".
             auto events = answer.find("events");
+            if (events == answer.end()) events = answer.find("allEvents");
             if (events == answer.end() || !events->is_array()) return false;
             Json served = Json::array();
             bool found = false;

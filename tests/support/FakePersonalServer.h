@@ -150,6 +150,9 @@ public:
     // Called after a route made its effect, before it answers.
     using AppliedHook = std::function<void(const Json& body)>;
 
+    // The device's event fetch, the route the event faults change by default.
+    static inline const QString kGetEventsRoute = QStringLiteral("get-perso-vault-events");
+
     FakePersonalServer();
     // Over TLS with this server configuration (see TestCertificates).
     explicit FakePersonalServer(const QSslConfiguration& tls);
@@ -206,10 +209,12 @@ public:
     void rewriteNext(const QString& route, AnswerRewrite rewrite, int times = 1);
     // "update-perso-vault-events": "insertedEventIdsMap" spoiled.
     void insertedMapFaultNext(InsertedMapFault fault, int times = 1);
-    // "get-perso-vault-events": the event at eventIndex served twice in a row.
-    void serveTwiceNext(int64_t eventIndex, int times = 1);
-    // "get-perso-vault-events": the event at eventIndex served again under newIndex.
-    void serveAlsoAtNext(int64_t eventIndex, int64_t newIndex, int times = 1);
+    // An event fetch (by default "get-perso-vault-events"; also
+    // "get-all-perso-vault-events", "get-shared-vault-events"): the event at
+    // eventIndex served twice in a row.
+    void serveTwiceNext(int64_t eventIndex, int times = 1, const QString& route = kGetEventsRoute);
+    // An event fetch: the event at eventIndex served again under newIndex.
+    void serveAlsoAtNext(int64_t eventIndex, int64_t newIndex, int times = 1, const QString& route = kGetEventsRoute);
     // "get-perso-vault-events": garbage "encryptedData" at eventIndex in the
     // answers to deviceIndex (only the answers holding that index use it up).
     void garbleNext(int64_t deviceIndex, int64_t eventIndex, int times = 1);

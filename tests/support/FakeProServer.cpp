@@ -351,6 +351,12 @@ FakeReply FakeProServer::challengeAnswer() { return FakeReply::json(403, Json{{"
 
 void FakeProServer::registerAuthenticationRoutes() {
     handle(QStringLiteral("get-authentication-challenges"), [this](const Json& body, FakeProServerState& s) {
+        if (s.newEmailAddress) {
+            if (fakepro::stringOf(body, "userEmail") != s.newEmailAddress->toLower()) {
+                return fakepro::ok(Json{{"newEmailAddress", fakepro::text(*s.newEmailAddress)}});
+            }
+            s.account.email = s.newEmailAddress->toLower();
+        }
         if (fakepro::stringOf(body, "userEmail") != s.account.email || fakepro::stringOf(body, "deviceId") != s.account.deviceId) {
             return fakepro::error(200, "unknown_device");
         }
@@ -479,12 +485,23 @@ void FakeProServer::registerDeviceRoutes() {
 
     handle(QStringLiteral("request-device-access"), [](const Json& body, FakeProServerState& s) {
         s.lastDeviceAccessRequest = body;
+        const QString key = fakepro::stringOf(body, "devicePublicKey");
+        if (fakepro::stringOf(body, "userEmail").compare(s.account.email, Qt::CaseInsensitive) == 0 &&
+            key != s.account.devicePublicKey) {
+            s.account.devicePublicKey = key;
+            s.deviceValidated = false;
+        }
         return fakepro::ok(Json{{"authorizationStatus", fakepro::text(s.deviceAccessStatus)}});
     });
 
     handle(QStringLiteral("check-device"), [this](const Json& body, FakeProServerState& s) {
         if (!fakepro::hasText(body, "deviceChallengeResponse")) return s.deviceValidated ? fakepro::ok() : challengeAnswer();
         if (!provenChallenge(body)) return fakepro::error(403, "bad_device_challenge_response");
+        const QString deviceId = fakepro::stringOf(body, "deviceId");
+        for (const QString& revoked : s.revokedDevices) {
+            if (revoked == deviceId) return fakepro::error(403, "revoked");
+        }
+        if (s.deviceValidationCodeExpired) return fakepro::error(403, "expired_code");
         if (fakepro::stringOf(body, "deviceValidationCode") != s.deviceValidationCode) return fakepro::error(403, "bad_code");
         s.deviceValidated = true;
         return fakepro::ok();
@@ -539,10 +556,13 @@ void FakeProServer::registerConfigurationRoutes() {
     }));
 
     handle(QStringLiteral("authenticate-with-openid-auth-code"), [](const Json& body, FakeProServerState& s) {
-        if (fakepro::stringOf(body, "authCode") != s.validAuthCode) return fakepro::error(200, "authentication_failed");
+        std::optional<QString> email;
+        if (s.openidCodeRedeemer) email = s.openidCodeRedeemer(body);
+        else if (fakepro::stringOf(body, "authCode") == s.validAuthCode) email = s.account.email;
+        if (!email) return fakepro::error(200, "authentication_failed");
         const QString session = QStringLiteral("openidsession-") + randomBase64(18);
         s.grantedSessions.push_back(session);
-        return fakepro::ok(Json{{"openidSession", fakepro::text(session)}, {"email", fakepro::text(s.account.email)}});
+        return fakepro::ok(Json{{"openidSession", fakepro::text(session)}, {"email", fakepro::text(*email)}});
     });
 
     handle(QStringLiteral("get-browser-setup-preference"), [](const Json&, FakeProServerState& s) {

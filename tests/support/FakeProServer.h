@@ -68,6 +68,11 @@ struct FakeProServerState {
     bool hasVaultData = true;
     // An "error" answered by "get-authentication-challenges" ("revoked", ...).
     std::optional<QString> challengeError;
+    // The user's address changed on the server: "get-authentication-challenges"
+    // asked with any other address answers {"newEmailAddress": this text};
+    // asked with it in lower case, the server takes it as the account's
+    // address from then on and answers as usual.
+    std::optional<QString> newEmailAddress;
     std::set<QString> deviceSessions;      // granted, still valid
     std::set<QString> deviceOnlySessions;  // granted, still valid
     std::set<QString> openDeviceChallenges;
@@ -96,10 +101,16 @@ struct FakeProServerState {
     // ---- devices ----
     Json devices = Json::array();  // ProAuthorizedDevice objects
     Json lastDeviceMetadata;       // the last accepted "update-device-metadata" body
-    Json lastDeviceAccessRequest;  // the last "request-device-access" body
+    // The last "request-device-access" body. A request for the account's
+    // address (any letter case) registers its "devicePublicKey" as the
+    // account's device key (a new key makes the device unvalidated again).
+    Json lastDeviceAccessRequest;
     QString deviceAccessStatus = QStringLiteral("MAIL_SENT");
     QString deviceValidationCode = QStringLiteral("472913");
+    // "check-device" answers "expired_code" to a proven request.
+    bool deviceValidationCodeExpired = false;
     bool deviceValidated = false;
+    // Also answered "revoked" by "check-device".
     std::vector<QString> revokedDevices;
 
     // ---- password reset ----
@@ -111,7 +122,11 @@ struct FakeProServerState {
     // ---- configuration, single sign-on, browser preference ----
     Json bankConfig = Json{{"bankName", "Company"}};
     Json urlList = Json::array();
+    // "authenticate-with-openid-auth-code" takes this code, unless a redeemer
+    // is set: it then gets the request's body and answers the signed-in user's
+    // e-mail address, or none for "authentication_failed" (FakeOidcProvider::attachTo).
     QString validAuthCode = QStringLiteral("valid-auth-code");
+    std::function<std::optional<QString>(const Json& body)> openidCodeRedeemer;
     bool adminForceSafeBrowserSetup = false;
     bool userUseSafeBrowserSetup = false;
 };

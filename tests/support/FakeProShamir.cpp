@@ -1,10 +1,45 @@
 #include "support/FakeProShamir.h"
 
 #include "support/FakeProBodies.h"
+#include "support/RawSodiumFormats.h"
 
+#include <QStringList>
+
+#include <sodium.h>
+
+#include <stdexcept>
 #include <utility>
 
 namespace testsupport {
+
+namespace {
+
+// What a formatP003 text with a challenge tells a server that cannot open it.
+struct FakeRecoveryChallenge {
+    QString algorithm;
+    int64_t cpuCost = 0;
+    int64_t memoryCost = 0;
+    QString salt;
+    QString challenge;
+    QString response;
+};
+
+// formatP003-<algorithm>-<ops>-<mem>-<salt>-<challenge>-<response>-<nonce>-<box>;
+// none for another text or one without a challenge.
+std::optional<FakeRecoveryChallenge> fakeRecoveryChallengeOf(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    const QStringList fields = text->split(u'-');
+    if (fields.size() != 9 || fields[0] != u"formatP003" || fields[5].isEmpty() || fields[6].isEmpty()) {
+        return std::nullopt;
+    }
+    bool opsRead = false, memRead = false;
+    FakeRecoveryChallenge challenge{fields[1], fields[2].toLongLong(&opsRead), fields[3].toLongLong(&memRead),
+                                    fields[4], fields[5], fields[6]};
+    if (!opsRead || !memRead) return std::nullopt;
+    return challenge;
+}
+
+}  // namespace
 
 FakeProShamir::FakeProShamir(FakeProServer& pro) : m_pro(pro) {
     // ---- shareholder and backup owner (full session) ----
@@ -100,34 +135,66 @@ FakeProShamir::FakeProShamir(FakeProServer& pro) : m_pro(pro) {
                }));
 
     pro.handle(QStringLiteral("get-shamir-recovery-challenge"),
-               pro.withDeviceOnlySession([this](const Json&, FakeProServerState& s) {
-                   const QString challenge = FakeProServer::randomBase64(32);
-                   m_state.recoveryPasswordChallenge = challenge;
+               pro.withDeviceOnlySession([this](const Json&, FakeProServerState&) {
+                   const std::optional<FakeRecoveryChallenge> challenge = fakeRecoveryChallengeOf(m_state.protectedKeyPair);
+                   if (!challenge) return fakepro::error(403, "no_pending_recovery_request");
                    Json answer = Json::object();
-                   answer["passwordChallenge"] = fakepro::text(challenge);
-                   answer["passwordDerivationSalt"] = fakepro::text(s.account.passwordDerivationSalt);
-                   if (s.account.dataFormat) answer["dataFormat"] = fakepro::text(*s.account.dataFormat);
-                   answer["derivationAlgorithm"] = fakepro::text(s.account.derivationAlgorithm);
-                   answer["cpuCost"] = s.account.cpuCost;
-                   answer["memoryCost"] = s.account.memoryCost;
+                   answer["passwordChallenge"] = fakepro::text(challenge->challenge);
+                   answer["passwordDerivationSalt"] = fakepro::text(challenge->salt);
+                   answer["dataFormat"] = "formatP003";
+                   answer["derivationAlgorithm"] = fakepro::text(challenge->algorithm);
+                   answer["cpuCost"] = challenge->cpuCost;
+                   answer["memoryCost"] = challenge->memoryCost;
                    return fakepro::ok(answer);
                }));
 
     pro.handle(QStringLiteral("get-recovery-key-pair"), pro.withDeviceOnlySession([this](const Json& body, FakeProServerState&) {
-        // Each challenge is good for one answer.
-        const std::optional<QString> challenge = std::exchange(m_state.recoveryPasswordChallenge, std::nullopt);
-        if (!challenge || !m_pro.isValidPasswordResponse(*challenge, fakepro::stringOf(body, "passwordChallengeResponse"))) {
+        const std::optional<FakeRecoveryChallenge> challenge = fakeRecoveryChallengeOf(m_state.protectedKeyPair);
+        if (!challenge) return fakepro::error(403, "no_pending_recovery_request");
+        // The response the text was written with, as bytes (base64 has one form per byte string here).
+        const QByteArray expected = QByteArray::fromBase64(challenge->response.toLatin1());
+        const QByteArray given = QByteArray::fromBase64(fakepro::stringOf(body, "passwordChallengeResponse").toLatin1());
+        if (expected.isEmpty() || given != expected) {
+            ++m_state.refusedRecoveryResponses;
             return fakepro::error(401, "bad_password");
         }
-        return fakepro::ok(Json{{"protectedRecoveryKey", fakepro::text(m_state.protectedRecoveryKey)}});
+        return fakepro::ok(Json{{"protectedRecoveryKey", fakepro::text(*m_state.protectedKeyPair)}});
     }));
 
     pro.handle(QStringLiteral("abort-shamir-recovery"), pro.withDeviceOnlySession([this](const Json&, FakeProServerState&) {
         m_state.recoveryStatus = QStringLiteral("no_pending_recovery_request");
         m_state.recoveryPublicKey.reset();
         m_state.protectedKeyPair.reset();
+        m_state.openSharesForMe = Json::array();
         return fakepro::ok();
     }));
+}
+
+void FakeProShamir::answerRecoveryAsHolders(int64_t shamirConfigId, const std::map<int64_t, FakeShamirHolderKeys>& holders) {
+    if (!m_state.recoveryPublicKey) throw std::runtime_error("no recovery request is stored");
+    const auto backup = m_state.holderSharesOfConfig.find(shamirConfigId);
+    if (backup == m_state.holderSharesOfConfig.end()) throw std::runtime_error("no backup of that configuration");
+    const QByteArray recoveryKey = rawsodium::rawBase64Decode(m_state.recoveryPublicKey->toLatin1());
+    if (recoveryKey.size() != crypto_box_PUBLICKEYBYTES) throw std::runtime_error("not a box public key");
+
+    Json opened = Json::array();
+    for (const Json& holderShare : backup->second) {
+        const auto keys = holders.find(holderShare.at("holderId").get<int64_t>());
+        if (keys == holders.end()) continue;
+        for (const Json& closed : holderShare.at("closedShares")) {
+            const std::optional<QByteArray> share = rawsodium::rawOpenSealedBox(
+                QByteArray::fromStdString(closed.get<std::string>()), keys->second.publicKey, keys->second.secretKey);
+            if (!share) throw std::runtime_error("a share does not open with its holder's key");
+            QByteArray sealed(share->size() + static_cast<qsizetype>(crypto_box_SEALBYTES), '\0');
+            crypto_box_seal(reinterpret_cast<unsigned char*>(sealed.data()),
+                            reinterpret_cast<const unsigned char*>(share->constData()),
+                            static_cast<unsigned long long>(share->size()),
+                            reinterpret_cast<const unsigned char*>(recoveryKey.constData()));
+            opened.push_back(rawsodium::rawBase64Encode(sealed).toStdString());
+        }
+    }
+    m_state.openSharesForMe = std::move(opened);
+    m_state.recoveryStatus = QStringLiteral("ready");
 }
 
 }  // namespace testsupport

@@ -7,21 +7,25 @@
 //
 // The user's own recovery goes "no_pending_recovery_request" -> (request)
 // "pending" -> ("refused" or, once shares are opened for the user, "ready");
-// "abort-shamir-recovery" and "finish-shamir-recovery" end it. The recovery
-// password challenge is a password challenge of the account (its salt and
-// costs): "get-recovery-key-pair" recomputes the response from the challenge
-// it sent and the account's master password, and answers 401 "bad_password"
-// when they do not match.
+// "abort-shamir-recovery" and "finish-shamir-recovery" end it. As a server
+// would, it keeps the protected key pair of the request (a formatP003 text with
+// a challenge) without being able to open it: "get-shamir-recovery-challenge"
+// answers that text's salt, costs and challenge, and "get-recovery-key-pair"
+// compares the response with the one the text carries (401 "bad_password"
+// when it differs) before it hands the text back. Without a stored text both
+// answer 403 "no_pending_recovery_request".
 //
 //     FakeProServer pro(account);
 //     FakeProShamir shamir(pro);                        // installs the routes
 //     shamir.state().configs.push_back(aConfigObject);
+//     shamir.answerRecoveryAsHolders(7, {{11, firstHolderKeys}});  // status "ready"
 //
 // The object must outlive the requests the server answers.
 
 #include "business_logic/services/foundation/Json.h"
 #include "support/FakeProServer.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -54,9 +58,14 @@ struct FakeProShamirState {
     std::optional<QString> protectedKeyPair;
     Json openSharesForMe = Json::array();
     Json devicesWithBackup = Json::array();
-    std::optional<QString> recoveryPasswordChallenge;  // the last one sent
-    QString protectedRecoveryKey = QStringLiteral("protected-recovery-key");
+    int refusedRecoveryResponses = 0;
     int finishedRecoveries = 0;
+};
+
+// A shareholder's sharing key pair (raw bytes), with which the fake plays its device.
+struct FakeShamirHolderKeys {
+    QByteArray publicKey;
+    QByteArray secretKey;
 };
 
 class FakeProShamir {
@@ -66,6 +75,14 @@ public:
     FakeProShamir& operator=(const FakeProShamir&) = delete;
 
     FakeProShamirState& state() { return m_state; }
+
+    // The shareholders' devices approve the pending request: each holder given
+    // opens, in order, its shares of the configuration's last backup
+    // (holderSharesOfConfig) with its own key and seals them to the stored
+    // recovery public key (raw libsodium); the shares go, in holder order, to
+    // openSharesForMe and the status becomes "ready". std::runtime_error when
+    // no request or backup is stored or a share does not open.
+    void answerRecoveryAsHolders(int64_t shamirConfigId, const std::map<int64_t, FakeShamirHolderKeys>& holders);
 
 private:
     FakeProServer& m_pro;

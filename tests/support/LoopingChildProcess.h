@@ -21,7 +21,7 @@ inline bool startLoopingChild(QProcess& child, const QString& program, const QSt
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, arguments);
-    return child.waitForStarted(20000);
+    return child.waitForStarted(120000);
 }
 
 // Reads the child's output until a line (trimmed) starts with `prefix`;

@@ -81,6 +81,19 @@ inline QByteArray rawSeal(const QByteArray& message, const QByteArray& password)
 }
 
 // formatK002-<nonce>-<box> under a 32-byte key (crypto_secretbox).
+inline QByteArray rawSealK002(const QByteArray& clear, const QByteArray& key) {
+    if (key.size() != crypto_secretbox_KEYBYTES) throw std::runtime_error("not a 32-byte key");
+    QByteArray nonce(crypto_secretbox_NONCEBYTES, '\0');
+    randombytes_buf(nonce.data(), static_cast<size_t>(nonce.size()));
+    QByteArray box(clear.size() + static_cast<qsizetype>(crypto_secretbox_MACBYTES), '\0');
+    crypto_secretbox_easy(reinterpret_cast<unsigned char*>(box.data()),
+                          reinterpret_cast<const unsigned char*>(clear.constData()),
+                          static_cast<unsigned long long>(clear.size()),
+                          reinterpret_cast<const unsigned char*>(nonce.constData()),
+                          reinterpret_cast<const unsigned char*>(key.constData()));
+    return "formatK002-" + rawBase64Encode(nonce) + "-" + rawBase64Encode(box);
+}
+
 inline std::optional<QByteArray> rawOpenK002(const QByteArray& text, const QByteArray& key) {
     const QList<QByteArray> f = text.split('-');
     if (f.size() != 3 || f[0] != "formatK002") return std::nullopt;

@@ -67,6 +67,22 @@ qsizetype wholeRepetitionUnit(QStringView text)
 
 GuessSequence boundedSearch(const QString& password, const MatchingContext& context, int referenceYear);
 
+// Completes the sequence of a text rated by its first units (see boundedSearch)
+// with one brute-force match over the units past them, counted as no guesses:
+// the sequence covers every unit once and the rating stays that of the first units.
+void appendUnratedTail(std::vector<PasswordMatch>& sequence, const QString& password)
+{
+    const int covered = sequence.empty() ? 0 : sequence.back().j + 1;
+    if (covered >= password.size()) return;
+    PasswordMatch& tail = sequence.emplace_back();
+    tail.pattern = MatchPattern::bruteforce;
+    tail.i = covered;
+    tail.j = static_cast<int>(password.size()) - 1;
+    tail.token = password.mid(covered);
+    tail.guesses = 1;
+    tail.guessesLog10 = 0;
+}
+
 // The whole text read as copies of one unit: a single repeat match, counted as
 // the search counts a sequence of one match.
 std::optional<GuessSequence> wholeRepetitionSearch(const QString& password, const MatchingContext& context,
@@ -83,6 +99,7 @@ std::optional<GuessSequence> wholeRepetitionSearch(const QString& password, cons
     GuessSequence base = boundedSearch(match.baseToken, context, referenceYear);
     match.baseGuesses = static_cast<double>(base.guesses);
     match.baseMatches = std::move(base.sequence);
+    appendUnratedTail(match.baseMatches, match.baseToken);
     match.repeatCount = static_cast<int>(password.size() / unitLength);
     const double total = Scoring::estimateGuesses(match, static_cast<int>(password.size()), referenceYear) + 1;
     GuessSequence result;
@@ -96,8 +113,8 @@ std::optional<GuessSequence> wholeRepetitionSearch(const QString& password, cons
 // that is copies of one unit counts as that repeat over its whole length (as a
 // search without bound would count it); any other such text counts the guesses
 // of its first Matching::maxMatchedLength units, and its sequence covers those
-// units only. Counting the rest as brute force would rate any long repetitive
-// text strong.
+// units only (appendUnratedTail completes it). Counting the rest as brute force
+// would rate any long repetitive text strong.
 GuessSequence boundedSearch(const QString& password, const MatchingContext& context, int referenceYear)
 {
     if (password.size() <= Matching::maxMatchedLength) {
@@ -138,8 +155,10 @@ Zxcvbn::Result Zxcvbn::evaluateWith(const QString& password, const QStringList& 
     for (const char* key : {"crack_times_seconds", "crack_times_display", "score"}) {
         result.assign(QString::fromLatin1(key), times);
     }
+    // The feedback speaks of the rated units only.
     result.feedback =
         FeedbackRules::getFeedback(result.score, result.sequence, settings.feedbackTexts, settings.requireSpecialCharacters);
+    appendUnratedTail(result.sequence, password);
     return result;
 }
 

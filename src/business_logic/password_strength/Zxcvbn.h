@@ -54,6 +54,9 @@ public:
         // minimum is at or beyond the 64-bit range (the score is then 4).
         std::int64_t guesses = 1;
         double guessesLog10 = 0; // of the unrounded minimum
+        // The matches in password order, covering every unit once. Past the
+        // matchers' bound, a last brute-force match counted as no guesses covers
+        // the units the rating did not look at.
         std::vector<PasswordMatch> sequence;
         CrackTimes<double> crackTimesSeconds;
         CrackTimes<QString> crackTimesDisplay;

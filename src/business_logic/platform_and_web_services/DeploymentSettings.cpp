@@ -12,6 +12,12 @@
 #ifndef TESSARYN_CRASH_REPORT_DSN
 #error "TESSARYN_CRASH_REPORT_DSN must be defined by the build"
 #endif
+#ifndef TESSARYN_WEB_APPLICATION_ORIGIN
+#error "TESSARYN_WEB_APPLICATION_ORIGIN must be defined by the build"
+#endif
+#ifndef TESSARYN_PUBLIC_WEBSITE_ORIGIN
+#error "TESSARYN_PUBLIC_WEBSITE_ORIGIN must be defined by the build"
+#endif
 
 DeploymentSettings DeploymentSettings::fromBuild() {
     return DeploymentSettings{
@@ -19,5 +25,7 @@ DeploymentSettings DeploymentSettings::fromBuild() {
         QStringLiteral(TESSARYN_SERVICE_DOMAIN),
         QStringLiteral(TESSARYN_CRASH_REPORT_DSN),
         QStringLiteral(TESSARYN_DEFAULT_MASTER_PASSWORD),
+        QStringLiteral(TESSARYN_WEB_APPLICATION_ORIGIN),
+        QStringLiteral(TESSARYN_PUBLIC_WEBSITE_ORIGIN),
     };
 }

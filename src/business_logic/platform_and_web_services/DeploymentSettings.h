@@ -2,11 +2,13 @@
 
 // What differs between deployments of the application: the address of the
 // personal synchronisation service, the domain of the maker's services, the
-// crash-report address and the default master password. Chosen when
-// building (CMake cache variables TESSARYN_PERSONAL_SERVICE_ORIGIN,
-// TESSARYN_SERVICE_DOMAIN, TESSARYN_CRASH_REPORT_DSN and
-// TESSARYN_DEFAULT_MASTER_PASSWORD) and handed to every client that needs them;
-// tests build their own record pointing at local fake servers.
+// crash-report address, the default master password and the origins of the
+// maker's web application and public web site. Chosen when building (CMake
+// cache variables TESSARYN_PERSONAL_SERVICE_ORIGIN, TESSARYN_SERVICE_DOMAIN,
+// TESSARYN_CRASH_REPORT_DSN, TESSARYN_DEFAULT_MASTER_PASSWORD,
+// TESSARYN_WEB_APPLICATION_ORIGIN and TESSARYN_PUBLIC_WEBSITE_ORIGIN) and handed
+// to every client that needs them; tests build their own record pointing at
+// local fake servers.
 
 #include <QString>
 #include <QUrl>
@@ -25,6 +27,13 @@ struct DeploymentSettings {
     // devices and contacts open such vaults' transfers and backups with it, so
     // every build of one deployment must keep the same value.
     QString defaultMasterPassword = QStringLiteral("5826");
+    // Scheme and host of the maker's web application: the host of the "https"
+    // forms of the app's links (Pro set-up, contact invitations and the other
+    // links the desktop hands over).
+    QString webApplicationOrigin = QStringLiteral("https://app.tessaryn.invalid");
+    // Scheme and host of the maker's public web site: downloads, release notes,
+    // and a host also accepted in a typed Pro server address.
+    QString publicWebsiteOrigin = QStringLiteral("https://www.tessaryn.invalid");
 
     bool operator==(const DeploymentSettings&) const = default;
 
@@ -32,4 +41,6 @@ struct DeploymentSettings {
     static DeploymentSettings fromBuild();
 
     QUrl personalServiceOriginUrl() const { return QUrl(personalServiceOrigin); }
+    QUrl webApplicationOriginUrl() const { return QUrl(webApplicationOrigin); }
+    QUrl publicWebsiteOriginUrl() const { return QUrl(publicWebsiteOrigin); }
 };

@@ -49,7 +49,9 @@ QString getYMDDashDateString(const std::optional<DateTimeValue>& datetime) {
     return ymd(datetime.value_or(DateTimeValue::now()), u'-');
 }
 
-QString getYMDSlashDateString() { return ymd(DateTimeValue::now(), u'/'); }
+QString getYMDSlashDateString(const std::optional<DateTimeValue>& datetime) {
+    return ymd(datetime.value_or(DateTimeValue::now()), u'/');
+}
 
 QString getLocalizedYMDSlashDateString(const DateTimeValue& date, const QLocale& locale) {
     return locale.toString(localDate(date), numericDateFormat(locale));

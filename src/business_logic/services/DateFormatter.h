@@ -14,8 +14,8 @@
 // "yyyy-MM-dd" of datetime, or of now when absent (log file names, export names).
 QString getYMDDashDateString(const std::optional<DateTimeValue>& datetime = std::nullopt);
 
-// "yyyy/MM/dd" of now.
-QString getYMDSlashDateString();
+// "yyyy/MM/dd" of datetime, or of now when absent (the footer of PDF exports).
+QString getYMDSlashDateString(const std::optional<DateTimeValue>& datetime = std::nullopt);
 
 // The locale's numeric date with the full year ("6/4/2015" in en_US, "04/06/2015" in fr_FR).
 QString getLocalizedYMDSlashDateString(const DateTimeValue& date, const QLocale& locale);

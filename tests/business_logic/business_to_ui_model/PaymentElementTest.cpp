@@ -38,14 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
                     CardCase{"4970101234567890", "4970 1012 3456 7890", "**** **** **** 7890"},
                     CardCase{"12345678901234567", "1234 5678 9012 3456 7", "**** **** **** **** 7"}));
 
-struct IbanCase {
+struct IbanFormattingCase {
     const char* stored;
     const char* pretty;
 };
 
-void PrintTo(const IbanCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
+void PrintTo(const IbanFormattingCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
 
-class IbanFormattingTest : public testing::TestWithParam<IbanCase> {};
+class IbanFormattingTest : public testing::TestWithParam<IbanFormattingCase> {};
 
 TEST_P(IbanFormattingTest, GroupsCharactersAsStored) {
     const IbanState iban({.id = QStringLiteral("8"), .ibanNumber = QString::fromUtf8(GetParam().stored)});
@@ -54,12 +54,12 @@ TEST_P(IbanFormattingTest, GroupsCharactersAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IbanFormattingTest,
-    testing::Values(IbanCase{"", ""},
-                    IbanCase{"FR76", "FR76"},
-                    IbanCase{"FR7630006000011234567890189", "FR76 3000 6000 0112 3456 7890 189"},
+    testing::Values(IbanFormattingCase{"", ""},
+                    IbanFormattingCase{"FR76", "FR76"},
+                    IbanFormattingCase{"FR7630006000011234567890189", "FR76 3000 6000 0112 3456 7890 189"},
                     // Blanks are characters like the others: no clean-up.
-                    IbanCase{"FR76 3000 6000", "FR76  300 0 60 00"},
+                    IbanFormattingCase{"FR76 3000 6000", "FR76  300 0 60 00"},
                     // A character outside the BMP counts as one and is never split.
-                    IbanCase{"ABC😀DEF", "ABC😀 DEF"}));
+                    IbanFormattingCase{"ABC😀DEF", "ABC😀 DEF"}));
 
 }  // namespace

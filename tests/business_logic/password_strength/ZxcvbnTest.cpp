@@ -36,6 +36,18 @@ struct Example {
     std::vector<QString> sequence; // "pattern dictionary rank" per match
 };
 
+// The sequence covers the text: each unit once, in order.
+void expectCoversEveryUnit(const Zxcvbn::Result& result, const QString& text)
+{
+    int next = 0;
+    for (const PasswordMatch& m : result.sequence) {
+        EXPECT_EQ(m.i, next);
+        EXPECT_EQ(m.token, text.mid(m.i, m.length()));
+        next = m.j + 1;
+    }
+    EXPECT_EQ(next, text.size());
+}
+
 QString describe(const PasswordMatch& m)
 {
     QString text = matchPatternName(m.pattern);
@@ -134,14 +146,47 @@ TEST(ZxcvbnTest, LongTextsAreClampedAndScoredFour)
         EXPECT_EQ(result.score, 4);
         EXPECT_EQ(result.crackTimesDisplay.onlineThrottling100PerHour, QStringLiteral("centuries"));
         EXPECT_EQ(result.feedback, Feedback{});
-        // The sequence covers the text, or its first units past the matchers' bound.
-        int next = 0;
-        for (const PasswordMatch& m : result.sequence) {
-            EXPECT_EQ(m.i, next);
-            next = m.j + 1;
-        }
-        EXPECT_EQ(next, std::min(length, Matching::maxMatchedLength));
+        expectCoversEveryUnit(result, text.left(length));
     }
+}
+
+// Past the matchers' bound the text is rated by its first units; a last match
+// counted as no guesses covers the rest, so the sequence still covers every unit.
+TEST(ZxcvbnTest, SequencePastTheMatchingBoundCoversTheWholeText)
+{
+    const QString head(Matching::maxMatchedLength, u'x');
+    struct Case {
+        QString text;
+        QString tail;
+    };
+    const Case cases[] = {
+        {head + u'y', QStringLiteral("y")},
+        {head + QStringLiteral("password1"), QStringLiteral("password1")},
+        {head + QString(300, u'z'), QString(300, u'z')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        const Zxcvbn::Result result = Zxcvbn::evaluateWith(c.text, {}, pinnedYear());
+        expectCoversEveryUnit(result, c.text);
+        ASSERT_GE(result.sequence.size(), 2u);
+        const PasswordMatch& tail = result.sequence.back();
+        EXPECT_EQ(tail.pattern, MatchPattern::bruteforce);
+        EXPECT_EQ(tail.token, c.tail);
+        EXPECT_EQ(tail.guesses, 1.0);
+        // The rating and the feedback are those of the first units.
+        const Zxcvbn::Result rated = Zxcvbn::evaluateWith(head, {}, pinnedYear());
+        EXPECT_EQ(result.guesses, rated.guesses);
+        EXPECT_EQ(result.guessesLog10, rated.guessesLog10);
+        EXPECT_EQ(result.score, rated.score);
+        EXPECT_EQ(result.feedback, rated.feedback);
+        EXPECT_EQ(result.sequence.size(), rated.sequence.size() + 1);
+    }
+    // "x" x 100 + "y": the repeat of its first units, then "y".
+    const Zxcvbn::Result result = Zxcvbn::evaluateWith(head + u'y', {}, pinnedYear());
+    ASSERT_EQ(result.sequence.size(), 2u);
+    EXPECT_EQ(result.sequence.front().pattern, MatchPattern::repeat);
+    EXPECT_EQ(result.sequence.front().j, Matching::maxMatchedLength - 1);
+    EXPECT_EQ(result.sequence.back().i, Matching::maxMatchedLength);
 }
 
 TEST(ZxcvbnTest, TextsPastTheMatchingBoundAreNeverCountedAsBruteForce)
@@ -172,6 +217,7 @@ TEST(ZxcvbnTest, TextsPastTheMatchingBoundAreNeverCountedAsBruteForce)
         const Zxcvbn::Result result = Zxcvbn::evaluateWith(c.text, {}, pinnedYear());
         EXPECT_EQ(result.score, c.score);
         EXPECT_TRUE(std::isfinite(result.guessesLog10));
+        expectCoversEveryUnit(result, c.text);
         if (c.guesses) {
             EXPECT_EQ(result.guesses, *c.guesses);
         }

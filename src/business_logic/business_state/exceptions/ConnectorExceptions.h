@@ -22,3 +22,12 @@ public:
 private:
     int64_t m_statusCode;
 };
+
+// A connector account kept, not deleted, with the folder that held it, because
+// its partner did not delete the account on its side; status names the
+// partner's answer ("DeletionStatus.pending", "DeletionStatus.error", ...).
+class ConnectorAccountKeptByPartnerException final : public UserException {
+public:
+    explicit ConnectorAccountKeptByPartnerException(const QString& status)
+        : UserException(QStringLiteral("ConnectorAccountKeptByPartnerException ") + status) {}
+};

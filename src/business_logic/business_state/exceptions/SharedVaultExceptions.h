@@ -20,3 +20,7 @@ public:
 private:
     QString m_sharedVaultId;
 };
+
+// An element handed to a shared-item story that is none of the kinds the story
+// acts on (internet account, secure code, connector account, folder).
+TESSARYN_PLAIN_EXCEPTION(UnexpectedCredentialKindException, ProgrammingError);

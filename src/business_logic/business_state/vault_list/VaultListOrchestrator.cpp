@@ -6,6 +6,7 @@
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -47,10 +48,30 @@ QCoro::Task<> VaultListOrchestrator::addPersoVault(PersoVaultOrchestratorPtr orc
     recomputeState();
 }
 
+QCoro::Task<> VaultListOrchestrator::addProVault(ProVaultOrchestratorPtr orchestrator) {
+    const ProVaultPublicDescription description = orchestrator->description();
+    const int64_t index = description.index();
+    auto writing = writeThenApply([description, index](PersistableVaultList list) {
+        list.proVaultList.push_back(description);
+        list.nextVaultIndex = std::max(list.nextVaultIndex, index + 1);
+        return list;
+    });
+    co_await std::move(writing);
+    proVaultOrchestrators[index] = std::move(orchestrator);
+    recomputeState();
+}
+
 QCoro::Task<> VaultListOrchestrator::persist() {
     PersistableVaultList list = rawVaultList();
     QCoro::Task<> writing = m_persist ? m_persist(std::move(list)) : RawVaultListPersistor::persist(std::move(list));
     co_await std::move(writing);
+}
+
+QCoro::Task<> VaultListOrchestrator::writeThenApply(ListChange change) {
+    PersistableVaultList changed = change(rawVaultList());
+    QCoro::Task<> writing = m_persist ? m_persist(std::move(changed)) : RawVaultListPersistor::persist(std::move(changed));
+    co_await std::move(writing);
+    m_rawVaultList = change(rawVaultList());
 }
 
 QCoro::Task<int64_t> VaultListOrchestrator::getNextVaultIndex() {

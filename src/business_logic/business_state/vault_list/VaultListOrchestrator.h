@@ -55,9 +55,23 @@ public:
     // When the write fails, the error passes to the caller and nothing changes
     // in memory.
     QCoro::Task<> addPersoVault(PersoVaultOrchestratorPtr orchestrator);
+    // The same for a Pro vault just enrolled: its description appended to the
+    // Pro descriptions and nextVaultIndex := its index + 1 (never lowered),
+    // written, and only then the list in memory replaced, the orchestrator put
+    // into the Pro map and the value rebuilt. A failed write passes on and
+    // changes nothing in memory.
+    QCoro::Task<> addProVault(ProVaultOrchestratorPtr orchestrator);
 
     // Writes rawVaultList().
     QCoro::Task<> persist();
+
+    // A change of the stored list that must not show before it is on disk:
+    // writes change(rawVaultList()) and, once written, makes change applied to
+    // the list of that moment the list in memory (a change made meanwhile is
+    // kept). A failed write passes on and changes nothing in memory. The caller
+    // recomputes the state.
+    using ListChange = std::function<PersistableVaultList(PersistableVaultList)>;
+    QCoro::Task<> writeThenApply(ListChange change);
 
     // nextVaultIndex, first raised past every index that still has files (in
     // memory only; written when the vault is added).

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,10 +93,61 @@ std::optional<int64_t> logMemberPlainIndex(JsonOnDemand::Field& field) {
     return value;
 }
 
+// The members of a log that a later member of the same name replaces: a
+// parsed object keeps a name's last value only, so the others are neither
+// read nor reported. Empty when no name is given twice.
+std::vector<bool> logMembersReplaced(const std::vector<std::string_view>& names) {
+    std::unordered_map<std::string_view, std::size_t> last;
+    last.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) last[names[i]] = i;
+    if (last.size() == names.size()) return {};
+    std::vector<bool> replaced(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) replaced[i] = last[names[i]] != i;
+    return replaced;
+}
+
+// A log index after `previous` (strictly ascending), for the checks below.
+bool logIndexFollows(const std::optional<int64_t>& index, std::optional<int64_t>& previous) {
+    if (!index || (previous && *index <= *previous)) return false;
+    previous = index;
+    return true;
+}
+
+// logMembersReplaced of a log walked On-Demand. A log of events at strictly
+// ascending indexes (as this system writes one) has no name twice: that is
+// checked first, without reading the values. The object is then rewound.
+std::vector<bool> onDemandLogMembersReplaced(JsonOnDemand& json, JsonOnDemand::Object& object) {
+    bool ascending = true;
+    std::optional<int64_t> previous;
+    json.forEachMember(object, [&](JsonOnDemand::Field& field, OnDemandValue& member) {
+        std::optional<int64_t> index;
+        if (json.kind(member) == OnDemandKind::Object) {
+            index = logMemberPlainIndex(field);
+            if (!index) index = logMemberIndex(json, json.key(field));
+        }
+        return ascending = logIndexFollows(index, previous);
+    });
+    json.rewind(object);
+    if (ascending) return {};
+    std::vector<std::string> names;
+    json.forEachMember(object, [&](JsonOnDemand::Field& field, OnDemandValue&) {
+        names.push_back(json.keyUtf8(json.key(field)));
+        return true;
+    });
+    json.rewind(object);
+    return logMembersReplaced(std::vector<std::string_view>(names.begin(), names.end()));
+}
+
 void readContentLog(JsonOnDemand& json, OnDemandValue& value, EventList& log) {
     JsonOnDemand::Object object = json.object(value, kContentPartDepth);
+    const std::vector<bool> replaced = onDemandLogMembersReplaced(json, object);
+    std::size_t position = 0;
     EventList::Builder read;
     json.forEachMember(object, [&](JsonOnDemand::Field& field, OnDemandValue& member) {
+        if (!replaced.empty() && replaced[position++]) {
+            json.validate(member, kContentEventDepth);
+            return true;
+        }
         std::optional<int64_t> index;
         if (json.kind(member) == OnDemandKind::Object) {
             index = logMemberPlainIndex(field);
@@ -144,11 +197,30 @@ struct ContentLogAndQueue {
     void walk(JsonOnDemand& json, Other&& other) {
         JsonOnDemand::Object root = json.rootObject();
         std::string decoded;
-        json.forEachField(root, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
+        const auto nameOf = [&](const JsonOnDemand::Key& key) {
             if (key.escaped) decoded = json.keyUtf8(key);
-            const std::string_view name = key.escaped ? std::string_view(decoded) : key.raw;
-            if (name == "eventList") {
-                // A name given twice takes its last value, as in a parsed object.
+            return key.escaped ? std::string_view(decoded) : key.raw;
+        };
+        // A name given twice takes its last value, as in a parsed object: only
+        // the last log and the last queue are read (and reported on).
+        std::size_t lastLog = 0;
+        std::size_t lastQueue = 0;
+        std::size_t position = 0;
+        json.forEachField(root, [&](const JsonOnDemand::Key& key, OnDemandValue&) {
+            const std::string_view name = nameOf(key);
+            ++position;
+            if (name == "eventList") lastLog = position;
+            if (name == "eventQueue") lastQueue = position;
+            return true;
+        });
+        json.rewind(root);
+        position = 0;
+        json.forEachField(root, [&](const JsonOnDemand::Key& key, OnDemandValue& value) {
+            const std::string_view name = nameOf(key);
+            ++position;
+            if ((name == "eventList" && position != lastLog) || (name == "eventQueue" && position != lastQueue)) {
+                json.validate(value, kContentPartDepth);
+            } else if (name == "eventList") {
                 logPart = {true, {}};
                 if (json.kind(value) == OnDemandKind::Object) {
                     readContentLog(json, value, log);
@@ -235,9 +307,31 @@ struct ContentDomEventRead {
     operator TessarynEvent() const { return TessarynEventReader::readSafe(json, object); }  // NOLINT
 };
 
+// logMembersReplaced of a log of a parsed document (checked first as
+// onDemandLogMembersReplaced checks it).
+std::vector<bool> domLogMembersReplaced(DomElement value) {
+    std::optional<int64_t> previous;
+    bool ascending = true;
+    for (const simdjson::dom::key_value_pair member : JsonDom::objectOf(value)) {
+        std::optional<int64_t> index;
+        if (member.value.is_object()) index = logMemberIndexOf(member.key);
+        if (!logIndexFollows(index, previous)) {
+            ascending = false;
+            break;
+        }
+    }
+    if (ascending) return {};
+    std::vector<std::string_view> names;
+    for (const simdjson::dom::key_value_pair member : JsonDom::objectOf(value)) names.push_back(member.key);
+    return logMembersReplaced(names);
+}
+
 void readDomContentLog(JsonDom& json, DomElement value, EventList& log) {
+    const std::vector<bool> replaced = domLogMembersReplaced(value);
+    std::size_t position = 0;
     EventList::Builder read;
     for (const simdjson::dom::key_value_pair member : JsonDom::objectOf(value)) {
+        if (!replaced.empty() && replaced[position++]) continue;
         std::optional<int64_t> index;
         if (member.value.is_object()) index = logMemberIndexOf(member.key);
         if (!index) {

@@ -36,3 +36,14 @@ bool isNetworkFailure(const std::exception_ptr& error) {
         return false;
     }
 }
+
+bool isNoHttpAnswerFailure(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpTransportError& e) {
+        return e.isNoAnswer();
+    } catch (...) {
+        return false;
+    }
+}

@@ -41,6 +41,14 @@ public:
     // True for failures of the network or of the server's transport (every
     // kind but unsafeAddress, which a caller's address causes).
     bool isNetworkFailure() const { return m_kind != Kind::unsafeAddress; }
+    // True when no HTTP answer was received: the server could not be reached
+    // (refused, closed, host or proxy not found), or a connect or inactivity
+    // time-out. A TLS or certificate failure is not one: something answered,
+    // and not as it should.
+    bool isNoAnswer() const {
+        return m_kind == Kind::serverUnreachable || m_kind == Kind::connectTimeout ||
+               m_kind == Kind::inactivityTimeout;
+    }
 
 protected:
     HttpTransportError(Kind kind, const char* text) : std::runtime_error(text), m_kind(kind) {}
@@ -123,3 +131,6 @@ public:
 
 // True when error is an HttpTransportError whose isNetworkFailure() holds.
 bool isNetworkFailure(const std::exception_ptr& error);
+// True when error is an HttpTransportError whose isNoAnswer() holds (a server
+// error answer, a 500, is an answer: false).
+bool isNoHttpAnswerFailure(const std::exception_ptr& error);

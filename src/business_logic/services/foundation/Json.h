@@ -261,10 +261,14 @@ inline std::string compactJson(const Json& value) {
 }
 
 // Parses outside input. Throws JsonFormatError (see JsonRead.h) on malformed
-// text (JsonSyntaxError), a number beyond the range of a double or nesting
-// deeper than kMaxJsonDepth; the message never quotes the text. An unpaired
-// surrogate escape reads as U+FFFD (see JsonInput.h).
+// text (JsonSyntaxError; only blanks may follow the value), a number beyond
+// the range of a double or nesting deeper than kMaxJsonDepth, nesting first;
+// the message never quotes the text. An unpaired surrogate escape reads as
+// U+FFFD (see JsonInput.h).
 Json parseJson(std::string_view text);
+// Raises what parseJson raises on the text, building nothing: the error every
+// reader gives for a text that is not JSON, whichever fault it met first.
+void checkJson(std::string_view text);
 
 // Deep equality and hash that ignore the key order of objects (for opaque
 // payloads that take part in record equality).

@@ -85,6 +85,9 @@ JsonDom::ParserLease::~ParserLease() {
 }
 
 JsonDom::JsonDom(std::string_view text, bool padded) {
+    // An empty text is no JSON (the walk gives its error); nor is it copied
+    // into a scratch that a thread's first read has not allocated yet.
+    if (text.empty()) return;
     if (!padded) {
         m_copy = m_lease.scratch(text.size());
         std::memcpy(m_copy, text.data(), text.size());

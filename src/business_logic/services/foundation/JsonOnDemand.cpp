@@ -139,7 +139,17 @@ std::size_t JsonOnDemand::offsetOf(const char* at) const {
     return static_cast<std::size_t>(at - m_text.data());
 }
 
-void JsonOnDemand::syntaxError(const char* at) { throw JsonSyntaxError(offsetOf(at)); }
+void JsonOnDemand::fail(std::exception_ptr walkError) {
+    // The walk meets faults in its own order (a bad UTF-8 byte anywhere before
+    // the rest, say): the error is the one parseJson gives for the whole text,
+    // so that each fault has one error whichever reader runs.
+    checkJson(m_text);
+    std::rethrow_exception(walkError);
+}
+
+void JsonOnDemand::syntaxError(const char* at) { fail(std::make_exception_ptr(JsonSyntaxError(offsetOf(at)))); }
+
+void JsonOnDemand::tooDeep() { fail(std::make_exception_ptr(JsonFormatError("<root>", "nesting too deep"))); }
 
 void JsonOnDemand::syntaxErrorHere() {
     const char* at = nullptr;
@@ -160,9 +170,23 @@ JsonOnDemand::Object JsonOnDemand::rootObject() {
         check(m_document.get_object().get(root));
         return root;
     }
-    if (type == simdjson::ondemand::json_type::array) throw JsonTypeError("<root>", "object", "array");
-    // A scalar root: its own checks first, as a parser would make them.
+    if (type == simdjson::ondemand::json_type::array) {
+        // The whole text is checked first, as a parser would check it.
+        Array root;
+        check(m_document.get_array().get(root));
+        forEachElement(root, [&](Value& element) {
+            validate(element, 2);
+            return true;
+        });
+        finish();
+        throw JsonTypeError("<root>", "object", "array");
+    }
+    // A scalar root: its own checks first, as a parser would make them, and
+    // nothing but blanks after it.
     const std::string_view t = onDemandTrimmed(m_document.raw_json_token());
+    for (const char* at = t.data() + t.size(); at < textEnd(); ++at) {
+        if (!onDemandIsBlank(*at)) syntaxError(at);
+    }
     std::string_view name = "null";
     switch (type) {
         case simdjson::ondemand::json_type::string: {
@@ -404,7 +428,13 @@ JsonOnDemand::Number JsonOnDemand::numberOf(std::string_view t) {
         }
     }
     const double d = onDemandParseDouble(t);
-    if (!std::isfinite(d)) jsoninput::throwNumberOutOfRange(offsetOf(t.data()));
+    if (!std::isfinite(d)) {
+        try {
+            jsoninput::throwNumberOutOfRange(offsetOf(t.data()));
+        } catch (const JsonFormatError&) {
+            fail(std::current_exception());
+        }
+    }
     return d;
 }
 
@@ -421,14 +451,14 @@ void JsonOnDemand::null(Value& value) {
 }
 
 JsonOnDemand::Object JsonOnDemand::object(Value& value, int depth) {
-    if (depth > kMaxJsonDepth) throw JsonFormatError("<root>", "nesting too deep");
+    if (depth > kMaxJsonDepth) tooDeep();
     Object result;
     check(value.get_object().get(result));
     return result;
 }
 
 JsonOnDemand::Array JsonOnDemand::array(Value& value, int depth) {
-    if (depth > kMaxJsonDepth) throw JsonFormatError("<root>", "nesting too deep");
+    if (depth > kMaxJsonDepth) tooDeep();
     Array result;
     check(value.get_array().get(result));
     return result;

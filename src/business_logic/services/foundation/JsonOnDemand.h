@@ -9,7 +9,9 @@
 // escape reads as U+FFFD, integers read as nlohmann reads them (int64, uint64,
 // else a double), a number beyond the range of a double is a JsonFormatError,
 // nesting deeper than kMaxJsonDepth is a JsonFormatError, and malformed text
-// is a JsonSyntaxError at a byte; no error quotes the text. simdjson only
+// is a JsonSyntaxError at a byte; no error quotes the text. Whatever fault the
+// walk meets first, the error is the one parseJson gives for the whole text
+// (checkJson), so one text has one error class whichever reader runs. simdjson only
 // finds the structure: every scalar is checked here, so a reader must consume
 // (read, build or validate) every value it meets, as parseJson would.
 //
@@ -30,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,7 +76,7 @@ public:
     ~JsonOnDemand();
 
     // The root, which must be an object (JsonTypeError at "<root>" otherwise,
-    // once a scalar root has passed its own checks).
+    // once the whole text has passed a parser's checks).
     Object rootObject();
     // Raises JsonSyntaxError when anything but blanks follows the root.
     void finish();
@@ -174,12 +177,17 @@ public:
         }
     }
 
-    // Raises the typed error of a simdjson failure (JsonSyntaxError at the current byte).
+    // Raises the typed error of a simdjson failure (JsonSyntaxError at the
+    // current byte). Like every error of the walk, it gives way to the one
+    // checkJson gives for the whole text.
     void check(simdjson::error_code error);
     [[noreturn]] void syntaxError(const char* at);
     [[noreturn]] void syntaxErrorHere();
 
 private:
+    // Raises the error checkJson gives for the text, or else walkError.
+    [[noreturn]] void fail(std::exception_ptr walkError);
+    [[noreturn]] void tooDeep();
     std::string_view token(Value& value);
     Number numberOf(std::string_view token);
     std::size_t offsetOf(const char* at) const;

@@ -2,8 +2,11 @@
 
 #include "business_logic/services/foundation/JsonInput.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 JsonTypeError::JsonTypeError(std::string key, std::string_view expected, std::string_view found)
@@ -66,18 +69,50 @@ struct TypedErrorDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
     }
 };
 
+// Checks the text as TypedErrorDomParser does, building nothing.
+struct TypedErrorAcceptor : nlohmann::detail::json_sax_acceptor<Json> {
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
+        jsoninput::throwParserFailure(error, position);
+    }
+};
+
+// A copy of a text with its unpaired surrogate escapes replaced, wiped when it
+// goes (the text may be a decrypted vault's).
+struct RepairedJsonText {
+    std::optional<std::string> copy;
+    ~RepairedJsonText() {
+        if (copy) sodium_memzero(copy->data(), copy->size());
+    }
+};
+
+// The text through parseJson's rules, each event given to `sax`.
+template <class Sax>
+void parseJsonInto(std::string_view text, Sax& sax) {
+    if (nestingDepth(text) > kMaxJsonDepth) throw JsonFormatError("<root>", "nesting too deep");
+    RepairedJsonText repaired{jsoninput::withLoneSurrogatesReplaced(text)};
+    const std::string_view input = repaired.copy ? std::string_view(*repaired.copy) : text;
+    Json::sax_parse(input.begin(), input.end(), &sax);
+    // The parser takes a NUL byte for the end of the text: one that follows
+    // the value (anywhere else it fails the parse) is text after the value.
+    if (const void* nul = std::memchr(input.data(), '\0', input.size()); nul != nullptr)
+        throw JsonSyntaxError(static_cast<std::size_t>(static_cast<const char*>(nul) - input.data()));
+}
+
 }  // namespace
 
 QString toQString(std::string_view s) { return jsoninput::decodeUtf8(s); }
 
 Json parseJson(std::string_view text) {
-    if (nestingDepth(text) > kMaxJsonDepth) throw JsonFormatError("<root>", "nesting too deep");
-    const std::optional<std::string> repaired = jsoninput::withLoneSurrogatesReplaced(text);
-    const std::string_view input = repaired ? std::string_view(*repaired) : text;
     Json result;
     TypedErrorDomParser builder(result);
-    Json::sax_parse(input.begin(), input.end(), &builder);
+    parseJsonInto(text, builder);
     return result;
+}
+
+void checkJson(std::string_view text) {
+    TypedErrorAcceptor acceptor;
+    parseJsonInto(text, acceptor);
 }
 
 static bool deepEqualsImpl(const Json& a, const Json& b);

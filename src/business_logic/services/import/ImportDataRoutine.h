@@ -5,15 +5,19 @@
 // (ServiceRegistry); tests register their own.
 //
 // The routine parses the whole file before it queues anything: a file it
-// cannot decode or parse fails with its error and queues nothing.
+// cannot decode or parse fails with its error and queues nothing. Its
+// coroutine form reads the file in a worker thread and comes back to the
+// calling (UI) thread to queue.
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_to_ui_model/FolderState.h"
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
 #include "business_logic/business_to_ui_model/SecureCodeState.h"
+#include "business_logic/services/import/ImportProgress.h"
 #include "business_logic/services/import/ImportType.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +39,13 @@ struct ImportDataRequest {
     // against which duplicates are skipped.
     std::vector<InternetAccountStatePtr> internetAccounts;
     std::vector<SecureCodeStatePtr> secureCodes;
+    // Optional: told how the import goes.
+    ImportProgressSink progress;
+    // Optional, for the coroutine form: called on the calling thread once the
+    // file is read, before anything is queued; it may refresh the existing
+    // accounts, codes and folders (the vault may have changed meanwhile) and
+    // throws to stop (the vault was locked meanwhile).
+    std::function<void(ImportDataRequest&)> beforeQueuing;
 };
 
 class ImportDataRoutine {
@@ -42,6 +53,10 @@ public:
     virtual ~ImportDataRoutine() = default;
     // The number of accounts and codes queued (folders are not counted).
     virtual int64_t importData(const ImportDataRequest& request) = 0;
+    // The same with the file read in a worker thread (the bytes moved in, the
+    // rows moved out); the events are queued on the calling thread, after
+    // beforeQueuing. This default reads and queues on the calling thread.
+    virtual QCoro::Task<int64_t> importDataInWorker(ImportDataRequest request);
 };
 
 // No import routine registered (a start-up fault).

@@ -25,10 +25,6 @@ TESSARYN_PLAIN_EXCEPTION(UnreadableServerEventError, ProgrammingError);
 
 namespace {
 
-// How far above the highest held index a server index may lie: bounds the
-// list of missing indexes a device keeps and reports.
-constexpr int64_t kEventLogMaxIndexGap = 1'000'000;
-
 // Above this many fetched events (a first synchronisation, a long absence),
 // the payloads are decrypted and parsed in a worker.
 constexpr std::size_t kEventLogWorkerThreshold = 256;
@@ -55,50 +51,58 @@ std::optional<TessarynEvent> eventLogDecrypt(const QString& encryptedData, Secre
     return TessarynEvent::fromJsonSafe(*object);
 }
 
-// A fetched batch, checked and read: the indexes in the order served (a copy
-// of an event served twice dropped) and their events (none: unreadable), or
-// the reason the whole answer is refused.
+// A fetched batch read, or the reason the whole answer is refused.
 struct EventLogReadBatch {
-    std::vector<int64_t> indexes;
-    std::vector<std::optional<TessarynEvent>> events;
+    PersoEventLogBatch batch;
     std::optional<QString> refusal;
 };
 
-// Thread-safe. An index outside [0, ceiling], or one index served twice with
-// different payloads (which one the log holds is unknown), refuses the answer
-// before anything is decrypted; the same event served twice at one index is
-// read once.
-EventLogReadBatch eventLogReadAll(const std::vector<ServerEventResponse>& events, int64_t ceiling,
+// Thread-safe. The checks of readServedEvents, all made before anything is
+// decrypted; the same event served twice at one index is read once.
+EventLogReadBatch eventLogReadAll(const std::vector<ServerEventResponse>& events, int64_t lastIndex,
                                   QByteArrayView key) {
-    EventLogReadBatch batch;
+    EventLogReadBatch read;
     std::unordered_map<int64_t, const QString*> seen;
     seen.reserve(events.size());
     std::vector<const ServerEventResponse*> kept;
     kept.reserve(events.size());
+    int64_t aboveCount = 0;
+    int64_t highestServed = lastIndex;
     for (const ServerEventResponse& event : events) {
-        if (event.eventIndex < 0 || event.eventIndex > ceiling) {
-            batch.refusal = QStringLiteral("event index out of range");
-            return batch;
+        if (event.eventIndex < 0) {
+            read.refusal = QStringLiteral("negative event index");
+            return read;
         }
         const auto [found, isNew] = seen.emplace(event.eventIndex, &event.encryptedData);
         if (!isNew) {
             if (*found->second != event.encryptedData) {
-                batch.refusal = QStringLiteral("event index served twice with different payloads");
-                return batch;
+                read.refusal = QStringLiteral("event index served twice with different payloads");
+                return read;
             }
             continue;
         }
+        if (event.eventIndex > lastIndex) {
+            ++aboveCount;
+            highestServed = std::max(highestServed, event.eventIndex);
+        }
         kept.push_back(&event);
+    }
+    // n distinct indexes above lastIndex fill lastIndex + 1 ... lastIndex + n
+    // exactly when the highest of them is lastIndex + n (no overflow: both
+    // sides are at most the highest served index).
+    if (highestServed - aboveCount > lastIndex) {
+        read.refusal = QStringLiteral("event index beyond the events served");
+        return read;
     }
     // One guarded key copy and one guarded scratch buffer for the whole batch.
     SecretKeyBatchDecryptor decryptor(key);
-    batch.indexes.reserve(kept.size());
-    batch.events.reserve(kept.size());
+    read.batch.indexes.reserve(kept.size());
+    read.batch.events.reserve(kept.size());
     for (const ServerEventResponse* event : kept) {
-        batch.indexes.push_back(event->eventIndex);
-        batch.events.push_back(eventLogDecrypt(event->encryptedData, decryptor));
+        read.batch.indexes.push_back(event->eventIndex);
+        read.batch.events.push_back(eventLogDecrypt(event->encryptedData, decryptor));
     }
-    return batch;
+    return read;
 }
 
 }  // namespace
@@ -126,32 +130,39 @@ QString PersoEventLogSynchro::encrypt(const TessarynEvent& event, const SecretBu
     return text;
 }
 
+QCoro::Task<PersoEventLogBatch> PersoEventLogSynchro::readServedEvents(std::vector<ServerEventResponse> served,
+                                                                      int64_t lastIndex,
+                                                                      std::shared_ptr<const SecretBuffer> key,
+                                                                      QString route) {
+    EventLogReadBatch read;
+    if (served.size() > kEventLogWorkerThreshold) {
+        // The key and the payloads go in (and are released there); the events come out.
+        auto payloads = std::make_shared<std::vector<ServerEventResponse>>(std::move(served));
+        auto future = QtConcurrent::run([payloads = std::move(payloads), key, lastIndex]() mutable {
+            auto result = std::make_shared<EventLogReadBatch>(eventLogReadAll(*payloads, lastIndex, key->view()));
+            payloads.reset();
+            return result;
+        });
+        const std::shared_ptr<EventLogReadBatch> result = co_await future;
+        read = std::move(*result);
+    } else {
+        read = eventLogReadAll(served, lastIndex, key->view());
+    }
+    if (read.refusal) throw UnexpectedApiResult(route, 200, QStringLiteral("OK"), QString(), *read.refusal);
+    co_return std::move(read.batch);
+}
+
 QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogSide side) {
     const std::shared_ptr<const SecretBuffer> key = side.key;
     PersoEventLogExchange outcome;
 
     // Fetch what this log lacks.
-    auto fetching = side.fetch(highestIndex(side.eventList()));
+    const int64_t lastIndex = highestIndex(side.eventList());
+    auto fetching = side.fetch(lastIndex);
     PersoVaultEventsResponse fetched = co_await std::move(fetching);
     outcome.fetched = fetched.events.size();
-    const int64_t ceiling = std::max<int64_t>(highestIndex(side.eventList()), 0) + kEventLogMaxIndexGap;
-    EventLogReadBatch batch;
-    if (fetched.events.size() > kEventLogWorkerThreshold) {
-        // The key and the payloads go in (and are released there); the events come out.
-        auto served = std::make_shared<std::vector<ServerEventResponse>>(std::move(fetched.events));
-        auto future = QtConcurrent::run([served = std::move(served), key, ceiling]() mutable {
-            auto read = std::make_shared<EventLogReadBatch>(eventLogReadAll(*served, ceiling, key->view()));
-            served.reset();
-            return read;
-        });
-        const std::shared_ptr<EventLogReadBatch> read = co_await future;
-        batch = std::move(*read);
-    } else {
-        batch = eventLogReadAll(fetched.events, ceiling, key->view());
-    }
-    if (batch.refusal) {
-        throw UnexpectedApiResult(side.fetchRoute, 200, QStringLiteral("OK"), QString(), *batch.refusal);
-    }
+    auto reading = readServedEvents(std::move(fetched.events), lastIndex, key, side.fetchRoute);
+    PersoEventLogBatch batch = co_await std::move(reading);
     {
         // Stored a slice at a time (a first synchronisation brings the whole log).
         // An event above every stored index goes at the end of the log at once;

@@ -4,8 +4,8 @@
 // device synchronisation of a personal vault and to the synchronisation of a
 // personal shared vault (the same steps on two kinds of log):
 //
-//  1. fetch the events after the highest held index (refusing an index below
-//     0 or far above the log);
+//  1. fetch the events after the highest held index and check the answer
+//     (readServedEvents below);
 //  2. decrypt each one under the log's key (a worker for a large batch); one
 //     that does not decrypt to an event object is left out, so that its index
 //     shows among the missing ones, and reported once per index without its
@@ -43,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What differs between the two kinds of log.
@@ -68,6 +69,14 @@ struct PersoEventLogSide {
     std::function<QCoro::Task<>()> writeAhead;
 };
 
+// A fetched answer, checked and read: the indexes in the order served (the
+// copy of an event served twice at its index dropped) and their events (none:
+// the payload does not decrypt to an event object).
+struct PersoEventLogBatch {
+    std::vector<int64_t> indexes;
+    std::vector<std::optional<TessarynEvent>> events;
+};
+
 struct PersoEventLogExchange {
     // Events the server returned (unreadable ones included).
     std::size_t fetched = 0;
@@ -80,6 +89,20 @@ public:
     // Steps 1 to 5 above. Failures pass on (IncompleteServerUpdateException for
     // a map that does not match the events sent; the queue is then whole).
     static QCoro::Task<PersoEventLogExchange> exchange(PersoEventLogSide side);
+
+    // The events a server served after lastIndex (the highest index held, -1
+    // for none; an answer may also hold lower indexes that were reported
+    // missing), as every reader of a log takes them. The answer is refused
+    // whole (UnexpectedApiResult naming route) before anything is decrypted
+    // when an index is negative, when one index comes with two different
+    // payloads (which one the log holds is unknown), or when the indexes above
+    // lastIndex are not lastIndex + 1, lastIndex + 2, ... without a gap (the
+    // server numbers its log consecutively from 0, so an index beyond the
+    // events it served names nothing it holds). Each payload is opened in
+    // guarded memory and parsed there: only the event's fields come out, the
+    // clear text is wiped. A large answer is read in a worker. UI thread.
+    static QCoro::Task<PersoEventLogBatch> readServedEvents(std::vector<ServerEventResponse> served, int64_t lastIndex,
+                                                            std::shared_ptr<const SecretBuffer> key, QString route);
 
     // The highest held index, -1 for an empty log.
     static int64_t highestIndex(const EventList& eventList);

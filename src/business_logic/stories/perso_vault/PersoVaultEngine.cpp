@@ -171,6 +171,16 @@ QCoro::Task<> PersoVaultEngine::lock() {
     co_return;
 }
 
+QCoro::Task<> PersoVaultEngine::lockAndWait() {
+    const auto self = shared_from_this();
+    {
+        SyncScope scope = co_await syncLock().acquire();
+        runLockSteps();
+    }
+    auto writes = m_fileWriter->waitForPendingWrites();
+    co_await std::move(writes);
+}
+
 void PersoVaultEngine::runLockSteps() {
     rawContent.reset();
     m_masterPassword = SecretBuffer();  // the previous buffer is wiped as it goes

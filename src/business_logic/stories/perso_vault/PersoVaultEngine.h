@@ -29,6 +29,7 @@
 #include "business_logic/services/foundation/OncePerRun.h"
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
+#include "business_logic/services/import/ImportProgress.h"
 #include "business_logic/services/import/ImportType.h"
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/TrustedContactCache.h"
@@ -123,6 +124,11 @@ public:
     // Returns at once; the locking runs inside syncLock (at once when it is
     // free, else when the running section ends), keeping this object alive.
     QCoro::Task<> lock() override;
+    // The same locking, awaited: completes once the lock steps ran inside
+    // syncLock (after a running synchronisation) and every write of the vault
+    // file given before them has landed or failed, so that nothing writes the
+    // file afterwards. Never call it while holding syncLock.
+    QCoro::Task<> lockAndWait();
 
     // ---- method groups -------------------------------------------------
 
@@ -144,6 +150,10 @@ public:
 
     // Trusted contacts (methods/TrustedContactMethods.cpp).
     void _refreshTrustedContactList();
+    // The contact the vault's events (stored, then queued) hold for that
+    // invitation: the same relationship or the same key; none otherwise.
+    // VaultLockedException when locked.
+    std::optional<TrustedContactCache> _trustedContactOfInvitation(const TrustedContactData& data) const;
 
     // Device synchronisation (methods/PersoSynchroMethods.cpp). Each entry
     // point takes syncLock; the forms taking a SyncScope run nested in the
@@ -346,10 +356,13 @@ public:
     // the vault does not hold.
     std::vector<PasswordHistoryEntry> getPasswordEditionHistory(const QString& accountId) const;
 
-    // Runs the registered ImportDataRoutine over the file (queuing through
-    // addEvent, ids from _nextElementID), rebuilds, returns its count. A
-    // failing routine queues nothing and rebuilds nothing.
-    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType);
+    // Runs the registered ImportDataRoutine over the file (read in a worker,
+    // then queuing through addEvent against the state of that moment, ids from
+    // _nextElementID), rebuilds, returns its count. A failing routine queues
+    // nothing and rebuilds nothing; a vault locked while the file was read
+    // fails with VaultLockedException. progress: told how the import goes.
+    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType,
+                                            ImportProgressSink progress = {});
     // The device synchronisation, then the rebuild (none when it fails).
     QCoro::Task<> syncAfterImport();
     // Rows of internet accounts, then secure codes, then connector accounts,
@@ -481,11 +494,15 @@ public:
     // The new folder's id as its event carries it (the bare id inside a shared
     // vault). Synchronises its queue, then rebuilds (also after a failure).
     QCoro::Task<QString> createFolder(QString name, QString parentID);
-    // "sharedVaultEditName" for a shared vault's root, "editFolder" otherwise;
-    // synchronised, then rebuilt (also after a failure).
+    // "sharedVaultEditName" for a shared vault's root (owners only:
+    // NotSharedVaultOwnerException), "editFolder" otherwise; synchronised,
+    // then rebuilt (also after a failure).
     QCoro::Task<> editFolderName(QString folderId, QString name);
     // Accounts, connector accounts (the partner asked only with
-    // deleteAtPartner; one that is not deleted there is moved to "0_0"),
+    // deleteAtPartner; one that is not deleted there is kept, moved to the
+    // root of its own log, "0_0" or its shared vault's root, and reported
+    // under "PersoEventMethods.deleteFolder" as a
+    // ConnectorAccountKeptByPartnerException naming the partner's answer),
     // codes and sub-folders depth first, then the folder, all queued; one
     // synchronisation at the end when withSync. A failure inside the walk
     // stops it without a rebuild; a failed last synchronisation rebuilds when
@@ -619,8 +636,11 @@ public:
     // vault id, "confirmTrustedContact" and the device synchronisation (a
     // failure there is reported under
     // "TrustedContactMethods.acceptTrustedContactRelationship" and not passed
-    // on: the next pull confirms), then the rebuild.
-    QCoro::Task<> acceptTrustedContactRelationship(TrustedContactData data, QString chosenName);
+    // on: the next pull confirms), then the rebuild; the new contact. An
+    // invitation the vault already accepted (its relationship or its key
+    // among the contacts) changes nothing and gives the existing contact,
+    // under the name it already bears.
+    QCoro::Task<TrustedContactCache> acceptTrustedContactRelationship(TrustedContactData data, QString chosenName);
     // "editTrustedContactName", synchronised; nothing is sent to the contact.
     QCoro::Task<> editTrustedContact(QString contactRelationshipId, QString name);
     // The server ends the relationship first (a failure queues nothing), then

@@ -54,6 +54,12 @@ QString PersoVaultFileWriter::fileText(const QString& encryptedContent, const QS
 
 void PersoVaultFileWriter::forgetKey() { m_key.reset(); }
 
+QCoro::Task<> PersoVaultFileWriter::waitForPendingWrites() {
+    const auto self = shared_from_this();
+    // Turns are served in call order: this one comes after every write given before.
+    SyncScope turn = co_await m_turns.acquire();
+}
+
 QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
     const auto self = shared_from_this();
     const uint64_t number = ++m_issued;

@@ -49,6 +49,8 @@ public:
     // of the encryption, the file write and the settings write pass on; a
     // failed write leaves the file as it was.
     QCoro::Task<> write(PersoVaultFileSnapshot snapshot);
+    // Completes once every write given before it has landed or failed.
+    QCoro::Task<> waitForPendingWrites();
 
     // Called after each file write, before the has-password setting is written
     // (a crash test stops its process there).

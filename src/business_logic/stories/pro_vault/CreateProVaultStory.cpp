@@ -6,10 +6,8 @@
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/GpoConfiguration.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/stories/pro_vault/ProSetupLinks.h"
 #include "business_logic/stories/pro_vault/ProVaultConfigRefresh.h"
-
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <exception>
 #include <optional>
@@ -20,22 +18,6 @@
 namespace {
 
 const QString kCreateWithUrlName = QStringLiteral("storyCreateProVaultWithUrl");
-
-// The server address a typed text names: a set-up link
-// "tessaryn://pro-setup?url=<address>" gives its "url" parameter (trimmed and
-// decoded); anything else is the text trimmed.
-QString createProServerUrlOf(const QString& text) {
-    const QString trimmed = text.trimmed();
-    const QUrl link(trimmed);
-    if (link.isValid() && link.scheme().compare(QStringLiteral("tessaryn"), Qt::CaseInsensitive) == 0 &&
-        link.host() == QStringLiteral("pro-setup")) {
-        const QUrlQuery query(link);
-        if (query.hasQueryItem(QStringLiteral("url"))) {
-            return query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).trimmed();
-        }
-    }
-    return trimmed;
-}
 
 // A server chain longer than the creation follows, or leading back to an
 // address already asked.
@@ -80,7 +62,7 @@ QCoro::Task<> CreateProVaultStory::storyCreateProVaultWithUrl(QString url, OnSer
     for (int redirections = 0;; ++redirections) {
         addLog(kCreateWithUrlName);
         showLoader();
-        const QString serverUrl = createProServerUrlOf(url);
+        const QString serverUrl = ProSetupLinks::extractServerUrlFromSetupUrl(url);
         visited.insert(ProVaultConfigRefresh::normalisedServerUrl(serverUrl));
 
         std::optional<ProConfigResponse> answer;

@@ -101,6 +101,7 @@ QCoro::Task<> ProVaultEngine::runLockSteps() {
     eventQueue.clear();
     if (m_pendingEdits) m_pendingEdits->forgetKey();
     if (m_dataKey) m_dataKey->forget();
+    m_unsentDeviceBackupKey.reset();
     passwordOccurenceMap.clear();
     // Nothing reads them while locked, and the next unlock replaces them.
     m_rawProVaultContent.reset();

@@ -37,6 +37,7 @@
 #include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/cryptography/Base64KeyPair.h"
 #include "business_logic/services/export/ExportStructure.h"
+#include "business_logic/services/import/ImportProgress.h"
 #include "business_logic/services/import/ImportType.h"
 #include "business_logic/stories/pro_vault/ProPendingEdits.h"
 #include "business_logic/stories/pro_vault/ProVaultDataKey.h"
@@ -317,7 +318,8 @@ public:
 
     // A shareholder handing its shares over to an approved recovery: each
     // sealed share opened with the content's sharing key pair and sealed again
-    // to recoveryPublicKey, in the same order. A share that does not open
+    // to recoveryPublicKey, in the same order. A share that does not open, or
+    // opens to a text that is not a share (ShamirSharingError, nothing sealed),
     // raises; LateInitializationError while locked.
     std::vector<QString> openShares(const std::vector<QString>& closedShares, const QString& recoveryPublicKey) const;
 
@@ -469,6 +471,11 @@ public:
                                                        bool withSync, bool askPartner, bool withStateRebuild = true);
     QCoro::Task<> forceDeleteConnectorAccount(ConnectorAccountStatePtr account);
     // The content first (accounts, connector accounts, codes, sub-folders), then the folder.
+    // A connector account whose partner (asked when askPartner) does not
+    // delete it is kept: moved to the root of the vault holding it (the main
+    // root, or its shared vault's root), and reported under
+    // "ProVaultOrchestrator.deleteFolder" as a
+    // ConnectorAccountKeptByPartnerException naming the partner's answer.
     QCoro::Task<> deleteFolder(QString folderId, bool withSync, bool askPartner, bool rebuild);
     // A new shared vault named folderName holding a copy of the folder's
     // content, placed in parentID (when that is a main-vault folder),
@@ -513,6 +520,12 @@ public:
     // The client's reset errors pass unchanged; MissingProDeviceKeyPairException
     // without a stored key pair.
     QCoro::Task<> retrieveMasterPasswordFromBackup(MasterPasswordResetType resetType);
+
+    // Ends a reset of a locked vault that did not finish (the new password
+    // not given, or a failure): a vault the reset opened is locked again, and
+    // the client keeps neither the recovered password nor a session it got
+    // with it. Never raises (a failure is reported under "_resetMasterPassword").
+    QCoro::Task<> abandonMasterPasswordReset();
 
     // "request-password-reset": a code e-mailed, or waiting for an administrator.
     QCoro::Task<PasswordResetRequestStatus> requestPasswordReset();
@@ -640,8 +653,12 @@ public:
     // its shared vaults' accounts and codes skipped. The events are queued
     // together once the routine succeeded (a failing routine queues nothing),
     // then the state is rebuilt (it shows them only after a synchronisation).
-    // The routine's count. VaultLockedException while locked.
-    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType);
+    // The file is read in a worker; duplicates are looked for in the state of
+    // the moment the rows are queued. The routine's count.
+    // VaultLockedException while locked (also when locked while the file was
+    // read). progress: told how the import goes.
+    QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType,
+                                            ImportProgressSink progress = {});
     // The main vault's synchronisation, then the rebuild (none when it fails).
     QCoro::Task<> syncAfterImport();
     // Rows of the main vault's accounts, then its codes, then of each shared
@@ -728,7 +745,8 @@ private:
     // The "outdated" answer's handling, inside syncLock.
     // carried: how many queued edits the refused upload carried (applied to the content).
     // True when an earlier replay turned out to have landed and edits queued
-    // after it still wait for their upload.
+    // after it (or this device's new password-backup key) still wait for
+    // their upload.
     QCoro::Task<bool> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair,
                                      std::size_t carried);
     // The steps after the lock (public keys, Shamir refetches, detached backup).
@@ -773,6 +791,11 @@ private:
         int64_t created = 0;
     };
     std::optional<ProUnansweredReplay> m_unansweredReplay;
+    // This device's new password-backup key while no upload has brought it to
+    // the server: the key is put in the content itself, not queued as an
+    // event, so a replay over the server's content on "outdated" puts it there
+    // again. Dropped once an upload carried it, and at lock.
+    std::optional<DevicePasswordBackupPublicKey> m_unsentDeviceBackupKey;
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
     Subscription m_recoveryStatusListener;

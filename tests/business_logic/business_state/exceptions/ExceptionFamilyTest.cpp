@@ -51,6 +51,10 @@ TEST(ExceptionFamily, EveryClassHasItsTextAndExactlyOneBranch) {
         {make<CSVEmptyException>(), "CSVEmptyException", B::User},
         {make<CSVWrongFormatException>("line 3"), "CSVWrongFormatException line 3", B::Programming},
         {make<NotKeepassFileException>(), "NotKeepassFileException", B::User},
+        {make<ImportFileNotUtf8Exception>(17), "ImportFileNotUtf8Exception at byte 17", B::User},
+        {make<ImportFileUnreadableException>("row count over the limit"),
+         "ImportFileUnreadableException row count over the limit", B::User},
+        {make<ExportCellTooLongException>("Bank", "note"), "ExportCellTooLongException Bank, note", B::User},
         {make<ReadFilesDirectoryException>(), "ReadFilesDirectoryException", B::Programming},
         {make<ServerInternalErrorException>(502, "bad gateway", "https://x.example/api2/get"),
          "ServerInternalErrorException: https://x.example/api2/get returned 502, bad gateway", B::Programming},
@@ -106,7 +110,7 @@ TEST(ExceptionFamily, EveryClassHasItsTextAndExactlyOneBranch) {
         {make<ExpiredCodeException>(), "ExpiredCodeException", B::User},
         {make<FolderCycleException>("Work"), "FolderCycleException with folder Work", B::User},
     };
-    EXPECT_EQ(std::size(cases), 74u);
+    EXPECT_EQ(std::size(cases), 77u);
     std::set<std::string> texts;
     for (const auto& c : cases) {
         try {

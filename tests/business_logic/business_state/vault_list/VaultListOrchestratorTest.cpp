@@ -103,6 +103,55 @@ TEST_F(VaultListOrchestratorTest, FailedWriteOfAnAddedVaultLeavesMemoryAsItWas) 
     EXPECT_EQ(list().value()->size(), 1u);
 }
 
+TEST_F(VaultListOrchestratorTest, AddProVaultWritesFirstThenRegistersKeepingAChangeMadeMeanwhile) {
+    list().setRawVaultList(PersistableVaultList{4, {{1, "Perso"}}, {FakeProOrchestrator::describe(2, "Bank", "a@bank.example")}});
+    list().recomputeState();
+    // While the file is written, a personal vault is renamed in memory.
+    std::vector<VaultDescriptionList> seenDuringWrite;
+    list().setFileFunctionsForTests(
+        [this, &seenDuringWrite](PersistableVaultList changed) -> QCoro::Task<> {
+            seenDuringWrite.push_back(list().value());
+            written.push_back(changed);
+            PersistableVaultList renamed = list().rawVaultList();
+            renamed.persoVaultList[0].name = QStringLiteral("Renamed");
+            list().setRawVaultList(renamed);
+            co_return;
+        },
+        {});
+    auto orchestrator = FakeProOrchestrator::make(4, "Company", "bob@company.example");
+    waitForTask(list().addProVault(orchestrator));
+
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].nextVaultIndex, 5);
+    ASSERT_EQ(written[0].proVaultList.size(), 2u);
+    EXPECT_EQ(written[0].proVaultList[1], orchestrator->description());
+    // Nothing of the new vault showed before the file held it.
+    ASSERT_EQ(seenDuringWrite.size(), 1u);
+    EXPECT_EQ(seenDuringWrite[0]->size(), 2u);
+    EXPECT_EQ(list().rawVaultList().nextVaultIndex, 5);
+    EXPECT_EQ(list().rawVaultList().persoVaultList[0].name, QStringLiteral("Renamed"));
+    ASSERT_EQ(list().rawVaultList().proVaultList.size(), 2u);
+    EXPECT_EQ(proVault(4), orchestrator);
+    EXPECT_EQ(list().value()->size(), 3u);
+
+    // An index below the counter (another vault was added meanwhile) never lowers it.
+    list().setRawVaultList(list().rawVaultList().copyWith(9));
+    waitForTask(list().addProVault(FakeProOrchestrator::make(6, "Company", "carol@company.example")));
+    EXPECT_EQ(list().rawVaultList().nextVaultIndex, 9);
+}
+
+TEST_F(VaultListOrchestratorTest, FailedWriteOfAnAddedProVaultLeavesMemoryAsItWas) {
+    const PersistableVaultList before{3, {{1, "Perso"}}, {FakeProOrchestrator::describe(2, "Bank", "a@bank.example")}};
+    list().setRawVaultList(before);
+    list().recomputeState();
+    failWrites = true;
+    EXPECT_THROW(waitForTask(list().addProVault(FakeProOrchestrator::make(3, "Company", "b@company.example"))),
+                 std::runtime_error);
+    EXPECT_EQ(list().rawVaultList(), before);
+    EXPECT_EQ(proVault(3), nullptr);
+    EXPECT_EQ(list().value()->size(), 2u);
+}
+
 TEST_F(VaultListOrchestratorTest, NameTakenOnlyByAPersonalVaultWithTheExactName) {
     list().setRawVaultList(
         PersistableVaultList{3, {{1, "Perso"}}, {FakeProOrchestrator::describe(2, "Banque", "b@bank.example")}});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,7 +249,8 @@ namespace {
 // A generated content text: thousands of events of several kinds whose texts
 // repeat (shared texts), escape, leave ASCII or run long, at indexes mostly
 // ascending but sometimes repeated or going back, with members that are not
-// events and events of a newer version; a queue; metadata.
+// events (some under the name of the event before them, which they replace)
+// and events of a newer version; a queue; metadata.
 std::string generatedContentText(unsigned seed) {
     std::mt19937 random(seed);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -259,18 +261,19 @@ std::string generatedContentText(unsigned seed) {
     const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 3, 5, 14, 7, 9, 123000);
     std::string log = "{";
     int64_t index = 0;
+    std::string lastName = "n";
     for (int i = 0; i < 3000; ++i) {
         index += pick(10) == 0 ? -pick(5) : 1 + pick(2);
         if (i > 0) log += ',';
         const int kind = pick(8);
         if (kind == 5 && pick(2)) {
-            // Not an event, under a name that is no index (under the index of
-            // an earlier event, the quick readers keep that event where the
-            // tree keeps the last value only: a known difference left aside here).
-            log += "\"n" + std::to_string(i) + "\":5";
+            // Not an event, under a name that is no index or under the last
+            // member's name (whose value it replaces, as in a parsed object).
+            log += '"' + (pick(2) ? "n" + std::to_string(i) : lastName) + "\":5";
             continue;
         }
-        log += '"' + std::to_string(index) + "\":";
+        lastName = std::to_string(index);
+        log += '"' + lastName + "\":";
         TessarynEvent event = FolderDeletionEvent{text()};
         switch (kind) {
             case 0:
@@ -309,7 +312,8 @@ ContentReadWithReports readContentWithReports(const std::string& text) {
 
 // A generated content read from its parsed document, by the On-Demand walk (a
 // member with an unpaired surrogate escape keeps it from parsing as a
-// document) and by the serializer: same log, queue, metadata and reports.
+// document) and by the serializer: same log, queue, metadata and reports (the
+// same reports as the serializer's too, one per member of the parsed log).
 TEST(RawPersoVaultContent, GeneratedContentsReadAlikeEveryWay) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
@@ -323,7 +327,16 @@ TEST(RawPersoVaultContent, GeneratedContentsReadAlikeEveryWay) {
         ScopedRecordingReporter reporter;
         const Json tree = parseJson(text);
         EXPECT_EQ(fromDocument.content.eventList, EventListSerializer::fromJson(tree.at("eventList")));
+        (void)readEventQueue(tree.at("eventQueue"));
         EXPECT_EQ(fromDocument.content.toJsonString(), walked.content.toJsonString());
+        // A name given twice keeps its first place in the tree: the reports are compared as sets.
+        std::vector<QString> serializedReports;
+        for (const auto& r : reporter->reports) serializedReports.push_back(r.context + ": " + r.message);
+        std::vector<QString> documentReports = fromDocument.reports;
+        std::sort(serializedReports.begin(), serializedReports.end());
+        std::sort(documentReports.begin(), documentReports.end());
+        EXPECT_EQ(documentReports, serializedReports);
+        EXPECT_GT(serializedReports.size(), 100u);
     }
 }
 

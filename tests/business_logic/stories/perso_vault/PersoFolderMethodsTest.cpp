@@ -7,6 +7,7 @@
 
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+#include "business_logic/business_state/exceptions/SharedVaultMemberExceptions.h"
 
 #include <functional>
 
@@ -85,6 +86,22 @@ TEST_F(PersoFolderTest, RenamingASharedRootRenamesTheSharedVaultOtherFoldersGetA
     EXPECT_THROW(runTask(engine->editFolderName(QStringLiteral("3_99"), "x")), UnknownElementException);
 }
 
+TEST_F(PersoFolderTest, AMemberWhoDoesNotOwnASharedVaultCannotRenameItButRenamesItsFolders) {
+    // This vault is recipient 2, a reader: recipient 1 owns the shared vault.
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{folderOf(QStringLiteral("1_3_0"))}, 2);
+    try {
+        runTask(engine->editFolderName(QStringLiteral("3_2/0_0"), QStringLiteral("Mine now")));
+        ADD_FAILURE() << "renamed by a reader";
+    } catch (const NotSharedVaultOwnerException& refused) {
+        EXPECT_EQ(refused.text(), QStringLiteral("You must be owner to rename a shared vault."));
+    }
+    EXPECT_TRUE(sharedQueueOf(*engine).empty());
+    EXPECT_EQ(folderInState(*engine, QStringLiteral("3_2/0_0"))->name(), QStringLiteral("Team"));
+
+    runTask(engine->editFolderName(QStringLiteral("3_2/1_3_0"), QStringLiteral("Bills")));
+    EXPECT_EQ(sharedServerEvents(), (std::vector<TessarynEvent>{FolderEditionEvent{"1_3_0", "Bills", kItemClock}}));
+}
+
 // ---- deletion ---------------------------------------------------------------------------------
 
 TEST_F(PersoFolderTest, ATreeIsDeletedContentFirstDepthFirstWithOneSynchronisation) {
@@ -121,6 +138,72 @@ TEST_F(PersoFolderTest, AConnectorAccountItsPartnerKeepsMovesToTheRootAndSurvive
                                                           FolderDeletionEvent{"3_10"}}));
     ASSERT_EQ(engine->unlockedState()->connectorAccounts.size(), 1u);
     EXPECT_EQ(engine->unlockedState()->connectorAccounts[0]->parentID(), kFolderRoot);
+}
+
+// Connector accounts of a shared vault whose partners do not delete them when
+// their folder is deleted: each is kept in the shared vault's own root (never
+// copied into the vault, never left below the deleted folder) and the partner's
+// answer is reported. Deleting the shared vault's root then keeps them there.
+TEST_F(PersoFolderTest, ConnectorAccountsTheirPartnersKeepStayAtTheRootOfTheirSharedVault) {
+    testsupport::FakeHttpServer partners;
+    const std::vector<std::pair<QString, FakeReply>> answers = {
+        {QStringLiteral("pending"), FakeReply::jsonText(200, R"({"deletionStatus":"PENDING"})")},
+        {QStringLiteral("denied"), FakeReply::jsonText(200, R"({"deletionStatus":"DENIED"})")},
+        {QStringLiteral("unreachable"), FakeReply::status(503)},
+        {QStringLiteral("done"), FakeReply::jsonText(200, R"({"deletionStatus":"DONE"})")},
+    };
+    for (const auto& [name, answer] : answers) {
+        partners.reply("POST", QStringLiteral("/") + name + QStringLiteral("/delete-account-and-data"), answer);
+    }
+    const auto partner = [&partners](const QString& name) { return partners.origin() + QStringLiteral("/") + name; };
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{folderOf(QStringLiteral("1_3_5")),
+                                                            folderConnector(QStringLiteral("1_3_6"), "1_3_5", partner("pending")),
+                                                            folderConnector(QStringLiteral("1_3_7"), "1_3_5", partner("denied")),
+                                                            folderConnector(QStringLiteral("1_3_8"), "1_3_5", partner("unreachable")),
+                                                            folderConnector(QStringLiteral("1_3_9"), "1_3_5", partner("done"))});
+    const auto keptAccounts = [&engine] {
+        std::vector<std::pair<QString, QString>> kept;
+        for (const ConnectorAccountStatePtr& a : engine->unlockedState()->connectorAccounts) kept.emplace_back(a->id(), a->parentID());
+        return kept;
+    };
+    const std::vector<std::pair<QString, QString>> atSharedRoot = {{QStringLiteral("3_2/1_3_6"), QStringLiteral("3_2/0_0")},
+                                                                   {QStringLiteral("3_2/1_3_7"), QStringLiteral("3_2/0_0")},
+                                                                   {QStringLiteral("3_2/1_3_8"), QStringLiteral("3_2/0_0")}};
+    const auto reportedAnswers = [this] {
+        QStringList messages;
+        for (const auto& report : m_reporter->reports) {
+            if (report.context == QStringLiteral("PersoEventMethods.deleteFolder")) messages << report.message;
+        }
+        return messages;
+    };
+    const QStringList reported = {QStringLiteral("ConnectorAccountKeptByPartnerException DeletionStatus.pending"),
+                                  QStringLiteral("ConnectorAccountKeptByPartnerException DeletionStatus.denied"),
+                                  QStringLiteral("ConnectorAccountKeptByPartnerException DeletionStatus.error")};
+
+    runTask(engine->deleteFolder(QStringLiteral("3_2/1_3_5"), true, true, true));
+
+    EXPECT_EQ(partners.requestCount(), 4u);
+    EXPECT_EQ(sharedServerEvents(),
+              (std::vector<TessarynEvent>{ConnectorAccountMoveEvent{"1_3_6", "0_0", kItemClock},
+                                          ConnectorAccountMoveEvent{"1_3_7", "0_0", kItemClock},
+                                          ConnectorAccountMoveEvent{"1_3_8", "0_0", kItemClock},
+                                          ConnectorAccountDeletionEvent{"1_3_9"}, FolderDeletionEvent{"1_3_5"}}));
+    EXPECT_TRUE(queueOf(*engine).empty()) << "no copy in the vault";
+    EXPECT_TRUE(serverEvents().empty());
+    EXPECT_EQ(keptAccounts(), atSharedRoot);
+    EXPECT_EQ(reportedAnswers(), reported);
+
+    // The shared vault's root itself: the partners asked again, the accounts stay where they are.
+    m_reporter->reports.clear();
+    runTask(engine->deleteFolder(QStringLiteral("3_2/0_0"), true, true, true));
+    EXPECT_EQ(partners.requestCount(), 7u);
+    const std::vector<TessarynEvent> shared = sharedServerEvents();
+    ASSERT_EQ(shared.size(), 6u);
+    EXPECT_EQ(shared.back(), TessarynEvent(FolderDeletionEvent{"0_0"}));
+    EXPECT_TRUE(queueOf(*engine).empty());
+    EXPECT_TRUE(serverEvents().empty());
+    EXPECT_EQ(keptAccounts(), atSharedRoot);
+    EXPECT_EQ(reportedAnswers(), reported);
 }
 
 TEST_F(PersoFolderTest, ASharedVaultPlacedInTheFolderMovesToTheTopAndKeepsItsContent) {

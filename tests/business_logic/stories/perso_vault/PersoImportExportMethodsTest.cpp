@@ -6,6 +6,9 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/services/import/ImportDataRoutine.h"
 
+#include <QCoroFuture>
+#include <QPromise>
+
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -50,6 +53,21 @@ TessarynEvent portAccount(const QString& id, const QString& parent, const QStrin
                                         parent,
                                         kEngineTestDate};
 }
+
+// Reads "the file" only when the test opens the gate, then queues one folder.
+class PortGatedRoutine final : public ImportDataRoutine {
+public:
+    PortGatedRoutine() { promise.start(); }
+    int64_t importData(const ImportDataRequest&) override { return 0; }
+    QCoro::Task<int64_t> importDataInWorker(ImportDataRequest request) override {
+        co_await gate;
+        if (request.beforeQueuing) request.beforeQueuing(request);
+        request.addEvent(FolderCreationEvent{request.newId(), "Late", "0_0"});
+        co_return 1;
+    }
+    QPromise<void> promise;
+    QFuture<void> gate = promise.future();
+};
 
 }  // namespace
 
@@ -182,4 +200,14 @@ TEST_F(PersoImportExportTest, ASyncAfterImportThatFailsKeepsTheEventsAndDoesNotR
     EXPECT_ANY_THROW(runTask(engine->syncAfterImport()));
     EXPECT_EQ(queueOf(*engine).size(), 1u);
     EXPECT_EQ(engine->value(), before);
+}
+
+TEST_F(PersoImportExportTest, AVaultLockedWhileTheFileIsReadQueuesNothing) {
+    auto engine = itemEngine();
+    auto routine = std::make_shared<PortGatedRoutine>();
+    ServiceRegistry::instance().registerService<ImportDataRoutine>(routine);
+    auto importing = engine->importDataFromFile(QByteArray("file"), ImportType::csv);
+    runTask(engine->lock());
+    routine->promise.finish();
+    EXPECT_THROW(runTask(std::move(importing)), VaultLockedException);
 }

@@ -426,14 +426,44 @@ TEST_F(PersoSynchroTest, ACleanUpThatFailsIsReportedAndKeepsTheFile) {
 
 // ---- server answers out of bounds and large batches ------------------------
 
-TEST_F(PersoSynchroTest, AnEventIndexFarAboveTheLogIsRefusedAndNothingIsStored) {
-    const QString vaultId = fake.state().createVault(kSyncCode);
-    fake.state().vault(vaultId).log[1'000'001] = {encrypted(three()[0]), fake.state().clock, 2};
-    auto engine = engineOf(1, deviceContent(1, vaultId, three()));
-    expectFailure<UnexpectedApiResult>(engine->launchDeviceSynchro());
-    EXPECT_TRUE(engine->rawContent->eventList.empty());
-    EXPECT_EQ(fileOf().eventQueue, three());
+// The server numbers its log from 0 without a gap, so the events it serves
+// after the held index are exactly the next ones: an index beyond them names
+// nothing it holds. Such an answer is refused whole: a typed error, nothing
+// stored, the queue whole in memory and on disk, nothing uploaded.
+TEST_F(PersoSynchroTest, AnEventIndexBeyondTheEventsServedIsRefusedAndNothingIsStored) {
+    struct Case {
+        const char* name;
+        std::size_t held;                // the first events of the log this device holds
+        std::vector<int64_t> serverLog;  // the indexes the server holds
+    };
+    const std::vector<Case> cases{
+        {"far above an empty log", 0, {1'000'001}},
+        {"one past an empty log", 0, {1}},
+        {"a gap after the held log", 2, {0, 1, 2, 4}},
+        {"a gap between served events", 2, {0, 1, 2, 3, 5}},
+    };
+    int64_t vaultIndex = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString vaultId = fake.state().createVault(kSyncCode);
+        RawPersoVaultContent content = deviceContent(1, vaultId, three());
+        for (int64_t index : c.serverLog) {
+            const TessarynEvent event = account(QStringLiteral("2_%1").arg(index), QStringLiteral("o%1").arg(index));
+            fake.state().vault(vaultId).log[index] = {encrypted(event), fake.state().clock, 2};
+            if (index < static_cast<int64_t>(c.held)) content.eventList.emplace(index, event);
+        }
+        const EventList held = content.eventList;
+        auto engine = engineOf(vaultIndex, std::move(content));
+        expectFailure<UnexpectedApiResult>(engine->launchDeviceSynchro());
+        EXPECT_EQ(engine->rawContent->eventList, held);
+        EXPECT_EQ(engine->rawContent->eventQueue, three());
+        EXPECT_EQ(fileOf(vaultIndex).eventList, held);
+        EXPECT_EQ(fileOf(vaultIndex).eventQueue, three());
+        EXPECT_EQ(fake.state().vault(vaultId).log.size(), c.serverLog.size());
+        ++vaultIndex;
+    }
     EXPECT_EQ(fake.countOf(kSyncUpdateRoute), 0u);
+    EXPECT_EQ(fake.countOf(kSyncStatusRoute), 0u);
 }
 
 TEST_F(PersoSynchroTest, ALargeFirstBatchIsReadInAWorkerAndStoredWhole) {
@@ -469,6 +499,8 @@ TEST_F(PersoSynchroTest, AMalformedFetchAnswerIsRefusedWholeAndTheNextOneStoredO
         // the log's is unknown (taking the last would lose 3's own event).
         {"served again at a higher held index", [](FakePersonalServer& f) { f.serveAlsoAtNext(1, 3); }, isUnexpected},
         {"served again at a lower held index", [](FakePersonalServer& f) { f.serveAlsoAtNext(2, 0); }, isUnexpected},
+        // Also under 5: the log holds 0 to 3, and 4 was not served.
+        {"served again beyond the events served", [](FakePersonalServer& f) { f.serveAlsoAtNext(3, 5); }, isUnexpected},
     };
     int64_t vaultIndex = 1;
     for (const Case& c : cases) {

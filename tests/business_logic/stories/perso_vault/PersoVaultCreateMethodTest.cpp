@@ -16,7 +16,15 @@
 #include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
 #include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
 
+#include "support/ProcessMemoryScan.h"
+#include "support/RawSodiumFormats.h"
+
 #include <QRegularExpression>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <string>
 
 using namespace creationtest;
 using enginetest::account;
@@ -386,6 +394,98 @@ TEST_F(PersoVaultCreateTest, ARestoreWhoseFetchFailsWritesNothing) {
         {3, QStringLiteral("R")}, enginetest::kSharedKey, QStringLiteral("code"),
         DataBackupToRestore{vaultId, QStringLiteral("[]")}, QStringLiteral("pw")));
     EXPECT_EQ(readBytes(QStringLiteral("vault3.DATA.txt")), QByteArray("left over\nline"));
+}
+
+// A restore reads the server's answer as device synchronisation does: what
+// that refuses fails the restore before anything on this device changes; the
+// same event served twice at its own index is read once.
+TEST_F(PersoVaultCreateTest, ARestoreRefusesWhatDeviceSynchronisationRefusesAndChangesNothing) {
+    const QString code = QStringLiteral("restore-code");
+    const QString vaultId = fake.state().createVault(code);
+    const std::vector<TessarynEvent> log{PasswordBackupKeyGenerationEvent{enginetest::kSharedKey},
+                                         deviceAddition(1, QStringLiteral("old laptop")),
+                                         account(QStringLiteral("1_0"), QStringLiteral("p0")),
+                                         account(QStringLiteral("1_1"), QStringLiteral("p1"))};
+    for (const TessarynEvent& event : log) {
+        fake.state().appendEvent(vaultId, encryptedEvent(event, enginetest::kSharedKey), 1);
+    }
+    placeFile(QStringLiteral("vault3.DATA.txt"), "left over\nline");
+    const QString route = QStringLiteral("get-all-perso-vault-events");
+    const auto restore = [&] {
+        return PersoVaultCreateMethod::restorePersoVault({3, QStringLiteral("Restored")}, enginetest::kSharedKey, code,
+                                                         DataBackupToRestore{vaultId, QStringLiteral("[]")},
+                                                         QStringLiteral("backup password"));
+    };
+    struct Case {
+        const char* name;
+        int64_t servedIndex;  // the event served a second time ...
+        int64_t alsoAt;       // ... under this index
+    };
+    const std::vector<Case> refused{
+        // Which of the two payloads the log holds at 2 is unknown.
+        {"an index served twice with different payloads", 3, 2},
+        // The log holds 0 to 3; 4 was not served.
+        {"an index beyond the events served", 3, 5},
+        {"a negative index", 3, -1},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        fake.serveAlsoAtNext(c.servedIndex, c.alsoAt, 1, route);
+        expectFailure<UnexpectedApiResult>(restore());
+        EXPECT_EQ(readBytes(QStringLiteral("vault3.DATA.txt")), QByteArray("left over\nline"));
+        EXPECT_EQ(fake.state().vault(vaultId).log.size(), log.size());
+    }
+    EXPECT_EQ(fake.countOf(route), refused.size());
+
+    fake.serveTwiceNext(2, 1, route);
+    const auto restored = runTask(restore());
+    ASSERT_EQ(restored->rawContent->eventList.size(), log.size() + 1);  // and this device's "addDevice"
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(restored->rawContent->eventList.at(static_cast<int64_t>(i)), log[i]);
+    }
+    EXPECT_EQ(fileOf(3, QStringLiteral("backup password")).eventList, restored->rawContent->eventList);
+}
+
+// A restore opens every payload in guarded memory and wipes its clear text:
+// afterwards no event's text is left in memory. A random canary goes into an
+// account's password and the process memory is searched for it as the event's
+// JSON text in a QString would hold it (between quotes, UTF-16), which no
+// parsed field does.
+TEST_F(PersoVaultCreateTest, NoDecryptedRestoreTextStaysInMemory) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string canary = "canary-";
+    for (int i = 0; i < 20; ++i) canary += kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
+    const std::vector<unsigned char> needle = testsupport::maskedQuotedUtf16(canary);
+
+    const QString code = QStringLiteral("restore-code");
+    const QString vaultId = fake.state().createVault(code);
+    const TessarynEvent secret = account(QStringLiteral("1_0"), QString::fromLatin1(canary.data(), static_cast<qsizetype>(canary.size())));
+    const std::vector<TessarynEvent> log{PasswordBackupKeyGenerationEvent{enginetest::kSharedKey},
+                                         deviceAddition(1, QStringLiteral("old laptop")), secret};
+    for (const TessarynEvent& event : log) {
+        // Sealed from its UTF-8 text: the test itself holds no such QString.
+        std::string clear = event.toJson().dump();
+        QByteArray bytes = QByteArray::fromStdString(clear);
+        fake.state().appendEvent(vaultId,
+                                 QString::fromLatin1(testsupport::rawsodium::rawSealK002(
+                                     bytes, keyBytesOf(enginetest::kSharedKey))),
+                                 1);
+        sodium_memzero(clear.data(), clear.size());
+        wipeBytes(bytes);
+    }
+    ASSERT_EQ(testsupport::countInProcessMemory(needle), 0u);
+
+    const auto restored = runTask(PersoVaultCreateMethod::restorePersoVault(
+        {3, QStringLiteral("Restored")}, enginetest::kSharedKey, code, DataBackupToRestore{vaultId, QStringLiteral("[]")},
+        QStringLiteral("backup password")));
+    ASSERT_TRUE(restored->rawContent->eventList.contains(2));
+    EXPECT_EQ(restored->rawContent->eventList.at(2), secret);
+    EXPECT_EQ(testsupport::countInProcessMemory(needle), 0u);
+
+    // The scan finds such a text where one is left.
+    QString leftOver = QLatin1Char('"') + QString::fromLatin1(canary.data(), static_cast<qsizetype>(canary.size())) + QLatin1Char('"');
+    EXPECT_GE(testsupport::countInProcessMemory(needle), 1u);
+    std::fill(leftOver.begin(), leftOver.end(), u'x');
 }
 
 TEST_F(PersoVaultCreateTest, TwoDevicesPairedFromOneStalePayloadRaiseTheCollisionFlagOnce) {

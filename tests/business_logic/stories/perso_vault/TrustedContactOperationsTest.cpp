@@ -178,6 +178,65 @@ TEST_F(TrustedContactOperationsTest, AFailedConfirmationIsReportedNotRaisedAndTh
     EXPECT_TRUE(bob->rawContent->eventQueue.empty());
 }
 
+// The same invitation accepted again (its code used a second time, a repeated
+// tap) is recognised by its relationship or by its key: nothing is queued,
+// asked or renamed, and the contact the vault already has is given back.
+TEST_F(TrustedContactOperationsTest, AnInvitationAcceptedAgainChangesNothingAndGivesTheExistingContact) {
+    const PhysicalDataTransferDTO code =
+        runTask(alice->generateTrustedContactInvitation(QStringLiteral("Alice"), QStringLiteral("Bob"), false));
+    const TrustedContactData data = runTask(bob->retrieveContactDataFromPairingCode(code.physicalTransferCodes));
+    const TrustedContactCache first = runTask(bob->acceptTrustedContactRelationship(data, QStringLiteral("Alice")));
+    EXPECT_EQ(first.id, data.contactRelationshipID);
+    EXPECT_EQ(first.name, QStringLiteral("Alice"));
+    EXPECT_EQ(first.serverVaultID, vaultA);
+    ASSERT_EQ(bob->trustedContacts().size(), 1u);
+    EXPECT_EQ(bob->trustedContacts()[0], first);
+
+    struct Case {
+        const char* name;
+        TrustedContactData again;
+    };
+    const std::vector<Case> cases{
+        {"the same invitation", data},
+        {"the same relationship", {kContactKey, QStringLiteral("Alice"), data.contactRelationshipID, std::nullopt}},
+        {"the same key", {data.secretKey, QStringLiteral("Alice"), QStringLiteral("relationship-other"), std::nullopt}},
+    };
+    const std::size_t logSize = fake.state().vault(vaultB).log.size();
+    const std::size_t requests = fake.http().requestCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TrustedContactCache again = runTask(bob->acceptTrustedContactRelationship(c.again, QStringLiteral("Al")));
+        EXPECT_EQ(again, first);
+        EXPECT_TRUE(bob->rawContent->eventQueue.empty());
+        ASSERT_EQ(bob->unlockedState()->trustedContacts.size(), 1u);
+        EXPECT_EQ(bob->unlockedState()->trustedContacts[0].name, QStringLiteral("Alice"));
+    }
+    EXPECT_EQ(fake.state().vault(vaultB).log.size(), logSize);
+    EXPECT_EQ(fake.http().requestCount(), requests);
+    EXPECT_EQ(bob->trustedContacts().size(), 1u);
+    EXPECT_EQ(reportsUnder(kAcceptContext), 0u);
+
+    // An acceptance whose confirmation failed is still queued: accepted again,
+    // it is recognised all the same and the next pull confirms it once.
+    const PhysicalDataTransferDTO second =
+        runTask(alice->generateTrustedContactInvitation(QStringLiteral("Alice"), QStringLiteral("Bob at work"), false));
+    const TrustedContactData work = runTask(bob->retrieveContactDataFromPairingCode(second.physicalTransferCodes));
+    fake.serverErrorNext(QStringLiteral("get-contact-vault-id"), FaultTiming::beforeEffect);
+    const TrustedContactCache pending = runTask(bob->acceptTrustedContactRelationship(work, QStringLiteral("Alice at work")));
+    EXPECT_FALSE(pending.serverVaultID.has_value());
+    ASSERT_EQ(bob->rawContent->eventQueue.size(), 1u);
+    const TrustedContactCache repeated = runTask(bob->acceptTrustedContactRelationship(work, QStringLiteral("Other")));
+    EXPECT_EQ(repeated, pending);
+    EXPECT_EQ(bob->rawContent->eventQueue.size(), 1u);
+    EXPECT_EQ(bob->unlockedState()->trustedContacts.size(), 2u);
+
+    runTask(bob->launchFullSynchro());
+    ASSERT_EQ(bob->trustedContacts().size(), 2u);
+    EXPECT_EQ(bob->trustedContacts()[1].id, work.contactRelationshipID);
+    EXPECT_EQ(bob->trustedContacts()[1].name, QStringLiteral("Alice at work"));
+    EXPECT_EQ(bob->trustedContacts()[1].serverVaultID, vaultA);
+}
+
 TEST_F(TrustedContactOperationsTest, ARenamingIsQueuedAndShownAlthoughTheSynchronisationFails) {
     const QString relationship = relate(alice, vaultA, bob, vaultB);
     runTask(alice->launchDeviceSynchro());

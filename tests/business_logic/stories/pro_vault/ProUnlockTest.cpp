@@ -222,6 +222,45 @@ TEST_F(ProDeviceBackupKeyTest, NewKeyGoesLastAfterTheOtherDevicesInOrder) {
     EXPECT_FALSE(wait(engine->hasMismatchedPublicPasswordBackupKey()));
 }
 
+// Another device changed the vault meanwhile: the upload of the new key meets
+// "outdated", and the replay over the server's newer content carries the key
+// (it is in the content, not in the queue). The vault reopened offline from
+// the cache that replay wrote still names the key this device holds.
+TEST_F(ProDeviceBackupKeyTest, ANewKeyThatMeetsNewerDataIsReplayedAndSurvivesAnOfflineReopen) {
+    RawProVaultContent local = proContentOf({});
+    local.devicePasswordBackupPublicKeyList = {{QStringLiteral("device-b"), QStringLiteral("key-b")},
+                                               {kThisDevice, QStringLiteral("old-key")}};
+    unlockEngine(local);
+    engine->lastUpdatedAt = QStringLiteral("stale");
+    RawProVaultContent newer = local;
+    newer.internetAccountList = {proAccount(QStringLiteral("1"), QStringLiteral("theirs"))};
+    newer.lastElementIndex = 1;
+    serverHolds(newer);
+
+    wait(engine->registerPasswordBackupForCurrentDevice());
+
+    const std::optional<Base64KeyPair> stored = wait(ProDevicePasswordBackupKeyPairPersistor::get(kVaultIndex));
+    ASSERT_TRUE(stored.has_value());
+    const std::vector<DevicePasswordBackupPublicKey> expected = {{QStringLiteral("device-b"), QStringLiteral("key-b")},
+                                                                 {kThisDevice, stored->publicKey}};
+    EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 2u);
+    const RawProVaultContent onServer = serverContent();
+    EXPECT_EQ(onServer.devicePasswordBackupPublicKeyList, expected);
+    EXPECT_EQ(onServer.internetAccountList.size(), 1u) << "the other device's change is kept";
+    EXPECT_EQ(engine->rawProVaultContent().devicePasswordBackupPublicKeyList, expected);
+    EXPECT_FALSE(wait(engine->hasMismatchedPublicPasswordBackupKey()));
+
+    wait(engine->lock());
+    const std::optional<RawProVaultOfflineCacheContent> cache = wait(ProVaultOfflineCache::readOfflineCache(kVaultIndex));
+    ASSERT_TRUE(cache.has_value());
+    engine->proApi()->setMasterPassword(kMasterPassword);
+    const std::size_t requestsBefore = pro->http().requests().size();
+    wait(engine->initVaultDataOffline(*cache));
+    EXPECT_EQ(pro->http().requests().size(), requestsBefore);
+    EXPECT_EQ(engine->rawProVaultContent().devicePasswordBackupPublicKeyList, expected);
+    EXPECT_FALSE(wait(engine->hasMismatchedPublicPasswordBackupKey()));
+}
+
 TEST_F(ProDeviceBackupKeyTest, MismatchCases) {
     const Base64KeyPair stored = TessarynCryptographyV2::generateEncryptionKeyPair();
     struct Row {

@@ -7,7 +7,10 @@
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
+
+#include <stdexcept>
 
 using namespace proenginetest;
 
@@ -42,6 +45,7 @@ protected:
     }
 
     void TearDown() override {
+        setBeforeLocalVaultDataClearedForTests({});
         vaultListOrchestrator().resetForTests();
         neighbour.reset();
         ProEngineTest::TearDown();
@@ -73,6 +77,11 @@ protected:
             parts << QStringLiteral("shown %1").arg(vaultIndexOf(d));
         }
         return parts.join(u'\n');
+    }
+
+    // The vault list file as it is now.
+    PersistableVaultList listFile() const {
+        return PersistableVaultList::fromJson(parseJson(readBytes(QStringLiteral("vaults.json")).toStdString()));
     }
 
     std::shared_ptr<ProVaultEngine> neighbour;
@@ -136,6 +145,67 @@ TEST_F(VaultRemovalSubStoriesTest, clearingAnIndexLeavesTheIndexesItPrefixes) {
     EXPECT_EQ(setting(kNeighbourIndex), true);
     // The vault list itself is not touched.
     EXPECT_EQ(wait(RawVaultListPersistor::read()).proVaultList.size(), 2u);
+}
+
+TEST_F(VaultRemovalSubStoriesTest, aLockedProVaultWithoutSessionIsRemovedWithoutARequest) {
+    wait(subStoryDeleteProVaultFromVaultListAndLocalData(kVaultIndex));
+    EXPECT_TRUE(pro->http().requests().empty());
+    EXPECT_FALSE(vaultListOrchestrator().proVaultOrchestrators.contains(kVaultIndex));
+    EXPECT_FALSE(exists(QStringLiteral("vault3.OFFLINE_CACHE.json")));
+}
+
+TEST_F(VaultRemovalSubStoriesTest, theListIsWrittenWithoutTheVaultBeforeAnyOfItsDataIsDeleted) {
+    // A personal vault, unlocked, with a write of its file given just before the removal.
+    auto perso = PersoVaultEngine::virgin({1, QStringLiteral("Perso")});
+    perso->setMasterPassword(QStringLiteral("correct horse"));
+    perso->_rebuildFullState();
+    vaultListOrchestrator().persoVaultOrchestrators[1] = perso;
+    auto pendingWrite = perso->_persist();
+
+    struct AtClearing {
+        bool listed = true;
+        bool hasFile = false;
+        bool hasOrchestrator = true;
+    };
+    std::vector<AtClearing> seen;
+    setBeforeLocalVaultDataClearedForTests([&](int64_t index) {
+        EXPECT_EQ(index, 1);
+        const PersistableVaultList stored = listFile();
+        seen.push_back({!stored.persoVaultList.empty(), exists(QStringLiteral("vault1.DATA.txt")),
+                        vaultListOrchestrator().persoVaultOrchestrators.contains(1)});
+    });
+
+    wait(subStoryDeletePersoVaultFromVaultListAndLocalData(1));
+    wait(std::move(pendingWrite));
+    testsupport::drainEvents();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].listed);
+    EXPECT_FALSE(seen[0].hasOrchestrator);
+    // The write had landed: the clearing deleted it, and nothing wrote it again.
+    EXPECT_TRUE(seen[0].hasFile);
+    EXPECT_FALSE(exists(QStringLiteral("vault1.DATA.txt")));
+    EXPECT_FALSE(perso->unlockedState());
+    EXPECT_TRUE(vaultListOrchestrator().rawVaultList().persoVaultList.empty());
+    EXPECT_EQ(vaultListOrchestrator().value()->size(), 2u);
+}
+
+TEST_F(VaultRemovalSubStoriesTest, whenTheListCannotBeWrittenTheVaultStaysWithItsData) {
+    const PersistableVaultList before = vaultListOrchestrator().rawVaultList();
+    vaultListOrchestrator().setFileFunctionsForTests(
+        [](PersistableVaultList) -> QCoro::Task<> {
+            throw std::runtime_error("disk full");
+            co_return;
+        },
+        nullptr);
+
+    EXPECT_NE(failureOf(subStoryDeleteProVaultFromVaultListAndLocalData(kVaultIndex)), nullptr);
+
+    EXPECT_EQ(vaultListOrchestrator().rawVaultList(), before);
+    EXPECT_TRUE(vaultListOrchestrator().proVaultOrchestrators.contains(kVaultIndex));
+    EXPECT_TRUE(exists(QStringLiteral("vault3.OFFLINE_CACHE.json")));
+    EXPECT_EQ(setting(kVaultIndex), true);
+    EXPECT_EQ(listFile().proVaultList.size(), 2u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -41,6 +42,8 @@ void TessarynProApi::setNewServerUrl(const QString& url) {
 void TessarynProApi::setMasterPassword(const QString& password) {
     m_masterPassword.emplace(SecretBuffer::fromUtf8(password));
 }
+
+void TessarynProApi::setMasterPassword(SecretBuffer passwordUtf8) { m_masterPassword.emplace(std::move(passwordUtf8)); }
 
 // ---- bodies -------------------------------------------------------------------
 

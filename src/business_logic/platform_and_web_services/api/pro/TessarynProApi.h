@@ -105,6 +105,13 @@ public:
 
     // Written by the Pro vault engine at unlock and when a new master password is set.
     void setMasterPassword(const QString& password);
+    // The same from the password's UTF-8 bytes, taken over without a copy in
+    // ordinary memory (a password recovered from Shamir shares).
+    void setMasterPassword(SecretBuffer passwordUtf8);
+    // Drops the master password held (its guarded memory wiped); the sessions
+    // are kept. For a candidate that did not open the vault, and a reset or
+    // recovery that stops short.
+    void clearMasterPassword() { m_masterPassword.reset(); }
     // The password's UTF-8 bytes in guarded memory; none when not held.
     const std::optional<SecretBuffer>& masterPassword() const { return m_masterPassword; }
     bool hasMasterPassword() const { return m_masterPassword.has_value(); }
@@ -252,6 +259,8 @@ public:
     // Sends the search session held (null for the first search); an answer's
     // "searchSession" replaces it, an answer without one keeps it.
     QCoro::Task<std::vector<QString>> getMatchingEmailAddressesForSharing(QString emailAddressSearch);
+    // An error status (an address the company does not know) or an empty
+    // body: UnexpectedApiResult.
     QCoro::Task<ProSharedVaultRecipientWithPublicKey> getRecipientPublicKey(QString emailAddress);
     // The access level travels as its name ("blind", "reader", "editor", "owner").
     QCoro::Task<> addRecipientToSharedVault(AccessLevel accessLevel, QString encryptedSharedVaultKey,

@@ -61,7 +61,8 @@ QCoro::Task<ProSharedVaultRecipientWithPublicKey> TessarynProApi::getRecipientPu
     request["emailAddress"] = toStd(emailAddress);
     auto sending = _postWithReauth(QStringLiteral("get-recipient-public-key"), std::move(request));
     const TessarynApiResponse answer = co_await std::move(sending);
-    if (proapi::isEmptyBody(answer)) proapi::raiseUnexpected(answer);
+    // An address the company does not know is an error answer, not a recipient.
+    if (answer.statusCode > 399 || proapi::isEmptyBody(answer)) proapi::raiseUnexpected(answer);
     co_return ProSharedVaultRecipientWithPublicKey::fromMap(proapi::bodyObject(answer));
 }
 

@@ -2,10 +2,12 @@
 // and the sharing of a folder as a new shared vault, with the copies of
 // elements into another log that the moves use as well.
 
+#include "business_logic/business_state/exceptions/ConnectorExceptions.h"
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <algorithm>
@@ -73,12 +75,17 @@ QCoro::Task<> PersoVaultEngine::editFolderName(QString folderId, QString name) {
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     const bool shared = elementid::isShared(folderId);
     const QString innerId = elementid::elementIDInSharedVault(folderId);
-    if (shared) requireSharedVault(elementid::parentSharedVaultID(folderId));
+    const bool sharedVaultRoot = shared && innerId == elementid::kRoot;
+    if (shared) {
+        const PersoSharedVaultOrchestratorPtr& vault = requireSharedVault(elementid::parentSharedVaultID(folderId));
+        // No server knows who owns a personal shared vault: its name is the owners' to change.
+        if (sharedVaultRoot) vault->requireOwner(QStringLiteral("You must be owner to rename a shared vault."));
+    }
     // A shared vault's root need not show as a folder (an empty log, a one-element vault).
-    if (!shared || innerId != elementid::kRoot) _requireFolder(*state, folderId);
+    if (!sharedVaultRoot) _requireFolder(*state, folderId);
     try {
         // A shared vault's root renames the shared vault.
-        TessarynEvent event = shared && innerId == elementid::kRoot
+        TessarynEvent event = sharedVaultRoot
                                   ? TessarynEvent(SharedVaultNameEditionEvent{name})
                                   : TessarynEvent(FolderEditionEvent{innerId, name, itemEventClock()});
         auto queuing = _queueInLogOf(folderId, std::move(event), true);
@@ -141,8 +148,20 @@ QCoro::Task<> PersoVaultEngine::_queueFolderTreeDeletion(PersoVaultStateUnlocked
     }
     for (const ConnectorAccountStatePtr& account : state->listConnectorAccountsWithParentID(folderId)) {
         if (moveToTopIfPlaced(*account, false)) continue;
-        auto deleting = deleteConnectorAccount(account, true, false, deleteAtPartner, false);
-        co_await std::move(deleting);
+        auto deleting = deleteConnectorAccount(account, false, false, deleteAtPartner, false);
+        const DeletionStatus status = co_await std::move(deleting);
+        if (!deleteAtPartner || status == DeletionStatus::done) continue;
+        // Kept by its partner: neither copied nor left below a deleted folder,
+        // it moves to the root of the log that holds it.
+        const QString root = elementid::isShared(account->id())
+                                 ? elementid::parentSharedVaultID(account->id()) + QStringLiteral("/") + elementid::kRoot
+                                 : elementid::kRoot;
+        if (account->parentID() != root) {
+            auto keeping = moveConnectorAccount(account->id(), root, false, false);
+            co_await std::move(keeping);
+        }
+        reportException(std::make_exception_ptr(ConnectorAccountKeptByPartnerException(toString(status))),
+                        QStringLiteral("PersoEventMethods.deleteFolder"));
     }
     for (const SecureCodeStatePtr& code : state->listCodesWithParentID(folderId)) {
         if (moveToTopIfPlaced(*code, false)) continue;

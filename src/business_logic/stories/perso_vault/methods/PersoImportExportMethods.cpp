@@ -46,7 +46,8 @@ std::vector<PasswordHistoryEntry> PersoVaultEngine::getPasswordEditionHistory(co
 
 // The routine's events are held aside and queued only when it succeeds, so a
 // routine that fails part-way queues nothing (the ids it took stay spent).
-QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, ImportType importType) {
+QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, ImportType importType,
+                                                          ImportProgressSink progress) {
     const auto self = shared_from_this();
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     const std::shared_ptr<ImportDataRoutine> routine = ServiceRegistry::instance().get<ImportDataRoutine>();
@@ -61,7 +62,17 @@ QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, Impo
     request.importType = importType;
     request.internetAccounts = state->internetAccounts;
     request.secureCodes = state->secureCodes;
-    const int64_t count = routine->importData(request);
+    request.progress = std::move(progress);
+    // The file is read in a worker: the duplicates are looked for in the state
+    // of the moment the rows are queued.
+    request.beforeQueuing = [this](ImportDataRequest& queuing) {
+        const PersoVaultStateUnlockedPtr current = _requireUnlockedItems();
+        queuing.folders = [current] { return current->folders; };
+        queuing.internetAccounts = current->internetAccounts;
+        queuing.secureCodes = current->secureCodes;
+    };
+    auto importing = routine->importDataInWorker(std::move(request));
+    const int64_t count = co_await std::move(importing);
 
     RawPersoVaultContent& content = requireRawContent();
     for (TessarynEvent& event : imported) content.eventQueue.push_back(std::move(event));

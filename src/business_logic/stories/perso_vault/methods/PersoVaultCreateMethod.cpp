@@ -10,19 +10,16 @@
 #include "business_logic/services/TessarynPasswordGenerator.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
-#include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <sodium.h>
-
 #include <algorithm>
+#include <cstddef>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -116,31 +113,6 @@ QCoro::Task<std::shared_ptr<PersoVaultEngine>> persoCreateFinish(PersoVaultPubli
     co_return engine;
 }
 
-// The server's events decrypted under the key, read tolerantly; those that
-// do not decrypt to an object are left out. Runs in a worker.
-EventList persoCreateDecryptAll(const std::vector<ServerEventResponse>& events, const SecretBuffer& key) {
-    EventList::Builder eventList;
-    eventList.reserve(events.size());
-    for (const ServerEventResponse& served : events) {
-        DecryptionResult result;
-        try {
-            result = TessarynCryptographyV2::decryptWithSecretKey(served.encryptedData, key.view());
-        } catch (const std::exception&) {
-            continue;  // not a payload of this format
-        }
-        if (!result.isSuccess || !result.decryptedText) continue;
-        QByteArray clear = result.decryptedText->toUtf8();
-        try {
-            const Json json = parseJson(std::string_view(clear.constData(), static_cast<std::size_t>(clear.size())));
-            if (json.is_object()) eventList.add(served.eventIndex, TessarynEvent::fromJsonSafe(json));
-        } catch (const std::exception&) {
-            // not JSON: left out like a payload that does not decrypt
-        }
-        sodium_memzero(clear.data(), static_cast<std::size_t>(clear.size()));
-    }
-    return eventList.finish();
-}
-
 }  // namespace
 
 QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::createViriginVault(
@@ -180,18 +152,22 @@ QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::restorePe
     persoCreateCheckReceived(syncID, syncKey, {});
 
     // The events are fetched and checked before the index is cleared: a
-    // failed fetch leaves this device as it was.
+    // failed fetch, or an answer device synchronisation would refuse, leaves
+    // this device as it was. They are read as device synchronisation reads
+    // them (the same checks; clear texts only in guarded memory, wiped); those
+    // that do not decrypt to an event are left out and show as missing.
     auto fetching = persoCreateServerApi()->getAllPersoVaultEvents(syncID, syncAuthCode);
-    const std::vector<ServerEventResponse> events = co_await std::move(fetching);
-    for (const ServerEventResponse& served : events) {
-        if (served.eventIndex < 0) {
-            throw UnexpectedApiResult(QStringLiteral("get-all-perso-vault-events"), 200, QStringLiteral("OK"),
-                                      QString(), QStringLiteral("negative event index"));
-        }
+    std::vector<ServerEventResponse> served = co_await std::move(fetching);
+    auto key = std::make_shared<const SecretBuffer>(*PersoVaultSecrets::key32Bytes(syncKey));
+    auto reading = PersoEventLogSynchro::readServedEvents(std::move(served), -1, std::move(key),
+                                                          QStringLiteral("get-all-perso-vault-events"));
+    PersoEventLogBatch batch = co_await std::move(reading);
+    EventList::Builder received;
+    received.reserve(batch.indexes.size());
+    for (std::size_t i = 0; i < batch.indexes.size(); ++i) {
+        if (batch.events[i]) received.add(batch.indexes[i], std::move(*batch.events[i]));
     }
-    auto key = std::make_shared<SecretBuffer>(*PersoVaultSecrets::key32Bytes(syncKey));
-    auto decrypting = QtConcurrent::run([events, key] { return persoCreateDecryptAll(events, *key); });
-    EventList eventList = co_await decrypting;
+    EventList eventList = received.finish();
     persoCreateCheckReceived(syncID, syncKey, eventList);
     const QString passwordBackupKey = persoCreateLastPasswordBackupKey(eventList);
 

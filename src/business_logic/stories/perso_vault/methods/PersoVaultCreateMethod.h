@@ -44,7 +44,10 @@ public:
     static QCoro::Task<std::shared_ptr<PersoVaultEngine>> createViriginVault(PersoVaultPublicDescription description);
 
     // The vault of dataBackupToRestore.contactSyncID rebuilt from all its
-    // server events (those that do not decrypt under syncKey are left out),
+    // server events, read as device synchronisation reads them
+    // (PersoEventLogSynchro::readServedEvents: an answer it refuses is an
+    // UnexpectedApiResult and nothing on this device changes; events that do
+    // not decrypt under syncKey are left out),
     // this device added under the next device index, the master password
     // that opened the backup; written, then fully synchronised (a failure of
     // the synchronisation passes on, the vault being written).

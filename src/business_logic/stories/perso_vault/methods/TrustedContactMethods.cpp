@@ -1,10 +1,13 @@
 // The engine's list of trusted contacts, rebuilt from the vault's events.
 
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,27 +54,53 @@ void applyContactListEvent(std::vector<TrustedContactCache>& contacts, const Tes
     }
 }
 
-}  // namespace
-
-// Replays the stored events in ascending index, then the queue. Each event in
-// its own guard: one the list cannot apply is reported (never with its
-// content) and the replay goes on.
-void PersoVaultEngine::_refreshTrustedContactList() {
-    const RawPersoVaultContent& content = requireRawContent();
+// The list the stored events (ascending index) then the queue give. Each
+// event in its own guard: one the list cannot apply goes to `refused` (with
+// its failure) and the replay goes on.
+template <class OnRefused>
+std::vector<TrustedContactCache> replayContactList(const RawPersoVaultContent& content, OnRefused refused) {
     std::vector<TrustedContactCache> contacts;
-    const auto apply = [&contacts](const TessarynEvent& event) {
+    const auto apply = [&contacts, &refused](const TessarynEvent& event) {
         try {
             applyContactListEvent(contacts, event);
-        } catch (const ContactEventParsingException&) {
-            reportCurrentException(
-                QStringLiteral("TrustedContactMethods._refreshTrustedContactList.handleTrustedContactEvents"));
         } catch (...) {
-            const QString failure = describeException(std::current_exception());
-            reportException(std::make_exception_ptr(ContactEventParsingException(failure)),
-                            QStringLiteral("TrustedContactMethods._refreshTrustedContactList.handleTrustedContactEvents"));
+            refused(std::current_exception());
         }
     };
     for (const auto& entry : content.eventList) apply(entry.second);
     for (const TessarynEvent& event : content.eventQueue) apply(event);
-    setTrustedContacts(std::move(contacts));
+    return contacts;
+}
+
+}  // namespace
+
+// One report per event the list cannot apply (never with its content).
+void PersoVaultEngine::_refreshTrustedContactList() {
+    setTrustedContacts(replayContactList(requireRawContent(), [](const std::exception_ptr& failure) {
+        const QString context =
+            QStringLiteral("TrustedContactMethods._refreshTrustedContactList.handleTrustedContactEvents");
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ContactEventParsingException&) {
+            reportException(failure, context);
+        } catch (...) {
+            reportException(std::make_exception_ptr(ContactEventParsingException(describeException(failure))), context);
+        }
+    }));
+}
+
+std::optional<TrustedContactCache> PersoVaultEngine::_trustedContactOfInvitation(const TrustedContactData& data) const {
+    if (!rawContent) throw VaultLockedException();
+    // From the events as they stand, queue included: an acceptance whose
+    // confirmation failed, or that has not been synchronised yet, counts.
+    const std::vector<TrustedContactCache> contacts = replayContactList(*rawContent, [](const std::exception_ptr&) {});
+    const std::optional<SecretBuffer> key = PersoVaultSecrets::key32Bytes(data.secretKey);
+    const auto found = std::find_if(contacts.begin(), contacts.end(), [&](const TrustedContactCache& contact) {
+        if (contact.id == data.contactRelationshipID) return true;
+        if (!key) return false;
+        const std::optional<SecretBuffer> contactKey = PersoVaultSecrets::key32Bytes(contact.secretKey);
+        return contactKey && contactKey->constantTimeEquals(*key);
+    });
+    if (found == contacts.end()) return std::nullopt;
+    return *found;
 }

@@ -151,11 +151,17 @@ QCoro::Task<TrustedContactData> PersoVaultEngine::retrieveContactDataFromPairing
     co_return *data;
 }
 
-QCoro::Task<> PersoVaultEngine::acceptTrustedContactRelationship(TrustedContactData data, QString chosenName) {
+QCoro::Task<TrustedContactCache> PersoVaultEngine::acceptTrustedContactRelationship(TrustedContactData data,
+                                                                                    QString chosenName) {
     const auto self = shared_from_this();
     if (!rawContent) throw VaultLockedException();
     invitationCheckData(data);
+    // The same invitation accepted again (a second use of the code, a
+    // repeated tap): the contact already recorded stands as it is.
+    if (std::optional<TrustedContactCache> existing = _trustedContactOfInvitation(data)) co_return *existing;
+
     const QString relationshipId = data.contactRelationshipID;
+    TrustedContactCache accepted{relationshipId, chosenName, data.secretKey, std::nullopt, false, false};
     addEvent(TrustedContactAdditionEvent{relationshipId, chosenName, data.secretKey});
 
     // A failed confirmation is reported only: what was queued stays queued
@@ -165,12 +171,14 @@ QCoro::Task<> PersoVaultEngine::acceptTrustedContactRelationship(TrustedContactD
         auto asking = personalServerApi()->getContactVaultId(access, relationshipId);
         const QString contactVaultId = co_await std::move(asking);
         addEvent(TrustedContactConfirmationEvent{relationshipId, contactVaultId});
+        accepted.serverVaultID = contactVaultId;
         auto syncing = launchDeviceSynchro();
         co_await std::move(syncing);
     } catch (...) {
         reportException(std::current_exception(), kAcceptanceContext);
     }
     if (rawContent) _rebuildFullState();
+    co_return accepted;
 }
 
 QCoro::Task<> PersoVaultEngine::editTrustedContact(QString contactRelationshipId, QString name) {

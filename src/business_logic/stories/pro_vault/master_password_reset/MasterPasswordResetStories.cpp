@@ -77,18 +77,30 @@ QCoro::Task<> MasterPasswordResetStories::_resetMasterPassword(OnError onError, 
     addLog(QStringLiteral("_resetMasterPassword"));
     showLoader();
     std::exception_ptr failure;
+    // The engine of a vault that was locked when the reset began: on every
+    // way out short of success, the recovered password leaves its client.
+    std::shared_ptr<ProVaultEngine> lockedEngine;
     try {
         const std::shared_ptr<ProVaultEngine> engine = passwordResetEngineOf(vaultIndex);
+        if (!engine->hasRawProVaultContent()) lockedEngine = engine;
         auto retrieving = engine->retrieveMasterPasswordFromBackup(std::move(resetType));
         co_await std::move(retrieving);
         hideLoader();
         auto asking = askNewPassword();
         const std::optional<QString> newPassword = co_await std::move(asking);
-        if (!newPassword) co_return;
+        if (!newPassword) {
+            if (lockedEngine) {
+                auto abandoning = lockedEngine->abandonMasterPasswordReset();
+                co_await std::move(abandoning);
+            }
+            co_return;
+        }
 
         showLoader();
         auto updating = engine->updateMasterPasswordFromLockedVault(*newPassword);
         const std::vector<std::exception_ptr> errors = co_await std::move(updating);
+        // Done: the vault is open under the new password its client holds.
+        lockedEngine.reset();
         for (const std::exception_ptr& error : errors) reportException(error, QStringLiteral("_resetMasterPassword"));
         hideLoader();
         onSuccess();
@@ -98,6 +110,10 @@ QCoro::Task<> MasterPasswordResetStories::_resetMasterPassword(OnError onError, 
         failure = std::current_exception();
     }
     if (failure) {
+        if (lockedEngine) {
+            auto abandoning = lockedEngine->abandonMasterPasswordReset();
+            co_await std::move(abandoning);
+        }
         hideLoader();
         onError(passwordResetTessarynOrNull(failure));
         reportException(failure, QStringLiteral("_resetMasterPassword"));

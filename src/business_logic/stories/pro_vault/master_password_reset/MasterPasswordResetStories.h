@@ -39,6 +39,9 @@ public:
     // for and set (the vault opened with it; the failures that did not stop it
     // reported under "_resetMasterPassword"), then onSuccess, the vault made
     // current, onOpenVault. Failures: onError, reported under "_resetMasterPassword".
+    // A reset of a locked vault that stops short of the new password (given
+    // up, or a failure) leaves it locked with no recovered password nor
+    // session in its client.
     static QCoro::Task<> _resetMasterPassword(OnError onError, Callback onSuccess, AskNewPassword askNewPassword,
                                               Callback onOpenVault, MasterPasswordResetType resetType,
                                               int64_t vaultIndex);

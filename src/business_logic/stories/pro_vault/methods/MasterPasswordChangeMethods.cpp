@@ -51,6 +51,8 @@ QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNe
     // The server holds the data under the new password from here on: the
     // client follows at once, whatever comes next.
     lastUpdatedAt = newStamp;
+    // The whole content went up, this device's key with it.
+    m_unsentDeviceBackupKey.reset();
     api->setMasterPassword(newPassword);
     // The old password's key (and its copy) is of no use any more.
     if (m_dataKey) m_dataKey->forget();
@@ -147,6 +149,25 @@ QCoro::Task<> ProVaultEngine::retrieveMasterPasswordFromBackup(MasterPasswordRes
     QString password = TessarynCryptographyV2::decryptWithPrivateKey(sealed, *keyPair);
     api->setMasterPassword(password);
     password.fill(QChar(0));
+}
+
+QCoro::Task<> ProVaultEngine::abandonMasterPasswordReset() {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynProApi> api = m_proApi;
+    try {
+        if (hasRawProVaultContent()) {
+            // Opened by the reset: the lock drops the content, the sessions and the password.
+            auto locking = lock();
+            co_await std::move(locking);
+        } else if (api->deviceSession() || api->searchSession()) {
+            auto disconnecting = api->disconnect();
+            co_await std::move(disconnecting);
+        }
+    } catch (...) {
+        reportCurrentException(QStringLiteral("_resetMasterPassword"));
+    }
+    // Whatever the steps above did.
+    api->clearMasterPassword();
 }
 
 QCoro::Task<PasswordResetRequestStatus> ProVaultEngine::requestPasswordReset() {

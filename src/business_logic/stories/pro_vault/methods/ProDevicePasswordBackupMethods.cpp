@@ -31,6 +31,7 @@ QCoro::Task<> ProVaultEngine::registerPasswordBackupForCurrentDevice(const SyncS
     std::vector<DevicePasswordBackupPublicKey>& keys = rawProVaultContent().devicePasswordBackupPublicKeyList;
     std::erase_if(keys, [&deviceId](const DevicePasswordBackupPublicKey& key) { return key.deviceId == deviceId; });
     keys.push_back(DevicePasswordBackupPublicKey{deviceId, keyPair.publicKey});
+    m_unsentDeviceBackupKey = keys.back();
 
     // Stored before the content naming it leaves this device: a published key
     // whose private half was never kept could open nothing.

@@ -4,10 +4,12 @@
 // accounts and folders, and the sharing of a whole folder.
 
 #include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
+#include "business_logic/business_state/exceptions/ConnectorExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/ConnectorApi.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
@@ -338,8 +340,21 @@ QCoro::Task<> ProVaultEngine::_deleteProFolderSteps(ProStatePtr state, QString f
     }
     for (const ConnectorAccountStatePtr& account : state->connectorAccounts) {
         if (account->parentID() != folderId || placedHere(account->id())) continue;
-        auto deleting = deleteConnectorAccount(account, true, false, askPartner, false);
-        co_await std::move(deleting);
+        auto deleting = deleteConnectorAccount(account, false, false, askPartner, false);
+        const DeletionStatus status = co_await std::move(deleting);
+        if (!askPartner || status == DeletionStatus::done) continue;
+        // Kept by its partner: neither copied nor left below a deleted folder,
+        // it moves to the root of the vault that holds it (no connectivity
+        // needed, as for the deletions around it).
+        const ProEventTarget source = _proEventTarget(account->id());
+        const QString root = source.sharedVaultId ? stateID(*source.sharedVaultId, elementid::kRoot) : elementid::kRoot;
+        if (account->parentID() != root) {
+            auto keeping = _appendProEvents(
+                source, {ConnectorAccountMoveEvent{source.idInVault, elementid::kRoot, itemEventClock()}});
+            co_await std::move(keeping);
+        }
+        reportException(std::make_exception_ptr(ConnectorAccountKeptByPartnerException(toString(status))),
+                        QStringLiteral("ProVaultOrchestrator.deleteFolder"));
     }
     for (const QString& id : proFolderChildren(state->secureCodes, folderId)) {
         if (placedHere(id)) continue;

@@ -44,7 +44,8 @@ void proExportRowsOf(const std::vector<InternetAccountDTO>& accounts, const std:
 
 // The routine's events are held aside and queued only when it succeeds, so a
 // routine that fails part-way queues nothing (the ids it took stay spent).
-QCoro::Task<int64_t> ProVaultEngine::importDataFromFile(QByteArray bytes, ImportType importType) {
+QCoro::Task<int64_t> ProVaultEngine::importDataFromFile(QByteArray bytes, ImportType importType,
+                                                        ImportProgressSink progress) {
     const auto self = shared_from_this();
     const std::shared_ptr<const ProVaultStateUnlocked> state = _requireUnlockedProItems();
     const std::shared_ptr<ImportDataRoutine> routine = ServiceRegistry::instance().get<ImportDataRoutine>();
@@ -59,7 +60,15 @@ QCoro::Task<int64_t> ProVaultEngine::importDataFromFile(QByteArray bytes, Import
     request.importType = importType;
     request.internetAccounts = state->internetAccounts;
     request.secureCodes = state->secureCodes;
-    const int64_t count = routine->importData(request);
+    request.progress = std::move(progress);
+    request.beforeQueuing = [this](ImportDataRequest& queuing) {
+        const std::shared_ptr<const ProVaultStateUnlocked> current = _requireUnlockedProItems();
+        queuing.folders = [current] { return current->folders; };
+        queuing.internetAccounts = current->internetAccounts;
+        queuing.secureCodes = current->secureCodes;
+    };
+    auto importing = routine->importDataInWorker(std::move(request));
+    const int64_t count = co_await std::move(importing);
 
     auto appending = _appendProEvents(ProEventTarget{std::nullopt, QString()}, std::move(imported));
     co_await std::move(appending);

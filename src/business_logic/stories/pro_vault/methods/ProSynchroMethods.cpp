@@ -31,10 +31,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,24 +48,29 @@ enum class ProSynchroFailure { outdated, serverUnavailable, other };
 // inactivity time-out), or a server error answer. TLS and certificate failures
 // are not: they surface as they are.
 ProSynchroFailure proSynchroClassify(const std::exception_ptr& failure) {
+    if (isNoHttpAnswerFailure(failure)) return ProSynchroFailure::serverUnavailable;
     try {
         std::rethrow_exception(failure);
     } catch (const OutdatedDataException&) {
         return ProSynchroFailure::outdated;
     } catch (const ServerInternalErrorException&) {
         return ProSynchroFailure::serverUnavailable;
-    } catch (const HttpTransportError& error) {
-        switch (error.kind()) {
-            case HttpTransportError::Kind::serverUnreachable:
-            case HttpTransportError::Kind::connectTimeout:
-            case HttpTransportError::Kind::inactivityTimeout:
-                return ProSynchroFailure::serverUnavailable;
-            default:
-                return ProSynchroFailure::other;
-        }
     } catch (...) {
         return ProSynchroFailure::other;
     }
+}
+
+// Whether the content lists exactly that key for its device.
+bool proSynchroHoldsDeviceKey(const RawProVaultContent& content, const DevicePasswordBackupPublicKey& key) {
+    const std::vector<DevicePasswordBackupPublicKey>& keys = content.devicePasswordBackupPublicKeyList;
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// The device's entry replaced by that key, put last (as its registration does).
+void proSynchroPutDeviceKey(RawProVaultContent& content, const DevicePasswordBackupPublicKey& key) {
+    std::vector<DevicePasswordBackupPublicKey>& keys = content.devicePasswordBackupPublicKeyList;
+    std::erase_if(keys, [&key](const DevicePasswordBackupPublicKey& entry) { return entry.deviceId == key.deviceId; });
+    keys.push_back(key);
 }
 
 // Puts content in place of the vault's content; the one it replaces (a whole
@@ -216,6 +223,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
 
     if (!failure) {
         m_unansweredReplay.reset();
+        m_unsentDeviceBackupKey.reset();
         lastUpdatedAt = newStamp;
         // Edits queued while the upload waited stay for the next attempt.
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
@@ -232,8 +240,11 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
             auto settling = runProOutdatedPath(scope, localSigningKeyPair, carried);
             const bool restWaiting = co_await std::move(settling);
             if (restWaiting) {
-                // Over the stamp just adopted, they go as a plain upload.
-                auto uploadingRest = runProSynchroSteps(scope, options);
+                // Over the stamp just adopted, they go as a plain upload (also
+                // when only this device's new key is missing there).
+                ProSynchroOptions rest = options;
+                rest.onlyIfNeededAfterOfflineChanges = false;
+                auto uploadingRest = runProSynchroSteps(scope, rest);
                 co_return co_await std::move(uploadingRest);
             }
             co_return ProSynchroOutcome::inStep;
@@ -283,6 +294,9 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
     const RawProVaultContent& local = rawProVaultContent();
     const bool keepLocalKeys = (!serverContent.signingKeyPair && localSigningKeyPair) ||
                                (!serverContent.shamirTrustedConfigFootprint && local.shamirTrustedConfigFootprint);
+    // A key this device registered whose upload met newer data.
+    const bool keepDeviceKey =
+        m_unsentDeviceBackupKey && !proSynchroHoldsDeviceKey(serverContent, *m_unsentDeviceBackupKey);
 
     bool restWaiting = false;
     const bool replayLanded = m_unansweredReplay && m_unansweredReplay->carried <= eventQueue.size() &&
@@ -308,27 +322,31 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
                 serverContent.applyEventOrSkip(eventQueue[i]);
             }
             serverContent.lastElementIndex = landed.base + created;
+            // A key registered since then goes up with the edits that wait.
+            if (keepDeviceKey) proSynchroPutDeviceKey(serverContent, *m_unsentDeviceBackupKey);
             proSynchroReplaceContent(m_rawProVaultContent, std::move(serverContent));
         }
         m_unansweredReplay.reset();
+        if (!keepDeviceKey) m_unsentDeviceBackupKey.reset();
         addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: the server already holds the %1 queued edits")
                    .arg(landedCarried));
         lastUpdatedAt = answer.lastUpdatedAt;
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(landedCarried));
-        restWaiting = replayLanded && !eventQueue.empty();
+        restWaiting = replayLanded && (!eventQueue.empty() || keepDeviceKey);
         auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keeping);
         auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
                                                                     answer.lastUpdatedAt, answer.encryptedData,
                                                                     answer.sharedVaults, vaultIndex);
         co_await std::move(caching);
-    } else if (!eventQueue.empty() || keepLocalKeys) {
+    } else if (!eventQueue.empty() || keepLocalKeys || keepDeviceKey) {
         // Replay: the queue over a copy of the server's content, committed only
         // once the server has taken it.
         if (!serverContent.signingKeyPair) serverContent.signingKeyPair = localSigningKeyPair;
         if (!serverContent.shamirTrustedConfigFootprint) {
             serverContent.shamirTrustedConfigFootprint = local.shamirTrustedConfigFootprint;
         }
+        if (keepDeviceKey) proSynchroPutDeviceKey(serverContent, *m_unsentDeviceBackupKey);
         const int64_t base = serverContent.lastElementIndex;
         int64_t created = 0;
         IdRemapping renaming;
@@ -378,6 +396,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         auto uploading = api->updateVaultData(answer.lastUpdatedAt, encrypted, stats);
         const QString newStamp = co_await std::move(uploading);
         m_unansweredReplay.reset();
+        m_unsentDeviceBackupKey.reset();
         // Its only holder now: the content is taken over, not copied.
         RawProVaultContent adopted = std::move(*uploaded);
         uploaded.reset();
@@ -407,6 +426,8 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         co_await std::move(caching);
     } else {
         m_unansweredReplay.reset();
+        // Nothing of this device's is missing there.
+        m_unsentDeviceBackupKey.reset();
         // Adopt: every shared vault opens before anything changes.
         SharedVaultMap adopted;
         for (const ProSharedVaultRemoteData& entry : answer.sharedVaults) {

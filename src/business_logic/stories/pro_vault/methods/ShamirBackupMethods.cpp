@@ -186,14 +186,29 @@ std::vector<ShamirHolderShare> ShamirBackupMethods::makeHolderShares(QByteArrayV
 std::vector<QString> ShamirBackupMethods::openShares(const std::vector<QString>& closedShares,
                                                      const QString& recoveryPublicKey,
                                                      const Base64KeyPair& sharingKeyPair) {
-    std::vector<QString> opened;
-    opened.reserve(closedShares.size());
-    for (const QString& closed : closedShares) {
-        QString share = TessarynCryptographyV2::decryptWithPrivateKey(closed, sharingKeyPair);
-        opened.push_back(TessarynCryptographyV2::encryptWithPublicKey(share, recoveryPublicKey));
-        share.fill(QChar(0));
+    // The sharing key pair also opens shared-vault keys: every opened text must
+    // read as a share before anything is sealed for the requester.
+    std::vector<QString> shares;
+    shares.reserve(closedShares.size());
+    const auto wipeShares = [&shares] {
+        for (QString& share : shares) share.fill(QChar(0));
+    };
+    std::vector<QString> resealed;
+    resealed.reserve(closedShares.size());
+    try {
+        for (const QString& closed : closedShares) {
+            shares.push_back(TessarynCryptographyV2::decryptWithPrivateKey(closed, sharingKeyPair));
+            ShamirSecretSharing::readShare(shares.back());
+        }
+        for (const QString& share : shares) {
+            resealed.push_back(TessarynCryptographyV2::encryptWithPublicKey(share, recoveryPublicKey));
+        }
+    } catch (...) {
+        wipeShares();
+        throw;
     }
-    return opened;
+    wipeShares();
+    return resealed;
 }
 
 QString ShamirBackupMethods::brokenChainAlertText(const std::vector<ShamirConfigForEndUser>& configs) {

@@ -73,8 +73,11 @@ public:
                                                            const ShamirConfigForEndUser& config);
 
     // Each sealed share opened with the vault's sharing key pair and sealed
-    // again to the requester's recovery public key, in the same order. A share
-    // that does not open raises (CryptoLibraryError, CryptoInputError).
+    // again to the requester's recovery public key, in the same order. Every
+    // opened text is read as a share (ShamirSecretSharing::readShare) before
+    // any is sealed: the same key pair opens shared-vault keys, which are
+    // never handed out this way (ShamirSharingError). A share that does not
+    // open raises (CryptoLibraryError, CryptoInputError).
     static std::vector<QString> openShares(const std::vector<QString>& closedShares, const QString& recoveryPublicKey,
                                            const Base64KeyPair& sharingKeyPair);
 

@@ -233,6 +233,15 @@ std::vector<ShamirSharePoint> ShamirSecretSharing::readShare(const QString& shar
 }
 
 QString ShamirSecretSharing::combine(const std::vector<QString>& shares) {
+    const SecretBuffer utf8 = combineToUtf8(shares);
+    try {
+        return cryptotext::decodeUtf8(utf8.view(), "combined bytes");
+    } catch (const CryptoInputError&) {
+        throw ShamirSharingError(QStringLiteral("the combined bytes are not UTF-8"));
+    }
+}
+
+SecretBuffer ShamirSecretSharing::combineToUtf8(const std::vector<QString>& shares) {
     if (shares.empty()) throw ShamirSharingError(QStringLiteral("no share to combine"));
     std::vector<std::vector<ShamirSharePoint>> read;
     read.reserve(shares.size());
@@ -263,9 +272,9 @@ QString ShamirSecretSharing::combine(const std::vector<QString>& shares) {
     std::size_t length = bytes.size();
     while (length > 0 && bytes.data()[length - 1] == 0) --length;
     if (length == 0) throw ShamirSharingError(QStringLiteral("the combined secret is empty"));
-    try {
-        return cryptotext::decodeUtf8(bytes.view().first(static_cast<qsizetype>(length)), "combined bytes");
-    } catch (const CryptoInputError&) {
+    SecretBuffer secretBytes = bytes.slice(0, length);
+    if (!QUtf8StringView(secretBytes.view().data(), secretBytes.view().size()).isValidUtf8()) {
         throw ShamirSharingError(QStringLiteral("the combined bytes are not UTF-8"));
     }
+    return secretBytes;
 }

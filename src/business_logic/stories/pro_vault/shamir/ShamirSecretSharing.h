@@ -20,6 +20,7 @@
 // modulo P). GMP's memory is wiped when freed (GmpMemoryWiping.h).
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/services/foundation/SecretBuffer.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -72,6 +73,9 @@ public:
     // of different part counts, twice the same x within a part, or combined
     // bytes that are empty or not UTF-8.
     static QString combine(const std::vector<QString>& shares);
+    // The same password as its UTF-8 bytes in guarded memory, never copied
+    // into ordinary memory (the recovered master password of a Shamir recovery).
+    static SecretBuffer combineToUtf8(const std::vector<QString>& shares);
 
     // The points of one share text, part after part. ShamirSharingError when
     // its length is not a non-zero multiple of 88, a number is not URL-safe

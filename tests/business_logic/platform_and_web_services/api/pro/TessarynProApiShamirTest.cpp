@@ -415,9 +415,12 @@ TEST_F(ProShamirTest, aRecoveryFromRequestToKeyPair) {
     EXPECT_EQ(pro->countOf(QStringLiteral("authenticate")), 0u);
 
     EXPECT_TRUE(std::holds_alternative<RecoveryNotStarted>(wait(api->getShamirRecoveryStatus())));
-    wait(api->requestShamirRecovery(QStringLiteral("protected-pair"), QStringLiteral("recovery-public-key")));
+    // The key pair protected by a password, with the challenge the server will ask.
+    const QString protectedPair = wait(TessarynCryptographyV2::encryptWithPassword(
+        QStringLiteral("{\"public\":\"p\",\"private\":\"q\"}"), proapitest::kMasterPassword, true));
+    wait(api->requestShamirRecovery(protectedPair, QStringLiteral("recovery-public-key")));
     EXPECT_EQ(s.recoveryPublicKey, QStringLiteral("recovery-public-key"));
-    EXPECT_EQ(s.protectedKeyPair, QStringLiteral("protected-pair"));
+    EXPECT_EQ(s.protectedKeyPair, protectedPair);
     EXPECT_EQ(proapitest::outcomeOf(api->requestShamirRecovery(QStringLiteral("p"), QStringLiteral("k"))),
               "ShamirRecoveryAlreadyPendingException");
     EXPECT_TRUE(std::holds_alternative<MissingShares>(wait(api->getShamirRecoveryStatus())));
@@ -428,13 +431,15 @@ TEST_F(ProShamirTest, aRecoveryFromRequestToKeyPair) {
     ASSERT_TRUE(std::holds_alternative<RecoveryReady>(ready));
     EXPECT_EQ(std::get<RecoveryReady>(ready).openShares.size(), 2u);
 
-    // A wrong response is refused; the right one gets the protected key.
+    // The challenge is the protected text's own: a wrong response is refused,
+    // the right one (to the same challenge) gets the protected key pair.
     const PasswordChallenge first = wait(api->getRecoveryPasswordChallenge());
+    EXPECT_TRUE(protectedPair.contains(u'-' + first.passwordDerivationSalt + u'-' + first.passwordChallenge + u'-'));
     const QString guess = responseTo(first, QStringLiteral("a guess"));
     EXPECT_EQ(proapitest::outcomeOf(api->getRecoveryKeyPair(guess)), "WrongMasterPasswordException");
     const PasswordChallenge second = wait(api->getRecoveryPasswordChallenge());
-    EXPECT_NE(second.passwordChallenge, first.passwordChallenge);
-    EXPECT_EQ(wait(api->getRecoveryKeyPair(responseTo(second, proapitest::kMasterPassword))), s.protectedRecoveryKey);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(wait(api->getRecoveryKeyPair(responseTo(second, proapitest::kMasterPassword))), protectedPair);
 
     wait(api->abortShamirRecovery());
     EXPECT_TRUE(std::holds_alternative<RecoveryNotStarted>(wait(api->getShamirRecoveryStatus())));
@@ -450,7 +455,9 @@ TEST_F(ProShamirTest, getRecoveryKeyPairRenewsTheDeviceOnlySessionOnceThenRefuse
     // A device-only session the server has since forgotten.
     wait(api->abortShamirRecovery());
     pro->state().deviceOnlySessions.clear();
-    server().recoveryPasswordChallenge = QStringLiteral("Y2hhbGxlbmdl");
+    // A stored request whose response is not the one sent (the fake reads its fields only).
+    server().protectedKeyPair =
+        QStringLiteral("formatP003-argon2id13-2-67108864-c2FsdA==-Y2hhbGxlbmdl-cmlnaHQ=-bm9uY2U=-Ym94");
 
     EXPECT_EQ(outcome(keyPair), "WrongMasterPasswordException");
     EXPECT_EQ(pro->countOf(QStringLiteral("get-recovery-key-pair")), 2u);

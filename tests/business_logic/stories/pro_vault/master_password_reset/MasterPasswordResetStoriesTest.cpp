@@ -57,15 +57,19 @@ protected:
     }
 
     void verifyCode(const QString& code, std::optional<QString> newPassword) {
+        verifyCodeAsking(code, [newPassword]() -> QCoro::Task<std::optional<QString>> { co_return newPassword; });
+    }
+
+    void verifyCodeAsking(const QString& code, MasterPasswordResetStories::AskNewPassword ask) {
         wait(MasterPasswordResetStories::storyVerifyMasterPasswordResetCode(
             [this](std::exception_ptr error) {
                 calls << QStringLiteral("onError");
                 errorName = error ? proapitest::errorClassName(error) : "none";
             },
             [this] { calls << QStringLiteral("onSuccess"); },
-            [this, newPassword]() -> QCoro::Task<std::optional<QString>> {
+            [this, ask]() -> QCoro::Task<std::optional<QString>> {
                 calls << QStringLiteral("askNewPassword");
-                co_return newPassword;
+                co_return co_await ask();
             },
             [this] { calls << QStringLiteral("onOpenVault"); }, code, kVaultIndex));
     }
@@ -109,6 +113,53 @@ TEST_F(MasterPasswordResetStoriesTest, ACancelledPromptCallsNothing) {
     EXPECT_FALSE(engine->unlockedState());
     EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 0u);
     EXPECT_FALSE(loadingStateNotifier().value().shown);
+}
+
+// Every way out of a reset that stops short of the new password leaves the
+// vault locked, its client holding neither the recovered password nor a
+// session: the prompt given up or failing, the vault not opening, the upload
+// under the new password refused after the vault opened.
+TEST_F(MasterPasswordResetStoriesTest, AResetThatStopsShortLeavesNoRecoveredPasswordInTheClient) {
+    struct Row {
+        const char* name;
+        std::optional<QString> newPassword;  // none: given up
+        bool promptFails;
+        const char* failingRoute;  // answered with an unexpected body
+        QStringList calls;
+    };
+    const QStringList askThenError{QStringLiteral("askNewPassword"), QStringLiteral("onError")};
+    const std::vector<Row> rows = {
+        {"the prompt given up", std::nullopt, false, nullptr, {QStringLiteral("askNewPassword")}},
+        {"the prompt failing", kResetPassword, true, nullptr, askThenError},
+        {"the vault not opening", kResetPassword, false, "get-vault-data", askThenError},
+        {"the upload refused once opened", kResetPassword, false, "update-vault-data", askThenError},
+    };
+    serverHoldsAVaultAndABackup();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        calls.clear();
+        if (row.failingRoute) {
+            pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QString::fromUtf8(row.failingRoute)),
+                                    FakeReply::json(200, Json{{"unexpected", true}}));
+        }
+        const bool promptFails = row.promptFails;
+        const std::optional<QString> newPassword = row.newPassword;
+        verifyCodeAsking(QStringLiteral("code-123"), [promptFails, newPassword]() -> QCoro::Task<std::optional<QString>> {
+            if (promptFails) throw std::runtime_error("the prompt closed");
+            co_return newPassword;
+        });
+
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_FALSE(engine->proApi()->hasMasterPassword());
+        EXPECT_FALSE(engine->proApi()->deviceSession().has_value());
+        EXPECT_FALSE(engine->proApi()->searchSession().has_value());
+        EXPECT_FALSE(engine->unlockedState());
+        EXPECT_FALSE(engine->hasRawProVaultContent());
+        EXPECT_FALSE(loadingStateNotifier().value().shown);
+        EXPECT_EQ(currentVault().value(), std::nullopt);
+        // Nothing reached the server under the new password.
+        EXPECT_TRUE(rawOpen(pro->state().encryptedData.toUtf8(), kMasterPassword.toUtf8()));
+    }
 }
 
 // A refused code reaches onError as its own exception and is reported; nothing is asked.

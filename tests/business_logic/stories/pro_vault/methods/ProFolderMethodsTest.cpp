@@ -304,6 +304,49 @@ TEST_F(ProFolderMethodsTest, DeletingAFolderKeepsThePlacedSharedVaultWholeAndPut
     EXPECT_EQ(main.sharedVaultParentMap->value(QStringLiteral("4")), QStringLiteral("0_0"));
     ASSERT_EQ(main.connectorAccountList.size(), 1u);
     EXPECT_EQ(main.connectorAccountList[0].parentID, QStringLiteral("0_0"));
+    QStringList kept;
+    for (const auto& report : m_reporter->reports) {
+        if (report.context == QStringLiteral("ProVaultOrchestrator.deleteFolder")) kept << report.message;
+    }
+    EXPECT_EQ(kept, QStringList{QStringLiteral("ConnectorAccountKeptByPartnerException DeletionStatus.error")});
+}
+
+// A connector account of shared vault 4 whose partner does not delete it when
+// its folder is deleted: kept in the shared vault's root (no copy in the main
+// vault, nothing left below the deleted folder), the partner's answer reported.
+TEST_F(ProFolderMethodsTest, AConnectorAccountItsPartnerKeepsInASharedFolderStaysAtTheRootOfItsSharedVault) {
+    testsupport::FakeHttpServer partner;
+    partner.reply("POST", QStringLiteral("/shop/delete-account-and-data"),
+                  testsupport::FakeReply::jsonText(200, R"({"deletionStatus":"PENDING"})"));
+    RawProSharedVaultContent& content = team().content;
+    content.connectorAccountList = {ConnectorAccountDTO{QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("Shop"),
+                                                        partner.origin() + QStringLiteral("/shop"), QStringLiteral("user"),
+                                                        QStringLiteral("pw"), std::nullopt, {}}};
+    content.lastElementID = 4;
+    sharing->state().sharedVaults.at(kTeam).encryptedData = TessarynCryptographyV2::encryptWithSecretKey(
+        QString::fromStdString(content.toJson().dump()), QByteArray::fromBase64(teamKey.toLatin1()));
+    engine->rebuildFullState();
+    const std::vector<ConnectorAccountDTO> mainAccounts = engine->rawProVaultContent().connectorAccountList;
+
+    wait(engine->deleteFolder(QStringLiteral("sv4/2"), true, true, true));
+
+    EXPECT_EQ(partner.requestCount(), 1u);
+    const RawProSharedVaultContent stored = serverShared(kTeam, teamKey);
+    EXPECT_EQ(proFolderTestIds(stored.folderList), std::vector<QString>{QStringLiteral("1")});
+    ASSERT_EQ(stored.connectorAccountList.size(), 1u);
+    EXPECT_EQ(stored.connectorAccountList[0].id, QStringLiteral("4"));
+    EXPECT_EQ(stored.connectorAccountList[0].parentID, QStringLiteral("0_0"));
+    EXPECT_TRUE(team().pendingEvents.empty());
+    EXPECT_TRUE(engine->eventQueue.empty()) << "no copy in the main vault";
+    EXPECT_EQ(engine->rawProVaultContent().connectorAccountList, mainAccounts);
+    const auto& accounts = engine->unlockedState()->connectorAccounts;
+    const auto shared = std::find_if(accounts.begin(), accounts.end(),
+                                     [](const ConnectorAccountStatePtr& a) { return a->id() == u"sv4/4"; });
+    ASSERT_NE(shared, accounts.end());
+    EXPECT_EQ((*shared)->parentID(), QStringLiteral("sv4/0_0"));
+    ASSERT_EQ(m_reporter->reports.size(), 1u);
+    EXPECT_EQ(m_reporter->reports[0].context, QStringLiteral("ProVaultOrchestrator.deleteFolder"));
+    EXPECT_EQ(m_reporter->reports[0].message, QStringLiteral("ConnectorAccountKeptByPartnerException DeletionStatus.pending"));
 }
 
 TEST_F(ProFolderMethodsTest, AConnectorAccountDeletedWithoutAskingThePartnerIsCanceledAndDeleted) {

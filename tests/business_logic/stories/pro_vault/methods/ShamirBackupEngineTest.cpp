@@ -282,15 +282,22 @@ TEST_F(ShamirBackupEngineTest, ASynchronisationStartsTheBackup) {
 }
 
 // A shareholder's device opens shares sealed to its sharing key and seals them
-// to the recovering device's key, in order.
+// to the recovering device's key, in order. The same key opens shared-vault
+// keys: a text that is not a share is never sealed for the requester.
 TEST_F(ShamirBackupEngineTest, OpenSharesUsesTheContentsSharingPair) {
     const BackupHolder requester = backupHolder(99, 1);
     const QString sharingKey = engine->rawProVaultContent().sharingKeyPair.publicKey;
-    const std::vector<QString> closed{TessarynCryptographyV2::encryptWithPublicKey(QStringLiteral("share-a"), sharingKey),
-                                      TessarynCryptographyV2::encryptWithPublicKey(QStringLiteral("share-b"), sharingKey)};
+    const std::vector<QString> shares = ShamirSecretSharing::split(QStringLiteral("a password"), 2, 2);
+    const std::vector<QString> closed{TessarynCryptographyV2::encryptWithPublicKey(shares[0], sharingKey),
+                                      TessarynCryptographyV2::encryptWithPublicKey(shares[1], sharingKey)};
     const std::vector<QString> resealed = engine->openShares(closed, requester.sharingPublicKey);
     ASSERT_EQ(resealed.size(), 2u);
-    EXPECT_EQ(backupRawUnseal(resealed[0], requester.sharingPublicKey, requester.sharingSecretKey), QByteArray("share-a"));
-    EXPECT_EQ(backupRawUnseal(resealed[1], requester.sharingPublicKey, requester.sharingSecretKey), QByteArray("share-b"));
+    EXPECT_EQ(backupRawUnseal(resealed[0], requester.sharingPublicKey, requester.sharingSecretKey), shares[0].toUtf8());
+    EXPECT_EQ(backupRawUnseal(resealed[1], requester.sharingPublicKey, requester.sharingSecretKey), shares[1].toUtf8());
     EXPECT_ANY_THROW(engine->openShares({QStringLiteral("AAAA")}, requester.sharingPublicKey));
+
+    const QString sharedVaultKey = TessarynCryptographyV2::generateRandomSecretKey();
+    EXPECT_THROW(engine->openShares({closed[0], TessarynCryptographyV2::encryptWithPublicKey(sharedVaultKey, sharingKey)},
+                                    requester.sharingPublicKey),
+                 ShamirSharingError);
 }

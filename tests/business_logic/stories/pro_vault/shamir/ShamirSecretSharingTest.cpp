@@ -223,6 +223,8 @@ TEST(ShamirSecretSharingTest, RoundTripsThroughTheClassAndTheIndependentImplemen
             // From the UTF-8 bytes as the Pro server client keeps them.
             const QByteArray utf8 = p.password.toUtf8();
             EXPECT_EQ(shamirRefCombine(ShamirSecretSharing::split(QByteArrayView(utf8), total, threshold)), p.password);
+            // And back to them, in guarded memory.
+            EXPECT_EQ(ShamirSecretSharing::combineToUtf8(last).view(), QByteArrayView(utf8));
 
             const std::vector<QString> made = shamirRefSplit(p.password.toUtf8(), total, threshold, 42);
             EXPECT_EQ(ShamirSecretSharing::combine(std::vector<QString>(made.end() - threshold, made.end())), p.password);
@@ -336,6 +338,8 @@ TEST(ShamirSecretSharingTest, CombineRefusesSharesThatDoNotFit) {
     // Secrets that no password gives: bytes that are not UTF-8, or nothing at all.
     const std::vector<QString> notUtf8 = shamirRefSplit(QByteArray("\xc3\x28 bad", 6), 2, 2, 7);
     expectSharingError([&] { ShamirSecretSharing::combine(notUtf8); }, QStringLiteral("the combined bytes are not UTF-8"));
+    expectSharingError([&] { ShamirSecretSharing::combineToUtf8(notUtf8); },
+                       QStringLiteral("the combined bytes are not UTF-8"));
     const std::vector<QString> lone = shamirRefSplit(QByteArray("ok\xff", 3), 2, 2, 8);
     expectSharingError([&] { ShamirSecretSharing::combine(lone); }, QStringLiteral("the combined bytes are not UTF-8"));
     const std::vector<QString> zeros = shamirRefSplit(QByteArray(32, '\0'), 2, 2, 9);

@@ -103,6 +103,51 @@ TEST_F(PersoSharedVaultSyncTest, AMapOverwritingAHeldEventIsRefusedAndTheQueueKe
     EXPECT_EQ(vault->content().eventList.at(0), sharedAccount(QStringLiteral("1_1_1")));
 }
 
+// D8, as for the vault's own log: an answer that serves an index beyond the
+// events it served after the held log (the server numbers a log from 0
+// without a gap), or one index with two payloads, is refused whole: a typed
+// error, nothing stored, the queue kept on disk, nothing uploaded.
+TEST_F(PersoSharedVaultSyncTest, AnAnswerWithAnIndexBeyondTheEventsServedIsRefusedAndNothingIsStored) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> serverLog;
+        std::function<void(const QString& sharedVaultId)> fault;
+    };
+    const std::vector<Case> cases{
+        {"a gap in the served log", {0, 1, 3}, {}},
+        {"an event also served beyond the log", {0, 1},
+         [this](const QString&) { fake.serveAlsoAtNext(1, 3, 1, kSharedGetRoute); }},
+        {"an index served twice with different payloads", {0, 1},
+         [this](const QString&) { fake.serveAlsoAtNext(1, 0, 1, kSharedGetRoute); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = sharing.createSharedVault(vaultId);
+        for (int64_t index : c.serverLog) {
+            sharing.sharedVault(id).log[index] = testsupport::FakePersoEvent{
+                encryptedShared(sharedAccount(QStringLiteral("1_2_%1").arg(index))), fake.state().clock, 2, 0};
+        }
+        const PersoSharedVaultOrchestratorPtr other = open(owner, QStringLiteral("1_5%1").arg(n++), id);
+        const TessarynEvent queued = sharedAccount(QStringLiteral("1_1_9"));
+        other->addEvent(queued);
+        if (c.fault) c.fault(id);
+        const std::size_t reportsBefore = reportsUnder(kSharedContext);
+        expectFailure<UnexpectedApiResult>([other]() -> QCoro::Task<> {
+            auto syncing = other->synchronizeSharedVault();
+            co_await std::move(syncing);
+        }());
+        EXPECT_EQ(reportsUnder(kSharedContext), reportsBefore + 1);
+        EXPECT_TRUE(other->content().eventList.empty());
+        EXPECT_EQ(other->content().eventQueue, std::vector<TessarynEvent>{queued});
+        ASSERT_TRUE(sharedFileOf(other).has_value());
+        EXPECT_TRUE(sharedFileOf(other)->eventList.empty());
+        EXPECT_EQ(sharedFileOf(other)->eventQueue, std::vector<TessarynEvent>{queued});
+        EXPECT_EQ(sharing.sharedVault(id).log.size(), c.serverLog.size());
+    }
+    EXPECT_EQ(fake.countOf(kSharedUpdateRoute), 0u);
+}
+
 TEST_F(PersoSharedVaultSyncTest, AMapShorterThanTheQueueFailsKeepsTheQueueAndWritesIt) {
     const std::vector<TessarynEvent> queued{sharedAccount(QStringLiteral("1_1_1")), sharedAccount(QStringLiteral("1_1_2")),
                                             sharedAccount(QStringLiteral("1_1_3"))};

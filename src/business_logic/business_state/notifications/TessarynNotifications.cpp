@@ -1,0 +1,22 @@
+#include "business_logic/business_state/notifications/TessarynNotifications.h"
+
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+
+namespace {
+
+void notificationsShowToast(TessarynNotifications::Kind kind, const QString& text) {
+    const auto toasts = ServiceRegistry::instance().get<TessarynNotifications>();
+    if (!toasts) return;
+    try {
+        toasts->show(kind, text);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("TessarynNotifications"));
+    }
+}
+
+}  // namespace
+
+void TessarynNotifications::error(const QString& text) { notificationsShowToast(Kind::error, text); }
+void TessarynNotifications::success(const QString& text) { notificationsShowToast(Kind::success, text); }
+void TessarynNotifications::info(const QString& text) { notificationsShowToast(Kind::info, text); }

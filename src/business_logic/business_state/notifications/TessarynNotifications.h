@@ -1,0 +1,22 @@
+#pragma once
+
+// The toasts the stories show: an error, a success or a piece of information,
+// one short text each. The application shell registers its toast widget in
+// the service registry under this interface; while none is registered a toast
+// goes nowhere. The text is shown as plain text (it may come from a server).
+
+#include <QString>
+
+class TessarynNotifications {
+public:
+    enum class Kind { error, success, info };
+
+    virtual ~TessarynNotifications() = default;
+    virtual void show(Kind kind, const QString& text) = 0;
+
+    // Hand the text to the registered toasts, if any. A failure of the toasts
+    // is reported under "TessarynNotifications" and not passed on.
+    static void error(const QString& text);
+    static void success(const QString& text);
+    static void info(const QString& text);
+};

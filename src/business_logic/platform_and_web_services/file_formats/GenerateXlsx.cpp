@@ -1,0 +1,140 @@
+#include "business_logic/platform_and_web_services/file_formats/GenerateXlsx.h"
+
+#include "business_logic/business_state/exceptions/ImportExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kXlsxMaxCellCharacters = 32'767;
+constexpr double kXlsxMaxColumnWidth = 255;
+constexpr std::size_t kXlsxColumns = 7;
+constexpr std::size_t kXlsxWrappedColumns = 6;
+
+const std::array<const char*, kXlsxColumns> kXlsxHeader{"folder", "name", "username", "password", "urls", "note", "totp"};
+
+// Characters as the workbook counts them (code points).
+int64_t xlsxCharacterCount(QStringView text) {
+    int64_t count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        ++count;
+    }
+    return count;
+}
+
+int64_t xlsxLongestLine(QStringView text) {
+    int64_t longest = 0;
+    for (QStringView line : text.tokenize(u'\n')) longest = std::max(longest, xlsxCharacterCount(line));
+    return longest;
+}
+
+std::array<QString, kXlsxColumns> xlsxCellsOf(const ExportStructure& row) {
+    return {row.folder, row.name, row.username, row.password, row.urls.join(u'\n'), row.note, row.totp};
+}
+
+[[noreturn]] void throwXlsxWriterError(const QString& operation, lxw_error error) {
+    throw LocalFileException(operation, QStringLiteral("export workbook"), QString::fromUtf8(lxw_strerror(error)));
+}
+
+// Owns the writer's workbook until it is closed (a workbook that is never
+// closed is freed without writing).
+struct XlsxWorkbookHandle {
+    lxw_workbook* workbook = nullptr;
+    ~XlsxWorkbookHandle() {
+        if (workbook) lxw_workbook_free(workbook);
+    }
+};
+
+}  // namespace
+
+QByteArray generateXlsx(const std::vector<ExportStructure>& rows) {
+    return generateXlsx(rows, TessarynFiles::applicationDirectory());
+}
+
+QByteArray generateXlsx(const std::vector<ExportStructure>& rows, const QString& parentDirectory) {
+    // Every cell is checked before anything is written.
+    std::array<double, kXlsxWrappedColumns> widths{};
+    for (std::size_t c = 0; c < kXlsxWrappedColumns; ++c) widths[c] = double(std::strlen(kXlsxHeader[c]));
+    for (const ExportStructure& row : rows) {
+        const std::array<QString, kXlsxColumns> cells = xlsxCellsOf(row);
+        for (std::size_t c = 0; c < kXlsxColumns; ++c) {
+            const QString& cell = cells[c];
+            if (xlsxCharacterCount(cell) > kXlsxMaxCellCharacters) {
+                throw ExportCellTooLongException(row.name, QString::fromLatin1(kXlsxHeader[c]));
+            }
+            if (c < kXlsxWrappedColumns) {
+                widths[c] = std::max(widths[c], double(xlsxLongestLine(cell)));
+            }
+        }
+    }
+
+    // QTemporaryDir: created 0700 under a "v6-" name, removed with its content on every way out.
+    QTemporaryDir directory(QDir(parentDirectory).filePath(QStringLiteral("v6-export-XXXXXX")));
+    if (!directory.isValid()) {
+        throw LocalFileException(QStringLiteral("create"), QStringLiteral("export directory"), directory.errorString());
+    }
+    const QByteArray directoryPath = QFile::encodeName(directory.path());
+    const QString filePath = directory.filePath(QStringLiteral("v6-export.xlsx"));
+    const QByteArray encodedFilePath = QFile::encodeName(filePath);
+
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_FALSE;
+        options.tmpdir = const_cast<char*>(directoryPath.constData());
+        options.use_zip64 = LXW_FALSE;
+        XlsxWorkbookHandle handle{workbook_new_opt(encodedFilePath.constData(), &options)};
+        if (!handle.workbook) throwXlsxWriterError(QStringLiteral("create"), LXW_ERROR_MEMORY_MALLOC_FAILED);
+        lxw_worksheet* sheet = workbook_add_worksheet(handle.workbook, "Tessaryn by Ostrel");
+        lxw_format* bold = workbook_add_format(handle.workbook);
+        lxw_format* wrap = workbook_add_format(handle.workbook);
+        if (!sheet || !bold || !wrap) throwXlsxWriterError(QStringLiteral("create"), LXW_ERROR_MEMORY_MALLOC_FAILED);
+        format_set_bold(bold);
+        format_set_text_wrap(wrap);
+
+        for (std::size_t c = 0; c < kXlsxColumns; ++c) {
+            const lxw_error error = worksheet_write_string(sheet, 0, lxw_col_t(c), kXlsxHeader[c], bold);
+            if (error != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), error);
+        }
+        lxw_row_t rowIndex = 1;
+        for (const ExportStructure& row : rows) {
+            const std::array<QString, kXlsxColumns> cells = xlsxCellsOf(row);
+            for (std::size_t c = 0; c < kXlsxColumns; ++c) {
+                const QByteArray utf8 = cells[c].toUtf8();
+                const lxw_error error = worksheet_write_string(sheet, rowIndex, lxw_col_t(c), utf8.constData(),
+                                                               c < kXlsxWrappedColumns ? wrap : nullptr);
+                if (error != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), error);
+            }
+            ++rowIndex;
+        }
+        for (std::size_t c = 0; c < kXlsxWrappedColumns; ++c) {
+            // A little room beside the longest line, as spreadsheet programs size a column.
+            const double width = std::min(kXlsxMaxColumnWidth, widths[c] + 1);
+            const lxw_error error = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+            if (error != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), error);
+        }
+        lxw_workbook* workbook = handle.workbook;
+        handle.workbook = nullptr;  // workbook_close frees it, whatever it returns
+        const lxw_error closed = workbook_close(workbook);
+        if (closed != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), closed);
+    }
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw LocalFileException(QStringLiteral("read"), QStringLiteral("export workbook"), file.errorString());
+    }
+    QByteArray bytes = file.readAll();
+    file.close();
+    file.remove();
+    return bytes;
+}

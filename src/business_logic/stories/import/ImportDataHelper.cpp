@@ -1,0 +1,259 @@
+#include "business_logic/stories/import/ImportDataHelper.h"
+
+#include "business_logic/business_state/exceptions/ImportExceptions.h"
+#include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
+#include "business_logic/external_models/totp_url_descriptor/TotpUrlDescriptor.h"
+#include "business_logic/platform_and_web_services/file_formats/ParseXlsx.h"
+#include "business_logic/services/SafeUri.h"
+#include "business_logic/services/export/ExportStructure.h"
+#include "business_logic/services/import/ImportLimits.h"
+#include "business_logic/services/import/ImportProgressThrottle.h"
+#include "business_logic/services/import/ImportTextDecoding.h"
+#include "business_logic/services/import/ParseCSV.h"
+#include "business_logic/services/import/ParseKeepassXML.h"
+#include "business_logic/services/remove_duplicates_in_list/FindExactSameAccount.h"
+#include "business_logic/services/totp/TotpStories.h"
+
+#include <QHash>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <exception>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+const QString kRoot = QStringLiteral("0_0");
+
+using NamePair = std::pair<QString, QString>;
+
+struct NamePairHash {
+    std::size_t operator()(const NamePair& key) const noexcept { return qHash(key.first) ^ (qHash(key.second) * 31); }
+};
+
+// What the worker gives back.
+struct ParseOutcome {
+    std::vector<CSVParseResult> rows;
+    std::exception_ptr failure;
+};
+
+std::optional<TotpUrlDescriptor> totpOf(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    const QUrl uri(text, QUrl::StrictMode);
+    if (uri.isValid() && TotpStories::validateTotpUri(uri)) return TotpUrlDescriptor::fromValidatedUri(uri);
+    return TotpUrlDescriptor::fromSecret(text);
+}
+
+std::optional<QString> noteOf(const QString& note) {
+    if (note.isEmpty()) return std::nullopt;
+    return note;
+}
+
+// A folder to create: its piece, and the planned folder (or existing id) above it.
+struct PlannedFolder {
+    QString name;
+    // Index in the plan of the parent to create, or -1 with parentId set.
+    int64_t parentPlan = -1;
+    QString parentId;
+};
+
+// Where a row goes: an existing folder's id, or the index of a planned folder.
+struct Placement {
+    int64_t plan = -1;
+    QString id;
+};
+
+}  // namespace
+
+std::vector<CSVParseResult> parseImportFile(QByteArray bytes, ImportType type) {
+    if (bytes.size() > importlimits::kMaxFileBytes) importlimits::throwLimitPassed(importlimits::kFileBytesName);
+    switch (type) {
+        case ImportType::csv: {
+            const QString text = decodeStrictUtf8(bytes, LeadingByteOrderMark::keep);
+            bytes = QByteArray();
+            return parseCSV(text);
+        }
+        case ImportType::keepass: {
+            const QString text = decodeStrictUtf8(bytes, LeadingByteOrderMark::skip);
+            bytes = QByteArray();
+            return parseKeepassXML(text);
+        }
+        case ImportType::json: return ExportStructure::fromJson(checkedUtf8WithoutByteOrderMark(bytes));
+        case ImportType::xlsx: return parseXlsx(bytes);
+    }
+    return {};
+}
+
+ImportDataHelper::ImportDataHelper(std::function<DateTimeValue()> clock, std::function<int64_t()> progressClock)
+    : m_clock(std::move(clock)), m_progressClock(std::move(progressClock)) {}
+
+int64_t ImportDataHelper::importData(const ImportDataRequest& request) {
+    if (request.progress) request.progress(ImportProgress{ImportPhase::reading, 0, 0});
+    const std::vector<CSVParseResult> rows = parseImportFile(request.bytes, request.importType);
+    return queueRows(rows, request);
+}
+
+QCoro::Task<int64_t> ImportDataHelper::importDataInWorker(ImportDataRequest request) {
+    ImportProgressThrottle progress(request.progress, m_progressClock);
+    progress.report(ImportProgress{ImportPhase::reading, 0, 0});
+    auto reading = QtConcurrent::run([bytes = std::move(request.bytes), type = request.importType]() mutable {
+        ParseOutcome outcome;
+        try {
+            outcome.rows = parseImportFile(std::move(bytes), type);
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return std::make_shared<ParseOutcome>(std::move(outcome));
+    });
+    const std::shared_ptr<ParseOutcome> outcome = co_await reading;
+    if (outcome->failure) std::rethrow_exception(outcome->failure);
+    if (request.beforeQueuing) request.beforeQueuing(request);
+    // The sink keeps its pace across both phases.
+    ImportDataRequest queuing = request;
+    queuing.progress = [&progress](const ImportProgress& p) { progress.report(p); };
+    co_return queueRows(outcome->rows, queuing);
+}
+
+int64_t ImportDataHelper::queueRows(const std::vector<CSVParseResult>& rows, const ImportDataRequest& request) {
+    const int64_t rowCount = int64_t(rows.size());
+
+    // ---- the plan: nothing is queued until it is complete ------------------------
+
+    // Existing folders by (parent, name), the last one listed winning; folders
+    // inside shared vaults are never reused.
+    std::unordered_map<NamePair, QString, NamePairHash> existingFolders;
+    for (const FolderStatePtr& folder : request.folders()) {
+        if (!folder || folder->id().contains(u'/')) continue;
+        existingFolders[NamePair(folder->parentID(), folder->name())] = folder->id();
+    }
+    // Levels met in this import, by (parent, piece): the same answers as a map
+    // of whole path texts, since a level's parent stands for the path above it.
+    std::unordered_map<NamePair, Placement, NamePairHash> levels;
+    std::vector<PlannedFolder> planned;
+    std::vector<Placement> placements(rows.size());
+    const auto parentKey = [](const Placement& p) {
+        return p.plan >= 0 ? QStringLiteral("#") + QString::number(p.plan) : p.id;
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const QString& folder = csvResultFolder(rows[r]);
+        Placement current{-1, kRoot};
+        if (folder.isEmpty()) {
+            placements[r] = current;
+            continue;
+        }
+        for (const QString& piece : folder.split(u'/')) {
+            const NamePair key(parentKey(current), piece);
+            const auto met = levels.find(key);
+            if (met != levels.end()) {
+                current = met->second;
+                continue;
+            }
+            Placement next;
+            if (current.plan < 0) {
+                const auto existing = existingFolders.find(NamePair(current.id, piece));
+                if (existing != existingFolders.end()) next.id = existing->second;
+            }
+            if (next.id.isEmpty()) {
+                if (int64_t(planned.size()) >= importlimits::kMaxCreatedFolders) {
+                    importlimits::throwLimitPassed(importlimits::kCreatedFoldersName);
+                }
+                planned.push_back(PlannedFolder{piece, current.plan, current.plan < 0 ? current.id : QString()});
+                next.plan = int64_t(planned.size()) - 1;
+            }
+            levels.emplace(key, next);
+            current = next;
+        }
+        placements[r] = current;
+    }
+
+    // The elements: names, keys and duplicates.
+    std::unordered_map<NamePair, std::vector<InternetAccountStatePtr>, NamePairHash> accountsByNameAndLogin;
+    for (const InternetAccountStatePtr& account : request.internetAccounts) {
+        if (account) accountsByNameAndLogin[NamePair(account->name(), account->login())].push_back(account);
+    }
+    std::unordered_map<NamePair, std::vector<SecureCodeStatePtr>, NamePairHash> codesByNameAndCode;
+    for (const SecureCodeStatePtr& code : request.secureCodes) {
+        if (code) codesByNameAndCode[NamePair(code->name(), code->code())].push_back(code);
+    }
+    std::unordered_map<CSVParseResult, std::size_t> firstEqualRow;
+    firstEqualRow.reserve(rows.size());
+
+    struct PlannedAccount {
+        CandidateInternetAccountState candidate;
+        std::size_t row;
+    };
+    struct PlannedCode {
+        QString name;
+        QString code;
+        std::optional<QString> note;
+        std::size_t row;
+    };
+    std::vector<std::variant<PlannedAccount, PlannedCode>> elements;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::size_t k = firstEqualRow.try_emplace(rows[r], r).first->second + 1;
+        if (const auto* account = std::get_if<CSVParseResultInternetAccount>(&rows[r])) {
+            CandidateInternetAccountState candidate;
+            candidate.name = getNonEmptyName(
+                account->name, account->urls.isEmpty() ? std::nullopt : std::optional<QString>(account->urls.front()),
+                QStringLiteral("Compte Internet ") + QString::number(k));
+            candidate.urls = account->urls;
+            candidate.login = account->username;
+            candidate.password = account->password;
+            candidate.note = noteOf(account->note);
+            candidate.totp = totpOf(account->totp);
+            const auto bucket = accountsByNameAndLogin.find(NamePair(candidate.name, candidate.login));
+            if (bucket != accountsByNameAndLogin.end() && findExactSameAccount(bucket->second, candidate)) continue;
+            elements.emplace_back(PlannedAccount{std::move(candidate), r});
+        } else {
+            const auto& code = std::get<CSVParseResultSecureCode>(rows[r]);
+            const QString name = code.name.isEmpty() ? QStringLiteral("Code ") + QString::number(k) : code.name;
+            const auto bucket = codesByNameAndCode.find(NamePair(name, code.code));
+            if (bucket != codesByNameAndCode.end()) {
+                const std::optional<QString> noteAsRead = code.note;
+                bool same = false;
+                for (const SecureCodeStatePtr& existing : bucket->second) same = same || existing->note() == noteAsRead;
+                if (same) continue;
+            }
+            elements.emplace_back(PlannedCode{name, code.code, noteOf(code.note), r});
+        }
+    }
+
+    // ---- queuing -----------------------------------------------------------------
+
+    ImportProgressThrottle progress(request.progress, m_progressClock);
+    progress.report(ImportProgress{ImportPhase::creating, 0, rowCount});
+    std::vector<QString> plannedIds(planned.size());
+    for (std::size_t f = 0; f < planned.size(); ++f) {
+        const PlannedFolder& folder = planned[f];
+        plannedIds[f] = request.newId();
+        const QString parent = folder.parentPlan >= 0 ? plannedIds[std::size_t(folder.parentPlan)] : folder.parentId;
+        request.addEvent(FolderCreationEvent{plannedIds[f], folder.name, parent});
+    }
+    const auto parentOf = [&](std::size_t row) {
+        const Placement& p = placements[row];
+        return p.plan >= 0 ? plannedIds[std::size_t(p.plan)] : p.id;
+    };
+    int64_t count = 0;
+    for (auto& element : elements) {
+        std::size_t row = 0;
+        if (auto* account = std::get_if<PlannedAccount>(&element)) {
+            row = account->row;
+            CandidateInternetAccountState& c = account->candidate;
+            request.addEvent(InternetAccountCreationEvent{request.newId(), std::move(c.name), std::move(c.urls),
+                                                          std::move(c.login), std::move(c.password),
+                                                          std::move(c.note), std::move(c.totp), parentOf(row),
+                                                          m_clock()});
+        } else {
+            auto& code = std::get<PlannedCode>(element);
+            row = code.row;
+            request.addEvent(SecureCodeCreationEvent{request.newId(), std::move(code.name), std::move(code.code),
+                                                     parentOf(row), std::move(code.note)});
+        }
+        ++count;
+        progress.report(ImportProgress{ImportPhase::creating, int64_t(row) + 1, rowCount});
+    }
+    return count;
+}

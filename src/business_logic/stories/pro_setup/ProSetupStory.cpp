@@ -1,0 +1,266 @@
+#include "business_logic/stories/pro_setup/ProSetupStory.h"
+
+#include "business_logic/business_state/app_indicators/LoadingState.h"
+#include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
+#include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/business_state/vault_values/InitialProVault.h"
+#include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/platform_and_web_services/local_filesystem/ProDeviceAuthenticationKeyPairPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/ProDevicePasswordBackupKeyPairPersistor.h"
+#include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
+#include "business_logic/services/ServerAddress.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/AsyncLock.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/StateError.h"
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
+#include "business_logic/stories/vault_removal/VaultRemovalStories.h"
+
+#include <QUuid>
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kHandleLinkContext = QStringLiteral("handleProSetupLink");
+const QString kSubmitEmailContext = QStringLiteral("proSetupSubmitEmail");
+const QString kValidateEmailContext = QStringLiteral("onValidateEmail");
+const QString kResendEmailContext = QStringLiteral("onResendEmail");
+
+// Why a set-up link was dropped (the link itself is never quoted).
+class ProSetupLinkRefused final : public std::runtime_error {
+public:
+    explicit ProSetupLinkRefused(const char* why) : std::runtime_error(why) {}
+};
+
+void refuseSetupLink(const char* why) {
+    reportException(std::make_exception_ptr(ProSetupLinkRefused(why)), kHandleLinkContext);
+}
+
+// Enrolments one at a time: the look-up of an existing vault, the index taken
+// and the list entry written form one step.
+AsyncLock& enrolmentLock() {
+    static AsyncLock lock;
+    return lock;
+}
+
+struct EnrolmentOutcome {
+    // Set when the address was already enrolled on that server.
+    std::optional<int64_t> existingIndex;
+    DeviceAccessRequestResult result = DeviceAccessRequestResult::pending;
+    int64_t index = 0;
+};
+
+// The enrolment's steps, inside the enrolment lock. email is lower-cased,
+// storedUrl normalised.
+QCoro::Task<EnrolmentOutcome> enrolUnderLock(ProVaultConfig config, QString email, QString storedUrl,
+                                             std::optional<QString> openidSession) {
+    // What the list holds now (copied: the list may be replaced while a call runs).
+    std::optional<ProVaultPublicDescription> existing;
+    std::optional<QString> serverDeviceId;
+    for (const ProVaultPublicDescription& description : vaultListOrchestrator().rawVaultList().proVaultList) {
+        if (!ProSetupLinks::isSameServer(description.serverUrl(), storedUrl)) continue;
+        if (!serverDeviceId) serverDeviceId = description.deviceId();
+        if (!existing && description.email() == email) existing = description;
+    }
+    const DeviceMetadata device = getDeviceMetadataWithCache();
+
+    if (existing) {
+        if (openidSession) {
+            auto reading = ProDeviceAuthenticationKeyPairPersistor::get(existing->index());
+            const std::optional<Base64KeyPair> keyPair = co_await std::move(reading);
+            if (!keyPair) throw MissingProDeviceKeyPairException();
+            const auto api = std::make_shared<TessarynProApi>(*existing);
+            auto requesting =
+                api->requestDeviceAccess(device.deviceName, keyPair->publicKey, openidSession, device.osNameAndVersion);
+            (void)co_await std::move(requesting);
+        }
+        co_return EnrolmentOutcome{existing->index()};
+    }
+
+    const QString deviceId = serverDeviceId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const Base64KeyPair passwordBackupKeyPair = TessarynCryptographyV2::generateEncryptionKeyPair();
+    const Base64KeyPair authenticationKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
+    auto indexing = vaultListOrchestrator().getNextVaultIndex();
+    const int64_t index = co_await std::move(indexing);
+    const ProVaultPublicDescription description(index, deviceId, email, std::move(config), storedUrl,
+                                                ProVaultDeviceMetadata::forNewVault(device, cachedAppVersion()));
+    const std::shared_ptr<ProVaultEngine> engine = ProVaultEngine::create(description);
+
+    auto requesting = engine->proApi()->requestDeviceAccess(device.deviceName, authenticationKeyPair.publicKey,
+                                                            std::move(openidSession), device.osNameAndVersion);
+    const DeviceAccessRequestResult result = co_await std::move(requesting);
+
+    // Only now that the server knows the device: its keys, then the list entry.
+    auto writingAuthentication = ProDeviceAuthenticationKeyPairPersistor::set(index, authenticationKeyPair);
+    co_await std::move(writingAuthentication);
+    auto writingBackup = ProDevicePasswordBackupKeyPairPersistor::set(index, passwordBackupKeyPair);
+    co_await std::move(writingBackup);
+    auto adding = vaultListOrchestrator().addProVault(engine);
+    co_await std::move(adding);
+    co_return EnrolmentOutcome{std::nullopt, result, index};
+}
+
+bool isTessarynException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TessarynException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Hides the loader, reports under context, then tells the screen.
+void setupStoryFailed(const std::exception_ptr& failure, const QString& context, const ProSetupStory::OnError& onError,
+                      const ProSetupStory::OnUnexpectedError& onUnexpectedError) {
+    hideLoader();
+    reportException(failure, context);
+    if (isTessarynException(failure)) {
+        if (onError) onError(failure);
+    } else if (onUnexpectedError) {
+        onUnexpectedError();
+    }
+}
+
+// The Pro vault engine of that index; StateError when there is none.
+std::shared_ptr<ProVaultEngine> setupEngineOf(int64_t vaultIndex) {
+    auto engine = std::dynamic_pointer_cast<ProVaultEngine>(proVault(vaultIndex));
+    if (!engine) throw StateError("no Pro vault orchestrator for this index");
+    return engine;
+}
+
+}  // namespace
+
+ProSetupStory::OnLinkParseSuccess& ProSetupStory::onLinkParseSuccess() {
+    static OnLinkParseSuccess slot;
+    return slot;
+}
+
+void ProSetupStory::handleProSetupLink(const QUrl& uri) {
+    const std::optional<QString> serverUrl = ProSetupLinks::serverUrlParameter(uri);
+    if (!serverUrl) return refuseSetupLink("The set-up link holds no server address");
+    if (!isAcceptableServerAddress(*serverUrl)) return refuseSetupLink("The set-up link's server address is not https");
+    const OnLinkParseSuccess& slot = onLinkParseSuccess();
+    if (!slot) return refuseSetupLink("No handler of set-up links is set");
+    slot(*serverUrl);
+}
+
+QCoro::Task<> ProSetupStory::createProVaultWithEmailSubStory(ProVaultConfig config, QString email, QString serverUrl,
+                                                             std::optional<QString> openidSession,
+                                                             OnVaultCreated onVaultCreated,
+                                                             OnVaultIndex onVaultAlreadyExists) {
+    const QString lowerEmail = email.toLower();
+    const QString storedUrl = ProSetupLinks::storedServerUrl(serverUrl);
+    EnrolmentOutcome outcome;
+    {
+        SyncScope turn = co_await enrolmentLock().acquire();
+        auto enrolling = enrolUnderLock(std::move(config), lowerEmail, storedUrl, std::move(openidSession));
+        outcome = co_await std::move(enrolling);
+    }
+    if (outcome.existingIndex) {
+        if (onVaultAlreadyExists) onVaultAlreadyExists(*outcome.existingIndex);
+    } else if (onVaultCreated) {
+        onVaultCreated(outcome.result, outcome.index);
+    }
+}
+
+QCoro::Task<> ProSetupStory::proSetupSubmitEmail(ProVaultConfig config, QString email, QString serverUrl,
+                                                 OnVaultIndex onEmailConfirmationNeeded, OnVaultIndex onVaultReady,
+                                                 OnError onError, OnUnexpectedError onUnexpectedError) {
+    addLog(QStringLiteral("ProSetupStory.proSetupSubmitEmail"));
+    showLoader();
+    std::exception_ptr failure;
+    try {
+        auto enrolling = createProVaultWithEmailSubStory(
+            std::move(config), std::move(email), std::move(serverUrl), std::nullopt,
+            [onEmailConfirmationNeeded, onVaultReady](DeviceAccessRequestResult result, int64_t index) {
+                hideLoader();
+                if (result == DeviceAccessRequestResult::authorized) {
+                    if (onVaultReady) onVaultReady(index);
+                } else if (onEmailConfirmationNeeded) {
+                    onEmailConfirmationNeeded(index);
+                }
+            },
+            [onVaultReady](int64_t index) {
+                hideLoader();
+                if (onVaultReady) onVaultReady(index);
+            });
+        co_await std::move(enrolling);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) setupStoryFailed(failure, kSubmitEmailContext, onError, onUnexpectedError);
+}
+
+QCoro::Task<> ProSetupStory::onValidateEmail(QString code, int64_t vaultIndex, OnSuccess onSuccess,
+                                             OnError onDeviceRevoked, OnError onError,
+                                             OnUnexpectedError onUnexpectedError) {
+    addLog(QStringLiteral("ProSetupStory.onValidateEmail"));
+    showLoader();
+    std::exception_ptr revoked;
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<ProVaultEngine> engine = setupEngineOf(vaultIndex);
+        auto checking = engine->checkDevice(std::move(code));
+        co_await std::move(checking);
+    } catch (const ProDeviceRevokedException&) {
+        revoked = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setupStoryFailed(failure, kValidateEmailContext, onError, onUnexpectedError);
+        co_return;
+    }
+    if (!revoked) {
+        hideLoader();
+        setInitialProVaultIndex(vaultIndex);
+        if (onSuccess) onSuccess();
+        co_return;
+    }
+    if (onDeviceRevoked) onDeviceRevoked(revoked);
+    try {
+        auto removing = VaultRemovalStories::subStoryRevokeAndDeleteProVault(vaultIndex, true);
+        co_await std::move(removing);
+    } catch (...) {
+        reportException(std::current_exception(), kValidateEmailContext);
+    }
+    hideLoader();
+}
+
+QCoro::Task<> ProSetupStory::onResendEmail(int64_t vaultIndex, OnSuccess onSuccess, OnError onError,
+                                           OnUnexpectedError onUnexpectedError) {
+    addLog(QStringLiteral("ProSetupStory.onResendEmail"));
+    showLoader();
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<ProVaultEngine> engine = setupEngineOf(vaultIndex);
+        const DeviceMetadata device = getDeviceMetadataWithCache();
+        auto reading = ProDeviceAuthenticationKeyPairPersistor::get(vaultIndex);
+        const std::optional<Base64KeyPair> keyPair = co_await std::move(reading);
+        if (!keyPair) throw MissingProDeviceKeyPairException();
+        auto requesting = engine->proApi()->requestDeviceAccess(device.deviceName, keyPair->publicKey, std::nullopt,
+                                                                device.osNameAndVersion);
+        (void)co_await std::move(requesting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setupStoryFailed(failure, kResendEmailContext, onError, onUnexpectedError);
+        co_return;
+    }
+    hideLoader();
+    if (onSuccess) onSuccess();
+}
+
+QString ProSetupStory::getProSetupUrl(int64_t vaultIndex) {
+    const ProVaultOrchestratorPtr orchestrator = proVault(vaultIndex);
+    if (!orchestrator) throw StateError("no Pro vault orchestrator for this index");
+    return orchestrator->description().serverUrl();
+}

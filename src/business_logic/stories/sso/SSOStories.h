@@ -1,0 +1,37 @@
+#pragma once
+
+// Enrolling a Pro vault with the identity the company's single sign-on
+// vouches for, instead of an e-mail validation code.
+
+#include "business_logic/external_models/pro_vault_config/ProVaultConfig.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class SSOStories {
+public:
+    using OnError = std::function<void(const QString& message)>;
+    using OnRedirected = std::function<void()>;
+    using OnVaultIndex = std::function<void(int64_t vaultIndex)>;
+
+    // Signs in with the first single sign-on configuration of config
+    // ("prompt" "select_account"), then enrols the vault for the e-mail
+    // address and session the Pro server obtained (as ProSetupStory's
+    // enrolment with that session). The browser's return shows the loader and
+    // calls onRedirected(). Authorised or already enrolled: loader hidden,
+    // onVaultReady(index); a code sent or pending: onEmailConfirmationNeeded(index).
+    //
+    // onError(message) once, and the story ends: with the provider's error
+    // description, or its error code when it gave none (a provider error of
+    // the programming kind also reported under "SSO.startProtocol" as an
+    // SSOProgrammingError); or, loader hidden and the failure reported under
+    // "SSO.startProtocol", with the failure's text ("authentication_failed",
+    // "sign_in_expired", a refused enrolment, no single sign-on configured...).
+    // Completes when the sign-in and the enrolment have ended.
+    static QCoro::Task<> enrollVaultWithSSO(QString serverUrl, ProVaultConfig config, OnError onError,
+                                            OnRedirected onRedirected, OnVaultIndex onVaultReady,
+                                            OnVaultIndex onEmailConfirmationNeeded);
+};
