@@ -3,7 +3,9 @@
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -165,7 +167,7 @@ private:
     // Reading: bytes not yet used (status line, headers, chunked coding) from m_inPos on.
     QByteArray m_in;
     qsizetype m_inPos = 0;
-    qsizetype m_headStart = 0;
+    qsizetype m_headBytes = 0;  // bytes of the current head already used (its lines)
     bool m_statusSeen = false;
     SingleRequestFraming m_framing = SingleRequestFraming::untilClose;
     qint64 m_remaining = 0;  // bytes of the body (length) or of the chunk (chunked) still to come
@@ -376,10 +378,8 @@ void SingleRequestExchange::compactInput() {
     if (m_inPos == m_in.size()) {
         m_in.clear();
         m_inPos = 0;
-        m_headStart = 0;
     } else if (m_inPos >= kSingleRequestCompactAt) {
         m_in.remove(0, m_inPos);
-        m_headStart = std::max<qsizetype>(0, m_headStart - m_inPos);
         m_inPos = 0;
     }
 }
@@ -409,15 +409,15 @@ bool SingleRequestExchange::processInput() {
 bool SingleRequestExchange::processHead() {
     while (m_phase == SingleRequestPhase::head) {
         const qsizetype end = m_in.indexOf('\n', m_inPos);
-        if (end < 0) {
-            if (m_in.size() - m_headStart > kSingleRequestMaxHead) {
-                failWithProtocolError();
-                return false;
-            }
-            return true;
+        // Counted whole, however its lines arrive.
+        if (m_headBytes + (end < 0 ? m_in.size() : end + 1) - m_inPos > kSingleRequestMaxHead) {
+            failWithProtocolError();
+            return false;
         }
+        if (end < 0) return true;
         QByteArrayView line(m_in.constData() + m_inPos, end - m_inPos);
         if (line.endsWith('\r')) line.chop(1);
+        m_headBytes += end + 1 - m_inPos;
         m_inPos = end + 1;
         if (!m_statusSeen) {
             // "HTTP/1.x nnn reason", the reason possibly empty or absent.
@@ -472,7 +472,7 @@ bool SingleRequestExchange::startBody() {
         }
         m_response = HttpClientResponse();
         m_statusSeen = false;
-        m_headStart = m_inPos;
+        m_headBytes = 0;
         return true;
     }
     // No coding was asked for: a compressed answer cannot be read.
@@ -643,9 +643,15 @@ void SingleRequestExchange::finish() {
     QObject::disconnect(m_socket, nullptr, m_context.get(), nullptr);
     m_socket->abort();
     if (m_waiting) {
-        // Resumed from the event loop, not from inside the socket's signals.
-        QMetaObject::invokeMethod(m_context.get(), [waiting = std::exchange(m_waiting, {})] { waiting.resume(); },
-                                  Qt::QueuedConnection);
+        // Resumed from the event loop, not from inside the socket's signals;
+        // the call is the application's, since resuming ends this exchange
+        // (its context with it), and is dropped if the exchange ended first.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [context = QPointer<QObject>(m_context.get()), waiting = std::exchange(m_waiting, {})] {
+                if (context) waiting.resume();
+            },
+            Qt::QueuedConnection);
     }
 }
 
