@@ -11,7 +11,10 @@
 #include "support/RecordingTestProxy.h"
 #include "support/TestCertificates.h"
 
+#include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +324,40 @@ TEST(SingleRequestConnectionTest, unreadableOrCutAnswersAreTypedErrors) {
             EXPECT_THROW(std::rethrow_exception(error), HttpProtocolError);
         }
     }
+}
+
+// A head whose short lines each arrive on their own (one write per turn of the
+// event loop) is still counted whole: past 256 KiB the answer is refused.
+TEST(SingleRequestConnectionTest, aHeadArrivingLineByLineIsLimitedWhole) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const QByteArray line = "X-Many: 0123456789\r\n";
+    const int lines = 20'000;  // about 420 KB
+    int written = 0;
+    QTimer pace;
+    pace.setInterval(0);
+    QPointer<QTcpSocket> peer;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        peer = server.nextPendingConnection();
+        peer->write("HTTP/1.1 200 OK\r\n");
+        pace.start();
+    });
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (!peer || peer->state() != QAbstractSocket::ConnectedState || written == lines) {
+            pace.stop();
+            if (peer && written == lines) peer->write("Content-Length: 0\r\n\r\n");
+            return;
+        }
+        peer->write(line);
+        peer->flush();
+        ++written;
+    });
+    const auto client = singleRequestClient();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/answer").arg(server.serverPort()));
+    const std::exception_ptr error = singleRequestFailure(client, singleRequestPost(url, "{}"));
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), HttpProtocolError);
+    EXPECT_LT(written, lines);
 }
 
 // The TCP_NODELAY option of this process's socket whose own port is localPort.
