@@ -204,14 +204,8 @@ void SingleRequestExchange::start() {
     m_inactivityTimer = new QTimer(context);
     m_inactivityTimer->setSingleShot(true);
     m_inactivityTimer->setInterval(options.inactivityTimeout);
-    QObject::connect(m_inactivityTimer, &QTimer::timeout, context, [this] {
-        // Bytes that arrived while the thread was busy elsewhere (the answer,
-        // often) are read first: they win over the time-out, and any of them
-        // starts it again.
-        if (m_phase != SingleRequestPhase::connecting) m_socket->waitForReadyRead(0);
-        if (m_finished || m_inactivityTimer->isActive()) return;
-        fail(std::make_exception_ptr(InactivityTimeoutError()));
-    });
+    QObject::connect(m_inactivityTimer, &QTimer::timeout, context,
+                     [this] { fail(std::make_exception_ptr(InactivityTimeoutError())); });
     if (options.connectTimeout) {
         m_connectTimer = new QTimer(context);
         m_connectTimer->setSingleShot(true);
