@@ -3,6 +3,10 @@
 // decrypt, store, write the file, report the status. Measures the whole
 // synchronisation and the longest gap of the UI event loop, seen by a 5 ms
 // ticker; target: no gap over 50 ms.
+//
+// The upload of a queue of kSyncBenchUploadEvents events by a vault whose
+// server log is empty: encrypt, send, store, write the file, report the
+// status (one fresh server vault per run).
 
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
@@ -31,6 +35,8 @@
 namespace {
 
 constexpr int kSyncBenchEvents = 100'000;
+constexpr int kSyncBenchUploadEvents = 5'000;
+constexpr int kSyncBenchUploadRuns = 5;
 const QString kSyncBenchCode = QStringLiteral("bench-code");
 // Standard base64 of 32 bytes of 0x02.
 const QString kSyncBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
@@ -51,11 +57,13 @@ public:
             fake.state().appendEvent(vaultId, TessarynCryptographyV2::encryptWithSecretKey(
                                                   QString::fromStdString(event.toJson().dump()), key), 2);
         }
+        for (int i = 0; i < kSyncBenchUploadRuns; ++i) emptyVaultIds << fake.state().createVault(kSyncBenchCode);
         origin = fake.origin();
         ready = true;
         exec();
     }
     QString vaultId;
+    QStringList emptyVaultIds;  // one per upload run
     QString origin;
     std::atomic<bool> ready{false};
 };
@@ -64,34 +72,43 @@ void spinSyncBench(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
-void BM_FirstDeviceSynchro(benchmark::State& state) {
-    SyncBenchServerThread server;
-    server.start();
-    while (!server.ready) QThread::msleep(10);
-
+// The HTTP layer and the personal server client, pointed at the server.
+void setUpSyncBenchClient(const QString& origin) {
     HttpTransportSettings settings;
-    settings.deployment.personalServiceOrigin = server.origin;
+    settings.deployment.personalServiceOrigin = origin;
     bool proxyReady = false;
     auto setup = [](HttpTransportSettings s, bool& flag) -> QCoro::Task<> {
         co_await ProxiedRequest::setupProxy(std::move(s), [](const char*) { return QString(); });
         flag = true;
     }(settings, proxyReady);
     spinSyncBench([&] { return proxyReady; });
-    ServiceRegistry::instance().registerService<TessarynApi>(
-        std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), server.origin));
+    ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), origin));
+}
+
+std::shared_ptr<PersoVaultEngine> syncBenchEngine(const QString& vaultId, std::vector<TessarynEvent> queue) {
+    auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    content.metadata = content.metadata.withCurrentDeviceIndex(1)
+                           .withSyncID(vaultId)
+                           .withSyncAuthCode(kSyncBenchCode)
+                           .withSyncKey(kSyncBenchKey);
+    content.eventQueue = std::move(queue);
+    engine->rawContent = std::move(content);
+    engine->setMasterPassword(QStringLiteral("bench password"));
+    engine->setEncryptedMasterPasswordBackup(QString());
+    return engine;
+}
+
+void BM_FirstDeviceSynchro(benchmark::State& state) {
+    SyncBenchServerThread server;
+    server.start();
+    while (!server.ready) QThread::msleep(10);
+    setUpSyncBenchClient(server.origin);
 
     double longestGapMs = 0;
     std::size_t held = 0;
     for (auto _ : state) {
-        auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
-        RawPersoVaultContent content = RawPersoVaultContent::virgin();
-        content.metadata = content.metadata.withCurrentDeviceIndex(1)
-                               .withSyncID(server.vaultId)
-                               .withSyncAuthCode(kSyncBenchCode)
-                               .withSyncKey(kSyncBenchKey);
-        engine->rawContent = std::move(content);
-        engine->setMasterPassword(QStringLiteral("bench password"));
-        engine->setEncryptedMasterPasswordBackup(QString());
+        auto engine = syncBenchEngine(server.vaultId, {});
 
         QElapsedTimer clock;
         clock.start();
@@ -123,6 +140,45 @@ void BM_FirstDeviceSynchro(benchmark::State& state) {
     server.wait();
 }
 BENCHMARK(BM_FirstDeviceSynchro)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_DeviceSynchroUpload(benchmark::State& state) {
+    SyncBenchServerThread server;
+    server.start();
+    while (!server.ready) QThread::msleep(10);
+    setUpSyncBenchClient(server.origin);
+
+    const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 6, 1, 9);
+    std::vector<TessarynEvent> queue;
+    for (int i = 0; i < kSyncBenchUploadEvents; ++i) {
+        queue.push_back(InternetAccountCreationEvent{QStringLiteral("1_%1").arg(i), QStringLiteral("Account %1").arg(i),
+                                                     {QStringLiteral("https://a.test")}, QStringLiteral("me"),
+                                                     QStringLiteral("pw%1").arg(i), std::nullopt, std::nullopt,
+                                                     QStringLiteral("0_0"), date});
+    }
+    int run = 0;
+    std::size_t held = 0;
+    for (auto _ : state) {
+        if (run == server.emptyVaultIds.size()) {
+            state.SkipWithError("no empty vault left");
+            break;
+        }
+        auto engine = syncBenchEngine(server.emptyVaultIds[run++], queue);
+        bool done = false;
+        auto sync = [](std::shared_ptr<PersoVaultEngine> e, bool& flag) -> QCoro::Task<> {
+            co_await e->launchDeviceSynchro();
+            flag = true;
+        }(engine, done);
+        spinSyncBench([&] { return done; });
+        held = engine->rawContent->eventQueue.empty() ? engine->rawContent->eventList.size() : 0;
+    }
+    state.counters["events"] = static_cast<double>(held);
+    ServiceRegistry::instance().unregisterService<TessarynApi>();
+    ProxiedRequest::tearDownProxy();
+    server.quit();
+    server.wait();
+}
+BENCHMARK(BM_DeviceSynchroUpload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kSyncBenchUploadRuns)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <deque>
 #include <stdexcept>
 
@@ -61,6 +63,26 @@ QByteArray fakeServerDefaultReason(int code) {
 QString routeKey(const QByteArray& method, const QString& path) {
     return QString::fromLatin1(method.toUpper()) + u' ' + path;
 }
+
+// Closes the connection with a TCP reset: whatever the client sends or reads next fails.
+void fakeServerReset(QTcpSocket* socket) {
+    const linger immediately{1, 0};
+    setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+    socket->abort();
+}
+
+// Follows the requests of one plain connection as their bytes arrive, before
+// the HTTP server reads them, to reset it in the middle of a body.
+struct FakeServerConnectionWatch {
+    QByteArray head;  // the head read so far
+    bool inBody = false;
+    bool lost = false;  // framing it cannot follow (chunked bodies): watching stops
+    QByteArray method;
+    QString path;
+    qint64 bodyLength = 0;
+    qint64 bodySeen = 0;
+    qint64 cutAfter = -1;  // the armed cut of this body, -1 when none
+};
 
 }  // namespace
 
@@ -155,6 +177,12 @@ FakeReply FakeReply::dropConnection() {
     return reply;
 }
 
+FakeReply FakeReply::resetConnection() {
+    FakeReply reply;
+    reply.m_kind = Kind::resetConnection;
+    return reply;
+}
+
 FakeReply& FakeReply::withReason(QByteArray phrase) {
     m_reason = std::move(phrase);
     return *this;
@@ -202,12 +230,113 @@ struct FakeHttpServer::Private {
         std::unique_ptr<QHttpServerResponder> responder;
         QPointer<QTcpSocket> socket;
     };
+    struct BodyCut {
+        QByteArray method;
+        QString path;
+        qint64 afterBytes = 0;
+        int remaining = 1;
+    };
 
+    // The listening socket of a plain server: each connection is watched
+    // (resetDuringBody) before the HTTP server gets it.
+    class Listener final : public QTcpServer {
+    public:
+        explicit Listener(Private& owner) : m_owner(owner) {}
+
+    protected:
+        void incomingConnection(qintptr descriptor) override {
+            auto* socket = new QTcpSocket(this);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                return;
+            }
+            m_owner.watch(socket);
+            addPendingConnection(socket);
+        }
+
+    private:
+        Private& m_owner;
+    };
+
+    explicit Private(FakeHttpServer& owner) : self(owner) {}
+
+    FakeHttpServer& self;
     QHttpServer server;
     QString basePath;
     std::map<QString, Handler> routes;
     std::map<QString, std::deque<Fault>> faults;
     std::vector<std::shared_ptr<Held>> held;
+    std::deque<BodyCut> bodyCuts;
+    int connections = 0;
+
+    // Called first on every arrival of bytes on the connection (the HTTP
+    // server reads them all afterwards, so each byte is seen once).
+    void watch(QTcpSocket* socket) {
+        auto watch = std::make_shared<FakeServerConnectionWatch>();
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, watch] { onArrival(*socket, *watch); });
+    }
+
+    void onArrival(QTcpSocket& socket, FakeServerConnectionWatch& w) {
+        const qint64 available = socket.bytesAvailable();
+        if (w.lost || available <= 0) return;
+        QByteArray bytes;  // peeked only when a head is being read
+        qint64 at = 0;
+        while (at < available) {
+            if (w.inBody) {
+                const qint64 taken = std::min(available - at, w.bodyLength - w.bodySeen);
+                w.bodySeen += taken;
+                at += taken;
+                if (cutIfDue(socket, w)) return;
+                if (w.bodySeen == w.bodyLength) w = FakeServerConnectionWatch{};
+                continue;
+            }
+            if (bytes.isNull()) bytes = socket.peek(available);
+            const qsizetype before = w.head.size();
+            w.head += bytes.sliced(at);
+            const qsizetype end = w.head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (w.head.size() > 1024 * 1024) w.lost = true;
+                return;
+            }
+            at += end + 4 - before;
+            startBody(w, w.head.left(end));
+            if (w.lost) return;
+            if (cutIfDue(socket, w)) return;
+        }
+    }
+
+    void startBody(FakeServerConnectionWatch& w, const QByteArray& head) {
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        w = FakeServerConnectionWatch{};
+        if (requestLine.size() < 2) {
+            w.lost = true;
+            return;
+        }
+        w.method = requestLine[0].toUpper();
+        w.path = QUrl(QString::fromLatin1(requestLine[1])).path();
+        for (const QByteArray& line : lines.sliced(1)) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            if (name == "content-length") w.bodyLength = line.mid(colon + 1).trimmed().toLongLong();
+            if (name == "transfer-encoding") w.lost = true;
+        }
+        w.inBody = w.bodyLength > 0;
+        for (auto it = bodyCuts.begin(); w.inBody && it != bodyCuts.end(); ++it) {
+            if (it->method != w.method || it->path != w.path || it->afterBytes >= w.bodyLength) continue;
+            w.cutAfter = it->afterBytes;
+            if (--it->remaining <= 0) bodyCuts.erase(it);
+            break;
+        }
+    }
+
+    bool cutIfDue(QTcpSocket& socket, FakeServerConnectionWatch& w) {
+        if (!w.inBody || w.cutAfter < 0 || w.bodySeen < w.cutAfter || w.bodySeen >= w.bodyLength) return false;
+        self.m_cut.push_back({w.method, w.path, w.bodyLength, w.bodySeen});
+        w.lost = true;
+        fakeServerReset(&socket);
+        return true;
+    }
 
     // The route key that matches, most specific first; empty when none.
     QString matchingKey(const QByteArray& method, const QString& path) const {
@@ -247,6 +376,10 @@ struct FakeHttpServer::Private {
                 release(entry);
                 socket->abort();
                 return;
+            case FakeReply::Kind::resetConnection:
+                release(entry);
+                fakeServerReset(socket);
+                return;
             case FakeReply::Kind::rawBytes:
                 socket->write(reply.wireBytes(headRequest));
                 socket->flush();
@@ -271,7 +404,7 @@ struct FakeHttpServer::Private {
 };
 
 void FakeHttpServer::start(const QSslConfiguration* tls) {
-    d = std::make_unique<Private>();
+    d = std::make_unique<Private>(*this);
     d->server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         const auto handlingStart = std::chrono::steady_clock::now();
         struct HandlingClock {
@@ -292,6 +425,15 @@ void FakeHttpServer::start(const QSslConfiguration* tls) {
         recorded.query = request.url().query();
         recorded.headers = request.headers();
         recorded.body = request.body();
+        if (QTcpSocket* socket = responder.socket()) {
+            QVariant connection = socket->property("fakeHttpServerConnection");
+            if (!connection.isValid()) {
+                connection = ++d->connections;
+                socket->setProperty("fakeHttpServerConnection", connection);
+            }
+            recorded.connection = connection.toInt();
+            recorded.peerPort = socket->peerPort();
+        }
         m_requests.push_back(recorded);
         const bool head = recorded.method == "HEAD";
         auto owned = std::make_unique<QHttpServerResponder>(std::move(responder));
@@ -320,9 +462,15 @@ void FakeHttpServer::start(const QSslConfiguration* tls) {
     if (tls) {
         m_tls = true;
         d->server.sslSetup(*tls);
+        if (d->server.listen(QHostAddress::LocalHost, 0) == 0)
+            throw std::runtime_error("FakeHttpServer: cannot listen on 127.0.0.1");
+        return;
     }
-    const quint16 port = d->server.listen(QHostAddress::LocalHost, 0);
-    if (port == 0) throw std::runtime_error("FakeHttpServer: cannot listen on 127.0.0.1");
+    auto* listener = new Private::Listener(*d);
+    listener->setParent(&d->server);
+    if (!listener->listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("FakeHttpServer: cannot listen on 127.0.0.1");
+    d->server.bind(listener);
 }
 
 FakeHttpServer::FakeHttpServer() {
@@ -378,6 +526,15 @@ void FakeHttpServer::injectFault(const QByteArray& method, const QString& path, 
     d->faults[key].push_back({std::move(reply), timing, times});
 }
 
+void FakeHttpServer::resetDuringBody(const QByteArray& method, const QString& path, qint64 afterBodyBytes, int times) {
+    if (m_tls) throw std::logic_error("resetDuringBody: plain http servers only");
+    d->bodyCuts.push_back({method.toUpper(), path, afterBodyBytes, times});
+}
+
+int FakeHttpServer::connectionCount() const {
+    return d->connections;
+}
+
 std::vector<RecordedRequest> FakeHttpServer::requestsTo(const QString& path) const {
     std::vector<RecordedRequest> found;
     for (const RecordedRequest& request : m_requests)
@@ -388,6 +545,7 @@ std::vector<RecordedRequest> FakeHttpServer::requestsTo(const QString& path) con
 void FakeHttpServer::clearRecordedRequests() {
     m_requests.clear();
     m_unmatched.clear();
+    m_cut.clear();
 }
 
 void FakeHttpServer::waitForRequestCount(std::size_t count) const {

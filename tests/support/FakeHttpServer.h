@@ -19,10 +19,13 @@
 // Faults a route can be given (FakeReply): any status, reason phrase, headers
 // (repeated ones too) and body bytes (HTML, invalid UTF-8, ...); a delay
 // before the answer; no answer at all (the connection stays open until the
-// client gives up or the server is destroyed); a dropped connection (reset
-// without an answer); raw bytes written as they are (a status line of one's
-// own, broken HTTP). injectFault replaces the next answers of a route, before
-// its handler runs (the effect does not happen) or after (it does).
+// client gives up or the server is destroyed); a dropped connection (closed
+// without an answer) or a reset one (TCP reset without an answer); raw bytes
+// written as they are (a status line of one's own, broken HTTP). injectFault
+// replaces the next answers of a route, before its handler runs (the effect
+// does not happen) or after (it does). resetDuringBody resets a connection
+// while a request's body is still arriving (plain http): the request never
+// reaches a route.
 //
 // Requests that match no route get 404 and are listed by unmatchedRequests().
 // Everything runs on the test's thread: the answers go out while the test
@@ -59,6 +62,8 @@ struct RecordedRequest {
     QString query;       // without "?"; empty when none
     HeaderPairs headers;  // as received
     QByteArray body;     // raw bytes
+    int connection = 0;  // the connection it came on: 1 for the server's first, 2 for the next, ...
+    quint16 peerPort = 0;  // the client's port of that connection
 
     // The first value of the header named name (any case); empty when absent.
     QByteArray header(const QByteArray& name) const;
@@ -73,7 +78,7 @@ struct RecordedRequest {
 // What the server does with one request.
 class FakeReply {
 public:
-    enum class Kind { respond, noAnswer, dropConnection, rawBytes };
+    enum class Kind { respond, noAnswer, dropConnection, resetConnection, rawBytes };
 
     // An answer with this status and body (Content-Type given when not empty).
     static FakeReply status(int code, QByteArray body = {}, QByteArray contentType = "application/json");
@@ -88,7 +93,11 @@ public:
     // Bytes written on the connection as they are, which is then closed.
     static FakeReply rawBytes(QByteArray bytes);
     static FakeReply noAnswer();
+    // The connection closed without an answer (the client reads its end).
     static FakeReply dropConnection();
+    // The connection reset without an answer (TCP reset: the client's
+    // reads and writes fail).
+    static FakeReply resetConnection();
 
     // Replaces the status line's reason phrase (default: the usual one).
     FakeReply& withReason(QByteArray phrase);
@@ -121,6 +130,14 @@ private:
     // The body's parts when it was given in parts (m_body is then their join, made on demand).
     QList<QByteArray> m_parts;
     std::chrono::milliseconds m_delay{0};
+};
+
+// A request whose connection resetDuringBody reset before its body was whole.
+struct CutRequest {
+    QByteArray method;
+    QString path;
+    qint64 contentLength = 0;
+    qint64 bodyBytesReceived = 0;  // when the connection was reset
 };
 
 enum class FaultTiming {
@@ -158,12 +175,21 @@ public:
     // The next `times` requests of the route get `reply` instead of the route's answer.
     void injectFault(const QByteArray& method, const QString& path, FakeReply reply,
                      FaultTiming timing = FaultTiming::beforeEffect, int times = 1);
+    // The next `times` requests of method and path whose body is longer than
+    // afterBodyBytes have their connection reset once that many bytes of the
+    // body arrived (and before the rest): they are listed by cutRequests(),
+    // never recorded as requests nor routed. Plain http servers only
+    // (std::logic_error otherwise).
+    void resetDuringBody(const QByteArray& method, const QString& path, qint64 afterBodyBytes, int times = 1);
 
     // ---- recorder ----
     const std::vector<RecordedRequest>& requests() const { return m_requests; }
     std::vector<RecordedRequest> requestsTo(const QString& path) const;
     std::size_t requestCount() const { return m_requests.size(); }
     const std::vector<RecordedRequest>& unmatchedRequests() const { return m_unmatched; }
+    const std::vector<CutRequest>& cutRequests() const { return m_cut; }
+    // Connections that carried a request so far.
+    int connectionCount() const;
     void clearRecordedRequests();
     // Runs the event loop until at least count requests have arrived.
     void waitForRequestCount(std::size_t count) const;
@@ -182,6 +208,7 @@ private:
     std::atomic<int64_t> m_handlingNanos{0};
     std::vector<RecordedRequest> m_requests;
     std::vector<RecordedRequest> m_unmatched;
+    std::vector<CutRequest> m_cut;
     std::unique_ptr<Private> d;
 };
 

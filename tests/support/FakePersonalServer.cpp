@@ -217,6 +217,14 @@ void FakePersonalServer::dropConnectionAfterEffectNext(const QString& route, int
     failNext(route, FakeReply::dropConnection(), FaultTiming::afterEffect, times);
 }
 
+void FakePersonalServer::resetConnectionNext(const QString& route, FaultTiming timing, int times) {
+    failNext(route, FakeReply::resetConnection(), timing, times);
+}
+
+void FakePersonalServer::resetDuringBodyNext(const QString& route, qint64 afterBodyBytes, int times) {
+    m_http.resetDuringBody("POST", pathOf(route), afterBodyBytes, times);
+}
+
 void FakePersonalServer::noAnswerNext(const QString& route, FaultTiming timing, int times) {
     failNext(route, FakeReply::noAnswer(), timing, times);
 }

@@ -43,7 +43,8 @@
 // Faults come in two kinds. Answers that replace a route's own, before its
 // effect (nothing changes) or after it (the change is made, the answer is
 // lost): failNext and its short forms (500, a "<!DOCTYPE html>" page with
-// 200, a dropped connection, no answer, "device_revoked"). And changes to the
+// 200, a dropped or reset connection, no answer, "device_revoked"), and a
+// connection reset in the middle of the request's body. And changes to the
 // route's own answer after its effect: delayNext, and rewriteNext with the
 // ready-made rewrites (the "insertedEventIdsMap" faults, an event served twice
 // or also at a new index, garbage "encryptedData" at one index for one device,
@@ -186,10 +187,15 @@ public:
     void serverErrorNext(const QString& route, FaultTiming timing, int times = 1);
     // 200 with a body starting "<!DOCTYPE html>".
     void htmlPageNext(const QString& route, FaultTiming timing, int times = 1);
-    // The connection reset without an answer, the effect made. The client's
-    // transport sends a request again, once, when its connection drops before
-    // any answer (making the effect twice): times = 2 for the client to fail.
+    // The connection closed without an answer, the effect made.
     void dropConnectionAfterEffectNext(const QString& route, int times = 1);
+    // The connection reset (TCP reset) without an answer, before the effect
+    // (the whole request read, nothing changed) or after it.
+    void resetConnectionNext(const QString& route, FaultTiming timing, int times = 1);
+    // The connection reset while the request's body arrives, once more than
+    // afterBodyBytes of it came: the route never sees the request (the fake's
+    // http().cutRequests() lists it).
+    void resetDuringBodyNext(const QString& route, qint64 afterBodyBytes, int times = 1);
     // No answer at all: the connection stays open until the client gives up.
     void noAnswerNext(const QString& route, FaultTiming timing = FaultTiming::afterEffect, int times = 1);
     // 403 {"error": "device_revoked"}, nothing changed (to revoke a device for

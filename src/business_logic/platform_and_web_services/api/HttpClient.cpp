@@ -1,8 +1,8 @@
 #include "business_logic/platform_and_web_services/api/HttpClient.h"
 
+#include "business_logic/platform_and_web_services/api/HttpSingleRequestConnection.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
-#include "business_logic/platform_and_web_services/api/TcpLowDelay.h"
 #include "business_logic/services/ServerAddress.h"
 
 #include <QNetworkAccessManager>
@@ -37,7 +37,6 @@ struct HttpClientRequestState {
     bool inactive = false;
     bool badCertificate = false;
     bool unsafeRedirect = false;
-    bool lowDelayApplied = false;
     QUrl currentUrl;
     // The body as it arrives: the pieces the network layer hands over, kept
     // without copying them, and joined once complete (a large answer in a
@@ -48,10 +47,6 @@ struct HttpClientRequestState {
 
 // Answers above this many bytes are joined in a worker thread.
 constexpr qsizetype kHttpClientWorkerJoinThreshold = 1'000'000;
-
-// Request bodies from this size on have their connection's last segment sent
-// without waiting for the server's acknowledgement (see TcpLowDelay).
-constexpr qint64 kHttpClientLowDelayBodySize = 64 * 1024;
 
 void takeArrivedBody(QNetworkReply& reply, HttpClientRequestState& state) {
     // Reading exactly what is available takes the network layer's piece as it
@@ -155,17 +150,17 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     const QString proxyText = m_options.proxyTextForUrl ? m_options.proxyTextForUrl(request.url) : directProxyText();
     const std::optional<QNetworkProxy> proxy = proxyFromText(proxyText);
     if (!proxy) throw InvalidProxySettingError();
-    // The port the connection's socket talks to: the proxy's, else the server's.
-    const int defaultPort = request.url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-    const auto peerPort =
-        static_cast<quint16>(proxy->type() == QNetworkProxy::NoProxy ? request.url.port(defaultPort) : proxy->port());
 
     const QByteArray method = request.method.toUpper();
-    const bool followsRedirects = method == "GET" || method == "HEAD";
+    if (method != "GET" && method != "HEAD") {
+        // Sent once, on a connection of its own (Qt's manager would send it
+        // again after a lost connection).
+        HttpSingleRequestSettings settings{*proxy, m_options};
+        co_return co_await HttpSingleRequestConnection::exchange(std::move(request), std::move(settings));
+    }
+
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                followsRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                 : QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -175,10 +170,9 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     for (const auto& [name, value] : request.headers) networkRequest.setRawHeader(name, value);
 
     QNetworkReply* started = nullptr;
-    if (method == "GET" && !request.body) started = m_manager->get(networkRequest);
-    else if (method == "HEAD") started = m_manager->head(networkRequest);
-    else if (method == "POST") started = m_manager->post(networkRequest, request.body.value_or(QByteArray()));
-    else started = m_manager->sendCustomRequest(networkRequest, method, request.body.value_or(QByteArray()));
+    if (method == "HEAD") started = m_manager->head(networkRequest);
+    else if (!request.body) started = m_manager->get(networkRequest);
+    else started = m_manager->sendCustomRequest(networkRequest, method, *request.body);
     std::unique_ptr<QNetworkReply, HttpClientDeleteLater> reply(started);
     QNetworkReply* const r = reply.get();
     // The network layer reads the body until the reply is destroyed.
@@ -225,15 +219,9 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
         takeArrivedBody(*r, *state);
     });
     QObject::connect(r, &QNetworkReply::downloadProgress, r, [onActivity](qint64, qint64) { onActivity(); });
-    QObject::connect(r, &QNetworkReply::uploadProgress, r,
-                     [onActivity, inactivityTimer, state, peerPort](qint64 sent, qint64 total) {
+    QObject::connect(r, &QNetworkReply::uploadProgress, r, [onActivity, inactivityTimer](qint64 sent, qint64) {
         if (sent > 0) onActivity();
         else inactivityTimer->start();
-        // The whole body is with the socket: its last segment goes now.
-        if (sent == total && total >= kHttpClientLowDelayBodySize && !state->lowDelayApplied) {
-            state->lowDelayApplied = true;
-            TcpLowDelay::applyToConnectionsTo(peerPort);
-        }
     });
     auto onBadCertificate = m_options.onBadCertificate;
     QObject::connect(r, &QNetworkReply::sslErrors, r, [state, onBadCertificate](const QList<QSslError>&) {

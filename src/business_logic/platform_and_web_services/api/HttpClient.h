@@ -1,8 +1,12 @@
 #pragma once
 
-// One HTTP client: a QNetworkAccessManager with the settings every request of
-// this system needs, sending one request at a time per call (many calls may
-// be in flight at once on one client).
+// One HTTP client: the settings every request of this system needs, sending
+// one request per call (many calls may be in flight at once on one client).
+// GET and HEAD go through a QNetworkAccessManager (kept-alive connections,
+// redirects); every other method (POST, ...) changes something on the server
+// and goes out exactly once, on a connection of its own that is never reused
+// (HttpSingleRequestConnection): a connection lost once the request was
+// written fails it (ServerUnreachableError), it is never sent again.
 //
 // - Addresses: https, or plain http to a loopback host (local test servers);
 //   anything else is refused before any connection (UnsafeAddressError).
@@ -22,9 +26,9 @@
 //   loopback hosts). HTTP/2 is off (answers keep their reason phrase). No
 //   cookies are kept or sent, nothing is cached, and answers 401 and 407 are
 //   ordinary answers (no credentials are asked for).
-// - A request body of 64 KiB or more has its last segment sent as soon as the
-//   socket holds it, without waiting for the server to acknowledge the data
-//   before it (TcpLowDelay).
+// - The connection of a POST (and other methods but GET and HEAD) has Nagle's
+//   algorithm off: a large body's last segment leaves as soon as the socket
+//   holds it, without waiting for the server to acknowledge the data before it.
 // - Any answer with a status is returned, whatever the status; a transport
 //   failure (also after the status, such as a connection dropped in the
 //   middle of the body) is raised as an HttpTransportError.

@@ -134,9 +134,7 @@ TEST_F(FakeHttpServerTest, delaysSilenceAndDroppedConnections) {
 
     const std::exception_ptr dropped = sendFailure(c, "POST", server.url(QStringLiteral("/drop")));
     EXPECT_THROW(std::rethrow_exception(dropped), ServerUnreachableError);
-    // Qt sends a POST whose connection was cut once more before giving up;
-    // the server sees every attempt.
-    EXPECT_GE(server.requestsTo(QStringLiteral("/drop")).size(), 1u);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/drop")).size(), 1u);
 
     const std::exception_ptr broken = sendFailure(c, "GET", server.url(QStringLiteral("/broken")));
     EXPECT_TRUE(isNetworkFailure(broken));

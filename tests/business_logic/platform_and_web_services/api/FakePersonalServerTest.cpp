@@ -239,13 +239,16 @@ std::vector<FakePersoFaultRow> fakePersoFaultRows() {
          fakePersoUploadTwo, &fakePersoFailsWith<ServerInternalErrorException>, 2},
         {"htmlPageAfterEffect", [](FakePersonalServer& f) { f.htmlPageNext(kUpdateRoute, FaultTiming::afterEffect); },
          fakePersoUploadTwo, &fakePersoFailsWith<ServerInternalErrorException>, 4},
-        // The client's transport sends a request again, once, when its
-        // connection drops before any answer: the effect is made twice.
-        {"connectionDroppedOnceIsResent", [](FakePersonalServer& f) { f.dropConnectionAfterEffectNext(kUpdateRoute); },
-         fakePersoUploadTwo, &fakePersoSucceeds, 6},
-        {"connectionDroppedAfterEffect",
-         [](FakePersonalServer& f) { f.dropConnectionAfterEffectNext(kUpdateRoute, 2); }, fakePersoUploadTwo,
-         &fakePersoFailsWith<HttpTransportError>, 6},
+        // A connection lost once the request went out fails the call: the
+        // request is never sent again, the events are stored once at most.
+        {"connectionDroppedAfterEffect", [](FakePersonalServer& f) { f.dropConnectionAfterEffectNext(kUpdateRoute); },
+         fakePersoUploadTwo, &fakePersoFailsWith<ServerUnreachableError>, 4},
+        {"connectionResetBeforeEffect",
+         [](FakePersonalServer& f) { f.resetConnectionNext(kUpdateRoute, FaultTiming::beforeEffect); },
+         fakePersoUploadTwo, &fakePersoFailsWith<ServerUnreachableError>, 2},
+        {"connectionResetAfterEffect",
+         [](FakePersonalServer& f) { f.resetConnectionNext(kUpdateRoute, FaultTiming::afterEffect); },
+         fakePersoUploadTwo, &fakePersoFailsWith<ServerUnreachableError>, 4},
         {"noAnswer", [](FakePersonalServer& f) { f.noAnswerNext(kUpdateRoute); }, fakePersoUploadTwo,
          &fakePersoFailsWith<InactivityTimeoutError>, 4},
         {"delayWithinTimeOut",
@@ -318,13 +321,13 @@ std::vector<FakePersoFaultRow> fakePersoFaultRows() {
          &fakePersoFailsWith<JsonFormatError>, 2},
         {"statusReportLost",
          [](FakePersonalServer& f) {
-             f.dropConnectionAfterEffectNext(QStringLiteral("update-device-sync-status"), 2);
+             f.dropConnectionAfterEffectNext(QStringLiteral("update-device-sync-status"));
          },
          [](const TessarynApi& api, QString vaultId) -> QCoro::Task<> {
              auto task = api.updateDeviceSyncStatus(vaultId, kFakePersoCode, 1, 1, {0});
              co_await std::move(task);
          },
-         &fakePersoFailsWith<HttpTransportError>, 2},
+         &fakePersoFailsWith<ServerUnreachableError>, 2},
     };
 }
 
@@ -346,6 +349,9 @@ TEST_P(FakePersonalServerFaultTest, theClientSeesTheFault) {
     }
     EXPECT_TRUE(row.expected(error)) << fakePersoDescription(error);
     EXPECT_EQ(fake.state().vault(vaultId).log.size(), row.logSizeAfter);
+    // Whatever the fault, each call went out once.
+    EXPECT_LE(fake.countOf(kUpdateRoute), 1u);
+    EXPECT_LE(fake.countOf(QStringLiteral("update-device-sync-status")), 1u);
     EXPECT_TRUE(fake.state().badRequests.empty());
     if (std::string(row.name) == "statusReportLost") {
         EXPECT_EQ(fake.state().vault(vaultId).devices.at(1).missingEventIds, (std::vector<int64_t>{0}));

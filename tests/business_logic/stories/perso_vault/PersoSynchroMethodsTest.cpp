@@ -51,7 +51,10 @@ TEST_F(PersoSynchroTest, AServerErrorBeforeTheUploadKeepsTheWholeQueueOnDiskAndT
     EXPECT_TRUE(fileOf().eventQueue.empty());
 }
 
-// T2: the server stores the events, then its answer is lost.
+// T2: the server stores the events, then its answer is lost. The upload went
+// out once; the next sync finds the events on the server (the duplicate rule)
+// and sends nothing again: the server's log and the vault file hold each
+// event exactly once.
 TEST_F(PersoSynchroTest, AnAnswerLostAfterTheServerStoredTheEventsIsSettledByTheDuplicateRule) {
     struct Case {
         const char* name;
@@ -59,33 +62,78 @@ TEST_F(PersoSynchroTest, AnAnswerLostAfterTheServerStoredTheEventsIsSettledByThe
     };
     const std::vector<Case> cases{
         {"500 after storing", [](FakePersonalServer& f) { f.serverErrorNext(kSyncUpdateRoute, FaultTiming::afterEffect); }},
-        // The network layer resends a POST whose connection dropped before any
-        // answer once by itself: both attempts are stored, both answers lost.
-        {"connection dropped after storing", [](FakePersonalServer& f) { f.dropConnectionAfterEffectNext(kSyncUpdateRoute, 2); }},
+        {"connection closed after storing", [](FakePersonalServer& f) { f.dropConnectionAfterEffectNext(kSyncUpdateRoute); }},
+        {"connection reset after storing",
+         [](FakePersonalServer& f) { f.resetConnectionNext(kSyncUpdateRoute, FaultTiming::afterEffect); }},
     };
     int64_t vaultIndex = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString vaultId = fake.state().createVault(kSyncCode);
         auto engine = engineOf(vaultIndex, deviceContent(1, vaultId, three()));
+        const std::size_t uploadsBefore = fake.countOf(kSyncUpdateRoute);
         c.fault(fake);
         try {
             runTask(engine->launchDeviceSynchro());
             ADD_FAILURE() << "no failure";
         } catch (const std::exception&) {
         }
+        EXPECT_EQ(fake.countOf(kSyncUpdateRoute), uploadsBefore + 1);  // sent once
+        EXPECT_EQ(serverEvents(vaultId), three());                     // stored once
         EXPECT_EQ(fileOf(vaultIndex).eventQueue, three());
-        const std::size_t uploads = fake.countOf(kSyncUpdateRoute);
 
         runTask(engine->launchDeviceSynchro());
-        EXPECT_EQ(fake.countOf(kSyncUpdateRoute), uploads);  // nothing sent again
+        EXPECT_EQ(fake.countOf(kSyncUpdateRoute), uploadsBefore + 1);  // nothing sent again
         EXPECT_TRUE(engine->rawContent->eventQueue.empty());
-        EXPECT_TRUE(fileOf(vaultIndex).eventQueue.empty());
-        const std::vector<TessarynEvent> held = serverEvents(vaultId);
-        for (const TessarynEvent& event : three()) {
-            EXPECT_NE(std::find(held.begin(), held.end(), event), held.end());
-        }
-        EXPECT_EQ(held.size() % 3, 0u);
+        EXPECT_EQ(serverEvents(vaultId), three());
+        const RawPersoVaultContent file = fileOf(vaultIndex);
+        EXPECT_TRUE(file.eventQueue.empty());
+        std::vector<TessarynEvent> inFile;
+        for (const auto& [index, event] : file.eventList) inFile.push_back(event);
+        EXPECT_EQ(inFile, three());
+        ++vaultIndex;
+    }
+}
+
+// T1 for a lost connection: the server read the upload (or part of its body)
+// and stored nothing. The next sync sends the queue once more, and it is
+// stored once.
+TEST_F(PersoSynchroTest, AConnectionResetBeforeTheServerStoredTheEventsLeavesThemQueuedForTheNextSync) {
+    // Large enough for the reset to come before the upload's body is whole.
+    std::vector<TessarynEvent> events;
+    for (int i = 0; i < 16; ++i) {
+        events.push_back(account(QStringLiteral("1_%1").arg(i), QString(40'000, QChar(u'a' + i % 26))));
+    }
+    struct Case {
+        const char* name;
+        std::function<void(FakePersonalServer&)> fault;
+        std::size_t cut;  // requests reset in the middle of their body
+    };
+    const std::vector<Case> cases{
+        {"reset once the upload was read",
+         [](FakePersonalServer& f) { f.resetConnectionNext(kSyncUpdateRoute, FaultTiming::beforeEffect); }, 0},
+        {"reset during the upload's body", [](FakePersonalServer& f) { f.resetDuringBodyNext(kSyncUpdateRoute, 64 * 1024); },
+         1},
+    };
+    int64_t vaultIndex = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString vaultId = fake.state().createVault(kSyncCode);
+        auto engine = engineOf(vaultIndex, deviceContent(1, vaultId, events));
+        const std::size_t uploadsBefore = fake.countOf(kSyncUpdateRoute);
+        const std::size_t cutBefore = fake.http().cutRequests().size();
+        c.fault(fake);
+        expectFailure<ServerUnreachableError>(engine->launchDeviceSynchro());
+        EXPECT_EQ(fake.countOf(kSyncUpdateRoute) + fake.http().cutRequests().size(), uploadsBefore + cutBefore + 1);
+        EXPECT_EQ(fake.http().cutRequests().size(), cutBefore + c.cut);
+        EXPECT_TRUE(fake.state().vault(vaultId).log.empty());
+        EXPECT_EQ(fileOf(vaultIndex).eventQueue, events);
+
+        runTask(engine->launchDeviceSynchro());
+        EXPECT_EQ(serverEvents(vaultId), events);
+        const RawPersoVaultContent file = fileOf(vaultIndex);
+        EXPECT_TRUE(file.eventQueue.empty());
+        EXPECT_EQ(file.eventList.size(), events.size());
         ++vaultIndex;
     }
 }

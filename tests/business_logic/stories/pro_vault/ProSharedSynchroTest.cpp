@@ -207,10 +207,12 @@ TEST_F(ProSharedSynchroTest, AnUploadStoredWithoutAnAnswerIsNotSentAgain) {
         serverHolds(server, replayed ? QStringLiteral("stamp-2") : QStringLiteral("stamp-1"), QStringLiteral("Team"),
                     QStringLiteral("owner"));
         shared().pendingEvents = {synchroCreation(QStringLiteral("5"), QStringLiteral("A"))};
-        // The network stack may send the dropped request again: no answer either.
+        const std::size_t uploads = pro->countOf(QStringLiteral("update-shared-vault-data"));
         pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-shared-vault-data")),
-                                FakeReply::dropConnection(), testsupport::FaultTiming::afterEffect, 2);
+                                replayed ? FakeReply::resetConnection() : FakeReply::dropConnection(),
+                                testsupport::FaultTiming::afterEffect);
         EXPECT_NE(proapitest::outcomeOf(synchroniseAlone()), "ok");
+        EXPECT_EQ(pro->countOf(QStringLiteral("update-shared-vault-data")), uploads + 1);  // sent once
 
         shared().pendingEvents.push_back(
             InternetAccountNameEditionEvent{QStringLiteral("5"), QStringLiteral("A late"), synchroTestDate()});

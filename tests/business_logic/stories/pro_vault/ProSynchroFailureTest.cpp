@@ -53,7 +53,7 @@ protected:
 TEST_F(ProSynchroFailureTest, AnUnreachableServerThatDidNotMoveIsGivenUpQuietlyThenTheNextSyncUploadsOnce) {
     const std::optional<RawProVaultOfflineCacheContent> before = cache();
     pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
-                            FakeReply::dropConnection(), testsupport::FaultTiming::beforeEffect, 2);
+                            FakeReply::dropConnection(), testsupport::FaultTiming::beforeEffect);
 
     EXPECT_FALSE(wait(engine->_launchProVaultSynchro()));
 

@@ -142,7 +142,7 @@ TEST_F(ProSynchroPendingFileTest, AnUploadThatDoesNotLandLeavesItsEditsInMemoryA
         SCOPED_TRACE(timing == FaultTiming::beforeEffect ? "not stored" : "stored, never answered");
         synchronizationState().setValue(SyncState::success);
         pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
-                                FakeReply::dropConnection(), timing, 2);
+                                FakeReply::dropConnection(), timing);
 
         EXPECT_FALSE(wait(engine->_launchProVaultSynchro(withoutPost())));
 

@@ -152,26 +152,48 @@ TEST_F(ProSynchroServerFaultsTest, AWebPageInsteadOfAnAnswerIsAServerErrorAndCha
     }
 }
 
+// The upload is stored, then its connection lost: it went out once, and the
+// next attempt (outdated) finds its own content on the server instead of
+// creating its elements a second time.
 TEST_F(ProSynchroServerFaultsTest, EditsOfAnUploadStoredWithoutAnAnswerAreNotCreatedTwice) {
-    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Bank"))};
-    engine->rawProVaultContent().lastElementIndex = 2;
-    pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
-                            FakeReply::dropConnection(), FaultTiming::afterEffect, 2);
-    EXPECT_FALSE(wait(engine->_launchProVaultSynchro(withoutPost())));
-    ASSERT_EQ(pro->state().dataVersion, 1);
+    struct Case {
+        const char* name;
+        FakeReply fault;
+        QString id;
+    };
+    const std::vector<Case> cases{{"connection closed after storing", FakeReply::dropConnection(), QStringLiteral("2")},
+                                  {"connection reset after storing", FakeReply::resetConnection(), QStringLiteral("3")}};
+    int version = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->eventQueue = {synchroCreation(c.id, QStringLiteral("Bank ") + c.id)};
+        engine->rawProVaultContent().lastElementIndex = c.id.toLongLong();
+        const std::size_t uploads = pro->countOf(QStringLiteral("update-vault-data"));
+        pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")), c.fault,
+                                FaultTiming::afterEffect);
+        EXPECT_FALSE(wait(engine->_launchProVaultSynchro(withoutPost())));
+        EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), uploads + 1);  // sent once
+        ASSERT_EQ(pro->state().dataVersion, ++version);                             // stored once
 
-
-    // The next attempt is outdated, and finds its own content on the server.
-    EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost())));
-    EXPECT_EQ(pro->state().dataVersion, 1);
-    EXPECT_TRUE(engine->eventQueue.empty());
-    EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
-    const std::optional<QByteArray> clear =
-        testsupport::rawsodium::rawOpen(pro->state().encryptedData.toUtf8(), kMasterPassword.toUtf8());
-    ASSERT_TRUE(clear.has_value());
-    EXPECT_EQ(RawProVaultContent::fromJson(parseJson(clear->toStdString())).internetAccountList.size(), 2u);
-    EXPECT_EQ(engine->rawProVaultContent().internetAccountList.size(), 2u);
-    EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
+        // The next attempt is outdated, and finds its own content on the server.
+        EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost())));
+        EXPECT_EQ(pro->state().dataVersion, version);
+        EXPECT_TRUE(engine->eventQueue.empty());
+        EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
+        const std::optional<QByteArray> clear =
+            testsupport::rawsodium::rawOpen(pro->state().encryptedData.toUtf8(), kMasterPassword.toUtf8());
+        ASSERT_TRUE(clear.has_value());
+        const RawProVaultContent stored = RawProVaultContent::fromJson(parseJson(clear->toStdString()));
+        const auto accountsNamed = [&c](const RawProVaultContent& content) {
+            return std::count_if(content.internetAccountList.begin(), content.internetAccountList.end(),
+                                 [&c](const auto& account) { return account.name == QStringLiteral("Bank ") + c.id; });
+        };
+        EXPECT_EQ(stored.internetAccountList.size(), static_cast<std::size_t>(1 + version));
+        EXPECT_EQ(accountsNamed(stored), 1);
+        EXPECT_EQ(accountsNamed(engine->rawProVaultContent()), 1);
+        EXPECT_EQ(engine->rawProVaultContent(), stored);
+        EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
+    }
 }
 
 TEST_F(ProSynchroServerFaultsTest, AForgottenSessionIsRenewedOnceAndTheUploadRetriedOnce) {

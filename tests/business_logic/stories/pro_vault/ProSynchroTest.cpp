@@ -380,8 +380,6 @@ TEST_F(ProSynchroTest, AReplayStoredWithoutAnAnswerIsNotReplayedAgain) {
     pro->handle(QStringLiteral("update-vault-data"), pro->withFullSession([&](const Json& body, testsupport::FakeProServerState& s) {
         ++uploads;
         const QString sent = QString::fromStdString(body.at("newEncryptedData").get<std::string>());
-        // The network stack may send the dropped request again: no answer either.
-        if (sent == s.encryptedData) return FakeReply::dropConnection();
         if (QString::fromStdString(body.at("lastUpdatedAt").get<std::string>()) != s.lastUpdatedAt) {
             return FakeReply::json(200, Json{{"error", "outdated"}});
         }
@@ -398,7 +396,7 @@ TEST_F(ProSynchroTest, AReplayStoredWithoutAnAnswerIsNotReplayedAgain) {
     const ProSynchroOptions withoutPost{false, false, false, true};
 
     EXPECT_NE(proapitest::outcomeOf(engine->_launchProVaultSynchro(withoutPost)), "ok");
-    ASSERT_GE(uploads, 2);
+    ASSERT_EQ(uploads, 2);  // the refused upload and the replay, each once
     EXPECT_EQ(engine->eventQueue.size(), 3u);
 
     EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost)));

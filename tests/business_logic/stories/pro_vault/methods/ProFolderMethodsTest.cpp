@@ -460,7 +460,7 @@ protected:
 
 TEST_F(ProFolderGivenUpTest, AMainUploadGivenUpQuietlyKeepsTheSharedVaultAndTheSource) {
     pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
-                            testsupport::FakeReply::dropConnection(), testsupport::FaultTiming::beforeEffect, 2);
+                            testsupport::FakeReply::dropConnection(), testsupport::FaultTiming::beforeEffect);
     EXPECT_THROW(wait(engine->unshareSharedInternetAccount(QStringLiteral("sv4/3"), QStringLiteral("0_0"))),
                  ProCopyNotUploadedException);
     EXPECT_TRUE(sharing->state().sharedVaults.contains(kTeam));

@@ -253,6 +253,53 @@ TEST_F(PersoSharedVaultSyncTest, AnEventQueuedWhileTheUploadWaitsStaysQueuedAndG
     EXPECT_TRUE(vault->content().eventQueue.empty());
 }
 
+// The server stores the queued events, then its answer is lost: the upload
+// went out once, and the next synchronisation finds the events on the server
+// (the duplicate rule) and sends nothing again. The server's log and the
+// shared vault's file hold each event exactly once.
+TEST_F(PersoSharedVaultSyncTest, AnAnswerLostAfterTheServerStoredTheEventsIsSettledByTheDuplicateRule) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePersonalServer&)> fault;
+    };
+    const std::vector<Case> cases{
+        {"500 after storing", [](FakePersonalServer& f) { f.serverErrorNext(kSharedUpdateRoute, FaultTiming::afterEffect); }},
+        {"connection closed after storing", [](FakePersonalServer& f) { f.dropConnectionAfterEffectNext(kSharedUpdateRoute); }},
+        {"connection reset after storing",
+         [](FakePersonalServer& f) { f.resetConnectionNext(kSharedUpdateRoute, FaultTiming::afterEffect); }},
+    };
+    std::vector<TessarynEvent> expected;
+    int next = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TessarynEvent> events{sharedAccount(QStringLiteral("1_1_%1").arg(next)),
+                                                sharedAccount(QStringLiteral("1_1_%1").arg(next + 1))};
+        next += 2;
+        for (const TessarynEvent& event : events) vault->addEvent(event);
+        expected.insert(expected.end(), events.begin(), events.end());
+        const std::size_t uploadsBefore = fake.countOf(kSharedUpdateRoute);
+        c.fault(fake);
+        try {
+            sync();
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(fake.countOf(kSharedUpdateRoute), uploadsBefore + 1);  // sent once
+        EXPECT_EQ(sharedServerEvents(sharedId), expected);               // stored once
+        EXPECT_EQ(sharedFileOf(vault)->eventQueue, events);
+
+        sync();
+        EXPECT_EQ(fake.countOf(kSharedUpdateRoute), uploadsBefore + 1);  // nothing sent again
+        EXPECT_TRUE(vault->content().eventQueue.empty());
+        EXPECT_EQ(sharedServerEvents(sharedId), expected);
+        const std::optional<RawPersoSharedVaultContent> file = sharedFileOf(vault);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_TRUE(file->eventQueue.empty());
+        std::vector<TessarynEvent> inFile;
+        for (const auto& [index, event] : file->eventList) inFile.push_back(event);
+        EXPECT_EQ(inFile, expected);
+    }
+}
+
 // D3 on the shared log.
 TEST_F(PersoSharedVaultSyncTest, TheQueueIsOnDiskBeforeTheServerCanAcceptIt) {
     const TessarynEvent queued = sharedAccount(QStringLiteral("1_1_1"));
