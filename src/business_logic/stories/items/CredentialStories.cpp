@@ -29,13 +29,6 @@ using story::StoryRun;
 
 namespace {
 
-// The options of a story whose own checks come before the loader.
-StoryOptions beginningLater() {
-    StoryOptions options;
-    options.beginsAtOnce = false;
-    return options;
-}
-
 void requireElement(const void* element) {
     if (!element) throw UnknownElementException();
 }
@@ -127,7 +120,7 @@ QCoro::Task<> CredentialStories::storyDeleteCredential(CredentialElementStatePtr
             // The account is gone from the vault only: no success message.
             co_return StoryEnd::quiet;
         },
-        cb->onSuccess, story::plainError(QStringLiteral("storyDeleteCredential"), cb->onError), beginningLater());
+        cb->onSuccess, story::plainError(QStringLiteral("storyDeleteCredential"), cb->onError), story::beginningLater());
     co_await std::move(running);
 }
 
@@ -152,7 +145,7 @@ QCoro::Task<> CredentialStories::storyDeletePaymentSecret(PaymentElementPtr paym
             }
             co_return StoryEnd::success;
         },
-        std::move(onSuccess), std::move(onError), beginningLater());
+        std::move(onSuccess), std::move(onError), story::beginningLater());
     co_await std::move(running);
 }
 
@@ -188,14 +181,14 @@ QCoro::Task<> CredentialStories::storyMoveCredential(CredentialElementStatePtr c
             co_return StoryEnd::success;
         },
         std::move(onSuccess), story::plainError(QStringLiteral("storyMoveCredential"), std::move(onError)),
-        beginningLater());
+        story::beginningLater());
     co_await std::move(running);
 }
 
 QCoro::Task<> CredentialStories::storyShareCredential(CredentialElementStatePtr credential,
                                                       AskConfirmation askConfirmation, AskMyName askMyName,
                                                       OnSuccess onSuccess, OnSuccess onError) {
-    StoryOptions options = beginningLater();
+    StoryOptions options = story::beginningLater();
     options.showsLoader = false;
     auto running = story::runStory(
         std::nullopt,

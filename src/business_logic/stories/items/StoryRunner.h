@@ -100,6 +100,13 @@ struct StoryOptions {
     bool successBeforeLoaderHidden = false;
 };
 
+// The options of a story whose own checks come before the loader.
+inline StoryOptions beginningLater() {
+    StoryOptions options;
+    options.beginsAtOnce = false;
+    return options;
+}
+
 // One run of a story, handed to its body.
 class StoryRun {
 public:
