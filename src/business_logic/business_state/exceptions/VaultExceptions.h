@@ -12,10 +12,6 @@ TESSARYN_PLAIN_EXCEPTION(ReadFilesDirectoryException, ProgrammingError);
 TESSARYN_PLAIN_EXCEPTION(IncompleteServerUpdateException, ProgrammingError);
 TESSARYN_PLAIN_EXCEPTION(OutdatedDataException, UserException);
 TESSARYN_PLAIN_EXCEPTION(ForbiddenOperationWhenOffline, UserException);
-// A story needs the open vault and none is current.
-TESSARYN_PLAIN_EXCEPTION(NoCurrentVaultException, ProgrammingError);
-// The current vault's index names no orchestrator of its kind in the vault list.
-TESSARYN_PLAIN_EXCEPTION(MissingVaultEngineException, ProgrammingError);
 
 // An event of a kind that cannot apply to the vault it was given to (a device or
 // trusted-contact event on a Pro vault, say). The text says which, exactly as

@@ -105,6 +105,6 @@ public:
 
     // The account's former passwords, oldest first, read from the current
     // vault's engine; no log line, loader or indicator.
-    // NoCurrentVaultException (and the errors of story::currentEngine) without one.
+    // story::NoCurrentVaultException (and the errors of story::currentEngine) without one.
     static std::vector<PasswordHistoryEntry> storyGetPasswordHistory(const QString& accountId);
 };

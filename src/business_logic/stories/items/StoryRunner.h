@@ -23,6 +23,8 @@
 //
 // UI thread only.
 
+#include "business_logic/services/foundation/StateError.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -52,6 +54,18 @@ using AskTargetFolder = std::function<QCoro::Task<std::shared_ptr<const FolderFo
 // Given the current vault's name; completes with the user's display name, or
 // none when the user gave none.
 using AskMyName = std::function<QCoro::Task<std::optional<QString>>(QString vaultName)>;
+
+// A story needs the open vault and none is current. Not one of the system's
+// own errors (TessarynException): a screen never shows it as a user's mistake.
+class NoCurrentVaultException final : public StateError {
+public:
+    NoCurrentVaultException() : StateError("no vault is current") {}
+};
+// The current vault's index names no orchestrator of its kind in the vault list.
+class MissingVaultEngineException final : public StateError {
+public:
+    MissingVaultEngineException() : StateError("the current vault has no orchestrator") {}
+};
 
 // The unlocked engine of the current vault. Operations whose signatures are
 // the same on both engines are called through one generic lambda:
