@@ -15,6 +15,8 @@
 #include "business_logic/stories/items/SelectionStories.h"
 #include "business_logic/services/folder_tree/FolderTree.h"
 
+#include "support/FakeHttpServer.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -224,6 +226,88 @@ TEST_F(ItemStoriesTest, OnlyHttpAndHttpsAddressesReachTheDesktop) {
         for (const QString& line : storyLogs()) EXPECT_FALSE(line.contains("secret"));
     }
     setUrlOpener(previous);
+}
+
+// ---- connector accounts: the partner site first ----------------------------------------
+
+TessarynEvent connector(const QString& id, const QString& partner) {
+    return ConnectorAccountCreationEvent{id, QStringLiteral("Shop ") + id, partner, QStringLiteral("user-7"),
+                                         QStringLiteral("partner pw"), std::nullopt, QStringLiteral("0_0"),
+                                         enginetest::kEngineTestDate, {}};
+}
+
+class ConnectorStoriesTest : public ItemStoriesTest {
+public:
+    QString partner() const { return partnerServer.origin() + QStringLiteral("/partner"); }
+    void partnerAnswers(testsupport::FakeReply reply) {
+        partnerServer.reply("POST", QStringLiteral("/partner/delete-account-and-data"), std::move(reply));
+    }
+    static testsupport::FakeReply status(const char* wire) {
+        return testsupport::FakeReply::jsonText(200, QByteArray(R"({"deletionStatus":")") + wire + R"("})");
+    }
+    CredentialElementStatePtr connectorOf(const PersoVaultEngine& engine, const QString& id) {
+        for (const auto& c : engine.unlockedState()->connectorAccounts) {
+            if (c->id() == id) return c;
+        }
+        return nullptr;
+    }
+    testsupport::FakeHttpServer partnerServer;
+};
+
+TEST_F(ConnectorStoriesTest, EachAnswerOfThePartnerHasItsCallback) {
+    auto engine = currentEngineWithoutSharedVault({connector("3_1", partner()), connector("3_2", partner()),
+                                                   connector("3_3", partner()), connector("3_4", partner()),
+                                                   connector("3_5", partner())});
+    const QStringList closed = {"askConfirmation", "loader shown", "SyncState.syncing", "loader hidden",
+                                "SyncState.success"};
+    struct Case {
+        QString id;
+        testsupport::FakeReply reply;
+        QStringList trail;
+        bool deleted;
+    };
+    const std::vector<Case> cases = {
+        {"3_1", status("DONE"), closed + QStringList{"onSuccess"}, true},
+        {"3_2", status("PENDING"), closed + QStringList{"pending"}, false},
+        {"3_3", status("DENIED"), closed + QStringList{"denied"}, false},
+        {"3_4", status("CANCELED"), closed + QStringList{"canceled"}, false},
+        // The partner fails: the deletion forced in the vault only, no success message.
+        {"3_5", testsupport::FakeReply::status(500), closed + QStringList{"askConfirmation"} + closed.mid(1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        clear();
+        partnerAnswers(c.reply);
+        runTask(CredentialStories::storyDeleteCredential(
+            connectorOf(*engine, c.id),
+            {record("onTotpForbidden"), answer(true), record("onSuccess"), record("onError"), record("pending"),
+             record("denied"), record("canceled"), answer(true)}));
+        EXPECT_EQ(trail, c.trail);
+        EXPECT_EQ(connectorOf(*engine, c.id) == nullptr, c.deleted);
+        // (The partner's failure itself is the engine's report; the story reports nothing.)
+    }
+}
+
+TEST_F(ConnectorStoriesTest, InASelectionAnAccountThePartnerKeepsIsAFailureEntry) {
+    auto engine = currentEngineWithoutSharedVault({connector("3_1", partner()), accountWith("3_7", {})});
+    partnerAnswers(status("PENDING"));
+    selectedCredentials().selectAll({connectorOf(*engine, "3_1"), element(*engine, "3_7")});
+    DeletionFailures failures;
+    runTask(SelectionStories::storyDeleteSelected(
+        answer(true), record("onTotpForbidden"), record("onNotAllowed"),
+        [&](const DeletionFailures& f) {
+            trail << "onPartialFailure";
+            failures = f;
+        },
+        record("onError")));
+    EXPECT_EQ(trail, (QStringList{"askConfirmation", "loader shown", "SyncState.syncing", "report storyDeleteSelected",
+                                  "onPartialFailure", "loader hidden", "SyncState.success"}));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].message, QStringLiteral("The account deletion on the website is in process. This item will "
+                                                  "be deleted from your vault soon."));
+    EXPECT_TRUE(connectorOf(*engine, "3_1")) << "still in the vault";
+    EXPECT_EQ(sentTags(), QStringList{"deleteInternetAccount"});
+    EXPECT_EQ(selectedCredentials().valueNotifier.value(), nullptr);
 }
 
 // ---- folders --------------------------------------------------------------------------------
