@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace itemstoriestest {
 
 using namespace sharedstoriestest;
 using testsupport::runTask;
@@ -34,7 +34,7 @@ TessarynEvent accountWith(const QString& id, QStringList urls, std::optional<Tot
 
 std::optional<TotpUrlDescriptor> aKey() { return TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP")); }
 
-class ItemStoriesTest : public PersoStoriesTest {
+class ItemStoriesTest : public sharedstoriestest::PersoStoriesTest {
 public:
     CredentialElementStatePtr element(const PersoVaultEngine& engine, const QString& id) {
         const auto state = engine.unlockedState();
@@ -590,4 +590,4 @@ TEST_F(SelectionStoriesTest, AMoveIntoASharedVaultTheUserOnlyReadsFails) {
     EXPECT_TRUE(inSelectionMode());
 }
 
-}  // namespace
+}  // namespace itemstoriestest

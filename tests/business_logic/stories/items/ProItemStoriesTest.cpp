@@ -15,16 +15,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace proitemstoriestest {
 
 using namespace sharedstoriestest;
 using testsupport::FakeReply;
 using testsupport::runTask;
 
-class ProItemStoriesTest : public ProStoriesTest {
+class ProItemStoriesTest : public sharedstoriestest::ProStoriesTest {
 public:
     void SetUp() override {
-        ProStoriesTest::SetUp();
+        sharedstoriestest::ProStoriesTest::SetUp();
         personal = std::make_unique<testsupport::FakePersonalServer>();
         moves = std::make_unique<testsupport::FakeProServerRedirections>(*personal);
         ServiceRegistry::instance().registerService<TessarynApi>(
@@ -36,7 +36,7 @@ public:
     }
     void TearDown() override {
         ServiceRegistry::instance().unregisterService<TessarynApi>();
-        ProStoriesTest::TearDown();
+        sharedstoriestest::ProStoriesTest::TearDown();
         moves.reset();
         personal.reset();
     }
@@ -122,11 +122,11 @@ TEST_F(ProItemStoriesTest, SharingAFolderGivesTheSystemsOwnErrorsToOnUserError) 
     EXPECT_TRUE(engine->sharedVaults.empty());
 }
 
-}  // namespace
+}  // namespace proitemstoriestest
 
 // ---- the display name a personal vault asks -------------------------------------------------
 
-namespace {
+namespace proitemstoriestest {
 
 using ItemStoriesPersoSharingTest = sharedstoriestest::PersoStoriesTest;
 
@@ -155,4 +155,4 @@ TEST_F(ItemStoriesPersoSharingTest, APersonalVaultAsksTheDisplayNameAndNoneShare
     EXPECT_EQ(givenVault, currentVaultNameState().value());
 }
 
-}  // namespace
+}  // namespace proitemstoriestest
