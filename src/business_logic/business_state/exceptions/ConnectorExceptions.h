@@ -31,3 +31,30 @@ public:
     explicit ConnectorAccountKeptByPartnerException(const QString& status)
         : UserException(QStringLiteral("ConnectorAccountKeptByPartnerException ") + status) {}
 };
+
+// A connector account of a multiple deletion that its partner did not delete
+// on its side: the vault keeps it. One class per answer of the partner, whose
+// text is what the user is told for that answer.
+class ConnectorDeletionPendingException final : public UserException {
+public:
+    ConnectorDeletionPendingException()
+        : UserException(QStringLiteral("The account deletion on the website is in process. This item will be "
+                                       "deleted from your vault soon.")) {}
+};
+class ConnectorDeletionDeniedException final : public UserException {
+public:
+    ConnectorDeletionDeniedException()
+        : UserException(QStringLiteral("The account deletion on the website was refused. Please contact your site "
+                                       "administrator.")) {}
+};
+class ConnectorDeletionCanceledException final : public UserException {
+public:
+    ConnectorDeletionCanceledException()
+        : UserException(QStringLiteral("The account deletion on the website was cancelled. Please contact your site "
+                                       "administrator.")) {}
+};
+class ConnectorDeletionFailedException final : public UserException {
+public:
+    ConnectorDeletionFailedException()
+        : UserException(QStringLiteral("The account deletion on the website failed.")) {}
+};

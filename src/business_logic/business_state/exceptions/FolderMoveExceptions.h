@@ -18,3 +18,9 @@ class FolderAlreadySharedError final : public std::runtime_error {
 public:
     FolderAlreadySharedError() : std::runtime_error("Cannot share a folder that is already in a shared vault") {}
 };
+
+// Elements moved into a folder of a shared vault in which the user may not write.
+class FolderNotOwnedException final : public UserException {
+public:
+    FolderNotOwnedException() : UserException(QStringLiteral("User selected a folder he does not own.")) {}
+};

@@ -1,13 +1,15 @@
 #pragma once
 
 // What the stories of shared folders, shared items and Pro shared-vault
-// recipients have in common: their callback types, the engine of the current
-// vault, the shared vault an element id names, and the run of one story's
-// change (loader, synchronisation indicator, success and failure).
+// recipients add to the stories' common run (business_logic/stories/items/
+// StoryRunner.h): the current vault's engine as the two pointers these
+// stories test, the shared vault an element id names, and their changes.
 //
 // A story's own steps before the change (its form, target folder,
 // confirmation) come first and may end it quietly; then it writes its log
 // line and hands its change to runSharedVaultStoryChange.
+
+#include "business_logic/stories/items/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -18,23 +20,16 @@
 #include <memory>
 #include <optional>
 
-class FolderForDisplay;
 class PersoVaultEngine;
 class ProVaultEngine;
-class TessarynException;
 
 namespace sharedvaultstory {
 
-using OnSuccess = std::function<void()>;
-// Called with the error when it is one of the system's own (TessarynException).
-using OnTypedError = std::function<void(const TessarynException& error)>;
-// Called with the error when it is one of the system's own, with null
-// otherwise. The pointer lives for the call only.
-using OnErrorOrNone = std::function<void(const TessarynException* error)>;
-// Completes with true to go on.
-using AskConfirmation = std::function<QCoro::Task<bool>()>;
-// Completes with the folder chosen, or none when the user chose nothing.
-using AskTargetFolder = std::function<QCoro::Task<std::shared_ptr<const FolderForDisplay>>()>;
+using story::AskConfirmation;
+using story::AskTargetFolder;
+using story::OnErrorOrNone;
+using story::OnSuccess;
+using story::OnTypedError;
 
 // The unlocked engine of the current vault: exactly one of the two is set.
 struct StoryEngines {
@@ -42,9 +37,7 @@ struct StoryEngines {
     std::shared_ptr<PersoVaultEngine> perso;
 };
 
-// The engine of the current vault, chosen by its kind: StateError when no
-// vault is current or it has no orchestrator, VaultLockedException while it is
-// locked.
+// The engine of the current vault, chosen by its kind (story::currentEngine()).
 StoryEngines currentStoryEngines();
 
 // The Pro shared vault an element id names: its part before the first "/" is
@@ -57,25 +50,11 @@ void requireProSharedVault(const ProVaultEngine& engine, int64_t sharedVaultId);
 // vault holds the shared vault of its part before it; UnknownSharedVaultException otherwise.
 void requirePersoSharedVaultOf(const PersoVaultEngine& engine, const QString& elementId);
 
-// How a story's failure reaches its screen.
-struct StoryFailureRoute {
-    // The name the failure is reported under.
-    QString reportName;
-    // The story's error callback(s), given the failure.
-    std::function<void(const std::exception_ptr& error)> callback;
-    // The report comes after the callback instead of before it.
-    bool callbackFirst = false;
-};
-
-// onError(e) for the system's own errors, onUnexpectedError() for the others.
-StoryFailureRoute typedOrUnexpected(QString reportName, OnTypedError onError, OnSuccess onUnexpectedError);
-// onError() for every error; callbackFirst as the story has it.
-StoryFailureRoute plainError(QString reportName, OnSuccess onError, bool callbackFirst = false);
-// onError(e or null), then the report.
-StoryFailureRoute typedOrNoneThenReport(QString reportName, OnErrorOrNone onError);
-
-// Reports the failure and calls the story's callback, in the route's order.
-void endStoryWithFailure(const std::exception_ptr& error, const StoryFailureRoute& route);
+using story::endStoryWithFailure;
+using story::plainError;
+using story::StoryFailureRoute;
+using story::typedOrNoneThenReport;
+using story::typedOrUnexpected;
 
 // The change of a story, given the current vault's engine. Anything it
 // raises, also before its task starts, is the story's failure.
@@ -90,8 +69,9 @@ StoryChange leaveSharedVaultOf(QString elementId);
 StoryChange deleteSharedVaultOf(QString elementId);
 StoryChange placeSharedVaultOf(QString elementId, QString targetFolderId);
 
-// Shows the loader and sets the indicator to syncing, picks the current
-// vault's engine and awaits the change. Success: the loader hidden, the
+// The change run as a story (story::runStory, the log line already written):
+// the loader shown and the indicator set to syncing, the current vault's
+// engine picked and the change awaited. Success: the loader hidden, the
 // indicator on success, then onSuccess (onSuccess first when
 // successBeforeLoaderHidden). Failure: the loader hidden, the indicator on
 // failure, then the route. Never raises.

@@ -1,0 +1,182 @@
+#include "business_logic/stories/items/StoryRunner.h"
+
+#include "business_logic/business_state/app_indicators/LoadingState.h"
+#include "business_logic/business_state/app_indicators/SyncState.h"
+#include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
+
+#include <utility>
+
+namespace story {
+
+Engine currentEngine() {
+    const std::optional<CurrentVault> vault = currentVault().value();
+    if (!vault) throw NoCurrentVaultException();
+    if (vault->isPro) {
+        auto engine = std::dynamic_pointer_cast<ProVaultEngine>(proVault(vault->index));
+        if (!engine) throw MissingVaultEngineException();
+        if (!engine->hasRawProVaultContent()) throw VaultLockedException();
+        return engine;
+    }
+    auto engine = std::dynamic_pointer_cast<PersoVaultEngine>(personalVault(vault->index));
+    if (!engine) throw MissingVaultEngineException();
+    if (!engine->rawContent) throw VaultLockedException();
+    return engine;
+}
+
+namespace {
+
+// The callback of a failure by its kind: the system's own errors, or any other.
+void routeByKind(const std::exception_ptr& error, const std::function<void(const TessarynException*)>& callback) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TessarynException& typed) {
+        callback(&typed);
+    } catch (...) {
+        callback(nullptr);
+    }
+}
+
+}  // namespace
+
+StoryFailureRoute typedOrUnexpected(QString reportName, OnTypedError onError, OnSuccess onUnexpectedError) {
+    return {std::move(reportName),
+            [onError = std::move(onError), onUnexpectedError = std::move(onUnexpectedError)](
+                const std::exception_ptr& error) {
+                routeByKind(error, [&](const TessarynException* typed) {
+                    if (typed && onError) onError(*typed);
+                    if (!typed && onUnexpectedError) onUnexpectedError();
+                });
+            },
+            false,
+            {}};
+}
+
+StoryFailureRoute plainError(QString reportName, OnSuccess onError, bool callbackFirst) {
+    return {std::move(reportName),
+            [onError = std::move(onError)](const std::exception_ptr&) {
+                if (onError) onError();
+            },
+            callbackFirst,
+            {}};
+}
+
+StoryFailureRoute typedOrNoneThenReport(QString reportName, OnErrorOrNone onError) {
+    return {std::move(reportName),
+            [onError = std::move(onError)](const std::exception_ptr& error) {
+                if (onError) routeByKind(error, onError);
+            },
+            true,
+            {}};
+}
+
+void endStoryWithFailure(const std::exception_ptr& error, const StoryFailureRoute& route) {
+    const bool reported = !route.isReported || route.isReported(error);
+    if (reported && !route.callbackFirst) reportException(error, route.reportName);
+    if (route.callback) route.callback(error);
+    if (reported && route.callbackFirst) reportException(error, route.reportName);
+}
+
+void StoryRun::begin() {
+    if (m_begun) return;
+    m_begun = true;
+    if (m_options.showsLoader) showLoader();
+    if (m_options.drivesIndicator) syncLoaderStart();
+}
+
+void StoryRun::endWithSuccess() {
+    if (!m_begun) return;
+    m_begun = false;
+    if (m_options.showsLoader) hideLoader();
+    if (!m_options.drivesIndicator) return;
+    // An engine that gave its synchronisation up put the indicator to failure
+    // itself while the story ran: it stays there.
+    if (m_givenUp || synchronizationState().value() == SyncState::failure) return;
+    syncLoaderSuccess();
+}
+
+void StoryRun::endWithFailure() {
+    if (!m_begun) return;
+    m_begun = false;
+    if (m_options.showsLoader) hideLoader();
+    if (m_options.drivesIndicator) syncLoaderFailure();
+}
+
+const Engine& StoryRun::engine() {
+    if (!m_engine) m_engine = currentEngine();
+    return *m_engine;
+}
+
+QCoro::Task<> runStory(std::optional<QString> logText, StoryBody body, OnSuccess onSuccess, StoryFailureRoute failure,
+                       StoryOptions options) {
+    StoryRun run(options);
+    StoryEnd end = StoryEnd::quiet;
+    std::exception_ptr error;
+    try {
+        if (logText) addLog(*logText);
+        if (options.beginsAtOnce) run.begin();
+        auto running = body(run);
+        end = co_await std::move(running);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        run.endWithFailure();
+        endStoryWithFailure(error, failure);
+        co_return;
+    }
+    if (end == StoryEnd::quiet) {
+        run.endWithSuccess();
+        co_return;
+    }
+    if (options.successBeforeLoaderHidden && onSuccess) onSuccess();
+    run.endWithSuccess();
+    if (!options.successBeforeLoaderHidden && onSuccess) onSuccess();
+}
+
+QCoro::Task<> runStory(QString name, std::optional<QString> logText, StoryBody body, OnSuccess onSuccess,
+                       OnSuccess onError, StoryOptions options) {
+    auto running = runStory(std::move(logText), std::move(body), std::move(onSuccess),
+                            plainError(std::move(name), std::move(onError)), options);
+    co_await std::move(running);
+}
+
+QCoro::Task<bool> launchFullSynchro(StoryRun& run, Engine engine) {
+    if (const auto* pro = std::get_if<std::shared_ptr<ProVaultEngine>>(&engine)) {
+        auto syncing = (*pro)->launchFullSynchro();
+        const bool inStep = co_await std::move(syncing);
+        if (!inStep) run.synchronisationGivenUp();
+        co_return inStep;
+    }
+    auto syncing = std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchFullSynchro();
+    co_await std::move(syncing);
+    co_return true;
+}
+
+QCoro::Task<bool> launchMainVaultSynchroThenRefreshState(StoryRun& run, Engine engine) {
+    if (const auto* pro = std::get_if<std::shared_ptr<ProVaultEngine>>(&engine)) {
+        auto syncing = (*pro)->launchProVaultSynchroThenRefreshState();
+        const bool inStep = co_await std::move(syncing);
+        if (!inStep) run.synchronisationGivenUp();
+        co_return inStep;
+    }
+    auto syncing = std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchDeviceSynchroThenRefreshState();
+    co_await std::move(syncing);
+    co_return true;
+}
+
+void rebuildEngineState(const Engine& engine) {
+    if (const auto* pro = std::get_if<std::shared_ptr<ProVaultEngine>>(&engine)) {
+        if ((*pro)->hasRawProVaultContent()) (*pro)->rebuildFullState();
+        return;
+    }
+    const auto& perso = std::get<std::shared_ptr<PersoVaultEngine>>(engine);
+    if (perso->rawContent) perso->_rebuildFullState();
+}
+
+}  // namespace story

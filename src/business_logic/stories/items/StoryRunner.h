@@ -1,0 +1,191 @@
+#pragma once
+
+// What every story on the content of the open vault has in common: its
+// callback types, the engine of the current vault, and the run of the story
+// itself.
+//
+// A run writes the story's log line, shows the loader and sets the
+// synchronisation indicator to syncing, then awaits the story's body, which
+// reaches the current vault's engine through the run. When the body ends with
+// success, the loader is hidden, the indicator set to success and the story's
+// onSuccess called; when it ends quietly (a refusal that the story already
+// told, or a question the user declined), only the loader and indicator are
+// closed. Any failure hides the loader, sets the indicator to failure, reports
+// the error under the story's name and calls the story's error callback;
+// nothing is rethrown, and what the engine already queued or synchronised
+// stays. Stories differ by options: one that shows no loader, one that drives
+// no indicator, one whose body shows the loader itself after steps that may
+// end it first, one whose success callback comes before the loader closes.
+//
+// A synchronisation that an engine gave up quietly (the Pro server could not
+// be reached: the engine put the indicator to failure, the edits stay queued)
+// leaves the indicator at failure: no run sets it back to success.
+//
+// UI thread only.
+
+#include "business_logic/services/foundation/StateError.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class FolderForDisplay;
+class PersoVaultEngine;
+class ProVaultEngine;
+class TessarynException;
+
+namespace story {
+
+using OnSuccess = std::function<void()>;
+// Called with the error when it is one of the system's own (TessarynException).
+using OnTypedError = std::function<void(const TessarynException& error)>;
+// Called with the error when it is one of the system's own, with null
+// otherwise. The pointer lives for the call only.
+using OnErrorOrNone = std::function<void(const TessarynException* error)>;
+// Completes with true to go on.
+using AskConfirmation = std::function<QCoro::Task<bool>()>;
+// Completes with the folder chosen, or none when the user chose nothing.
+using AskTargetFolder = std::function<QCoro::Task<std::shared_ptr<const FolderForDisplay>>()>;
+// Given the current vault's name; completes with the user's display name, or
+// none when the user gave none.
+using AskMyName = std::function<QCoro::Task<std::optional<QString>>(QString vaultName)>;
+
+// A story needs the open vault and none is current. Not one of the system's
+// own errors (TessarynException): a screen never shows it as a user's mistake.
+class NoCurrentVaultException final : public StateError {
+public:
+    NoCurrentVaultException() : StateError("no vault is current") {}
+};
+// The current vault's index names no orchestrator of its kind in the vault list.
+class MissingVaultEngineException final : public StateError {
+public:
+    MissingVaultEngineException() : StateError("the current vault has no orchestrator") {}
+};
+
+// The unlocked engine of the current vault. Operations whose signatures are
+// the same on both engines are called through one generic lambda:
+//     std::visit([&](const auto& engine) { return engine->editFolderName(id, name); }, run.engine());
+using Engine = std::variant<std::shared_ptr<ProVaultEngine>, std::shared_ptr<PersoVaultEngine>>;
+
+// The engine of the current vault, chosen by its kind: NoCurrentVaultException
+// when no vault is current, MissingVaultEngineException when the vault list
+// holds no orchestrator of that kind for its index, VaultLockedException while
+// it is locked.
+Engine currentEngine();
+inline bool isPro(const Engine& engine) { return engine.index() == 0; }
+
+// How a story's failure reaches its screen.
+struct StoryFailureRoute {
+    // The name the failure is reported under.
+    QString reportName;
+    // The story's error callback(s), given the failure.
+    std::function<void(const std::exception_ptr& error)> callback;
+    // The report comes after the callback instead of before it.
+    bool callbackFirst = false;
+    // Whether that failure is reported at all (every failure when unset).
+    std::function<bool(const std::exception_ptr& error)> isReported;
+};
+
+// onError(e) for the system's own errors, onUnexpectedError() for the others.
+StoryFailureRoute typedOrUnexpected(QString reportName, OnTypedError onError, OnSuccess onUnexpectedError);
+// onError() for every error; callbackFirst as the story has it.
+StoryFailureRoute plainError(QString reportName, OnSuccess onError, bool callbackFirst = false);
+// onError(e or null), then the report.
+StoryFailureRoute typedOrNoneThenReport(QString reportName, OnErrorOrNone onError);
+
+// Reports the failure (unless the route leaves it out) and calls the story's
+// callback, in the route's order.
+void endStoryWithFailure(const std::exception_ptr& error, const StoryFailureRoute& route);
+
+struct StoryOptions {
+    // The loader is shown while the story works.
+    bool showsLoader = true;
+    // The synchronisation indicator follows the story.
+    bool drivesIndicator = true;
+    // Loader and indicator start right after the log line; otherwise the body
+    // starts them (StoryRun::begin) once its own checks passed.
+    bool beginsAtOnce = true;
+    // onSuccess is called before the loader is hidden.
+    bool successBeforeLoaderHidden = false;
+};
+
+// The options of a story whose own checks come before the loader.
+inline StoryOptions beginningLater() {
+    StoryOptions options;
+    options.beginsAtOnce = false;
+    return options;
+}
+
+// One run of a story, handed to its body.
+class StoryRun {
+public:
+    explicit StoryRun(StoryOptions options) : m_options(options) {}
+    StoryRun(const StoryRun&) = delete;
+    StoryRun& operator=(const StoryRun&) = delete;
+
+    // Shows the loader and sets the indicator to syncing, as the options
+    // allow; nothing when already begun.
+    void begin();
+    // Hides the loader and sets the indicator to success, unless a
+    // synchronisation of the story was given up (the indicator then stays at
+    // failure). Nothing when not begun; begin() may start them again.
+    void endWithSuccess();
+    // Hides the loader and sets the indicator to failure. Nothing when not begun.
+    void endWithFailure();
+    bool begun() const { return m_begun; }
+
+    // The current vault's engine, read at the first call (currentEngine()).
+    const Engine& engine();
+
+    // A synchronisation of the story was given up by its engine.
+    void synchronisationGivenUp() { m_givenUp = true; }
+
+private:
+    StoryOptions m_options;
+    bool m_begun = false;
+    bool m_givenUp = false;
+    std::optional<Engine> m_engine;
+};
+
+enum class StoryEnd {
+    // Loader and indicator closed with success, then onSuccess.
+    success,
+    // Loader and indicator closed with success when begun, no callback.
+    quiet,
+};
+
+// The story's own steps on its run. Anything it raises, also before its task
+// starts, is the story's failure.
+using StoryBody = std::function<QCoro::Task<StoryEnd>(StoryRun& run)>;
+
+// Writes logText first when given (a story that logs after checks of its own
+// writes it itself), then runs the body as described at the top. Never raises.
+QCoro::Task<> runStory(std::optional<QString> logText, StoryBody body, OnSuccess onSuccess, StoryFailureRoute failure,
+                       StoryOptions options = {});
+// The common form: failures reported under name, then onError().
+QCoro::Task<> runStory(QString name, std::optional<QString> logText, StoryBody body, OnSuccess onSuccess,
+                       OnSuccess onError, StoryOptions options = {});
+
+// ---- the synchronisations the stories run --------------------------------------------
+
+// The full synchronisation of the engine (its shared vaults included). A Pro
+// engine that gave the main vault up marks the run; the failures of single
+// shared vaults or contacts that a personal one collects were reported by it
+// and do not fail the story. True when the main vault is in step.
+QCoro::Task<bool> launchFullSynchro(StoryRun& run, Engine engine);
+// The synchronisation of the main vault, then the state rebuilt: the Pro
+// engine's launchProVaultSynchroThenRefreshState, the personal engine's
+// launchDeviceSynchroThenRefreshState. A Pro engine that gave it up marks the
+// run. True when the main vault is in step.
+QCoro::Task<bool> launchMainVaultSynchroThenRefreshState(StoryRun& run, Engine engine);
+
+// The state rebuilt from what the engine holds (nothing while it is locked):
+// for stories that queued changes without rebuilding and then failed.
+void rebuildEngineState(const Engine& engine);
+
+}  // namespace story

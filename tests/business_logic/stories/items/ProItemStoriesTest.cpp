@@ -1,0 +1,158 @@
+// The item, folder and sharing stories on the Pro engine against the fake Pro
+// server: the synchronisation a story runs, an unreachable server that leaves
+// the indicator at failure, a one-element shared vault, and the split of
+// errors of a folder's sharing.
+
+#include "business_logic/stories/shared_vault/shared_folder/SharedVaultStoriesTestFixture.h"
+
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/stories/items/CredentialStories.h"
+#include "business_logic/stories/items/FolderStories.h"
+#include "business_logic/stories/items/ItemStories.h"
+
+#include "support/FakePersonalServer.h"
+#include "support/FakeProConfigRoutes.h"
+
+#include <gtest/gtest.h>
+
+namespace proitemstoriestest {
+
+using namespace sharedstoriestest;
+using testsupport::FakeReply;
+using testsupport::runTask;
+
+class ProItemStoriesTest : public sharedstoriestest::ProStoriesTest {
+public:
+    void SetUp() override {
+        sharedstoriestest::ProStoriesTest::SetUp();
+        personal = std::make_unique<testsupport::FakePersonalServer>();
+        moves = std::make_unique<testsupport::FakeProServerRedirections>(*personal);
+        ServiceRegistry::instance().registerService<TessarynApi>(
+            std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), personal->origin()));
+        ProSynchroHooks::getProVaultBrowserSetupPreferences = [this](std::shared_ptr<ProVaultEngine>) -> QCoro::Task<> {
+            ++fullSynchros;
+            co_return;
+        };
+    }
+    void TearDown() override {
+        ServiceRegistry::instance().unregisterService<TessarynApi>();
+        sharedstoriestest::ProStoriesTest::TearDown();
+        moves.reset();
+        personal.reset();
+    }
+    std::size_t uploads() const { return pro->countOf(QStringLiteral("update-vault-data")); }
+    void unreachableNext(int times) {
+        pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
+                                FakeReply::dropConnection(), testsupport::FaultTiming::beforeEffect, times);
+    }
+
+    std::unique_ptr<testsupport::FakePersonalServer> personal;
+    std::unique_ptr<testsupport::FakeProServerRedirections> moves;
+    int fullSynchros = 0;
+};
+
+TEST_F(ProItemStoriesTest, ACardExpiryDifferingOnlyInItsUtcFlagIsOneEditAndTheMainVaultsSynchronisation) {
+    const DateTimeValue expiry = *DateTimeValue::fromUtcFields(2030, 1, 31);
+    wait(engine->createCreditCard("4111111111111111", "Visa", QStringLiteral("123"), expiry, "Me", "75001"));
+    ASSERT_EQ(engine->unlockedState()->creditCards.size(), 1u);
+    const CreditCardDTO card = engine->unlockedState()->creditCards[0];
+    const std::size_t before = uploads();
+    fullSynchros = 0;
+
+    CreditCardForm form{card.cardNumber, card.cardTitle, card.cvv, card.expiryDate, card.nameOnCard, card.postalCode};
+    form.expiryDate.isUtc = !form.expiryDate.isUtc;
+    bool changed = false;
+    runTask(ItemStories::storyEditCreditCard(card.id, form, [&](bool c) { changed = c; trail << "onSuccess"; },
+                                             record("onError")));
+    EXPECT_EQ(trail, kStorySucceeded);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(uploads(), before + 1);
+    EXPECT_EQ(fullSynchros, 0) << "not the full synchronisation";
+    EXPECT_EQ(engine->unlockedState()->creditCards[0].expiryDate, form.expiryDate);
+
+    // The same form again: nothing changed, nothing sent.
+    clear();
+    runTask(ItemStories::storyEditCreditCard(card.id, form, [&](bool c) { changed = c; trail << "onSuccess"; },
+                                             record("onError")));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(uploads(), before + 1);
+}
+
+TEST_F(ProItemStoriesTest, AnUnreachableServerLeavesTheIndicatorAtFailure) {
+    wait(engine->createSecureCode("1234", "Door", std::nullopt, "0_0"));
+    ASSERT_EQ(engine->unlockedState()->secureCodes.size(), 1u);
+    const QString id = engine->unlockedState()->secureCodes[0]->id();
+    unreachableNext(2);
+    runTask(ItemStories::storyEditSecureCode(id, SecureCodeForm{"4321", "Door", std::nullopt},
+                                             [this](bool) { trail << "onSuccess"; }, record("onError")));
+    EXPECT_EQ(trail, (QStringList{"loader shown", "SyncState.syncing", "SyncState.failure", "loader hidden",
+                                  "onSuccess"}));
+    EXPECT_EQ(synchronizationState().value(), SyncState::failure);
+    EXPECT_FALSE(engine->eventQueue.empty()) << "the edit waits for the next synchronisation";
+}
+
+TEST_F(ProItemStoriesTest, AnElementIsSharedAloneWithoutLoader) {
+    const CredentialElementStatePtr item = [&] {
+        wait(engine->createInternetAccount("me", "Mail", std::nullopt, "0_0", "pw", std::nullopt, {}, true));
+        return std::static_pointer_cast<const CredentialElementState>(accountNamed("Mail"));
+    }();
+    runTask(CredentialStories::storyShareCredential(
+        item, answer(true),
+        [this](QString) -> QCoro::Task<std::optional<QString>> {
+            trail << "askMyName";
+            co_return std::nullopt;
+        },
+        record("onSuccess"), record("onError")));
+    EXPECT_EQ(trail, (QStringList{"askConfirmation", "SyncState.syncing", "SyncState.success", "onSuccess"}))
+        << "a Pro vault asks no name";
+    EXPECT_EQ(engine->sharedVaults.size(), 1u);
+    ASSERT_TRUE(accountNamed("Mail"));
+    EXPECT_TRUE(accountNamed("Mail")->isOneElementSharedVault());
+}
+
+TEST_F(ProItemStoriesTest, SharingAFolderGivesTheSystemsOwnErrorsToOnUserError) {
+    const auto folder = mainFolder("Team");
+    engine->onlineCheck = [] { return false; };
+    runTask(FolderStories::storyShareFolder(folder, answer(true),
+                                            [](QString) -> QCoro::Task<std::optional<QString>> { co_return "Me"; },
+                                            record("onSuccess"), recordTyped("onUserError"), record("onError")));
+    EXPECT_EQ(trail, (QStringList{"askConfirmation", "loader shown", "SyncState.syncing", "loader hidden",
+                                  "SyncState.failure", "report storyShareFolder", "onUserError"}));
+    EXPECT_EQ(errorType, std::optional<std::string>(typeid(ForbiddenOperationWhenOffline).name()));
+    EXPECT_TRUE(engine->sharedVaults.empty());
+}
+
+}  // namespace proitemstoriestest
+
+// ---- the display name a personal vault asks -------------------------------------------------
+
+namespace proitemstoriestest {
+
+using ItemStoriesPersoSharingTest = sharedstoriestest::PersoStoriesTest;
+
+TEST_F(ItemStoriesPersoSharingTest, APersonalVaultAsksTheDisplayNameAndNoneSharesNothing) {
+    auto engine = currentEngineWithoutSharedVault({itemtest::account(QStringLiteral("3_7"), "pw")});
+    const CredentialElementStatePtr item = engine->unlockedState()->internetAccounts.at(0);
+    QString givenVault;
+    std::optional<QString> name;
+    auto askMyName = [&](QString vaultName) -> QCoro::Task<std::optional<QString>> {
+        givenVault = vaultName;
+        trail << "askMyName";
+        co_return name;
+    };
+    runTask(CredentialStories::storyShareCredential(item, answer(true), askMyName, record("onSuccess"),
+                                                    record("onError")));
+    EXPECT_EQ(trail, (QStringList{"askConfirmation", "askMyName"})) << "the indicator untouched";
+    EXPECT_TRUE(engine->sharedVaults.empty());
+
+    clear();
+    name = QStringLiteral("Me");
+    runTask(CredentialStories::storyShareCredential(item, answer(true), askMyName, record("onSuccess"),
+                                                    record("onError")));
+    EXPECT_EQ(trail, (QStringList{"askConfirmation", "askMyName", "SyncState.syncing", "SyncState.success",
+                                  "onSuccess"}));
+    EXPECT_EQ(engine->sharedVaults.size(), 1u);
+    EXPECT_EQ(givenVault, currentVaultNameState().value());
+}
+
+}  // namespace proitemstoriestest
