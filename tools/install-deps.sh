@@ -25,6 +25,8 @@ PACKAGES=(
   fonts-urw-base35 python3-openpyxl poppler-utils
   # QR codes, spreadsheets, archives, keychain
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
+  # the desktop entry of the app's links: its check, the MIME cache and the default handler
+  desktop-file-utils xdg-utils
   # tests and benchmarks (dbus-daemon: a private bus for the connectivity test)
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
   # an independent check of the Shamir approval signatures in the tests

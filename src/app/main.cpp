@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/NativePluginRegistrant.h"
 #include "app/SessionLockWatcher.h"
+#include "app/SingleInstance.h"
 #include "app/TessarynApplication.h"
 
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
@@ -17,9 +18,12 @@
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
+#include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/app_stories/app_links/TessarynAppLinks.h"
 #include "business_logic/stories/offline/OnConnectivityRestored.h"
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
@@ -172,6 +176,9 @@ bool asksForInformationOnly(int argc, char* argv[]) {
     return false;
 }
 
+// Lines of the single-instance check before the daily log exists.
+void logToStandardError(const QString& line) { std::fprintf(stderr, "Tessaryn: %s\n", line.toLocal8Bit().constData()); }
+
 void stopStart(const char* stage, const std::exception_ptr& error) {
     std::fprintf(stderr, "Tessaryn could not start (%s): %s\n", stage,
                  describeException(error).toLocal8Bit().constData());
@@ -189,6 +196,9 @@ QCoro::Task<> runApplication(MainWindow& window) {
         }
         co_await startBusinessLogic();
         window.show();
+        // The links: the one of the command line, then those of later starts.
+        fireAndForget(TessarynAppLinks::storyReadInitialAppLinkAndListen(),
+                      QStringLiteral("storyReadInitialAppLinkAndListen"));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         AppInitializer::onAppError(error, {}, QString::fromLatin1(AppInitializer::kBootstrapContext));
@@ -226,10 +236,32 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // One running instance per user: a later start hands its link (none:
+    // "show the window") to the running one and ends here, before any window.
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QByteArray(argv[i]));
+    const std::optional<QUrl> initialLink = DeepLinkService::initialLinkFromArguments(arguments, logToStandardError);
+    const QByteArray instanceMessage = initialLink ? initialLink->toEncoded() : QByteArray();
+    SingleInstance singleInstance(SingleInstance::defaultSocketPath(), logToStandardError);
+    const SingleInstance::Outcome firstLook = singleInstance.forwardOrHold(instanceMessage);
+    if (firstLook == SingleInstance::Outcome::Forwarded) return 0;
+
     TerminateHandler::install();
     TessarynApplication app(argc, argv);
     describeApplication();
     processCommandLine(app);
+
+    if (firstLook == SingleInstance::Outcome::Listening &&
+        singleInstance.listen(instanceMessage) == SingleInstance::Outcome::Forwarded) {
+        return 0;
+    }
+    singleInstance.setLog([](const QString& line) { addLog(line); });
+    // The deep-link service of the run: the command line's link, then those
+    // the running instance receives; an empty message brings the window forward.
+    DeepLinkService::instance().setInitialLink(initialLink);
+    QObject::connect(&singleInstance, &SingleInstance::linkReceived, &DeepLinkService::instance(),
+                     &DeepLinkService::deliverLink);
+    QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [] { focusAppWindow(); });
 
     // The host's messenger and its native plugins, for the whole run.
     HostMessenger host;
@@ -263,6 +295,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
 
     const int status = QApplication::exec();
+    singleInstance.close();
     // Reports still on their way get a short while; then the network clients
     // go, while the application object still exists.
     waitForPendingErrorReports(std::chrono::seconds(2));
