@@ -252,17 +252,17 @@ void SingleInstance::readMessage(QLocalSocket* socket) {
         socket->setProperty("tessarynBuffer", buffer);
         return;
     }
-    socket->setProperty("tessarynDone", true);
     socket->setProperty("tessarynBuffer", QVariant());
-    if (buffer.size() > total || socket->bytesAvailable() > 0) {
-        log(kLogPrefix + QStringLiteral("data after the message dropped"));
-    }
     const QByteArray payload = buffer.mid(kLengthBytes, length);
     std::optional<QUrl> link;
     if (!payload.isEmpty()) {
         AppLinkTextResult read = readAppLinkText(payload);
         if (!read.link) return refuse(socket, describeAppLinkTextError(*read.error));
         link = std::move(read.link);
+    }
+    socket->setProperty("tessarynDone", true);
+    if (buffer.size() > total || socket->bytesAvailable() > 0) {
+        log(kLogPrefix + QStringLiteral("data after the message dropped"));
     }
     socket->write(&kAcknowledgement, 1);
     socket->disconnectFromServer();

@@ -44,7 +44,7 @@ bool isDevicePairingLink(const QUrl& uri) {
 
 bool hasRepeatedParameter(const QUrl& uri) {
     QSet<QString> seen;
-    for (const auto& [key, value] : QUrlQuery(uri).queryItems(QUrl::FullyEncoded)) {
+    for (const auto& [key, value] : QUrlQuery(uri).queryItems(QUrl::FullyDecoded)) {
         if (seen.contains(key)) return true;
         seen.insert(key);
     }

@@ -250,8 +250,8 @@ TEST_F(TessarynAppLinksTest, OversizedOrAmbiguousLinksAreDroppedWithALineWithout
     const std::vector<Case> cases = {
         {"a parameter given twice", "tessaryn://pro-setup?url=https%3A%2F%2Fa.example&url=https%3A%2F%2F$C.example",
          "AppLink ignored: proSetup with a repeated parameter"},
-        {"a code given twice", "tessaryn://contact-protocol?code=$C&code=other",
-         "AppLink ignored: contactProtocol with a repeated parameter"},
+        {"a code given twice", "tessaryn://device-protocol?code=$C&code=other",
+         "AppLink ignored: devicePairing with a repeated parameter"},
         {"several kilobytes", "tessaryn://contact-protocol?code=$C" + QString(9000, u'a'),
          "AppLink ignored: contactProtocol too long"},
     };
@@ -262,6 +262,10 @@ TEST_F(TessarynAppLinksTest, OversizedOrAmbiguousLinksAreDroppedWithALineWithout
     }
     EXPECT_TRUE(handled.empty());
     EXPECT_TRUE(confirmations.empty());
+
+    // An invitation whose code is given twice is no invitation at all.
+    dispatch(link(QStringLiteral("tessaryn://contact-protocol?code=$C&code=other")));
+    EXPECT_TRUE(handled.empty());
 }
 
 TEST_F(TessarynAppLinksTest, AnUnsetHandlerIsReportedAndTheLinkDropped) {
