@@ -39,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <sodium.h>
@@ -255,6 +256,8 @@ int main(int argc, char* argv[]) {
         singleInstance.listen(instanceMessage) == SingleInstance::Outcome::Forwarded) {
         return 0;
     }
+    // Closed while the application object still exists, on every way out.
+    const auto closeSingleInstance = qScopeGuard([&singleInstance] { singleInstance.close(); });
     singleInstance.setLog([](const QString& line) { addLog(line); });
     // The deep-link service of the run: the command line's link, then those
     // the running instance receives; an empty message brings the window forward.
@@ -295,7 +298,6 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
 
     const int status = QApplication::exec();
-    singleInstance.close();
     // Reports still on their way get a short while; then the network clients
     // go, while the application object still exists.
     waitForPendingErrorReports(std::chrono::seconds(2));

@@ -32,6 +32,8 @@ AppLinkTextResult readAppLinkText(const QByteArray& text) {
     }
     const QUrl link(decoded, QUrl::TolerantMode);
     if (!link.isValid() || link.scheme().isEmpty()) return {std::nullopt, AppLinkTextError::NotALink};
+    // Its encoded form is what travels to the running instance.
+    if (link.toEncoded().size() > kMaxAppLinkBytes) return {std::nullopt, AppLinkTextError::TooLong};
     return {link, std::nullopt};
 }
 

@@ -46,7 +46,8 @@ struct AppLinkTextResult {
 inline constexpr qsizetype kMaxAppLinkBytes = 8192;
 
 // The link of a text: not empty, at most kMaxAppLinkBytes bytes of UTF-8,
-// no control character, read (tolerantly, as QUrl does) as an address with a scheme.
+// no control character, read (tolerantly, as QUrl does) as an address with a
+// scheme whose encoded form also holds in kMaxAppLinkBytes.
 AppLinkTextResult readAppLinkText(const QByteArray& text);
 
 class DeepLinkService final : public QObject {

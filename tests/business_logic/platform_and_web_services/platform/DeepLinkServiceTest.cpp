@@ -27,6 +27,7 @@ TEST(DeepLinkServiceTest, ReadAppLinkTextTakesOnlyBoundedUtf8AddressesWithASchem
         {"link at the cap", "tessaryn://x?p=" + QByteArray(kMaxAppLinkBytes - 15, 'a'), std::nullopt},
         {"empty", "", AppLinkTextError::Empty},
         {"one byte over the cap", "tessaryn://x?p=" + QByteArray(kMaxAppLinkBytes - 14, 'a'), AppLinkTextError::TooLong},
+        {"encoded form over the cap", "tessaryn://x?p=" + QByteArray(3000, ' '), AppLinkTextError::TooLong},
         {"not UTF-8", "tessaryn://x?p=\xFF\xFE", AppLinkTextError::NotUtf8},
         {"truncated UTF-8 sequence", "tessaryn://x?p=\xC3", AppLinkTextError::NotUtf8},
         {"line feed", "tessaryn://x?p=a\nb", AppLinkTextError::NotALink},
