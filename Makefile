@@ -2,13 +2,15 @@
 #   make run    installs what is missing, builds, installs the desktop entry of
 #               "tessaryn://" links and starts the application
 #   make test   installs what is missing, builds with sanitizers and runs every test
-# And one more for benchmarks:
-#   make bench  builds the benchmarks (optimised) and runs them
+# And two more for review:
+#   make bench        builds the benchmarks (optimised) and runs them
+#   make screenshots  writes every registered screen state, in English and French,
+#                     to build/screenshots/<screen>-<state>-<lang>.png
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 
-.PHONY: run test bench deps build-app build-tests clean
+.PHONY: run test bench screenshots deps build-app build-tests clean
 
 deps:
 	./tools/install-deps.sh
@@ -34,6 +36,13 @@ bench: deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTESSARYN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench/*_bench; do $$b; done
+
+# Its own build directory, without sanitizers; the gallery program only.
+screenshots: deps
+	cmake -S . -B build/gallery $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARYN_GALLERY=ON
+	cmake --build build/gallery --target tessaryn_gallery -j $(JOBS)
+	rm -rf build/screenshots
+	QT_QPA_PLATFORM=offscreen ./build/gallery/tests/gallery/tessaryn_gallery build/screenshots
 
 clean:
 	rm -rf build

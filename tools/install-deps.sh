@@ -23,6 +23,9 @@ PACKAGES=(
   # the faces of exported PDF files (metric-compatible with Helvetica and Courier),
   # and the independent readers that check exported workbooks and PDF files in the tests
   fonts-urw-base35 python3-openpyxl poppler-utils
+  # the application's faces: Inter (text), Noto Sans Mono (codes), the Material
+  # Design icon font and the colour emoji
+  fonts-inter fonts-noto-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # QR codes, spreadsheets, archives, keychain
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
   # the desktop entry of the app's links: its check, the MIME cache and the default handler

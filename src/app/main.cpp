@@ -4,51 +4,29 @@
 #include "app/NativePluginRegistrant.h"
 #include "app/SessionLockWatcher.h"
 #include "app/SingleInstance.h"
+#include "app/StartSteps.h"
 #include "app/TessarynApplication.h"
 
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
-#include "business_logic/business_state/app_indicators/DeviceUUID.h"
-#include "business_logic/business_state/app_indicators/Jailbroken.h"
-#include "business_logic/business_state/app_indicators/PlatformFlags.h"
-#include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
-#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
-#include "business_logic/platform_and_web_services/api/TessarynApi.h"
-#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
-#include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
 #include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
-#include "business_logic/services/foundation/FireAndForget.h"
-#include "business_logic/services/foundation/ServiceRegistry.h"
-#include "business_logic/stories/app_stories/app_links/TessarynAppLinks.h"
-#include "business_logic/stories/offline/OnConnectivityRestored.h"
-#include "business_logic/stories/perso_vault/StoredPersoVaults.h"
-#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
-#include "business_logic/stories/pro_vault/StoredProVaults.h"
-#include "business_logic/stories/import/ImportDataHelper.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
-#include "business_logic/stories/shamir_approval/ShamirApprovalStories.h"
-#include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QEventLoop>
 #include <QScopeGuard>
 #include <QTimer>
-
-#include <sodium.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <optional>
 
 namespace {
 
@@ -76,37 +54,6 @@ void registerNativePlugins(HostMessenger& host) {
                                             NativePluginRegistrant::libraryDirectory());
 }
 
-// Asks the native core plugin for the platform name once (its answer comes
-// at once; a plugin that holds it gets a short while).
-HostMessenger::Answer askNativePlatformName(HostMessenger& host) {
-    std::optional<HostMessenger::Answer> answer;
-    QEventLoop loop;
-    host.invokeMethod(QString::fromLatin1(NativeCorePlugin::kChannelName),
-                      QString::fromLatin1(NativeCorePlugin::kGetPlatformName), [&](const HostMessenger::Answer& given) {
-                          answer = given;
-                          loop.quit();
-                      });
-    if (!answer) {
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return answer.value_or(HostMessenger::Answer{});
-}
-
-QString describeNativeAnswer(const HostMessenger::Answer& answer) {
-    switch (answer.kind) {
-        case HostMessenger::Answer::Kind::Success:
-            return answer.text.value_or(QStringLiteral("(no text)"));
-        case HostMessenger::Answer::Kind::Error:
-            return QStringLiteral("error ") + answer.text.value_or(QString());
-        case HostMessenger::Answer::Kind::NotImplemented:
-            return QStringLiteral("not implemented");
-        case HostMessenger::Answer::Kind::NoAnswer:
-            break;
-    }
-    return QStringLiteral("no answer");
-}
-
 // --check-native-plugin: prints the core plugin's answer; 0 only for a text.
 int checkNativePlugin(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -129,44 +76,6 @@ bool asksForNativePluginCheck(int argc, char* argv[]) {
     return false;
 }
 
-HostMessenger* g_hostMessenger = nullptr;
-
-// The stored vault list becomes the vault list orchestrator's (a first start
-// writes the empty list), then one locked orchestrator per personal vault,
-// then one per Pro vault, each Pro vault initialised in the background. A
-// list that cannot be read stops the start.
-QCoro::Task<> initVaultList() {
-    PersistableVaultList stored = co_await RawVaultListPersistor::read();
-    vaultListOrchestrator().setRawVaultList(std::move(stored));
-    vaultListOrchestrator().recomputeState();
-    createStoredPersoVaultOrchestrators(vaultListOrchestrator());
-    createStoredProVaultOrchestrators(vaultListOrchestrator());
-}
-
-// The business logic's start, each step awaited in order.
-QCoro::Task<> startBusinessLogic() {
-    // First among the listeners: the unlocked Pro vaults send their offline edits.
-    installOnConnectivityRestored(connectivity());
-    co_await DeviceUUID::init();
-    // This desktop is never ChromeOS: the platform has nothing to ask.
-    const PlatformFlagQuery askChromeOS = []() -> QCoro::Task<bool> { co_return false; };
-    co_await fetchIsChromeOS(askChromeOS);
-    const PlatformFlagQuery askIOS16OrLess = []() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); };
-    co_await checkIOS16OrLess(askIOS16OrLess);
-    co_await Jailbroken::init();
-    // Every Pro synchronisation keeps the Shamir shares in step, then
-    // refreshes what awaits the user's approval (on the vault then current).
-    ProSynchroHooks::installEngineShamirBackup();
-    ShamirApprovalStories::installSynchroHooks();
-    co_await initVaultList();
-    // The host sends "platformSessionLock" on this channel when the desktop session locks.
-    TessarynPlatformChannel::addPlatformSessionLockListener(
-        [](const QString& channel, TessarynPlatformChannel::MethodCallHandler handler) {
-            if (g_hostMessenger) g_hostMessenger->setMethodCallHandler(channel, std::move(handler));
-        });
-    startPeriodicTasks();
-}
-
 // --help and --version answer without a display.
 bool asksForInformationOnly(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
@@ -184,28 +93,6 @@ void stopStart(const char* stage, const std::exception_ptr& error) {
     std::fprintf(stderr, "Tessaryn could not start (%s): %s\n", stage,
                  describeException(error).toLocal8Bit().constData());
     QCoreApplication::exit(1);
-}
-
-// The application runner: the rest of the start, each failure reported under
-// "bootstrap". For now: the visibility listener, the business logic's start,
-// then the main window.
-QCoro::Task<> runApplication(MainWindow& window) {
-    try {
-        appVisibilityListener().start(&window);
-        if (g_hostMessenger) {
-            addLog(QStringLiteral("Native core plugin: ") + describeNativeAnswer(askNativePlatformName(*g_hostMessenger)));
-        }
-        co_await startBusinessLogic();
-        window.show();
-        // The links: the one of the command line, then those of later starts.
-        fireAndForget(TessarynAppLinks::storyReadInitialAppLinkAndListen(),
-                      QStringLiteral("storyReadInitialAppLinkAndListen"));
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        AppInitializer::onAppError(error, {}, QString::fromLatin1(AppInitializer::kBootstrapContext));
-        stopStart("application", error);
-    }
-    co_return;
 }
 
 // Sets up the error handling, then runs the application runner. A failure of
@@ -261,6 +148,7 @@ int main(int argc, char* argv[]) {
     singleInstance.setLog([](const QString& line) { addLog(line); });
     // The deep-link service of the run: the command line's link, then those
     // the running instance receives; an empty message brings the window forward.
+    // The story that reads them starts once the window is shown (runApp).
     DeepLinkService::instance().setInitialLink(initialLink);
     QObject::connect(&singleInstance, &SingleInstance::linkReceived, &DeepLinkService::instance(),
                      &DeepLinkService::deliverLink);
@@ -268,7 +156,6 @@ int main(int argc, char* argv[]) {
 
     // The host's messenger and its native plugins, for the whole run.
     HostMessenger host;
-    g_hostMessenger = &host;
     registerNativePlugins(host);
     SessionLockWatcher sessionLockWatcher(
         QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
@@ -279,21 +166,14 @@ int main(int argc, char* argv[]) {
         [](const QString& line) { addLog(line); });
     sessionLockWatcher.start();
 
-    initAppVersionCache();
-    if (sodium_init() < 0) {
-        std::fputs("Tessaryn: the cryptography library could not start.\n", stderr);
-        return 1;
-    }
-    // The one client of the personal server, for the whole run.
-    ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(cachedAppVersion()));
-    // The routine the vault engines import files with.
-    ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
-
     MainWindow window;
-    registerAppWindow(&window);
     // Reports are sent only while the application is in front.
     SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
-    SentryErrorReporter::AppRunner runner = [&window] { return runApplication(window); };
+    // The rest of the start, in one guard: a failure shows the start-error screen.
+    SentryErrorReporter::AppRunner runner = [&window, &host] {
+        return AppInitializer::runApplication(
+            window, ApplicationRunnerSteps::production(&host, BusinessLogicSteps::production(&host)));
+    };
     // Started from the event loop, so that a failure can end it.
     QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
 
@@ -302,6 +182,5 @@ int main(int argc, char* argv[]) {
     // go, while the application object still exists.
     waitForPendingErrorReports(std::chrono::seconds(2));
     ProxiedRequest::tearDownProxy();
-    g_hostMessenger = nullptr;
     return status;
 }

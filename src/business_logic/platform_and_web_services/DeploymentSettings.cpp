@@ -18,6 +18,9 @@
 #ifndef TESSARYN_PUBLIC_WEBSITE_ORIGIN
 #error "TESSARYN_PUBLIC_WEBSITE_ORIGIN must be defined by the build"
 #endif
+#ifndef TESSARYN_SUPPORT_EMAIL
+#error "TESSARYN_SUPPORT_EMAIL must be defined by the build"
+#endif
 
 DeploymentSettings DeploymentSettings::fromBuild() {
     return DeploymentSettings{
@@ -27,5 +30,6 @@ DeploymentSettings DeploymentSettings::fromBuild() {
         QStringLiteral(TESSARYN_DEFAULT_MASTER_PASSWORD),
         QStringLiteral(TESSARYN_WEB_APPLICATION_ORIGIN),
         QStringLiteral(TESSARYN_PUBLIC_WEBSITE_ORIGIN),
+        QStringLiteral(TESSARYN_SUPPORT_EMAIL),
     };
 }

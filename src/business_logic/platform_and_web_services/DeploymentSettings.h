@@ -2,11 +2,12 @@
 
 // What differs between deployments of the application: the address of the
 // personal synchronisation service, the domain of the maker's services, the
-// crash-report address, the default master password and the origins of the
-// maker's web application and public web site. Chosen when building (CMake
+// crash-report address, the default master password, the origins of the
+// maker's web application and public web site, and the support address. Chosen when building (CMake
 // cache variables TESSARYN_PERSONAL_SERVICE_ORIGIN, TESSARYN_SERVICE_DOMAIN,
 // TESSARYN_CRASH_REPORT_DSN, TESSARYN_DEFAULT_MASTER_PASSWORD,
-// TESSARYN_WEB_APPLICATION_ORIGIN and TESSARYN_PUBLIC_WEBSITE_ORIGIN) and handed
+// TESSARYN_WEB_APPLICATION_ORIGIN, TESSARYN_PUBLIC_WEBSITE_ORIGIN and
+// TESSARYN_SUPPORT_EMAIL) and handed
 // to every client that needs them; tests build their own record pointing at
 // local fake servers.
 
@@ -34,6 +35,8 @@ struct DeploymentSettings {
     // Scheme and host of the maker's public web site: downloads, release notes,
     // and a host also accepted in a typed Pro server address.
     QString publicWebsiteOrigin = QStringLiteral("https://www.tessaryn.invalid");
+    // The address users write to when the app cannot start (the start-error screen).
+    QString supportEmail = QStringLiteral("support@tessaryn.invalid");
 
     bool operator==(const DeploymentSettings&) const = default;
 

@@ -5,6 +5,8 @@
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
+std::function<void()> TessarynPlatformChannel::afterSessionLock;
+
 void TessarynPlatformChannel::addPlatformSessionLockListener(const InstallHandler& install) {
     install(QString::fromLatin1(kChannelName), [](QString method) { return onMethodCall(std::move(method)); });
 }
@@ -21,7 +23,8 @@ QCoro::Task<> TessarynPlatformChannel::onMethodCall(QString method) {
         if (!shouldLock) co_return;
         QCoro::Task<> locking = vaultListOrchestrator().lockAll();
         co_await std::move(locking);
-        // Back to the vault list: there is no navigator to pop yet.
+        // Back to the vault list, when there are screens.
+        if (afterSessionLock) afterSessionLock();
     } catch (...) {
         reportException(std::current_exception(), QString::fromLatin1(kReportContext));
     }

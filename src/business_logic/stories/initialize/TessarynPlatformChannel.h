@@ -29,6 +29,11 @@ public:
     // Any method but "platformSessionLock" is ignored. For that one: logs
     // "Received platformSessionLock notification."; with a current vault whose
     // "AUTOLOCK_WITH_SESSION" preference is true, locks every vault
-    // (lockAll). Failures are reported under kReportContext; never throws.
+    // (lockAll), then runs afterSessionLock. Failures are reported under
+    // kReportContext; never throws.
     static QCoro::Task<> onMethodCall(QString method);
+
+    // What the screens do once a session lock has locked the vaults: the
+    // application shell pops its navigator back to the vault list. Unset: nothing.
+    static std::function<void()> afterSessionLock;
 };

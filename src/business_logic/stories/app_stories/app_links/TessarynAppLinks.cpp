@@ -7,6 +7,7 @@
 #include "business_logic/services/totp/TotpStories.h"
 #include "business_logic/stories/browser_extension/browser_extension_config/BrowserExtensionConfigStories.h"
 #include "business_logic/stories/connector/ConnectorStories.h"
+#include "business_logic/stories/perso_vault_creation/PersoPairingStories.h"
 #include "business_logic/stories/pro_setup/ProSetupStory.h"
 #include "business_logic/stories/sso/SSO.h"
 #include "business_logic/stories/trusted_contacts/ContactProtocolStories.h"
@@ -22,7 +23,6 @@ namespace {
 const QString kStoryContext = QStringLiteral("storyReadInitialAppLinkAndListen");
 const QString kHandleContext = QStringLiteral("_handleAppLink");
 const QString kOwnScheme = QStringLiteral("tessaryn");
-const QString kPairingHost = QStringLiteral("device-protocol");
 
 std::size_t indexOf(AppLinkKind kind) { return static_cast<std::size_t>(kind); }
 
@@ -37,10 +37,6 @@ QMetaObject::Connection& laterLinksConnection() {
 }
 
 bool isOwnScheme(const QUrl& uri) { return uri.scheme() == kOwnScheme; }
-
-bool isDevicePairingLink(const QUrl& uri) {
-    return isOwnScheme(uri) && uri.host() == kPairingHost && QUrlQuery(uri).hasQueryItem(QStringLiteral("code"));
-}
 
 bool hasRepeatedParameter(const QUrl& uri) {
     QSet<QString> seen;
@@ -84,6 +80,7 @@ std::array<TessarynAppLinks::LinkHandler, kAppLinkKindCount> defaultHandlers() {
         co_return;
     };
     handlers[indexOf(AppLinkKind::proSetup)] = fromSync(&ProSetupStory::handleProSetupLink);
+    handlers[indexOf(AppLinkKind::devicePairing)] = fromSync(&PersoPairingStories::handlePersoDevicePairingLink);
     handlers[indexOf(AppLinkKind::openidRedirect)] = [](QUrl uri) { return SSO::onOpenidRedirect(std::move(uri)); };
     return handlers;
 }
@@ -159,7 +156,7 @@ std::optional<AppLinkKind> TessarynAppLinks::appLinkKind(const QUrl& uri) {
     if (isOwnScheme(uri) && ConnectorStories::isConnectorProcotolLink(uri)) return AppLinkKind::connector;
     if (isOwnScheme(uri) && BrowserExtensionConfigStories::isBrowserSetupLink(uri)) return AppLinkKind::browserSetup;
     if (ProSetupStory::isProSetupLink(uri)) return AppLinkKind::proSetup;
-    if (isDevicePairingLink(uri)) return AppLinkKind::devicePairing;
+    if (isOwnScheme(uri) && PersoPairingStories::isDevicePairingLink(uri)) return AppLinkKind::devicePairing;
     if (TotpStories::validateTotpUri(uri)) return AppLinkKind::totp;
     if (SSO::isOpenidRedirectLink(uri)) return AppLinkKind::openidRedirect;
     return std::nullopt;

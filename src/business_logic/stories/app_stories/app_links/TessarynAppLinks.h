@@ -56,8 +56,8 @@ public:
     // unset counts as no, and the link is dropped.
     static inline ConfirmLinkAction confirmLinkAction;
 
-    // The handler of each kind. Contact, browser set-up, Pro set-up and single
-    // sign-on have theirs from the start; the pairing, connector and
+    // The handler of each kind. Contact, browser set-up, Pro set-up, pairing
+    // and single sign-on have theirs from the start; the connector and
     // one-time-password handlers are slots filled by their stories. An empty one is
     // a slot never set: the link is reported under "_handleAppLink" and dropped.
     static LinkHandler& handler(AppLinkKind kind);

@@ -1,0 +1,158 @@
+#include "app/StartSteps.h"
+
+#include "app/AppInitializer.h"
+#include "app/MainWindow.h"
+#include "app/NativePluginRegistrant.h"
+#include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
+#include "business_logic/business_state/app_indicators/DeviceUUID.h"
+#include "business_logic/business_state/app_indicators/Jailbroken.h"
+#include "business_logic/business_state/app_indicators/PlatformFlags.h"
+#include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/business_state/vault_values/Biometry.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
+#include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/FireAndForget.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/app_stories/app_links/TessarynAppLinks.h"
+#include "business_logic/stories/import/ImportDataHelper.h"
+#include "business_logic/stories/initialize/TessarynPlatformChannel.h"
+#include "business_logic/stories/offline/OnConnectivityRestored.h"
+#include "business_logic/stories/perso_vault/StoredPersoVaults.h"
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+#include "business_logic/stories/pro_vault/StoredProVaults.h"
+#include "business_logic/stories/shamir_approval/ShamirApprovalStories.h"
+#include "gui/app/App.h"
+#include "gui/app/Navigator.h"
+#include "tessaryn_core/TessarynPlatform.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+#include <chrono>
+#include <optional>
+
+QCoro::Task<> initVaultList() {
+    PersistableVaultList stored = co_await RawVaultListPersistor::read();
+    vaultListOrchestrator().setRawVaultList(std::move(stored));
+    vaultListOrchestrator().recomputeState();
+    createStoredPersoVaultOrchestrators(vaultListOrchestrator());
+    createStoredProVaultOrchestrators(vaultListOrchestrator());
+}
+
+QCoro::Task<> popToFirstRouteAfterFrame() {
+    QPointer<Navigator> navigator = Navigator::current();
+    if (!navigator) co_return;
+    navigator->popToFirst();
+    navigator->window()->repaint();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+HostMessenger::Answer askNativePlatformName(HostMessenger& host) {
+    std::optional<HostMessenger::Answer> answer;
+    QEventLoop loop;
+    host.invokeMethod(QString::fromLatin1(NativeCorePlugin::kChannelName),
+                      QString::fromLatin1(NativeCorePlugin::kGetPlatformName), [&](const HostMessenger::Answer& given) {
+                          answer = given;
+                          loop.quit();
+                      });
+    if (!answer) {
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return answer.value_or(HostMessenger::Answer{});
+}
+
+QString describeNativeAnswer(const HostMessenger::Answer& answer) {
+    switch (answer.kind) {
+        case HostMessenger::Answer::Kind::Success:
+            return answer.text.value_or(QStringLiteral("(no text)"));
+        case HostMessenger::Answer::Kind::Error:
+            return QStringLiteral("error ") + answer.text.value_or(QString());
+        case HostMessenger::Answer::Kind::NotImplemented:
+            return QStringLiteral("not implemented");
+        case HostMessenger::Answer::Kind::NoAnswer:
+            break;
+    }
+    return QStringLiteral("no answer");
+}
+
+BusinessLogicSteps BusinessLogicSteps::production(HostMessenger* host) {
+    BusinessLogicSteps steps;
+    // First among the listeners: the unlocked Pro vaults send their offline edits.
+    steps.connectivityHooks = [] { installOnConnectivityRestored(connectivity()); };
+    steps.deviceUuid = [] { return DeviceUUID::init(); };
+    steps.platformChecks = []() -> QCoro::Task<> {
+        // This desktop is never ChromeOS: the platform has nothing to ask.
+        co_await fetchIsChromeOS([]() -> QCoro::Task<bool> { co_return false; });
+        co_await checkIOS16OrLess([]() -> QCoro::Task<bool> { co_return TessarynPlatform::isIOS16OrLess(); });
+        co_await Jailbroken::init();
+    };
+    steps.appVersionCache = [] { initAppVersionCache(); };
+    steps.biometryAvailability = [] { return fetchBiometryAvailability(); };
+    steps.cryptography = [] { return TessarynCryptographyV2::init(); };
+    // Every Pro synchronisation keeps the Shamir shares in step, then refreshes
+    // what awaits the user's approval (on the vault then current).
+    steps.engineHooks = [] {
+        ProSynchroHooks::installEngineShamirBackup();
+        ShamirApprovalStories::installSynchroHooks();
+    };
+    steps.registerServices = [] {
+        // The one client of the personal server, for the whole run.
+        ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(cachedAppVersion()));
+        // The routine the vault engines import files with.
+        ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
+    };
+    steps.vaultList = [] { return initVaultList(); };
+    steps.sessionLockListener = [host] {
+        TessarynPlatformChannel::afterSessionLock = [] {
+            if (Navigator* navigator = Navigator::current()) navigator->popToFirst();
+        };
+        // The host sends "platformSessionLock" on this channel when the desktop session locks.
+        TessarynPlatformChannel::addPlatformSessionLockListener(
+            [host](const QString& channel, TessarynPlatformChannel::MethodCallHandler handler) {
+                if (host) host->setMethodCallHandler(channel, std::move(handler));
+            });
+    };
+    steps.periodicTasks = [] { startPeriodicTasks(); };
+    return steps;
+}
+
+ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, BusinessLogicSteps businessLogic) {
+    ApplicationRunnerSteps steps;
+    steps.initWindowManager = [](MainWindow& window) { registerAppWindow(&window); };
+    steps.setProVaultRevokedHook = [] { ProSynchroHooks::onProVaultRevokedUIEffect = popToFirstRouteAfterFrame; };
+    steps.startVisibilityListener = [](MainWindow& window) { appVisibilityListener().start(&window); };
+    // The answer is logged when it comes (at once from the plugin): the start does not wait for it.
+    steps.probeNativePlugin = [host] {
+        if (!host) return;
+        host->invokeMethod(QString::fromLatin1(NativeCorePlugin::kChannelName),
+                           QString::fromLatin1(NativeCorePlugin::kGetPlatformName),
+                           [](const HostMessenger::Answer& answer) {
+                               addLog(QStringLiteral("Native core plugin: ") + describeNativeAnswer(answer));
+                           });
+    };
+    steps.startBusinessLogic = [businessLogic = std::move(businessLogic)]() -> QCoro::Task<> {
+        // Copied into the frame: the caller's function object may go meanwhile.
+        const BusinessLogicSteps logic = businessLogic;
+        co_await AppInitializer::startBusinessLogic(logic);
+    };
+    steps.setupRelativeTime = [] {};
+    steps.setBrowserExtensionSetupsDialogHook = [] {};
+    steps.installToolkitErrorHandler = [] {};
+    steps.runApp = [](MainWindow& window) {
+        window.setCentralWidget(new App);
+        window.show();
+        // The links: the one of the command line, then those of later starts.
+        fireAndForget(TessarynAppLinks::storyReadInitialAppLinkAndListen(),
+                      QStringLiteral("storyReadInitialAppLinkAndListen"));
+    };
+    return steps;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// The steps of the application runner (the start after the error set-up) and
+// of the business logic's start, each a replaceable function so that tests
+// can run the real sequence or put a failing step in it. AppInitializer runs
+// them in order inside one guard.
+//
+// Application runner, in order:
+//  1. initWindowManager: the main window becomes the window focusAppWindow brings forward;
+//  2. setProVaultRevokedHook: ProSynchroHooks::onProVaultRevokedUIEffect pops
+//     the navigator to its first route and completes after the next frame;
+//  3. startVisibilityListener: isAppVisibleNotifier follows the main window;
+//     then probeNativePlugin: one log line with the native core plugin's answer
+//     when it comes (the start does not wait for it);
+//  4. startBusinessLogic (below);
+//  5. setupRelativeTime: nothing (relative times follow the language object);
+//  6. setBrowserExtensionSetupsDialogHook: nothing until the browser-extension
+//     set-up dialog exists;
+//  7. installToolkitErrorHandler: nothing (TessarynApplication::notify reports
+//     what escapes an event handler);
+//  8. runApp: App becomes the window's root, the window is shown, and the
+//     story of the desktop's links starts (storyReadInitialAppLinkAndListen).
+// Before step 1 the language of the rule is installed (from `locale`).
+//
+// Business logic, in order: connectivityHooks (the Pro vaults' offline edits
+// when the network comes back), deviceUuid, platformChecks (ChromeOS, iOS 16,
+// jailbreak), appVersionCache, biometryAvailability, cryptography (libsodium's
+// start), engineHooks (Shamir backup and approvals after Pro synchronisations),
+// registerServices (the personal-server client, the import routine),
+// vaultList (the stored vault list and one orchestrator per vault),
+// sessionLockListener (the host's "platformSessionLock", which pops to the
+// vault list after locking), periodicTasks (the daily Pro refresh).
+
+#include "app/HostMessenger.h"
+#include "business_logic/platform_and_web_services/DeploymentSettings.h"
+
+#include <QCoroTask>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+class MainWindow;
+
+struct BusinessLogicSteps {
+    std::function<void()> connectivityHooks;
+    std::function<QCoro::Task<>()> deviceUuid;
+    std::function<QCoro::Task<>()> platformChecks;
+    std::function<void()> appVersionCache;
+    std::function<QCoro::Task<>()> biometryAvailability;
+    std::function<QCoro::Task<>()> cryptography;
+    std::function<void()> engineHooks;
+    std::function<void()> registerServices;
+    std::function<QCoro::Task<>()> vaultList;
+    std::function<void()> sessionLockListener;
+    std::function<void()> periodicTasks;
+
+    // host: the messenger that carries "tessaryn_platform_channel" (none: the
+    // listener is installed nowhere).
+    static BusinessLogicSteps production(HostMessenger* host);
+};
+
+struct ApplicationRunnerSteps {
+    std::function<void(MainWindow&)> initWindowManager;
+    std::function<void()> setProVaultRevokedHook;
+    std::function<void(MainWindow&)> startVisibilityListener;
+    std::function<void()> probeNativePlugin;
+    std::function<QCoro::Task<>()> startBusinessLogic;
+    std::function<void()> setupRelativeTime;
+    std::function<void()> setBrowserExtensionSetupsDialogHook;
+    std::function<void()> installToolkitErrorHandler;
+    std::function<void(MainWindow&)> runApp;
+
+    // The input of the language rule.
+    QLocale locale = QLocale::system();
+    // Shown by the start-error screen.
+    QString supportEmail = DeploymentSettings::fromBuild().supportEmail;
+
+    static ApplicationRunnerSteps production(HostMessenger* host, BusinessLogicSteps businessLogic);
+};
+
+// The vault list read from disk into the vault list orchestrator, then one
+// locked orchestrator per vault (each Pro vault initialised in the background).
+QCoro::Task<> initVaultList();
+
+// Pops the current navigator to its first route, draws the window, and
+// completes once the event loop has run again; nothing without a navigator.
+QCoro::Task<> popToFirstRouteAfterFrame();
+
+// Asks the native core plugin for the platform name once (its answer comes at
+// once; a plugin that holds it gets two seconds), and the answer's text form.
+HostMessenger::Answer askNativePlatformName(HostMessenger& host);
+QString describeNativeAnswer(const HostMessenger::Answer& answer);

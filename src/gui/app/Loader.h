@@ -1,0 +1,46 @@
+#pragma once
+
+// Loader: the dual-ring spinner (two opposite quarter arcs turning once every
+// 1.2 s), 50 wide with a line of 7, in a box 64 high. It turns only while it
+// is visible (a hidden window stops it).
+//
+// Version: "Version " and the version cached at start, in bodyNormal, white on request.
+
+#include <QColor>
+#include <QLabel>
+#include <QWidget>
+
+class QVariantAnimation;
+
+class Loader : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kDiameter = 50;
+    static constexpr int kLineWidth = 7;
+    static constexpr int kBoxHeight = 64;
+    static constexpr int kTurnMs = 1200;
+
+    explicit Loader(QColor color, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {kDiameter, kBoxHeight}; }
+    bool isAnimating() const;
+    qreal angle() const { return m_angle; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QColor m_color;
+    qreal m_angle = 0;
+    QVariantAnimation* m_animation;
+};
+
+class Version : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit Version(bool white = false, QWidget* parent = nullptr);
+};

@@ -1,0 +1,120 @@
+#include "gui/app/LoadingOverlay.h"
+
+#include "gui/app/Loader.h"
+#include "gui/theme/TessarynColors.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+
+LoadingOverlay::LoadingOverlay(QWidget* parent)
+    : QWidget(parent), m_loader(new Loader(Qt::white, this)), m_message(new QLabel(this)) {
+    setObjectName(QStringLiteral("loadingOverlay"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_message->setObjectName(QStringLiteral("loaderMessage"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_message->setStyleSheet(QStringLiteral("color: white;"));
+    m_message->hide();
+    hide();
+    m_subscription = loadingStateNotifier().subscribe([this](const LoadingState& state) { apply(state); });
+    apply(loadingStateNotifier().value());
+}
+
+LoadingOverlay::~LoadingOverlay() {
+    if (m_shown) qApp->removeEventFilter(this);
+}
+
+void LoadingOverlay::setCoveredLayers(std::vector<QWidget*> layers) {
+    m_covered.assign(layers.begin(), layers.end());
+}
+
+void LoadingOverlay::apply(const LoadingState& state) {
+    m_message->setVisible(state.message.has_value());
+    m_message->setText(state.message.value_or(QString()));
+    place();
+    if (state.shown == m_shown) return;
+    m_shown = state.shown;
+    if (m_shown) {
+        QWidget* focused = window()->focusWidget();
+        m_savedFocus = isCovered(focused) ? focused : nullptr;
+        qApp->installEventFilter(this);
+        show();
+        raise();
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    qApp->removeEventFilter(this);
+    hide();
+    QWidget* saved = m_savedFocus.data();
+    m_savedFocus = nullptr;
+    if (saved && saved->isVisible() && saved->isEnabled()) saved->setFocus(Qt::OtherFocusReason);
+    else if (m_focusFallback) m_focusFallback();
+}
+
+void LoadingOverlay::place() {
+    const int x = (width() - Loader::kDiameter) / 2;
+    const int y = (height() - Loader::kBoxHeight) / 2;
+    m_loader->setGeometry(x, y, Loader::kDiameter, Loader::kBoxHeight);
+    const int textWidth = std::max(0, width() - 2 * kMessageSideMargin);
+    const int top = y + Loader::kBoxHeight + kMessageGap;
+    const int textHeight = m_message->heightForWidth(textWidth);
+    m_message->setGeometry(kMessageSideMargin, top, textWidth,
+                           std::max(0, std::min(textHeight, height() - top)));
+}
+
+void LoadingOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void LoadingOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), TessarynColors::barrier);
+}
+
+void LoadingOverlay::keyPressEvent(QKeyEvent* event) {
+    // Every key stops here (Escape pops nothing, Enter presses nothing).
+    event->accept();
+}
+
+// Tab keeps the focus on the barrier.
+bool LoadingOverlay::focusNextPrevChild(bool) { return true; }
+
+bool LoadingOverlay::isCovered(QObject* object) const {
+    while (object && !object->isWidgetType()) object = object->parent();
+    auto* widget = static_cast<QWidget*>(object);
+    if (!widget) return false;
+    for (const QPointer<QWidget>& layer : m_covered) {
+        if (layer && (layer == widget || layer->isAncestorOf(widget))) return true;
+    }
+    return false;
+}
+
+bool LoadingOverlay::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            if (isCovered(watched)) return true;
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The full-window loader the stories show (loadingStateNotifier): while it is
+// shown, a barrier of #111111 at half opacity over the screens and banners, a
+// white Loader at the centre and, when the state carries one, its message 16
+// below in white, centred, 24 from each side (plain text).
+//
+// The barrier stops everything aimed at the layers it covers: clicks, keys,
+// shortcuts and the wheel (a swallowed click alone would still let Enter reach
+// the focused button under it and submit a form twice). It takes the focus
+// while shown and gives it back when it hides (to the control that had it when
+// that one can still take it, else to the top route through focusFallback).
+// The back action is refused meanwhile (App blocks the navigator's).
+
+#include "business_logic/business_state/app_indicators/LoadingState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class Loader;
+class QLabel;
+
+class LoadingOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMessageGap = 16;
+    static constexpr int kMessageSideMargin = 24;
+
+    explicit LoadingOverlay(QWidget* parent = nullptr);
+    ~LoadingOverlay() override;
+
+    // The layers under the barrier whose input it stops.
+    void setCoveredLayers(std::vector<QWidget*> layers);
+    void setFocusFallback(std::function<void()> fallback) { m_focusFallback = std::move(fallback); }
+
+    void apply(const LoadingState& state);
+    bool isShown() const { return m_shown; }
+    Loader* loader() const { return m_loader; }
+    QLabel* messageLabel() const { return m_message; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    bool isCovered(QObject* object) const;
+
+    Loader* m_loader;
+    QLabel* m_message;
+    std::vector<QPointer<QWidget>> m_covered;
+    QPointer<QWidget> m_savedFocus;
+    std::function<void()> m_focusFallback;
+    bool m_shown = false;
+    Subscription m_subscription;
+};

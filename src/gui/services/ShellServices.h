@@ -1,0 +1,29 @@
+#pragma once
+
+// The stories the application shell itself calls (AppServicesWrapper):
+//
+// - launchEmergencyMessagePeriodicFetch / pauseEmergencyMessagePeriodicFetch:
+//   EmergencyMessageStories, as the window becomes visible or hidden;
+// - useVaultClipboardPreference: SecureClipboardPreferenceStories, reading
+//   the given (current) vault's secure-clipboard preference into the
+//   process-wide preference value.
+//
+// Stories handle and report their own failures.
+
+#include "business_logic/business_state/vault_list/CurrentVault.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    virtual QCoro::Task<> launchEmergencyMessagePeriodicFetch() = 0;
+    virtual void pauseEmergencyMessagePeriodicFetch() = 0;
+    virtual QCoro::Task<> useVaultClipboardPreference(CurrentVault vault) = 0;
+
+    // The forwarder to the stories.
+    static std::shared_ptr<ShellServices> makeProduction();
+};

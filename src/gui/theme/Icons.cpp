@@ -1,0 +1,105 @@
+#include "gui/theme/Icons.h"
+
+#include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+struct Glyph {
+    const char* name;
+    char32_t codePoint;
+};
+
+// Sorted by name. Code points from the package's css/material-design-icons.css.
+constexpr std::array kGlyphs = std::to_array<Glyph>({
+    {"add", 0xE145},
+    {"arrow_back", 0xE5C4},
+    {"check", 0xE5CA},
+    {"check_circle", 0xE86C},
+    {"chevron_right", 0xE5CC},
+    {"close", 0xE5CD},
+    {"cloud_off", 0xE2C1},
+    {"content_copy", 0xE14D},
+    {"delete", 0xE872},
+    {"devices", 0xE1B1},
+    {"dialpad", 0xE0BC},
+    {"done_all", 0xE877},
+    {"edit", 0xE3C9},
+    {"error", 0xE000},
+    {"expand_less", 0xE5CE},
+    {"expand_more", 0xE5CF},
+    {"folder", 0xE2C7},
+    {"gpp_bad", 0xF012},
+    {"gpp_good", 0xF013},
+    {"gpp_maybe", 0xF014},
+    {"help_outline", 0xE8FD},
+    {"info", 0xE88E},
+    {"language", 0xE894},
+    {"lock", 0xE897},
+    {"lock_open", 0xE898},
+    {"logout", 0xE9BA},
+    {"more_horiz", 0xE5D3},
+    {"more_vert", 0xE5D4},
+    {"open_in_new", 0xE89E},
+    {"people", 0xE7FB},
+    {"person", 0xE7FD},
+    {"qr_code_scanner", 0xF206},
+    {"refresh", 0xE5D5},
+    {"search", 0xE8B6},
+    {"settings", 0xE8B8},
+    {"shield", 0xE9E0},
+    {"sync", 0xE627},
+    {"visibility", 0xE8F4},
+    {"visibility_off", 0xE8F5},
+    {"warning", 0xE002},
+});
+
+}  // namespace
+
+std::optional<char32_t> Icons::codePoint(QStringView name) {
+    const auto it = std::lower_bound(kGlyphs.begin(), kGlyphs.end(), name, [](const Glyph& glyph, QStringView key) {
+        return QLatin1String(glyph.name) < key;
+    });
+    if (it == kGlyphs.end() || QLatin1String(it->name) != name) return std::nullopt;
+    return it->codePoint;
+}
+
+QFont Icons::font(int pixelSize) {
+    QFont f(QString::fromLatin1(kFamily));
+    f.setPixelSize(pixelSize);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+QPixmap Icons::pixmap(QStringView name, const QColor& color, int size, qreal devicePixelRatio) {
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    const std::optional<char32_t> glyph = codePoint(name);
+    if (!glyph) return pixmap;
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font(size));
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString::fromUcs4(&*glyph, 1));
+    return pixmap;
+}
+
+QIcon Icons::icon(QStringView name, const QColor& color, int size) {
+    QIcon icon;
+    icon.addPixmap(pixmap(name, color, size, 2.0), QIcon::Normal);
+    QColor disabled = color;
+    disabled.setAlphaF(color.alphaF() * 0.38);
+    icon.addPixmap(pixmap(name, disabled, size, 2.0), QIcon::Disabled);
+    return icon;
+}
+
+QStringList Icons::names() {
+    QStringList out;
+    for (const Glyph& glyph : kGlyphs) out.append(QLatin1String(glyph.name));
+    return out;
+}

@@ -1,0 +1,149 @@
+#include "gui/theme/TessarynThemeData.h"
+
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "gui/theme/Icons.h"
+#include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynColors.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(alpha);
+    return color;
+}
+
+QPalette buildPalette() {
+    using namespace TessarynColors;
+    QPalette p;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? withAlpha(onSurface, 0.38) : onSurface;
+        p.setColor(group, QPalette::Window, surface);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, surface);
+        p.setColor(group, QPalette::AlternateBase, QColor(0xF5, 0xF5, 0xF5));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, surface);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, onPrimary);
+        p.setColor(group, QPalette::Highlight, primary);
+        p.setColor(group, QPalette::HighlightedText, onPrimary);
+        p.setColor(group, QPalette::Link, primary);
+        p.setColor(group, QPalette::LinkVisited, primary);
+        p.setColor(group, QPalette::PlaceholderText, withAlpha(onSurface, 0.6));
+        p.setColor(group, QPalette::ToolTipBase, onSurface);
+        p.setColor(group, QPalette::ToolTipText, surface);
+    }
+    return p;
+}
+
+// The roles' settings, in the order of the theme's table.
+const char* const kStyleSheet = R"(
+QPushButton {
+    background-color: #4D54D1; color: white; border: none; border-radius: 6px;
+    padding: 8px 24px; min-width: 0px; min-height: 32px;
+    font-family: "Inter"; font-size: 16px; font-weight: 600;
+}
+QPushButton:disabled { background-color: rgba(77, 84, 209, 128); color: white; }
+QPushButton[buttonStyle="outlined"] {
+    background-color: transparent; color: #111111; border: 1px solid rgba(88, 96, 129, 102); border-radius: 6px;
+    padding: 0px 16px; min-height: 38px; max-height: 38px; font-weight: 500;
+}
+QPushButton[buttonStyle="outlined"]:disabled { color: rgba(17, 17, 17, 97); }
+QPushButton[buttonStyle="filled"] { background-color: #9694FE; color: white; border-radius: 6px; }
+QPushButton[buttonStyle="filled"]:disabled { background-color: rgba(150, 148, 254, 128); }
+QPushButton[buttonStyle="text"] {
+    background-color: transparent; color: #111111; padding: 8px; min-height: 0px; border-radius: 6px; font-weight: 500;
+}
+QPushButton[buttonStyle="text"]:disabled { color: rgba(17, 17, 17, 97); }
+QPushButton[buttonStyle="text"]:hover, QPushButton[buttonStyle="outlined"]:hover { background-color: rgba(17, 17, 17, 10); }
+QPushButton[buttonStyle="floating"] {
+    background-color: #8DABFF; color: #111111; border-radius: 28px; padding: 0px; min-width: 56px; min-height: 56px;
+}
+QPushButton:focus { outline: none; }
+QMenu { background-color: white; color: #111111; font-family: "Inter"; font-size: 16px; font-weight: 400; padding: 8px 0px; }
+QMenu::item { padding: 8px 16px; }
+QMenu::item:selected { background-color: rgba(17, 17, 17, 20); }
+QRadioButton::indicator {
+    width: 16px; height: 16px; border: 2px solid #4D54D1; border-radius: 10px; background: transparent;
+}
+QRadioButton::indicator:checked {
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                                stop: 0 #4D54D1, stop: 0.55 #4D54D1, stop: 0.6 transparent, stop: 1 transparent);
+}
+QCheckBox::indicator {
+    width: 14px; height: 14px; border: 2px solid #111111; border-radius: 4px; background: transparent;
+}
+QCheckBox::indicator:checked { background-color: #9694FE; border-color: #9694FE; image: url(:/assets/theme/checkbox_check.svg); }
+QCheckBox[toggleSwitch="true"]::indicator {
+    width: 36px; height: 20px; border: none; border-radius: 0px; background: transparent;
+    image: url(:/assets/theme/switch_off.svg);
+}
+QCheckBox[toggleSwitch="true"]::indicator:checked { image: url(:/assets/theme/switch_on.svg); }
+*[appBar="true"] { background-color: #EEEEEE; border: none; }
+QLabel[appBarTitle="true"] { color: #366CFC; font-family: "Inter"; font-size: 20px; font-weight: 700; }
+QToolButton[appBar="true"], *[appBar="true"] QToolButton { color: #366CFC; background: transparent; border: none; }
+QTabWidget::pane { border: none; }
+QTabBar::tab {
+    color: #111111; background: transparent; border: none; border-bottom: 4px solid transparent; padding: 12px 16px 8px 16px;
+}
+QTabBar::tab:selected { border-bottom: 4px solid #8DABFF; }
+QLineEdit, QTextEdit, QPlainTextEdit {
+    background: transparent; color: #111111; border: 1px solid black; border-radius: 4px; padding: 8px 12px;
+    selection-background-color: #4D54D1; selection-color: white;
+}
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1px solid #111111; }
+)";
+
+void checkFonts() {
+    static bool checked = false;
+    if (checked) return;
+    checked = true;
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {OstrelFont::kInter, OstrelFont::kNotoSansMono, Icons::kFamily}) {
+        if (!families.contains(QString::fromLatin1(family))) {
+            addLog(QStringLiteral("Font missing: ") + QString::fromLatin1(family) +
+                   QStringLiteral(" (texts use a fallback face)"));
+        }
+    }
+}
+
+}  // namespace
+
+ThemeData TessarynThemeData::themeData() {
+    ThemeData data;
+    data.palette = buildPalette();
+    data.styleSheet = QString::fromLatin1(kStyleSheet);
+    data.font = OstrelFont::font(OstrelFont::kInter, 14, 400, false, 0.25);
+    return data;
+}
+
+void TessarynThemeData::install() {
+    checkFonts();
+    const ThemeData data = themeData();
+    // Once: setting a style again would rebuild and polish every widget.
+    static bool fusionSet = false;
+    if (!fusionSet) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        fusionSet = true;
+    }
+    QApplication::setPalette(data.palette);
+    QApplication::setFont(data.font);
+    if (qApp->styleSheet() != data.styleSheet) qApp->setStyleSheet(data.styleSheet);
+}
+
+void TessarynThemeData::setButtonStyle(QPushButton* button, ButtonStyle style) {
+    static constexpr const char* kNames[] = {"raised", "outlined", "filled", "text", "floating"};
+    button->setProperty("buttonStyle", QString::fromLatin1(kNames[static_cast<int>(style)]));
+    if (style == ButtonStyle::outlined) {
+        button->setSizePolicy(QSizePolicy::Expanding, button->sizePolicy().verticalPolicy());
+    }
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The look of every screen: the Fusion style, a palette and one application
+// style sheet built from the theme's roles, and Inter as the default font.
+// themeData() builds it afresh at each call; install() puts it in force for
+// the whole application (App and AppStartError do, before building anything).
+//
+// Roles in the palette: primary #4D54D1 is QPalette::Highlight (white on it);
+// the surface is white with #111111 on it (Window, Base, Button and their texts).
+//
+// Buttons: a QPushButton is a raised button (#4D54D1, white bodySemiBold text,
+// 24 x 8 of inner space, at least 48 x 48, radius 6; #4D54D1 at half opacity
+// when disabled). Other kinds are chosen with setButtonStyle() (the property
+// "buttonStyle"): outlined, filled, text and floating. A QCheckBox with the
+// property "toggleSwitch" set is drawn as a switch.
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+class QPushButton;
+
+struct ThemeData {
+    QPalette palette;
+    QString styleSheet;
+    QFont font;  // the default text (Inter 14)
+};
+
+enum class ButtonStyle { raised, outlined, filled, text, floating };
+
+class TessarynThemeData {
+public:
+    static ThemeData themeData();
+
+    // Fusion, the palette, the font and the style sheet of themeData() for the
+    // application (the style sheet is set again only when it differs). The
+    // first call also checks the fonts: each missing family (Inter, Noto Sans
+    // Mono, Material Icons) is one log line, never a failure. UI thread.
+    static void install();
+
+    // Sets the property the style sheet reads (and, for outlined buttons, the
+    // full available width), then polishes the button again.
+    static void setButtonStyle(QPushButton* button, ButtonStyle style);
+};

@@ -1,0 +1,263 @@
+// The application runner as the program runs it, offscreen, in a fresh
+// application directory: the themed window with the vault list, or, when a
+// step fails, one report under "bootstrap" and the start-error page in the
+// language of the rule. And the desktop session lock, which brings the
+// screens back to the vault list.
+
+#include "app/AppInitializer.h"
+#include "app/MainWindow.h"
+#include "app/StartSteps.h"
+
+#include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
+#include "business_logic/platform_and_web_services/DeploymentSettings.h"
+#include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/initialize/SessionLockScenario.h"
+#include "business_logic/stories/initialize/TessarynPlatformChannel.h"
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+#include "gui/app/App.h"
+#include "gui/app/AppStartError.h"
+#include "gui/app/Navigator.h"
+#include "gui/l10n/AppLocalizations.h"
+#include "gui/theme/Icons.h"
+#include "gui/theme/OstrelFont.h"
+#include "support/AsyncTestSupport.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingErrorReporter.h"
+#include "tessaryn_core_linux/LinuxPlatformTestDirectory.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPalette>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+
+// What the process writes on its standard error while the object lives.
+class CapturedStandardError {
+public:
+    CapturedStandardError() {
+        std::fflush(stderr);
+        if (m_file.open()) {
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~CapturedStandardError() { restore(); }
+
+    // The lines written, but the offscreen platform's own note on showing a
+    // window (a real display prints none).
+    QByteArrayList lines() {
+        restore();
+        m_file.seek(0);
+        QByteArrayList found = m_file.readAll().split('\n');
+        found.removeAll(QByteArray());
+        found.removeAll(QByteArrayLiteral("This plugin does not support propagateSizeHints()"));
+        return found;
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0) return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// The platform flags can be fetched once per process: the first start of the
+// program's tests fetches them, the others keep what it found.
+std::function<QCoro::Task<>()> oncePerProcess(std::function<QCoro::Task<>()> step) {
+    return [step = std::move(step)]() -> QCoro::Task<> {
+        static bool done = false;
+        if (done) co_return;
+        done = true;
+        co_await step();
+    };
+}
+
+// In a fresh application directory, with the Linux platform as the program registers it.
+class StartSequenceTest : public linuxplatformtest::LinuxPlatformTestDirectory {
+protected:
+    void SetUp() override {
+        LinuxPlatformTestDirectory::SetUp();
+        vaultlisttest::resetVaultListValues();
+    }
+
+    void TearDown() override {
+        m_window.reset();
+        testsupport::drainEvents();
+        AppLocalizations::install(AppLanguage::english);
+        TessarynPlatformChannel::afterSessionLock = nullptr;
+        ProSynchroHooks::reset();
+        vaultlisttest::resetVaultListValues();
+        LinuxPlatformTestDirectory::TearDown();
+    }
+
+    // The program's steps (no host messenger), the platform flags once per process.
+    static ApplicationRunnerSteps programSteps(std::function<void(BusinessLogicSteps&)> change = {}) {
+        BusinessLogicSteps logic = BusinessLogicSteps::production(nullptr);
+        logic.platformChecks = oncePerProcess(logic.platformChecks);
+        if (change) change(logic);
+        return ApplicationRunnerSteps::production(nullptr, std::move(logic));
+    }
+
+    void run(ApplicationRunnerSteps steps) {
+        m_window = std::make_unique<MainWindow>();
+        testsupport::runTask(AppInitializer::runApplication(*m_window, std::move(steps)));
+        testsupport::drainEvents();
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
+    ScopedRecordingReporter reporter;
+    CapturedStandardError standardError;
+    ApplicationRunnerSteps steps = programSteps();
+    steps.locale = QLocale(QStringLiteral("en_GB"));
+    run(std::move(steps));
+    const QByteArrayList written = standardError.lines();
+
+    EXPECT_TRUE(reporter->reports.empty()) << reporter->reports.front().message.toStdString();
+    EXPECT_TRUE(written.isEmpty()) << written.join('\n').toStdString();
+    ASSERT_TRUE(m_window->isVisible());
+    App* app = qobject_cast<App*>(m_window->centralWidget());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(Navigator::current(), &app->navigator());
+    EXPECT_EQ(app->navigator().routeNames(), QStringList{QStringLiteral("VaultListScreen")});
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor(0x4D, 0x54, 0xD1));
+    EXPECT_EQ(QFontInfo(OstrelFont::bodyNormal().font).family(), QStringLiteral("Inter"));
+    EXPECT_TRUE(QFontMetrics(Icons::font(24)).inFontUcs4(0xE88E));
+    // The business logic ran: the vault list was read (a first start writes it).
+    EXPECT_TRUE(QFile::exists(TessarynFiles::getFile(QString::fromLatin1(RawVaultListPersistor::kFileName))));
+    EXPECT_TRUE(static_cast<bool>(ProSynchroHooks::onProVaultRevokedUIEffect));
+    EXPECT_TRUE(static_cast<bool>(TessarynPlatformChannel::afterSessionLock));
+
+    // A revoked Pro vault brings the screens back to the first route.
+    app->navigator().push(new Route(QStringLiteral("VaultScreen")));
+    testsupport::runTask(ProSynchroHooks::onProVaultRevokedUIEffect());
+    EXPECT_EQ(app->navigator().routeNames(), QStringList{QStringLiteral("VaultListScreen")});
+}
+
+TEST_F(StartSequenceTest, AFailedStartIsReportedOnceAndShowsTheStartErrorPageInTheLanguageOfTheRule) {
+    enum class Failure { vaultListOfTheWrongShape, cryptographyStart, laterStep };
+    const struct {
+        Failure failure;
+        const char* locale;
+        const char* firstParagraph;
+        const char* errorText;
+    } cases[] = {
+        {Failure::vaultListOfTheWrongShape, "fr_FR", "L'application n'a pas pu s'initialiser.", "\"nextVaultIndex\""},
+        {Failure::cryptographyStart, "fr_CA", "L'application n'a pas pu s'initialiser.", "sodium_init failed"},
+        {Failure::laterStep, "de_DE", "The app could not initialize.", "periodic tasks failed"},
+        {Failure::cryptographyStart, "C", "The app could not initialize.", "sodium_init failed"},
+    };
+    const QString support = DeploymentSettings::fromBuild().supportEmail;
+    ASSERT_FALSE(support.isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        vaultlisttest::resetVaultListValues();
+        const QString vaultListPath = TessarynFiles::getFile(QString::fromLatin1(RawVaultListPersistor::kFileName));
+        QFile::remove(vaultListPath);
+        if (c.failure == Failure::vaultListOfTheWrongShape) {
+            QFile file(vaultListPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(R"({"nextVaultIndex":"one","persoVaultList":[],"proVaultList":[]})");
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+        ScopedRecordingReporter reporter;
+        ApplicationRunnerSteps steps = programSteps([&c](BusinessLogicSteps& logic) {
+            if (c.failure == Failure::cryptographyStart) {
+                logic.cryptography = []() -> QCoro::Task<> {
+                    throw std::runtime_error("sodium_init failed");
+                    co_return;
+                };
+            }
+            if (c.failure == Failure::laterStep) {
+                logic.periodicTasks = [] { throw std::runtime_error("periodic tasks failed"); };
+            }
+        });
+        steps.locale = QLocale(QString::fromLatin1(c.locale));
+        run(std::move(steps));
+
+        ASSERT_EQ(reporter->reports.size(), 1U);
+        EXPECT_EQ(reporter->reports[0].context, QStringLiteral("bootstrap"));
+        ASSERT_TRUE(m_window->isVisible());
+        auto* page = qobject_cast<AppStartError*>(m_window->centralWidget());
+        ASSERT_NE(page, nullptr);
+        const AppStartErrorTranslatedMessage* message = page->message();
+        const QString text = message->messageText()->text();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.firstParagraph))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(u' ' + support + u'.')) << text.toStdString();
+        EXPECT_TRUE(message->errorText()->text().contains(QString::fromLatin1(c.errorText)))
+            << message->errorText()->text().toStdString();
+        EXPECT_FALSE(message->stackText()->text().isEmpty());
+        for (const SelectableText* shown : {message->errorText(), message->stackText()}) {
+            EXPECT_EQ(shown->palette().color(QPalette::Text), QColor(0xE5, 0x3E, 0x3E));
+        }
+        // No App was built: no navigator is left behind.
+        EXPECT_EQ(Navigator::current(), nullptr);
+        m_window.reset();
+        testsupport::drainEvents();
+        AppLocalizations::install(AppLanguage::english);
+    }
+}
+
+// The session lock on a running App: with the current vault's preference
+// true, the vaults are locked and the screens go back to the first route.
+class SessionLockOnTheAppTest : public sessionlocktest::SessionLockVaults {
+protected:
+    void TearDown() override {
+        m_app.reset();
+        testsupport::drainEvents();
+        TessarynPlatformChannel::afterSessionLock = nullptr;
+        SessionLockVaults::TearDown();
+    }
+    std::unique_ptr<App> m_app;
+};
+
+TEST_F(SessionLockOnTheAppTest, AfterLockingAllTheNavigatorShowsItsFirstRoute) {
+    for (const auto preference : {sessionlocktest::AutolockPreference::True, sessionlocktest::AutolockPreference::False}) {
+        SCOPED_TRACE(sessionlocktest::describePreference(preference));
+        restartVaults();
+        setPreference(1, preference);
+        setCurrentVault(1, false);
+        BusinessLogicSteps logic = BusinessLogicSteps::production(nullptr);
+        logic.sessionLockListener();
+        m_app = std::make_unique<App>();
+        m_app->navigator().push(new Route(QStringLiteral("VaultScreen")));
+        m_app->navigator().push(new Route(QStringLiteral("SettingsScreen")));
+
+        testsupport::runTask(TessarynPlatformChannel::onMethodCall(
+            QString::fromLatin1(TessarynPlatformChannel::kPlatformSessionLock)));
+
+        if (preference == sessionlocktest::AutolockPreference::True) {
+            EXPECT_TRUE(everyVaultLockedOnce());
+            EXPECT_EQ(m_app->navigator().routeNames(), QStringList{QStringLiteral("VaultListScreen")});
+        } else {
+            EXPECT_EQ(lockCalls(), 0);
+            EXPECT_EQ(m_app->navigator().depth(), 3);
+        }
+        m_app.reset();
+        testsupport::drainEvents();
+    }
+}
+
+}  // namespace

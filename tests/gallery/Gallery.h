@@ -1,0 +1,53 @@
+#pragma once
+
+// The screenshot gallery's registry. One registration line per screen state,
+// in a *Gallery.cpp file beside the screen group's tests:
+//
+//     TESSARYN_GALLERY_STATE("VaultListScreen", "empty", [](GalleryContext& context) {
+//         return std::make_unique<VaultListScreen>();
+//     });
+//     TESSARYN_GALLERY_STATE_SIZED("Loader", "small", QSize(200, 200), ...);
+//
+// The builder runs once per language, with that language installed and the
+// fake stories of tests/support/gui/ registered; the widget it gives is shown
+// offscreen at the state's size (960 x 640 unless given) and photographed to
+// <screen>-<state>-<lang>.png. context.after() runs once the photo is taken
+// (to hide a loader the state showed, say).
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct GalleryContext {
+    QString language;  // "en" or "fr"
+    std::vector<std::function<void()>> cleanUps;
+    void after(std::function<void()> cleanUp) { cleanUps.push_back(std::move(cleanUp)); }
+};
+
+struct GalleryState {
+    QString screen;
+    QString state;
+    QSize size;
+    std::function<std::unique_ptr<QWidget>(GalleryContext&)> build;
+};
+
+class Gallery {
+public:
+    static constexpr int kDefaultWidth = 960;
+    static constexpr int kDefaultHeight = 640;
+
+    static bool add(GalleryState state);
+    static const std::vector<GalleryState>& states();
+};
+
+#define TESSARYN_GALLERY_CONCAT_(a, b) a##b
+#define TESSARYN_GALLERY_CONCAT(a, b) TESSARYN_GALLERY_CONCAT_(a, b)
+#define TESSARYN_GALLERY_STATE_SIZED(screen, state, size, ...)                                    \
+    static const bool TESSARYN_GALLERY_CONCAT(galleryState_, __LINE__) =                          \
+        Gallery::add(GalleryState{QStringLiteral(screen), QStringLiteral(state), size, __VA_ARGS__})
+#define TESSARYN_GALLERY_STATE(screen, state, ...)                                                \
+    TESSARYN_GALLERY_STATE_SIZED(screen, state, QSize(Gallery::kDefaultWidth, Gallery::kDefaultHeight), __VA_ARGS__)

@@ -1,0 +1,83 @@
+// The screenshot gallery (tests/gallery/CMakeLists.txt):
+//   tessaryn_gallery <output directory> [<screen or screen-state prefix>...]
+// Writes <screen>-<state>-<lang>.png for every registered state in English and
+// French, and prints one line per file.
+
+#include "gallery/Gallery.h"
+
+#include "business_logic/business_state/app_indicators/LoadingState.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "gui/l10n/AppLocalizations.h"
+#include "gui/services/ShellServices.h"
+#include "gui/services/StoryInterface.h"
+#include "gui/theme/TessarynThemeData.h"
+#include "support/gui/RecordingShellServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+bool selected(const GalleryState& state, const QStringList& filters) {
+    if (filters.isEmpty()) return true;
+    const QString name = state.screen + u'-' + state.state;
+    for (const QString& filter : filters) {
+        if (name.startsWith(filter)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TessarynCryptographyV2::initSync();
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.isEmpty()) {
+        std::fprintf(stderr, "usage: tessaryn_gallery <output directory> [<screen>[-<state>]...]\n");
+        return 2;
+    }
+    const QString output = arguments.first();
+    const QStringList filters = arguments.mid(1);
+    if (!QDir().mkpath(output)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(output));
+        return 1;
+    }
+    TessarynThemeData::install();
+    ScopedStoryInterface<ShellServices> shell(std::make_shared<RecordingShellServices>());
+
+    int written = 0;
+    int failed = 0;
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+        AppLocalizations::install(language);
+        const QString languageName = AppLocalizations::current().localeName();
+        for (const GalleryState& state : Gallery::states()) {
+            if (!selected(state, filters)) continue;
+            GalleryContext context{languageName, {}};
+            std::unique_ptr<QWidget> widget = state.build(context);
+            widget->resize(state.size);
+            widget->show();
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            const QString file =
+                output + u'/' + state.screen + u'-' + state.state + u'-' + languageName + QStringLiteral(".png");
+            if (widget->grab().save(file)) {
+                std::printf("%s\n", qPrintable(file));
+                ++written;
+            } else {
+                std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+                ++failed;
+            }
+            widget.reset();
+            for (auto& cleanUp : context.cleanUps) cleanUp();
+            hideLoader();
+            QApplication::processEvents();
+        }
+    }
+    AppLocalizations::install(AppLanguage::english);
+    std::printf("%d screenshots written\n", written);
+    return failed == 0 && written > 0 ? 0 : 1;
+}

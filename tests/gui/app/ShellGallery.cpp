@@ -1,0 +1,175 @@
+// Screenshot gallery states of the application shell (tests/gallery/).
+
+#include "gallery/Gallery.h"
+
+#include "business_logic/business_state/app_indicators/LoadingState.h"
+#include "gui/app/App.h"
+#include "gui/app/AppStartError.h"
+#include "gui/app/Navigator.h"
+#include "gui/l10n/AppLocalizations.h"
+#include "gui/services/ScreenFactory.h"
+#include "gui/theme/TessarynThemeData.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// A sample of the theme's controls (review only: its labels are not app texts).
+class ThemeSample : public QWidget {
+public:
+    ThemeSample() {
+        setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->setSpacing(16);
+        auto* tabs = new QTabBar(this);
+        tabs->addTab(QStringLiteral("Passwords"));
+        tabs->addTab(QStringLiteral("Payments"));
+        tabs->addTab(QStringLiteral("Devices"));
+        layout->addWidget(tabs);
+
+        auto* buttons = new QHBoxLayout;
+        auto* raised = new QPushButton(QStringLiteral("Raised"), this);
+        auto* disabled = new QPushButton(QStringLiteral("Disabled"), this);
+        disabled->setEnabled(false);
+        auto* filled = new QPushButton(QStringLiteral("Filled"), this);
+        TessarynThemeData::setButtonStyle(filled, ButtonStyle::filled);
+        auto* text = new QPushButton(QStringLiteral("Text"), this);
+        TessarynThemeData::setButtonStyle(text, ButtonStyle::text);
+        for (QPushButton* button : {raised, disabled, filled, text}) buttons->addWidget(button);
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
+        auto* outlined = new QPushButton(QStringLiteral("Outlined (full width)"), this);
+        TessarynThemeData::setButtonStyle(outlined, ButtonStyle::outlined);
+        layout->addWidget(outlined);
+
+        auto* toggles = new QHBoxLayout;
+        auto* checked = new QCheckBox(QStringLiteral("Checked"), this);
+        checked->setChecked(true);
+        auto* unchecked = new QCheckBox(QStringLiteral("Unchecked"), this);
+        auto* radioOn = new QRadioButton(QStringLiteral("Radio on"), this);
+        radioOn->setChecked(true);
+        auto* radioOff = new QRadioButton(QStringLiteral("Radio off"), this);
+        auto* switchOn = new QCheckBox(QStringLiteral("Switch on"), this);
+        switchOn->setProperty("toggleSwitch", true);
+        switchOn->setChecked(true);
+        auto* switchOff = new QCheckBox(QStringLiteral("Switch off"), this);
+        switchOff->setProperty("toggleSwitch", true);
+        for (QWidget* w : std::initializer_list<QWidget*>{checked, unchecked, radioOn, radioOff, switchOn, switchOff}) {
+            toggles->addWidget(w);
+        }
+        toggles->addStretch(1);
+        layout->addLayout(toggles);
+
+        auto* field = new QLineEdit(this);
+        field->setPlaceholderText(QStringLiteral("Text field"));
+        layout->addWidget(field);
+        auto* appBar = new QWidget(this);
+        appBar->setProperty("appBar", true);
+        appBar->setAttribute(Qt::WA_StyledBackground);
+        auto* barLayout = new QHBoxLayout(appBar);
+        auto* title = new QLabel(QStringLiteral("App bar title"), appBar);
+        title->setProperty("appBarTitle", true);
+        barLayout->addWidget(title);
+        layout->addWidget(appBar);
+        layout->addStretch(1);
+    }
+};
+
+// A dialog route over the vault list: the scrim, the card, the buttons.
+class SampleDialog : public ModalRoute {
+public:
+    SampleDialog() : ModalRoute(QStringLiteral("SampleDialog")) {
+        auto* title = new QLabel(QStringLiteral("Dialog title"), card());
+        auto* body = new QLabel(QStringLiteral("A dialog is drawn inside the window, above the screens and "
+                                               "under the loader and the toasts."),
+                                card());
+        body->setWordWrap(true);
+        auto* buttons = new QHBoxLayout;
+        auto* cancel = new QPushButton(QStringLiteral("CANCEL"), card());
+        TessarynThemeData::setButtonStyle(cancel, ButtonStyle::text);
+        auto* ok = new QPushButton(QStringLiteral("OK"), card());
+        buttons->addStretch(1);
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        cardLayout()->addWidget(title);
+        cardLayout()->addWidget(body);
+        cardLayout()->addLayout(buttons);
+        setDefaultButton(ok);
+    }
+};
+
+TESSARYN_GALLERY_STATE("App", "vault-list", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    return std::make_unique<App>();
+});
+
+TESSARYN_GALLERY_STATE("LoadingOverlay", "spinner", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    showLoader();
+    return std::make_unique<App>();
+});
+
+TESSARYN_GALLERY_STATE("LoadingOverlay", "message", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    showLoader(AppLocalizations::current().pro_setup_bank_verification(QStringLiteral("Banque Exemple du Nord")));
+    return std::make_unique<App>();
+});
+
+TESSARYN_GALLERY_STATE("ModalRoute", "dialog", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    auto app = std::make_unique<App>();
+    app->navigator().push(new SampleDialog);
+    return app;
+});
+
+TESSARYN_GALLERY_STATE("AppStartError", "bootstrap", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    const QString stack = QStringLiteral(
+        "#0 0x000055d1c0a1b2c3 in RawVaultListPersistor::read() (tessaryn+0x1b2c3)\n"
+        "#1 0x000055d1c0a1c4d5 in initVaultList() (tessaryn+0x1c4d5)\n"
+        "#2 0x000055d1c0a1d6e7 in AppInitializer::startBusinessLogic(BusinessLogicSteps const&) (tessaryn+0x1d6e7)\n"
+        "#3 0x000055d1c0a1e8f9 in AppInitializer::runApplication(MainWindow&, ApplicationRunnerSteps) "
+        "(tessaryn+0x1e8f9)\n"
+        "#4 0x00007f1e2d3c4b5a in ?? (libQt6Core.so.6+0x2c4b5a)");
+    return std::make_unique<AppStartError>(
+        QStringLiteral("JSON type error at \"nextVaultIndex\": expected number, found string"), stack,
+        QStringLiteral("support@tessaryn.invalid"));
+});
+
+// A long error text and frames longer than the window, some without a space to break at.
+TESSARYN_GALLERY_STATE("AppStartError", "long", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    QString stack;
+    for (int i = 0; i < 40; ++i) {
+        stack += QStringLiteral("#%1 0x000055d1c0a1b2c3 in ").arg(i) +
+                 (i % 3 == 0 ? QStringLiteral("QCoro::detail::TaskPromise<std::vector<std::shared_ptr<"
+                                              "PersoVaultOrchestrator>,std::allocator<std::shared_ptr<"
+                                              "PersoVaultOrchestrator>>>>::return_value(std::vector<...>&&)")
+                             : QStringLiteral("AppInitializer::startBusinessLogic(BusinessLogicSteps const&)")) +
+                 QStringLiteral(" (/usr/lib/x86_64-linux-gnu/tessaryn/tessaryn+0x1d6e7)\n");
+    }
+    return std::make_unique<AppStartError>(
+        QStringLiteral("The file could not be read: /home/a-very-long-user-name/.local/share/Tessaryn/Tessaryn/"
+                       "v6-vaults.json (Permission denied), and the copy set aside could not be written either "
+                       "because the disk is full"),
+        stack, QStringLiteral("support-for-the-password-manager@a-long-deployment-domain.tessaryn.invalid"));
+});
+
+// A screen of a later issue, opened through the ScreenFactory before it exists.
+TESSARYN_GALLERY_STATE("PlaceholderPage", "arguments", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    auto app = std::make_unique<App>();
+    app->navigator().push(ScreenFactory::create(
+        QStringLiteral("VaultScreen"), ScreenArguments()
+                                           .set(QStringLiteral("vaultIndex"), int64_t{3})
+                                           .set(QStringLiteral("vaultName"), QStringLiteral("Famille Dupont-Lefèvre"))
+                                           .set(QStringLiteral("isPro"), false)));
+    return app;
+});
+
+TESSARYN_GALLERY_STATE("Theme", "controls", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    return std::make_unique<ThemeSample>();
+});
+
+}  // namespace

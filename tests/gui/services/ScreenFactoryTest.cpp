@@ -1,0 +1,53 @@
+// Screens of later work: a placeholder named after the screen until the real
+// one is registered.
+
+#include "gui/services/ScreenFactory.h"
+
+#include "support/QtPrinters.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList texts(QWidget* widget) {
+    QStringList out;
+    for (const QLabel* label : widget->findChildren<QLabel*>()) out.append(label->text());
+    return out;
+}
+
+TEST(ScreenFactoryTest, AScreenNotRegisteredIsAPlaceholderShowingItsArguments) {
+    bool called = false;
+    ScreenArguments arguments;
+    arguments.set(QStringLiteral("vaultIndex"), int64_t{3})
+        .set(QStringLiteral("name"), QStringLiteral("<b>Home</b>"))
+        .set(QStringLiteral("isPro"), false)
+        .set(QStringLiteral("onDone"), std::function<void()>([&called] { called = true; }));
+    std::unique_ptr<Route> screen(ScreenFactory::create(QStringLiteral("VaultScreen"), arguments));
+    EXPECT_EQ(screen->routeName(), QStringLiteral("VaultScreen"));
+    EXPECT_NE(dynamic_cast<PlaceholderPage*>(screen.get()), nullptr);
+    const QStringList shown = texts(screen.get());
+    EXPECT_EQ(shown.mid(0, 4), (QStringList{"VaultScreen", "vaultIndex: 3", "name: <b>Home</b>", "isPro: false"}));
+    for (const QLabel* label : screen->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    const auto* callback = arguments.get<std::function<void()>>(QStringLiteral("onDone"));
+    ASSERT_NE(callback, nullptr);
+    (*callback)();
+    EXPECT_TRUE(called);
+    EXPECT_EQ(arguments.get<QString>(QStringLiteral("vaultIndex")), nullptr) << "a value of another type is none";
+}
+
+TEST(ScreenFactoryTest, ARegisteredScreenIsBuiltWithItsArguments) {
+    ScreenFactory::registerScreen(QStringLiteral("VaultScreen"), [](const ScreenArguments& arguments) -> Route* {
+        return new Route(QStringLiteral("VaultScreen#") + QString::number(*arguments.get<int64_t>("vaultIndex")));
+    });
+    EXPECT_TRUE(ScreenFactory::isRegistered(QStringLiteral("VaultScreen")));
+    std::unique_ptr<Route> screen(
+        ScreenFactory::create(QStringLiteral("VaultScreen"), ScreenArguments().set(QStringLiteral("vaultIndex"), int64_t{7})));
+    EXPECT_EQ(screen->routeName(), QStringLiteral("VaultScreen#7"));
+    ScreenFactory::unregisterScreen(QStringLiteral("VaultScreen"));
+    EXPECT_FALSE(ScreenFactory::isRegistered(QStringLiteral("VaultScreen")));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The theme: the named text styles, the palette, the raised button enabled
+// and disabled, and the icon font.
+
+#include "gui/theme/TessarynThemeData.h"
+
+#include "gui/theme/Icons.h"
+#include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynColors.h"
+#include "support/QtPrinters.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override { TessarynThemeData::install(); }
+};
+
+TEST_F(ThemeTest, TheSixteenNamedTextStyles) {
+    const struct {
+        const char* name;
+        const TextStyle& style;
+        const char* family;
+        int pixelSize;
+        int weight;
+        bool italic;
+        qreal lineHeight;
+    } cases[] = {
+        {"title", OstrelFont::title(), "Inter", 48, 700, false, 1.0},
+        {"subTitle", OstrelFont::subTitle(), "Inter", 30, 700, false, 1.2},
+        {"elementTitle", OstrelFont::elementTitle(), "Inter", 20, 700, false, 1.33},
+        {"elementSubTitle", OstrelFont::elementSubTitle(), "Inter", 20, 400, false, 1.2},
+        {"bodyNormal", OstrelFont::bodyNormal(), "Inter", 16, 400, false, 1.3},
+        {"bodyMedium", OstrelFont::bodyMedium(), "Inter", 16, 500, false, 1.3},
+        {"bodySemiBold", OstrelFont::bodySemiBold(), "Inter", 16, 600, false, 1.3},
+        {"tableHeader", OstrelFont::tableHeader(), "Inter", 16, 600, false, 1.3},
+        {"bodyExtraBold", OstrelFont::bodyExtraBold(), "Inter", 16, 700, false, 1.3},
+        {"bodyItalic", OstrelFont::bodyItalic(), "Inter", 16, 400, true, 1.3},
+        {"hintRegular", OstrelFont::hintRegular(), "Inter", 14, 400, false, 1.5},
+        {"hintMedium", OstrelFont::hintMedium(), "Inter", 14, 500, false, 1.3},
+        {"hintItalic", OstrelFont::hintItalic(), "Inter", 14, 400, true, 1.3},
+        {"tag", OstrelFont::tag(), "Inter", 14, 600, false, 1.5},
+        {"xsSemiBold", OstrelFont::xsSemiBold(), "Inter", 12, 600, false, 1.33},
+        {"codeMono", OstrelFont::codeMono(), "Noto Sans Mono", 20, 700, false, 1.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.style.font.family(), QString::fromLatin1(c.family)) << c.name;
+        EXPECT_EQ(c.style.font.pixelSize(), c.pixelSize) << c.name;
+        EXPECT_EQ(c.style.font.weight(), c.weight) << c.name;
+        EXPECT_EQ(c.style.font.italic(), c.italic) << c.name;
+        EXPECT_DOUBLE_EQ(c.style.lineHeight, c.lineHeight) << c.name;
+        // The face really drawn: the installed family, at that weight and slant.
+        const QFontInfo drawn(c.style.font);
+        EXPECT_EQ(drawn.family(), QString::fromLatin1(c.family)) << c.name;
+        EXPECT_EQ(drawn.weight(), c.weight) << c.name;
+        EXPECT_EQ(drawn.italic(), c.italic) << c.name;
+    }
+    EXPECT_EQ(OstrelFont::tableHeader().font, OstrelFont::bodySemiBold().font);
+    EXPECT_EQ(OstrelFont::tableHeader().lineHeight, OstrelFont::bodySemiBold().lineHeight);
+}
+
+TEST_F(ThemeTest, PaletteAndDefaultFont) {
+    const QPalette palette = QApplication::palette();
+    EXPECT_EQ(palette.color(QPalette::Highlight), QColor(0x4D, 0x54, 0xD1)) << "primary";
+    EXPECT_EQ(palette.color(QPalette::HighlightedText), QColor(Qt::white));
+    EXPECT_EQ(palette.color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(palette.color(QPalette::WindowText), QColor(0x11, 0x11, 0x11));
+    EXPECT_EQ(palette.color(QPalette::Text), QColor(0x11, 0x11, 0x11));
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("Inter"));
+}
+
+TEST_F(ThemeTest, ARaisedButtonIsPrimaryAtLeast48HighAndHalfTransparentAndDeadWhenDisabled) {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&window);
+    auto* enabled = new QPushButton(QStringLiteral("Save"), &window);
+    auto* disabled = new QPushButton(QStringLiteral("Save"), &window);
+    disabled->setEnabled(false);
+    layout->addWidget(enabled);
+    layout->addWidget(disabled);
+    guitest::showActive(window, QSize(300, 200));
+
+    EXPECT_GE(enabled->height(), 48);
+    EXPECT_GE(enabled->sizeHint().height(), 48);
+    const QPoint middle(6, enabled->height() / 2);
+    EXPECT_TRUE(guitest::near(guitest::pixel(*enabled, middle), TessarynColors::primary))
+        << guitest::pixel(*enabled, middle).name().toStdString();
+    // #4D54D1 at half opacity over the white page.
+    const QColor halfOverWhite((0x4D + 255) / 2, (0x54 + 255) / 2, (0xD1 + 255) / 2);
+    const QColor seen = guitest::pixel(window, disabled->mapTo(&window, middle));
+    EXPECT_TRUE(guitest::near(seen, halfOverWhite)) << seen.name().toStdString();
+
+    QSignalSpy clicks(disabled, &QPushButton::clicked);
+    QTest::mouseClick(disabled, Qt::LeftButton);
+    QTest::keyClick(disabled, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST_F(ThemeTest, OutlinedButtonsAre40HighAndTakeTheFullWidth) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* outlined = new QPushButton(QStringLiteral("Cancel"), &window);
+    TessarynThemeData::setButtonStyle(outlined, ButtonStyle::outlined);
+    layout->addWidget(outlined, 0, Qt::AlignLeft);
+    guitest::showActive(window, QSize(300, 200));
+    EXPECT_EQ(outlined->height(), 40);
+    EXPECT_EQ(outlined->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST_F(ThemeTest, TheIconFontHasTheGlyphsTheScreensName) {
+    const QFontMetrics metrics(Icons::font(24));
+    EXPECT_EQ(QFontInfo(Icons::font(24)).family(), QStringLiteral("Material Icons"));
+    for (const QString& name : Icons::names()) {
+        const std::optional<char32_t> glyph = Icons::codePoint(name);
+        ASSERT_TRUE(glyph.has_value()) << name.toStdString();
+        EXPECT_TRUE(metrics.inFontUcs4(*glyph)) << name.toStdString();
+    }
+    EXPECT_EQ(Icons::codePoint(u"info"), std::optional<char32_t>(0xE88E));
+    EXPECT_EQ(Icons::codePoint(u"check_circle"), std::optional<char32_t>(0xE86C));
+    EXPECT_EQ(Icons::codePoint(u"warning"), std::optional<char32_t>(0xE002));
+    EXPECT_EQ(Icons::codePoint(u"error"), std::optional<char32_t>(0xE000));
+    EXPECT_EQ(Icons::codePoint(u"no_such_icon"), std::nullopt);
+
+    // Drawn in the colour asked.
+    const QImage image = Icons::pixmap(u"info", TessarynColors::error, 24).toImage();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255) {
+                ++coloured;
+                EXPECT_TRUE(guitest::near(c, TessarynColors::error, 1));
+            }
+        }
+    }
+    EXPECT_GT(coloured, 50);
+    EXPECT_TRUE(Icons::pixmap(u"no_such_icon", Qt::red, 24).toImage().pixelColor(12, 12).alpha() == 0);
+}
+
+}  // namespace
