@@ -137,6 +137,9 @@ SingleInstance::Outcome SingleInstance::forwardOrHold(const QByteArray& message)
             return Outcome::Forwarded;
         case ForwardResult::NoServer:
             return Outcome::Listening;
+        case ForwardResult::Unanswered:
+            m_lock.reset();
+            return Outcome::Unanswered;
         case ForwardResult::Refused:
             break;
     }
@@ -151,6 +154,8 @@ SingleInstance::Outcome SingleInstance::listen(const QByteArray& message) {
     switch (forward(message)) {
         case ForwardResult::Delivered:
             return Outcome::Forwarded;
+        case ForwardResult::Unanswered:
+            return Outcome::Unanswered;
         case ForwardResult::Refused:
             return Outcome::Unavailable;
         case ForwardResult::NoServer:
@@ -204,7 +209,7 @@ SingleInstance::ForwardResult SingleInstance::forward(const QByteArray& message)
     }
     if (!receiveAcknowledgement(socket.get(), kAcknowledgementTimeoutMs)) {
         log(kLogPrefix + QStringLiteral("the running instance did not acknowledge the message"));
-        return ForwardResult::Refused;
+        return ForwardResult::Unanswered;
     }
     return ForwardResult::Delivered;
 }

@@ -49,6 +49,7 @@ public:
 
     enum class Outcome {
         Forwarded,    // a running instance took the message: this start ends
+        Unanswered,   // a running instance listens but did not answer in time: this start ends too
         Listening,    // this start is the running instance
         Unavailable,  // neither (no runtime directory, refused by the peer, ...): run on alone
     };
@@ -92,7 +93,7 @@ signals:
     void showRequested();
 
 private:
-    enum class ForwardResult { Delivered, NoServer, Refused };
+    enum class ForwardResult { Delivered, NoServer, Unanswered, Refused };
 
     ForwardResult forward(const QByteArray& message);
     void onNewConnection();

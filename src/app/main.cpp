@@ -133,15 +133,18 @@ int main(int argc, char* argv[]) {
     SingleInstance singleInstance(SingleInstance::defaultSocketPath(), logToStandardError);
     const SingleInstance::Outcome firstLook = singleInstance.forwardOrHold(instanceMessage);
     if (firstLook == SingleInstance::Outcome::Forwarded) return 0;
+    // A running instance that does not answer: never a second one beside it.
+    if (firstLook == SingleInstance::Outcome::Unanswered) return 1;
 
     TerminateHandler::install();
     TessarynApplication app(argc, argv);
     describeApplication();
     processCommandLine(app);
 
-    if (firstLook == SingleInstance::Outcome::Listening &&
-        singleInstance.listen(instanceMessage) == SingleInstance::Outcome::Forwarded) {
-        return 0;
+    if (firstLook == SingleInstance::Outcome::Listening) {
+        const SingleInstance::Outcome secondLook = singleInstance.listen(instanceMessage);
+        if (secondLook == SingleInstance::Outcome::Forwarded) return 0;
+        if (secondLook == SingleInstance::Outcome::Unanswered) return 1;
     }
     // Closed while the application object still exists, on every way out.
     const auto closeSingleInstance = qScopeGuard([&singleInstance] { singleInstance.close(); });
