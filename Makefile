@@ -1,5 +1,6 @@
 # The two commands of the README:
-#   make run    installs what is missing, builds and starts the application
+#   make run    installs what is missing, builds, installs the desktop entry of
+#               "tessaryn://" links and starts the application
 #   make test   installs what is missing, builds with sanitizers and runs every test
 # And two more for review:
 #   make bench        builds the benchmarks (optimised) and runs them
@@ -19,6 +20,7 @@ build-app: deps
 	cmake --build build/app --target tessaryn -j $(JOBS)
 
 run: build-app
+	./tools/install-desktop-entry.sh build/app/tessaryn.desktop
 	./build/app/src/tessaryn
 
 build-tests: deps

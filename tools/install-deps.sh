@@ -28,6 +28,8 @@ PACKAGES=(
   fonts-inter fonts-noto-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji
   # QR codes, spreadsheets, archives, keychain
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
+  # the desktop entry of the app's links: its check, the MIME cache and the default handler
+  desktop-file-utils xdg-utils
   # tests and benchmarks (dbus-daemon: a private bus for the connectivity test)
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
   # an independent check of the Shamir approval signatures in the tests

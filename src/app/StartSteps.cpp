@@ -16,7 +16,9 @@
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/app_stories/app_links/TessarynAppLinks.h"
 #include "business_logic/stories/import/ImportDataHelper.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/offline/OnConnectivityRestored.h"
@@ -148,6 +150,9 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.runApp = [](MainWindow& window) {
         window.setCentralWidget(new App);
         window.show();
+        // The links: the one of the command line, then those of later starts.
+        fireAndForget(TessarynAppLinks::storyReadInitialAppLinkAndListen(),
+                      QStringLiteral("storyReadInitialAppLinkAndListen"));
     };
     return steps;
 }

@@ -18,7 +18,8 @@
 //     set-up dialog exists;
 //  7. installToolkitErrorHandler: nothing (TessarynApplication::notify reports
 //     what escapes an event handler);
-//  8. runApp: App becomes the window's root and the window is shown.
+//  8. runApp: App becomes the window's root, the window is shown, and the
+//     story of the desktop's links starts (storyReadInitialAppLinkAndListen).
 // Before step 1 the language of the rule is installed (from `locale`).
 //
 // Business logic, in order: connectivityHooks (the Pro vaults' offline edits

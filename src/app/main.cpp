@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/NativePluginRegistrant.h"
 #include "app/SessionLockWatcher.h"
+#include "app/SingleInstance.h"
 #include "app/StartSteps.h"
 #include "app/TessarynApplication.h"
 
@@ -10,6 +11,8 @@
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
+#include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
+#include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
@@ -19,6 +22,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <chrono>
@@ -96,6 +100,9 @@ bool asksForInformationOnly(int argc, char* argv[]) {
     return false;
 }
 
+// Lines of the single-instance check before the daily log exists.
+void logToStandardError(const QString& line) { std::fprintf(stderr, "Tessaryn: %s\n", line.toLocal8Bit().constData()); }
+
 void stopStart(const char* stage, const std::exception_ptr& error) {
     std::fprintf(stderr, "Tessaryn could not start (%s): %s\n", stage,
                  describeException(error).toLocal8Bit().constData());
@@ -131,10 +138,38 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // One running instance per user: a later start hands its link (none:
+    // "show the window") to the running one and ends here, before any window.
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QByteArray(argv[i]));
+    const std::optional<QUrl> initialLink = DeepLinkService::initialLinkFromArguments(arguments, logToStandardError);
+    const QByteArray instanceMessage = initialLink ? initialLink->toEncoded() : QByteArray();
+    SingleInstance singleInstance(SingleInstance::defaultSocketPath(), logToStandardError);
+    const SingleInstance::Outcome firstLook = singleInstance.forwardOrHold(instanceMessage);
+    if (firstLook == SingleInstance::Outcome::Forwarded) return 0;
+    // A running instance that does not answer: never a second one beside it.
+    if (firstLook == SingleInstance::Outcome::Unanswered) return 1;
+
     TerminateHandler::install();
     TessarynApplication app(argc, argv);
     describeApplication();
     processCommandLine(app);
+
+    if (firstLook == SingleInstance::Outcome::Listening) {
+        const SingleInstance::Outcome secondLook = singleInstance.listen(instanceMessage);
+        if (secondLook == SingleInstance::Outcome::Forwarded) return 0;
+        if (secondLook == SingleInstance::Outcome::Unanswered) return 1;
+    }
+    // Closed while the application object still exists, on every way out.
+    const auto closeSingleInstance = qScopeGuard([&singleInstance] { singleInstance.close(); });
+    singleInstance.setLog([](const QString& line) { addLog(line); });
+    // The deep-link service of the run: the command line's link, then those
+    // the running instance receives; an empty message brings the window forward.
+    // The story that reads them starts once the window is shown (runApp).
+    DeepLinkService::instance().setInitialLink(initialLink);
+    QObject::connect(&singleInstance, &SingleInstance::linkReceived, &DeepLinkService::instance(),
+                     &DeepLinkService::deliverLink);
+    QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [] { focusAppWindow(); });
 
     // The host's messenger and its native plugins, for the whole run.
     HostMessenger host;

@@ -148,6 +148,8 @@ TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     EXPECT_TRUE(QFile::exists(TessarynFiles::getFile(QString::fromLatin1(RawVaultListPersistor::kFileName))));
     EXPECT_TRUE(static_cast<bool>(ProSynchroHooks::onProVaultRevokedUIEffect));
     EXPECT_TRUE(static_cast<bool>(TessarynPlatformChannel::afterSessionLock));
+    // The window shown, the story of the desktop's links started.
+    EXPECT_TRUE(reporter->logs.contains(QStringLiteral("storyReadInitialAppLinkAndListen")));
 
     // A revoked Pro vault brings the screens back to the first route.
     app->navigator().push(new Route(QStringLiteral("VaultScreen")));

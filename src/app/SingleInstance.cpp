@@ -1,0 +1,287 @@
+#include "app/SingleInstance.h"
+
+#include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr int kLengthBytes = 4;
+constexpr int kLockTimeoutMs = 3000;
+const QString kLogPrefix = QStringLiteral("AppLink socket: ");
+
+// Closes a descriptor when leaving the scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The user id of the process at the other end of a local socket; none when unknown.
+std::optional<uid_t> peerUid(int fd) {
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials)) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
+
+bool sendAll(int fd, const QByteArray& data) {
+    qsizetype sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += n;
+    }
+    return true;
+}
+
+// Waits for the one-byte answer until the deadline.
+bool receiveAcknowledgement(int fd, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        struct pollfd waited {fd, POLLIN, 0};
+        const int ready = ::poll(&waited, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        char answer = 0;
+        const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 && answer == SingleInstance::kAcknowledgement;
+    }
+}
+
+}  // namespace
+
+QString SingleInstance::defaultSocketPath() {
+    const QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (directory.isEmpty()) return {};
+    struct stat info {};
+    if (::stat(QFile::encodeName(directory).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        return {};
+    }
+    return QDir(directory).filePath(QStringLiteral("tessaryn.socket"));
+}
+
+SingleInstance::SingleInstance(QString socketPath, Log log, uid_t ownUid)
+    : m_socketPath(std::move(socketPath)), m_log(std::move(log)), m_ownUid(ownUid) {}
+
+SingleInstance::~SingleInstance() { close(); }
+
+void SingleInstance::close() {
+    if (!m_server) return;
+    m_server->close();  // removes the socket file
+    m_server.reset();
+}
+
+QByteArray SingleInstance::frame(const QByteArray& message) {
+    QByteArray framed(kLengthBytes, Qt::Uninitialized);
+    qToBigEndian(static_cast<quint32>(message.size()), framed.data());
+    return framed + message;
+}
+
+SingleInstance::Outcome SingleInstance::start(const QByteArray& message) {
+    const Outcome first = forwardOrHold(message);
+    if (first != Outcome::Listening) return first;
+    return listen(message);
+}
+
+SingleInstance::Outcome SingleInstance::forwardOrHold(const QByteArray& message) {
+    if (m_socketPath.isEmpty()) {
+        log(kLogPrefix + QStringLiteral("no usable runtime directory"));
+        return Outcome::Unavailable;
+    }
+    if (message.size() > kMaxMessageBytes) {
+        log(kLogPrefix + QStringLiteral("message over the cap not sent"));
+        return Outcome::Unavailable;
+    }
+    m_lock = std::make_unique<QLockFile>(m_socketPath + QStringLiteral(".lock"));
+    if (!m_lock->tryLock(kLockTimeoutMs)) {
+        log(kLogPrefix + QStringLiteral("lock not taken, going on without it"));
+        m_lock.reset();
+    }
+    switch (forward(message)) {
+        case ForwardResult::Delivered:
+            m_lock.reset();
+            return Outcome::Forwarded;
+        case ForwardResult::NoServer:
+            return Outcome::Listening;
+        case ForwardResult::Unanswered:
+            m_lock.reset();
+            return Outcome::Unanswered;
+        case ForwardResult::Refused:
+            break;
+    }
+    m_lock.reset();
+    return Outcome::Unavailable;
+}
+
+SingleInstance::Outcome SingleInstance::listen(const QByteArray& message) {
+    const auto releaseLock = qScopeGuard([this] { m_lock.reset(); });
+    // Listening replaces whatever file is at the path: first make sure that
+    // no instance listens there (one that started since is handed the message).
+    switch (forward(message)) {
+        case ForwardResult::Delivered:
+            return Outcome::Forwarded;
+        case ForwardResult::Unanswered:
+            return Outcome::Unanswered;
+        case ForwardResult::Refused:
+            return Outcome::Unavailable;
+        case ForwardResult::NoServer:
+            break;
+    }
+    // What is left at the path is a stale socket file.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setMaxPendingConnections(8);
+    if (!m_server->listen(m_socketPath)) {
+        log(kLogPrefix + QStringLiteral("cannot listen: ") + m_server->errorString());
+        m_server.reset();
+        if (forward(message) == ForwardResult::Delivered) return Outcome::Forwarded;
+        return Outcome::Unavailable;
+    }
+    ::chmod(QFile::encodeName(m_socketPath).constData(), 0600);
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    return Outcome::Listening;
+}
+
+SingleInstance::ForwardResult SingleInstance::forward(const QByteArray& message) {
+    const QByteArray path = QFile::encodeName(m_socketPath);
+    struct sockaddr_un address {};
+    if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) {
+        log(kLogPrefix + QStringLiteral("socket path too long"));
+        return ForwardResult::Refused;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0) return ForwardResult::Refused;
+    const struct timeval sendTimeout {kAcknowledgementTimeoutMs / 1000, 0};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+    int connected = -1;
+    do {
+        connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    } while (connected != 0 && errno == EINTR);
+    if (connected != 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED) return ForwardResult::NoServer;
+        log(kLogPrefix + QStringLiteral("cannot connect: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return ForwardResult::Refused;
+    }
+    if (peerUid(socket.get()) != m_ownUid) {
+        log(kLogPrefix + QStringLiteral("the running instance belongs to another user"));
+        return ForwardResult::Refused;
+    }
+    if (!sendAll(socket.get(), frame(message))) {
+        log(kLogPrefix + QStringLiteral("message not sent"));
+        return ForwardResult::Refused;
+    }
+    if (!receiveAcknowledgement(socket.get(), kAcknowledgementTimeoutMs)) {
+        log(kLogPrefix + QStringLiteral("the running instance did not acknowledge the message"));
+        return ForwardResult::Unanswered;
+    }
+    return ForwardResult::Delivered;
+}
+
+void SingleInstance::onNewConnection() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (peerUid(static_cast<int>(socket->socketDescriptor())) != m_ownUid) {
+            refuse(socket, QStringLiteral("connection of another user"));
+            continue;
+        }
+        // Never more than one message's worth in memory; the rest waits in the kernel.
+        socket->setReadBufferSize(kLengthBytes + kMaxMessageBytes + 1);
+        socket->setProperty("tessarynBuffer", QByteArray());
+        auto* timeout = new QTimer(socket);
+        timeout->setSingleShot(true);
+        connect(timeout, &QTimer::timeout, socket, [this, socket] { refuse(socket, QStringLiteral("message cut short")); });
+        timeout->start(kMessageTimeoutMs);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            if (!socket->property("tessarynDone").toBool()) {
+                socket->setProperty("tessarynDone", true);
+                log(kLogPrefix + QStringLiteral("message refused (message cut short)"));
+            }
+        });
+        if (socket->bytesAvailable() > 0) readMessage(socket);
+    }
+}
+
+void SingleInstance::readMessage(QLocalSocket* socket) {
+    if (socket->property("tessarynDone").toBool()) {
+        socket->readAll();
+        return;
+    }
+    QByteArray buffer = socket->property("tessarynBuffer").toByteArray();
+    buffer += socket->read(kLengthBytes + kMaxMessageBytes + 1 - buffer.size());
+    if (buffer.size() < kLengthBytes) {
+        socket->setProperty("tessarynBuffer", buffer);
+        return;
+    }
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > static_cast<quint32>(kMaxMessageBytes)) return refuse(socket, QStringLiteral("over the cap"));
+    const qsizetype total = kLengthBytes + static_cast<qsizetype>(length);
+    if (buffer.size() < total) {
+        socket->setProperty("tessarynBuffer", buffer);
+        return;
+    }
+    socket->setProperty("tessarynBuffer", QVariant());
+    const QByteArray payload = buffer.mid(kLengthBytes, length);
+    std::optional<QUrl> link;
+    if (!payload.isEmpty()) {
+        AppLinkTextResult read = readAppLinkText(payload);
+        if (!read.link) return refuse(socket, describeAppLinkTextError(*read.error));
+        link = std::move(read.link);
+    }
+    socket->setProperty("tessarynDone", true);
+    if (buffer.size() > total || socket->bytesAvailable() > 0) {
+        log(kLogPrefix + QStringLiteral("data after the message dropped"));
+    }
+    socket->write(&kAcknowledgement, 1);
+    socket->disconnectFromServer();
+    if (link) emit linkReceived(*link);
+    else emit showRequested();
+}
+
+void SingleInstance::refuse(QLocalSocket* socket, const QString& reason) {
+    if (!socket->property("tessarynDone").toBool()) log(kLogPrefix + QStringLiteral("message refused (") + reason + u')');
+    socket->setProperty("tessarynDone", true);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void SingleInstance::log(const QString& line) const {
+    if (m_log) m_log(line);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// One running instance per user. The first start listens on a local socket in
+// the user's runtime directory (QStandardPaths::RuntimeLocation, 0700); a
+// later start connects to it, hands over its link (or an empty message: "show
+// the window") and ends once the running instance acknowledged it.
+//
+// Wire form, one message per connection: the payload's length (4 bytes, big
+// endian), then the payload (UTF-8, at most kMaxMessageBytes); the running
+// instance answers one byte, kAcknowledgement, once it took the message.
+//
+// The running instance treats every message as untrusted text: the peer must
+// be the same user (SO_PEERCRED); a message over the cap, cut short, not
+// UTF-8 or not a link is dropped with a log line that names the reason only;
+// bytes after the message are dropped, and the connection is closed after
+// one message. A link goes out through linkReceived, an empty message through
+// showRequested.
+//
+// Two starts racing: a lock file beside the socket lets one of them at a time
+// look for a running instance and, finding none, remove a stale socket file
+// and listen; listening looks for a running instance once more first (a start
+// that did not get the lock in time), and one that cannot listen looks again.
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+class QLocalSocket;
+
+class SingleInstance final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype kMaxMessageBytes = 8192;
+    static constexpr int kAcknowledgementTimeoutMs = 2000;
+    static constexpr char kAcknowledgement = '\x01';
+    // A connection that has not sent its whole message by then is closed.
+    static constexpr int kMessageTimeoutMs = 5000;
+
+    using Log = std::function<void(const QString&)>;
+
+    enum class Outcome {
+        Forwarded,    // a running instance took the message: this start ends
+        Unanswered,   // a running instance listens but did not answer in time: this start ends too
+        Listening,    // this start is the running instance
+        Unavailable,  // neither (no runtime directory, refused by the peer, ...): run on alone
+    };
+
+    // "<runtime directory>/tessaryn.socket"; empty when the runtime directory
+    // cannot be used (missing, not this user's, or open to others).
+    static QString defaultSocketPath();
+
+    // ownUid: the user whose peers are accepted (the process's own).
+    SingleInstance(QString socketPath, Log log, uid_t ownUid = ::geteuid());
+    ~SingleInstance() override;
+
+    // Looks for a running instance and hands it the message (blocking, at
+    // most kAcknowledgementTimeoutMs for its answer): Forwarded. None found:
+    // Listening, and the lock stays taken until listen(). Needs no
+    // application object.
+    Outcome forwardOrHold(const QByteArray& message);
+
+    // Looks for a running instance once more (one that started since gets
+    // the message: Forwarded); none: removes a stale socket file and listens.
+    // Releases the lock. Needs the application object.
+    Outcome listen(const QByteArray& message);
+
+    // Both steps.
+    Outcome start(const QByteArray& message);
+
+    // Stops listening and removes the socket file (before the application
+    // object goes).
+    void close();
+
+    void setLog(Log log) { m_log = std::move(log); }
+
+    bool isListening() const { return m_server && m_server->isListening(); }
+    const QString& socketPath() const { return m_socketPath; }
+
+    // The message's wire form.
+    static QByteArray frame(const QByteArray& message);
+
+signals:
+    void linkReceived(const QUrl& link);
+    void showRequested();
+
+private:
+    enum class ForwardResult { Delivered, NoServer, Unanswered, Refused };
+
+    ForwardResult forward(const QByteArray& message);
+    void onNewConnection();
+    void readMessage(QLocalSocket* socket);
+    void refuse(QLocalSocket* socket, const QString& reason);
+    void log(const QString& line) const;
+
+    QString m_socketPath;
+    Log m_log;
+    uid_t m_ownUid;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

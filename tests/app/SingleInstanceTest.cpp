@@ -1,0 +1,220 @@
+#include "app/SingleInstance.h"
+
+#include "support/AsyncTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+using testsupport::drainEvents;
+using testsupport::spinUntil;
+
+namespace {
+
+// In every test link: no log line may hold it.
+const QByteArray kCanary = "CANARY93kd";
+
+// Two instances in this process on a socket of a temporary runtime directory.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_runtime.isValid());
+        socketPath = m_runtime.filePath(QStringLiteral("tessaryn.socket"));
+    }
+
+    void TearDown() override {
+        for (const QString& line : lines) EXPECT_FALSE(line.contains(QString::fromLatin1(kCanary))) << line.toStdString();
+    }
+
+    std::unique_ptr<SingleInstance> makeInstance(uid_t ownUid = ::geteuid()) {
+        auto instance = std::make_unique<SingleInstance>(
+            socketPath, [this](const QString& line) { lines.append(line); }, ownUid);
+        QObject::connect(instance.get(), &SingleInstance::linkReceived,
+                         [this](const QUrl& link) { received.push_back(link); });
+        QObject::connect(instance.get(), &SingleInstance::showRequested, [this] { ++showRequests; });
+        return instance;
+    }
+
+    // A later start, in another thread: it waits for the running one's
+    // answer, which this thread's event loop gives.
+    SingleInstance::Outcome startLater(SingleInstance& later, const QByteArray& message) {
+        QFuture<SingleInstance::Outcome> outcome =
+            QtConcurrent::run([&later, message] { return later.forwardOrHold(message); });
+        spinUntil([&outcome] { return outcome.isFinished(); });
+        return outcome.result();
+    }
+
+    // Sends raw bytes on a connection of its own and waits until the running
+    // instance closed it; gives what it answered.
+    QByteArray sendRaw(const QByteArray& bytes, bool closeAfterSending = false) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        EXPECT_TRUE(socket.waitForConnected(5000));
+        socket.write(bytes);
+        socket.flush();
+        if (closeAfterSending) {
+            socket.disconnectFromServer();
+            // The running instance says what it made of it.
+            spinUntil([&] { return !lines.isEmpty(); });
+            return {};
+        }
+        QByteArray answer;
+        spinUntil([&] {
+            answer += socket.readAll();
+            return socket.state() == QLocalSocket::UnconnectedState;
+        });
+        answer += socket.readAll();
+        drainEvents();
+        return answer;
+    }
+
+    bool logged(const QString& text) const {
+        return std::any_of(lines.begin(), lines.end(), [&text](const QString& line) { return line.contains(text); });
+    }
+
+    QString socketPath;
+    QStringList lines;
+    std::vector<QUrl> received;
+    int showRequests = 0;
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+TEST_F(SingleInstanceTest, ALaterStartHandsItsLinkToTheRunningInstanceOnceAndEndsWithSuccess) {
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    ASSERT_TRUE(running->isListening());
+    EXPECT_EQ(QFileInfo(socketPath).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                        QFile::WriteUser),
+              QFile::Permissions());
+
+    auto later = makeInstance();
+    const QByteArray link = "tessaryn://openidconnect/?code=" + kCanary + "&state=y";
+    EXPECT_EQ(startLater(*later, link), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
+    EXPECT_EQ(showRequests, 0);
+    EXPECT_FALSE(later->isListening());
+
+    // An empty message: show the window.
+    auto another = makeInstance();
+    EXPECT_EQ(startLater(*another, {}), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    EXPECT_EQ(showRequests, 1);
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketFileIsReplaced) {
+    // A socket file whose process is gone: bound, never listening.
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        struct sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath);
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFileInfo::exists(socketPath));
+
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    auto later = makeInstance();
+    EXPECT_EQ(startLater(*later, "tessaryn://contact-protocol?code=" + kCanary), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(SingleInstanceTest, AStartThatComesToListenAfterAnotherHandsItsMessageToIt) {
+    auto first = makeInstance();
+    ASSERT_EQ(first->start({}), SingleInstance::Outcome::Listening);
+    // The second looked for a running instance before the first listened.
+    auto second = makeInstance();
+    const QByteArray link = "tessaryn://device-protocol?code=" + kCanary;
+    QFuture<SingleInstance::Outcome> outcome = QtConcurrent::run([&second, link] { return second->listen(link); });
+    spinUntil([&outcome] { return outcome.isFinished(); });
+    EXPECT_EQ(outcome.result(), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
+    EXPECT_TRUE(first->isListening());
+    EXPECT_FALSE(second->isListening());
+    EXPECT_TRUE(QFileInfo::exists(socketPath));
+}
+
+struct BadMessage {
+    const char* name;
+    QByteArray bytes;
+    bool closeAfterSending;
+    QString line;
+};
+
+TEST_F(SingleInstanceTest, BadMessagesAreDroppedWithALineAndNoAnswer) {
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    QByteArray overCap = SingleInstance::frame(QByteArray(SingleInstance::kMaxMessageBytes + 1, 'a'));
+    const QByteArray cutShort = SingleInstance::frame("tessaryn://contact-protocol?code=" + kCanary).left(20);
+    const std::vector<BadMessage> cases = {
+        {"over 8 KiB", overCap, false, QStringLiteral("message refused (over the cap)")},
+        {"a length over 8 KiB alone", overCap.left(4), false, QStringLiteral("message refused (over the cap)")},
+        {"not UTF-8", SingleInstance::frame("tessaryn://x?c=" + kCanary + "\xFF"), false,
+         QStringLiteral("message refused (not UTF-8)")},
+        {"not a link", SingleInstance::frame("just " + kCanary), false, QStringLiteral("message refused (not a link)")},
+        {"cut short", cutShort, true, QStringLiteral("message refused (message cut short)")},
+        {"length cut short", QByteArray("\0\0", 2), true, QStringLiteral("message refused (message cut short)")},
+    };
+    for (const BadMessage& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        const QByteArray answer = sendRaw(c.bytes, c.closeAfterSending);
+        EXPECT_TRUE(answer.isEmpty());
+        EXPECT_TRUE(logged(c.line)) << lines.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(showRequests, 0);
+    EXPECT_TRUE(running->isListening());
+}
+
+TEST_F(SingleInstanceTest, OneMessagePerConnection) {
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    const QByteArray first = "tessaryn://contact-protocol?code=" + kCanary;
+    const QByteArray answer = sendRaw(SingleInstance::frame(first) + SingleInstance::frame("tessaryn://browser-setup"));
+    EXPECT_EQ(answer, QByteArray(1, SingleInstance::kAcknowledgement));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QUrl(QString::fromLatin1(first)));
+    EXPECT_TRUE(logged(QStringLiteral("data after the message dropped")));
+}
+
+TEST_F(SingleInstanceTest, AConnectionOfAnotherUserIsRefused) {
+    // The running instance stands for another user: this process is a stranger to it.
+    auto running = makeInstance(::geteuid() + 1);
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    const QByteArray answer = sendRaw(SingleInstance::frame("tessaryn://contact-protocol?code=" + kCanary));
+    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_TRUE(logged(QStringLiteral("message refused (connection of another user)")));
+    EXPECT_TRUE(received.empty());
+
+    // And a start does not hand its link to a running instance of another user.
+    lines.clear();
+    auto later = makeInstance(::geteuid() + 1);
+    EXPECT_EQ(startLater(*later, "tessaryn://contact-protocol?code=" + kCanary), SingleInstance::Outcome::Unavailable);
+    EXPECT_TRUE(logged(QStringLiteral("the running instance belongs to another user")));
+}
+
+}  // namespace
