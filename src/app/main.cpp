@@ -27,6 +27,7 @@
 #include "business_logic/stories/import/ImportDataHelper.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
+#include "business_logic/stories/security_features/autolock/AutolockWatcher.h"
 #include "business_logic/stories/shamir_approval/ShamirApprovalStories.h"
 #include "tessaryn_core/TessarynPlatform.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
@@ -125,6 +126,8 @@ bool asksForNativePluginCheck(int argc, char* argv[]) {
 }
 
 HostMessenger* g_hostMessenger = nullptr;
+// The automatic lock of the vaults, from the vault list's loading to the end of the run.
+std::unique_ptr<AutolockWatcher> g_autolockWatcher;
 
 // The stored vault list becomes the vault list orchestrator's (a first start
 // writes the empty list), then one locked orchestrator per personal vault,
@@ -154,6 +157,9 @@ QCoro::Task<> startBusinessLogic() {
     ProSynchroHooks::installEngineShamirBackup();
     ShamirApprovalStories::installSynchroHooks();
     co_await initVaultList();
+    // Vaults lock while the application is hidden, also before any screen
+    // exists and when unlocked through a browser extension.
+    g_autolockWatcher = std::make_unique<AutolockWatcher>();
     // The host sends "platformSessionLock" on this channel when the desktop session locks.
     TessarynPlatformChannel::addPlatformSessionLockListener(
         [](const QString& channel, TessarynPlatformChannel::MethodCallHandler handler) {
@@ -266,6 +272,7 @@ int main(int argc, char* argv[]) {
     // Reports still on their way get a short while; then the network clients
     // go, while the application object still exists.
     waitForPendingErrorReports(std::chrono::seconds(2));
+    g_autolockWatcher.reset();
     ProxiedRequest::tearDownProxy();
     g_hostMessenger = nullptr;
     return status;

@@ -10,6 +10,7 @@
 #include "app/SessionLockWatcher.h"
 #include "business_logic/stories/initialize/SessionLockScenario.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
+#include "business_logic/stories/security_features/autolock/UseAutolockWithTimer.h"
 
 #include "support/AsyncTestSupport.h"
 #include "support/RecordingErrorReporter.h"
@@ -130,26 +131,28 @@ protected:
     QStringList watcherLog;
 };
 
-TEST_F(SessionLockPrivateBusTest, ALogindLockReachesTheListenerWhichLocksOnlyWhenTheCurrentVaultAsks) {
+TEST_F(SessionLockPrivateBusTest, ALogindLockReachesTheListenerWhichLocksTheVaultsThatAsk) {
     EXPECT_EQ(m_logind.lookups, 1);
     EXPECT_EQ(watcherLog, QStringList{QStringLiteral("session lock: watching logind session ") + kFakeSessionPath});
     const struct {
         const char* label;
         bool hasCurrentVault;
-        AutolockPreference preference;
+        AutolockPreference preference;  // of every vault
         bool locks;
     } cases[] = {
         {"preference true", true, AutolockPreference::True, true},
+        {"preference absent", true, AutolockPreference::Absent, true},
         {"preference false", true, AutolockPreference::False, false},
-        {"preference absent", true, AutolockPreference::Absent, false},
-        {"no current vault", false, AutolockPreference::True, false},
+        {"no current vault, vaults unlocked", false, AutolockPreference::Absent, true},
     };
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         restartVaults();
         reporter->logs.clear();
-        setPreference(1, c.preference);
+        int returns = 0;
+        const UseAutolockWithTimer screen([&returns] { ++returns; });
+        for (int64_t index : {1, 2, 3}) setPreference(index, c.preference);
         if (c.hasCurrentVault) setCurrentVault(1, false);
         // Each round well after the last: no coalescing.
         nowMs += 10 * SessionLockWatcher::kCoalesceMs;
@@ -160,13 +163,14 @@ TEST_F(SessionLockPrivateBusTest, ALogindLockReachesTheListenerWhichLocksOnlyWhe
         waitForAnswers();
 
         EXPECT_EQ(answers.back(), HostMessenger::Answer::Kind::Success);
-        EXPECT_EQ(reporter->logs.count(kReceivedLine), 1);
+        EXPECT_EQ(reporter->logs, QStringList{kReceivedLine});
         if (c.locks) {
             EXPECT_TRUE(everyVaultLockedOnce());
         } else {
             EXPECT_EQ(lockCalls(), 0);
-            EXPECT_EQ(reporter->logs, QStringList{kReceivedLine});
         }
+        // The screen returns to the vault list when the current vault was locked.
+        EXPECT_EQ(returns, c.locks && c.hasCurrentVault ? 1 : 0);
         EXPECT_TRUE(reporter->reports.empty());
     }
 }

@@ -3,6 +3,7 @@
 #include "business_logic/business_state/UiThread.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 
 ObservableValue<bool>& isAppVisibleNotifier() {
@@ -10,11 +11,26 @@ ObservableValue<bool>& isAppVisibleNotifier() {
     return value;
 }
 
+ObservableValue<bool>& isAppActiveNotifier() {
+    static ObservableValue<bool> value(false, QStringLiteral("isAppActiveNotifier"));
+    return value;
+}
+
 AppVisibilityListener::AppVisibilityListener(ObservableValue<bool>& visible, QObject* parent)
     : QObject(parent), m_visible(visible) {}
 
+AppVisibilityListener::AppVisibilityListener(ObservableValue<bool>& visible, ObservableValue<bool>& active,
+                                             QObject* parent)
+    : QObject(parent), m_visible(visible), m_active(&active) {}
+
 void AppVisibilityListener::start(QWidget* window) {
     assertUiThread();
+    if (m_active && !m_watchingApplicationState && qGuiApp) {
+        m_watchingApplicationState = true;
+        m_active->setValue(QGuiApplication::applicationState() == Qt::ApplicationActive);
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { m_active->setValue(state == Qt::ApplicationActive); });
+    }
     if (m_window) m_window->removeEventFilter(this);
     m_window = window;
     m_visible.setValue(true);
@@ -44,6 +60,6 @@ bool AppVisibilityListener::eventFilter(QObject* watched, QEvent* event) {
 }
 
 AppVisibilityListener& appVisibilityListener() {
-    static AppVisibilityListener listener(isAppVisibleNotifier());
+    static AppVisibilityListener listener(isAppVisibleNotifier(), isAppActiveNotifier());
     return listener;
 }

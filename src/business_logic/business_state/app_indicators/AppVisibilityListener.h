@@ -12,6 +12,11 @@
 // before the business logic starts. Readers: the auto-lock timer, the
 // emergency-message fetch, the restored-connectivity synchronisation and the
 // error reporter's sending gate (`[] { return isAppVisibleNotifier().value(); }`).
+//
+// Beside it, whether a window of the application is the active one (the
+// application's state as the desktop gives it, QGuiApplication::applicationState):
+// focus moved to another application leaves the main window visible but the
+// application inactive. The automatic lock counts both (see AutolockHold.h).
 
 #include "business_logic/services/foundation/ObservableValue.h"
 
@@ -23,22 +28,30 @@ class QWidget;
 
 // false until start(). UI thread only.
 ObservableValue<bool>& isAppVisibleNotifier();
+// Whether a window of the application is active; false until start(). UI thread only.
+ObservableValue<bool>& isAppActiveNotifier();
 
 class AppVisibilityListener final : public QObject {
     Q_OBJECT
 
 public:
     explicit AppVisibilityListener(ObservableValue<bool>& visible, QObject* parent = nullptr);
+    AppVisibilityListener(ObservableValue<bool>& visible, ObservableValue<bool>& active, QObject* parent = nullptr);
 
     // Sets visible, then visible := the window is not minimised, then watches
     // the window's events. A second call moves the watch to the new window.
+    // In a graphical application it also keeps active (isAppActiveNotifier
+    // for the listener of the run) equal to "the application state is
+    // Qt::ApplicationActive".
     void start(QWidget* window);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ObservableValue<bool>& m_visible;
+    ObservableValue<bool>* m_active = nullptr;
     QPointer<QWidget> m_window;
+    bool m_watchingApplicationState = false;
 };
 
 // The listener of the whole run (over isAppVisibleNotifier()), created at first use.

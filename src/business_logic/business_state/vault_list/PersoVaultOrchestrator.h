@@ -14,6 +14,7 @@
 #include "business_logic/external_models/device_sync_status/DeviceSyncStatusResponse.h"
 #include "business_logic/external_models/physical_data_transfer/PhysicalDataTransfer.h"
 #include "business_logic/external_models/vault_public_description/VaultPublicDescription.h"
+#include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/foundation/ObservableValue.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ public:
     // Locks the vault inside syncLock (waits for a running synchronisation),
     // sets currentVault to none when it names this vault.
     virtual QCoro::Task<> lock() = 0;
+
+    // The automatic lock of this vault (its timer locks it with lock()).
+    AutolockedVault autolock{[this] { return lock(); }};
 
     // How many internet accounts of the unlocked vault use that password (0
     // when none does, or while locked).

@@ -14,6 +14,7 @@
 #include "business_logic/external_models/shamir/ShamirRecoveryStatus.h"
 #include "business_logic/external_models/vault_public_description/VaultPublicDescription.h"
 #include "business_logic/external_models/website_config/WebsiteConfig.h"
+#include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/foundation/DateTimeValue.h"
 #include "business_logic/services/foundation/ObservableValue.h"
 
@@ -51,6 +52,9 @@ public:
 
     // Locks the vault inside syncLock, sets currentVault to none when it names this vault.
     virtual QCoro::Task<> lock() = 0;
+
+    // The automatic lock of this vault (its timer locks it with lock()).
+    AutolockedVault autolock{[this] { return lock(); }};
 
     // How many internet accounts of the unlocked vault use that password (0
     // when none does, or while locked).

@@ -27,8 +27,12 @@ public:
     static void addPlatformSessionLockListener(const InstallHandler& install);
 
     // Any method but "platformSessionLock" is ignored. For that one: logs
-    // "Received platformSessionLock notification."; with a current vault whose
-    // "AUTOLOCK_WITH_SESSION" preference is true, locks every vault
-    // (lockAll). Failures are reported under kReportContext; never throws.
+    // "Received platformSessionLock notification."; then every unlocked vault
+    // of the vault list whose own "AUTOLOCK_WITH_SESSION" preference is true
+    // (the default; also one that cannot be read) is locked, current or not,
+    // the locks started together and awaited; when the current vault was
+    // among them the vault screen returns to the first screen
+    // (VaultScreenReturn). Failures are reported under kReportContext (one
+    // vault's failure does not keep the others unlocked); never throws.
     static QCoro::Task<> onMethodCall(QString method);
 };

@@ -25,7 +25,6 @@
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/external_models/trusted_contact_data/TrustedContactData.h"
-#include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/foundation/OncePerRun.h"
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
@@ -99,8 +98,7 @@ public:
     void setEncryptedMasterPasswordBackup(const QString& text);
     // Internet accounts per password, for the unlocked state.
     PasswordOccurrenceCounter passwordOccurences;
-    // The automatic lock's timer, delay and callback (armed by the auto-lock stories).
-    AutolockedVault autolock;
+    // (autolock, the automatic lock's timer, delay and callback, is the interface's.)
 
     // ---- state, file and lock --------------------------------------------
 

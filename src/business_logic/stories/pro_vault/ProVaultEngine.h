@@ -34,7 +34,6 @@
 #include "business_logic/external_models/shamir/ShamirRecoveryToApprove.h"
 #include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
 #include "business_logic/external_models/vault_stats/VaultStats.h"
-#include "business_logic/services/autolocked_vault/AutolockedVault.h"
 #include "business_logic/services/cryptography/Base64KeyPair.h"
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/import/ImportProgress.h"
@@ -123,8 +122,7 @@ public:
 
     // ---- the vault's fields --------------------------------------------------
 
-    // The automatic lock's timer, delay and callback (armed by the auto-lock stories).
-    AutolockedVault autolock;
+    // (autolock, the automatic lock's timer, delay and callback, is the interface's.)
 
     ProVaultPublicDescription description() const override { return m_description; }
     // A copy with a new server address, configuration, e-mail address or device

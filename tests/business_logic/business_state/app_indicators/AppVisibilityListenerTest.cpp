@@ -88,8 +88,28 @@ TEST_F(AppVisibilityListenerTest, closingTheWindowIntoTheTrayHidesTheApp) {
     EXPECT_FALSE(visible.value());
 }
 
+TEST_F(AppVisibilityListenerTest, theActiveValueFollowsTheApplicationsState) {
+    ObservableValue<bool> active{false, QStringLiteral("activeUnderTest")};
+    std::vector<bool> activeChanges;
+    Subscription activeSubscription = active.subscribe([&](const bool& v) { activeChanges.push_back(v); });
+    AppVisibilityListener both(visible, active);
+    both.start(&window);
+    activate();
+    EXPECT_EQ(active.value(), QGuiApplication::applicationState() == Qt::ApplicationActive);
+
+    // Focus moved to another application: the window stays visible, the application is inactive.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(active.value());
+    EXPECT_TRUE(visible.value());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(active.value());
+    ASSERT_FALSE(activeChanges.empty());
+    EXPECT_EQ(activeChanges.back(), true);
+}
+
 TEST(AppVisibilityOfTheRunTest, isHiddenUntilTheListenerStarts) {
     EXPECT_FALSE(isAppVisibleNotifier().value());
+    EXPECT_FALSE(isAppActiveNotifier().value());
     EXPECT_EQ(&appVisibilityListener(), &appVisibilityListener());
 }
 

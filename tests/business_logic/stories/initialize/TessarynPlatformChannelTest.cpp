@@ -1,6 +1,7 @@
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 
 #include "business_logic/stories/initialize/SessionLockScenario.h"
+#include "business_logic/stories/security_features/autolock/UseAutolockWithTimer.h"
 
 #include "support/RecordingErrorReporter.h"
 #include "support/WaitForTask.h"
@@ -21,46 +22,51 @@ protected:
 };
 
 struct SessionLockCase {
+    const char* label;
     std::optional<CurrentVault> current;
-    AutolockPreference currentPreference;
-    bool locksEveryVault;
+    // The preferences of vaults 1, 2 and 3.
+    AutolockPreference preferences[3];
+    // Whether vaults 1, 2 and 3 are locked.
+    bool locked[3];
+    bool returnsToFirstScreen;
 };
 
-TEST_F(TessarynPlatformChannelTest, OnlyTheCurrentVaultsPreferenceDecidesAndThenEveryVaultIsLocked) {
+TEST_F(TessarynPlatformChannelTest, EachUnlockedVaultsOwnPreferenceDecidesCurrentOrNot) {
+    using P = AutolockPreference;
     const SessionLockCase cases[] = {
-        {CurrentVault{1, false}, AutolockPreference::True, true},
-        {CurrentVault{3, true}, AutolockPreference::True, true},
-        {CurrentVault{1, false}, AutolockPreference::False, false},
-        {CurrentVault{1, false}, AutolockPreference::Absent, false},
-        {std::nullopt, AutolockPreference::True, false},
+        {"current asks, others by default", CurrentVault{1, false}, {P::True, P::Absent, P::Absent}, {true, true, true}, true},
+        {"current Pro vault asks", CurrentVault{3, true}, {P::False, P::False, P::True}, {false, false, true}, true},
+        {"current refuses, others lock", CurrentVault{1, false}, {P::False, P::True, P::Absent}, {false, true, true}, false},
+        {"nobody wants it", CurrentVault{1, false}, {P::False, P::False, P::False}, {false, false, false}, false},
+        {"no current vault: vaults unlocked through an extension", std::nullopt, {P::Absent, P::True, P::False},
+         {true, true, false}, false},
     };
     for (const SessionLockCase& c : cases) {
+        SCOPED_TRACE(c.label);
         restartVaults();
         reporter->logs.clear();
-        const QString label = QStringLiteral("current %1, preference %2")
-                                  .arg(c.current ? QString::number(c.current->index) : QStringLiteral("none"),
-                                       QString::fromLatin1(sessionlocktest::describePreference(c.currentPreference)));
-        SCOPED_TRACE(label.toStdString());
-        // The other vaults ask the opposite: only the current one counts.
-        const int64_t currentIndex = c.current ? c.current->index : 1;
-        for (int64_t index : {1, 2, 3}) {
-            if (index == currentIndex) setPreference(index, c.currentPreference);
-            else setPreference(index, c.locksEveryVault ? AutolockPreference::False : AutolockPreference::True);
-        }
+        int returns = 0;
+        const UseAutolockWithTimer screen([&returns] { ++returns; });
+        for (int64_t index : {1, 2, 3}) setPreference(index, c.preferences[index - 1]);
         if (c.current) setCurrentVault(c.current->index, c.current->isPro);
 
         waitForTask(TessarynPlatformChannel::onMethodCall(kSessionLock));
 
-        if (c.locksEveryVault) {
-            EXPECT_TRUE(everyVaultLockedOnce());
-            EXPECT_EQ(reporter->logs, (QStringList{kReceived, QStringLiteral("lockAll")}));
-            EXPECT_FALSE(currentVault().value().has_value());
-        } else {
-            EXPECT_EQ(lockCalls(), 0);
-            EXPECT_EQ(reporter->logs, QStringList{kReceived});
-        }
+        EXPECT_EQ(persoA->lockCalls, c.locked[0] ? 1 : 0);
+        EXPECT_EQ(persoB->lockCalls, c.locked[1] ? 1 : 0);
+        EXPECT_EQ(pro->lockCalls, c.locked[2] ? 1 : 0);
+        EXPECT_EQ(returns, c.returnsToFirstScreen ? 1 : 0);
+        EXPECT_EQ(reporter->logs, QStringList{kReceived});
         EXPECT_TRUE(reporter->reports.empty());
     }
+}
+
+TEST_F(TessarynPlatformChannelTest, LockedVaultsAreNotLockedAgain) {
+    persoB->publish(std::make_shared<const PersoVaultStateLocked>());
+    waitForTask(TessarynPlatformChannel::onMethodCall(kSessionLock));
+    EXPECT_EQ(persoA->lockCalls, 1);
+    EXPECT_EQ(persoB->lockCalls, 0);
+    EXPECT_EQ(pro->lockCalls, 1);
 }
 
 TEST_F(TessarynPlatformChannelTest, OtherMethodsAreIgnored) {
@@ -73,14 +79,14 @@ TEST_F(TessarynPlatformChannelTest, OtherMethodsAreIgnored) {
     EXPECT_TRUE(reporter->logs.isEmpty());
 }
 
-TEST_F(TessarynPlatformChannelTest, AFailureIsReportedUnderTheListenersContextAndNotRaised) {
-    // A preference of the wrong type cannot be read.
+TEST_F(TessarynPlatformChannelTest, AnUnreadablePreferenceIsReportedAndCountsAsItsDefault) {
+    // A preference of the wrong type cannot be read: the vault locks as by default.
     placeFile(QStringLiteral("settings.json"), R"({"VAULT_1_AUTOLOCK_WITH_SESSION":"yes"})");
     setCurrentVault(1, false);
 
     waitForTask(TessarynPlatformChannel::onMethodCall(kSessionLock));
 
-    EXPECT_EQ(lockCalls(), 0);
+    EXPECT_TRUE(everyVaultLockedOnce());
     EXPECT_EQ(reporter->logs, QStringList{kReceived});
     ASSERT_EQ(reporter->reports.size(), 1u);
     EXPECT_EQ(reporter->reports[0].context, QStringLiteral("TessarynPlatformChannel.addPlatformSessionLockListener"));
@@ -97,10 +103,10 @@ TEST_F(TessarynPlatformChannelTest, TheListenerIsInstalledOnThePlatformChannel) 
     ASSERT_TRUE(handler);
     EXPECT_EQ(channel, QStringLiteral("tessaryn_platform_channel"));
 
-    setPreference(2, AutolockPreference::True);
     setCurrentVault(2, false);
     waitForTask(handler(kSessionLock));
     EXPECT_TRUE(everyVaultLockedOnce());
+    EXPECT_FALSE(currentVault().value().has_value());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ inline constexpr const char* kAutoLockDelayInSecondsServerMax = "AUTO_LOCK_DELAY
 inline constexpr const char* kAutoLockDelayInSecondsServerDefault = "AUTO_LOCK_DELAY_IN_SECONDS_SERVER_DEFAULT";
 // List of texts: identifiers of the folders shown folded.
 inline constexpr const char* kFoldedFolders = "FOLDED_FOLDERS";
-// Boolean: lock the vaults when the desktop session locks.
+// Boolean (default true): lock the vault when the desktop session locks.
 inline constexpr const char* kAutolockWithSession = "AUTOLOCK_WITH_SESSION";
 // Boolean (default true): copied secrets are cleared from the clipboard after a delay.
 inline constexpr const char* kShouldUseSecureClipboard = "SHOULD_USE_SECURE_CLIPBOARD";

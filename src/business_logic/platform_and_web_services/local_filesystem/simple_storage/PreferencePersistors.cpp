@@ -92,7 +92,10 @@ QCoro::Task<> FoldingStatePersistor::setFoldingState(int64_t index, QSet<QString
 }
 
 QCoro::Task<bool> LockWithSessionPersistor::getShouldAutolockWithSession(int64_t index) {
-    return boolOr(vaultKey(index, PreferenceKeys::kAutolockWithSession), false);
+    return boolOr(vaultKey(index, PreferenceKeys::kAutolockWithSession), true);
+}
+QCoro::Task<> LockWithSessionPersistor::setShouldAutolockWithSession(int64_t index, bool value) {
+    return SimpleStorage::set<bool>(vaultKey(index, PreferenceKeys::kAutolockWithSession), value);
 }
 
 QCoro::Task<bool> SecureClipboardPrefPersistor::isSecureClipboardActivated(int64_t index) {

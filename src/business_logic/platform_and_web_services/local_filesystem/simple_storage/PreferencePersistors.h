@@ -73,10 +73,12 @@ public:
     static QCoro::Task<> setFoldingState(int64_t index, QSet<QString> folded);
 };
 
-// "VAULT_<i>_AUTOLOCK_WITH_SESSION", default false (nothing writes it yet).
+// "VAULT_<i>_AUTOLOCK_WITH_SESSION": whether the vault locks when the desktop
+// session locks; default true (a vault whose user made no choice locks).
 class LockWithSessionPersistor {
 public:
     static QCoro::Task<bool> getShouldAutolockWithSession(int64_t index);
+    static QCoro::Task<> setShouldAutolockWithSession(int64_t index, bool value);
 };
 
 // "VAULT_<i>_SHOULD_USE_SECURE_CLIPBOARD", default true (nothing writes it yet).

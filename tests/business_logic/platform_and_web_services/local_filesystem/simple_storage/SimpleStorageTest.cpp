@@ -45,7 +45,7 @@ TEST_F(SimpleStorageTest, WithoutAFileEveryPreferenceHasItsDefaultAndNoFileIsCre
     EXPECT_EQ(runTask(ServerMaxLockDelayPersistor::get(1)), std::nullopt);
     EXPECT_EQ(runTask(ServerDefaultLockDelayPersistor::get(1)), std::nullopt);
     EXPECT_TRUE(runTask(FoldingStatePersistor::getFoldingState(1)).isEmpty());
-    EXPECT_FALSE(runTask(LockWithSessionPersistor::getShouldAutolockWithSession(1)));
+    EXPECT_TRUE(runTask(LockWithSessionPersistor::getShouldAutolockWithSession(1)));
     EXPECT_TRUE(runTask(SecureClipboardPrefPersistor::isSecureClipboardActivated(1)));
     EXPECT_EQ(runTask(SimpleStorage::get<QString>(QString::fromLatin1(PreferenceKeys::kManualProxyConfig))),
               std::nullopt);
@@ -65,11 +65,13 @@ TEST_F(SimpleStorageTest, EveryPreferenceIsStoredUnderItsKeyWithItsType) {
     runTask(ServerMaxLockDelayPersistor::set(2, 3600));
     runTask(ServerDefaultLockDelayPersistor::set(2, 600));
     runTask(FoldingStatePersistor::setFoldingState(2, {QStringLiteral("12"), QStringLiteral("1_4")}));
+    runTask(LockWithSessionPersistor::setShouldAutolockWithSession(2, false));
     EXPECT_EQ(settingsText(),
               R"({"BROWSER_EXTENSION_FORCE_SAFE_PERSISTOR":true,"DO_NOT_SHOW_JAILBREAK_WARNING_AGAIN":true,)"
               R"("VAULT_2_HAS_PASSWORD":false,"VAULT_2_HAS_FORCED_BACKUP_UPDATES":true,)"
               R"("VAULT_2_AUTO_LOCK_DELAY_IN_SECONDS":300,"VAULT_2_AUTO_LOCK_DELAY_IN_SECONDS_SERVER_MAX":3600,)"
-              R"("VAULT_2_AUTO_LOCK_DELAY_IN_SECONDS_SERVER_DEFAULT":600,"VAULT_2_FOLDED_FOLDERS":["12","1_4"]})");
+              R"("VAULT_2_AUTO_LOCK_DELAY_IN_SECONDS_SERVER_DEFAULT":600,"VAULT_2_FOLDED_FOLDERS":["12","1_4"],)"
+              R"("VAULT_2_AUTOLOCK_WITH_SESSION":false})");
 
     startNewRun();
     EXPECT_TRUE(runTask(BrowserExtensionForceSafePersistor::get()));
@@ -80,6 +82,7 @@ TEST_F(SimpleStorageTest, EveryPreferenceIsStoredUnderItsKeyWithItsType) {
     EXPECT_EQ(runTask(ServerMaxLockDelayPersistor::get(2)), 3600);
     EXPECT_EQ(runTask(ServerDefaultLockDelayPersistor::get(2)), 600);
     EXPECT_EQ(runTask(FoldingStatePersistor::getFoldingState(2)), (QSet<QString>{QStringLiteral("12"), QStringLiteral("1_4")}));
+    EXPECT_FALSE(runTask(LockWithSessionPersistor::getShouldAutolockWithSession(2)));
 
     // "Nothing" removes the server delays, and the force-safe choice has its own removal.
     runTask(ServerMaxLockDelayPersistor::set(2, std::nullopt));
