@@ -11,6 +11,7 @@
 // local fake servers.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 struct DeploymentSettings {
@@ -34,6 +35,12 @@ struct DeploymentSettings {
     // Scheme and host of the maker's public web site: downloads, release notes,
     // and a host also accepted in a typed Pro server address.
     QString publicWebsiteOrigin = QStringLiteral("https://www.tessaryn.invalid");
+    // The Origin schemes of the browser extensions allowed to open the local
+    // WebSocket bridge. A handshake with any other Origin (a web page: http,
+    // https, file, "null") is refused; one without Origin (a local program) is
+    // accepted.
+    QStringList browserExtensionOriginSchemes{QStringLiteral("chrome-extension"), QStringLiteral("moz-extension"),
+                                              QStringLiteral("safari-web-extension")};
 
     bool operator==(const DeploymentSettings&) const = default;
 
