@@ -108,6 +108,8 @@ public:
         QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [this](QAbstractSocket::SocketError) { failed = true; });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
     }
+    // Qt's WebSocket leaks its close reason when destroyed while open: closed first.
+    ~Client() { socket.abort(); }
     bool waitConnected() {
         spinUntil([this] { return connected || failed || closed; });
         return connected;
