@@ -11,6 +11,7 @@
 #include "business_logic/business_state/app_indicators/PlatformFlags.h"
 #include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
@@ -18,8 +19,10 @@
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
+#include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/browser_extension/BrowserExtensionBridge.h"
 #include "business_logic/stories/offline/OnConnectivityRestored.h"
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
@@ -259,6 +262,10 @@ int main(int argc, char* argv[]) {
     ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(cachedAppVersion()));
     // The routine the vault engines import files with.
     ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
+    // The browser-extension bridge, before the vault list is read (the engines
+    // push their refresh notices through it); the pairing flows start it.
+    registerBrowserExtensionBridge(
+        std::make_shared<SocketServer>(DeploymentSettings::fromBuild().browserExtensionOriginSchemes));
 
     MainWindow window;
     registerAppWindow(&window);
