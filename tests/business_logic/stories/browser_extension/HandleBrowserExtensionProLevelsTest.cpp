@@ -9,6 +9,7 @@
 
 #include "business_logic/stories/browser_extension/BrowserExtensionTestSupport.h"
 #include "support/FakeProSharedVaults.h"
+#include "support/RawSodiumFormats.h"
 #include "support/RecordingErrorReporter.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,9 @@ protected:
             co_return;
         };
         sharing = std::make_unique<testsupport::FakeProSharedVaults>(*pro);
-        unlockEngine(proContentOf({proAccount(QStringLiteral("1"), QStringLiteral("own-pw"))}));
+        RawProVaultContent content = proContentOf({proAccount(QStringLiteral("1"), QStringLiteral("own-pw"))});
+        content.lastElementIndex = 1;
+        unlockEngine(std::move(content));
         engine->lastUpdatedAt = pro->state().lastUpdatedAt;
         pro->state().sharingPublicKey = engine->rawProVaultContent().sharingKeyPair.publicKey;
         pro->state().signingPublicKey = engine->rawProVaultContent().signingKeyPair->publicKey;
@@ -129,6 +132,26 @@ TEST_F(HandleBrowserExtensionProLevelsTest, TheProVaultNodeCarriesItsBankAndEmai
     EXPECT_EQ(node.at("userEmail"), engine->description().email().toStdString());
     EXPECT_EQ(node.at("isLocked"), false);
     EXPECT_EQ(node.at("children").size(), 1u);
+}
+
+TEST_F(HandleBrowserExtensionProLevelsTest, ACreationGoesToTheProVaultAndItsServer) {
+    EXPECT_EQ(ask({{"request", "createAccountInVault"}, {"vaultId", kVaultIndex}, {"url", "https://pro.example/a"},
+                   {"login", "al"}, {"password", "pw-1"}}),
+              (Json{{"success", true}}));
+    // What the server holds, opened with the master password.
+    const std::optional<QByteArray> clear =
+        testsupport::rawsodium::rawOpen(pro->state().encryptedData.toUtf8(), kMasterPassword.toUtf8());
+    ASSERT_TRUE(clear.has_value());
+    const RawProVaultContent stored = RawProVaultContent::fromJson(parseJson(clear->toStdString()));
+    const InternetAccountDTO* created = nullptr;
+    for (const InternetAccountDTO& account : stored.internetAccountList) {
+        if (account.name == QStringLiteral("pro.example")) created = &account;
+    }
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->urls, QStringList{QStringLiteral("https://pro.example")});
+    EXPECT_EQ(created->login, QStringLiteral("al"));
+    EXPECT_EQ(created->password, QStringLiteral("pw-1"));
+    EXPECT_EQ(created->parentID, QStringLiteral("0_0"));
 }
 
 }  // namespace prolevelstest
