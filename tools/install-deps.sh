@@ -34,6 +34,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
   # an independent check of the Shamir approval signatures in the tests
   python3 python3-nacl
+  # the independent browser-extension client of the bridge tests (tests/tools/extension_client.py)
+  python3-websockets python3-cryptography
 )
 
 missing=()

@@ -498,6 +498,15 @@ void FakePersonalServer::registerPersoVaultRoutes() {
                device->second.revoked = true;
                return fakepro::ok();
            }));
+
+    // The port of this device's browser-extension bridge: no vault involved.
+    const QString socketPort = QStringLiteral("set-device-socket-port");
+    handle(socketPort, [this, socketPort](const Json& body, FakePersonalServerState& state) -> FakeReply {
+        const std::optional<int64_t> port = integerOf(body, "socketPort");
+        if (!fakepro::hasText(body, "deviceUuid") || !port) return badRequest(socketPort);
+        state.deviceSocketPorts.emplace_back(stringOf(body, "deviceUuid"), *port);
+        return fakepro::ok();
+    });
 }
 
 // ---- personal shared vaults -----------------------------------------------------------

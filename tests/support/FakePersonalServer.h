@@ -118,6 +118,8 @@ struct FakePersonalServerState {
     QDateTime clock = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     // Routes whose request body lacked a key or had one of another JSON type, in order.
     std::vector<QString> badRequests;
+    // "set-device-socket-port": the device and port of each announcement, in order.
+    std::vector<std::pair<QString, int64_t>> deviceSocketPorts;
 
     // A new vault with this code, as "create-perso-vault" makes it; its id.
     QString createVault(const QString& syncAuthCode);

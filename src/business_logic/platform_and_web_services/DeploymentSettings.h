@@ -12,6 +12,7 @@
 // local fake servers.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 struct DeploymentSettings {
@@ -37,6 +38,12 @@ struct DeploymentSettings {
     QString publicWebsiteOrigin = QStringLiteral("https://www.tessaryn.invalid");
     // The address users write to when the app cannot start (the start-error screen).
     QString supportEmail = QStringLiteral("support@tessaryn.invalid");
+    // The Origin schemes of the browser extensions allowed to open the local
+    // WebSocket bridge. A handshake with any other Origin (a web page: http,
+    // https, file, "null") is refused; one without Origin (a local program) is
+    // accepted.
+    QStringList browserExtensionOriginSchemes{QStringLiteral("chrome-extension"), QStringLiteral("moz-extension"),
+                                              QStringLiteral("safari-web-extension")};
 
     bool operator==(const DeploymentSettings&) const = default;
 

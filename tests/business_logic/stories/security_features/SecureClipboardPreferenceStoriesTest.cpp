@@ -1,5 +1,6 @@
 #include "business_logic/stories/security_features/SecureClipboardPreferenceStories.h"
 
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/stories/initialize/SessionLockScenario.h"
 #include "business_logic/stories/security_features/JailbreakWarningStories.h"
 #include "business_logic/stories/security_features/PublicKeyChangedHooks.h"
