@@ -3,7 +3,9 @@
 #include "business_logic/business_state/app_indicators/LoadingState.h"
 #include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
 #include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/business_state/notifications/TessarynNotifications.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/validators/Validators.h"
 #include "business_logic/stories/pro_setup/ProSetupStory.h"
 #include "business_logic/stories/sso/SSO.h"
 
@@ -135,4 +137,61 @@ QCoro::Task<> SSOStories::enrollVaultWithSSO(QString serverUrl, ProVaultConfig c
     hideLoader();
     reportException(failure, kStartContext);
     if (onError) onError(describeException(failure));
+}
+
+QCoro::Task<> SSOStories::storyResetMasterPasswordWithSSO(MasterPasswordResetStories::Callback onSuccess,
+                                                          MasterPasswordResetStories::AskNewPassword askNewPassword,
+                                                          MasterPasswordResetStories::Callback onOpenVault,
+                                                          MasterPasswordResetStories::OnError onError,
+                                                          ProVaultPublicDescription description) {
+    const QString story = QStringLiteral("storyResetMasterPasswordWithSSO");
+    addLog(story);
+    const auto outcome = std::make_shared<SSOOutcome>();
+    std::exception_ptr failure;
+    try {
+        const ProVaultConfig& config = description.config();
+        if (!config.ssoConfigs || config.ssoConfigs->empty()) throw SSONotConfiguredException();
+        const SSOConfig sso = config.ssoConfigs->front();
+
+        // A provider's error ends the story with a toast: its description, or its code.
+        const SSO::OnProviderError tellError = [outcome](const QString& error,
+                                                         const std::optional<QString>& errorDescription) {
+            if (outcome->settled) return;
+            outcome->end();
+            hideLoader();
+            TessarynNotifications::error(errorDescription && !errorDescription->isEmpty() ? *errorDescription : error);
+        };
+        const SSO::OnProviderError tellProgrammingError = [tellError](const QString& error,
+                                                                      const std::optional<QString>& errorDescription) {
+            const QString text = errorDescription && !errorDescription->isEmpty() ? *errorDescription : error;
+            reportException(std::make_exception_ptr(SSOProgrammingError(text)), kStartContext);
+            tellError(error, errorDescription);
+        };
+        auto starting = SSO::startProtocol(
+            sso.clientId, true, sso.openidConfigurationUrl, description.serverUrl(),
+            [outcome](const SSOAuthenticatedResult& identity) { outcome->succeed(identity); },
+            [outcome](const QString& text) { outcome->fail(text); }, [] { showLoader(); }, tellProgrammingError,
+            tellError, tellError, tellError);
+        co_await std::move(starting);
+
+        co_await SSOOutcomeAwaiter{outcome.get()};
+        if (outcome->failure) throw SSOSignInFailedException(*outcome->failure);
+        if (!outcome->result) co_return;  // a provider error, already shown
+
+        if (!isEmailEquivalentTo(outcome->result->email, description.email())) {
+            hideLoader();
+            if (onError) onError(std::make_exception_ptr(SSOEmailMismatchException()));
+            co_return;
+        }
+        auto resetting = MasterPasswordResetStories::_resetMasterPassword(
+            std::move(onError), std::move(onSuccess), std::move(askNewPassword), std::move(onOpenVault),
+            MasterPasswordResetWithSSO{outcome->result->openidSession}, description.index());
+        co_await std::move(resetting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    hideLoader();
+    reportException(failure, story);
+    TessarynNotifications::error(describeException(failure));
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+// How a story hands a failure to its screen: the system's own exceptions go
+// to the error callback (the screen translates them), anything else to the
+// unexpected-error callback.
+
+#include <exception>
+#include <functional>
+
+// The failure itself when it is a TessarynException, otherwise null.
+std::exception_ptr tessarynExceptionOrNull(const std::exception_ptr& failure);
+
+// onError(failure) for a TessarynException, otherwise onUnexpectedError();
+// an empty callback is skipped.
+void tellStoryFailure(const std::exception_ptr& failure, const std::function<void(std::exception_ptr)>& onError,
+                      const std::function<void()>& onUnexpectedError);
