@@ -237,9 +237,15 @@ BannerContainer* BannerContainer::install(BannerSlot& slot, ObservableValue<bool
 
 void BannerContainer::rebuild() {
     const bool hadFocus = m_emergencyBanner && m_emergencyBanner->chevron()->hasFocus();
-    delete m_socketBanner;
+    // The old banners go once the event at hand is over: a toggle comes from
+    // the banner's own chevron or label row.
+    for (QWidget* old : std::initializer_list<QWidget*>{m_socketBanner, m_emergencyBanner}) {
+        if (!old) continue;
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     m_socketBanner = nullptr;
-    delete m_emergencyBanner;
     m_emergencyBanner = nullptr;
     if (m_socketFailure.value()) {
         m_socketBanner = new SocketErrorBanner(this);

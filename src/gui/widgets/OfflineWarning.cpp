@@ -39,6 +39,8 @@ void OfflineWarning::refresh() {
     const std::optional<CurrentVault>& vault = m_vault.value();
     m_shown = vault && vault->isPro && !m_online.value();
     m_label->setVisible(m_shown);
+    // Hidden, it takes no room in its parent's layout (never shown as a window of its own).
+    if (!m_shown || parentWidget()) setVisible(m_shown);
     updateGeometry();
 }
 

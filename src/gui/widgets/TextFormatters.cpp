@@ -149,24 +149,30 @@ TextEditingValue applyFormatters(const FormatterChain& chain, const TextEditingV
 
 void bindFormatters(QLineEdit* field, FormatterChain chain) {
     auto previous = std::make_shared<TextEditingValue>(TextEditingValue::atEnd(field->text()));
-    // Programmatic changes (setText) become the next previous value.
-    QObject::connect(field, &QLineEdit::textChanged, field, [field, previous](const QString& text) {
-        if (text != previous->text) *previous = {text, field->cursorPosition(), field->cursorPosition()};
+    auto formatting = std::make_shared<bool>(false);
+    // A change made by the program (setText: the field is then unmodified)
+    // becomes the next previous value; the user's edits go through the chain.
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, previous](const QString&) {
+        if (!field->isModified() && field->text() != previous->text) {
+            *previous = {field->text(), field->cursorPosition(), field->cursorPosition()};
+        }
     });
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, previous, chain = std::move(chain)] {
-        const int anchor = field->hasSelectedText()
-                               ? (field->selectionStart() == field->cursorPosition()
-                                      ? field->selectionEnd()
-                                      : field->selectionStart())
-                               : field->cursorPosition();
-        const TextEditingValue proposed{field->text(), anchor, field->cursorPosition()};
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, previous, formatting, chain = std::move(chain)] {
+        if (*formatting) return;
+        const int cursor = field->cursorPosition();
+        int anchor = cursor;
+        if (field->hasSelectedText()) {
+            anchor = field->selectionStart() == cursor ? field->selectionEnd() : field->selectionStart();
+        }
+        const TextEditingValue proposed{field->text(), anchor, cursor};
         const TextEditingValue result = applyFormatters(chain, *previous, proposed);
         *previous = result;
         if (result.text != proposed.text) {
-            // Through the field's editing (not setText) so the undo stack stays.
-            const QSignalBlocker blocker(field);
+            // Through the field's own editing (not setText) so the undo stack stays.
+            *formatting = true;
             field->selectAll();
             field->insert(result.text);
+            *formatting = false;
         }
         if (result.selectionBase == result.selectionExtent) {
             field->setCursorPosition(result.selectionExtent);

@@ -19,6 +19,10 @@
 // bindFormatters(field, chain) puts a chain on a QLineEdit: on each user edit
 // the chain runs from the previous value and the field takes its result
 // (text and cursor), through the field's own editing so undo still works.
+// Bind before connecting anything else to the field, and read field->text()
+// in textChanged listeners: the formatted text is announced from inside the
+// user's edit, whose own announcement (of the text before formatting) ends
+// after it.
 
 #include <QRegularExpression>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
 #include "gui/app/App.h"
+#include "gui/app/Navigator.h"
 #include "gui/widgets/OfflineWarning.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"

@@ -66,7 +66,7 @@ TESSARYN_GALLERY_STATE("Toast", "warning", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts& toasts) { toasts.warning(QStringLiteral("The vault is read-only")); });
 });
 TESSARYN_GALLERY_STATE("Toast", "error", [](GalleryContext&) {
-    return appWithToasts([](TessarynToasts& toasts) { showErrorToast(std::make_exception_ptr(std::runtime_error("x"))); });
+    return appWithToasts([](TessarynToasts&) { showErrorToast(std::make_exception_ptr(std::runtime_error("x"))); });
 });
 TESSARYN_GALLERY_STATE("Toast", "49-characters", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts& toasts) { toasts.error(sampleText(49)); });

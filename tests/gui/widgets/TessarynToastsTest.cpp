@@ -83,7 +83,7 @@ TEST_F(TessarynToastsTest, ASingleToastDismissesTheShownOnesAndSitsThirtyAboveTh
     EXPECT_EQ(shown[0]->text(), QStringLiteral("second"));
     EXPECT_EQ(shown[0]->type(), NotificationType::error);
     EXPECT_EQ(bottomGap(shown[0]), 30);
-    EXPECT_EQ(shown[0]->geometry().center().x(), layer.width() / 2);
+    EXPECT_EQ(shown[0]->geometry().left(), (layer.width() - 240) / 2);
     EXPECT_EQ(shown[0]->width(), 240);
     // The first fades out in 250 ms, then is gone.
     EXPECT_EQ(layer.findChildren<TessarynToastWidget*>().size(), 2);
@@ -139,7 +139,7 @@ TEST_F(TessarynToastsTest, LongTextsShrinkThenEndWithAnEllipsisOnTheTwelfthLine)
     TessarynToastWidget* longToast = toasts.visibleToasts().front();
     EXPECT_EQ(longToast->textPixelSize(), 12);
     EXPECT_EQ(longToast->lines().size(), 12);
-    EXPECT_TRUE(longToast->lines().last().endsWith(QChar(0x2026))) << longToast->lines().last();
+    EXPECT_TRUE(longToast->lines().last().endsWith(QChar(0x2026))) << longToast->lines().last().toStdString();
     EXPECT_LE(longToast->layoutMeasurements(), 3);
     // Markup is not read: the text is drawn as it is.
     toasts.error(QStringLiteral("<b>bold</b>"));
@@ -169,7 +169,7 @@ TEST(TessarynToastsAppTest, ClicksGoThroughToastsAndStoriesToastsReachTheLayer) 
     button->setParent(&app);
     button->setGeometry(app.width() / 2 - 50, app.height() - 60, 100, 40);
     button->show();
-    button->lower();
+    button->raise();
     app.toastLayer().raise();
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
