@@ -1,7 +1,8 @@
 // The application shell under the application style sheet, offscreen:
 // pushing a page of 100 themed controls and drawing its first frame, popping
 // it and drawing the frame below (each should fit in one frame, 16 ms), and
-// the App root's first frame. Medians over repetitions.
+// the App root's first frame. Medians over repetitions of ten iterations
+// (the untimed half of each iteration is as heavy as the timed one).
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -53,7 +54,7 @@ void settle() {
 
 struct ShownApp {
     ShownApp() {
-        app.resize(960, 2000);
+        app.resize(960, 1400);  // the 25 rows at their minimum height
         app.show();
         settle();
         app.repaint();
@@ -72,7 +73,7 @@ void BM_PushPageOf100Controls(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PushPageOf100Controls)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PushPageOf100Controls)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PopPageOf100Controls(benchmark::State& state) {
     ShownApp shown;
@@ -88,7 +89,7 @@ void BM_PopPageOf100Controls(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PopPageOf100Controls)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PopPageOf100Controls)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_AppFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
@@ -102,7 +103,7 @@ void BM_AppFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AppFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AppFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
