@@ -250,11 +250,13 @@ void BannerContainer::rebuild() {
     if (m_socketFailure.value()) {
         m_socketBanner = new SocketErrorBanner(this);
         layout()->addWidget(m_socketBanner);
+        m_socketBanner->show();
     }
     const EmergencyMessageBannerState& state = m_state.value();
     if (state.message) {
         m_emergencyBanner = new EmergencyMessageBanner(*state.message, state.isExpanded, this);
         layout()->addWidget(m_emergencyBanner);
+        m_emergencyBanner->show();
         // The chevron pressed keeps the focus across the rebuild it causes.
         if (hadFocus) m_emergencyBanner->chevron()->setFocus();
     }
@@ -265,7 +267,8 @@ void BannerContainer::rebuild() {
 
 int BannerContainer::heightForWidth(int width) const {
     if (!hasBanner()) return 0;
-    return layout()->totalHeightForWidth(width);
+    const int height = layout()->totalHeightForWidth(width);
+    return height > 0 ? height : layout()->sizeHint().height();
 }
 
 QSize BannerContainer::sizeHint() const { return {width(), heightForWidth(width())}; }

@@ -157,8 +157,22 @@ void bindFormatters(QLineEdit* field, FormatterChain chain) {
             *previous = {field->text(), field->cursorPosition(), field->cursorPosition()};
         }
     });
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, previous, formatting, chain = std::move(chain)] {
+    // The text the chain last replaced, and by what: undoing a formatting
+    // would only bring the text back to be formatted again, so one undo goes
+    // back to before the user's edit.
+    auto replaced = std::make_shared<std::pair<QString, QString>>();
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, previous, formatting, replaced,
+                                                            chain = std::move(chain)] {
         if (*formatting) return;
+        if (!replaced->second.isNull() && previous->text == replaced->second && field->text() == replaced->first) {
+            *replaced = {};
+            *formatting = true;
+            field->undo();
+            *formatting = false;
+            *previous = {field->text(), field->cursorPosition(), field->cursorPosition()};
+            return;
+        }
+        *replaced = {};
         const int cursor = field->cursorPosition();
         int anchor = cursor;
         if (field->hasSelectedText()) {
@@ -173,6 +187,7 @@ void bindFormatters(QLineEdit* field, FormatterChain chain) {
             field->selectAll();
             field->insert(result.text);
             *formatting = false;
+            *replaced = {proposed.text, result.text};
         }
         if (result.selectionBase == result.selectionExtent) {
             field->setCursorPosition(result.selectionExtent);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+namespace banner_container_test {
 namespace {
 
 EmergencyMessage messageWith(std::vector<std::pair<QString, QString>> texts, std::optional<QString> link = {}) {
@@ -187,3 +188,4 @@ TEST(OfflineWarningTest, ShownOnlyForAProVaultWhileOffline) {
 }
 
 }  // namespace
+}  // namespace banner_container_test

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+namespace display_helpers_test {
 namespace {
 
 constexpr int64_t kSecond = 1'000'000;
@@ -201,3 +202,4 @@ TEST_F(DefinePasswordTest, LeavingTheNewPasswordScreenShowsNothing) {
 }
 
 }  // namespace
+}  // namespace display_helpers_test

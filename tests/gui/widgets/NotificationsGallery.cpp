@@ -9,6 +9,8 @@
 
 #include <QVBoxLayout>
 
+// Named: the gallery is built in unity batches, where registrations of another file share anonymous namespaces.
+namespace notifications_gallery {
 namespace {
 
 std::unique_ptr<QWidget> appWithToasts(const std::function<void(TessarynToasts&)>& show) {
@@ -146,3 +148,4 @@ TESSARYN_GALLERY_STATE_SIZED("OfflineWarning", "pro-offline-narrow", QSize(360, 
 });
 
 }  // namespace
+}  // namespace notifications_gallery

@@ -12,6 +12,7 @@
 
 #include <map>
 
+namespace tessaryn_toasts_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -184,3 +185,4 @@ TEST(TessarynToastsAppTest, ClicksGoThroughToastsAndStoriesToastsReachTheLayer) 
 }
 
 }  // namespace
+}  // namespace tessaryn_toasts_test

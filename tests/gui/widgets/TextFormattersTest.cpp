@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace text_formatters_test {
 namespace {
 
 // Types text into a chain character by character, as a field would propose it.
@@ -102,8 +103,10 @@ TEST(TextFormattersTest, TheBinderFormatsTypingAndPastingAndKeepsUndo) {
     field.selectAll();
     field.paste();
     EXPECT_EQ(field.text(), QStringLiteral("xxxxxxxx-xxxxxxxx-xxxxxxxx"));
+    // One undo goes back to before the paste (not to the unformatted paste, formatted again at once).
     field.undo();
-    EXPECT_NE(field.text(), QStringLiteral("xxxxxxxx-xxxxxxxx-xxxxxxxx"));
+    EXPECT_EQ(field.text(), QStringLiteral("abcdefgh-1"));
 }
 
 }  // namespace
+}  // namespace text_formatters_test
