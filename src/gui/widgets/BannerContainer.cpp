@@ -266,9 +266,11 @@ void BannerContainer::rebuild() {
 }
 
 int BannerContainer::heightForWidth(int width) const {
-    if (!hasBanner()) return 0;
-    const int height = layout()->totalHeightForWidth(width);
-    return height > 0 ? height : layout()->sizeHint().height();
+    // The banners' own heights for the width, stacked without spacing.
+    int height = 0;
+    if (m_socketBanner) height += m_socketBanner->heightForWidth(width);
+    if (m_emergencyBanner) height += m_emergencyBanner->heightForWidth(width);
+    return height;
 }
 
 QSize BannerContainer::sizeHint() const { return {width(), heightForWidth(width())}; }

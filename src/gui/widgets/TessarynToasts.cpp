@@ -192,7 +192,8 @@ void TessarynToastWidget::paintEvent(QPaintEvent*) {
     // A single line sits in the middle of the glyph's height.
     int y = kPadding + (m_lines.size() == 1 ? std::max(0, (kIconSize - m_lineHeight) / 2) : 0);
     for (const QString& line : m_lines) {
-        painter.drawText(QRect(x, y, width, m_lineHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+        // Unclipped: a line measured to fit may draw a pixel wider at another hinting.
+        painter.drawText(QRect(x, y, width, m_lineHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, line);
         y += m_lineHeight;
     }
 }
