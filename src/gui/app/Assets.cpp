@@ -17,7 +17,11 @@ struct GlyphAsset {
 };
 
 // SVG assets served from the icon font: the asset's path, the glyph's name.
-constexpr std::array<GlyphAsset, 0> kGlyphAssets{};
+constexpr std::array<GlyphAsset, 3> kGlyphAssets{{
+    {"assets/icons/digicode.svg", "dialpad"},
+    {"assets/icons/website.svg", "language"},
+    {"assets/icons/neutral.svg", "lock"},
+}};
 
 const char* glyphOf(const QString& path) {
     for (const GlyphAsset& entry : kGlyphAssets) {
