@@ -52,6 +52,18 @@ QString PersoVaultFileWriter::fileText(const QString& encryptedContent, const QS
     return PersoDataFileContent{encryptedContent, encryptedMasterPasswordBackup}.toString();
 }
 
+bool PersoVaultFileWriter::keepKey(SecretBuffer password, PasswordDerivedKey key) {
+    if (key.opsLimit != crypto_pwhash_opslimit_interactive() || key.memLimit != crypto_pwhash_memlimit_interactive() ||
+        key.boxKey.size() != crypto_secretbox_KEYBYTES) {
+        return false;
+    }
+    auto kept = std::make_shared<KeptKey>();
+    kept->password = std::move(password);
+    kept->key = std::move(key);
+    m_key = std::move(kept);
+    return true;
+}
+
 void PersoVaultFileWriter::forgetKey() { m_key.reset(); }
 
 QCoro::Task<> PersoVaultFileWriter::waitForPendingWrites() {
