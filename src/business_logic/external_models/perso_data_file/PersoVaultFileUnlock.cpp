@@ -22,11 +22,14 @@ PersoVaultFileUnlockResult PersoVaultFileUnlock::decryptAndRead(QByteArrayView f
     PersoVaultFileUnlockResult result;
     result.encryptedMasterPasswordBackup = jsoninput::decodeUtf8(file.substr(feed + 1));
 
+    PasswordDerivedKey fileKey;
     PasswordDecryptedBytes clear = TessarynCryptographyV2::decryptBytesWithPassword(
-        QByteArrayView(file.data(), static_cast<qsizetype>(feed)), password, JsonOnDemand::kPadding);
+        QByteArrayView(file.data(), static_cast<qsizetype>(feed)), SecretBuffer::fromUtf8(password),
+        JsonOnDemand::kPadding, fileKey);
     toReport = clear.toReport;
     if (!clear.isSuccess) return result;
     result.isSuccess = true;
+    if (clear.keptKeyReplaced) result.fileKey.emplace(std::move(fileKey));
     try {
         JsonOnDemand json(clear.bytes(), JsonOnDemand::InPlace{});
         result.content.emplace(PersoContentReader::readVault(json));

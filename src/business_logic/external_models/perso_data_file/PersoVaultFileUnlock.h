@@ -10,6 +10,7 @@
 // once (the box into the buffer); no UTF-16 form of it is ever made.
 
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -29,6 +30,10 @@ struct PersoVaultFileUnlockResult {
     // With ContentErrors::Keep: the error that kept a decrypted text from
     // being read as a content (isSuccess is then true and content absent).
     std::exception_ptr contentError;
+    // The key the content opened under, when the file is a text of the kind
+    // this program writes ("formatP003-argon2id13"): the vault's writer may
+    // keep it, so that an unlock costs one derivation and not two.
+    std::optional<PasswordDerivedKey> fileKey;
 };
 
 // What becomes of a decrypted text that is not a content: raised, or kept in

@@ -25,6 +25,7 @@
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/external_models/trusted_contact_data/TrustedContactData.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/OncePerRun.h"
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
@@ -57,6 +58,8 @@ class TessarynApi;
 struct PersoVaultDecryptedFile {
     std::optional<RawPersoVaultContent> content;
     std::exception_ptr contentError;
+    // The key the file opened under (see PersoVaultFileUnlockResult::fileKey).
+    std::optional<PasswordDerivedKey> fileKey;
 };
 
 // A shared-vault id that names no shared vault of the vault.

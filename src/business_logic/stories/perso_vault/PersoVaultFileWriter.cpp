@@ -52,6 +52,19 @@ QString PersoVaultFileWriter::fileText(const QString& encryptedContent, const QS
     return PersoDataFileContent{encryptedContent, encryptedMasterPasswordBackup}.toString();
 }
 
+bool PersoVaultFileWriter::keepKey(SecretBuffer password, PasswordDerivedKey key) {
+    const Argon2Costs costs = TessarynCryptographyV2::argon2WriteCosts();
+    if (key.opsLimit != costs.opsLimit || key.memLimit != costs.memLimit ||
+        key.boxKey.size() != crypto_secretbox_KEYBYTES) {
+        return false;
+    }
+    auto kept = std::make_shared<KeptKey>();
+    kept->password = std::move(password);
+    kept->key = std::move(key);
+    m_key = std::move(kept);
+    return true;
+}
+
 void PersoVaultFileWriter::forgetKey() { m_key.reset(); }
 
 QCoro::Task<> PersoVaultFileWriter::waitForPendingWrites() {

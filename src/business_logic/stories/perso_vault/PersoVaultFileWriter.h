@@ -10,9 +10,10 @@
 // without challenge), the file written atomically, then the has-password
 // setting. While the vault is unlocked the key derived for the file's salt is
 // kept (guarded memory) and reused with a fresh nonce for each write: one
-// Argon2 derivation per unlock and password instead of one per write. A
-// snapshot under another password derives a new key over a new salt;
-// forgetKey() (at lock) drops it.
+// Argon2 derivation per unlock and password instead of one per write. The
+// key the unlock derived to open the file is handed over (keepKey), so that
+// the unlock's derivation is the only one. A snapshot under another password
+// derives a new key over a new salt; forgetKey() (at lock) drops it.
 //
 // Held by std::shared_ptr; a write keeps the writer alive until it ends. UI
 // thread only.
@@ -56,6 +57,11 @@ public:
     // (a crash test stops its process there).
     void setAfterFileWritten(std::function<void()> hook) { m_afterFileWritten = std::move(hook); }
 
+    // Keeps the key a file of this vault was opened with, for the password it
+    // was derived from, when it was derived at the costs a new key would get
+    // (otherwise the next write derives one, and the file moves to them).
+    // Returns whether it was kept.
+    bool keepKey(SecretBuffer password, PasswordDerivedKey key);
     // Drops the kept key (wiped).
     void forgetKey();
     bool hasKey() const { return m_key != nullptr; }

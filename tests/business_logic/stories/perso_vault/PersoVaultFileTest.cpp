@@ -103,6 +103,53 @@ TEST_F(PersoVaultFileTest, WritesReuseTheDerivedKeyUntilThePasswordChangesOrTheV
     EXPECT_EQ(engine->fileWriter()->derivationCount(), 3u);
 }
 
+// An unlock derives the file's key once; the writes after it reuse it (the
+// same salt, a new nonce), and the file still opens with the password.
+TEST_F(PersoVaultFileTest, AnUnlockHandsTheFileKeyToTheWriter) {
+    {
+        auto writer = unlocked(contentOf({account("3_1", "pw")}));
+        writer->setEncryptedMasterPasswordBackup(QString());
+        waitForTask(writer->_persist());
+    }
+    const QString salt = fileText().section(u'-', 4, 4);
+    const QString nonce = fileText().section(u'-', 7, 7);
+
+    auto engine = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    const uint64_t before = TessarynCryptographyV2::derivationCount();
+    waitForTask(engine->authWithPassword(QStringLiteral("correct horse")));
+    ASSERT_TRUE(engine->fileWriter()->hasKey());
+    waitForTask(engine->_persist());
+    EXPECT_EQ(TessarynCryptographyV2::derivationCount() - before, 1u);
+    EXPECT_EQ(engine->fileWriter()->derivationCount(), 0u);
+    EXPECT_EQ(fileText().section(u'-', 4, 4), salt);
+    EXPECT_NE(fileText().section(u'-', 7, 7), nonce);
+    EXPECT_EQ(opened(QStringLiteral("correct horse")), *engine->rawContent);
+
+    // Locked: the key is gone with the password.
+    waitForTask(engine->lockAndWait());
+    EXPECT_FALSE(engine->fileWriter()->hasKey());
+}
+
+// A key derived at other costs than a new key's is not kept: the next write
+// derives one at the current costs.
+TEST_F(PersoVaultFileTest, AKeyOfOtherCostsIsNotKept) {
+    auto writer = std::make_shared<PersoVaultFileWriter>(1);
+    PasswordDerivedKey key;
+    TessarynCryptographyV2::runInPasswordWorker([&key] {
+        key = TessarynCryptographyV2::derivePasswordKey(QByteArrayView("pw"));
+    }).waitForFinished();
+    PasswordDerivedKey other;
+    other.salt = key.salt;
+    other.opsLimit = key.opsLimit + 1;
+    other.memLimit = key.memLimit;
+    other.boxKey = SecretBuffer::copyOf(key.boxKey.view());
+    other.authKey = SecretBuffer::copyOf(key.authKey.view());
+    EXPECT_FALSE(writer->keepKey(SecretBuffer::fromUtf8(QStringLiteral("pw")), std::move(other)));
+    EXPECT_FALSE(writer->hasKey());
+    EXPECT_TRUE(writer->keepKey(SecretBuffer::fromUtf8(QStringLiteral("pw")), std::move(key)));
+    EXPECT_TRUE(writer->hasKey());
+}
+
 // Writes started together land in the order they were asked for: the newest last.
 TEST_F(PersoVaultFileTest, SnapshotsLandInTheOrderTheyWereTaken) {
     auto engine = unlocked(contentOf({account("3_1", "pw")}));

@@ -85,7 +85,7 @@ QCoro::Task<PersoVaultDecryptedFile> PersoVaultEngine::_authenticateWithPassword
             reportException(std::current_exception(), kAuthWithPasswordContext);
         }
     }
-    co_return PersoVaultDecryptedFile{std::move(opened.content), opened.contentError};
+    co_return PersoVaultDecryptedFile{std::move(opened.content), opened.contentError, std::move(opened.fileKey)};
 }
 
 QCoro::Task<PersoVaultDecryptedFile> PersoVaultEngine::_authenticateWithoutPassword() {
@@ -145,7 +145,11 @@ QCoro::Task<> PersoVaultEngine::unlockWith(QString password, QString context) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
+    if (!failure) {
+        // The writer's first write reuses the key the file opened under.
+        if (opened.fileKey) m_fileWriter->keepKey(SecretBuffer::fromUtf8(password), std::move(*opened.fileKey));
+        co_return;
+    }
 
     reportException(failure, context);
     rawContent.reset();
