@@ -83,8 +83,9 @@ class Session:
     def url(self):
         return "ws://127.0.0.1:%d/%s" % (self.args.port, self.args.session)
 
-    async def connect(self, origin=ORIGIN):
-        return await websockets.connect(self.url(), origin=origin, max_size=None, ping_interval=None)
+    def connect(self, origin=ORIGIN):
+        # Both awaitable and an asynchronous context manager.
+        return websockets.connect(self.url(), origin=origin, max_size=None, ping_interval=None)
 
     async def frame(self, ws, payload):
         await ws.send(payload if isinstance(payload, str) else json.dumps(payload))
@@ -117,7 +118,7 @@ async def scenario(args):
     s = Session(args)
     report = {"scenario": args.scenario}
     if args.scenario == "session":
-        async with await s.connect() as ws:
+        async with s.connect() as ws:
             pong, _ = await s.call(ws, {"request": "ping"})
             assert pong == {"pong": True}, pong
             listing, _ = await s.call(ws, {"request": "getVaultListContent"})
@@ -158,7 +159,7 @@ async def scenario(args):
             assert {"msgFromApp": "forceRefresh"} in s.pushes, s.pushes
             report["pushes"] = len(s.pushes)
     elif args.scenario == "k001":
-        async with await s.connect() as ws:
+        async with s.connect() as ws:
             pong, encrypted = await s.call(ws, {"request": "ping"})
             assert pong == {"pong": True} and encrypted.startswith("formatK001-"), pong
     elif args.scenario == "foreign-origin":
@@ -170,16 +171,16 @@ async def scenario(args):
             report["status"] = error.status_code
             assert error.status_code == 403, error.status_code
     elif args.scenario == "unknown-session":
-        async with await s.connect() as ws:
+        async with s.connect() as ws:
             answer = await s.frame(ws, {"sessionId": "no-such-session", "requestId": 1,
                                         "encryptedRequest": enc(s.key, "{}")})
             assert answer == {"error": "unauthorized", "willClose": True}, answer
             report["close"] = await closed_with(ws)
             assert report["close"] == 4012, report
     elif args.scenario == "replay":
-        async with await s.connect() as first:
+        async with s.connect() as first:
             _, captured = await s.call(first, {"request": "ping"})
-            async with await s.connect() as second:
+            async with s.connect() as second:
                 answer = await s.frame(second, {"sessionId": args.session, "requestId": 99,
                                                 "encryptedRequest": captured})
                 assert answer == {"error": GENERIC, "willClose": True}, answer
@@ -188,23 +189,27 @@ async def scenario(args):
             pong, _ = await s.call(first, {"request": "ping"})
             assert pong == {"pong": True}, pong
     elif args.scenario == "altered":
-        async with await s.connect() as ws:
+        async with s.connect() as ws:
             encrypted = enc(s.key, json.dumps({"request": "ping"}))
             altered = encrypted[:-3] + ("A" if encrypted[-3] != "A" else "B") + encrypted[-2:]
             answer = await s.frame(ws, {"sessionId": args.session, "requestId": 1, "encryptedRequest": altered})
             assert answer == {"error": GENERIC, "willClose": True}, answer
             report["close"] = await closed_with(ws)
     elif args.scenario == "malformed":
-        async with await s.connect() as ws:
+        async with s.connect() as ws:
             answer = await s.frame(ws, "{\"sessionId\": ")
             assert answer == {"error": GENERIC, "willClose": True}, answer
             report["close"] = await closed_with(ws)
             assert report["close"] == 4012, report
     elif args.scenario == "huge":
-        async with await s.connect() as ws:
-            await ws.send(json.dumps({"sessionId": args.session, "requestId": 1,
-                                      "encryptedRequest": "x" * (1024 * 1024 + 16)}))
-            report["close"] = await closed_with(ws)
+        async with s.connect() as ws:
+            try:
+                await ws.send(json.dumps({"sessionId": args.session, "requestId": 1,
+                                          "encryptedRequest": "x" * (1024 * 1024 + 16)}))
+                report["close"] = await closed_with(ws)
+            except websockets.exceptions.ConnectionClosed as closed:
+                # The server may close while the frame is still being sent.
+                report["close"] = closed.rcvd.code if closed.rcvd else None
             assert report["close"] is not None and report["close"] != 1000, report
     else:
         raise AssertionError("unknown scenario " + args.scenario)
