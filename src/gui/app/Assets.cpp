@@ -17,7 +17,11 @@ struct GlyphAsset {
 };
 
 // SVG assets served from the icon font: the asset's path, the glyph's name.
-constexpr std::array<GlyphAsset, 0> kGlyphAssets{};
+constexpr std::array<GlyphAsset, 3> kGlyphAssets{{
+    {"assets/icons/folder.svg", "folder"},
+    {"assets/icons/folder_shared.svg", "folder_shared"},
+    {"assets/icons/qr_code_scanner.svg", "qr_code_scanner"},
+}};
 
 const char* glyphOf(const QString& path) {
     for (const GlyphAsset& entry : kGlyphAssets) {
