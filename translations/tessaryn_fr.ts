@@ -31,6 +31,94 @@
     </message>
 </context>
 <context>
+    <name>DefinePassword</name>
+    <message>
+        <source>Choose a master password</source>
+        <translation>Choisissez un mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Password saved</source>
+        <translation>Mot de passe enregistré</translation>
+    </message>
+    <message>
+        <source>The password could not be set</source>
+        <translation>Le mot de passe n&apos;a pas pu être configuré</translation>
+    </message>
+</context>
+<context>
+    <name>DetailedStrength</name>
+    <message>
+        <source>The password strength could not be evaluated. Please contact us.</source>
+        <translation>La force du mot de passe n&apos;a pas pu être évaluée. Veuillez nous contacter.</translation>
+    </message>
+    <message>
+        <source>Robust and unique, it&apos;s perfect!</source>
+        <translation>Robuste et unique, c&apos;est parfait&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Somewhat weak but no reused. Think about changing it.</source>
+        <translation>Assez faible mais non réutilisé. Pensez à le changer.</translation>
+    </message>
+    <message>
+        <source>Somewhat weak and reused %1 times. Think about changing it.</source>
+        <translation>Assez faible et réutilisé %1 fois. Pensez à le changer.</translation>
+    </message>
+    <message>
+        <source>Robust but reused %1 times. Think about changing it.</source>
+        <translation>Robuste mais réutilisé %1 fois. Pensez à le changer.</translation>
+    </message>
+    <message>
+        <source>Very weak (but unique). Change it urgently!</source>
+        <translation>Très faible (mais unique). À changer d&apos;urgence&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Very weak and reused %1 times. Change it urgently!</source>
+        <translation>Très faible et réutilisé %1 fois. À changer d&apos;urgence&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Somewhat weak but reused %1 times. Change it urgently!</source>
+        <translation>Assez faible et réutilisé %1 fois. À changer d&apos;urgence&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Robust but reused %1 times. Change it urgently!</source>
+        <translation>Robuste mais réutilisé %1 fois. À changer d&apos;urgence&#xa0;!</translation>
+    </message>
+</context>
+<context>
+    <name>EmergencyMessageBanner</name>
+    <message>
+        <source>The Tessaryn team is currently working on the resolution of an incident.</source>
+        <translation>L&apos;équipe Tessaryn travaille sur la résolution d&apos;un incident en cours.</translation>
+    </message>
+    <message>
+        <source>Click here for more information.</source>
+        <translation>Cliquez ici pour en savoir plus.</translation>
+    </message>
+    <message>
+        <source>Urgent message</source>
+        <translation>Message urgent</translation>
+    </message>
+    <message>
+        <source>Collapse the urgent message</source>
+        <translation>Replier le message urgent</translation>
+    </message>
+    <message>
+        <source>Expand the urgent message</source>
+        <translation>Déplier le message urgent</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineWarning</name>
+    <message>
+        <source>!!!&#xa0;OFFLINE MODE&#xa0;!!!</source>
+        <translation>!!!&#xa0;MODE HORS-LIGNE&#xa0;!!!</translation>
+    </message>
+    <message>
+        <source>Your changes will NOT be saved if you lock your vault or quit the app before syncing.</source>
+        <translation>Vos changements ne seront PAS enregistrés si vous verrouillez votre coffre ou si vous quittez l&apos;application avant de les avoir synchronisés.</translation>
+    </message>
+</context>
+<context>
     <name>RelativeTime</name>
     <message>
         <source>a moment ago</source>
@@ -75,6 +163,44 @@
     <message>
         <source>%1 years ago</source>
         <translation>il y a %1 ans</translation>
+    </message>
+</context>
+<context>
+    <name>RemainingTime</name>
+    <message>
+        <source>%1 days left</source>
+        <translation>%1 jours restants</translation>
+    </message>
+    <message>
+        <source>%1 hours left</source>
+        <translation>%1 heures restantes</translation>
+    </message>
+    <message>
+        <source>1 hour left</source>
+        <translation>1 heure restante</translation>
+    </message>
+    <message>
+        <source>%1 minutes left</source>
+        <translation>%1 minutes restantes</translation>
+    </message>
+    <message>
+        <source>1 minute left</source>
+        <translation>1 minute restante</translation>
+    </message>
+    <message>
+        <source>expired</source>
+        <translation>expirée</translation>
+    </message>
+    <message>
+        <source>less than a minute left</source>
+        <translation>moins d&apos;une minute restante</translation>
+    </message>
+</context>
+<context>
+    <name>SocketErrorBanner</name>
+    <message>
+        <source>Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.</source>
+        <translation>Échec de la configuration du serveur socket. La communication avec l&apos;extension de navigateur ne fonctionnera pas. Essayez de redémarrer votre ordinateur.</translation>
     </message>
 </context>
 <context>

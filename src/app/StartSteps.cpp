@@ -25,6 +25,7 @@
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
 #include "business_logic/stories/shamir_approval/ShamirApprovalStories.h"
 #include "gui/app/App.h"
+#include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
@@ -146,7 +147,12 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.setBrowserExtensionSetupsDialogHook = [] {};
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
-        window.setCentralWidget(new App);
+        auto* app = new App;
+        // The browser-extension bridge's socket-failure flag takes this place
+        // once the bridge exists; until then no socket banner is ever shown.
+        static ObservableValue<bool> showSocketErrorBanner(false, QStringLiteral("showSocketErrorBannerNotifier"));
+        BannerContainer::install(app->bannerSlot(), showSocketErrorBanner, emergencyMessageBannerState());
+        window.setCentralWidget(app);
         window.show();
     };
     return steps;

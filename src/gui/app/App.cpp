@@ -7,6 +7,7 @@
 #include "gui/app/RouteStackMonitor.h"
 #include "gui/pages/vault_list/VaultListScreen.h"
 #include "gui/theme/TessarynThemeData.h"
+#include "gui/widgets/TessarynToasts.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -61,6 +62,7 @@ App::App(QWidget* parent)
     m_toastLayer->setObjectName(QStringLiteral("toastLayer"));
     m_toastLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_toastLayer->setFocusPolicy(Qt::NoFocus);
+    m_toasts = std::make_unique<ShellToastsRegistration>(m_toastLayer);
     m_loadingOverlay->raise();
     m_toastLayer->raise();
     connect(m_bannerSlot, &BannerSlot::geometryNeeded, this, &App::layoutLayers);
@@ -90,6 +92,7 @@ App::App(QWidget* parent)
 }
 
 App::~App() {
+    m_toasts.reset();
     delete m_services;
     m_services = nullptr;
     m_navigator->removeObserver(m_monitor.get());

@@ -10,6 +10,9 @@
 // 3. the LoadingOverlay: the loader's barrier over screens and banners;
 // 4. the toast layer: toasts above everything, transparent to the mouse.
 //
+// While it lives, its toasts (gui/widgets/TessarynToasts.h) are the state
+// layer's TessarynNotifications.
+//
 // Building App installs the theme, makes its navigator the current one, adds
 // the navigator's observers (RouteStackMonitor, which refills an emptied stack
 // with a new VaultListScreen after its report; the navigation log) and starts
@@ -25,6 +28,7 @@ class LoadingOverlay;
 class NavigationLogObserver;
 class Navigator;
 class RouteStackMonitor;
+class ShellToastsRegistration;
 
 class BannerSlot : public QWidget {
     Q_OBJECT
@@ -62,6 +66,7 @@ public:
     BannerSlot& bannerSlot() const { return *m_bannerSlot; }
     LoadingOverlay& loadingOverlay() const { return *m_loadingOverlay; }
     QWidget& toastLayer() const { return *m_toastLayer; }
+    ShellToastsRegistration& toasts() const { return *m_toasts; }
     AppServicesWrapper& services() const { return *m_services; }
 
 protected:
@@ -74,6 +79,7 @@ private:
     BannerSlot* m_bannerSlot;
     LoadingOverlay* m_loadingOverlay;
     QWidget* m_toastLayer;
+    std::unique_ptr<ShellToastsRegistration> m_toasts;
     std::unique_ptr<RouteStackMonitor> m_monitor;
     std::unique_ptr<NavigationLogObserver> m_navigationLog;
     AppServicesWrapper* m_services;

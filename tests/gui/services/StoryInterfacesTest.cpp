@@ -2,6 +2,7 @@
 // throws NotImplementedError naming its story. When a story lands and its
 // forwarding is written, its line goes from this list.
 
+#include "gui/services/EmergencyMessageBannerStories.h"
 #include "gui/services/ShellServices.h"
 #include "gui/services/StoryInterface.h"
 
@@ -25,14 +26,17 @@ QString notBuiltStory(const std::function<void()>& call) {
 
 TEST(StoryInterfacesTest, TheEntriesStillOpenNameTheirStories) {
     const std::shared_ptr<ShellServices> shell = ShellServices::makeProduction();
+    const std::shared_ptr<EmergencyMessageBannerStories> banner = EmergencyMessageBannerStories::makeProduction();
     const QStringList open = {
         notBuiltStory([&] { testsupport::runTask(shell->launchEmergencyMessagePeriodicFetch()); }),
         notBuiltStory([&] { shell->pauseEmergencyMessagePeriodicFetch(); }),
         notBuiltStory([&] { testsupport::runTask(shell->useVaultClipboardPreference(CurrentVault{1, false})); }),
+        notBuiltStory([&] { banner->toggleEmergencyMessageBanner(); }),
     };
     EXPECT_EQ(open, (QStringList{"EmergencyMessageStories.launchEmergencyMessagePeriodicFetch",
                                  "EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch",
-                                 "SecureClipboardPreferenceStories.useVaultClipboardPreference"}));
+                                 "SecureClipboardPreferenceStories.useVaultClipboardPreference",
+                                 "EmergencyMessageStories.toggleEmergencyMessageBanner"}));
 }
 
 TEST(StoryInterfacesTest, TheProductionImplementationIsRegisteredOnFirstUseAndFakesReplaceIt) {

@@ -20,3 +20,4 @@ void notificationsShowToast(TessarynNotifications::Kind kind, const QString& tex
 void TessarynNotifications::error(const QString& text) { notificationsShowToast(Kind::error, text); }
 void TessarynNotifications::success(const QString& text) { notificationsShowToast(Kind::success, text); }
 void TessarynNotifications::info(const QString& text) { notificationsShowToast(Kind::info, text); }
+void TessarynNotifications::warning(const QString& text) { notificationsShowToast(Kind::warning, text); }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The toasts the stories show: an error, a success or a piece of information,
-// one short text each. The application shell registers its toast widget in
+// The toasts the stories show: an error, a success, a piece of information
+// or a warning, one short text each. The application shell registers its toast widget in
 // the service registry under this interface; while none is registered a toast
 // goes nowhere. The text is shown as plain text (it may come from a server).
 
@@ -9,7 +9,7 @@
 
 class TessarynNotifications {
 public:
-    enum class Kind { error, success, info };
+    enum class Kind { info, success, warning, error };
 
     virtual ~TessarynNotifications() = default;
     virtual void show(Kind kind, const QString& text) = 0;
@@ -19,4 +19,5 @@ public:
     static void error(const QString& text);
     static void success(const QString& text);
     static void info(const QString& text);
+    static void warning(const QString& text);
 };

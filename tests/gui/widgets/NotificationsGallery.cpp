@@ -1,0 +1,148 @@
+// Screenshot gallery states of the toasts, the banners and the offline notice (tests/gallery/).
+
+#include "gallery/Gallery.h"
+
+#include "gui/app/App.h"
+#include "gui/widgets/BannerContainer.h"
+#include "gui/widgets/OfflineWarning.h"
+#include "gui/widgets/TessarynToasts.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+std::unique_ptr<QWidget> appWithToasts(const std::function<void(TessarynToasts&)>& show) {
+    auto app = std::make_unique<App>();
+    app->resize(Gallery::kDefaultWidth, Gallery::kDefaultHeight);
+    show(*shellToasts());
+    return app;
+}
+
+QString sampleText(int length) {
+    const QString words = QStringLiteral("The server answered with an unexpected message about the synchronisation ");
+    QString text;
+    while (text.size() < length) text += words;
+    text.truncate(length);
+    return text;
+}
+
+EmergencyMessage emergencyMessage(bool withLink) {
+    EmergencyMessage message;
+    message.texts = {
+        {QStringLiteral("fr"),
+         QStringLiteral("Nos serveurs de synchronisation rencontrent des lenteurs depuis 14 h. Vos coffres restent "
+                        "disponibles hors ligne ; les modifications seront envoyées dès le retour à la normale. "
+                        "<b>Pas de balise</b> : ce texte vient du serveur.")},
+        {QStringLiteral("en"),
+         QStringLiteral("Our synchronisation servers have been slow since 2 pm. Your vaults remain available offline; "
+                        "changes will be sent as soon as things are back to normal. <b>No markup</b>: this text "
+                        "comes from the server.")},
+    };
+    if (withLink) message.link = QStringLiteral("https://status.tessaryn.invalid/incidents/42");
+    return message;
+}
+
+// An App whose banner slot holds a container over values owned by the state.
+std::unique_ptr<QWidget> appWithBanners(GalleryContext& context, bool socketFailure,
+                                        std::optional<EmergencyMessageBannerState> emergency) {
+    auto* socket = new ObservableValue<bool>(socketFailure);
+    auto* state = new ObservableValue<EmergencyMessageBannerState>(emergency.value_or(EmergencyMessageBannerState{}));
+    context.after([socket, state] {
+        delete socket;
+        delete state;
+    });
+    auto app = std::make_unique<App>();
+    BannerContainer::install(app->bannerSlot(), *socket, *state);
+    return app;
+}
+
+TESSARYN_GALLERY_STATE("Toast", "info", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) { toasts.info(QStringLiteral("Link copied")); });
+});
+TESSARYN_GALLERY_STATE("Toast", "success", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) { toasts.success(QStringLiteral("Password saved")); });
+});
+TESSARYN_GALLERY_STATE("Toast", "warning", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) { toasts.warning(QStringLiteral("The vault is read-only")); });
+});
+TESSARYN_GALLERY_STATE("Toast", "error", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts&) { showErrorToast(std::make_exception_ptr(std::runtime_error("x"))); });
+});
+TESSARYN_GALLERY_STATE("Toast", "49-characters", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) { toasts.error(sampleText(49)); });
+});
+TESSARYN_GALLERY_STATE("Toast", "50-characters", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) { toasts.error(sampleText(50)); });
+});
+TESSARYN_GALLERY_STATE("Toast", "twelve-lines", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) { toasts.error(sampleText(2000)); });
+});
+TESSARYN_GALLERY_STATE("Toast", "markup-and-long-word", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) {
+        toasts.info(QStringLiteral("<b>Not bold</b> https://a-very-long-host-name-without-any-break.tessaryn.invalid/x"));
+    });
+});
+TESSARYN_GALLERY_STATE("Toast", "three-at-once", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) {
+        toasts.notifyWidgetMultiple({{QStringLiteral("3 items deleted"), NotificationType::success},
+                                     {QStringLiteral("1 item could not be deleted: it is shared read-only"),
+                                      NotificationType::warning},
+                                     {QStringLiteral("1 item failed"), NotificationType::error}});
+    });
+});
+
+TESSARYN_GALLERY_STATE("BannerContainer", "emergency-collapsed", [](GalleryContext& context) {
+    return appWithBanners(context, false, EmergencyMessageBannerState{false, emergencyMessage(true)});
+});
+TESSARYN_GALLERY_STATE("BannerContainer", "emergency-expanded-link", [](GalleryContext& context) {
+    return appWithBanners(context, false, EmergencyMessageBannerState{true, emergencyMessage(true)});
+});
+TESSARYN_GALLERY_STATE("BannerContainer", "emergency-expanded-no-link", [](GalleryContext& context) {
+    return appWithBanners(context, false, EmergencyMessageBannerState{true, emergencyMessage(false)});
+});
+TESSARYN_GALLERY_STATE_SIZED("BannerContainer", "emergency-expanded-narrow", QSize(480, 640), [](GalleryContext& context) {
+    return appWithBanners(context, false, EmergencyMessageBannerState{true, emergencyMessage(true)});
+});
+TESSARYN_GALLERY_STATE("BannerContainer", "emergency-default-text", [](GalleryContext& context) {
+    return appWithBanners(context, false, EmergencyMessageBannerState{true, EmergencyMessage{}});
+});
+TESSARYN_GALLERY_STATE("BannerContainer", "socket", [](GalleryContext& context) {
+    return appWithBanners(context, true, std::nullopt);
+});
+TESSARYN_GALLERY_STATE("BannerContainer", "both", [](GalleryContext& context) {
+    return appWithBanners(context, true, EmergencyMessageBannerState{true, emergencyMessage(true)});
+});
+TESSARYN_GALLERY_STATE_SIZED("BannerContainer", "both-narrow", QSize(480, 640), [](GalleryContext& context) {
+    return appWithBanners(context, true, EmergencyMessageBannerState{false, emergencyMessage(true)});
+});
+
+TESSARYN_GALLERY_STATE_SIZED("OfflineWarning", "pro-offline", QSize(960, 160), [](GalleryContext& context) {
+    auto* online = new ObservableValue<bool>(false);
+    auto* vault = new ObservableValue<std::optional<CurrentVault>>(CurrentVault{1, true});
+    context.after([online, vault] {
+        delete online;
+        delete vault;
+    });
+    auto page = std::make_unique<QWidget>();
+    page->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(page.get());
+    layout->addWidget(new OfflineWarning(*online, *vault));
+    layout->addStretch(1);
+    return page;
+});
+TESSARYN_GALLERY_STATE_SIZED("OfflineWarning", "pro-offline-narrow", QSize(360, 200), [](GalleryContext& context) {
+    auto* online = new ObservableValue<bool>(false);
+    auto* vault = new ObservableValue<std::optional<CurrentVault>>(CurrentVault{1, true});
+    context.after([online, vault] {
+        delete online;
+        delete vault;
+    });
+    auto page = std::make_unique<QWidget>();
+    page->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(page.get());
+    layout->addWidget(new OfflineWarning(*online, *vault));
+    layout->addStretch(1);
+    return page;
+});
+
+}  // namespace
