@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 ClickableArea::ClickableArea(std::function<void()> onTap, QWidget* child, const QString& tooltip, bool focusable,
@@ -59,6 +60,17 @@ void ClickableArea::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     emit focusChanged(false);
     update();
+}
+
+void ClickableArea::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!hasFocus()) return;
+    // The keyboard focus, visible.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x8D, 0xAB, 0xFF), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
 }
 
 void ClickableArea::tap() {

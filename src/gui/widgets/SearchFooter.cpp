@@ -4,6 +4,7 @@
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
 #include "gui/widgets/SpeedDial.h"
+#include "gui/widgets/TextFields.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -57,20 +58,22 @@ SearchFooter::SearchFooter(SearchFooterOptions options, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_field = new QLineEdit(m_options.searchText);
+    TextFieldOptions fieldOptions;
+    fieldOptions.text = m_options.searchText;
+    fieldOptions.decoration.hint = tr("Search a credential");
+    fieldOptions.decoration.prefixIcon = Icons::icon(u"search", TessarynColors::icon);
+    fieldOptions.keyboardType = KeyboardType::emailAddress;
+    auto* input = new FreezeSafeTextField(std::move(fieldOptions));
+    m_field = input->lineEdit();
     m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setPlaceholderText(tr("Search a credential"));
-    m_field->setAccessibleName(tr("Search a credential"));
     m_field->setFixedHeight(48);
     m_field->setFont(OstrelFont::bodyNormal().font);
-    m_field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    m_field->addAction(Icons::icon(u"search", TessarynColors::icon), QLineEdit::LeadingPosition);
     m_field->setStyleSheet(QStringLiteral(
         "#searchField { background: white; border: 1px solid rgba(46, 56, 98, 26); border-radius: 8px;"
         " padding: 0px 96px 0px 8px; }"
         " #searchField:focus { border: 1px solid #4D54D1; }"));
     connect(m_field, &QLineEdit::textChanged, this, &SearchFooter::onTextChanged);
-    row->addWidget(m_field, 1);
+    row->addWidget(input, 1, Qt::AlignVCenter);
 
     m_clear = new QPushButton(tr("Clear"), m_field);
     m_clear->setProperty("buttonStyle", QStringLiteral("text"));

@@ -59,7 +59,9 @@ TileCard::TileCard(const QString& title, QWidget* subtitle, std::function<void()
     texts->addWidget(m_title);
     if (subtitle) texts->addWidget(subtitle);
 
-    m_area = new ClickableArea(std::move(onTap), column, QString(), false);
+    const bool acts = static_cast<bool>(onTap);
+    m_area = new ClickableArea(std::move(onTap), column, QString(), acts);
+    m_area->setAccessibleName(title);
     m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_area->setMinimumWidth(0);
     column->setMinimumWidth(0);
