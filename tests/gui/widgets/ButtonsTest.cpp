@@ -17,20 +17,20 @@
 
 namespace {
 
-struct ButtonCase {
+struct ButtonStyleCase {
     const char* name;
     std::function<TessarynButton*(std::function<void()>)> make;
 };
 
 TEST(ButtonsTest, EachStyleIsDisabledWithoutCallbackAndPressedByEnterSpaceAndClick) {
-    const std::vector<ButtonCase> cases = {
+    const std::vector<ButtonStyleCase> cases = {
         {"filledPurple", [](auto f) { return new FilledPurpleButton(std::move(f), QStringLiteral("Save")); }},
         {"filledGrey", [](auto f) { return new FilledGreyButton(std::move(f), QStringLiteral("Cancel")); }},
         {"outlinedTight", [](auto f) { return new OutlinedTightColoredButton(std::move(f), QStringLiteral("Edit")); }},
         {"outlinedTightSmall",
          [](auto f) { return new OutlinedTightSmallColoredButton(std::move(f), QStringLiteral("Add")); }},
     };
-    for (const ButtonCase& c : cases) {
+    for (const ButtonStyleCase& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -92,7 +92,7 @@ TEST(ButtonsTest, TheQrButtonNeverReacts) {
     EXPECT_EQ(qr->text(), QStringLiteral("Scan"));
 }
 
-struct CopyCase {
+struct ClipboardCopyCase {
     AppLanguage language;
     bool fails;
     QString tooltip;
@@ -100,13 +100,13 @@ struct CopyCase {
 };
 
 TEST(ClipboardButtonTest, HandsTheSensitiveFlagAndShowsTheOutcomeInBothLanguages) {
-    const std::vector<CopyCase> cases = {
+    const std::vector<ClipboardCopyCase> cases = {
         {AppLanguage::english, false, "Copy password", "success: password copied to clipboard"},
         {AppLanguage::english, true, "Copy password", "error: Could not copy content to clipboard."},
         {AppLanguage::french, false, "Copier le mot de passe", "success: mot de passe copié dans le presse-papier"},
         {AppLanguage::french, true, "Copier le mot de passe", "error: La copie dans le presse-papier a échoué."},
     };
-    for (const CopyCase& c : cases) {
+    for (const ClipboardCopyCase& c : cases) {
         SCOPED_TRACE(c.toast.toStdString());
         guitest::ScopedLanguage language(c.language);
         ScopedControlFakes fakes;

@@ -24,9 +24,9 @@
 
 namespace {
 
-bool french(const GalleryContext& context) { return context.language == QLatin1String("fr"); }
+bool controlsFrench(const GalleryContext& context) { return context.language == QLatin1String("fr"); }
 
-std::unique_ptr<QWidget> page(QLayout*& layoutOut, int margin = 24) {
+std::unique_ptr<QWidget> controlsPage(QLayout*& layoutOut, int margin = 24) {
     auto widget = std::make_unique<QWidget>();
     widget->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(widget.get());
@@ -38,9 +38,9 @@ std::unique_ptr<QWidget> page(QLayout*& layoutOut, int margin = 24) {
 
 TESSARYN_GALLERY_STATE("Controls", "buttons", [](GalleryContext& context) {
     QLayout* layout;
-    auto widget = page(layout);
+    auto widget = controlsPage(layout);
     auto* box = static_cast<QVBoxLayout*>(layout);
-    const bool fr = french(context);
+    const bool fr = controlsFrench(context);
     auto row = [&](std::vector<QWidget*> widgets) {
         auto* line = new QHBoxLayout;
         line->setSpacing(16);
@@ -68,8 +68,8 @@ TESSARYN_GALLERY_STATE("Controls", "buttons", [](GalleryContext& context) {
 
 TESSARYN_GALLERY_STATE("Controls", "tileCards", [](GalleryContext& context) {
     QLayout* layout;
-    auto widget = page(layout);
-    const bool fr = french(context);
+    auto widget = controlsPage(layout);
+    const bool fr = controlsFrench(context);
     static ObservableValue<bool> hidden(true);
     layout->addWidget(new TileCard(fr ? QStringLiteral("Site web") : QStringLiteral("Website"),
                                    new TileCardUrlSubtitle(QStringLiteral(
@@ -89,11 +89,11 @@ TESSARYN_GALLERY_STATE("Controls", "tileCards", [](GalleryContext& context) {
     return widget;
 });
 
-std::unique_ptr<QWidget> searchState(GalleryContext& context, bool showClear, bool open, bool trailing) {
+std::unique_ptr<QWidget> controlsSearchState(GalleryContext& context, bool showClear, bool open, bool trailing) {
     QLayout* layout;
-    auto widget = page(layout, 16);
+    auto widget = controlsPage(layout, 16);
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
-    const bool fr = french(context);
+    const bool fr = controlsFrench(context);
     static ObservableValue<bool> menuOpen(false);
     menuOpen.setValue(false);
     SearchFooterOptions options;
@@ -124,15 +124,15 @@ std::unique_ptr<QWidget> searchState(GalleryContext& context, bool showClear, bo
 }
 
 TESSARYN_GALLERY_STATE_SIZED("Controls", "searchBar", QSize(720, 200),
-                             [](GalleryContext& context) { return searchState(context, false, false, false); });
+                             [](GalleryContext& context) { return controlsSearchState(context, false, false, false); });
 TESSARYN_GALLERY_STATE_SIZED("Controls", "searchBarClear", QSize(720, 200),
-                             [](GalleryContext& context) { return searchState(context, true, false, true); });
+                             [](GalleryContext& context) { return controlsSearchState(context, true, false, true); });
 TESSARYN_GALLERY_STATE_SIZED("Controls", "searchBarMenuOpen", QSize(720, 480),
-                             [](GalleryContext& context) { return searchState(context, true, true, false); });
+                             [](GalleryContext& context) { return controlsSearchState(context, true, true, false); });
 
 TESSARYN_GALLERY_STATE_SIZED("Controls", "syncStates", QSize(360, 120), [](GalleryContext&) {
     QLayout* layout;
-    auto widget = page(layout);
+    auto widget = controlsPage(layout);
     auto* row = new QHBoxLayout;
     static ObservableValue<SyncState> syncing(SyncState::syncing), success(SyncState::success),
         failure(SyncState::failure);
@@ -147,10 +147,10 @@ TESSARYN_GALLERY_STATE_SIZED("Controls", "syncStates", QSize(360, 120), [](Galle
     return widget;
 });
 
-std::unique_ptr<QWidget> tabState(GalleryContext& context, bool focus) {
+std::unique_ptr<QWidget> controlsTabState(GalleryContext& context, bool focus) {
     QLayout* layout;
-    auto widget = page(layout, 0);
-    const bool fr = french(context);
+    auto widget = controlsPage(layout, 0);
+    const bool fr = controlsFrench(context);
     std::vector<NavItemDescriptor> items;
     items.push_back({fr ? "Identifiants" : "Credentials", Icons::icon(u"lock", QColor(0x32, 0x32, 0x32)), std::nullopt, true, [] {}, false});
     items.push_back({fr ? "Moyens de paiement" : "Payment methods", Icons::icon(u"dialpad", QColor(0x32, 0x32, 0x32)), std::nullopt, false, [] {}, false});
@@ -164,16 +164,16 @@ std::unique_ptr<QWidget> tabState(GalleryContext& context, bool focus) {
 }
 
 TESSARYN_GALLERY_STATE_SIZED("Controls", "tabsFull", QSize(720, 120),
-                             [](GalleryContext& context) { return tabState(context, false); });
+                             [](GalleryContext& context) { return controlsTabState(context, false); });
 TESSARYN_GALLERY_STATE_SIZED("Controls", "tabsFullFocus", QSize(650, 120),
-                             [](GalleryContext& context) { return tabState(context, true); });
+                             [](GalleryContext& context) { return controlsTabState(context, true); });
 TESSARYN_GALLERY_STATE_SIZED("Controls", "tabsCompact", QSize(400, 120),
-                             [](GalleryContext& context) { return tabState(context, true); });
+                             [](GalleryContext& context) { return controlsTabState(context, true); });
 
 TESSARYN_GALLERY_STATE("Controls", "boxes", [](GalleryContext& context) {
     QLayout* layout;
-    auto widget = page(layout);
-    const bool fr = french(context);
+    auto widget = controlsPage(layout);
+    const bool fr = controlsFrench(context);
     layout->addWidget(new RoundedColoredBox(
         fr ? QStringLiteral("Le coffre <bold>Banque</bold> est partagé avec <opacity08>ann@example.org</opacity08>. Un nom avec <b>balise</b> reste tel quel.")
            : QStringLiteral("The vault <bold>Bank</bold> is shared with <opacity08>ann@example.org</opacity08>. A name with <b>tags</b> stays as typed."),
@@ -195,7 +195,7 @@ TESSARYN_GALLERY_STATE("Controls", "boxes", [](GalleryContext& context) {
 
 TESSARYN_GALLERY_STATE("Controls", "securityAlerts", [](GalleryContext&) {
     QLayout* layout;
-    auto widget = page(layout);
+    auto widget = controlsPage(layout);
     for (SecurityAlertType type : {SecurityAlertType::shamirConfigChainIntegrityBroken,
                                    SecurityAlertType::sharingPublicKeyChanged, SecurityAlertType::signingPublicKeyChanged})
         layout->addWidget(new SecurityAlertText(type));
@@ -205,7 +205,7 @@ TESSARYN_GALLERY_STATE("Controls", "securityAlerts", [](GalleryContext&) {
 
 TESSARYN_GALLERY_STATE_SIZED("Controls", "badgesAndFolders", QSize(520, 200), [](GalleryContext&) {
     QLayout* layout;
-    auto widget = page(layout);
+    auto widget = controlsPage(layout);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->addWidget(new ProVaultLabel(true), 0, 0, Qt::AlignLeft);

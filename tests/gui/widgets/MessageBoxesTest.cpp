@@ -17,7 +17,7 @@
 namespace {
 
 // The character formats of the rendered text, by the fragments' texts.
-std::vector<std::pair<QString, QTextCharFormat>> fragmentsOf(const QString& html) {
+std::vector<std::pair<QString, QTextCharFormat>> boxFragmentsOf(const QString& html) {
     QTextDocument document;
     document.setHtml(html);
     std::vector<std::pair<QString, QTextCharFormat>> fragments;
@@ -28,7 +28,7 @@ std::vector<std::pair<QString, QTextCharFormat>> fragmentsOf(const QString& html
 
 TEST(RoundedColoredBoxTest, BoldInSemiboldFadedAtAlpha204AndOtherTagsLiteral) {
     const QColor text(0x2E, 0x38, 0x62);
-    const auto fragments = fragmentsOf(RoundedColoredBox::richTextOf(
+    const auto fragments = boxFragmentsOf(RoundedColoredBox::richTextOf(
         QStringLiteral("Share <bold>Bank</bold> with <opacity08>Ann</opacity08> <b>x</b> & co"), text));
     ASSERT_EQ(fragments.size(), 5u);
     EXPECT_EQ(fragments[1].first, QStringLiteral("Bank"));

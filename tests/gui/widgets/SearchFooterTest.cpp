@@ -20,7 +20,7 @@
 
 namespace {
 
-struct Page {
+struct SearchFooterPage {
     QWidget window;
     QLineEdit* other;
     SearchFooter* footer;
@@ -29,7 +29,7 @@ struct Page {
     int clears = 0;
     ObservableValue<bool> open{false};
 
-    explicit Page(bool showClear, bool withMenu = false) {
+    explicit SearchFooterPage(bool showClear, bool withMenu = false) {
         auto* layout = new QVBoxLayout(&window);
         other = new QLineEdit;
         layout->addWidget(other);
@@ -53,7 +53,7 @@ struct Page {
 };
 
 TEST(SearchFooterTest, ThreeKeystrokesBeforeTheTimerGiveOneSearch) {
-    Page page(false);
+    SearchFooterPage page(false);
     guitest::showActive(page.window, QSize(600, 400));
     QTest::keyClicks(page.footer->field(), QStringLiteral("abc"));
     EXPECT_TRUE(page.searches.isEmpty());
@@ -64,7 +64,7 @@ TEST(SearchFooterTest, ThreeKeystrokesBeforeTheTimerGiveOneSearch) {
 }
 
 TEST(SearchFooterTest, HiddenClearIsInvisibleAndLetsClicksReachTheField) {
-    Page page(false);
+    SearchFooterPage page(false);
     guitest::showActive(page.window, QSize(600, 400));
     page.other->setFocus();
     QPushButton* clear = page.footer->clearButton();
@@ -79,7 +79,7 @@ TEST(SearchFooterTest, HiddenClearIsInvisibleAndLetsClicksReachTheField) {
 }
 
 TEST(SearchFooterTest, ShownClearEmptiesTheFieldCallsBackAndCancelsThePendingSearch) {
-    Page page(true);
+    SearchFooterPage page(true);
     guitest::showActive(page.window, QSize(600, 400));
     QTest::keyClicks(page.footer->field(), QStringLiteral("bank"));
     ASSERT_TRUE(page.footer->hasPendingSearch());
@@ -92,7 +92,7 @@ TEST(SearchFooterTest, ShownClearEmptiesTheFieldCallsBackAndCancelsThePendingSea
 }
 
 TEST(SearchFooterTest, TheFocusGoesToTheFieldWhenThePassedTextChanges) {
-    Page page(false);
+    SearchFooterPage page(false);
     guitest::showActive(page.window, QSize(600, 400));
     testsupport::spinUntil([&] { return page.footer->field()->hasFocus(); });
     EXPECT_TRUE(page.footer->field()->hasFocus());  // after the first show
@@ -105,7 +105,7 @@ TEST(SearchFooterTest, TheFocusGoesToTheFieldWhenThePassedTextChanges) {
 }
 
 TEST(SearchFooterTest, TheAddMenuOpensUpwardAndEscapeClosesIt) {
-    Page page(false, true);
+    SearchFooterPage page(false, true);
     guitest::showActive(page.window, QSize(600, 400));
     SpeedDial* menu = page.footer->addMenu();
     ASSERT_NE(menu, nullptr);

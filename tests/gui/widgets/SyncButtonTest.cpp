@@ -13,7 +13,7 @@
 
 namespace {
 
-struct SyncCase {
+struct SyncButtonCase {
     const char* name;
     bool online;
     SyncState state;
@@ -25,7 +25,7 @@ struct SyncCase {
 };
 
 TEST(SyncButtonTest, TheFourRowsOfTheTable) {
-    const std::vector<SyncCase> cases = {
+    const std::vector<SyncButtonCase> cases = {
         {"offline", false, SyncState::success, false, false, QColor(), "No network connection",
          "Pas de connexion réseau"},
         {"syncing", true, SyncState::syncing, false, true, QColor(0xDD, 0x6B, 0x20), "Synchronising",
@@ -34,7 +34,7 @@ TEST(SyncButtonTest, TheFourRowsOfTheTable) {
         {"failure", true, SyncState::failure, true, false, QColor(0xE5, 0x3E, 0x3E), "Retry synchronization",
          "Réessayer la synchronisation"},
     };
-    for (const SyncCase& c : cases) {
+    for (const SyncButtonCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const AppLanguage lang : {AppLanguage::english, AppLanguage::french}) {
             guitest::ScopedLanguage language(lang);

@@ -16,13 +16,13 @@
 
 namespace {
 
-struct Bar {
+struct TabNavPage {
     QWidget window;
     TabNav* nav;
     QLineEdit* after;
     QStringList taps;
 
-    explicit Bar(int breakpoint) {
+    explicit TabNavPage(int breakpoint) {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         std::vector<NavItemDescriptor> items;
@@ -38,7 +38,7 @@ struct Bar {
 };
 
 TEST(TabNavTest, CompactOnePixelBelowTheBreakpointFullAtIt) {
-    Bar bar(650);
+    TabNavPage bar(650);
     guitest::showActive(bar.window, QSize(649, 300));
     ASSERT_TRUE(bar.nav->isCompact());
     const auto& items = bar.nav->items();
@@ -60,7 +60,7 @@ TEST(TabNavTest, CompactOnePixelBelowTheBreakpointFullAtIt) {
 }
 
 TEST(TabNavTest, EnterOnTheFocusedTabCallsItAndMovesTheFocusOn) {
-    Bar bar(650);
+    TabNavPage bar(650);
     guitest::showActive(bar.window, QSize(800, 300));
     VaultNavItem* devices = bar.nav->items()[2];
     devices->setFocus(Qt::TabFocusReason);
@@ -73,7 +73,7 @@ TEST(TabNavTest, EnterOnTheFocusedTabCallsItAndMovesTheFocusOn) {
 }
 
 TEST(TabNavTest, TheBadgeDotIsOrange) {
-    Bar bar(650);
+    TabNavPage bar(650);
     guitest::showActive(bar.window, QSize(800, 300));
     VaultNavItem* devices = bar.nav->items()[2];
     VaultNavItem* payment = bar.nav->items()[1];

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::optional<QString> required(const QString& text) {
+std::optional<QString> requiredField(const QString& text) {
     if (text.isEmpty()) return QStringLiteral("Required");
     return std::nullopt;
 }
@@ -29,7 +29,7 @@ TEST(TextFieldsTest, ValidationOnInteractionShowsTheErrorUnderTheFieldTiedToIt) 
     auto* layout = new QVBoxLayout(&window);
     TextFieldOptions options;
     options.decoration = {QStringLiteral("Name"), QStringLiteral("My bank"), QIcon()};
-    options.validator = required;
+    options.validator = requiredField;
     options.autovalidateMode = AutovalidateMode::onUserInteraction;
     auto* field = new FreezeSafeTextFormField(options);
     layout->addWidget(field);
@@ -57,7 +57,7 @@ TEST(TextFieldsTest, TheFormShowsEveryErrorAndFocusesTheFirstInvalidField) {
     for (const char* text : {"ok", "", ""}) {
         TextFieldOptions options;
         options.text = QString::fromLatin1(text);
-        options.validator = required;
+        options.validator = requiredField;
         fields.push_back(new FreezeSafeTextFormField(options));
         layout->addWidget(fields.back());
         form.add(fields.back());
