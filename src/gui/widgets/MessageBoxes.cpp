@@ -33,7 +33,7 @@ BoxColors colorsOf(RoundedColoredBoxVariant variant) {
 }
 
 // A round badge of a glyph.
-QLabel* badge(const QColor& background, const char* glyph, const QColor& color, int size, int glyphSize) {
+QLabel* roundGlyphBadge(const QColor& background, const char* glyph, const QColor& color, int size, int glyphSize) {
     auto* label = new QLabel;
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
@@ -66,7 +66,7 @@ RoundedColoredBox::RoundedColoredBox(const QString& text, RoundedColoredBoxVaria
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    row->addWidget(badge(colors.badge, colors.glyphName, colors.glyph, 20, 14), 0, Qt::AlignTop);
+    row->addWidget(roundGlyphBadge(colors.badge, colors.glyphName, colors.glyph, 20, 14), 0, Qt::AlignTop);
     m_text = new QLabel(richTextOf(externalDisplayText(text), colors.text));
     m_text->setTextFormat(Qt::RichText);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
