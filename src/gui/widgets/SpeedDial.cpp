@@ -179,6 +179,10 @@ void SpeedDial::follow(bool open) {
     }
 }
 
+void SpeedDial::finishAnimation() {
+    if (m_fade->state() == QAbstractAnimation::Running) m_fade->setCurrentTime(m_fade->duration());
+}
+
 void SpeedDial::place() {
     if (!m_panel || !m_panel->parentWidget()) return;
     QWidget* window = m_panel->parentWidget();

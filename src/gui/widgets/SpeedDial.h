@@ -69,6 +69,9 @@ public:
     QWidget* panel() const { return m_panel; }
     const std::vector<TessarynSpeedDialChild*>& entries() const { return m_entries; }
 
+    // Ends the opening or closing fade at once (screenshots).
+    void finishAnimation();
+
     QSize sizeHint() const override { return QSize(kSize, kSize); }
 
 protected:

@@ -65,6 +65,7 @@ FreezeSafeTextField::FreezeSafeTextField(TextFieldOptions options, QWidget* pare
         m_line = new QLineEdit(m_options.text);
         m_line->setPlaceholderText(m_options.decoration.hint);
         m_line->setEchoMode(m_options.obscureText ? QLineEdit::Password : QLineEdit::Normal);
+        m_line->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
         if (m_options.maxLength) m_line->setMaxLength(*m_options.maxLength);
         if (!m_options.decoration.prefixIcon.isNull())
             m_line->addAction(m_options.decoration.prefixIcon, QLineEdit::LeadingPosition);

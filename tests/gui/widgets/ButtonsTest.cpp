@@ -6,6 +6,7 @@
 #include "gui/widgets/SmallControls.h"
 #include "gui/widgets/ValueButtons.h"
 
+#include "gui/theme/TessarynThemeData.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
@@ -56,7 +57,12 @@ TEST(ButtonsTest, EachStyleIsDisabledWithoutCallbackAndPressedByEnterSpaceAndCli
 }
 
 TEST(ButtonsTest, HeightsOfTheOutlinedStylesAndThePurpleDisabledAtHalfOpacity) {
+    TessarynThemeData::install();
     QWidget window;
+    QPalette white;
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    window.setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(&window);
     auto* tight = new OutlinedTightColoredButton([] {}, QStringLiteral("Go"));
     auto* small = new OutlinedTightSmallColoredButton([] {}, QStringLiteral("Go"));
@@ -70,9 +76,12 @@ TEST(ButtonsTest, HeightsOfTheOutlinedStylesAndThePurpleDisabledAtHalfOpacity) {
     EXPECT_GE(tight->width(), 128);
     EXPECT_EQ(small->height(), 24);
     // #4D54D1 at half opacity over the white window.
-    EXPECT_TRUE(guitest::near(guitest::pixel(*purple, QPoint(4, purple->height() / 2)), QColor(0xA6, 0xA9, 0xE8), 3));
+    const auto at = [&](QWidget* button) {
+        return guitest::pixel(window, button->mapTo(&window, QPoint(button->width() / 2, 4)));
+    };
+    EXPECT_TRUE(guitest::near(at(purple), QColor(0xA6, 0xA9, 0xE8), 3)) << at(purple).name().toStdString();
     // The grey one keeps its colour when disabled.
-    EXPECT_TRUE(guitest::near(guitest::pixel(*grey, QPoint(4, grey->height() / 2)), QColor(0xEE, 0xEE, 0xEE), 3));
+    EXPECT_TRUE(guitest::near(at(grey), QColor(0xEE, 0xEE, 0xEE), 3)) << at(grey).name().toStdString();
 }
 
 TEST(ButtonsTest, TheQrButtonNeverReacts) {

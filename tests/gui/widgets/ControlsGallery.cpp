@@ -118,7 +118,10 @@ std::unique_ptr<QWidget> controlsSearchState(GalleryContext& context, bool showC
     context.after([] { menuOpen.setValue(false); });
     if (open) {
         // Opened once the page is shown at its size (the menu sits over the window).
-        QMetaObject::invokeMethod(footer, [] { menuOpen.setValue(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(footer, [footer] {
+            menuOpen.setValue(true);
+            footer->addMenu()->finishAnimation();
+        }, Qt::QueuedConnection);
     }
     return widget;
 }

@@ -74,7 +74,7 @@ TEST(SearchFooterTest, HiddenClearIsInvisibleAndLetsClicksReachTheField) {
     const QPoint where = clear->geometry().center();  // in the field's coordinates
     QTest::mouseClick(page.footer->field(), Qt::LeftButton, Qt::NoModifier, where);
     EXPECT_TRUE(page.footer->field()->hasFocus());
-    EXPECT_EQ(QApplication::widgetAt(page.footer->field()->mapToGlobal(where)), page.footer->field());
+    EXPECT_EQ(page.footer->field()->childAt(where), nullptr);  // Clear is transparent to clicks
     EXPECT_EQ(page.clears, 0);
 }
 
@@ -83,6 +83,8 @@ TEST(SearchFooterTest, ShownClearEmptiesTheFieldCallsBackAndCancelsThePendingSea
     guitest::showActive(page.window, QSize(600, 400));
     QTest::keyClicks(page.footer->field(), QStringLiteral("bank"));
     ASSERT_TRUE(page.footer->hasPendingSearch());
+    EXPECT_EQ(page.footer->field()->childAt(page.footer->clearButton()->geometry().center()),
+              page.footer->clearButton());
     QTest::mouseClick(page.footer->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(page.footer->field()->text().isEmpty());
     EXPECT_EQ(page.clears, 1);

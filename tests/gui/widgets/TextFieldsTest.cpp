@@ -39,6 +39,7 @@ TEST(TextFieldsTest, ValidationOnInteractionShowsTheErrorUnderTheFieldTiedToIt) 
     QTest::keyClicks(field->lineEdit(), QStringLiteral("a"));
     EXPECT_FALSE(field->errorText());
     QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    testsupport::drainEvents();
     ASSERT_TRUE(field->errorText());
     EXPECT_EQ(*field->errorText(), QStringLiteral("Required"));
     EXPECT_GT(field->errorLabel()->y(), field->lineEdit()->y());
