@@ -12,6 +12,7 @@
 #include "gui/widgets/SpeedDial.h"
 #include "gui/widgets/SyncButton.h"
 #include "gui/widgets/TabNav.h"
+#include "gui/widgets/TextFields.h"
 #include "gui/widgets/TileCard.h"
 #include "gui/widgets/ValueButtons.h"
 #include "support/gui/RecordingControlFakes.h"
@@ -223,6 +224,42 @@ TESSARYN_GALLERY_STATE_SIZED("Controls", "badgesAndFolders", QSize(520, 200), []
     folders->addStretch(1);
     grid->addLayout(folders, 2, 0, 1, 2);
     static_cast<QVBoxLayout*>(layout)->addLayout(grid);
+    static_cast<QVBoxLayout*>(layout)->addStretch(1);
+    return widget;
+});
+
+TESSARYN_GALLERY_STATE("Controls", "formFields", [](GalleryContext& context) {
+    QLayout* layout;
+    auto widget = controlsPage(layout);
+    const bool fr = controlsFrench(context);
+    Form* form = new Form;
+    context.after([form] { delete form; });
+    TextFieldOptions name;
+    name.decoration = {fr ? QStringLiteral("Nom") : QStringLiteral("Name"),
+                       fr ? QStringLiteral("Ma banque") : QStringLiteral("My bank"), QIcon()};
+    name.validator = [fr](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty()) return fr ? QStringLiteral("Ce champ est obligatoire") : QStringLiteral("This field is required");
+        return std::nullopt;
+    };
+    auto* nameField = new FreezeSafeTextFormField(name);
+    TextFieldOptions login;
+    login.text = QStringLiteral("ann@example.org");
+    login.decoration = {fr ? QStringLiteral("Identifiant") : QStringLiteral("Login"), QString(), QIcon()};
+    TextFieldOptions password;
+    password.text = QStringLiteral("correct horse battery staple");
+    password.obscureText = true;
+    password.decoration = {fr ? QStringLiteral("Mot de passe") : QStringLiteral("Password"), QString(), QIcon()};
+    TextFieldOptions note;
+    note.maxLines = 3;
+    note.decoration = {QStringLiteral("Note"), fr ? QStringLiteral("Ajouter une note") : QStringLiteral("Add a note"), QIcon()};
+    for (const TextFieldOptions* options : {&login, &password, &note}) {
+        auto* field = new FreezeSafeTextFormField(*options);
+        layout->addWidget(field);
+        form->add(field);
+    }
+    static_cast<QVBoxLayout*>(layout)->insertWidget(0, nameField);
+    form->add(nameField);
+    form->validate();
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
     return widget;
 });
