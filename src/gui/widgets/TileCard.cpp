@@ -7,8 +7,18 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace {
+
+// The screens' cleaning of outside text (gui/l10n/ExternalText.h), chosen by
+// its exact type: a unity batch may also see the services' two-argument one.
+QString tileExternalText(const QString& text) {
+    return static_cast<QString (*)(const QString&)>(&externalDisplayText)(text);
+}
+
+}  // namespace
+
 TileCardTextSubtitle::TileCardTextSubtitle(const QString& text, QWidget* parent)
-    : QLabel(externalDisplayText(text), parent) {
+    : QLabel(tileExternalText(text), parent) {
     setTextFormat(Qt::PlainText);
     setFont(OstrelFont::bodyNormal().font);
     setStyleSheet(QStringLiteral("color: #111111; background: transparent;"));
@@ -16,7 +26,7 @@ TileCardTextSubtitle::TileCardTextSubtitle(const QString& text, QWidget* parent)
 }
 
 TileCardUrlSubtitle::TileCardUrlSubtitle(const QString& text, QWidget* parent)
-    : QLabel(parent), m_text(externalDisplayText(text)) {
+    : QLabel(parent), m_text(tileExternalText(text)) {
     m_text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     setTextFormat(Qt::PlainText);
     setFont(OstrelFont::bodyMedium().font);
