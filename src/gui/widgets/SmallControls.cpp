@@ -16,6 +16,7 @@ const QColor kDisabledGrey{0xC0, 0xC3, 0xD0};
 QRButtonPlaceholder::QRButtonPlaceholder(QWidget* parent) : TessarynButton("qrPlaceholder", nullptr, tr("Scan"), parent) {
     setAccessibleName(tr("Scan"));
     setFocusPolicy(Qt::NoFocus);
+    setFixedSize(sizeHint());  // the glyph above the text, whatever the style sheet's sizes
 }
 
 QSize QRButtonPlaceholder::sizeHint() const {
