@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AddFieldButton</name>
+    <message>
+        <source>Add a field</source>
+        <translation>Ajouter un champ</translation>
+    </message>
+</context>
+<context>
     <name>AppLocalizations</name>
     <message>
         <source>Verifying %1...</source>
@@ -28,6 +35,21 @@
     <message>
         <source>Write to %1.</source>
         <translation>Écrivez à %1.</translation>
+    </message>
+</context>
+<context>
+    <name>ClipboardButton</name>
+    <message>
+        <source>Copy </source>
+        <translation>Copier le </translation>
+    </message>
+    <message>
+        <source>Could not copy content to clipboard.</source>
+        <translation>La copie dans le presse-papier a échoué.</translation>
+    </message>
+    <message>
+        <source> copied to clipboard</source>
+        <translation> copié dans le presse-papier</translation>
     </message>
 </context>
 <context>
@@ -108,6 +130,25 @@
     </message>
 </context>
 <context>
+    <name>ObscureTextButton</name>
+    <message>
+        <source>Show</source>
+        <translation>Montrer</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Cacher</translation>
+    </message>
+    <message>
+        <source>Show </source>
+        <translation>Montrer le </translation>
+    </message>
+    <message>
+        <source>Hide </source>
+        <translation>Cacher le </translation>
+    </message>
+</context>
+<context>
     <name>OfflineWarning</name>
     <message>
         <source>!!!&#xa0;OFFLINE MODE&#xa0;!!!</source>
@@ -116,6 +157,27 @@
     <message>
         <source>Your changes will NOT be saved if you lock your vault or quit the app before syncing.</source>
         <translation>Vos changements ne seront PAS enregistrés si vous verrouillez votre coffre ou si vous quittez l&apos;application avant de les avoir synchronisés.</translation>
+    </message>
+</context>
+<context>
+    <name>PersoVaultLabel</name>
+    <message>
+        <source>PERSONAL vault</source>
+        <translation>Coffre-fort PERSONNEL</translation>
+    </message>
+</context>
+<context>
+    <name>ProVaultLabel</name>
+    <message>
+        <source>PRO vault</source>
+        <translation>Coffre-fort PRO</translation>
+    </message>
+</context>
+<context>
+    <name>QRButtonPlaceholder</name>
+    <message>
+        <source>Scan</source>
+        <translation>Scanner</translation>
     </message>
 </context>
 <context>
@@ -197,10 +259,70 @@
     </message>
 </context>
 <context>
+    <name>SearchFooter</name>
+    <message>
+        <source>Search a credential</source>
+        <translation>Rechercher un identifiant</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
+    </message>
+</context>
+<context>
+    <name>SecurityAlertText</name>
+    <message>
+        <source>: An abnormal behavior has been detected in the fallback recovery protocol. No risk for your data. Please contact your administrator because new users may be at risk.</source>
+        <translation> : Un comportement anormal a été détecté dans le protocole de secours. Aucun risque pour vos données. Merci de contacter votre administrateur, car de nouveaux utilisateurs pourraient être vulnérables.</translation>
+    </message>
+    <message>
+        <source> Your sharing public key has changed on the server, which is abnormal. Please contact your administrator. We have fixed it, but someone may have been able to intercept content recently shared with you.</source>
+        <translation> Votre clé publique de partage a été modifiée sur le serveur, ce qui n&apos;est pas normal. Veuillez contacter votre administrateur. Nous l&apos;avons corrigée, mais quelqu&apos;un pourrait avoir intercepté des éléments partagés récemment avec vous.</translation>
+    </message>
+    <message>
+        <source> Your signing public key has changed on the server, which is abnormal. Please contact your administrator.</source>
+        <translation> Votre clé publique de signature a été modifiée sur le serveur, ce qui n&apos;est pas normal. Veuillez contacter votre administrateur.</translation>
+    </message>
+    <message>
+        <source>Security alert</source>
+        <translation>Alerte de sécurité</translation>
+    </message>
+</context>
+<context>
     <name>SocketErrorBanner</name>
     <message>
         <source>Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.</source>
         <translation>Échec de la configuration du serveur socket. La communication avec l&apos;extension de navigateur ne fonctionnera pas. Essayez de redémarrer votre ordinateur.</translation>
+    </message>
+</context>
+<context>
+    <name>SpeedDial</name>
+    <message>
+        <source>Close the add menu</source>
+        <translation>Fermer le menu d&apos;ajout</translation>
+    </message>
+    <message>
+        <source>Open the add menu</source>
+        <translation>Ouvrir le menu d&apos;ajout</translation>
+    </message>
+</context>
+<context>
+    <name>SyncButton</name>
+    <message>
+        <source>No network connection</source>
+        <translation>Pas de connexion réseau</translation>
+    </message>
+    <message>
+        <source>Synchronising</source>
+        <translation>Synchronisation en cours</translation>
+    </message>
+    <message>
+        <source>Synchronised</source>
+        <translation>Synchronisé</translation>
+    </message>
+    <message>
+        <source>Retry synchronization</source>
+        <translation>Réessayer la synchronisation</translation>
     </message>
 </context>
 <context>
@@ -487,6 +609,13 @@
     <message>
         <source>Welcome to Tessaryn, the password vault for teams and families.</source>
         <translation>Bienvenue dans Tessaryn, le coffre-fort de mots de passe pour les équipes et les familles.</translation>
+    </message>
+</context>
+<context>
+    <name>VaultNavItem</name>
+    <message>
+        <source>Selected</source>
+        <translation>Sélectionné</translation>
     </message>
 </context>
 <context>

@@ -47,7 +47,7 @@ public:
 #define TESSARYN_GALLERY_CONCAT_(a, b) a##b
 #define TESSARYN_GALLERY_CONCAT(a, b) TESSARYN_GALLERY_CONCAT_(a, b)
 #define TESSARYN_GALLERY_STATE_SIZED(screen, state, size, ...)                                    \
-    static const bool TESSARYN_GALLERY_CONCAT(galleryState_, __LINE__) =                          \
+    static const bool TESSARYN_GALLERY_CONCAT(galleryState_, __COUNTER__) =                          \
         Gallery::add(GalleryState{QStringLiteral(screen), QStringLiteral(state), size, __VA_ARGS__})
 #define TESSARYN_GALLERY_STATE(screen, state, ...)                                                \
     TESSARYN_GALLERY_STATE_SIZED(screen, state, QSize(Gallery::kDefaultWidth, Gallery::kDefaultHeight), __VA_ARGS__)

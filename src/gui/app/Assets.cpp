@@ -17,10 +17,13 @@ struct GlyphAsset {
 };
 
 // SVG assets served from the icon font: the asset's path, the glyph's name.
-constexpr std::array<GlyphAsset, 3> kGlyphAssets{{
+constexpr std::array<GlyphAsset, 6> kGlyphAssets{{
     {"assets/icons/digicode.svg", "dialpad"},
     {"assets/icons/website.svg", "language"},
     {"assets/icons/neutral.svg", "lock"},
+    {"assets/icons/folder.svg", "folder"},
+    {"assets/icons/folder_shared.svg", "folder_shared"},
+    {"assets/icons/qr_code_scanner.svg", "qr_code_scanner"},
 }};
 
 const char* glyphOf(const QString& path) {

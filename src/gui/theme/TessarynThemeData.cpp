@@ -67,6 +67,41 @@ QPushButton[buttonStyle="floating"] {
     background-color: #8DABFF; color: #111111; border-radius: 28px; padding: 0px; min-width: 56px; min-height: 56px;
 }
 QPushButton:focus { outline: none; }
+QPushButton[tessarynButton="filledPurple"] {
+    background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px; padding: 14px;
+    min-height: 0px; font-size: 16px; font-weight: 600;
+}
+QPushButton[tessarynButton="filledPurple"]:disabled { background-color: rgba(77, 84, 209, 128); color: white; }
+QPushButton[tessarynButton="filledGrey"], QPushButton[tessarynButton="filledGrey"]:disabled {
+    background-color: #EEEEEE; color: #111111; border: 1px solid rgba(46, 56, 98, 26); border-radius: 6px;
+    padding: 15px; min-height: 0px; font-size: 16px; font-weight: 600;
+}
+QPushButton[tessarynButton="outlinedTight"], QPushButton[tessarynButton="outlinedTightSmall"] {
+    background-color: transparent; color: #4D54D1; border: 1px solid #4D54D1; border-radius: 6px;
+    font-weight: 600;
+}
+QPushButton[tessarynButton="outlinedTight"] {
+    padding: 0px 16px; min-height: 38px; max-height: 38px; min-width: 94px; font-size: 14px;
+}
+QPushButton[tessarynButton="outlinedTightSmall"] {
+    padding: 0px 8px; min-height: 22px; max-height: 22px; font-size: 12px;
+}
+QPushButton[tessarynButton="outlinedTight"]:disabled, QPushButton[tessarynButton="outlinedTightSmall"]:disabled {
+    color: rgba(17, 17, 17, 97); border-color: rgba(17, 17, 17, 31);
+}
+QPushButton[tessarynButton="outlinedTight"]:hover, QPushButton[tessarynButton="outlinedTightSmall"]:hover {
+    background-color: rgba(77, 84, 209, 20);
+}
+QPushButton[tessarynButton="icon"] {
+    background-color: transparent; border: none; border-radius: 20px; padding: 8px; min-height: 0px; min-width: 0px;
+}
+QPushButton[tessarynButton="icon"]:hover { background-color: rgba(17, 17, 17, 15); }
+QPushButton[tessarynButton="filledPurple"]:focus { border-color: #8DABFF; }
+QPushButton[tessarynButton="filledGrey"]:focus { border-color: #4D54D1; }
+QPushButton[tessarynButton="outlinedTight"]:focus, QPushButton[tessarynButton="outlinedTightSmall"]:focus {
+    background-color: rgba(77, 84, 209, 31);
+}
+QPushButton[tessarynButton="icon"]:focus { background-color: rgba(141, 171, 255, 90); }
 QMenu { background-color: white; color: #111111; font-family: "Inter"; font-size: 16px; font-weight: 400; padding: 8px 0px; }
 QMenu::item { padding: 8px 16px; }
 QMenu::item:selected { background-color: rgba(17, 17, 17, 20); }
@@ -99,6 +134,9 @@ QLineEdit, QTextEdit, QPlainTextEdit {
     selection-background-color: #4D54D1; selection-color: white;
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1px solid #111111; }
+QLineEdit { lineedit-password-character: 8226; }
+QLineEdit[fieldError="true"], QPlainTextEdit[fieldError="true"] { border: 1px solid #E53E3E; }
+QLabel[fieldError="true"] { color: #E53E3E; font-size: 12px; }
 )";
 
 void checkFonts() {

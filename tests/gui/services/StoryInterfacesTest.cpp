@@ -2,6 +2,7 @@
 // throws NotImplementedError naming its story. When a story lands and its
 // forwarding is written, its line goes from this list.
 
+#include "gui/services/ClipboardStories.h"
 #include "gui/services/EmergencyMessageBannerStories.h"
 #include "gui/services/ShellServices.h"
 #include "gui/services/StoryInterface.h"
@@ -32,11 +33,16 @@ TEST(StoryInterfacesTest, TheEntriesStillOpenNameTheirStories) {
         notBuiltStory([&] { shell->pauseEmergencyMessagePeriodicFetch(); }),
         notBuiltStory([&] { testsupport::runTask(shell->useVaultClipboardPreference(CurrentVault{1, false})); }),
         notBuiltStory([&] { banner->toggleEmergencyMessageBanner(); }),
+        notBuiltStory([&] {
+            testsupport::runTask(ClipboardStories::makeProduction()->storyCopyToClipboard(
+                QStringLiteral("x"), true, [] {}, [] {}));
+        }),
     };
     EXPECT_EQ(open, (QStringList{"EmergencyMessageStories.launchEmergencyMessagePeriodicFetch",
                                  "EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch",
                                  "SecureClipboardPreferenceStories.useVaultClipboardPreference",
-                                 "EmergencyMessageStories.toggleEmergencyMessageBanner"}));
+                                 "EmergencyMessageStories.toggleEmergencyMessageBanner",
+                                 "ClipboardStories.storyCopyToClipboard"}));
 }
 
 TEST(StoryInterfacesTest, TheProductionImplementationIsRegisteredOnFirstUseAndFakesReplaceIt) {

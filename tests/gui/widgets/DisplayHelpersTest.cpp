@@ -23,10 +23,10 @@
 namespace display_helpers_test {
 namespace {
 
-constexpr int64_t kSecond = 1'000'000;
-constexpr int64_t kMinute = 60 * kSecond;
-constexpr int64_t kHour = 60 * kMinute;
-constexpr int64_t kDay = 24 * kHour;
+constexpr int64_t kHelperSecond = 1'000'000;
+constexpr int64_t kHelperMinute = 60 * kHelperSecond;
+constexpr int64_t kHelperHour = 60 * kHelperMinute;
+constexpr int64_t kHelperDay = 24 * kHelperHour;
 
 TEST(DisplayHelpersTest, RemainingTimeCutsTowardZeroInEachUnit) {
     struct Case {
@@ -35,19 +35,19 @@ TEST(DisplayHelpersTest, RemainingTimeCutsTowardZeroInEachUnit) {
         const char16_t* french;
     };
     const std::vector<Case> cases = {
-        {2 * kDay, u"2 days left", u"2 jours restants"},
-        {kDay + 23 * kHour, u"47 hours left", u"47 heures restantes"},
-        {kDay + kMinute, u"24 hours left", u"24 heures restantes"},
-        {2 * kHour - 1, u"1 hour left", u"1 heure restante"},
-        {90 * kMinute, u"1 hour left", u"1 heure restante"},
-        {59 * kMinute + 59 * kSecond, u"59 minutes left", u"59 minutes restantes"},
-        {90 * kSecond, u"1 minute left", u"1 minute restante"},
-        {59 * kSecond, u"less than a minute left", u"moins d'une minute restante"},
-        {kSecond, u"less than a minute left", u"moins d'une minute restante"},
-        {kSecond / 2, u"expired", u"expirée"},
-        {-3 * kDay, u"expired", u"expirée"},
+        {2 * kHelperDay, u"2 days left", u"2 jours restants"},
+        {kHelperDay + 23 * kHelperHour, u"47 hours left", u"47 heures restantes"},
+        {kHelperDay + kHelperMinute, u"24 hours left", u"24 heures restantes"},
+        {2 * kHelperHour - 1, u"1 hour left", u"1 heure restante"},
+        {90 * kHelperMinute, u"1 hour left", u"1 heure restante"},
+        {59 * kHelperMinute + 59 * kHelperSecond, u"59 minutes left", u"59 minutes restantes"},
+        {90 * kHelperSecond, u"1 minute left", u"1 minute restante"},
+        {59 * kHelperSecond, u"less than a minute left", u"moins d'une minute restante"},
+        {kHelperSecond, u"less than a minute left", u"moins d'une minute restante"},
+        {kHelperSecond / 2, u"expired", u"expirée"},
+        {-3 * kHelperDay, u"expired", u"expirée"},
     };
-    const DateTimeValue now{1'700'000'000LL * kSecond, true};
+    const DateTimeValue now{1'700'000'000LL * kHelperSecond, true};
     for (const Case& c : cases) {
         const DateTimeValue date{now.usSinceEpoch + c.remaining, true};
         {

@@ -1,0 +1,42 @@
+#include "gui/widgets/Buttons.h"
+
+#include <QKeyEvent>
+#include <QStyle>
+
+TessarynButton::TessarynButton(const char* styleName, std::function<void()> onPressed, const QString& label,
+                               QWidget* parent)
+    : QPushButton(label, parent) {
+    if (styleName && *styleName) setProperty("tessarynButton", QString::fromLatin1(styleName));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_onPressed) {
+            const std::function<void()> onPressed = m_onPressed;  // the callback may rebuild the screen
+            onPressed();
+        }
+    });
+    setOnPressed(std::move(onPressed));
+}
+
+void TessarynButton::setOnPressed(std::function<void()> onPressed) {
+    m_onPressed = std::move(onPressed);
+    setEnabled(static_cast<bool>(m_onPressed));
+}
+
+void TessarynButton::setIconOnly(const QIcon& icon, const QString& name) {
+    setText(QString());
+    setIcon(icon);
+    setToolTip(name);
+    setAccessibleName(name);
+}
+
+void TessarynButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat() &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (isEnabled()) click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}

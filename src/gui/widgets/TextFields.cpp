@@ -1,0 +1,188 @@
+#include "gui/widgets/TextFields.h"
+
+#include "gui/theme/OstrelFont.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+Qt::InputMethodHints hintsOf(KeyboardType type, TextCapitalization capitalization, bool obscured) {
+    Qt::InputMethodHints hints = Qt::ImhNone;
+    switch (type) {
+    case KeyboardType::text: break;
+    case KeyboardType::emailAddress: hints |= Qt::ImhEmailCharactersOnly; break;
+    case KeyboardType::number: hints |= Qt::ImhFormattedNumbersOnly; break;
+    case KeyboardType::phone: hints |= Qt::ImhDialableCharactersOnly; break;
+    case KeyboardType::url: hints |= Qt::ImhUrlCharactersOnly; break;
+    case KeyboardType::visiblePassword: hints |= Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase; break;
+    case KeyboardType::multiline: hints |= Qt::ImhMultiLine; break;
+    }
+    switch (capitalization) {
+    case TextCapitalization::none: hints |= Qt::ImhNoAutoUppercase; break;
+    case TextCapitalization::characters: hints |= Qt::ImhPreferUppercase; break;
+    case TextCapitalization::words:
+    case TextCapitalization::sentences: break;
+    }
+    if (obscured) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+    return hints;
+}
+
+}  // namespace
+
+FreezeSafeTextField::FreezeSafeTextField(TextFieldOptions options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(4);
+    if (!m_options.decoration.label.isEmpty()) {
+        m_label = new QLabel(m_options.decoration.label);
+        m_label->setTextFormat(Qt::PlainText);
+        m_label->setFont(OstrelFont::hintMedium().font);
+        m_label->setStyleSheet(QStringLiteral("color: #111111;"));
+        m_layout->addWidget(m_label);
+    }
+    const Qt::InputMethodHints hints =
+        hintsOf(m_options.keyboardType, m_options.capitalization, m_options.obscureText);
+    QWidget* editor;
+    if (m_options.maxLines > 1) {
+        m_plain = new QPlainTextEdit;
+        m_plain->setPlainText(m_options.text);
+        m_plain->setPlaceholderText(m_options.decoration.hint);
+        m_plain->setTabChangesFocus(true);
+        const int lineHeight = m_plain->fontMetrics().lineSpacing();
+        m_plain->setFixedHeight(lineHeight * m_options.maxLines + 18);
+        connect(m_plain, &QPlainTextEdit::textChanged, this, [this] {
+            if (m_plain->hasFocus()) onUserChange(m_plain->toPlainText());
+        });
+        editor = m_plain;
+    } else {
+        m_line = new QLineEdit(m_options.text);
+        m_line->setPlaceholderText(m_options.decoration.hint);
+        m_line->setEchoMode(m_options.obscureText ? QLineEdit::Password : QLineEdit::Normal);
+        m_line->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+        if (m_options.maxLength) m_line->setMaxLength(*m_options.maxLength);
+        if (!m_options.decoration.prefixIcon.isNull())
+            m_line->addAction(m_options.decoration.prefixIcon, QLineEdit::LeadingPosition);
+        if (!m_options.formatters.empty()) bindFormatters(m_line, m_options.formatters);
+        connect(m_line, &QLineEdit::textEdited, this, [this] { onUserChange(m_line->text()); });
+        connect(m_line, &QLineEdit::returnPressed, this, [this] {
+            if (m_options.textInputAction == TextInputAction::next) {
+                focusNextChild();
+            } else if (m_options.onSubmitted) {
+                const auto onSubmitted = m_options.onSubmitted;
+                onSubmitted(m_line->text());
+            }
+        });
+        editor = m_line;
+    }
+    editor->setInputMethodHints(hints);
+    editor->setAccessibleName(m_options.decoration.label.isEmpty() ? m_options.decoration.hint
+                                                                    : m_options.decoration.label);
+    editor->installEventFilter(this);
+    if (m_label) m_label->setBuddy(editor);
+    setFocusProxy(editor);
+    m_layout->addWidget(editor);
+}
+
+QString FreezeSafeTextField::text() const { return m_line ? m_line->text() : m_plain->toPlainText(); }
+
+void FreezeSafeTextField::setText(const QString& text) {
+    if (m_line) m_line->setText(text);
+    else m_plain->setPlainText(text);
+}
+
+QWidget* FreezeSafeTextField::editor() const {
+    if (m_line) return m_line;
+    return m_plain;
+}
+
+void FreezeSafeTextField::setObscured(bool obscured) {
+    if (!m_line) return;
+    m_line->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    m_line->setInputMethodHints(hintsOf(m_options.keyboardType, m_options.capitalization, obscured));
+}
+
+void FreezeSafeTextField::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        if (m_options.autofocus) editor()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool FreezeSafeTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor() && event->type() == QEvent::MouseButtonRelease && m_options.onTap) m_options.onTap();
+    if (watched == m_plain && event->type() == QEvent::KeyPress && m_options.maxLength) {
+        // A multi-line field keeps its maximum length: typed text past it is refused.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty() && key->text().at(0).isPrint() && !m_plain->textCursor().hasSelection() &&
+            m_plain->toPlainText().size() >= *m_options.maxLength)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FreezeSafeTextField::onUserChange(const QString& text) {
+    if (m_plain && m_options.maxLength && text.size() > *m_options.maxLength) {
+        // A paste past the maximum length is cut.
+        QSignalBlocker blocker(m_plain);
+        m_plain->setPlainText(text.left(*m_options.maxLength));
+        m_plain->moveCursor(QTextCursor::End);
+    }
+    if (m_options.onChanged) m_options.onChanged(this->text());
+}
+
+FreezeSafeTextFormField::FreezeSafeTextFormField(TextFieldOptions options, QWidget* parent)
+    : FreezeSafeTextField(std::move(options), parent) {
+    m_error = new QLabel;
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setProperty("fieldError", true);
+    m_error->setFont(OstrelFont::xsSemiBold().font);
+    m_error->setStyleSheet(QStringLiteral("color: #E53E3E;"));
+    m_error->hide();
+    m_layout->addWidget(m_error);
+    if (m_options.autovalidateMode == AutovalidateMode::always) validate();
+}
+
+std::optional<QString> FreezeSafeTextFormField::errorText() const {
+    if (m_error->isHidden()) return std::nullopt;
+    return m_error->text();
+}
+
+bool FreezeSafeTextFormField::validate() {
+    const std::optional<QString> error = m_options.validator ? m_options.validator(text()) : std::nullopt;
+    showError(error);
+    return !error;
+}
+
+void FreezeSafeTextFormField::showError(const std::optional<QString>& error) {
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    QWidget* field = editor();
+    field->setProperty("fieldError", error.has_value());
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+    // The error is read with the field by assistive technology.
+    field->setAccessibleDescription(error.value_or(QString()));
+}
+
+void FreezeSafeTextFormField::onUserChange(const QString& text) {
+    FreezeSafeTextField::onUserChange(text);
+    if (m_options.autovalidateMode != AutovalidateMode::disabled) validate();
+}
+
+bool Form::validate() {
+    FreezeSafeTextFormField* firstInvalid = nullptr;
+    for (const QPointer<FreezeSafeTextFormField>& field : m_fields) {
+        if (field && !field->validate() && !firstInvalid) firstInvalid = field;
+    }
+    if (firstInvalid) firstInvalid->editor()->setFocus(Qt::OtherFocusReason);
+    return firstInvalid == nullptr;
+}

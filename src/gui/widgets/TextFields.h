@@ -1,0 +1,120 @@
+#pragma once
+
+// The text inputs of every form.
+//
+// FreezeSafeTextField: a QLineEdit with the label above it (static), the hint
+// inside it, always enabled, "•" as the obscuring character, Qt's own context
+// menu. Keyboard type and capitalisation are input-method hints only: nothing
+// changes the letters typed (no smart quotes or dashes, which would alter
+// passwords). The field stays in the accessibility tree, named by its label.
+//
+// FreezeSafeTextFormField adds a validator (text → error or none) shown below
+// the field in #E53E3E and tied to it for assistive technology, the
+// autovalidate mode, a maximum length, a formatter chain (typed and pasted
+// text alike), obscuring, and what Enter does: TextInputAction::next moves
+// to the next field (creation forms), TextInputAction::done calls the
+// submission callback (edition forms). maxLines > 1 makes a multi-line field.
+//
+// Form validates every field it holds, shows each error under its field and
+// focuses the first invalid one.
+
+#include "gui/widgets/TextFormatters.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+enum class KeyboardType { text, emailAddress, number, phone, url, visiblePassword, multiline };
+enum class TextCapitalization { none, words, sentences, characters };
+enum class TextInputAction { next, done };
+enum class AutovalidateMode { disabled, onUserInteraction, always };
+
+struct InputDecoration {
+    QString label;
+    QString hint;
+    QIcon prefixIcon;
+};
+
+struct TextFieldOptions {
+    QString text;
+    InputDecoration decoration;
+    bool autofocus = false;
+    KeyboardType keyboardType = KeyboardType::text;
+    TextCapitalization capitalization = TextCapitalization::none;
+    TextInputAction textInputAction = TextInputAction::done;
+    bool obscureText = false;
+    std::optional<int> maxLength;
+    int maxLines = 1;
+    FormatterChain formatters;
+    std::function<void(const QString&)> onChanged;
+    std::function<void(const QString&)> onSubmitted;
+    std::function<void()> onTap;
+    // Form fields only.
+    std::function<std::optional<QString>(const QString&)> validator;
+    AutovalidateMode autovalidateMode = AutovalidateMode::disabled;
+};
+
+class FreezeSafeTextField : public QWidget {
+    Q_OBJECT
+public:
+    explicit FreezeSafeTextField(TextFieldOptions options, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    // The editing widget: the QLineEdit, or the QPlainTextEdit of a multi-line field.
+    QWidget* editor() const;
+    QLineEdit* lineEdit() const { return m_line; }
+    QPlainTextEdit* plainTextEdit() const { return m_plain; }
+    QLabel* labelWidget() const { return m_label; }
+    void setObscured(bool obscured);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    virtual void onUserChange(const QString& text);
+
+    TextFieldOptions m_options;
+    QVBoxLayout* m_layout;
+    QLabel* m_label = nullptr;
+    QLineEdit* m_line = nullptr;
+    QPlainTextEdit* m_plain = nullptr;
+    bool m_shown = false;
+};
+
+class FreezeSafeTextFormField : public FreezeSafeTextField {
+    Q_OBJECT
+public:
+    explicit FreezeSafeTextFormField(TextFieldOptions options, QWidget* parent = nullptr);
+
+    // Runs the validator and shows its error (none: hides it); true when valid.
+    bool validate();
+    std::optional<QString> errorText() const;
+    QLabel* errorLabel() const { return m_error; }
+
+protected:
+    void onUserChange(const QString& text) override;
+
+private:
+    void showError(const std::optional<QString>& error);
+
+    QLabel* m_error;
+};
+
+class Form {
+public:
+    void add(FreezeSafeTextFormField* field) { m_fields.emplace_back(field); }
+    // Validates every field; focuses the first invalid one. True when all are valid.
+    bool validate();
+
+private:
+    std::vector<QPointer<FreezeSafeTextFormField>> m_fields;
+};
