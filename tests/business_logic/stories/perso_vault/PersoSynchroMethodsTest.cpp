@@ -317,6 +317,11 @@ TEST_F(PersoSynchroTest, ASilentServerEndsTheSyncWithATypedErrorAndTheNextWaiter
     fake.noAnswerNext(kSyncUpdateRoute, FaultTiming::beforeEffect);
     auto running = engine->launchDeviceSynchro();
     auto waiting = engine->launchDeviceSynchro();
+    // The waiter's own fetch is held back, so that the file is read as the
+    // failed section left it (on a busy machine the waiter could otherwise
+    // finish its whole synchronisation in the same turn of the event loop).
+    testsupport::spinUntil([&] { return fake.countOf(kSyncUpdateRoute) == 1; });
+    fake.delayNext(kSyncGetRoute, std::chrono::milliseconds(2000));
     expectFailure<InactivityTimeoutError>(std::move(running));
     EXPECT_EQ(fileOf().eventQueue, three());
     runTask(std::move(waiting));
