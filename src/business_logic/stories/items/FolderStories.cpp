@@ -3,6 +3,7 @@
 #include "business_logic/business_state/search/FolderTreeValues.h"
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/items/CredentialOperations.h"
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
