@@ -211,7 +211,10 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchroThenRefreshState() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (rawContent) _rebuildFullState();
+    // A synchronisation that ran to its end rebuilt the state from everything
+    // it merged (the batches of edits made without a rebuild included): only a
+    // failed one leaves that to be done here.
+    if (failure && rawContent) _rebuildFullState();
     if (failure) std::rethrow_exception(failure);
 }
 
