@@ -151,7 +151,8 @@ void WarningContainer::paintEvent(QPaintEvent*) {
     const qreal w = block.width();
     QLinearGradient gradient(block.topLeft(), QPointF(block.left() + w / 2, block.top() + w / 2));
     gradient.setStops(stripeStops(block.width()));
-    gradient.setSpread(QGradient::PadSpread);
+    // Repeated past the gradient's end, so the stripes reach the far corner of a tall block.
+    gradient.setSpread(QGradient::RepeatSpread);
     QPainterPath frame;
     frame.addRect(block);
     frame.addRect(block.adjusted(kFrame, kFrame, -kFrame, -kFrame));
