@@ -1,6 +1,7 @@
 #include "gui/theme/Icons.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStringList>
 
 #include <algorithm>
@@ -79,6 +80,19 @@ QFont Icons::font(int pixelSize) {
 }
 
 QPixmap Icons::pixmap(QStringView name, const QColor& color, int size, qreal devicePixelRatio) {
+    // Painters ask for the same glyphs on every frame (a turning sync icon, a
+    // fading toast): each is drawn once and then served from the cache.
+    const QString key = QStringLiteral("tessaryn-icon:%1:%2:%3:%4")
+                            .arg(name, QString::number(color.rgba(), 16), QString::number(size),
+                                 QString::number(devicePixelRatio));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+    QPixmap pixmap = drawGlyph(name, color, size, devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QPixmap Icons::drawGlyph(QStringView name, const QColor& color, int size, qreal devicePixelRatio) {
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);

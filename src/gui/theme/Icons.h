@@ -26,10 +26,14 @@ public:
     static std::optional<char32_t> codePoint(QStringView name);
     // The icon font at a pixel size.
     static QFont font(int pixelSize);
-    // The glyph in colour, size x size logical pixels at the given device pixel ratio.
+    // The glyph in colour, size x size logical pixels at the given device
+    // pixel ratio (drawn once, then kept in the pixmap cache). UI thread only.
     static QPixmap pixmap(QStringView name, const QColor& color, int size = 24, qreal devicePixelRatio = 1.0);
     // The glyph as an icon (normal and disabled, the latter at 38 % opacity).
     static QIcon icon(QStringView name, const QColor& color, int size = 24);
     // The names of the table, in order.
     static QStringList names();
+
+private:
+    static QPixmap drawGlyph(QStringView name, const QColor& color, int size, qreal devicePixelRatio);
 };

@@ -16,9 +16,6 @@ namespace story {
 enum class CredentialKind { internetAccount, secureCode, connectorAccount, other };
 CredentialKind credentialKindOf(const CredentialElementState& credential);
 
-// Owners and editors write in a shared vault.
-inline bool canWrite(AccessLevel level) { return level == OwnerAccess || level == EditorAccess; }
-
 // moveInternetAccount, moveSecureCode or moveConnectorAccount by the kind of
 // the element; nothing for another kind.
 QCoro::Task<> moveCredential(Engine engine, CredentialElementStatePtr credential, QString targetId, bool withSync,

@@ -168,7 +168,7 @@ QCoro::Task<> CredentialStories::storyMoveCredential(CredentialElementStatePtr c
             }
             const Engine engine = run.engine();
             if ((target->isSharedVault() || elementid::isShared(target->id())) &&
-                !story::canWrite(useAccessLevel(target->id()))) {
+                !useAccessLevel(target->id()).canUpdateSecrets()) {
                 if (onNoWriteAccess) onNoWriteAccess();
                 co_return StoryEnd::quiet;
             }

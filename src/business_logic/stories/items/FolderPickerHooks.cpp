@@ -44,7 +44,7 @@ public:
     }
     void addSharedNotWritable(QSet<QString>& out) {
         for (const QString& id : m_ids) {
-            if (elementid::isShared(id) && !story::canWrite(level(id))) out.insert(id);
+            if (elementid::isShared(id) && !level(id).canUpdateSecrets()) out.insert(id);
         }
     }
 

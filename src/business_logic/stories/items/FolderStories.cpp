@@ -79,7 +79,7 @@ QCoro::Task<> FolderStories::storyMoveFolder(FolderForDisplayPtr folder, AskTarg
             if (folder->parentID() == target->id() || folder->id() == target->id()) co_return StoryEnd::quiet;
             const Engine engine = run.engine();
             if ((target->isSharedVault() || elementid::isShared(target->id())) &&
-                !story::canWrite(useAccessLevel(target->id()))) {
+                !useAccessLevel(target->id()).canUpdateSecrets()) {
                 if (onNoWriteAccess) onNoWriteAccess();
                 co_return StoryEnd::quiet;
             }

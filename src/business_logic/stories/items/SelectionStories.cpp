@@ -205,7 +205,7 @@ QCoro::Task<> SelectionStories::storyMoveSelected(PickTargetFolder pickTargetFol
             const Engine engine = run.engine();
             const bool targetShared = elementid::isShared(targetId);
             const QString targetVault = elementid::parentSharedVaultID(targetId);
-            if (targetShared && !story::canWrite(useAccessLevel(targetId))) throw FolderNotOwnedException();
+            if (targetShared && !useAccessLevel(targetId).canUpdateSecrets()) throw FolderNotOwnedException();
             run.begin();
             std::vector<CredentialElementStatePtr> sources;
             for (const CredentialElementStatePtr& element : selection) {
