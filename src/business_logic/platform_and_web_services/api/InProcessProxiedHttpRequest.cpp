@@ -20,7 +20,8 @@
 
 namespace {
 
-// Answers above this many bytes are decoded in a worker thread.
+// Answers above this many bytes are decoded, and bodies written, in a worker
+// thread.
 constexpr qsizetype kInProcessWorkerDecodeThreshold = 1'000'000;
 
 HttpHeaderList jsonHeaders() {
@@ -165,10 +166,23 @@ QCoro::Task<ProxiedNativeRequestResult> InProcessProxiedHttpRequest::requestForJ
     if (body) {
         // Large bodies (a vault's encrypted data) are mostly plain ASCII text,
         // which the appender copies without the serializer's byte-by-byte walk,
-        // into a text that the request then sends where it is.
-        auto text = std::make_shared<std::string>();
-        text->reserve(inProcessBodySizeHint(*body) + 256);
-        CompactJsonAppender(*text).value(*body);
+        // into a text that the request then sends where it is. A body of a
+        // megabyte or more (a vault upload, a support request with its logs)
+        // is written in a worker thread: the UI thread goes on meanwhile.
+        const std::size_t sizeHint = inProcessBodySizeHint(*body) + 256;
+        auto write = [sizeHint](Json value) {
+            auto text = std::make_shared<std::string>();
+            text->reserve(sizeHint);
+            CompactJsonAppender(*text).value(value);
+            return text;
+        };
+        std::shared_ptr<std::string> text;
+        if (sizeHint < static_cast<std::size_t>(kInProcessWorkerDecodeThreshold)) {
+            text = write(std::move(*body));
+        } else {
+            QFuture<std::shared_ptr<std::string>> writing = QtConcurrent::run(write, std::move(*body));
+            text = co_await writing;
+        }
         body.reset();
         request.body = QByteArray::fromRawData(text->data(), static_cast<qsizetype>(text->size()));
         request.bodyOwner = std::move(text);

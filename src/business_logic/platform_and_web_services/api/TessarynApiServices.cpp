@@ -11,6 +11,9 @@
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/NotImplementedError.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 using namespace tessaryn_api_replies;
 
 namespace {
@@ -119,8 +122,14 @@ QCoro::Task<bool> TessarynApi::checkIsPartner(QString dataReceiverUrl) const {
 }
 
 QCoro::Task<> TessarynApi::contactSupport(ContactSupportRequest request) const {
-    Json logs = Json::object();
-    for (const LogFileContent& file : request.logs) logs[toStd(file.name)] = toStd(file.content);
+    // Megabytes of log text: converted in a worker thread, the UI thread goes
+    // on meanwhile.
+    QFuture<Json> convertingLogs = QtConcurrent::run([files = std::move(request.logs)]() {
+        Json logs = Json::object();
+        for (const LogFileContent& file : files) logs[toStd(file.name)] = toStd(file.content);
+        return logs;
+    });
+    Json logs = co_await convertingLogs;
     Json body = Json::object();
     body["isPro"] = request.isPro;
     body["bankName"] = request.bankName ? Json(toStd(*request.bankName)) : Json(nullptr);

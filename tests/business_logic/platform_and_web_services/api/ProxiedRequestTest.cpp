@@ -92,6 +92,24 @@ TEST_F(ProxiedRequestTest, sendsJsonHeadersAndUtf8BodyInKeyOrder) {
     EXPECT_EQ(request.jsonKeys(), (QStringList{"userEmail", "deviceName", "appVersion"}));
 }
 
+// A body of a megabyte or more is written in a worker thread: the server gets
+// the same text as the UI thread writes for a small one, escapes and order kept.
+TEST_F(ProxiedRequestTest, largeBodiesArriveWhole) {
+    server.reply("POST", "/api2/contact-support", FakeReply::jsonText(200, "{}"));
+    std::string line = "0.1.0 - 10:00:00.000 - name=\"Café 東京\"\n\tat frame 1\n";
+    std::string log;
+    while (log.size() < 1'200'000) log += line;
+    Json body = Json::object();
+    body["emailObject"] = "Sync";
+    body["logs"] = Json{{"local-2026-12-16.log", log}};
+    const std::string expected = body.dump();
+    wait(ProxiedRequest::postForJSON(server.url(QStringLiteral("/api2/contact-support")), std::move(body)));
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body.size(), static_cast<qsizetype>(expected.size()));
+    EXPECT_TRUE(server.requests()[0].body == QByteArray::fromStdString(expected));
+}
+
 TEST_F(ProxiedRequestTest, answerBodiesAreDecodedStrictly) {
     server.reply("POST", "/accented", FakeReply::jsonText(200, R"({"name":"Zoé ✓"})"));
     EXPECT_EQ(wait(ProxiedRequest::postForJSON(server.url(QStringLiteral("/accented")), Json::object())).body,
