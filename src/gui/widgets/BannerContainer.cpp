@@ -2,7 +2,7 @@
 
 #include "business_logic/business_state/exceptions/PlatformExceptions.h"
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
-#include "business_logic/services/ExternalDisplayText.h"
+#include "business_logic/services/BoundedExternalText.h"
 #include "gui/app/App.h"
 #include "gui/l10n/AppLocalizations.h"
 #include "gui/services/EmergencyMessageBannerStories.h"
@@ -97,8 +97,8 @@ EmergencyMessageBanner::EmergencyMessageBanner(const EmergencyMessage& message, 
         auto* contentLayout = new QVBoxLayout(m_content);
         contentLayout->setContentsMargins(16, 16, 32, 8);
         contentLayout->setSpacing(4);
-        m_text = new QLabel(externalDisplayText(textOf(message, AppLocalizations::current().localeName()),
-                                                kMaxEmergencyTextLength),
+        m_text = new QLabel(boundedExternalText(textOf(message, AppLocalizations::current().localeName()),
+                                                 kMaxEmergencyTextLength),
                             m_content);
         m_text->setObjectName(QStringLiteral("emergencyMessageText"));
         m_text->setTextFormat(Qt::PlainText);

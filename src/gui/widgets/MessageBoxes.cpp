@@ -16,12 +16,6 @@
 
 namespace {
 
-// The screens' cleaning of outside text (gui/l10n/ExternalText.h), chosen by
-// its exact type: a unity batch may also see the services' two-argument one.
-QString boxExternalText(const QString& text) {
-    return static_cast<QString (*)(const QString&)>(&externalDisplayText)(text);
-}
-
 const QColor kOrange{0xDD, 0x6B, 0x20};
 const QColor kAlertRed{0x9B, 0x2C, 0x2C};
 
@@ -73,7 +67,7 @@ RoundedColoredBox::RoundedColoredBox(const QString& text, RoundedColoredBoxVaria
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     row->addWidget(roundGlyphBadge(colors.badge, colors.glyphName, colors.glyph, 20, 14), 0, Qt::AlignTop);
-    m_text = new QLabel(richTextOf(boxExternalText(text), colors.text));
+    m_text = new QLabel(richTextOf(externalDisplayText(text), colors.text));
     m_text->setTextFormat(Qt::RichText);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_text->setWordWrap(true);
@@ -209,7 +203,7 @@ AdviceTile::AdviceTile(const QString& message, QWidget* parent) : QFrame(parent)
     m_text->setFont(OstrelFont::hintRegular().font);
     m_text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     // At most 100 lines: the rest is cut.
-    const QStringList lines = boxExternalText(message).split(QLatin1Char('\n'));
+    const QStringList lines = externalDisplayText(message).split(QLatin1Char('\n'));
     m_text->setText(lines.mid(0, kMaxLines).join(QLatin1Char('\n')));
     m_text->setMaximumHeight(QFontMetrics(m_text->font()).lineSpacing() * kMaxLines);
     row->addWidget(m_text, 1);

@@ -69,8 +69,12 @@ TessarynSpeedDialChild::TessarynSpeedDialChild(QWidget* context, QIcon icon, con
     m_button->setToolTip(label);
     m_button->setAccessibleName(label);
     m_button->setCursor(Qt::PointingHandCursor);
+    // The size stands in the style sheet too: a style sheet's minimum size
+    // replaces the one set on the widget, and the row's layout would then
+    // shrink the button to its icon (a square, the radius being too large).
     m_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #9694FE; border-radius: 20px; padding: 0px; min-height: 0px; border: none; }"
+        "QPushButton { background: #9694FE; border-radius: 20px; padding: 0px; border: none;"
+        " min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px; }"
         " QPushButton:focus { border: 2px solid #4D54D1; }"));
     connect(m_button, &QPushButton::clicked, this, [this] { tap(); });
     row->addWidget(m_button, 0, Qt::AlignVCenter);

@@ -7,18 +7,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-// The screens' cleaning of outside text (gui/l10n/ExternalText.h), chosen by
-// its exact type: a unity batch may also see the services' two-argument one.
-QString tileExternalText(const QString& text) {
-    return static_cast<QString (*)(const QString&)>(&externalDisplayText)(text);
-}
-
-}  // namespace
-
 TileCardTextSubtitle::TileCardTextSubtitle(const QString& text, QWidget* parent)
-    : QLabel(tileExternalText(text), parent) {
+    : QLabel(externalDisplayText(text), parent) {
     setTextFormat(Qt::PlainText);
     setFont(OstrelFont::bodyNormal().font);
     setStyleSheet(QStringLiteral("color: #111111; background: transparent;"));
@@ -26,7 +16,7 @@ TileCardTextSubtitle::TileCardTextSubtitle(const QString& text, QWidget* parent)
 }
 
 TileCardUrlSubtitle::TileCardUrlSubtitle(const QString& text, QWidget* parent)
-    : QLabel(parent), m_text(tileExternalText(text)) {
+    : QLabel(parent), m_text(externalDisplayText(text)) {
     m_text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     setTextFormat(Qt::PlainText);
     setFont(OstrelFont::bodyMedium().font);
@@ -60,7 +50,9 @@ TileCard::TileCard(const QString& title, QWidget* subtitle, std::function<void()
     auto* column = new QWidget;
     column->setAttribute(Qt::WA_TranslucentBackground);
     auto* texts = new QVBoxLayout(column);
-    texts->setContentsMargins(0, 4, 0, 4);
+    // The texts keep 8 px inside the clickable area, so that its focus ring
+    // does not touch them; the title still starts 12 px from the card's edge.
+    texts->setContentsMargins(8, 4, 8, 4);
     texts->setSpacing(4);
     m_title = new QLabel(title);
     m_title->setTextFormat(Qt::PlainText);
@@ -77,7 +69,7 @@ TileCard::TileCard(const QString& title, QWidget* subtitle, std::function<void()
     column->setMinimumWidth(0);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 4, 0);
+    row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
     row->addWidget(m_area, 1);
     for (QWidget* element : trailing) row->addWidget(element, 0, Qt::AlignVCenter);

@@ -11,6 +11,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
 
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -99,6 +100,33 @@ TEST(ButtonsTest, TheQrButtonNeverReacts) {
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(qr->isEnabled());
     EXPECT_EQ(qr->text(), QStringLiteral("Scan"));
+}
+
+// The add-field button opens its menu under itself, one entry per field kind
+// with "&" shown as typed, runs the chosen entry only, and closes on a second press.
+TEST(ButtonsTest, TheAddFieldMenuRunsTheChosenEntry) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QStringList chosen;
+    auto* add = new AddFieldButton({{QStringLiteral("Note"), [&] { chosen << QStringLiteral("note"); }},
+                                    {QStringLiteral("Login & password"), [&] { chosen << QStringLiteral("login"); }}});
+    layout->addWidget(add);
+    layout->addStretch(1);
+    guitest::showActive(window, QSize(300, 300));
+    QTest::mouseClick(add, Qt::LeftButton);
+    QMenu* menu = add->menu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_GE(menu->pos().y(), add->mapToGlobal(QPoint(0, add->height())).y());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Login && password"));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("login")});
+    menu->close();  // as a chosen entry does
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("login")});
 }
 
 struct ClipboardCopyCase {

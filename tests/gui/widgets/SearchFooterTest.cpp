@@ -11,6 +11,7 @@
 #include "support/gui/RecordingControlFakes.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +28,7 @@ struct SearchFooterPage {
     std::shared_ptr<ManualDebounceTimers> timers = std::make_shared<ManualDebounceTimers>();
     QStringList searches;
     int clears = 0;
+    QStringList taps;
     ObservableValue<bool> open{false};
 
     explicit SearchFooterPage(bool showClear, bool withMenu = false) {
@@ -43,8 +45,10 @@ struct SearchFooterPage {
         if (withMenu) {
             options.addMenuOpen = &open;
             options.addMenuEntries = {
-                new TessarynSpeedDialChild(&window, Icons::icon(u"lock", Qt::white), "Add a credential", [] {}),
-                new TessarynSpeedDialChild(&window, Icons::icon(u"folder", Qt::white), "Add a folder", [] {}),
+                new TessarynSpeedDialChild(&window, Icons::icon(u"lock", Qt::white), "Add a credential",
+                                           [this] { taps << QStringLiteral("credential"); }),
+                new TessarynSpeedDialChild(&window, Icons::icon(u"folder", Qt::white), "Add a folder",
+                                           [this] { taps << QStringLiteral("folder"); }),
             };
         }
         footer = new SearchFooter(std::move(options));
@@ -130,6 +134,31 @@ TEST(SearchFooterTest, TheAddMenuOpensUpwardAndEscapeClosesIt) {
     page.open.setValue(true);  // the caller's flag opens it too
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(menu->button()->accessibleName(), QStringLiteral("Close the add menu"));
+}
+
+// A click on an entry's button or on its label runs that entry once and
+// closes the menu; the entry's button keeps its round 40-pixel size in the row.
+TEST(SearchFooterTest, AClickedEntryRunsOnceAndClosesTheMenu) {
+    SearchFooterPage page(false, true);
+    guitest::showActive(page.window, QSize(600, 400));
+    SpeedDial* menu = page.footer->addMenu();
+    ASSERT_NE(menu, nullptr);
+    page.open.setValue(true);
+    menu->finishAnimation();
+    TessarynSpeedDialChild* folder = menu->entries().back();
+    EXPECT_EQ(folder->button()->size(), QSize(40, 40));
+    QTest::mouseClick(folder->button(), Qt::LeftButton);
+    EXPECT_EQ(page.taps, QStringList{QStringLiteral("folder")});
+    EXPECT_FALSE(page.open.value());
+
+    page.open.setValue(true);
+    menu->finishAnimation();
+    TessarynSpeedDialChild* credential = menu->entries().front();
+    QLabel* label = credential->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(credential, Qt::LeftButton, {}, label->geometry().center());
+    EXPECT_EQ(page.taps, (QStringList{QStringLiteral("folder"), QStringLiteral("credential")}));
+    EXPECT_FALSE(page.open.value());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "business_logic/external_models/connector/SharedFieldStructure.h"
 
-#include "business_logic/services/ExternalDisplayText.h"
+#include "business_logic/services/BoundedExternalText.h"
 #include "business_logic/services/foundation/TextForm.h"
 
 SharedFieldStructure SharedFieldStructure::fromMap(const Json& map) {
@@ -31,13 +31,13 @@ QString SharedFieldStructure::toString() const {
 
 QString SharedFieldStructure::displayValue() const {
     const Json& v = value.json();
-    if (v.is_string()) return externalDisplayText(toQString(v.get<std::string>()));
+    if (v.is_string()) return boundedExternalText(toQString(v.get<std::string>()));
     if (type == RequestableField::email && v.is_object()) {
         const auto it = v.find("address");
-        if (it != v.end() && it->is_string()) return externalDisplayText(toQString(it->get<std::string>()));
+        if (it != v.end() && it->is_string()) return boundedExternalText(toQString(it->get<std::string>()));
     }
     if (v.is_null()) return QString();
-    return externalDisplayText(toQString(compactJson(v)));
+    return boundedExternalText(toQString(compactJson(v)));
 }
 
 ImportedAccountData ImportedAccountData::fromJson(std::string_view body) { return fromMap(parseJson(body)); }

@@ -1,6 +1,6 @@
 #include "business_logic/external_models/shamir/ShamirConfigChangeToApprove.h"
 
-#include "business_logic/services/ExternalDisplayText.h"
+#include "business_logic/services/BoundedExternalText.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/foundation/TextForm.h"
 
@@ -33,10 +33,10 @@ QString ShamirConfigChangeToApprove::shareholderEmail(int64_t vaultId) const {
     if (shamirConfigHistory.empty()) return QStringLiteral("--");
     const auto& emails = shamirConfigHistory.back().shareholderEmails;
     const auto it = emails.find(vaultId);
-    return it == emails.end() ? QStringLiteral("--") : externalDisplayText(it->second);
+    return it == emails.end() ? QStringLiteral("--") : boundedExternalText(it->second);
 }
 
 QString ShamirConfigChangeToApprove::bankNameOf(const QString& bankPublicId) const {
     const auto it = allBanksMap.find(bankPublicId);
-    return it == allBanksMap.end() ? QStringLiteral("--") : externalDisplayText(it->second);
+    return it == allBanksMap.end() ? QStringLiteral("--") : boundedExternalText(it->second);
 }

@@ -23,7 +23,7 @@ struct ShamirConfigChangeToApprove {
 
     // How the screens name a shareholder: its e-mail from the last history
     // entry and its company's name, "--" for either when unknown; plain text
-    // bounded in length (externalDisplayText).
+    // bounded in length (boundedExternalText).
     QString shareholderEmail(int64_t vaultId) const;
     QString bankNameOf(const QString& bankPublicId) const;
 };

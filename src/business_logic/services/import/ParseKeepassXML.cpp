@@ -6,6 +6,7 @@
 #include "business_logic/services/import/ImportXml.h"
 #include "business_logic/services/totp/TotpStories.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -157,11 +158,15 @@ void readRoot(QXmlStreamReader& reader, std::vector<KeepassGroup>& groups, std::
 
 }  // namespace
 
-std::vector<CSVParseResult> parseKeepassXML(const QString& text) {
-    QXmlStreamReader reader(text);
+namespace {
+
+// The walk over a reader that has read nothing yet, or only the document's start.
+std::vector<CSVParseResult> parseKeepassReader(QXmlStreamReader& reader) {
     // The root element.
-    while (readImportXmlToken(reader) != QXmlStreamReader::StartElement) {
-        if (reader.tokenType() == QXmlStreamReader::EndDocument) throwImportXmlError(reader);
+    QXmlStreamReader::TokenType token = reader.tokenType();
+    while (token != QXmlStreamReader::StartElement) {
+        if (token == QXmlStreamReader::EndDocument) throwImportXmlError(reader);
+        token = readImportXmlToken(reader);
     }
     if (!isStart(reader, QLatin1StringView("KeePassFile"))) throw NotKeepassFileException();
 
@@ -217,4 +222,30 @@ std::vector<CSVParseResult> parseKeepassXML(const QString& text) {
         results.emplace_back(std::move(entry.row));
     }
     return results;
+}
+
+}  // namespace
+
+std::vector<CSVParseResult> parseKeepassXML(const QString& text) {
+    QXmlStreamReader reader(text);
+    return parseKeepassReader(reader);
+}
+
+std::vector<CSVParseResult> parseKeepassXMLUtf8(QByteArrayView utf8) {
+    // The reader pulls the bytes a block at a time: an export of many
+    // megabytes is never held a second and a third time as decoded text.
+    QByteArray bytes = QByteArray::fromRawData(utf8.data(), utf8.size());
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
+    if (readImportXmlToken(reader) == QXmlStreamReader::StartDocument) {
+        const QStringView declared = reader.documentEncoding();
+        if (!declared.isEmpty() && declared.compare(QLatin1StringView("UTF-8"), Qt::CaseInsensitive) != 0 &&
+            declared.compare(QLatin1StringView("UTF8"), Qt::CaseInsensitive) != 0) {
+            // The bytes are UTF-8 whatever the declaration says: read as text,
+            // where the declared encoding plays no part.
+            return parseKeepassXML(QString::fromUtf8(utf8));
+        }
+    }
+    return parseKeepassReader(reader);
 }

@@ -4,6 +4,7 @@
 
 #include "business_logic/services/import/CSVParseResult.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <vector>
@@ -28,3 +29,8 @@
 // export) or a limit passed; JsonFormatError for a bad one-time key length or
 // period. Nothing is given when anything fails.
 std::vector<CSVParseResult> parseKeepassXML(const QString& text);
+
+// The same over bytes already checked as UTF-8 (without a leading byte-order
+// mark), read a block at a time; a declared encoding other than UTF-8 is not
+// followed (the bytes are read as UTF-8, as the text form above reads them).
+std::vector<CSVParseResult> parseKeepassXMLUtf8(QByteArrayView utf8);

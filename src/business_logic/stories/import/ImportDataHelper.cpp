@@ -76,11 +76,7 @@ std::vector<CSVParseResult> parseImportFile(QByteArray bytes, ImportType type) {
             bytes = QByteArray();
             return parseCSV(text);
         }
-        case ImportType::keepass: {
-            const QString text = decodeStrictUtf8(bytes, LeadingByteOrderMark::skip);
-            bytes = QByteArray();
-            return parseKeepassXML(text);
-        }
+        case ImportType::keepass: return parseKeepassXMLUtf8(checkedUtf8WithoutByteOrderMark(bytes));
         case ImportType::json: return ExportStructure::fromJson(checkedUtf8WithoutByteOrderMark(bytes));
         case ImportType::xlsx: return parseXlsx(bytes);
     }

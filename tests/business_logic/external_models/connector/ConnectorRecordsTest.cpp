@@ -1,7 +1,7 @@
 #include "business_logic/external_models/connector/ButtonFieldDeclaration.h"
 #include "business_logic/external_models/connector/SharedFieldStructure.h"
 
-#include "business_logic/services/ExternalDisplayText.h"
+#include "business_logic/services/BoundedExternalText.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ TEST(SharedFieldStructure, DisplayValueIsBoundedPlainText) {
     EXPECT_EQ(show("postalAddress", Json{{"city", "Paris"}}), R"({"city":"Paris"})");
     EXPECT_EQ(show("iban", nullptr), "");
     const QString longText = show("lastname", std::string(10000, 'x'));
-    EXPECT_EQ(longText.size(), kMaxExternalDisplayLength + 1);
+    EXPECT_EQ(longText.size(), kMaxBoundedExternalTextLength + 1);
     EXPECT_TRUE(longText.endsWith(QChar(u'…')));
 }
 

@@ -54,6 +54,28 @@ TEST(ParseKeepassXML, ReadsTheKeepassxcExportWithoutHistoryOrRecycleBin) {
     EXPECT_EQ(rows, expected);
 }
 
+// The byte form (what an import reads, block by block) gives the text form's
+// rows: the export, accented values, and a declared encoding that is not
+// followed since the bytes are UTF-8 whatever it says.
+TEST(ParseKeepassXML, TheByteFormReadsLikeTheTextForm) {
+    const QByteArray accented = "<KeePassFile><Root><Group><Name>Caf\xC3\xA9</Name><Entry><String><Key>Title</Key>"
+                                "<Value>\xE6\x9D\xB1\xE4\xBA\xAC &amp; Z\xC3\xB6" "e</Value></String></Entry>"
+                                "</Group></Root></KeePassFile>";
+    for (const QByteArray& bytes : {importFixture("keepass_export.xml"), accented,
+                                    QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + accented,
+                                    QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + accented}) {
+        const Rows expected = parseKeepassXML(decodeStrictUtf8(bytes, LeadingByteOrderMark::skip));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(parseKeepassXMLUtf8(checkedUtf8WithoutByteOrderMark(bytes)), expected) << bytes.left(60).constData();
+        const QByteArray withMark = "\xEF\xBB\xBF" + bytes;
+        EXPECT_EQ(parseKeepassXMLUtf8(checkedUtf8WithoutByteOrderMark(withMark)), expected) << "after a byte-order mark";
+    }
+    const Rows rows = parseKeepassXMLUtf8(accented);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<Account>(rows[0]).name, QStringLiteral("東京 & Zöe"));
+    EXPECT_EQ(std::get<Account>(rows[0]).folder, QStringLiteral("Café"));
+}
+
 // ---- the walk ------------------------------------------------------------------------
 
 TEST(ParseKeepassXML, WalksGroupsDepthFirstInDocumentOrder) {
@@ -125,6 +147,8 @@ TEST_P(KeepassFailures, AreUnreadableAndGiveNoRow) {
     } catch (const ImportFileUnreadableException& e) {
         EXPECT_FALSE(e.reason().contains(QStringLiteral("secret"))) << "never quotes the file";
     }
+    const QByteArray bytes = GetParam().text.toUtf8();
+    EXPECT_THROW((void)parseKeepassXMLUtf8(bytes), ImportFileUnreadableException) << "the byte form";
 }
 
 QString laughs() {

@@ -1,4 +1,4 @@
-#include "business_logic/services/ExternalDisplayText.h"
+#include "business_logic/services/BoundedExternalText.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ bool isControl(char16_t c) {
 
 }  // namespace
 
-QString externalDisplayText(const QString& text, qsizetype maxLength) {
+QString boundedExternalText(const QString& text, qsizetype maxLength) {
     if (maxLength < 1) maxLength = 1;
     qsizetype end = text.size();
     bool cut = false;

@@ -6,10 +6,12 @@
 
 #include <QString>
 
-inline constexpr qsizetype kMaxExternalDisplayLength = 500;
+inline constexpr qsizetype kMaxBoundedExternalTextLength = 500;
 
 // The text with every control character (C0, DEL, C1, and the bidirectional
 // embedding, override and isolate marks) replaced by a blank, cut to at most
 // maxLength UTF-16 code units (never inside a surrogate pair) followed by "…"
 // when it was longer.
-QString externalDisplayText(const QString& text, qsizetype maxLength = kMaxExternalDisplayLength);
+// The screens' multi-line form, which keeps line breaks and never shortens, is
+// externalDisplayText (gui/l10n/ExternalText.h).
+QString boundedExternalText(const QString& text, qsizetype maxLength = kMaxBoundedExternalTextLength);

@@ -1,10 +1,10 @@
-#include "business_logic/services/ExternalDisplayText.h"
+#include "business_logic/services/BoundedExternalText.h"
 
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-TEST(ExternalDisplayText, PlainAndBounded) {
+TEST(BoundedExternalText, PlainAndBounded) {
     struct Case {
         QString text;
         qsizetype max;
@@ -23,6 +23,6 @@ TEST(ExternalDisplayText, PlainAndBounded) {
         {"", 6, ""},
         {QString::fromUtf8("Société Générale"), 100, QString::fromUtf8("Société Générale")},
     };
-    for (const auto& c : cases) EXPECT_EQ(externalDisplayText(c.text, c.max), c.expected) << c.text.toStdString();
-    EXPECT_EQ(externalDisplayText(QString(1000, 'x')).size(), kMaxExternalDisplayLength + 1);
+    for (const auto& c : cases) EXPECT_EQ(boundedExternalText(c.text, c.max), c.expected) << c.text.toStdString();
+    EXPECT_EQ(boundedExternalText(QString(1000, 'x')).size(), kMaxBoundedExternalTextLength + 1);
 }
