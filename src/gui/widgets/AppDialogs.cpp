@@ -15,9 +15,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -28,6 +31,41 @@ QLabel* messageLabel(const QString& text) {
     label->setFont(OstrelFont::bodyNormal().font);
     return label;
 }
+
+// Plain text, centred, selectable with the mouse, broken anywhere when a
+// word (a long link) is wider than the dialog; as high as its text.
+class WrappingPlainText : public QTextEdit {
+public:
+    explicit WrappingPlainText(const QString& text) {
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0px; margin: 0px; }"));
+        viewport()->setAutoFillBackground(false);
+        setFont(OstrelFont::bodyNormal().font);
+        document()->setDocumentMargin(0);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDefaultTextOption(option);
+        setPlainText(text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QTextDocument* layout = document()->clone();
+        layout->setTextWidth(width);
+        const int height = static_cast<int>(std::ceil(layout->size().height()));
+        delete layout;
+        return height;
+    }
+    QSize sizeHint() const override { return {200, heightForWidth(std::max(width(), 200))}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+};
 
 }  // namespace
 
@@ -148,10 +186,8 @@ UrlDialog::UrlDialog(const QString& url, QWidget* parent) : AppDialog({}, parent
     contentLayout()->addWidget(m_qr, 0, Qt::AlignHCenter);
     contentLayout()->addWidget(messageLabel(AppDialog::tr("Scan this QR code or copy this URL on your new device.")));
     contentLayout()->addSpacing(12 - contentLayout()->spacing());
-    auto* link = messageLabel(url);
+    auto* link = new WrappingPlainText(url);
     link->setObjectName(QStringLiteral("url"));
-    link->setAlignment(Qt::AlignHCenter);
-    link->setTextInteractionFlags(Qt::TextSelectableByMouse);
     contentLayout()->addWidget(link);
     setDefaultButton(addAction(AppDialog::tr("Cancel"), [this] { finish(); }));
     m_copy = new ClipboardButton(url, AppDialog::tr("Url"), /*sensitive=*/false);

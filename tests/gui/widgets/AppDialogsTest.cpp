@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -342,7 +343,7 @@ TEST_F(AppDialogsTest, UrlDialogShowsACodeEncodedOnceAndCopiesTheUrlAsNotSensiti
     for (int i = 0; i < 3; ++i) dialog->qrCode()->repaint();
     EXPECT_EQ(dialog->qrCode()->encodingCount(), 1);
     EXPECT_FALSE(dialog->qrCode()->moduleImage().isNull());
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("url"))->text(), url);
+    EXPECT_EQ(dialog->findChild<QTextEdit*>(QStringLiteral("url"))->toPlainText(), url);
 
     click(dialog->copyButton());
     ASSERT_EQ(fakes.clipboard->copies.size(), 1u);
