@@ -184,11 +184,14 @@ UrlDialog::UrlDialog(const QString& url, QWidget* parent) : AppDialog({}, parent
     m_qr = new QrCodeView(url);
     m_qr->setFixedSize(kQrSize, kQrSize);
     contentLayout()->addWidget(m_qr, 0, Qt::AlignHCenter);
-    contentLayout()->addWidget(messageLabel(AppDialog::tr("Scan this QR code or copy this URL on your new device.")));
-    contentLayout()->addSpacing(12 - contentLayout()->spacing());
+    // The text, then 12 below it the link.
+    auto* textAndLink = new QVBoxLayout;
+    textAndLink->setSpacing(12);
+    textAndLink->addWidget(messageLabel(AppDialog::tr("Scan this QR code or copy this URL on your new device.")));
     auto* link = new WrappingPlainText(url);
     link->setObjectName(QStringLiteral("url"));
-    contentLayout()->addWidget(link);
+    textAndLink->addWidget(link);
+    contentLayout()->addLayout(textAndLink);
     setDefaultButton(addAction(AppDialog::tr("Cancel"), [this] { finish(); }));
     m_copy = new ClipboardButton(url, AppDialog::tr("Url"), /*sensitive=*/false);
     addActionWidget(m_copy);
@@ -207,6 +210,7 @@ FolderCreationDialog::FolderCreationDialog(bool mayChooseParent, QWidget* parent
     m_field = new FreezeSafeTextFormField(std::move(options));
     contentLayout()->addWidget(m_field);
     if (mayChooseParent) {
+        // 24 below the field: the layout's 16 and 8 more.
         contentLayout()->addSpacing(24 - contentLayout()->spacing());
         const std::function<void(QString)> onChanged = [this](QString parentID) { m_parentID = std::move(parentID); };
         m_picker = ScreenFactory::create(QStringLiteral("FolderPickerFormField"),

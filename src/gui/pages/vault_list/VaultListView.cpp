@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QColor kTileBackground{0xED, 0xEE, 0xF5};
@@ -218,6 +220,11 @@ VaultListView::VaultListView(QWidget* parent) : QWidget(parent), m_column(new QV
 }
 
 void VaultListView::rebuild() {
+    // The row that had the keyboard focus keeps it when its vault is still listed.
+    std::optional<int64_t> focused;
+    for (VaultTile* tile : m_tiles) {
+        if (tile->hasFocus()) focused = vaultIndexOf(tile->description());
+    }
     for (VaultTile* tile : m_tiles) {
         // A row whose menu is open goes too: its vault may have gone.
         tile->parentWidget()->hide();
@@ -244,6 +251,7 @@ void VaultListView::rebuild() {
     for (VaultTile* tile : m_tiles) {
         setTabOrder(previous, tile);
         previous = tile;
+        if (focused && vaultIndexOf(tile->description()) == *focused) tile->setFocus(Qt::OtherFocusReason);
     }
 }
 

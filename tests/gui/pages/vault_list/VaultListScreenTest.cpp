@@ -108,11 +108,13 @@ TEST_F(VaultListScreenTest, RowsFollowTheListProRowsOnTwoLines) {
         EXPECT_LE(tiles()[i]->height(), VaultTile::kMaxHeight);
     }
     EXPECT_EQ(tiles()[2]->accessibleName(), QStringLiteral("Bank - a@bank.example"));
-    // A removal rebuilds the rows at the list's next notification.
+    // A removal rebuilds the rows at the list's next notification; the focused row keeps the focus.
+    tiles()[2]->setFocus();
     ScopedVaultList::set({kBank});
     testsupport::drainEvents();
     ASSERT_EQ(tiles().size(), 1u);
     EXPECT_EQ(tiles()[0]->titleLabel()->text(), QStringLiteral("Bank"));
+    EXPECT_TRUE(tiles()[0]->hasFocus());
 }
 
 TEST_F(VaultListScreenTest, DeletionAsksTheConfirmationOfTheKindAndTellsTheOutcome) {
