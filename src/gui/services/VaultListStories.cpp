@@ -10,9 +10,11 @@ class VaultListStoriesForwarder final : public VaultListStories {
 public:
     QCoro::Task<> storyDeleteLockedVault(VaultPublicDescription description, Confirm confirmPersoDeletion,
                                          Confirm confirmProDeletion, Callback onDeleted, Callback onError) override {
-        co_await VaultRemovalStories::storyDeleteLockedVault(std::move(description), std::move(confirmPersoDeletion),
-                                                             std::move(confirmProDeletion), std::move(onDeleted),
-                                                             std::move(onError));
+        // Started in a statement of its own: no argument temporary lives across the suspension.
+        QCoro::Task<> story = VaultRemovalStories::storyDeleteLockedVault(
+            std::move(description), std::move(confirmPersoDeletion), std::move(confirmProDeletion),
+            std::move(onDeleted), std::move(onError));
+        co_await std::move(story);
     }
 
     void showBrowserExtensionSetupsDialog() override {
