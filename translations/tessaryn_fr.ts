@@ -9,6 +9,49 @@
     </message>
 </context>
 <context>
+    <name>AppDialog</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Connect a new device</source>
+        <translation>Connecter un nouvel appareil</translation>
+    </message>
+    <message>
+        <source>Scan this QR code or copy this URL on your new device.</source>
+        <translation>Scannez ce QR code ou copiez cette URL sur votre nouvel appareil.</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Nom du dossier</translation>
+    </message>
+    <message>
+        <source>Select an account</source>
+        <translation>Choisissez un compte</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+</context>
+<context>
     <name>AppLocalizations</name>
     <message>
         <source>Verifying %1...</source>
@@ -273,7 +316,7 @@
     <name>SecurityAlertText</name>
     <message>
         <source>: An abnormal behavior has been detected in the fallback recovery protocol. No risk for your data. Please contact your administrator because new users may be at risk.</source>
-        <translation> : Un comportement anormal a été détecté dans le protocole de secours. Aucun risque pour vos données. Merci de contacter votre administrateur, car de nouveaux utilisateurs pourraient être vulnérables.</translation>
+        <translation>&#xa0;: Un comportement anormal a été détecté dans le protocole de secours. Aucun risque pour vos données. Merci de contacter votre administrateur, car de nouveaux utilisateurs pourraient être vulnérables.</translation>
     </message>
     <message>
         <source> Your sharing public key has changed on the server, which is abnormal. Please contact your administrator. We have fixed it, but someone may have been able to intercept content recently shared with you.</source>
@@ -607,8 +650,47 @@
 <context>
     <name>VaultListScreen</name>
     <message>
+        <source>Browser extension setups</source>
+        <translation>Configurations d&apos;extension de navigateur</translation>
+    </message>
+    <message>
+        <source>Access global settings</source>
+        <translation>Accéder aux paramètres généraux</translation>
+    </message>
+    <message>
+        <source>Add a vault</source>
+        <translation>Ajouter un coffre-fort</translation>
+    </message>
+</context>
+<context>
+    <name>VaultListView</name>
+    <message>
         <source>Welcome to Tessaryn, the password vault for teams and families.</source>
         <translation>Bienvenue dans Tessaryn, le coffre-fort de mots de passe pour les équipes et les familles.</translation>
+    </message>
+    <message>
+        <source>Remove this vault?</source>
+        <translation>Supprimer ce coffre-fort ?</translation>
+    </message>
+    <message>
+        <source>Your data will be erased from this device. If you have not synced your vault on another device, your data will be lost forever.</source>
+        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues !</translation>
+    </message>
+    <message>
+        <source>Delete vault on this device</source>
+        <translation>Supprimer le coffre-fort sur cet appareil</translation>
+    </message>
+    <message>
+        <source>You will lose the ability to use the password forgotten procedure if this is your last authorized device.</source>
+        <translation>Vous perdrez la faculté d&apos;utiliser la procédure de mot de passe oublié s&apos;il s&apos;agit de votre dernier appareil autorisé.</translation>
+    </message>
+    <message>
+        <source>Vault and associated data deleted</source>
+        <translation>Coffre-fort et données associées supprimées</translation>
+    </message>
+    <message>
+        <source>The vault deletion failed</source>
+        <translation>La suppression du coffre a échoué</translation>
     </message>
 </context>
 <context>
@@ -616,6 +698,17 @@
     <message>
         <source>Selected</source>
         <translation>Sélectionné</translation>
+    </message>
+</context>
+<context>
+    <name>VaultTile</name>
+    <message>
+        <source>More options</source>
+        <translation>Plus d&apos;options</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,7 @@ struct Glyph {
 // Sorted by name. Code points from the package's css/material-design-icons.css.
 constexpr std::array kGlyphs = std::to_array<Glyph>({
     {"add", 0xE145},
+    {"add_circle_outline", 0xE148},
     {"arrow_back", 0xE5C4},
     {"check", 0xE5CA},
     {"check_circle", 0xE86C},
@@ -34,6 +35,7 @@ constexpr std::array kGlyphs = std::to_array<Glyph>({
     {"error", 0xE000},
     {"expand_less", 0xE5CE},
     {"expand_more", 0xE5CF},
+    {"extension", 0xE87B},
     {"folder", 0xE2C7},
     {"folder_shared", 0xE2C9},
     {"gpp_bad", 0xF012},

@@ -6,6 +6,7 @@
 #include "gui/services/EmergencyMessageBannerStories.h"
 #include "gui/services/ShellServices.h"
 #include "gui/services/StoryInterface.h"
+#include "gui/services/VaultListStories.h"
 
 #include "support/QtPrinters.h"
 #include "support/AsyncTestSupport.h"
@@ -37,12 +38,14 @@ TEST(StoryInterfacesTest, TheEntriesStillOpenNameTheirStories) {
             testsupport::runTask(ClipboardStories::makeProduction()->storyCopyToClipboard(
                 QStringLiteral("x"), true, [] {}, [] {}));
         }),
+        notBuiltStory([&] { VaultListStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
     };
     EXPECT_EQ(open, (QStringList{"EmergencyMessageStories.launchEmergencyMessagePeriodicFetch",
                                  "EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch",
                                  "SecureClipboardPreferenceStories.useVaultClipboardPreference",
                                  "EmergencyMessageStories.toggleEmergencyMessageBanner",
-                                 "ClipboardStories.storyCopyToClipboard"}));
+                                 "ClipboardStories.storyCopyToClipboard",
+                                 "BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog"}));
 }
 
 TEST(StoryInterfacesTest, TheProductionImplementationIsRegisteredOnFirstUseAndFakesReplaceIt) {

@@ -1,21 +1,61 @@
 #pragma once
 
-// The first screen of the app. For now the welcome text alone, centred in
-// elementSubTitle with 24 on each side; the vault list, its buttons and its
-// picture come with the vault list screen's own work.
+// The first screen of the app, under every other for the whole run: one
+// vertically scrolling column on the surface colour, from the top: 128, the
+// maker's logo 50 high, 48, Ios16PreventBiometry; the Shamir recovery blocks
+// of the Pro vaults (followed by 48 when they show something); the vault
+// rows (VaultListView); 48, "Add a vault", 48; then WelcomeIlustration
+// filling the rest of the height. Over the top right, 12 from the edges, the
+// browser-extension button and, 12 further, the settings button.
+//
+// "Add a vault" pushes CreateVaultScreen, the settings button SettingsScreen
+// (both through the ScreenFactory); the extension button calls
+// showBrowserExtensionSetupsDialog.
 
 #include "gui/app/Route.h"
 
-class QLabel;
+#include <functional>
+
+class QPushButton;
+class QScrollArea;
+class VaultListView;
+class WelcomeIlustration;
+
+// Draws nothing: biometric unlocking is not offered on this platform.
+class Ios16PreventBiometry : public QWidget {
+    Q_OBJECT
+public:
+    explicit Ios16PreventBiometry(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(0, 0); }
+};
 
 class VaultListScreen : public Route {
     Q_OBJECT
 
 public:
+    // Builds the Shamir recovery blocks of the Pro vaults (set by the Shamir
+    // screens; none until then). The block hides itself when it has nothing to show.
+    static std::function<QWidget*()>& proVaultShamirRecoveriesBuilder();
+
     explicit VaultListScreen(QWidget* parent = nullptr);
 
-    QLabel* welcomeLabel() const { return m_welcome; }
+    VaultListView* listView() const { return m_list; }
+    QPushButton* extensionButton() const { return m_extension; }
+    QPushButton* settingsButton() const { return m_settings; }
+    QPushButton* addVaultButton() const { return m_addVault; }
+    WelcomeIlustration* illustration() const { return m_illustration; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel* m_welcome;
+    void push(const QString& screenName);
+    void placeTopButtons();
+
+    QScrollArea* m_scroll;
+    VaultListView* m_list;
+    QPushButton* m_extension;
+    QPushButton* m_settings;
+    QPushButton* m_addVault;
+    WelcomeIlustration* m_illustration;
 };

@@ -1,0 +1,163 @@
+#include "gui/pages/vault_list/WelcomeIlustration.h"
+
+#include "gui/app/Assets.h"
+#include "gui/app/Loader.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kMakerNameWidth = 93.38;
+constexpr int kMakerNameHeight = 80;
+const QColor kTint{0x2E, 0x38, 0x62, 0x1A};
+
+// The panel: draws the frosted image its parent computed, rounded.
+class FrostedPanel : public QWidget {
+public:
+    explicit FrostedPanel(WelcomeIlustration* owner) : QWidget(owner), m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.setClipPath(shape);
+        if (!m_owner->frostedPanel().isNull()) painter.drawImage(rect(), m_owner->frostedPanel());
+    }
+
+private:
+    WelcomeIlustration* m_owner;
+};
+
+// One horizontal box blur pass of width (odd) over every row, edges clamped.
+void boxBlurRows(const QImage& source, QImage& target, int radius) {
+    const int w = source.width();
+    const int h = source.height();
+    const int window = 2 * radius + 1;
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        int sums[4] = {0, 0, 0, 0};
+        auto add = [&](QRgb pixel, int sign) {
+            sums[0] += sign * qRed(pixel);
+            sums[1] += sign * qGreen(pixel);
+            sums[2] += sign * qBlue(pixel);
+            sums[3] += sign * qAlpha(pixel);
+        };
+        for (int i = -radius; i <= radius; ++i) add(in[std::clamp(i, 0, w - 1)], 1);
+        for (int x = 0; x < w; ++x) {
+            out[x] = qRgba(sums[0] / window, sums[1] / window, sums[2] / window, sums[3] / window);
+            add(in[std::clamp(x + radius + 1, 0, w - 1)], 1);
+            add(in[std::clamp(x - radius, 0, w - 1)], -1);
+        }
+    }
+}
+
+QImage transposed(const QImage& image) {
+    QImage result(image.height(), image.width(), image.format());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) reinterpret_cast<QRgb*>(result.scanLine(x))[y] = in[x];
+    }
+    return result;
+}
+
+}  // namespace
+
+WelcomeIlustration::WelcomeIlustration(QWidget* parent)
+    : QWidget(parent), m_picture(AssetGenImage(QStringLiteral("assets/welcome-illu.jpg")).image()),
+      m_panel(new FrostedPanel(this)) {
+    setMinimumHeight(kMinimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+    column->setSpacing(0);
+    auto* version = new Version(/*white=*/true);
+    version->setAlignment(Qt::AlignHCenter);
+    column->addWidget(version);
+    column->addStretch(1);
+    auto* logo = new QLabel;
+    logo->setPixmap(SvgGenImage(QStringLiteral("assets/ostrel_it_solutions.svg"))
+                        .svg(qRound(kMakerNameWidth), kMakerNameHeight, std::nullopt, devicePixelRatioF()));
+    logo->setAlignment(Qt::AlignHCenter);
+    logo->setAccessibleName(QStringLiteral("Ostrel IT Solutions"));
+    column->addWidget(logo);
+}
+
+QRect WelcomeIlustration::panelRect() const {
+    return {width() - kPanelOffset - kPanelSize, kPanelOffset, kPanelSize, kPanelSize};
+}
+
+QRect WelcomeIlustration::pictureRect() const {
+    const QSize size = m_picture.size();
+    return {(width() - size.width()) / 2, height() - size.height(), size.width(), size.height()};
+}
+
+int WelcomeIlustration::boxBlurWidth(double sigma) {
+    // The width d of three successive box blurs approaching a Gaussian of sigma.
+    return static_cast<int>(std::floor(sigma * 3.0 * std::sqrt(2.0 * std::numbers::pi) / 4.0 + 0.5));
+}
+
+QImage WelcomeIlustration::boxBlur3(const QImage& image, int boxWidth) {
+    QImage current = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (boxWidth < 2 || current.isNull()) return current;
+    // An odd width is centred; an even one alternates its offset, which three passes of one radius approximate.
+    const int radius = boxWidth / 2;
+    QImage scratch(current.size(), current.format());
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurRows(current, scratch, radius);
+        std::swap(current, scratch);
+    }
+    current = transposed(current);
+    scratch = QImage(current.size(), current.format());
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurRows(current, scratch, radius);
+        std::swap(current, scratch);
+    }
+    return transposed(current);
+}
+
+void WelcomeIlustration::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_panel->setGeometry(panelRect());
+    if (m_frostedFor != size()) computeFrost();
+}
+
+void WelcomeIlustration::computeFrost() {
+    m_frostedFor = size();
+    ++m_frostComputations;
+    const QRect panel = panelRect();
+    if (panel.width() <= 0 || panel.height() <= 0) {
+        m_frosted = {};
+        return;
+    }
+    // What lies beneath the panel, with a margin of three deviations for the blur to read.
+    const int margin = static_cast<int>(std::ceil(3 * kBlurSigma));
+    const QRect region = panel.adjusted(-margin, -margin, margin, margin);
+    QImage beneath(region.size(), QImage::Format_ARGB32_Premultiplied);
+    beneath.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&beneath);
+        painter.drawImage(pictureRect().translated(-region.topLeft()), m_picture);
+    }
+    const QImage blurred = boxBlur3(beneath, boxBlurWidth(kBlurSigma));
+    m_frosted = blurred.copy(QRect(QPoint(margin, margin), panel.size()));
+    QPainter tint(&m_frosted);
+    tint.fillRect(m_frosted.rect(), kTint);
+    tint.end();
+    m_panel->update();
+}
+
+void WelcomeIlustration::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(pictureRect().topLeft(), m_picture);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The picture at the bottom of the vault list: at least 300 high, the bitmap
+// "assets/welcome-illu.jpg" aligned bottom centre, and 50 from the top and
+// right a 200-square frosted panel (radius 8): the picture beneath it blurred
+// with a standard deviation of 15 (three box blurs) and tinted #2E3862 at
+// alpha 0x1A, holding 40 inside its edges the white Version line at the top
+// and the maker's name ("assets/ostrel_it_solutions.svg", 93.38 x 80) at the
+// bottom. The frosted image is computed once per size of the widget, when it
+// is resized, and only drawn when painting.
+
+#include <QImage>
+#include <QWidget>
+
+class WelcomeIlustration : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinimumHeight = 300;
+    static constexpr int kPanelSize = 200;
+    static constexpr int kPanelOffset = 50;
+    static constexpr int kPanelPadding = 40;
+    static constexpr double kBlurSigma = 15.0;
+
+    explicit WelcomeIlustration(QWidget* parent = nullptr);
+
+    QRect panelRect() const;
+    // The panel's background (blurred and tinted), panelRect()-sized.
+    const QImage& frostedPanel() const { return m_frosted; }
+    int frostComputations() const { return m_frostComputations; }
+
+    // The three box widths whose successive blurs approach a Gaussian of sigma.
+    static int boxBlurWidth(double sigma);
+    // image blurred by three box blurs of that width, horizontally then vertically (edges clamped).
+    static QImage boxBlur3(const QImage& image, int boxWidth);
+
+    QSize sizeHint() const override { return {kPanelSize + 2 * kPanelOffset, kMinimumHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect pictureRect() const;
+    void computeFrost();
+
+    QImage m_picture;
+    QImage m_frosted;
+    QSize m_frostedFor;
+    int m_frostComputations = 0;
+    QWidget* m_panel;
+};

@@ -1,0 +1,312 @@
+#include "gui/widgets/AppDialogs.h"
+
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
+#include "gui/app/Navigator.h"
+#include "gui/l10n/ExternalText.h"
+#include "gui/services/ScreenFactory.h"
+#include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynThemeData.h"
+#include "gui/widgets/MessageBoxes.h"
+#include "gui/widgets/QrCodeView.h"
+#include "gui/widgets/TextFields.h"
+#include "gui/widgets/ValueButtons.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+QLabel* messageLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(OstrelFont::bodyNormal().font);
+    return label;
+}
+
+// Plain text, centred, selectable with the mouse, broken anywhere when a
+// word (a long link) is wider than the dialog; as high as its text.
+class WrappingPlainText : public QTextEdit {
+public:
+    explicit WrappingPlainText(const QString& text) {
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0px; margin: 0px; }"));
+        viewport()->setAutoFillBackground(false);
+        setFont(OstrelFont::bodyNormal().font);
+        document()->setDocumentMargin(0);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDefaultTextOption(option);
+        setPlainText(text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QTextDocument* layout = document()->clone();
+        layout->setTextWidth(width);
+        const int height = static_cast<int>(std::ceil(layout->size().height()));
+        delete layout;
+        return height;
+    }
+    QSize sizeHint() const override { return {200, heightForWidth(std::max(width(), 200))}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+};
+
+}  // namespace
+
+DialogScrollArea::DialogScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setBackgroundRole(QPalette::Base);
+    content->setAutoFillBackground(false);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+}
+
+QSize DialogScrollArea::sizeHint() const { return widget() ? widget()->sizeHint() : QSize(); }
+
+QSize DialogScrollArea::minimumSizeHint() const {
+    // Shrinks to one line of text before the card leaves the window: the rest scrolls.
+    return {0, std::min(48, sizeHint().height())};
+}
+
+int DialogScrollArea::heightForWidth(int width) const {
+    if (!widget()) return 0;
+    if (widget()->hasHeightForWidth()) return widget()->heightForWidth(width);
+    return widget()->sizeHint().height();
+}
+
+AppDialog::AppDialog(const QString& routeName, QWidget* parent)
+    : ModalRoute(routeName, parent), m_title(new QLabel), m_content(nullptr), m_actionRow(new QHBoxLayout) {
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setFont(OstrelFont::elementTitle().font);
+    m_title->hide();
+    cardLayout()->addWidget(m_title);
+
+    auto* content = new QWidget;
+    m_content = new QVBoxLayout(content);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(16);
+    cardLayout()->addWidget(new DialogScrollArea(content), 1);
+
+    m_actionRow->setSpacing(8);
+    m_actionRow->addStretch(1);
+    cardLayout()->addLayout(m_actionRow);
+}
+
+void AppDialog::setTitle(const QString& title) {
+    m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
+}
+
+QPushButton* AppDialog::addAction(const QString& text, std::function<void()> onPressed) {
+    // A plain button: Enter goes to the dialog's default button, whichever has the focus.
+    auto* button = new QPushButton(text.toUpper());
+    TessarynThemeData::setButtonStyle(button, ButtonStyle::text);
+    connect(button, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] { onPressed(); });
+    addActionWidget(button);
+    return button;
+}
+
+void AppDialog::addActionWidget(QPushButton* button) {
+    m_actionRow->addWidget(button);
+    m_actions.push_back(button);
+}
+
+ConfirmationDialog::ConfirmationDialog(Options options, QWidget* parent) : AppDialog({}, parent) {
+    if (options.title) setTitle(*options.title);
+    contentLayout()->addWidget(messageLabel(options.message));
+    if (options.warningMessage) contentLayout()->addWidget(new AdviceTile(*options.warningMessage));
+    m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
+    m_confirm = addAction(options.confirmLabel, [this] { finish(true); });
+    if (options.confirmIsDestructive) {
+        m_confirm->setStyleSheet(QStringLiteral("color: #E53E3E;"));
+        setDefaultButton(m_cancel);
+    } else {
+        setDefaultButton(m_confirm);
+    }
+}
+
+TextEditDialog::TextEditDialog(const QString& title, std::optional<QString> initialValue, TextValidator validator,
+                               QWidget* parent)
+    : AppDialog({}, parent) {
+    setDismissOnScrimClick(false);
+    TextFieldOptions options;
+    options.text = initialValue.value_or(QString());
+    options.decoration.label = title;
+    options.capitalization = TextCapitalization::sentences;
+    options.autovalidateMode = AutovalidateMode::onUserInteraction;
+    options.validator = [validator = std::move(validator)](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty()) return AppDialog::tr("This field is required");
+        if (validator) return validator(text);
+        return std::nullopt;
+    };
+    // Enter is not handled by the field: it reaches the dialog, which presses Save.
+    m_field = new FreezeSafeTextFormField(std::move(options));
+    contentLayout()->addWidget(m_field);
+    addAction(AppDialog::tr("Cancel"), [this] { finish(); });
+    m_save = addAction(AppDialog::tr("Save"), [this] { save(); });
+    setDefaultButton(m_save);
+}
+
+void TextEditDialog::save() {
+    if (m_field->validate()) finish(m_field->text());
+}
+
+InformationDialog::InformationDialog(const QString& message, const QString& title, QWidget* parent)
+    : AppDialog({}, parent) {
+    setTitle(title);
+    contentLayout()->addWidget(messageLabel(message));
+    setDefaultButton(addAction(AppDialog::tr("OK"), [this] { finish(); }));
+}
+
+UrlDialog::UrlDialog(const QString& url, QWidget* parent) : AppDialog({}, parent) {
+    setDismissOnScrimClick(false);
+    setTitle(AppDialog::tr("Connect a new device"));
+    m_qr = new QrCodeView(url);
+    m_qr->setFixedSize(kQrSize, kQrSize);
+    contentLayout()->addWidget(m_qr, 0, Qt::AlignHCenter);
+    // The text, then 12 below it the link.
+    auto* textAndLink = new QVBoxLayout;
+    textAndLink->setSpacing(12);
+    textAndLink->addWidget(messageLabel(AppDialog::tr("Scan this QR code or copy this URL on your new device.")));
+    auto* link = new WrappingPlainText(url);
+    link->setObjectName(QStringLiteral("url"));
+    textAndLink->addWidget(link);
+    contentLayout()->addLayout(textAndLink);
+    setDefaultButton(addAction(AppDialog::tr("Cancel"), [this] { finish(); }));
+    m_copy = new ClipboardButton(url, AppDialog::tr("Url"), /*sensitive=*/false);
+    addActionWidget(m_copy);
+}
+
+FolderCreationDialog::FolderCreationDialog(bool mayChooseParent, QWidget* parent)
+    : AppDialog(QStringLiteral("_FolderCreationDialog"), parent) {
+    setDismissOnScrimClick(false);
+    TextFieldOptions options;
+    options.decoration.label = AppDialog::tr("Folder name");
+    options.capitalization = TextCapitalization::sentences;
+    options.validator = [](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty()) return AppDialog::tr("This field is required");
+        return std::nullopt;
+    };
+    m_field = new FreezeSafeTextFormField(std::move(options));
+    contentLayout()->addWidget(m_field);
+    if (mayChooseParent) {
+        // 24 below the field: the layout's 16 and 8 more.
+        contentLayout()->addSpacing(24 - contentLayout()->spacing());
+        const std::function<void(QString)> onChanged = [this](QString parentID) { m_parentID = std::move(parentID); };
+        m_picker = ScreenFactory::create(QStringLiteral("FolderPickerFormField"),
+                                         ScreenArguments().set("parentID", m_parentID).set("onChanged", onChanged));
+        contentLayout()->addWidget(m_picker);
+    }
+    addAction(AppDialog::tr("Cancel"), [this] { finish(); });
+    m_save = addAction(AppDialog::tr("Save"), [this] { save(); });
+    setDefaultButton(m_save);
+}
+
+void FolderCreationDialog::save() {
+    if (m_field->validate()) finish(FolderCreationAnswer{m_field->text(), m_parentID});
+}
+
+InternetAccountPicker::InternetAccountPicker(std::vector<std::shared_ptr<const InternetAccountState>> accounts,
+                                             QWidget* parent)
+    : AppDialog(QStringLiteral("_InternetAccountPicker"), parent), m_accounts(std::move(accounts)) {
+    setMaximumCardWidth(INT_MAX);
+    setTitle(AppDialog::tr("Select an account"));
+    m_combo = new QComboBox;
+    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_combo->setMinimumContentsLength(10);
+    for (const auto& account : m_accounts) {
+        m_combo->addItem(externalDisplayText(account->name()) + QStringLiteral(" (") +
+                         externalDisplayText(account->login()) + QStringLiteral(")"));
+    }
+    m_combo->setCurrentIndex(-1);
+    contentLayout()->addWidget(m_combo);
+    addAction(AppDialog::tr("Cancel"), [this] { finish(); });
+    m_ok = addAction(AppDialog::tr("OK"), [this] {
+        const int index = m_combo->currentIndex();
+        if (index >= 0 && index < static_cast<int>(m_accounts.size())) finish(m_accounts[index]->id());
+    });
+    m_ok->setEnabled(false);
+    connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) { m_ok->setEnabled(index >= 0); });
+    setDefaultButton(m_ok);
+}
+
+// Each dialog is built in a statement of its own, before the co_await: no
+// temporary lives across a suspension.
+QCoro::Task<bool> showConfirmationDialog(Navigator& navigator, QString cancelLabel, QString message,
+                                         QString confirmLabel, std::optional<QString> title,
+                                         std::optional<QString> warningMessage) {
+    ConfirmationDialog::Options options;
+    options.cancelLabel = std::move(cancelLabel);
+    options.message = std::move(message);
+    options.confirmLabel = std::move(confirmLabel);
+    options.title = std::move(title);
+    options.warningMessage = std::move(warningMessage);
+    Route* dialog = new ConfirmationDialog(std::move(options));
+    const std::optional<bool> answer = co_await navigator.pushFor<bool>(dialog);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<bool> showDeletionConfirmationDialog(Navigator& navigator, QString message,
+                                                 std::optional<QString> title) {
+    ConfirmationDialog::Options options;
+    options.cancelLabel = AppDialog::tr("Cancel");
+    options.message = std::move(message);
+    options.confirmLabel = AppDialog::tr("Delete");
+    options.title = std::move(title);
+    options.confirmIsDestructive = true;
+    Route* dialog = new ConfirmationDialog(std::move(options));
+    const std::optional<bool> answer = co_await navigator.pushFor<bool>(dialog);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<std::optional<QString>> showTextEditionDialog(Navigator& navigator, QString title,
+                                                          std::optional<QString> initialValue,
+                                                          TextValidator validator) {
+    Route* dialog = new TextEditDialog(title, std::move(initialValue), std::move(validator));
+    std::optional<QString> answer = co_await navigator.pushFor<QString>(dialog);
+    co_return answer;
+}
+
+QCoro::Task<> showInformationDialog(Navigator& navigator, QString message, QString title) {
+    Route* dialog = new InformationDialog(message, title);
+    co_await navigator.push(dialog);
+}
+
+QCoro::Task<> showUrlDialog(Navigator& navigator, QString url) {
+    Route* dialog = new UrlDialog(url);
+    co_await navigator.push(dialog);
+}
+
+QCoro::Task<std::optional<FolderCreationAnswer>> showFolderCreationDialog(Navigator& navigator,
+                                                                          bool mayChooseParent) {
+    Route* dialog = new FolderCreationDialog(mayChooseParent);
+    std::optional<FolderCreationAnswer> answer = co_await navigator.pushFor<FolderCreationAnswer>(dialog);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> showInternetAccountPicker(
+    Navigator& navigator, std::vector<std::shared_ptr<const InternetAccountState>> accounts) {
+    Route* dialog = new InternetAccountPicker(std::move(accounts));
+    std::optional<QString> answer = co_await navigator.pushFor<QString>(dialog);
+    co_return answer;
+}

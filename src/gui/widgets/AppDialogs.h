@@ -1,0 +1,200 @@
+#pragma once
+
+// The small dialogs every screen opens: in-window modal routes of the
+// navigator, each opened by one function whose task gives the user's answer.
+// Their content scrolls when it does not fit the window; the action labels
+// they set themselves are shown upper-cased ("ANNULER", "ENREGISTRER").
+// Enter presses the default button, Escape is the cancel. A dialog closed by
+// navigation (a pop to the vault list, a lock) answers like its cancel.
+//
+// | Function                        | Outside click | Default | Answer                            |
+// |---------------------------------|---------------|---------|-----------------------------------|
+// | showConfirmationDialog          | false         | confirm | true only from confirm            |
+// | showDeletionConfirmationDialog  | false         | Cancel  | the same; "Delete" in #E53E3E      |
+// | showTextEditionDialog           | ignored       | Save    | the text as typed, or none        |
+// | showInformationDialog           | closes        | OK      | -                                 |
+// | showUrlDialog                   | ignored       | Cancel  | -                                 |
+// | showFolderCreationDialog        | ignored       | Save    | {name as typed, parentID}, or none |
+// | showInternetAccountPicker       | none          | OK      | the account's identifier, or none  |
+//
+// Texts that come from outside (account names and logins) are shown as plain text.
+
+#include "gui/app/Route.h"
+
+#include <QCoroTask>
+#include <QScrollArea>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FreezeSafeTextFormField;
+class InternetAccountState;
+class Navigator;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QrCodeView;
+
+// A vertical scroll area as high as its content wants at a width, so that the
+// dialog's card takes the content's height and scrolls only what does not fit.
+class DialogScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit DialogScrollArea(QWidget* content, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+};
+
+// The frame of the dialogs: an optional title, the scrolling content and a
+// row of actions at the bottom right.
+class AppDialog : public ModalRoute {
+    Q_OBJECT
+public:
+    explicit AppDialog(const QString& routeName = {}, QWidget* parent = nullptr);
+
+    QLabel* titleLabel() const { return m_title; }
+    QVBoxLayout* contentLayout() const { return m_content; }
+    // The action buttons, in order.
+    const std::vector<QPushButton*>& actions() const { return m_actions; }
+
+protected:
+    void setTitle(const QString& title);
+    // A text button labelled text upper-cased, added to the right of the others.
+    QPushButton* addAction(const QString& text, std::function<void()> onPressed);
+    // A button of the caller's (the copy button) in the action row.
+    void addActionWidget(QPushButton* button);
+
+private:
+    QLabel* m_title;
+    QVBoxLayout* m_content;
+    QHBoxLayout* m_actionRow;
+    std::vector<QPushButton*> m_actions;
+};
+
+class ConfirmationDialog : public AppDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        QString cancelLabel;
+        QString message;
+        QString confirmLabel;
+        std::optional<QString> title;
+        std::optional<QString> warningMessage;
+        bool confirmIsDestructive = false;  // red confirm label, Cancel the default
+    };
+    explicit ConfirmationDialog(Options options, QWidget* parent = nullptr);
+
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* confirmButton() const { return m_confirm; }
+
+private:
+    QPushButton* m_cancel;
+    QPushButton* m_confirm;
+};
+
+using TextValidator = std::function<std::optional<QString>(const QString&)>;
+
+class TextEditDialog : public AppDialog {
+    Q_OBJECT
+public:
+    TextEditDialog(const QString& title, std::optional<QString> initialValue, TextValidator validator,
+                   QWidget* parent = nullptr);
+
+    FreezeSafeTextFormField* field() const { return m_field; }
+    QPushButton* saveButton() const { return m_save; }
+
+private:
+    void save();
+
+    FreezeSafeTextFormField* m_field;
+    QPushButton* m_save;
+};
+
+class InformationDialog : public AppDialog {
+    Q_OBJECT
+public:
+    InformationDialog(const QString& message, const QString& title, QWidget* parent = nullptr);
+};
+
+class UrlDialog : public AppDialog {
+    Q_OBJECT
+public:
+    static constexpr int kQrSize = 200;
+    explicit UrlDialog(const QString& url, QWidget* parent = nullptr);
+
+    QrCodeView* qrCode() const { return m_qr; }
+    QPushButton* copyButton() const { return m_copy; }
+
+private:
+    QrCodeView* m_qr;
+    QPushButton* m_copy;
+};
+
+struct FolderCreationAnswer {
+    QString name;
+    QString parentID;
+    bool operator==(const FolderCreationAnswer&) const = default;
+};
+
+// The root folder's identifier, the parent when none is chosen.
+inline constexpr const char* kRootFolderId = "0_0";
+
+// Route name "_FolderCreationDialog". The folder picker is the screen factory's
+// "FolderPickerFormField", given "parentID" (QString) and "onChanged"
+// (std::function<void(QString)>).
+class FolderCreationDialog : public AppDialog {
+    Q_OBJECT
+public:
+    explicit FolderCreationDialog(bool mayChooseParent, QWidget* parent = nullptr);
+
+    FreezeSafeTextFormField* field() const { return m_field; }
+    // The picker, when parent choice is allowed.
+    QWidget* folderPicker() const { return m_picker; }
+    const QString& parentID() const { return m_parentID; }
+    QPushButton* saveButton() const { return m_save; }
+
+private:
+    void save();
+
+    FreezeSafeTextFormField* m_field;
+    QWidget* m_picker = nullptr;
+    QString m_parentID = QString::fromLatin1(kRootFolderId);
+    QPushButton* m_save;
+};
+
+// Route name "_InternetAccountPicker".
+class InternetAccountPicker : public AppDialog {
+    Q_OBJECT
+public:
+    explicit InternetAccountPicker(std::vector<std::shared_ptr<const InternetAccountState>> accounts,
+                                   QWidget* parent = nullptr);
+
+    QComboBox* comboBox() const { return m_combo; }
+    QPushButton* okButton() const { return m_ok; }
+
+private:
+    std::vector<std::shared_ptr<const InternetAccountState>> m_accounts;
+    QComboBox* m_combo;
+    QPushButton* m_ok;
+};
+
+QCoro::Task<bool> showConfirmationDialog(Navigator& navigator, QString cancelLabel, QString message,
+                                         QString confirmLabel, std::optional<QString> title = std::nullopt,
+                                         std::optional<QString> warningMessage = std::nullopt);
+QCoro::Task<bool> showDeletionConfirmationDialog(Navigator& navigator, QString message,
+                                                 std::optional<QString> title = std::nullopt);
+QCoro::Task<std::optional<QString>> showTextEditionDialog(Navigator& navigator, QString title,
+                                                          std::optional<QString> initialValue = std::nullopt,
+                                                          TextValidator validator = {});
+QCoro::Task<> showInformationDialog(Navigator& navigator, QString message, QString title);
+QCoro::Task<> showUrlDialog(Navigator& navigator, QString url);
+QCoro::Task<std::optional<FolderCreationAnswer>> showFolderCreationDialog(Navigator& navigator,
+                                                                          bool mayChooseParent);
+QCoro::Task<std::optional<QString>> showInternetAccountPicker(
+    Navigator& navigator, std::vector<std::shared_ptr<const InternetAccountState>> accounts);

@@ -1,0 +1,316 @@
+// The vault list screen with fake stories, a fake vault list and a fake
+// unlock road: its rows, the deletion confirmations and toasts, the unlock
+// road of a row and of a freshly set-up Pro vault, the keyboard, and the
+// welcome picture's frosted panel.
+
+#include "gui/pages/vault_list/VaultListScreen.h"
+
+#include "business_logic/business_state/vault_values/InitialProVault.h"
+#include "gui/app/Navigator.h"
+#include "gui/pages/vault_list/VaultListView.h"
+#include "gui/pages/vault_list/WelcomeIlustration.h"
+#include "gui/services/ScreenFactory.h"
+#include "gui/widgets/AppDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/gui/RecordingControlFakes.h"
+#include "support/gui/RecordingVaultListFakes.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const VaultPublicDescription kHome = PersoVaultPublicDescription{1, QStringLiteral("Home")};
+const VaultPublicDescription kFamily = PersoVaultPublicDescription{2, QStringLiteral("Famille")};
+const VaultPublicDescription kBank = galleryProDescription(3, QStringLiteral("Bank"), QStringLiteral("a@bank.example"));
+const VaultPublicDescription kCorp = galleryProDescription(4, QStringLiteral("Corp"), QStringLiteral("b@corp.example"));
+
+class VaultListScreenTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        // The vault screen opened by a road: its biometry flag recorded.
+        ScreenFactory::registerScreen(QStringLiteral("VaultScreen"), [this](const ScreenArguments& args) -> Route* {
+            EXPECT_FALSE(*args.get<bool>(QStringLiteral("shouldPromptPasswordSetup")));
+            vaultScreens.push_back(*args.get<bool>(QStringLiteral("shouldSuggestBiometry")));
+            return new Route(QStringLiteral("VaultScreen"));
+        });
+    }
+    void TearDown() override {
+        window.reset();
+        testsupport::drainEvents();
+        ScreenFactory::unregisterScreen(QStringLiteral("VaultScreen"));
+        initialProVaultIndexNotifier().setValue(std::nullopt);
+    }
+
+    void open(std::vector<VaultPublicDescription> vaults) {
+        list.reset();
+        list = std::make_unique<ScopedVaultList>(std::move(vaults));
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(window.get());
+        layout->addWidget(navigator);
+        screen = new VaultListScreen;
+        navigator->push(screen);
+        guitest::showActive(*window, QSize(960, 800));
+    }
+    const std::vector<VaultTile*>& tiles() { return screen->listView()->tiles(); }
+    void press(VaultTile* tile) {
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(100, 20));
+        testsupport::drainEvents();
+    }
+    ConfirmationDialog* confirmation() {
+        testsupport::drainEvents();
+        return dynamic_cast<ConfirmationDialog*>(navigator->top());
+    }
+
+    ScopedVaultListStories stories;
+    ScopedControlFakes controls;
+    FakeUnlockRoad road;
+    std::unique_ptr<ScopedVaultList> list;
+    std::unique_ptr<QWidget> window;
+    Navigator* navigator = nullptr;
+    VaultListScreen* screen = nullptr;
+    std::vector<bool> vaultScreens;
+};
+
+TEST_F(VaultListScreenTest, WithoutVaultTheWelcomeTextShowsAndNoRow) {
+    open({});
+    EXPECT_TRUE(screen->listView()->welcomeLabel()->isVisible());
+    EXPECT_EQ(screen->listView()->welcomeLabel()->text(),
+              QStringLiteral("Welcome to Tessaryn, the password vault for teams and families."));
+    EXPECT_TRUE(tiles().empty());
+    EXPECT_TRUE(screen->addVaultButton()->isVisible());
+    EXPECT_TRUE(screen->illustration()->isVisible());
+}
+
+TEST_F(VaultListScreenTest, RowsFollowTheListProRowsOnTwoLines) {
+    open({kHome, kFamily, kBank});
+    EXPECT_FALSE(screen->listView()->welcomeLabel()->isVisible());
+    ASSERT_EQ(tiles().size(), 3u);
+    struct Row {
+        QString title;
+        std::optional<QString> email;
+    };
+    const std::vector<Row> expected = {{"Home", std::nullopt}, {"Famille", std::nullopt}, {"Bank", "a@bank.example"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tiles()[i]->titleLabel()->text(), expected[i].title);
+        EXPECT_EQ(tiles()[i]->subtitleLabel() ? std::optional(tiles()[i]->subtitleLabel()->text()) : std::nullopt,
+                  expected[i].email);
+        EXPECT_LE(tiles()[i]->width(), VaultTile::kMaxWidth);
+        EXPECT_LE(tiles()[i]->height(), VaultTile::kMaxHeight);
+    }
+    EXPECT_EQ(tiles()[2]->accessibleName(), QStringLiteral("Bank - a@bank.example"));
+    // A removal rebuilds the rows at the list's next notification; the focused row keeps the focus.
+    tiles()[2]->setFocus();
+    ScopedVaultList::set({kBank});
+    testsupport::drainEvents();
+    ASSERT_EQ(tiles().size(), 1u);
+    EXPECT_EQ(tiles()[0]->titleLabel()->text(), QStringLiteral("Bank"));
+    EXPECT_TRUE(tiles()[0]->hasFocus());
+}
+
+TEST_F(VaultListScreenTest, DeletionAsksTheConfirmationOfTheKindAndTellsTheOutcome) {
+    struct Case {
+        const char* name;
+        AppLanguage language;
+        VaultPublicDescription vault;
+        bool confirm;
+        bool fails;
+        QString title;
+        QString message;
+        QStringList toasts;
+    };
+    const QString persoTitle = QStringLiteral("Remove this vault?");
+    const QString persoMessage = QStringLiteral(
+        "Your data will be erased from this device. If you have not synced your vault on another device, your data "
+        "will be lost forever.");
+    const QString proTitle = QStringLiteral("Delete vault on this device");
+    const QString proMessage = QStringLiteral(
+        "You will lose the ability to use the password forgotten procedure if this is your last authorized device.");
+    const std::vector<Case> cases = {
+        {"personal, refused", AppLanguage::english, kHome, false, false, persoTitle, persoMessage, {}},
+        {"personal, deleted", AppLanguage::english, kHome, true, false, persoTitle, persoMessage,
+         {"success: Vault and associated data deleted"}},
+        {"Pro, failed", AppLanguage::english, kBank, true, true, proTitle, proMessage,
+         {"error: The vault deletion failed"}},
+        {"Pro, refused", AppLanguage::english, kBank, false, false, proTitle, proMessage, {}},
+        {"French personal, deleted", AppLanguage::french, kHome, true, false,
+         QStringLiteral("Supprimer ce coffre-fort\u00A0?"),
+         QStringLiteral("Vos données seront effacées sur cet appareil. Si vous n'avez pas synchronisé votre "
+                        "coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues\u00A0!"),
+         {QStringLiteral("success: Coffre-fort et données associées supprimées")}},
+        {"French Pro, failed", AppLanguage::french, kBank, true, true,
+         QStringLiteral("Supprimer le coffre-fort sur cet appareil"),
+         QStringLiteral("Vous perdrez la faculté d'utiliser la procédure de mot de passe oublié s'il s'agit de votre "
+                        "dernier appareil autorisé."),
+         {QStringLiteral("error: La suppression du coffre a échoué")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        guitest::ScopedLanguage language(c.language);
+        open({c.vault});
+        stories.stories->calls.clear();
+        stories.stories->fails = c.fails;
+        controls.toasts->shown.clear();
+        ASSERT_EQ(tiles().size(), 1u);
+        tiles()[0]->menu()->actions().front()->trigger();
+        auto* dialog = confirmation();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->titleLabel()->text(), c.title);
+        EXPECT_NE(dialog->findChild<QLabel*>(), nullptr);
+        QStringList texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts.append(label->text());
+        EXPECT_TRUE(texts.contains(c.message)) << texts.join(u'|').toStdString();
+        QTest::mouseClick(c.confirm ? dialog->confirmButton() : dialog->cancelButton(), Qt::LeftButton);
+        testsupport::drainEvents();
+        const QString index = QString::number(vaultIndexOf(c.vault));
+        EXPECT_EQ(stories.stories->calls,
+                  (QStringList{"storyDeleteLockedVault:" + index, c.confirm ? "confirmed" : "refused"}));
+        EXPECT_EQ(controls.toasts->shown, c.toasts);
+        EXPECT_EQ(navigator->depth(), 1);
+        window.reset();
+        testsupport::drainEvents();
+    }
+}
+
+TEST_F(VaultListScreenTest, APressRunsTheRoadAndAnUnlockedVaultOpensWithoutTheBiometryFlag) {
+    open({kHome, kBank});
+    road.unlocks = true;
+    press(tiles()[1]);
+    EXPECT_EQ(road.runs, std::vector<int64_t>{3});
+    EXPECT_EQ(vaultScreens, std::vector<bool>{false});
+    EXPECT_EQ(navigator->routeNames(), (QStringList{"VaultListScreen", "VaultScreen"}));
+}
+
+TEST_F(VaultListScreenTest, ACancelledRoadLeavesTheVaultListOnTop) {
+    open({kHome});
+    press(tiles()[0]);
+    EXPECT_EQ(road.runs, std::vector<int64_t>{1});
+    EXPECT_EQ(road.ended, 1);
+    EXPECT_TRUE(vaultScreens.empty());
+    EXPECT_EQ(navigator->routeNames(), QStringList{"VaultListScreen"});
+    // Ended: the row may start its road again.
+    press(tiles()[0]);
+    EXPECT_EQ(road.runs, (std::vector<int64_t>{1, 1}));
+}
+
+TEST_F(VaultListScreenTest, WhileARoadRunsItsRowStartsNothingAndOtherMenusStillOpen) {
+    open({kHome, kFamily});
+    road.held = true;
+    press(tiles()[0]);
+    press(tiles()[0]);
+    QTest::mouseDClick(tiles()[0], Qt::LeftButton, {}, QPoint(100, 20));
+    testsupport::drainEvents();
+    EXPECT_EQ(road.runs, std::vector<int64_t>{1});
+    EXPECT_TRUE(screen->listView()->isRoadRunning(1));
+
+    tiles()[1]->setFocus();
+    QTest::keyClick(tiles()[1], Qt::Key_F10, Qt::ShiftModifier);
+    testsupport::drainEvents();
+    EXPECT_TRUE(tiles()[1]->menu()->isVisible());
+    tiles()[1]->menu()->hide();
+
+    road.release();
+    testsupport::drainEvents();
+    EXPECT_FALSE(screen->listView()->isRoadRunning(1));
+}
+
+TEST_F(VaultListScreenTest, AFreshlySetUpProVaultOpensOnceAfterTheFrameWithTheBiometryFlag) {
+    road.unlocks = true;
+    setInitialProVaultIndex(4);
+    open({kHome, kBank, kCorp});
+    EXPECT_EQ(road.runs, std::vector<int64_t>{4});
+    EXPECT_EQ(vaultScreens, std::vector<bool>{true});
+    // Pressed by hand, the same vault opens without the flag.
+    navigator->popToFirst();
+    press(tiles()[2]);
+    EXPECT_EQ(road.runs, (std::vector<int64_t>{4, 4}));
+    EXPECT_EQ(vaultScreens, (std::vector<bool>{true, false}));
+}
+
+TEST_F(VaultListScreenTest, TheInitialProVaultWaitsForTheFrame) {
+    open({kBank});
+    setInitialProVaultIndex(3);
+    EXPECT_TRUE(road.runs.empty());
+    testsupport::drainEvents();
+    EXPECT_EQ(road.runs, std::vector<int64_t>{3});
+}
+
+TEST_F(VaultListScreenTest, TabFollowsReadingOrderAndEnterOnARowStartsItsRoad) {
+    open({kHome, kBank});
+    std::vector<QWidget*> order;
+    screen->extensionButton()->setFocus();
+    testsupport::drainEvents();
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        testsupport::drainEvents();
+    }
+    const std::vector<QWidget*> expected = {screen->extensionButton(), screen->settingsButton(), tiles()[0], tiles()[1],
+                                            screen->addVaultButton()};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(screen->extensionButton()->toolTip(), QStringLiteral("Browser extension setups"));
+    EXPECT_EQ(screen->settingsButton()->accessibleName(), QStringLiteral("Access global settings"));
+
+    tiles()[1]->setFocus();
+    QTest::keyClick(tiles()[1], Qt::Key_Return);
+    testsupport::drainEvents();
+    EXPECT_EQ(road.runs, std::vector<int64_t>{3});
+}
+
+TEST_F(VaultListScreenTest, TopButtonsAndAddAVaultLeadToTheirScreens) {
+    open({});
+    QTest::mouseClick(screen->extensionButton(), Qt::LeftButton);
+    EXPECT_EQ(stories.stories->calls, QStringList{"showBrowserExtensionSetupsDialog"});
+    QTest::mouseClick(screen->settingsButton(), Qt::LeftButton);
+    testsupport::drainEvents();
+    EXPECT_EQ(navigator->routeNames(), (QStringList{"VaultListScreen", "SettingsScreen"}));
+    navigator->popToFirst();
+    QTest::mouseClick(screen->addVaultButton(), Qt::LeftButton);
+    testsupport::drainEvents();
+    EXPECT_EQ(navigator->routeNames(), (QStringList{"VaultListScreen", "CreateVaultScreen"}));
+}
+
+TEST(WelcomeIlustrationTest, TheFrostedPanelIsComputedOncePerSize) {
+    WelcomeIlustration picture;
+    picture.resize(900, 320);
+    picture.show();
+    testsupport::drainEvents();
+    const int first = picture.frostComputations();
+    EXPECT_EQ(first, 1);
+    for (int i = 0; i < 3; ++i) picture.repaint();
+    EXPECT_EQ(picture.frostComputations(), first);
+    EXPECT_EQ(picture.frostedPanel().size(), QSize(200, 200));
+    EXPECT_EQ(picture.panelRect(), QRect(900 - 50 - 200, 50, 200, 200));
+    picture.resize(700, 320);
+    testsupport::drainEvents();
+    picture.repaint();
+    EXPECT_EQ(picture.frostComputations(), first + 1);
+    EXPECT_GE(picture.height(), WelcomeIlustration::kMinimumHeight);
+}
+
+TEST(WelcomeIlustrationTest, ThreeBoxBlursSpreadLightSymmetricallyToAboutThreeDeviations) {
+    EXPECT_EQ(WelcomeIlustration::boxBlurWidth(15.0), 28);
+    QImage bright(121, 121, QImage::Format_ARGB32_Premultiplied);
+    bright.fill(qRgba(0, 0, 0, 255));
+    for (int y = 50; y <= 70; ++y)
+        for (int x = 50; x <= 70; ++x) bright.setPixel(x, y, qRgba(255, 255, 255, 255));
+    const QImage spread = WelcomeIlustration::boxBlur3(bright, 28);
+    ASSERT_EQ(spread.size(), bright.size());
+    EXPECT_EQ(spread.pixel(60 - 20, 60), spread.pixel(60 + 20, 60));
+    EXPECT_EQ(spread.pixel(60, 60 - 20), spread.pixel(60 + 20, 60));
+    EXPECT_GT(qRed(spread.pixel(60, 60)), qRed(spread.pixel(60 + 20, 60)));
+    EXPECT_LT(qRed(spread.pixel(60, 60)), 255);
+    EXPECT_GT(qRed(spread.pixel(60 + 20, 60)), 0);
+    EXPECT_EQ(qRed(spread.pixel(0, 0)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The app-wide dialogs, driven by keys and clicks inside a navigator: each
+// dialog's answer for every way of closing it, its validation and its texts.
+
+#include "gui/widgets/AppDialogs.h"
+
+#include "business_logic/business_to_ui_model/InternetAccountState.h"
+#include "gui/app/Navigator.h"
+#include "gui/services/ScreenFactory.h"
+#include "gui/widgets/MessageBoxes.h"
+#include "gui/widgets/QrCodeView.h"
+#include "gui/widgets/TextFields.h"
+#include "support/QtPrinters.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/gui/RecordingControlFakes.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a dialog's task gave, once it completed.
+template <class T>
+struct Answer {
+    bool done = false;
+    std::optional<T> value;
+};
+
+template <class T>
+QCoro::Task<> keep(QCoro::Task<T> task, Answer<T>* answer) {
+    answer->value = co_await std::move(task);
+    answer->done = true;
+}
+
+QCoro::Task<> keepVoid(QCoro::Task<> task, bool* done) {
+    co_await std::move(task);
+    *done = true;
+}
+
+class AppDialogsTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(window.get());
+        layout->addWidget(navigator);
+        navigator->push(new Route(QStringLiteral("Home")));
+        guitest::showActive(*window, QSize(640, 480));
+    }
+    void TearDown() override {
+        window.reset();
+        testsupport::drainEvents();
+    }
+
+    template <class Dialog>
+    Dialog* top() {
+        testsupport::drainEvents();
+        return dynamic_cast<Dialog*>(navigator->top());
+    }
+    void clickOutside() {
+        QTest::mouseClick(navigator->top(), Qt::LeftButton, {}, QPoint(3, 3));
+        testsupport::drainEvents();
+    }
+    void key(Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : navigator->top(), key);
+        testsupport::drainEvents();
+    }
+    void click(QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        testsupport::drainEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    Navigator* navigator = nullptr;
+};
+
+QStringList labelsOf(const AppDialog& dialog) {
+    QStringList labels;
+    for (const QPushButton* button : dialog.actions()) labels.append(button->text());
+    return labels;
+}
+
+// Whether some pixel of the button is near colour (its text is drawn in it).
+bool drawsColour(QPushButton* button, const QColor& colour) {
+    const QImage image = button->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (guitest::near(image.pixelColor(x, y), colour, 24)) return true;
+    return false;
+}
+
+TEST_F(AppDialogsTest, TextEditionAnswersTheTextAsTypedAndOnlyWhenValid) {
+    struct Case {
+        const char* name;
+        QString initial;
+        std::function<void(AppDialogsTest&, TextEditDialog&)> act;
+        bool done;
+        std::optional<QString> answer;
+        std::optional<QString> error;
+    };
+    const TextValidator noDigits = [](const QString& text) -> std::optional<QString> {
+        if (text.contains(QLatin1Char('7'))) return QStringLiteral("No digits");
+        return std::nullopt;
+    };
+    const std::vector<Case> cases = {
+        {"empty and Save stays with the required error", QString(),
+         [](AppDialogsTest& t, TextEditDialog& d) { t.click(d.saveButton()); }, false, std::nullopt,
+         QStringLiteral("This field is required")},
+        {"spaces come back unchanged", QString(),
+         [](AppDialogsTest& t, TextEditDialog& d) {
+             QTest::keyClicks(d.field()->lineEdit(), QStringLiteral("   "));
+             t.click(d.saveButton());
+         },
+         true, QStringLiteral("   "), std::nullopt},
+        {"the caller's validator shows as the user types", QStringLiteral("Work"),
+         [](AppDialogsTest& t, TextEditDialog& d) {
+             QTest::keyClicks(d.field()->lineEdit(), QStringLiteral("7"));
+             testsupport::drainEvents();
+             t.click(d.saveButton());
+         },
+         false, std::nullopt, QStringLiteral("No digits")},
+        {"erasing the text shows the required error at once", QStringLiteral("W"),
+         [](AppDialogsTest& t, TextEditDialog& d) {
+             d.field()->lineEdit()->setFocus();
+             t.key(Qt::Key_Backspace);
+         },
+         false, std::nullopt, QStringLiteral("This field is required")},
+        {"a click outside changes nothing", QStringLiteral("Work"),
+         [](AppDialogsTest& t, TextEditDialog&) { t.clickOutside(); }, false, std::nullopt, std::nullopt},
+        {"Escape gives none", QStringLiteral("Work"), [](AppDialogsTest& t, TextEditDialog&) { t.key(Qt::Key_Escape); },
+         true, std::nullopt, std::nullopt},
+        {"Cancel gives none", QStringLiteral("Work"),
+         [](AppDialogsTest& t, TextEditDialog& d) { t.click(d.actions().front()); }, true, std::nullopt, std::nullopt},
+        {"Enter saves the prefilled text", QStringLiteral(" Work "),
+         [](AppDialogsTest& t, TextEditDialog&) { t.key(Qt::Key_Return); }, true, QStringLiteral(" Work "),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer<std::optional<QString>> answer;
+        keep(showTextEditionDialog(*navigator, QStringLiteral("Name"), c.initial, noDigits), &answer);
+        auto* dialog = top<TextEditDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->field()->text(), c.initial);
+        c.act(*this, *dialog);
+        EXPECT_EQ(answer.done, c.done);
+        if (c.done) {
+            EXPECT_EQ(*answer.value, c.answer);
+        } else {
+            EXPECT_EQ(dialog->field()->errorText(), c.error);
+            navigator->popToFirst();
+            testsupport::drainEvents();
+            EXPECT_TRUE(answer.done);
+            EXPECT_EQ(*answer.value, std::nullopt);
+        }
+    }
+}
+
+TEST_F(AppDialogsTest, ConfirmationsAnswerTrueOnlyFromTheirConfirmButton) {
+    struct Case {
+        const char* name;
+        bool deletion;
+        std::function<void(AppDialogsTest&, ConfirmationDialog&)> act;
+        bool answer;
+    };
+    const std::vector<Case> cases = {
+        {"confirm", false, [](AppDialogsTest& t, ConfirmationDialog& d) { t.click(d.confirmButton()); }, true},
+        {"Enter presses confirm", false, [](AppDialogsTest& t, ConfirmationDialog&) { t.key(Qt::Key_Return); }, true},
+        {"cancel", false, [](AppDialogsTest& t, ConfirmationDialog& d) { t.click(d.cancelButton()); }, false},
+        {"a click outside", false, [](AppDialogsTest& t, ConfirmationDialog&) { t.clickOutside(); }, false},
+        {"Escape", false, [](AppDialogsTest& t, ConfirmationDialog&) { t.key(Qt::Key_Escape); }, false},
+        {"deletion confirmed", true, [](AppDialogsTest& t, ConfirmationDialog& d) { t.click(d.confirmButton()); },
+         true},
+        {"Enter never deletes", true,
+         [](AppDialogsTest& t, ConfirmationDialog& d) {
+             d.confirmButton()->setFocus();
+             t.key(Qt::Key_Return);
+         },
+         false},
+        {"deletion: a click outside", true, [](AppDialogsTest& t, ConfirmationDialog&) { t.clickOutside(); }, false},
+        {"closed by a pop to the first screen", true,
+         [](AppDialogsTest& t, ConfirmationDialog&) { t.navigator->popToFirst(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer<bool> answer;
+        if (c.deletion) keep(showDeletionConfirmationDialog(*navigator, QStringLiteral("Gone?")), &answer);
+        else keep(showConfirmationDialog(*navigator, QStringLiteral("No"), QStringLiteral("Sure?"), QStringLiteral("Yes")),
+                  &answer);
+        auto* dialog = top<ConfirmationDialog>();
+        ASSERT_NE(dialog, nullptr);
+        c.act(*this, *dialog);
+        testsupport::drainEvents();
+        ASSERT_TRUE(answer.done);
+        EXPECT_EQ(*answer.value, c.answer);
+        EXPECT_EQ(navigator->depth(), 1);
+    }
+}
+
+TEST_F(AppDialogsTest, ConfirmationTextsAreUpperCasedInBothLanguagesAndDeleteIsRed) {
+    struct Case {
+        AppLanguage language;
+        QStringList deletionLabels;
+    };
+    for (const Case& c : {Case{AppLanguage::english, {"CANCEL", "DELETE"}},
+                          Case{AppLanguage::french, {"ANNULER", "SUPPRIMER"}}}) {
+        guitest::ScopedLanguage language(c.language);
+        Answer<bool> deletionAnswer;
+        Answer<bool> plainAnswer;
+        keep(showDeletionConfirmationDialog(*navigator, QStringLiteral("Gone?"), QStringLiteral("Remove")),
+             &deletionAnswer);
+        auto* deletion = top<ConfirmationDialog>();
+        ASSERT_NE(deletion, nullptr);
+        EXPECT_EQ(labelsOf(*deletion), c.deletionLabels);
+        EXPECT_EQ(deletion->titleLabel()->text(), QStringLiteral("Remove"));
+        EXPECT_EQ(deletion->findChild<AdviceTile*>(), nullptr);
+        EXPECT_TRUE(drawsColour(deletion->confirmButton(), QColor(0xE5, 0x3E, 0x3E)));
+        EXPECT_FALSE(drawsColour(deletion->cancelButton(), QColor(0xE5, 0x3E, 0x3E)));
+        navigator->popToFirst();
+
+        keep(showConfirmationDialog(*navigator, QStringLiteral("keep it"), QStringLiteral("Sure?"),
+                                    QStringLiteral("enregistrer"), std::nullopt, QStringLiteral("Careful")),
+             &plainAnswer);
+        auto* plain = top<ConfirmationDialog>();
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(labelsOf(*plain), (QStringList{"KEEP IT", "ENREGISTRER"}));
+        EXPECT_TRUE(plain->titleLabel()->isHidden());
+        ASSERT_NE(plain->findChild<AdviceTile*>(), nullptr);
+        EXPECT_EQ(plain->findChild<AdviceTile*>()->textLabel()->text(), QStringLiteral("Careful"));
+        navigator->popToFirst();
+        testsupport::drainEvents();
+    }
+}
+
+TEST_F(AppDialogsTest, InformationClosesOnOkAndOnAClickOutside) {
+    for (const bool outside : {false, true}) {
+        bool done = false;
+        keepVoid(showInformationDialog(*navigator, QStringLiteral("Done."), QStringLiteral("Info")), &done);
+        auto* dialog = top<InformationDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(labelsOf(*dialog), QStringList{"OK"});
+        if (outside) clickOutside();
+        else click(dialog->actions().front());
+        EXPECT_TRUE(done);
+    }
+}
+
+TEST_F(AppDialogsTest, FolderCreationGivesTheNameAsTypedAndTheChosenParent) {
+    // A folder picker standing in for the real one: a button choosing folder "7_3".
+    ScreenFactory::registerScreen(QStringLiteral("FolderPickerFormField"), [](const ScreenArguments& args) -> Route* {
+        auto* picker = new Route(QStringLiteral("FolderPickerFormField"));
+        auto* choose = new QPushButton(QStringLiteral("choose"), picker);
+        const auto onChanged = *args.get<std::function<void(QString)>>(QStringLiteral("onChanged"));
+        EXPECT_EQ(*args.get<QString>(QStringLiteral("parentID")), QStringLiteral("0_0"));
+        QObject::connect(choose, &QPushButton::clicked, picker, [onChanged] { onChanged(QStringLiteral("7_3")); });
+        return picker;
+    });
+    struct Case {
+        const char* name;
+        bool mayChooseParent;
+        bool choose;
+        QString typed;
+        std::optional<FolderCreationAnswer> answer;
+    };
+    const std::vector<Case> cases = {
+        {"no choice keeps the root", true, false, QStringLiteral("Bank "), FolderCreationAnswer{"Bank ", "0_0"}},
+        {"the picker's choice is the parent", true, true, QStringLiteral("Taxes"), FolderCreationAnswer{"Taxes", "7_3"}},
+        {"no picker when not allowed", false, false, QStringLiteral("Taxes"), FolderCreationAnswer{"Taxes", "0_0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer<std::optional<FolderCreationAnswer>> answer;
+        keep(showFolderCreationDialog(*navigator, c.mayChooseParent), &answer);
+        auto* dialog = top<FolderCreationDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->routeName(), QStringLiteral("_FolderCreationDialog"));
+        EXPECT_EQ(dialog->folderPicker() != nullptr, c.mayChooseParent);
+        // Empty: the required error, the dialog stays; a click outside is ignored.
+        click(dialog->saveButton());
+        EXPECT_EQ(dialog->field()->errorText(), QStringLiteral("This field is required"));
+        clickOutside();
+        ASSERT_FALSE(answer.done);
+        if (c.choose) click(dialog->folderPicker()->findChild<QPushButton*>());
+        QTest::keyClicks(dialog->field()->lineEdit(), c.typed);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(answer.done);
+        EXPECT_EQ(*answer.value, c.answer);
+    }
+    ScreenFactory::unregisterScreen(QStringLiteral("FolderPickerFormField"));
+}
+
+TEST_F(AppDialogsTest, AccountPickerOffersNameAndLoginAndGivesTheChosenIdentifier) {
+    auto account = [](const char* id, const char* name, const char* login) {
+        InternetAccountState::Fields fields;
+        fields.id = QString::fromUtf8(id);
+        fields.name = QString::fromUtf8(name);
+        fields.login = QString::fromUtf8(login);
+        fields.parentID = QStringLiteral("0_0");
+        return std::make_shared<const InternetAccountState>(fields);
+    };
+    const std::vector<std::shared_ptr<const InternetAccountState>> accounts = {
+        account("0_4", "Bank", "alice"), account("0_9", "<b>Mail</b>", "a@b.example")};
+    for (const bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "chosen" : "dismissed");
+        Answer<std::optional<QString>> answer;
+        keep(showInternetAccountPicker(*navigator, accounts), &answer);
+        auto* picker = top<InternetAccountPicker>();
+        ASSERT_NE(picker, nullptr);
+        QStringList entries;
+        for (int i = 0; i < picker->comboBox()->count(); ++i) entries.append(picker->comboBox()->itemText(i));
+        EXPECT_EQ(entries, (QStringList{"Bank (alice)", "<b>Mail</b> (a@b.example)"}));
+        EXPECT_EQ(picker->comboBox()->currentIndex(), -1);
+        EXPECT_FALSE(picker->okButton()->isEnabled());
+        key(Qt::Key_Return);  // nothing chosen: Enter does nothing
+        ASSERT_FALSE(answer.done);
+        if (choose) {
+            picker->comboBox()->setCurrentIndex(1);
+            EXPECT_TRUE(picker->okButton()->isEnabled());
+            click(picker->okButton());
+        } else {
+            clickOutside();
+        }
+        ASSERT_TRUE(answer.done);
+        EXPECT_EQ(*answer.value, choose ? std::optional<QString>(QStringLiteral("0_9")) : std::nullopt);
+    }
+}
+
+TEST_F(AppDialogsTest, UrlDialogShowsACodeEncodedOnceAndCopiesTheUrlAsNotSensitive) {
+    ScopedControlFakes fakes;
+    const QString url = QStringLiteral("https://pro.example/setup?code=42");
+    bool done = false;
+    keepVoid(showUrlDialog(*navigator, url), &done);
+    auto* dialog = top<UrlDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->qrCode()->size(), QSize(200, 200));
+    for (int i = 0; i < 3; ++i) dialog->qrCode()->repaint();
+    EXPECT_EQ(dialog->qrCode()->encodingCount(), 1);
+    EXPECT_FALSE(dialog->qrCode()->moduleImage().isNull());
+    EXPECT_EQ(dialog->findChild<QTextEdit*>(QStringLiteral("url"))->toPlainText(), url);
+
+    click(dialog->copyButton());
+    ASSERT_EQ(fakes.clipboard->copies.size(), 1u);
+    EXPECT_EQ(fakes.clipboard->copies[0].value, url);
+    EXPECT_FALSE(fakes.clipboard->copies[0].isSensitive);
+    EXPECT_EQ(fakes.toasts->shown, QStringList{"success: Url copied to clipboard"});
+
+    clickOutside();
+    EXPECT_FALSE(done);
+    click(dialog->actions().front());
+    EXPECT_TRUE(done);
+}
+
+TEST(QrCodeViewTest, ModulesAreBlackOnWhiteWithAQuietZoneAndWholeScale) {
+    const QImage image = QrCodeView::encode(QStringLiteral("https://pro.example/setup?code=42"));
+    ASSERT_FALSE(image.isNull());
+    // Version 1 is 21 modules; each version adds 4.
+    EXPECT_EQ((image.width() - 2 * QrCodeView::kQuietZone - 21) % 4, 0);
+    for (int i = 0; i < image.width(); ++i) {
+        for (int q = 0; q < QrCodeView::kQuietZone; ++q) {
+            EXPECT_EQ(image.pixel(i, q), qRgb(255, 255, 255));
+            EXPECT_EQ(image.pixel(q, i), qRgb(255, 255, 255));
+        }
+    }
+    // The finder pattern's corner module is dark.
+    EXPECT_EQ(image.pixel(QrCodeView::kQuietZone, QrCodeView::kQuietZone), qRgb(0, 0, 0));
+
+    QrCodeView view(QStringLiteral("https://pro.example/setup?code=42"));
+    view.resize(200, 200);
+    const QImage drawn = view.grab().toImage();
+    const int scale = 200 / image.width();
+    const int offset = (200 - image.width() * scale) / 2;
+    const int corner = offset + QrCodeView::kQuietZone * scale;
+    // Whole modules, no smoothing: the first dark module is solid black to its edge.
+    EXPECT_EQ(drawn.pixel(corner, corner), qRgb(0, 0, 0));
+    EXPECT_EQ(drawn.pixel(corner + scale - 1, corner + scale - 1), qRgb(0, 0, 0));
+    EXPECT_EQ(drawn.pixel(corner - 1, corner - 1), qRgb(255, 255, 255));
+}
+
+}  // namespace
