@@ -46,13 +46,14 @@ int importFile(const QString& path) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
         return 1;
     }
-    const QByteArray bytes = file.readAll();
     ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
     QElapsedTimer clock;
     clock.start();
     auto engine = PersoVaultEngine::create({1, QStringLiteral("Bench")});
     testsupport::waitForTask(engine->authWithPassword(kProgramPassword));
     const int64_t unlocked = clock.restart();
+    // As a user does: the file is chosen and read once the vault is open.
+    const QByteArray bytes = file.read(file.size());
     const int64_t count = testsupport::waitForTask(engine->importDataFromFile(bytes, ImportType::keepass));
     const int64_t imported = clock.restart();
     testsupport::waitForTask(engine->_persist());
