@@ -155,7 +155,15 @@ PasswordDialog::~PasswordDialog() {
     if (shownPasswordDialog() == this) shownPasswordDialog() = nullptr;
 }
 
-PasswordDialog* PasswordDialog::shown() { return shownPasswordDialog(); }
+PasswordDialog* PasswordDialog::shown() {
+    // A dialog that left its navigator (by whatever way) is no longer shown.
+    PasswordDialog* dialog = shownPasswordDialog();
+    if (dialog && !dialog->navigator()) {
+        shownPasswordDialog() = nullptr;
+        return nullptr;
+    }
+    return dialog;
+}
 
 void PasswordDialog::setClock(RetryClock clock) { passwordDialogClock() = std::move(clock); }
 
@@ -173,8 +181,9 @@ void PasswordDialog::setBlockedUntil(std::optional<DateTimeValue> date) {
     if (date) {
         m_timer = new NextRetryTimer(*date, [] { return passwordDialogNow(); }, [this] { setBlockedUntil(std::nullopt); });
         m_timerSlot->layout()->addWidget(m_timer);
+        m_timer->setVisible(!m_timer->hasPassed());
     }
-    m_timerSlot->setVisible(m_timer && m_timer->isVisibleTo(m_timerSlot));
+    m_timerSlot->setVisible(m_timer && !m_timer->hasPassed());
     refreshContinue();
 }
 

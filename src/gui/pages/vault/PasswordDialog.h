@@ -54,6 +54,7 @@ public:
     void refresh();
     // The suffix for a time left, in whole seconds: "2'5\"", "59\"".
     static QString remainingText(int64_t secondsLeft);
+    bool hasPassed() const { return m_passed; }
 
 private:
     DateTimeValue m_date;

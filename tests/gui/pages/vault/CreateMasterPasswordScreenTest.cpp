@@ -35,9 +35,10 @@ protected:
         if (const QString* password = std::any_cast<QString>(&result)) answer = *password;
         answered = true;
     }
+    // The whole text replaced as the user would (the field's edit signal).
     void type(FreezeSafeTextFormField* field, const QString& text) {
-        field->lineEdit()->clear();
-        QTest::keyClicks(field->lineEdit(), text);
+        field->lineEdit()->setText(text);
+        emit field->lineEdit()->textEdited(text);
     }
 
     guitest::ScopedShellFakes fakes;
@@ -77,7 +78,7 @@ TEST_F(CreateMasterPasswordScreenTest, ABrokenRuleKeepsTheScreenAndAGoodPassword
     };
     const std::vector<Case> cases = {
         {"strict, eight lower-case letters", true, QStringLiteral("abcdefgh"), false},
-        {"relaxed, an unauthorized character", false, QStringLiteral("motdepass\u00E9"), false},
+        {"relaxed, an unauthorized character", false, QStringLiteral("motdepass\u0436"), false},
         {"relaxed, eight lower-case letters", false, QStringLiteral("abcdefgh"), true},
         {"strict, every rule kept", true, QStringLiteral("Abcdefgh1234!"), true},
     };
@@ -104,8 +105,7 @@ TEST_F(CreateMasterPasswordScreenTest, BackAnswersNoneAndAnEmptyPasswordShowsThe
     open(true);
     TessarynZxcvbn blank(true);
     EXPECT_DOUBLE_EQ(screen->estimate().guessesLog10, blank.estimate(QStringLiteral(" ")).guessesLog10);
-    type(screen->passwordField(), QStringLiteral("x"));
-    screen->passwordField()->lineEdit()->selectAll();
+    QTest::keyClicks(screen->passwordField()->lineEdit(), QStringLiteral("x"));
     QTest::keyClick(screen->passwordField()->lineEdit(), Qt::Key_Backspace);
     EXPECT_DOUBLE_EQ(screen->estimate().guessesLog10, blank.estimate(QStringLiteral(" ")).guessesLog10);
     EXPECT_TRUE(app.navigator().backAction());

@@ -19,7 +19,7 @@ namespace {
 constexpr int64_t kSecondUs = 1000000;
 
 class PasswordDialogTest : public ::testing::Test {
-protected:
+public:
     PasswordDialogTest() {
         PasswordDialog::setClock([this] { return now; });
         guitest::showActive(app);

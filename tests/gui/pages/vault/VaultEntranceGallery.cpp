@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTest>
 
 namespace {
 
@@ -73,8 +72,11 @@ std::unique_ptr<QWidget> newPasswordState(GalleryContext& context, bool strict, 
                                                   strict);
     navigator->push(screen);
     QApplication::processEvents();
-    QTest::keyClicks(screen->passwordField()->lineEdit(), password);
-    QTest::keyClicks(screen->repetitionField()->lineEdit(), repetition);
+    // As typed: the fields' edit signal.
+    for (auto [field, text] : {std::pair{screen->passwordField(), password}, std::pair{screen->repetitionField(), repetition}}) {
+        field->lineEdit()->setText(text);
+        emit field->lineEdit()->textEdited(text);
+    }
     screen->strength()->bar()->finishAnimation();
     if (submit) screen->submit();
     return navigator;

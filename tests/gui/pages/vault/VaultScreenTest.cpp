@@ -8,6 +8,7 @@
 #include "business_logic/stories/security_features/autolock/UseAutolockWithTimer.h"
 #include "gui/app/App.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/vault/screens/CreateMasterPasswordScreen.h"
 #include "gui/pages/vault/screens/OnBoardBiometryView.h"
 #include "gui/pages/vault/screens/ProVaultResetPasswordScreen.h"
 #include "gui/services/ScreenFactory.h"
@@ -19,6 +20,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingVaultEntranceStories.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +43,9 @@ public:
     void answer(bool yes) { navigator()->popRoute(this, yes); }
     QString title;
 };
+
+// Routes that left are deleted later: now.
+void deleteLeftRoutes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 class VaultEntranceTest : public ::testing::Test {
 protected:
@@ -198,6 +203,7 @@ TEST_F(VaultEntranceTest, ASelectionSwapsTheBarAndIsResetAtOpeningAndClosing) {
     selectedCredentials().selectAll({});
     app.navigator().popToFirst();
     testsupport::drainEvents();
+    deleteLeftRoutes();
     EXPECT_FALSE(selectedCredentials().valueNotifier.value());
 }
 
@@ -243,6 +249,7 @@ TEST_F(VaultEntranceTest, TheAutolockLeavesOnlyTheVaultListWhateverLiesAbove) {
     EXPECT_TRUE(VaultScreenReturn::returnToFirstScreen());
     testsupport::drainEvents();
     EXPECT_EQ(app.navigator().routeNames(), QStringList{"VaultListScreen"});
+    deleteLeftRoutes();
     // No vault screen left: no way back registered.
     EXPECT_FALSE(VaultScreenReturn::returnToFirstScreen());
 }

@@ -2,14 +2,13 @@
 
 #include "business_logic/business_state/notifications/TessarynNotifications.h"
 #include "business_logic/services/foundation/FireAndForget.h"
-#include "gui/app/Assets.h"
+#include "gui/app/Navigator.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/services/VaultEntranceStories.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
 #include "gui/widgets/Buttons.h"
-#include "gui/widgets/ClickableArea.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

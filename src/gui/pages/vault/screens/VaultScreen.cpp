@@ -23,6 +23,7 @@
 #include "gui/widgets/TabNav.h"
 #include "gui/widgets/TessarynToasts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,6 +55,9 @@ QString screenNameOfTab(Tabs tab) {
     }
     return QStringLiteral("ContactListView");
 }
+
+// Refreshes what the task refreshes; its answer is not used here.
+QCoro::Task<> ignoringResult(QCoro::Task<bool> task) { co_await std::move(task); }
 
 // The "Password locking" question: true when the user chose to define a password.
 QCoro::Task<bool> askPasswordLocking() {
@@ -138,7 +142,7 @@ void VaultNav::rebuild() {
     if (!pro) add(Tabs::contacts, tr("Trusted contacts"), "group", warningBadgeState().value());
     auto* next = new TabNav(std::move(items), pro ? 450 : 650);
     if (m_tabNav) {
-        layout()->replaceWidget(m_tabNav, next);
+        delete layout()->replaceWidget(m_tabNav, next);
         m_tabNav->deleteLater();
         m_tabNav->hide();
     } else {
@@ -232,8 +236,8 @@ VaultScreen::VaultScreen(bool shouldPromptPasswordSetup, bool shouldSuggestBiome
     });
     settings->setIconOnly(Icons::icon(u"settings", iconColour), tr("Access settings"));
     m_barLayout->addWidget(settings);
-    m_lockSpacer = new QWidget;
-    m_barLayout->addWidget(m_lockSpacer);
+    m_lockSpacer = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_barLayout->addSpacerItem(m_lockSpacer);
     auto* lockButton = new IconButton([this] { lock(); });
     lockButton->setIconOnly(Icons::icon(u"lock", iconColour), tr("Lock vault"));
     m_lock = lockButton;
@@ -262,9 +266,7 @@ VaultScreen::VaultScreen(bool shouldPromptPasswordSetup, bool shouldSuggestBiome
     if (const std::optional<CurrentVault> vault = currentVault().value()) {
         fireAndForget(stories.storyInitShouldAutolockWithSession(), QStringLiteral("storyInitShouldAutolockWithSession"));
         fireAndForget(stories.initFoldedFoldersForCurrentVault(), QStringLiteral("FoldedFolders.initForCurrentVault"));
-        fireAndForget([](QCoro::Task<bool> enabled) -> QCoro::Task<> { co_await std::move(enabled); }(
-                          stories.isBiometryEnabledForVault(*vault)),
-                      QStringLiteral("isBiometryEnabledForVault"));
+        fireAndForget(ignoringResult(stories.isBiometryEnabledForVault(*vault)), QStringLiteral("isBiometryEnabledForVault"));
         fireAndForget(stories.initWWebsiteList(), QStringLiteral("initWWebsiteList"));
         if (!vault->isPro) fireAndForget(stories.storyInitAutolockDelay(), QStringLiteral("storyInitAutolockDelay"));
         if (m_shouldPromptPasswordSetup) {
@@ -287,7 +289,10 @@ VaultScreen::VaultScreen(bool shouldPromptPasswordSetup, bool shouldSuggestBiome
     }
 }
 
-VaultScreen::~VaultScreen() { selectedCredentials().reset(); }
+VaultScreen::~VaultScreen() {
+    m_subscriptions.clear();
+    selectedCredentials().reset();
+}
 
 void VaultScreen::setFrameScheduler(FrameScheduler scheduler) { vaultFrameScheduler() = std::move(scheduler); }
 
@@ -312,7 +317,9 @@ void VaultScreen::showEvent(QShowEvent* event) {
 
 void VaultScreen::resizeEvent(QResizeEvent* event) {
     Route::resizeEvent(event);
-    m_lockSpacer->setFixedWidth(lockGap() - 8);
+    // The row's spacing (8) and the spacer make the gap before the lock button.
+    m_lockSpacer->changeSize(lockGap() - 8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_barLayout->invalidate();
 }
 
 int VaultScreen::lockGap() const { return window()->width() > 600 ? 32 : 8; }

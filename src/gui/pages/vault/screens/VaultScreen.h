@@ -40,6 +40,7 @@
 #include <memory>
 #include <vector>
 
+class QSpacerItem;
 class QStackedWidget;
 class QHBoxLayout;
 class QLabel;
@@ -141,7 +142,7 @@ private:
     QWidget* m_badgeSlot = nullptr;
     QWidget* m_lock = nullptr;
     QHBoxLayout* m_barLayout = nullptr;
-    QWidget* m_lockSpacer = nullptr;
+    QSpacerItem* m_lockSpacer = nullptr;
     VaultMainContent* m_content = nullptr;
     std::unique_ptr<QObject> m_autolock;
     std::vector<Subscription> m_subscriptions;
