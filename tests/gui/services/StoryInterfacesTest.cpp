@@ -6,6 +6,7 @@
 #include "gui/services/EmergencyMessageBannerStories.h"
 #include "gui/services/ShellServices.h"
 #include "gui/services/StoryInterface.h"
+#include "gui/services/VaultEntranceStories.h"
 
 #include "support/QtPrinters.h"
 #include "support/AsyncTestSupport.h"
@@ -37,12 +38,13 @@ TEST(StoryInterfacesTest, TheEntriesStillOpenNameTheirStories) {
             testsupport::runTask(ClipboardStories::makeProduction()->storyCopyToClipboard(
                 QStringLiteral("x"), true, [] {}, [] {}));
         }),
+        notBuiltStory([&] { VaultEntranceStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
     };
     EXPECT_EQ(open, (QStringList{"EmergencyMessageStories.launchEmergencyMessagePeriodicFetch",
                                  "EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch",
                                  "SecureClipboardPreferenceStories.useVaultClipboardPreference",
                                  "EmergencyMessageStories.toggleEmergencyMessageBanner",
-                                 "ClipboardStories.storyCopyToClipboard"}));
+                                 "ClipboardStories.storyCopyToClipboard", "showBrowserExtensionSetupsDialog"}));
 }
 
 TEST(StoryInterfacesTest, TheProductionImplementationIsRegisteredOnFirstUseAndFakesReplaceIt) {

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -81,11 +80,9 @@ void StrengthBar::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(0, 0, filled, height()), 4, 4);
         return;
     }
-    // Rounded on the left only: square right corners until the bar is full.
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, std::min(filled, 8.0), height()), 4, 4);
-    path.addRect(QRectF(std::min(filled, 4.0), 0, filled - std::min(filled, 4.0), height()));
-    painter.drawPath(path.simplified());
+    // Rounded on the left only: the right corners cut off until the bar is full.
+    painter.setClipRect(QRectF(0, 0, filled, height()));
+    painter.drawRoundedRect(QRectF(0, 0, filled + 4, height()), 4, 4);
 }
 
 MasterPasswordStrengthWidget::MasterPasswordStrengthWidget(QWidget* parent) : QWidget(parent) {

@@ -218,6 +218,8 @@ VaultScreen::VaultScreen(bool shouldPromptPasswordSetup, bool shouldSuggestBiome
     m_email->setFont(OstrelFont::hintRegular().font);
     m_email->setObjectName(QStringLiteral("vaultEmail"));
     titles->addWidget(m_email);
+    // Long names give way to the buttons (cut at the bar's end).
+    for (QLabel* label : {m_title, m_email}) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_barLayout->addLayout(titles, 1);
 
     const QColor iconColour(0x32, 0x32, 0x32);
