@@ -20,12 +20,14 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingVaultEntranceStories.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,23 @@ TEST_F(VaultEntranceTest, EveryWayOfLeavingLocksAndEscapeDoesNot) {
             EXPECT_EQ(app.navigator().routeNames(), QStringList{"VaultListScreen"});
         }
     }
+}
+
+TEST_F(VaultEntranceTest, CtrlFPutsTheFocusInTheActiveTabsSearchField) {
+    ScreenFactory::registerScreen(QStringLiteral("PaymentsView"), [](const ScreenArguments&) -> Route* {
+        auto* view = new Route(QStringLiteral("PaymentsView"));
+        auto* layout = new QVBoxLayout(view);
+        layout->addWidget(new QPushButton(QStringLiteral("Add")));
+        layout->addWidget(new QLineEdit);
+        return view;
+    });
+    VaultScreen* screen = openVault(false);
+    screen->content()->setActiveTab(Tabs::payment);
+    testsupport::drainEvents();
+    screen->lockButton()->setFocus();
+    QTest::keyClick(screen->lockButton(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), screen->content()->activeView()->findChild<QLineEdit*>());
+    ScreenFactory::unregisterScreen(QStringLiteral("PaymentsView"));
 }
 
 TEST_F(VaultEntranceTest, AFailedSynchronisationShowsItsMessage) {
