@@ -14,7 +14,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,7 +116,14 @@ PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPasswo
     m_field = new FreezeSafeTextFormField(std::move(options));
     auto* fieldRow = new QHBoxLayout;
     fieldRow->addWidget(m_field, 1);
-    fieldRow->addWidget(new ObscureTextButton(m_obscured, 24, tr("Your vault's password")), 0, Qt::AlignBottom);
+    // The eye beside the line, whatever the error under it.
+    auto* eye = new ObscureTextButton(m_obscured, 24, tr("Your vault's password"));
+    auto* eyeColumn = new QVBoxLayout;
+    eyeColumn->addSpacing(std::max(0, m_field->labelWidget()->sizeHint().height() + 4 +
+                                          (m_field->lineEdit()->sizeHint().height() - eye->sizeHint().height()) / 2));
+    eyeColumn->addWidget(eye);
+    eyeColumn->addStretch(1);
+    fieldRow->addLayout(eyeColumn);
     layout->addLayout(fieldRow);
     m_obscuredSubscription = m_obscured.subscribe([this](const bool& obscured) { m_field->setObscured(obscured); });
 
