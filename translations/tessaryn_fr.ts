@@ -96,6 +96,29 @@
     </message>
 </context>
 <context>
+    <name>CreateMasterPasswordScreen</name>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Your vault&apos;s password</source>
+        <translation>Mot de passe de votre coffre</translation>
+    </message>
+    <message>
+        <source>Repeat password</source>
+        <translation>Confirmer le mot de passe</translation>
+    </message>
+    <message>
+        <source>The entered passwords are different</source>
+        <translation>Les mots de passe saisis sont différents</translation>
+    </message>
+    <message>
+        <source>I will not forget this password</source>
+        <translation>Je n&apos;oublierai pas ce mot de passe</translation>
+    </message>
+</context>
+<context>
     <name>DefinePassword</name>
     <message>
         <source>Choose a master password</source>
@@ -173,6 +196,32 @@
     </message>
 </context>
 <context>
+    <name>MasterPasswordStrengthWidget</name>
+    <message>
+        <source>Very strong</source>
+        <translation>Très fort</translation>
+    </message>
+    <message>
+        <source>Strong</source>
+        <translation>Fort</translation>
+    </message>
+    <message>
+        <source>Weak</source>
+        <translation>Faible</translation>
+    </message>
+    <message>
+        <source>Suggestions:</source>
+        <translation>Suggestions :</translation>
+    </message>
+</context>
+<context>
+    <name>NextRetryTimer</name>
+    <message>
+        <source>Too many attempts, retry in </source>
+        <translation>Trop de tentatives erronées, réessayez dans </translation>
+    </message>
+</context>
+<context>
     <name>ObscureTextButton</name>
     <message>
         <source>Show</source>
@@ -203,6 +252,76 @@
     </message>
 </context>
 <context>
+    <name>OnBoardBiometryView</name>
+    <message>
+        <source>Biometric authentication</source>
+        <translation>Authentification par biométrie</translation>
+    </message>
+    <message>
+        <source>Unlock with fingerprint or facial recognition</source>
+        <translation>Déverrouiller avec empreinte digitale ou reconnaissance faciale</translation>
+    </message>
+    <message>
+        <source>Unlock with password only</source>
+        <translation>Déverrouiller avec un mot de passe uniquement</translation>
+    </message>
+    <message>
+        <source>You will be able to change this setting later</source>
+        <translation>Vous pourrez modifier ce paramètre ultérieurement</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Cannot activate biometry</source>
+        <translation>Impossible d&apos;activer la biométrie</translation>
+    </message>
+    <message>
+        <source>Biometry activated</source>
+        <translation>Biométrie activée</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordDialog</name>
+    <message>
+        <source>Type your master password in order to connect to:</source>
+        <translation>Saisissez votre mot de passe maître afin de vous connecter à :</translation>
+    </message>
+    <message>
+        <source>Your vault&apos;s password</source>
+        <translation>Mot de passe de votre coffre</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Forgotten password?</source>
+        <translation>Mot de passe oublié ?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Wrong password</source>
+        <translation>Mot de passe erroné</translation>
+    </message>
+</context>
+<context>
     <name>PersoVaultLabel</name>
     <message>
         <source>PERSONAL vault</source>
@@ -214,6 +333,68 @@
     <message>
         <source>PRO vault</source>
         <translation>Coffre-fort PRO</translation>
+    </message>
+</context>
+<context>
+    <name>ProVaultResetPasswordScreen</name>
+    <message>
+        <source>Choose a master password</source>
+        <translation>Choisissez un mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Tessaryn PRO password reset</source>
+        <translation>Réinitialisation du mot de passe Tessaryn PRO</translation>
+    </message>
+    <message>
+        <source>1. Ask for a password reset</source>
+        <translation>1. Demander une réinitialisation du mot de passe</translation>
+    </message>
+    <message>
+        <source>Request reset</source>
+        <translation>Demander une réinitialisation</translation>
+    </message>
+    <message>
+        <source>An administrator will have to accept your request, then you will receive a reset code by email.</source>
+        <translation>Un administrateur devra accepter votre demande, puis vous recevrez un code de réinitialisation par email.</translation>
+    </message>
+    <message>
+        <source>2. Type your reset code</source>
+        <translation>2. Saisir votre code de réinitialisation</translation>
+    </message>
+    <message>
+        <source>Reset code received by email</source>
+        <translation>Code de réinitialisation reçu par email</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Verify code</source>
+        <translation>Vérifier le code</translation>
+    </message>
+    <message>
+        <source>Email sent.</source>
+        <translation>Email envoyé.</translation>
+    </message>
+    <message>
+        <source>Request sent to admin.</source>
+        <translation>Demande envoyée à l&apos;administrateur.</translation>
+    </message>
+    <message>
+        <source>Cannot verify reset token : </source>
+        <translation>Impossible de vérifier le jeton de réinitialisation : </translation>
+    </message>
+    <message>
+        <source>Password saved</source>
+        <translation>Mot de passe enregistré</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
     </message>
 </context>
 <context>
@@ -694,10 +875,60 @@
     </message>
 </context>
 <context>
+    <name>VaultNav</name>
+    <message>
+        <source>Credentials</source>
+        <translation>Identifiants</translation>
+    </message>
+    <message>
+        <source>Payment methods</source>
+        <translation>Moyens de paiement</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Appareils</translation>
+    </message>
+    <message>
+        <source>Trusted contacts</source>
+        <translation>Contacts de confiance</translation>
+    </message>
+</context>
+<context>
     <name>VaultNavItem</name>
     <message>
         <source>Selected</source>
         <translation>Sélectionné</translation>
+    </message>
+</context>
+<context>
+    <name>VaultScreen</name>
+    <message>
+        <source>Password locking</source>
+        <translation>Verrouillage par mot de passe</translation>
+    </message>
+    <message>
+        <source>To strengthen the security of your vault, we recommend you restrict its access by setting a password.</source>
+        <translation>Pour renforcer la sécurité de votre coffre-fort, nous vous conseillons d&apos;en restreindre l&apos;accès en définissant un mot de passe.</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message>
+        <source>Define a master password</source>
+        <translation>Définir un mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Browser extension setups</source>
+        <translation>Configurations d&apos;extension de navigateur</translation>
+    </message>
+    <message>
+        <source>Access settings</source>
+        <translation>Accéder aux paramètres</translation>
+    </message>
+    <message>
+        <source>Lock vault</source>
+        <translation>Verrouiller le coffre-fort</translation>
     </message>
 </context>
 <context>

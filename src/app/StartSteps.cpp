@@ -29,6 +29,7 @@
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/vault/screens/VaultScreen.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
 #include <QEventLoop>
@@ -113,9 +114,6 @@ BusinessLogicSteps BusinessLogicSteps::production(HostMessenger* host) {
     };
     steps.vaultList = [] { return initVaultList(); };
     steps.sessionLockListener = [host] {
-        TessarynPlatformChannel::afterSessionLock = [] {
-            if (Navigator* navigator = Navigator::current()) navigator->popToFirst();
-        };
         // The host sends "platformSessionLock" on this channel when the desktop session locks.
         TessarynPlatformChannel::addPlatformSessionLockListener(
             [host](const QString& channel, TessarynPlatformChannel::MethodCallHandler handler) {
@@ -149,6 +147,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.setBrowserExtensionSetupsDialogHook = [] {};
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
+        registerVaultScreens();
         auto* app = new App;
         // The browser-extension bridge's socket-failure flag takes this place
         // once the bridge exists; until then no socket banner is ever shown.

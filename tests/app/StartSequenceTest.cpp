@@ -16,6 +16,7 @@
 #include "business_logic/stories/initialize/SessionLockScenario.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+#include "business_logic/stories/security_features/autolock/UseAutolockWithTimer.h"
 #include "gui/app/App.h"
 #include "gui/app/AppStartError.h"
 #include "gui/app/Navigator.h"
@@ -103,7 +104,6 @@ protected:
         m_window.reset();
         testsupport::drainEvents();
         AppLocalizations::install(AppLanguage::english);
-        TessarynPlatformChannel::afterSessionLock = nullptr;
         ProSynchroHooks::reset();
         vaultlisttest::resetVaultListValues();
         LinuxPlatformTestDirectory::TearDown();
@@ -147,7 +147,6 @@ TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     // The business logic ran: the vault list was read (a first start writes it).
     EXPECT_TRUE(QFile::exists(TessarynFiles::getFile(QString::fromLatin1(RawVaultListPersistor::kFileName))));
     EXPECT_TRUE(static_cast<bool>(ProSynchroHooks::onProVaultRevokedUIEffect));
-    EXPECT_TRUE(static_cast<bool>(TessarynPlatformChannel::afterSessionLock));
     // The window shown, the story of the desktop's links started.
     EXPECT_TRUE(reporter->logs.contains(QStringLiteral("storyReadInitialAppLinkAndListen")));
 
@@ -230,7 +229,6 @@ protected:
     void TearDown() override {
         m_app.reset();
         testsupport::drainEvents();
-        TessarynPlatformChannel::afterSessionLock = nullptr;
         SessionLockVaults::TearDown();
     }
     std::unique_ptr<App> m_app;
@@ -245,6 +243,8 @@ TEST_F(SessionLockOnTheAppTest, AfterLockingAllTheNavigatorShowsItsFirstRoute) {
         BusinessLogicSteps logic = BusinessLogicSteps::production(nullptr);
         logic.sessionLockListener();
         m_app = std::make_unique<App>();
+        // The vault screen's way back, as it registers it while it lives.
+        const Subscription vaultScreenReturn = VaultScreenReturn::registerReturn([this] { m_app->navigator().popToFirst(); });
         m_app->navigator().push(new Route(QStringLiteral("VaultScreen")));
         m_app->navigator().push(new Route(QStringLiteral("SettingsScreen")));
 

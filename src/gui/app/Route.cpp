@@ -85,7 +85,13 @@ void ModalRoute::placeCard() {
     const int height = std::min(m_cardLayout->hasHeightForWidth() ? m_cardLayout->heightForWidth(width)
                                                                  : m_card->sizeHint().height(),
                                 this->height() - 32);
-    m_card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, std::max(0, height));
+    const int top = m_bottomSheet ? this->height() - height : (this->height() - height) / 2;
+    m_card->setGeometry((this->width() - width) / 2, top, width, std::max(0, height));
+}
+
+void ModalRoute::setBottomSheet(bool bottom) {
+    m_bottomSheet = bottom;
+    placeCard();
 }
 
 bool ModalRoute::event(QEvent* event) {

@@ -84,6 +84,8 @@ public:
 
     // The card's width: at most this (default 560), and never wider than the window less 32.
     void setMaximumCardWidth(int width);
+    // A bottom sheet: the card drawn against the window's bottom edge, centred across.
+    void setBottomSheet(bool bottom);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -102,4 +104,5 @@ private:
     QPushButton* m_defaultButton = nullptr;
     bool m_dismissOnScrimClick = true;
     int m_maximumCardWidth = 560;
+    bool m_bottomSheet = false;
 };

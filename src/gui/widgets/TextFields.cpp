@@ -1,6 +1,16 @@
 #include "gui/widgets/TextFields.h"
 
+#include "business_logic/services/foundation/FireAndForget.h"
+#include "gui/services/ClipboardStories.h"
+#include "gui/services/StoryInterface.h"
 #include "gui/theme/OstrelFont.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTimer>
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,7 +22,7 @@
 
 namespace {
 
-Qt::InputMethodHints hintsOf(KeyboardType type, TextCapitalization capitalization, bool obscured) {
+Qt::InputMethodHints hintsOf(KeyboardType type, TextCapitalization capitalization, bool obscured, bool secret) {
     Qt::InputMethodHints hints = Qt::ImhNone;
     switch (type) {
     case KeyboardType::text: break;
@@ -30,6 +40,7 @@ Qt::InputMethodHints hintsOf(KeyboardType type, TextCapitalization capitalizatio
     case TextCapitalization::sentences: break;
     }
     if (obscured) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+    if (secret) hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
     return hints;
 }
 
@@ -48,7 +59,7 @@ FreezeSafeTextField::FreezeSafeTextField(TextFieldOptions options, QWidget* pare
         m_layout->addWidget(m_label);
     }
     const Qt::InputMethodHints hints =
-        hintsOf(m_options.keyboardType, m_options.capitalization, m_options.obscureText);
+        hintsOf(m_options.keyboardType, m_options.capitalization, m_options.obscureText, m_options.secret);
     QWidget* editor;
     if (m_options.maxLines > 1) {
         m_plain = new QPlainTextEdit;
@@ -85,9 +96,29 @@ FreezeSafeTextField::FreezeSafeTextField(TextFieldOptions options, QWidget* pare
     editor->setAccessibleName(m_options.decoration.label.isEmpty() ? m_options.decoration.hint
                                                                     : m_options.decoration.label);
     editor->installEventFilter(this);
+    if (m_options.secret && m_line) m_line->setContextMenuPolicy(Qt::DefaultContextMenu);
     if (m_label) m_label->setBuddy(editor);
     setFocusProxy(editor);
     m_layout->addWidget(editor);
+}
+
+FreezeSafeTextField::~FreezeSafeTextField() {
+    if (m_options.secret) {
+        if (m_line) m_line->clear();
+        if (m_plain) m_plain->clear();
+    }
+}
+
+void FreezeSafeTextField::copySecretSelection(bool cut) {
+    if (!m_line || !m_line->hasSelectedText()) return;
+    const QString selected = m_line->selectedText();
+    if (cut && !m_line->isReadOnly()) {
+        m_line->del();
+        onUserChange(m_line->text());
+    }
+    // The sensitive copy is cleared later by the story; no toast for a field's copy.
+    fireAndForget(storyInterface<ClipboardStories>().storyCopyToClipboard(selected, true, [] {}, [] {}),
+                  QStringLiteral("storyCopyToClipboard"));
 }
 
 QString FreezeSafeTextField::text() const { return m_line ? m_line->text() : m_plain->toPlainText(); }
@@ -105,7 +136,7 @@ QWidget* FreezeSafeTextField::editor() const {
 void FreezeSafeTextField::setObscured(bool obscured) {
     if (!m_line) return;
     m_line->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
-    m_line->setInputMethodHints(hintsOf(m_options.keyboardType, m_options.capitalization, obscured));
+    m_line->setInputMethodHints(hintsOf(m_options.keyboardType, m_options.capitalization, obscured, m_options.secret));
 }
 
 void FreezeSafeTextField::showEvent(QShowEvent* event) {
@@ -117,6 +148,47 @@ void FreezeSafeTextField::showEvent(QShowEvent* event) {
 }
 
 bool FreezeSafeTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (m_options.secret && m_line && watched == m_line) {
+        const bool inClear = m_line->echoMode() == QLineEdit::Normal;
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool copy = key->matches(QKeySequence::Copy);
+            const bool cut = key->matches(QKeySequence::Cut);
+            if (copy || cut) {
+                // Never to the plain clipboard: in clear through the copy story, obscured not at all.
+                if (event->type() == QEvent::KeyPress && inClear) copySecretSelection(cut);
+                event->accept();
+                return event->type() == QEvent::KeyPress;
+            }
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            QMenu* menu = m_line->createStandardContextMenu();
+            for (QAction* action : menu->actions()) {
+                const QString name = action->objectName();
+                if (name == QLatin1String("edit-copy") || name == QLatin1String("edit-cut")) {
+                    const bool cut = name == QLatin1String("edit-cut");
+                    QAction* replacement = new QAction(action->text(), menu);
+                    replacement->setEnabled(inClear && m_line->hasSelectedText() && (!cut || !m_line->isReadOnly()));
+                    connect(replacement, &QAction::triggered, this, [this, cut] { copySecretSelection(cut); });
+                    menu->insertAction(action, replacement);
+                    menu->removeAction(action);
+                }
+            }
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(menuEvent->globalPos());
+            return true;
+        }
+        if (inClear && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick ||
+                        event->type() == QEvent::KeyRelease)) {
+            // The line edit puts its selection on the X11 primary selection: taken back at once.
+            QTimer::singleShot(0, this, [] {
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                if (clipboard->supportsSelection() && clipboard->ownsSelection())
+                    clipboard->clear(QClipboard::Selection);
+            });
+        }
+    }
     if (watched == editor() && event->type() == QEvent::MouseButtonRelease && m_options.onTap) m_options.onTap();
     if (watched == m_plain && event->type() == QEvent::KeyPress && m_options.maxLength) {
         // A multi-line field keeps its maximum length: typed text past it is refused.

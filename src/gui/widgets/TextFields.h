@@ -15,6 +15,14 @@
 // to the next field (creation forms), TextInputAction::done calls the
 // submission callback (edition forms). maxLines > 1 makes a multi-line field.
 //
+// A secret field (TextFieldOptions::secret: passwords, codes, keys, card
+// numbers, IBANs) asks the input method for sensitive data without
+// prediction (hidden text while obscured); its text never reaches a tooltip
+// or an accessible name; while shown in clear, Copy and Cut (keys and context
+// menu) go through storyCopyToClipboard as a sensitive copy without a toast,
+// and the selection is kept out of the X11 primary selection. The field is
+// emptied when it is destroyed.
+//
 // Form validates every field it holds, shows each error under its field and
 // focuses the first invalid one.
 
@@ -52,6 +60,7 @@ struct TextFieldOptions {
     TextCapitalization capitalization = TextCapitalization::none;
     TextInputAction textInputAction = TextInputAction::done;
     bool obscureText = false;
+    bool secret = false;
     std::optional<int> maxLength;
     int maxLines = 1;
     FormatterChain formatters;
@@ -67,6 +76,7 @@ class FreezeSafeTextField : public QWidget {
     Q_OBJECT
 public:
     explicit FreezeSafeTextField(TextFieldOptions options, QWidget* parent = nullptr);
+    ~FreezeSafeTextField() override;
 
     QString text() const;
     void setText(const QString& text);
@@ -81,6 +91,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     virtual void onUserChange(const QString& text);
+    // A secret field's copy (cut: the selection removed too) through the copy story.
+    void copySecretSelection(bool cut);
 
     TextFieldOptions m_options;
     QVBoxLayout* m_layout;

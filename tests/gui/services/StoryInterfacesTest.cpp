@@ -6,6 +6,7 @@
 #include "gui/services/EmergencyMessageBannerStories.h"
 #include "gui/services/ShellServices.h"
 #include "gui/services/StoryInterface.h"
+#include "gui/services/VaultEntranceStories.h"
 #include "gui/services/VaultListStories.h"
 
 #include "support/QtPrinters.h"
@@ -39,12 +40,14 @@ TEST(StoryInterfacesTest, TheEntriesStillOpenNameTheirStories) {
                 QStringLiteral("x"), true, [] {}, [] {}));
         }),
         notBuiltStory([&] { VaultListStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
+        notBuiltStory([&] { VaultEntranceStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
     };
     EXPECT_EQ(open, (QStringList{"EmergencyMessageStories.launchEmergencyMessagePeriodicFetch",
                                  "EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch",
                                  "SecureClipboardPreferenceStories.useVaultClipboardPreference",
                                  "EmergencyMessageStories.toggleEmergencyMessageBanner",
                                  "ClipboardStories.storyCopyToClipboard",
+                                 "BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog",
                                  "BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog"}));
 }
 

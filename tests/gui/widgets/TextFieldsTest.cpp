@@ -6,6 +6,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/RecordingControlFakes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,6 +126,58 @@ TEST(TextFieldsTest, MaximumLengthObscuringAndTheNoBreakBulletEcho) {
     other->lineEdit()->setFocus();
     QTest::keyClicks(other->lineEdit(), QStringLiteral("a \"b\" -- c"));
     EXPECT_EQ(other->text(), QStringLiteral("a \"b\" -- c"));
+}
+
+TEST(TextFieldsTest, ASecretFieldCopiesOnlyThroughTheSensitiveCopyAndOnlyInClear) {
+    ScopedControlFakes fakes;
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    TextFieldOptions options;
+    options.decoration.label = QStringLiteral("Password");
+    options.obscureText = true;
+    options.secret = true;
+    auto* field = new FreezeSafeTextFormField(options);
+    layout->addWidget(field);
+    guitest::showActive(window, QSize(400, 200));
+    field->lineEdit()->setFocus();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("s3cret"));
+    EXPECT_EQ(field->lineEdit()->accessibleName(), QStringLiteral("Password"));
+    EXPECT_TRUE(field->lineEdit()->toolTip().isEmpty());
+    struct Case {
+        bool obscured;
+        QKeySequence::StandardKey key;
+        std::vector<QString> copies;
+        QString left;
+    };
+    const Case cases[] = {
+        {true, QKeySequence::Copy, {}, "s3cret"},
+        {true, QKeySequence::Cut, {}, "s3cret"},
+        {false, QKeySequence::Copy, {"s3cret"}, "s3cret"},
+        {false, QKeySequence::Cut, {"s3cret"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.obscured ? "obscured " : "in clear ") + (c.key == QKeySequence::Cut ? "cut" : "copy"));
+        fakes.clipboard->copies.clear();
+        field->setText(QStringLiteral("s3cret"));
+        field->setObscured(c.obscured);
+        const Qt::InputMethodHints hints = field->lineEdit()->inputMethodHints();
+        EXPECT_TRUE(hints & Qt::ImhSensitiveData);
+        EXPECT_TRUE(hints & Qt::ImhNoPredictiveText);
+        EXPECT_EQ(static_cast<bool>(hints & Qt::ImhHiddenText), c.obscured);
+        field->lineEdit()->selectAll();
+        QTest::keySequence(field->lineEdit(), QKeySequence(c.key));
+        testsupport::drainEvents();
+        std::vector<QString> copied;
+        for (const auto& copy : fakes.clipboard->copies) {
+            copied.push_back(copy.value);
+            EXPECT_TRUE(copy.isSensitive);
+        }
+        EXPECT_EQ(copied, c.copies);
+        EXPECT_EQ(field->text(), c.left);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+    EXPECT_TRUE(fakes.toasts->shown.isEmpty());
 }
 
 TEST(TextFieldsTest, ACardFieldFormatsAsTypedAndPastedThroughTheBinder) {

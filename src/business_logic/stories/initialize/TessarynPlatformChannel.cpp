@@ -31,7 +31,6 @@ std::vector<SessionLockCandidate> sessionLockUnlockedVaults() {
 
 }  // namespace
 
-std::function<void()> TessarynPlatformChannel::afterSessionLock;
 
 void TessarynPlatformChannel::addPlatformSessionLockListener(const InstallHandler& install) {
     install(QString::fromLatin1(kChannelName), [](QString method) { return onMethodCall(std::move(method)); });
@@ -72,8 +71,6 @@ QCoro::Task<> TessarynPlatformChannel::onMethodCall(QString method) {
         }
         if (currentLocked) {
             VaultScreenReturn::returnToFirstScreen();
-            // Back to the vault list, when there are screens.
-            if (afterSessionLock) afterSessionLock();
         }
     } catch (...) {
         reportException(std::current_exception(), context);

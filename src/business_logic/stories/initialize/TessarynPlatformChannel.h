@@ -32,11 +32,7 @@ public:
     // (the default; also one that cannot be read) is locked, current or not,
     // the locks started together and awaited; when the current vault was
     // among them the vault screen returns to the first screen
-    // (VaultScreenReturn) and afterSessionLock runs. Failures are reported under kReportContext (one
+    // (VaultScreenReturn). Failures are reported under kReportContext (one
     // vault's failure does not keep the others unlocked); never throws.
     static QCoro::Task<> onMethodCall(QString method);
-
-    // What the screens do once a session lock has locked the vaults: the
-    // application shell pops its navigator back to the vault list. Unset: nothing.
-    static std::function<void()> afterSessionLock;
 };
