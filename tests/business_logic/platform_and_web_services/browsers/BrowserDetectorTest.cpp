@@ -83,7 +83,9 @@ TEST_F(BrowserDetectorTest, TheLaunchFollowsTheExitCodeAndTheStandardError) {
         } catch (const CannotOpenBrowser& error) {
             ASSERT_TRUE(c.failureCode.has_value()) << error.text().toStdString();
             EXPECT_EQ(error.exitCode(), *c.failureCode);
-            if (!c.failureText.isEmpty()) EXPECT_EQ(error.standardError(), c.failureText);
+            if (!c.failureText.isEmpty()) {
+                EXPECT_EQ(error.standardError(), c.failureText);
+            }
             EXPECT_TRUE(error.text().startsWith(QStringLiteral("CannotOpenBrowser ") + c.browser.displayName() +
                                                    QStringLiteral(", exitCode: ")));
         }

@@ -1,6 +1,7 @@
 #include "business_logic/stories/browser_extension/browser_setup_preference_by_vault/BrowserSetupPreferenceByVault.h"
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
+#include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/ProVaultOrchestrator.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
@@ -16,6 +17,17 @@
 namespace {
 
 bool hasProVault() { return !vaultListOrchestrator().proVaultOrchestrators.empty(); }
+
+class NoProServerClient final : public ProgrammingError {
+public:
+    NoProServerClient() : ProgrammingError(QStringLiteral("The Pro vault has no server client.")) {}
+};
+
+std::shared_ptr<TessarynProApi> proApiOf(const ProVaultOrchestrator& orchestrator) {
+    std::shared_ptr<TessarynProApi> api = orchestrator.proApi();
+    if (!api) throw NoProServerClient();
+    return api;
+}
 
 }  // namespace
 
@@ -51,7 +63,7 @@ QCoro::Task<> getProVaultBrowserSetupPreferences(std::shared_ptr<ProVaultOrchest
     if (!orchestrator) co_return;
     const int64_t index = orchestrator->index();
     try {
-        auto fetching = orchestrator->proApi()->getBrowserSetupPreference();
+        auto fetching = proApiOf(*orchestrator)->getBrowserSetupPreference();
         const BrowserSetupPreferences preferences = co_await std::move(fetching);
         _setBrowserSetupPreferencesForVault(index, preferences);
     } catch (...) {
@@ -117,7 +129,7 @@ QCoro::Task<> storyUpdateBrowserSetupUserPreference(std::function<void()> onErro
                 hideLoader();
                 co_return;
             }
-            auto setting = orchestrator->proApi()->setBrowserSetupPreference(value);
+            auto setting = proApiOf(*orchestrator)->setBrowserSetupPreference(value);
             co_await std::move(setting);
             const auto& map = _browserSetupPreferencesByVault().value();
             const auto previous = map.find(current->index);

@@ -4,6 +4,7 @@
 
 #include "business_logic/stories/browser_extension/browser_extension_config/BrowserExtensionConfigStories.h"
 
+#include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/BrowserExtensionUnsafeConfigPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
@@ -346,6 +347,90 @@ TEST_F(PairingTest, AnAdministratorsRequirementRevokesTheQuickSessionsOnly) {
     EXPECT_TRUE(server->isSessionKeyed(QStringLiteral("strong")));
     EXPECT_FALSE(storedCache().has_value());
     EXPECT_TRUE(Stories::authorizedBrowserChannelsNotifier().value().empty());
+}
+
+}  // namespace
+
+// ---- the preferences of Pro vaults ----
+
+namespace {
+
+class ProPreferencesTest : public PairingTest {
+protected:
+    void SetUp() override {
+        PairingTest::SetUp();
+        PersistableVaultList list = PersistableVaultList::empty();
+        list.persoVaultList = {{1, QStringLiteral("Perso")}};
+        list.nextVaultIndex = 6;
+        vaultListOrchestrator().setRawVaultList(list);
+        vaultListOrchestrator().proVaultOrchestrators = {
+            {4, vaultlisttest::FakeProOrchestrator::make(4, QStringLiteral("Bank Four"), QStringLiteral("four@bank.example"))},
+            {5, vaultlisttest::FakeProOrchestrator::make(5, QStringLiteral("Bank Five"), QStringLiteral("five@bank.example"))}};
+    }
+    void TearDown() override {
+        currentVault().setValue(std::nullopt);
+        vaultListOrchestrator().resetForTests();
+        PairingTest::TearDown();
+    }
+    struct Outcome {
+        int errors = 0;
+        int noUnlockedProVault = 0;
+        QStringList otherVault;
+    };
+    Outcome update(bool value) {
+        Outcome outcome;
+        runTask(storyUpdateBrowserSetupUserPreference(
+            [&] { ++outcome.errors; }, [&] { ++outcome.noUnlockedProVault; },
+            [&](QString bank, QString email) { outcome.otherVault = {bank, email}; }, value));
+        return outcome;
+    }
+};
+
+TEST_F(ProPreferencesTest, TheSwitchNeedsAnUnlockedProVaultAndNamesTheVaultHoldingTheChoice) {
+    struct Case {
+        const char* what;
+        std::optional<CurrentVault> current;
+        bool value;
+        int noUnlocked;
+        QStringList otherVault;
+    };
+    const std::vector<Case> cases{
+        {"from a personal vault", CurrentVault{1, false}, true, 1, {}},
+        {"from a locked Pro vault", CurrentVault{4, true}, true, 1, {}},
+        {"without a current vault", std::nullopt, true, 1, {}},
+        {"off while the other vault holds the choice", CurrentVault{4, true}, false, 0,
+         {QStringLiteral("Bank Five"), QStringLiteral("five@bank.example")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetBrowserSetupPreferencesForTests();
+        _setBrowserSetupPreferencesForVault(5, BrowserSetupPreferences{false, true});
+        runTask(BrowserExtensionForceSafePersistor::set(true));
+        currentVault().setValue(c.current);
+        const Outcome outcome = update(c.value);
+        EXPECT_EQ(outcome.errors, 0);
+        EXPECT_EQ(outcome.noUnlockedProVault, c.noUnlocked);
+        EXPECT_EQ(outcome.otherVault, c.otherVault);
+        EXPECT_EQ(_browserSetupPreferencesByVault().value(),
+                  (BrowserSetupPreferencesByVault{{5, BrowserSetupPreferences{false, true}}}));
+        // Switching off with Pro vaults cleans the local flag first.
+        EXPECT_EQ(runTask(BrowserExtensionForceSafePersistor::get()), c.value);
+    }
+}
+
+TEST_F(ProPreferencesTest, AFailedFetchKeepsTheVaultsLastKnownPreferences) {
+    _setBrowserSetupPreferencesForVault(4, BrowserSetupPreferences{true, false});
+    // These vaults have no reachable server.
+    runTask(getProVaultBrowserSetupPreferences(vaultListOrchestrator().proVaultOrchestrators.at(4)));
+    runTask(getProVaultBrowserSetupPreferences(vaultListOrchestrator().proVaultOrchestrators.at(5)));
+    EXPECT_EQ(_browserSetupPreferencesByVault().value(),
+              (BrowserSetupPreferencesByVault{{4, BrowserSetupPreferences{true, false}}, {5, BrowserSetupPreferences{}}}));
+    ASSERT_EQ(reporter->reports.size(), 2u);
+    EXPECT_EQ(reporter->reports[1].context, QStringLiteral("getBrowserSetupPreferences"));
+    // With Pro vaults the local flag is not read.
+    runTask(BrowserExtensionForceSafePersistor::set(true));
+    runTask(getPersoVaultsBrowserSetupPreferences());
+    EXPECT_FALSE(_browserSetupPreferencesByVault().value().contains(kPersoBrowserSetupPreferencesKey));
 }
 
 }  // namespace
