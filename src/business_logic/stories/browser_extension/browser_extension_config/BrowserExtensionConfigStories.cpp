@@ -615,3 +615,8 @@ void BrowserExtensionConfigStories::resetForTests() {
 }
 
 uint64_t browserSetupDerivationCount() { return g_setupDerivations.load(); }
+
+bool browserSetupDerivationFinished() {
+    const auto& setup = runningSetup();
+    return setup && setup->protectedKey && setup->protectedKey->isFinished();
+}

@@ -102,5 +102,7 @@ public:
     static void resetForTests();
 };
 
-// The Argon2 derivations of strengthened set-ups run so far in this process.
+// The Argon2 derivations of strengthened set-ups run so far in this process,
+// and whether the running set-up's derivation has ended (benchmarks, tests).
 uint64_t browserSetupDerivationCount();
+bool browserSetupDerivationFinished();
