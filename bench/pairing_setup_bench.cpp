@@ -38,12 +38,16 @@ std::shared_ptr<SocketServer> bridge() {
     static const std::shared_ptr<SocketServer> server = [] {
         auto s = std::make_shared<SocketServer>(QStringList{QStringLiteral("chrome-extension")});
         registerBrowserExtensionBridge(s);
+        // Listening: the set-up link names its port.
+        testsupport::runTask(s->initOnMainThread([](Json) -> QCoro::Task<Json> { co_return Json::object(); }, nullptr,
+                                                 nullptr));
         return s;
     }();
     return server;
 }
 
 QString beginSetUp() {
+    bridge();
     testsupport::runTask(Stories::browserSecureSetupInit(BrowserApp::firefox, nullptr, nullptr, nullptr));
     // The link names the session the extension answers for.
     const std::optional<QString> link = Stories::getBrowserRedirectUrlToCopyForSecureSetup(nullptr);
