@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 using testsupport::runTask;
@@ -102,6 +104,23 @@ TEST_F(BrowserDetectorTest, TheLinkReachesTheBrowserAsOneUnchangedArgument) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("1\n") + link);
     EXPECT_FALSE(QFile::exists(m_bin.filePath(QStringLiteral("pwned"))));
+}
+
+// The browser starts in a session of its own, so that it outlives this
+// application (its end is only observed, never caused).
+TEST_F(BrowserDetectorTest, TheBrowserRunsInItsOwnSession) {
+    const QString out = m_bin.filePath(QStringLiteral("stat"));
+    fakeProgram(QStringLiteral("firefox"), "/bin/cat /proc/$$/stat > '" + QFile::encodeName(out) + "'");
+    runTask(BrowserDetector::desktopOpenOrThrow(BrowserApp::firefox, QStringLiteral("https://x.invalid/")));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stat = file.readAll();
+    // Fields after the command's closing parenthesis: state, ppid, pgrp, session.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    ASSERT_GE(fields.size(), 4);
+    const QByteArray pid = stat.left(stat.indexOf(' '));
+    EXPECT_EQ(fields[3], pid) << "the browser leads its own session";
+    EXPECT_NE(fields[3].toLongLong(), static_cast<long long>(::getsid(0)));
 }
 
 }  // namespace
