@@ -44,6 +44,8 @@ QCoro::Task<> AppInitializer::startBusinessLogic(const BusinessLogicSteps& steps
     steps.engineHooks();
     steps.registerServices();
     co_await steps.vaultList();
+    co_await steps.browserSetupPreferences();
+    steps.startServerSocket();
     steps.sessionLockListener();
     steps.periodicTasks();
 }

@@ -18,12 +18,18 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
 #include "business_logic/stories/app_stories/app_links/TessarynAppLinks.h"
+#include "business_logic/stories/browser_extension/BrowserExtensionBridge.h"
+#include "business_logic/stories/browser_extension/browser_extension_config/BrowserExtensionConfigStories.h"
+#include "business_logic/stories/browser_extension/browser_setup_preference_by_vault/BrowserSetupPreferenceByVault.h"
 #include "business_logic/stories/import/ImportDataHelper.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/offline/OnConnectivityRestored.h"
 #include "business_logic/stories/perso_vault/StoredPersoVaults.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+#include "business_logic/stories/pro_vault/ProVaultConfigRefresh.h"
+#include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
 #include "business_logic/stories/shamir_approval/ShamirApprovalStories.h"
 #include "gui/app/App.h"
@@ -105,14 +111,31 @@ BusinessLogicSteps BusinessLogicSteps::production(HostMessenger* host) {
     steps.engineHooks = [] {
         ProSynchroHooks::installEngineShamirBackup();
         ShamirApprovalStories::installSynchroHooks();
+        // A Pro vault's full synchronisation and configuration refresh fetch
+        // its browser set-up preferences.
+        ProSynchroHooks::getProVaultBrowserSetupPreferences = [](std::shared_ptr<ProVaultEngine> engine) {
+            return getProVaultBrowserSetupPreferences(std::move(engine));
+        };
+        ProVaultConfigRefresh::setBrowserSetupPreferencesFetch([](ProVaultConfigRefresh::Orchestrator engine) {
+            return getProVaultBrowserSetupPreferences(std::move(engine));
+        });
     };
     steps.registerServices = [] {
         // The one client of the personal server, for the whole run.
         ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(cachedAppVersion()));
         // The routine the vault engines import files with.
         ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
+        // The browser-extension bridge, before the vault list is read (the
+        // engines push their refresh notices through it); started below.
+        registerBrowserExtensionBridge(
+            std::make_shared<SocketServer>(DeploymentSettings::fromBuild().browserExtensionOriginSchemes));
     };
     steps.vaultList = [] { return initVaultList(); };
+    steps.browserSetupPreferences = [] { return getPersoVaultsBrowserSetupPreferences(); };
+    steps.startServerSocket = [] {
+        fireAndForget(BrowserExtensionConfigStories::startServerSocket(),
+                      QStringLiteral("BrowserExtensionConfigStories.startServerSocket"));
+    };
     steps.sessionLockListener = [host] {
         // The host sends "platformSessionLock" on this channel when the desktop session locks.
         TessarynPlatformChannel::addPlatformSessionLockListener(
@@ -149,10 +172,8 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
         auto* app = new App;
-        // The browser-extension bridge's socket-failure flag takes this place
-        // once the bridge exists; until then no socket banner is ever shown.
-        static ObservableValue<bool> showSocketErrorBanner(false, QStringLiteral("showSocketErrorBannerNotifier"));
-        BannerContainer::install(app->bannerSlot(), showSocketErrorBanner, emergencyMessageBannerState());
+        BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
+                                 emergencyMessageBannerState());
         window.setCentralWidget(app);
         window.show();
         // The links: the one of the command line, then those of later starts.

@@ -26,9 +26,11 @@
 // when the network comes back), deviceUuid, platformChecks (ChromeOS, iOS 16,
 // jailbreak), appVersionCache, biometryAvailability, cryptography (libsodium's
 // start), engineHooks (Shamir backup and approvals after Pro synchronisations),
-// registerServices (the personal-server client, the import routine),
-// vaultList (the stored vault list and one orchestrator per vault),
-// sessionLockListener (the host's "platformSessionLock", which pops to the
+// registerServices (the personal-server client, the import routine, the
+// browser-extension bridge's server), vaultList (the stored vault list and one
+// orchestrator per vault), browserSetupPreferences (the local browser set-up
+// preference when there is no Pro vault, awaited), startServerSocket (the
+// bridge's start, not awaited), sessionLockListener (the host's "platformSessionLock", which pops to the
 // vault list after locking), periodicTasks (the daily Pro refresh).
 
 #include "app/HostMessenger.h"
@@ -52,6 +54,8 @@ struct BusinessLogicSteps {
     std::function<void()> engineHooks;
     std::function<void()> registerServices;
     std::function<QCoro::Task<>()> vaultList;
+    std::function<QCoro::Task<>()> browserSetupPreferences;
+    std::function<void()> startServerSocket;
     std::function<void()> sessionLockListener;
     std::function<void()> periodicTasks;
 

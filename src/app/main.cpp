@@ -14,9 +14,7 @@
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
 #include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
-#include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
-#include "business_logic/stories/browser_extension/BrowserExtensionBridge.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #include "business_logic/stories/security_features/autolock/AutolockWatcher.h"
@@ -193,13 +191,6 @@ int main(int argc, char* argv[]) {
     SentryErrorReporter::AppRunner runner = [&window, &host] {
         BusinessLogicSteps logic = BusinessLogicSteps::production(&host);
         logic.vaultList = [readVaultList = logic.vaultList] { return readVaultListThenWatchAutolock(readVaultList); };
-        // The browser-extension bridge, before the vault list is read (the
-        // engines push their refresh notices through it); the pairing flows start it.
-        logic.registerServices = [registerServices = logic.registerServices] {
-            registerServices();
-            registerBrowserExtensionBridge(
-                std::make_shared<SocketServer>(DeploymentSettings::fromBuild().browserExtensionOriginSchemes));
-        };
         return AppInitializer::runApplication(window, ApplicationRunnerSteps::production(&host, std::move(logic)));
     };
     // Started from the event loop, so that a failure can end it.

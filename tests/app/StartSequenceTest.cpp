@@ -13,6 +13,8 @@
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
+#include "business_logic/stories/browser_extension/BrowserExtensionBridge.h"
 #include "business_logic/stories/initialize/SessionLockScenario.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
@@ -105,6 +107,7 @@ protected:
         testsupport::drainEvents();
         AppLocalizations::install(AppLanguage::english);
         ProSynchroHooks::reset();
+        unregisterBrowserExtensionBridge();
         vaultlisttest::resetVaultListValues();
         LinuxPlatformTestDirectory::TearDown();
     }
@@ -113,6 +116,9 @@ protected:
     static ApplicationRunnerSteps programSteps(std::function<void(BusinessLogicSteps&)> change = {}) {
         BusinessLogicSteps logic = BusinessLogicSteps::production(nullptr);
         logic.platformChecks = oncePerProcess(logic.platformChecks);
+        // The bridge is registered but not started: started, it would announce
+        // its port to the deployment's personal server (its start has its own tests).
+        logic.startServerSocket = [] {};
         if (change) change(logic);
         return ApplicationRunnerSteps::production(nullptr, std::move(logic));
     }
@@ -147,6 +153,8 @@ TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     // The business logic ran: the vault list was read (a first start writes it).
     EXPECT_TRUE(QFile::exists(TessarynFiles::getFile(QString::fromLatin1(RawVaultListPersistor::kFileName))));
     EXPECT_TRUE(static_cast<bool>(ProSynchroHooks::onProVaultRevokedUIEffect));
+    EXPECT_TRUE(static_cast<bool>(ProSynchroHooks::getProVaultBrowserSetupPreferences));
+    EXPECT_NE(ServiceRegistry::instance().get<SocketServer>(), nullptr);
     // The window shown, the story of the desktop's links started.
     EXPECT_TRUE(reporter->logs.contains(QStringLiteral("storyReadInitialAppLinkAndListen")));
 
@@ -219,6 +227,49 @@ TEST_F(StartSequenceTest, AFailedStartIsReportedOnceAndShowsTheStartErrorPageInT
         testsupport::drainEvents();
         AppLocalizations::install(AppLanguage::english);
     }
+}
+
+QCoro::Task<> startAndMark(const BusinessLogicSteps& logic, bool& done) {
+    co_await AppInitializer::startBusinessLogic(logic);
+    done = true;
+}
+
+// The bridge starts after the vault list and the browser set-up preferences,
+// and the start does not wait for it.
+TEST_F(StartSequenceTest, TheBridgeStartsAfterTheVaultListAndTheBrowserSetUpPreferences) {
+    QStringList order;
+    BusinessLogicSteps logic = BusinessLogicSteps::production(nullptr);
+    const auto record = [&order](const char* name) { order.append(QString::fromLatin1(name)); };
+    logic.connectivityHooks = [&] { record("connectivityHooks"); };
+    logic.deviceUuid = [&]() -> QCoro::Task<> { record("deviceUuid"); co_return; };
+    logic.platformChecks = [&]() -> QCoro::Task<> { record("platformChecks"); co_return; };
+    logic.appVersionCache = [&] { record("appVersionCache"); };
+    logic.biometryAvailability = [&]() -> QCoro::Task<> { record("biometryAvailability"); co_return; };
+    logic.cryptography = [&]() -> QCoro::Task<> { record("cryptography"); co_return; };
+    logic.engineHooks = [&] { record("engineHooks"); };
+    logic.registerServices = [&] { record("registerServices"); };
+    logic.vaultList = [&]() -> QCoro::Task<> { record("vaultList"); co_return; };
+    testsupport::Gate preferences;
+    logic.browserSetupPreferences = [&]() -> QCoro::Task<> {
+        record("browserSetupPreferences");
+        co_await preferences;
+        record("browserSetupPreferences done");
+    };
+    logic.startServerSocket = [&] { record("startServerSocket"); };
+    logic.sessionLockListener = [&] { record("sessionLockListener"); };
+    logic.periodicTasks = [&] { record("periodicTasks"); };
+    bool done = false;
+    auto starting = startAndMark(logic, done);
+    EXPECT_EQ(order.last(), QStringLiteral("browserSetupPreferences"));
+    preferences.open();
+    testsupport::spinUntil([&] { return done; });
+    EXPECT_EQ(order, (QStringList{QStringLiteral("connectivityHooks"), QStringLiteral("deviceUuid"),
+                                  QStringLiteral("platformChecks"), QStringLiteral("appVersionCache"),
+                                  QStringLiteral("biometryAvailability"), QStringLiteral("cryptography"),
+                                  QStringLiteral("engineHooks"), QStringLiteral("registerServices"),
+                                  QStringLiteral("vaultList"), QStringLiteral("browserSetupPreferences"),
+                                  QStringLiteral("browserSetupPreferences done"), QStringLiteral("startServerSocket"),
+                                  QStringLiteral("sessionLockListener"), QStringLiteral("periodicTasks")}));
 }
 
 // The session lock on a running App: with the current vault's preference

@@ -7,6 +7,11 @@ report line; the exit code is 0 when every check of the scenario held.
 
     extension_client.py --port P --session S --key BASE64 --scenario NAME [--vault N]
                         [--account ID] [--totp-secret BASE32]
+
+The scenario "secure-setup" pairs first with the strengthened handshake: the
+port and session come from the set-up link written in --link-file (by a fake
+browser), the 6-digit code from --code; --port, --session and --key are then
+ignored.
 """
 
 import argparse
@@ -20,8 +25,11 @@ import struct
 import sys
 import time
 
+import nacl.public
+import nacl.pwhash
 import nacl.secret
 import nacl.utils
+import urllib.parse
 import websockets
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
@@ -114,10 +122,44 @@ async def closed_with(ws):
     return ws.close_code
 
 
+async def secure_setup(s, args, report):
+    """The strengthened handshake, then one read of credentials with the channel key."""
+    with open(args.link_file, encoding="utf-8") as link_file:
+        link = link_file.read().strip()
+    query = urllib.parse.parse_qs(urllib.parse.urlparse(link).query)
+    assert urllib.parse.urlparse(link).path == "/browser-channel-setup", link
+    assert "key" not in query, "the strengthened link carries a key"
+    s.args.port = int(query["port"][0])
+    s.args.session = query["sessionId"][0]
+    private = nacl.public.PrivateKey.generate()
+    async with s.connect() as ws:
+        answer = await s.frame(ws, {"sessionId": s.args.session,
+                                    "extensionPublicKey": b64(bytes(private.public_key))})
+        assert "protectedChannelSecret" in answer, answer
+        protected = nacl.public.SealedBox(private).decrypt(base64.b64decode(answer["protectedChannelSecret"]))
+        fields = protected.decode("ascii").split("-")
+        assert fields[:2] == ["formatP003", "argon2id13"] and len(fields) == 9, fields[:4]
+        assert (int(fields[2]), int(fields[3])) == (4, 268435456), fields[2:4]
+        derived = nacl.pwhash.argon2id.kdf(64, args.code.encode("utf-8"), base64.b64decode(fields[4]),
+                                           opslimit=4, memlimit=268435456)
+        s.key = nacl.secret.SecretBox(derived[:32]).decrypt(base64.b64decode(fields[8]), base64.b64decode(fields[7]))
+        assert len(s.key) == 32, len(s.key)
+        answer = await s.frame(ws, {"sessionId": s.args.session,
+                                    "extensionSetupCheck": enc(s.key, b64(bytes(private)))})
+        assert answer == {"status": "ok"}, answer
+        pong, _ = await s.call(ws, {"request": "ping"})
+        assert pong == {"pong": True}, pong
+        credentials, _ = await s.call(ws, {"request": "getAccountCredentials", "vaultId": args.vault,
+                                           "accountId": args.account})
+        report["credentials"] = sorted(credentials)
+
+
 async def scenario(args):
     s = Session(args)
     report = {"scenario": args.scenario}
-    if args.scenario == "session":
+    if args.scenario == "secure-setup":
+        await secure_setup(s, args, report)
+    elif args.scenario == "session":
         async with s.connect() as ws:
             pong, _ = await s.call(ws, {"request": "ping"})
             assert pong == {"pong": True}, pong
@@ -225,6 +267,8 @@ def main():
     parser.add_argument("--vault", type=int, default=1)
     parser.add_argument("--account", default="")
     parser.add_argument("--totp-secret", default="")
+    parser.add_argument("--link-file", default="")
+    parser.add_argument("--code", default="")
     args = parser.parse_args()
     try:
         report = asyncio.run(scenario(args))

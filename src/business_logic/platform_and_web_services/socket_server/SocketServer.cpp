@@ -29,7 +29,7 @@ namespace {
 const QString kWrapperContext = QStringLiteral("SocketServer._secureProtocolWrapper");
 const QString kListenContext = QStringLiteral("WebSocket.stream.listen callback");
 const QString kGenericError = QStringLiteral("Incorrect request. This socket will be closed.");
-const QString kK001Prefix = QStringLiteral("formatK001-");
+const QString kSocketK001Prefix = QStringLiteral("formatK001-");
 const QString kK002Prefix = QStringLiteral("formatK002-");
 constexpr int kK001MacLength = 44;
 constexpr int kK001IvLength = 24;
@@ -79,8 +79,8 @@ Json errorReply(const QString& error) {
 QByteArray nonceOf(const QString& text, bool k001) {
     QString encoded;
     if (k001) {
-        if (!text.startsWith(kK001Prefix)) return {};
-        encoded = text.mid(kK001Prefix.size() + kK001MacLength, kK001IvLength);
+        if (!text.startsWith(kSocketK001Prefix)) return {};
+        encoded = text.mid(kSocketK001Prefix.size() + kK001MacLength, kK001IvLength);
     } else {
         if (!text.startsWith(kK002Prefix)) return {};
         const qsizetype start = kK002Prefix.size();

@@ -6,10 +6,15 @@
 #include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
 #include "business_logic/stories/browser_extension/BrowserExtensionBridge.h"
 #include "business_logic/stories/browser_extension/HandleBrowserExtensionMessages.h"
+#include "business_logic/stories/browser_extension/browser_extension_config/BrowserExtensionConfigStories.h"
 #include "business_logic/stories/perso_vault/PersoItemTestFixture.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
+#include "support/TestArgon2Costs.h"
+
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -66,13 +71,14 @@ protected:
     }
 
     // Runs a scenario of the client; its exit code and report.
-    std::pair<int, Json> run(const QString& scenario, const QString& session, const QByteArray& key) {
+    std::pair<int, Json> run(const QString& scenario, const QString& session, const QByteArray& key,
+                             const QStringList& more = {}) {
         QProcess client;
         client.start(QStringLiteral(TESSARYN_TEST_PYTHON),
-                     {QStringLiteral(TESSARYN_EXTENSION_CLIENT), QStringLiteral("--port"), QString::number(*server->port()),
+                     QStringList{QStringLiteral(TESSARYN_EXTENSION_CLIENT), QStringLiteral("--port"), QString::number(*server->port()),
                       QStringLiteral("--session"), session, QStringLiteral("--key"), QString::fromLatin1(key.toBase64()),
                       QStringLiteral("--scenario"), scenario, QStringLiteral("--vault"), QStringLiteral("1"),
-                      QStringLiteral("--account"), QStringLiteral("3_5"), QStringLiteral("--totp-secret"), kTotpSecret});
+                      QStringLiteral("--account"), QStringLiteral("3_5"), QStringLiteral("--totp-secret"), kTotpSecret} + more);
         testsupport::spinUntil([&] { return client.state() == QProcess::NotRunning; });
         const QByteArray out = client.readAllStandardOutput().trimmed();
         Json report;
@@ -99,6 +105,39 @@ TEST_F(ExtensionClientTest, AQuickSessionListsReadsCreatesUpdatesAndReceivesTheR
     EXPECT_EQ(sent[0].at("name"), "client.example");
     EXPECT_EQ(sent[0].at("urls"), Json::array({"https://client.example:8443"}));
     EXPECT_EQ(sent[1].at("login"), "py-login");
+}
+
+// The strengthened set-up at the real costs: the link reaches a fake browser
+// program, the code reaches the client as a user would type it.
+TEST_F(ExtensionClientTest, TheStrengthenedHandshakePairsAClientThatThenReadsCredentials) {
+    const testsupport::ProductionArgon2Costs realCosts;
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString linkFile = bin.filePath(QStringLiteral("link"));
+    {
+        QFile browser(bin.filePath(QStringLiteral("firefox")));
+        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+        browser.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(linkFile) + "'\n");
+        browser.close();
+        browser.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray previousPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    QString code;
+    int successes = 0;
+    testsupport::runTask(BrowserExtensionConfigStories::browserSecureSetupInit(
+        BrowserApp::firefox, [&](QString c) { code = c; }, nullptr, [&] { ++successes; }));
+    testsupport::runTask(BrowserExtensionConfigStories::browserSecureSetupOpenBrowser(nullptr, nullptr));
+    qputenv("PATH", previousPath);
+    ASSERT_TRUE(QFile::exists(linkFile));
+
+    const auto [exitCode, report] = run(QStringLiteral("secure-setup"), QStringLiteral("-"), QByteArray(32, '\0'),
+                                    {QStringLiteral("--link-file"), linkFile, QStringLiteral("--code"), code});
+    EXPECT_EQ(exitCode, 0) << compactJson(report);
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(BrowserExtensionConfigStories::setupCurrentStepNotifier().value(), BrowserSetupSteps::done);
+    EXPECT_TRUE(report.contains("credentials")) << compactJson(report);
+    BrowserExtensionConfigStories::resetForTests();
 }
 
 TEST_F(ExtensionClientTest, ASixtyFourByteKeySpeaksFormatK001) {
