@@ -6,9 +6,9 @@
 
 #include "business_logic/stories/shared_vault/shared_folder/SharedVaultStoriesTestFixture.h"
 
+#include "business_logic/business_state/exceptions/ConnectorExceptions.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
-#include "business_logic/services/connector/SharedFieldStructureX.h"
 #include "business_logic/stories/connector/ConnectorStories.h"
 
 #include "support/FakeConnectorPartner.h"
@@ -24,7 +24,7 @@ using testsupport::runTask;
 const QString kStoredPassword = QStringLiteral("stored partner pw");
 
 Json emailField(const char* key, const char* address) {
-    return Json{{"type", "email"}, {"key", key}, {"value", SharedFieldStructureX::generateEmailValue(address)}};
+    return Json{{"type", "email"}, {"key", key}, {"value", Json{{"address", address}}}};
 }
 
 class ConnectorLinkStoriesTest : public sharedstoriestest::PersoStoriesTest {
@@ -194,6 +194,15 @@ TEST_F(ConnectorLinkStoriesTest, EachPathOfALinkWithoutStoredAccountEndsInItsCal
         {"a button the partner does not know",
          [this] { return QUrl(link().toString().replace(QStringLiteral("b1"), QStringLiteral("b9"))); },
          {"chooseVault", "onLinkStoryError"}, {"button-config"}, {context}},
+        {"a button with a field type the system does not know",
+         [this] {
+             partner.buttons["b2"] = Json::parse(R"({"fields":[{"type":"shoeSize","key":"s"}],"generalConfigVersion":"1"})");
+             return QUrl(link().toString().replace(QStringLiteral("b1"), QStringLiteral("b2")));
+         },
+         {"chooseVault", "onLinkStoryError"}, {"button-config"}, {context}},
+        {"a link without its button",
+         [this] { return QUrl(QStringLiteral("tessaryn://protocol?url=") + encodeUriComponent(partner.baseUrl())); },
+         {"chooseVault", "onLinkStoryError typed"}, {}, {context}},
         {"a vault that is locked",
          [this, engine] {
              runTask(engine->lock());
@@ -205,6 +214,7 @@ TEST_F(ConnectorLinkStoriesTest, EachPathOfALinkWithoutStoredAccountEndsInItsCal
         SCOPED_TRACE(c.name);
         clear();
         partnerHttp.clearRecordedRequests();
+        chosen = {1, false};
         const QUrl uri = c.arrange();
         runTask(ConnectorStories::handleConnectorLink(uri));
         EXPECT_EQ(callbacks(), c.callbacks);
@@ -252,7 +262,8 @@ TEST_F(ConnectorLinkStoriesTest, ASignInThatFailsOrAnUnsafeRedirectionIsReported
         partner.redirection = QString::fromLatin1(redirection);
         partner.accounts[storedUser].password = QStringLiteral("outdated");
         runTask(ConnectorStories::handleConnectorLink(link()));
-        EXPECT_EQ(callbacks(), (QStringList{"chooseVault", "onConnectError " + UnsafePartnerRedirectionException().text()}));
+        EXPECT_EQ(callbacks(), (QStringList{QStringLiteral("chooseVault"),
+                                  QStringLiteral("onConnectError ") + UnsafePartnerRedirectionException().text()}));
         EXPECT_EQ(reportContexts(), QStringList{"ConnectorStories.handleConnectorLink"});
         for (const QString& line : m_reporter->logs) EXPECT_FALSE(line.contains(QStringLiteral("partner.example")));
     }

@@ -139,7 +139,7 @@ TEST_F(TotpLinkStoryTest, TheLinkGoesToTheMatchingAccountOrToACreation) {
         EXPECT_EQ(keyedOnServer().mid(before.size()), c.keyed);
         EXPECT_TRUE(m_reporter->reports.empty());
         if (created) {
-            EXPECT_EQ(created->totp, *TotpUrlDescriptor::fromSecret(kSecret));
+            EXPECT_EQ(created->totp, TotpUrlDescriptor::fromSecret(kSecret));
             EXPECT_EQ(created->issuer, QStringLiteral("Acme"));
         }
         if (!c.keyed.isEmpty()) {
@@ -163,7 +163,10 @@ TEST_F(TotpLinkStoryTest, FailuresAreReportedUnderTheirContexts) {
     runTask(TotpLinkStory::handleTotpLink(totpLink("Acme:alice")));
     EXPECT_EQ(trail, (QStringList{"requestChooseVault", "confirmEdit Acme Mail alice"} + kEdited +
                       QStringList{"loader hidden", "SyncState.failure", "onAccountUpdateError"}));
-    EXPECT_EQ(reportContexts(), QStringList{"handleTotpLink"});
+    // (After the engine's own reports of the server's answer.)
+    ASSERT_FALSE(reportContexts().isEmpty());
+    EXPECT_EQ(reportContexts().last(), QStringLiteral("handleTotpLink"));
+    EXPECT_EQ(reportContexts().count(QStringLiteral("handleTotpLink")), 1);
 
     struct Case {
         const char* name;
@@ -194,6 +197,37 @@ TEST_F(TotpLinkStoryTest, FailuresAreReportedUnderTheirContexts) {
         EXPECT_EQ(reportContexts(), c.reports);
         for (const auto& report : m_reporter->reports) EXPECT_FALSE(report.message.contains(kSecret));
     }
+}
+
+// A Pro vault chosen while no vault is current: the key goes to the chosen
+// vault's engine and through its full synchronisation to the Pro server.
+class TotpLinkProStoryTest : public sharedstoriestest::ProStoriesTest {
+public:
+    void TearDown() override {
+        TotpLinkStory::reset();
+        setSearch(QString());
+        ProStoriesTest::TearDown();
+    }
+};
+
+TEST_F(TotpLinkProStoryTest, TheKeyIsStoredInTheChosenVault) {
+    wait(engine->createInternetAccount(QStringLiteral("alice"), QStringLiteral("Acme"), std::nullopt,
+                                       QStringLiteral("0_0"), QStringLiteral("pw"), std::nullopt, {}, true));
+    currentVault().setValue(std::nullopt);
+    TotpLinkStory::requestChooseVault = []() -> QCoro::Task<story::ChosenVault> {
+        co_return story::ChosenVault{proapitest::kVaultIndex, true};
+    };
+    TotpLinkStory::requestConfirmationToEditAccount = [](QString, QString) -> QCoro::Task<bool> { co_return true; };
+    TotpLinkStory::onAccountEdited = [this](QString) { trail << "onAccountEdited"; };
+    TotpLinkStory::onAccountUpdateError = record("onAccountUpdateError");
+    runTask(TotpLinkStory::handleTotpLink(totpLink("Acme:alice")));
+    EXPECT_EQ(trail, (QStringList{"loader shown", "SyncState.syncing", "onAccountEdited", "loader hidden",
+                                  "SyncState.success"}));
+    EXPECT_TRUE(m_reporter->reports.empty());
+    const auto account = accountNamed(QStringLiteral("Acme"));
+    ASSERT_TRUE(account && account->totp());
+    EXPECT_EQ(account->totp()->secret, kSecret);
+    EXPECT_TRUE(engine->eventQueue.empty()) << "the edit reached the Pro server";
 }
 
 }  // namespace totplinkstorytest
