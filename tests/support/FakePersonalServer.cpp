@@ -375,6 +375,13 @@ std::optional<FakeReply> FakePersonalServer::deviceRefusal(FakePersoVault& vault
 // ---- a personal vault's events and devices ---------------------------------------
 
 void FakePersonalServer::registerPersoVaultRoutes() {
+    // 204 for a registered partner's address, 404 otherwise.
+    handle(QStringLiteral("checkPartner"), [](const Json& body, FakePersonalServerState& state) {
+        const auto url = body.find("dataReceiverUrl");
+        const bool known = url != body.end() && url->is_string() &&
+                           state.partners.count(QString::fromStdString(url->get<std::string>())) > 0;
+        return FakeReply::status(known ? 204 : 404, {}, {});
+    });
     // Runs inner on the vault named by "vaultSyncId" / "syncAuthCode" (or
     // idKey), after the device's check when withDevice; a refusal otherwise.
     // A refusal for a malformed body is listed in badRequests.

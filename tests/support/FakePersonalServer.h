@@ -21,7 +21,8 @@
 // - "get-device-sync-statuses" lists the devices that are not revoked;
 // - "get-all-perso-vault-events" gives the whole log;
 // - "revoke-device" marks a device revoked; "acknowledge-shared-vault-revocation"
-//   notes the shared vault id.
+//   notes the shared vault id;
+// - "checkPartner" answers 204 for the addresses in `partners`, 404 otherwise.
 // A device is known from its first call that names it ("deviceIndex"), which
 // stamps its creation date; every call stamps its activity date and version.
 // A revoked device gets 403 {"error": "device_revoked"}, an unknown vault or
@@ -118,6 +119,8 @@ struct FakePersonalServerState {
     QDateTime clock = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     // Routes whose request body lacked a key or had one of another JSON type, in order.
     std::vector<QString> badRequests;
+    // "checkPartner" answers 204 for these addresses ("dataReceiverUrl"), 404 for any other.
+    std::set<QString> partners;
     // "set-device-socket-port": the device and port of each announcement, in order.
     std::vector<std::pair<QString, int64_t>> deviceSocketPorts;
 

@@ -58,3 +58,11 @@ public:
     ConnectorDeletionFailedException()
         : UserException(QStringLiteral("The account deletion on the website failed.")) {}
 };
+
+// A partner's redirection address (it carries a connection token) that is not
+// https (plain http only to this machine): not opened.
+class UnsafePartnerRedirectionException final : public UserException {
+public:
+    UnsafePartnerRedirectionException()
+        : UserException(QStringLiteral("The partner's redirection address is not a secure (https) address.")) {}
+};

@@ -414,6 +414,11 @@ ConnectorAccountStatePtr findConnectorAccount(const QString& url, const std::opt
     const std::vector<ConnectorAccountStatePtr> none;
     const std::vector<ConnectorAccountStatePtr>& accounts =
         source.perso ? source.perso->connectorAccounts : source.pro ? source.pro->connectorAccounts : none;
+    return findConnectorAccountIn(accounts, url, userId);
+}
+
+ConnectorAccountStatePtr findConnectorAccountIn(const std::vector<ConnectorAccountStatePtr>& accounts,
+                                                const QString& url, const std::optional<QString>& userId) {
     const bool matchUser = userId && !userId->isEmpty();
     for (const ConnectorAccountStatePtr& account : accounts) {
         if (account->url() == url && (!matchUser || account->userId() == *userId)) return account;

@@ -59,6 +59,9 @@ SecureCodeStatePtr findSecureCode(const QString& id);
 // The first partner-site account with that address and, when userId is given
 // and not empty, that user id. Nothing is reported.
 ConnectorAccountStatePtr findConnectorAccount(const QString& url, const std::optional<QString>& userId = std::nullopt);
+// The same rule over the accounts of a vault the caller chose.
+ConnectorAccountStatePtr findConnectorAccountIn(const std::vector<ConnectorAccountStatePtr>& accounts,
+                                                const QString& url, const std::optional<QString>& userId);
 
 // The same on a list the screen already holds (the hooks' form), reported
 // under the hook's name.

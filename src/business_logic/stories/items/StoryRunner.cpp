@@ -17,16 +17,40 @@ namespace story {
 Engine currentEngine() {
     const std::optional<CurrentVault> vault = currentVault().value();
     if (!vault) throw NoCurrentVaultException();
-    if (vault->isPro) {
-        auto engine = std::dynamic_pointer_cast<ProVaultEngine>(proVault(vault->index));
+    return vaultEngine(vault->index, vault->isPro);
+}
+
+Engine vaultEngine(int64_t index, bool isPro) {
+    if (isPro) {
+        auto engine = std::dynamic_pointer_cast<ProVaultEngine>(proVault(index));
         if (!engine) throw MissingVaultEngineException();
         if (!engine->hasRawProVaultContent()) throw VaultLockedException();
         return engine;
     }
-    auto engine = std::dynamic_pointer_cast<PersoVaultEngine>(personalVault(vault->index));
+    auto engine = std::dynamic_pointer_cast<PersoVaultEngine>(personalVault(index));
     if (!engine) throw MissingVaultEngineException();
     if (!engine->rawContent) throw VaultLockedException();
     return engine;
+}
+
+std::vector<InternetAccountStatePtr> internetAccountsOf(const Engine& engine) {
+    return std::visit(
+        [](const auto& e) {
+            const auto state = e->unlockedState();
+            if (!state) throw VaultLockedException();
+            return state->internetAccounts;
+        },
+        engine);
+}
+
+std::vector<ConnectorAccountStatePtr> connectorAccountsOf(const Engine& engine) {
+    return std::visit(
+        [](const auto& e) {
+            const auto state = e->unlockedState();
+            if (!state) throw VaultLockedException();
+            return state->connectorAccounts;
+        },
+        engine);
 }
 
 namespace {

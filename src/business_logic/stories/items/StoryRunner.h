@@ -28,13 +28,18 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
+class ConnectorAccountState;
 class FolderForDisplay;
+class InternetAccountState;
 class PersoVaultEngine;
 class ProVaultEngine;
 class TessarynException;
@@ -78,6 +83,22 @@ using Engine = std::variant<std::shared_ptr<ProVaultEngine>, std::shared_ptr<Per
 // it is locked.
 Engine currentEngine();
 inline bool isPro(const Engine& engine) { return engine.index() == 0; }
+
+// The engine of the vault at index of that kind (a vault the user chose, which
+// need not be the current one), with the same failures as currentEngine().
+Engine vaultEngine(int64_t index, bool isPro);
+// The internet and connector accounts of the engine's unlocked state;
+// VaultLockedException while it has none.
+std::vector<std::shared_ptr<const InternetAccountState>> internetAccountsOf(const Engine& engine);
+std::vector<std::shared_ptr<const ConnectorAccountState>> connectorAccountsOf(const Engine& engine);
+
+// The vault a link's chooser handed back: its index, none when the user closed
+// the choice, and whether it is a Pro vault.
+struct ChosenVault {
+    std::optional<int64_t> index;
+    bool isPro = false;
+};
+using ChooseVault = std::function<QCoro::Task<ChosenVault>()>;
 
 // How a story's failure reaches its screen.
 struct StoryFailureRoute {
@@ -139,8 +160,10 @@ public:
     void endWithFailure();
     bool begun() const { return m_begun; }
 
-    // The current vault's engine, read at the first call (currentEngine()).
+    // The current vault's engine, read at the first call (currentEngine()),
+    // unless the story gave its own (a vault the user chose).
     const Engine& engine();
+    void useEngine(Engine engine) { m_engine = std::move(engine); }
 
     // A synchronisation of the story was given up by its engine.
     void synchronisationGivenUp() { m_givenUp = true; }

@@ -10,6 +10,7 @@
 #include "business_logic/stories/perso_vault_creation/PersoPairingStories.h"
 #include "business_logic/stories/pro_setup/ProSetupStory.h"
 #include "business_logic/stories/sso/SSO.h"
+#include "business_logic/stories/totp/TotpLinkStory.h"
 #include "business_logic/stories/trusted_contacts/ContactProtocolStories.h"
 
 #include <QSet>
@@ -73,6 +74,10 @@ std::array<TessarynAppLinks::LinkHandler, kAppLinkKindCount> defaultHandlers() {
     handlers[indexOf(AppLinkKind::contactProtocol)] = [](QUrl uri) {
         return ContactProtocolStories::handleContactProtocolLink(std::move(uri));
     };
+    handlers[indexOf(AppLinkKind::connector)] = [](QUrl uri) {
+        return ConnectorStories::handleConnectorLink(std::move(uri));
+    };
+    handlers[indexOf(AppLinkKind::totp)] = [](QUrl uri) { return TotpLinkStory::handleTotpLink(std::move(uri)); };
     handlers[indexOf(AppLinkKind::browserSetup)] = [](QUrl) -> QCoro::Task<> {
         const auto& show = BrowserExtensionConfigStories::showBrowserExtensionSetupsDialog;
         if (!show) throw UnsetCallbackSlotError(QStringLiteral("BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog"));

@@ -8,11 +8,11 @@
 //
 // Kinds, tested in this order; the first that accepts a link takes it:
 //   1. contactProtocol  trusted-contact invitation     ContactProtocolStories
-//   2. connector        partner-site link ("tessaryn" scheme only)
+//   2. connector        partner-site link ("tessaryn" scheme only), ConnectorStories
 //   3. browserSetup     browser-extension set-up page ("tessaryn" scheme only)
 //   4. proSetup         Pro vault set-up               asks confirmLinkAction first
 //   5. devicePairing    personal vault pairing ("tessaryn" scheme only), asks confirmLinkAction first
-//   6. totp             one-time-password key          TotpStories::validateTotpUri
+//   6. totp             one-time-password key          TotpLinkStory::handleTotpLink
 //   7. openidRedirect   single sign-on answer          SSO
 // A link no kind accepts is ignored without a word. A link of a kind whose
 // handler still runs (a chooser, a confirmation or a creation screen open) is
@@ -56,10 +56,9 @@ public:
     // unset counts as no, and the link is dropped.
     static inline ConfirmLinkAction confirmLinkAction;
 
-    // The handler of each kind. Contact, browser set-up, Pro set-up, pairing
-    // and single sign-on have theirs from the start; the connector and
-    // one-time-password handlers are slots filled by their stories. An empty one is
-    // a slot never set: the link is reported under "_handleAppLink" and dropped.
+    // The handler of each kind, each kind's story from the start (tests
+    // replace them). An empty one is a slot never set: the link is reported
+    // under "_handleAppLink" and dropped.
     static LinkHandler& handler(AppLinkKind kind);
 
     // Brings the window forward after each later link (focusAppWindow).
