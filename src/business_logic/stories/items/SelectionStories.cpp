@@ -79,9 +79,9 @@ QCoro::Task<> synchroniseAtEnd(StoryRun& run, const Engine& engine, bool full) {
 }
 
 // Synchronises the log that holds targetId (a shared vault's, or the main
-// one), then makes sure it now holds what was queued there: the shared vault
-// still registered (and, on a Pro vault, nothing of it pending), the main
-// vault in step. SharedVaultAccessRevokedException / ProCopyNotUploadedException otherwise.
+// one), then makes sure it now holds what was queued there: the user still a
+// member of the shared vault (and, on a Pro vault, nothing of it pending), the
+// main vault in step. SharedVaultAccessRevokedException / ProCopyNotUploadedException otherwise.
 QCoro::Task<> synchroniseTarget(StoryRun& run, Engine engine, QString targetId) {
     if (!elementid::isShared(targetId)) {
         auto syncing = story::launchMainVaultSynchroThenRefreshState(run, engine);
@@ -100,14 +100,8 @@ QCoro::Task<> synchroniseTarget(StoryRun& run, Engine engine, QString targetId) 
         if (!found->second->pendingEvents.empty()) throw ProCopyNotUploadedException();
         co_return;
     }
-    PersoVaultEngine& e = *std::get<std::shared_ptr<PersoVaultEngine>>(engine);
-    const auto* before = e.sharedVaults.find(sharedVaultId);
-    if (!before) throw SharedVaultAccessRevokedException();
-    const auto vault = *before;
-    auto syncing = e.launchSharedVaultSynchro(sharedVaultId);
+    auto syncing = std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchSharedVaultSynchroRequiringAccess(sharedVaultId);
     co_await std::move(syncing);
-    const auto* after = e.sharedVaults.find(sharedVaultId);
-    if (!after || *after != vault) throw SharedVaultAccessRevokedException();
 }
 
 // Runs one element's step: the system's own errors are reported under the

@@ -160,9 +160,11 @@ public:
     // point takes syncLock; the forms taking a SyncScope run nested in the
     // caller's section. A device synchronisation reports its failure under
     // "PersoSynchroMethods.launchDeviceSynchro", writes the vault file and
-    // passes the failure on.
+    // passes the failure on. A synchronisation that runs to its end rebuilds
+    // the state from what it merged, unless rebuildState is false: the caller
+    // then rebuilds it itself (the full synchronisation, once at its end).
     QCoro::Task<> launchDeviceSynchro();
-    QCoro::Task<> launchDeviceSynchro(const SyncScope& outer);
+    QCoro::Task<> launchDeviceSynchro(const SyncScope& outer, bool rebuildState = true);
     // launchDeviceSynchro, then the state rebuilt (also when it failed).
     QCoro::Task<> launchDeviceSynchroThenRefreshState();
     // Registers the vault on the personal server when it has no sync id yet
@@ -221,7 +223,7 @@ public:
     // The full synchronisation, inside syncLock: the device, the trusted
     // contacts' messages (then the device again when a pull changed the vault),
     // every shared vault (then the device again when one was dropped), the
-    // state rebuilt (also on failure). Returns the failures of single contacts
+    // state rebuilt once at the end (also on failure). Returns the failures of single contacts
     // and shared vaults that did not stop it, each a TessarynException; a
     // failure of a device synchronisation ends it and passes on.
     QCoro::Task<std::vector<std::exception_ptr>> launchFullSynchro();
@@ -229,6 +231,10 @@ public:
     // synchronizeSharedVault of that shared vault (which takes syncLock
     // itself), then the state rebuilt; an unknown id does nothing.
     QCoro::Task<> launchSharedVaultSynchro(QString sharedVaultId);
+    // The same for a shared vault that must hold what was queued in it:
+    // SharedVaultAccessRevokedException when the id names no shared vault or
+    // the synchronisation found that this user no longer belongs to it.
+    QCoro::Task<> launchSharedVaultSynchroRequiringAccess(QString sharedVaultId);
     // Appends the event to that shared vault's queue (the vault's own queue is
     // untouched), then synchronises the shared vault when withSync.
     // UnknownSharedVaultException when the id names no shared vault.
@@ -596,6 +602,9 @@ private:
     // The synchronisation of the log holding targetId; for a shared vault,
     // SharedVaultAccessRevokedException when it was found revoked.
     QCoro::Task<> _syncLogOf(QString targetId);
+    // synchronizeSharedVault of that shared vault, then the state rebuilt (also
+    // after a failure); whether this user was found no longer belonging to it.
+    QCoro::Task<bool> _synchronizeSharedVaultThenRebuild(PersoSharedVaultOrchestratorPtr vault);
     QCoro::Task<> _moveItem(MovedItemKind kind, QString itemId, QString targetId, bool withSync,
                             bool withStateRebuild);
     QCoro::Task<> _setupSharedVaultWithUniqueItem(MovedItemKind kind, QString itemId, QString folderId,
@@ -697,7 +706,7 @@ private:
     PersoVaultServerAccess vaultServerAccess() const;
     // The registered personal server client (ProgrammingError when none is).
     static std::shared_ptr<TessarynApi> personalServerApi();
-    QCoro::Task<> runDeviceSynchroSteps(const SyncScope& scope);
+    QCoro::Task<> runDeviceSynchroSteps(const SyncScope& scope, bool rebuildState);
     // True when the queue or the element counter differ from the last write.
     bool queueChangedSinceLastWrite() const;
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -519,18 +520,77 @@ TEST_F(SocketServerTest, LoggedPathSegmentsAreCutToPrintableCharacters) {
     EXPECT_EQ(loggableSessionSegment(QStringLiteral("a\nb\x1b" "c")), QStringLiteral("abc"));
 }
 
-TEST_F(SocketServerTest, RevokingClosesTheSessionsConnectionAndForgetsItsKey) {
+// Sessions "s1" and "s2" keyed and connected, "s3" keyed without a connection;
+// the case revokes some of them.
+struct RevokeCase {
+    const char* name;
+    std::function<QCoro::Task<>(SocketServer&)> revoke;
+    QStringList revokedSessions;
+};
+
+class SocketRevokeTest : public SocketServerTest, public ::testing::WithParamInterface<RevokeCase> {};
+
+TEST_P(SocketRevokeTest, RevokingClosesTheSessionsConnectionsAndForgetsTheirKeysOnly) {
+    const RevokeCase& c = GetParam();
     start();
-    server->authorizeSessionDirectly(key32, QStringLiteral("s1"));
-    auto c = client();
-    c->call(QStringLiteral("s1"), key32, Json{{"request", "ping"}});
-    runTask(server->revokeSession(QStringLiteral("s1")));
-    c->waitClosed();
-    EXPECT_EQ(c->closeCode, 4002);
-    EXPECT_EQ(c->closeReason, QStringLiteral("revoked"));
-    EXPECT_FALSE(server->isSessionKeyed(QStringLiteral("s1")));
-    EXPECT_TRUE(revoked.isEmpty());
+    const QStringList sessions = {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    std::map<QString, QByteArray> keys;
+    std::map<QString, std::unique_ptr<Client>> clients;
+    for (const QString& session : sessions) {
+        keys[session] = randomBytes(32);
+        server->authorizeSessionDirectly(keys[session], session);
+    }
+    for (const QString& session : {QStringLiteral("s1"), QStringLiteral("s2")}) {
+        clients[session] = client(QStringLiteral("/") + session);
+        clients[session]->call(session, keys[session], Json{{"request", "ping"}});
+    }
+
+    runTask(c.revoke(*server));
+    for (const QString& session : sessions) {
+        SCOPED_TRACE(session.toStdString());
+        const bool gone = c.revokedSessions.contains(session);
+        EXPECT_EQ(server->isSessionKeyed(session), !gone);
+        if (!clients.contains(session)) continue;
+        Client& connection = *clients[session];
+        if (gone) {
+            connection.waitClosed();
+            EXPECT_EQ(connection.closeCode, 4002);
+            EXPECT_EQ(connection.closeReason, QStringLiteral("revoked"));
+        } else {
+            EXPECT_EQ(connection.call(session, keys[session], Json{{"request", "ping"}}, 8),
+                      (Json{{"echo", {{"request", "ping"}}}}));
+        }
+    }
+    EXPECT_TRUE(revoked.isEmpty()) << "revoking is no protocol failure";
+    EXPECT_TRUE(reporter->reports.empty());
+
+    // A push reaches the sessions kept only.
+    server->broadcast(Json{{"msgFromApp", "forceRefresh"}});
+    for (const QString& session : {QStringLiteral("s1"), QStringLiteral("s2")}) {
+        if (c.revokedSessions.contains(session)) continue;
+        EXPECT_TRUE(clients[session]->next().contains("encryptedMessage")) << session.toStdString();
+    }
+    testsupport::drainEvents();
+    for (const QString& session : c.revokedSessions) {
+        if (!clients.contains(session)) continue;
+        EXPECT_EQ(clients[session]->frames.size(), 1u) << "only the first reply";
+    }
+
+    // The old key no longer opens a revoked session.
+    const QString again = c.revokedSessions.first();
+    auto retry = client(QStringLiteral("/") + again);
+    EXPECT_EQ(retry->call(again, keys[again], Json{{"request", "ping"}}),
+              (Json{{"error", "unauthorized"}, {"willClose", true}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SocketRevokeTest,
+    ::testing::Values(RevokeCase{"One",
+                                 [](SocketServer& s) { return s.revokeSession(QStringLiteral("s1")); },
+                                 {QStringLiteral("s1")}},
+                      RevokeCase{"All", [](SocketServer& s) { return s.revokeAllSessions(); },
+                                 {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")}}),
+    [](const ::testing::TestParamInfo<RevokeCase>& info) { return std::string(info.param.name); });
 
 // ---- the strengthened set-up ----
 
@@ -569,6 +629,45 @@ TEST_F(SocketServerTest, ASetUpMessageTakesTheSetUpPlaceOnlyForTheAwaitedSession
     retry->send(Json{{"sessionId", "setup"}, {"extensionSetupCheck", "good"}});
     EXPECT_EQ(retry->next(), (Json{{"status", "ok"}}));
     EXPECT_EQ(retry->call(QStringLiteral("setup"), key32, Json{{"request", "ping"}}), (Json{{"echo", {{"request", "ping"}}}}));
+}
+
+TEST_F(SocketServerTest, CancellingTheSetUpClosesOnlyTheSetUpConnectionAndForgetsTheAwaitedSession) {
+    start();
+    server->authorizeSessionDirectly(key32, QStringLiteral("s1"));
+    auto served = client();
+    served->call(QStringLiteral("s1"), key32, Json{{"request", "ping"}});
+    struct Case {
+        const char* name;
+        bool awaited;    // a session is being set up
+        bool connected;  // and its connection holds the set-up place
+    };
+    for (const Case& c : {Case{"nothing being set up", false, false}, Case{"a session awaited", true, false},
+                          Case{"its connection open", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.awaited) server->setSessionIdBeingSetup(QStringLiteral("setup"));
+        std::unique_ptr<Client> setup;
+        if (c.connected) {
+            setup = client(QStringLiteral("/setup"));
+            ASSERT_NE(server->connectionBeingSetup(), nullptr);
+        }
+        runTask(server->cancelConnectionBeingSetup());
+        if (setup) {
+            setup->waitClosed();
+            EXPECT_EQ(setup->closeCode, 4001);
+            EXPECT_EQ(setup->closeReason, QStringLiteral("cancelled"));
+        }
+        EXPECT_EQ(server->connectionBeingSetup(), nullptr);
+        EXPECT_FALSE(server->sessionIdBeingSetup().has_value());
+        // A late connection for the cancelled session takes no set-up place.
+        auto late = client(QStringLiteral("/setup"));
+        EXPECT_EQ(server->connectionBeingSetup(), nullptr);
+        // The session already served goes on on its connection.
+        EXPECT_FALSE(served->closed);
+        EXPECT_EQ(served->call(QStringLiteral("s1"), key32, Json{{"request", "ping"}}, 8),
+                  (Json{{"echo", {{"request", "ping"}}}}));
+    }
+    EXPECT_TRUE(server->isSessionKeyed(QStringLiteral("s1")));
+    EXPECT_TRUE(reporter->reports.empty());
 }
 
 }  // namespace sockettest

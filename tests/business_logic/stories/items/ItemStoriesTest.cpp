@@ -566,18 +566,46 @@ TEST_F(SelectionStoriesTest, AMoveOutOfASharedVaultStoresTheCopyBeforeDeletingTh
     EXPECT_EQ(accounts[0]->parentID(), QStringLiteral("3_10"));
 }
 
-TEST_F(SelectionStoriesTest, WhenTheTargetDoesNotHoldTheCopiesTheSourcesStay) {
-    auto engine = currentEngine({FolderCreationEvent{"3_10", "Mine", "0_0"}},
+// A move whose target does not end up holding the copies.
+struct UnheldMoveCase {
+    const char* name;
+    // Out of the shared vault into the vault's own folder (its synchronisation
+    // failing), or the other way (the shared vault revoked meanwhile).
+    bool intoSharedVault;
+};
+
+class UnheldMoveTest : public SelectionStoriesTest, public ::testing::WithParamInterface<UnheldMoveCase> {};
+
+TEST_P(UnheldMoveTest, WhenTheTargetDoesNotHoldTheCopiesTheSourcesStay) {
+    const UnheldMoveCase& c = GetParam();
+    auto engine = currentEngine({FolderCreationEvent{"3_10", "Mine", "0_0"}, accountWith("3_7", {})},
                                 {itemtest::account(QStringLiteral("1_3_0"), "pw")});
-    select({element(*engine, "3_2/1_3_0")});
-    fake.serverErrorNext(synchrotest::kSyncUpdateRoute, testsupport::FaultTiming::beforeEffect, 3);
-    runTask(SelectionStories::storyMoveSelected(pick(folderForDisplay("3_10", "Mine")), record("onSuccess"),
-                                                record("onError")));
+    const QString source = c.intoSharedVault ? QStringLiteral("3_7") : QStringLiteral("3_2/1_3_0");
+    const auto target = c.intoSharedVault ? folderForDisplay("3_2/0_0", "Team") : folderForDisplay("3_10", "Mine");
+    select({element(*engine, source)});
+    if (c.intoSharedVault) {
+        sharing.removeMember(sharedServerId, vaultId);
+    } else {
+        fake.serverErrorNext(synchrotest::kSyncUpdateRoute, testsupport::FaultTiming::beforeEffect, 3);
+    }
+    runTask(SelectionStories::storyMoveSelected(pick(target), record("onSuccess"), record("onError")));
     EXPECT_EQ(trail, (QStringList{"pickTargetFolder"} + kStoryFailed + QStringList{"report storyMoveSelected", "onError"}));
-    EXPECT_TRUE(sharedSentTags().empty()) << "the source is not deleted";
+    EXPECT_TRUE(sentTags().empty()) << "the source is not deleted";
+    EXPECT_TRUE(sharedSentTags().empty());
     EXPECT_TRUE(inSelectionMode());
-    EXPECT_TRUE(sharedQueueOf(*engine).empty());
+    EXPECT_TRUE(element(*engine, source)) << "the source still shown";
+    if (c.intoSharedVault) {
+        for (const TessarynEvent& event : queueOf(*engine)) EXPECT_FALSE(event.getIf<InternetAccountDeletionEvent>());
+    } else {
+        EXPECT_TRUE(sharedQueueOf(*engine).empty()) << "no deletion queued in the source's vault";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, UnheldMoveTest,
+    ::testing::Values(
+        UnheldMoveCase{"TargetSynchronisationFails", false}, UnheldMoveCase{"TargetSharedVaultRevokedMeanwhile", true}),
+    [](const ::testing::TestParamInfo<UnheldMoveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SelectionStoriesTest, AMoveIntoASharedVaultTheUserOnlyReadsFails) {
     auto engine = currentEngine({accountWith("3_7", {})}, {FolderCreationEvent{"1_3_0", "Inside", "0_0"}}, 2);

@@ -9,6 +9,11 @@
 #include "business_logic/stories/items/CredentialStories.h"
 #include "business_logic/stories/items/FolderStories.h"
 #include "business_logic/stories/items/ItemStories.h"
+#include "business_logic/stories/items/SelectionStories.h"
+
+#include "business_logic/business_state/search/SelectedCredentials.h"
+#include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/external_models/raw_pro_shared_vault_content/RawProSharedVaultContent.h"
 
 #include "support/FakePersonalServer.h"
 #include "support/FakeProConfigRoutes.h"
@@ -121,6 +126,103 @@ TEST_F(ProItemStoriesTest, SharingAFolderGivesTheSystemsOwnErrorsToOnUserError) 
     EXPECT_EQ(errorType, std::optional<std::string>(typeid(ForbiddenOperationWhenOffline).name()));
     EXPECT_TRUE(engine->sharedVaults.empty());
 }
+
+// ---- multiple selection ----------------------------------------------------------------------
+
+// Two shared folders, "Team" holding the account "In" and the folder
+// "Inside", and "Other", the user at the case's level in both; the account
+// "Out" in the main vault. Pro element ids name their shared vault "sv12/...":
+// elements of one shared vault compare by the number alone.
+struct ProMoveCase {
+    const char* name;
+    AccessLevel level;
+    const char* selected;  // "In" or "Out"
+    enum Target { insideTeam, root, otherRoot, teamRoot } target;
+    bool moves;            // the selected account ends in the target
+    bool refused;          // "User selected a folder he does not own."
+};
+
+class ProSelectionMoveTest : public ProItemStoriesTest, public ::testing::WithParamInterface<ProMoveCase> {
+public:
+    void TearDown() override {
+        selectedCredentials().reset();
+        ProItemStoriesTest::TearDown();
+    }
+    // The account named `name` as the shared vault `id` on the server holds it (none when absent).
+    std::optional<InternetAccountDTO> onServer(int64_t id, const QString& name) const {
+        const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(
+            sharing->state().sharedVaults.at(id).encryptedData,
+            QByteArray::fromBase64(engine->sharedVaults.at(id)->secretKey.toLatin1()));
+        EXPECT_TRUE(clear.isSuccess);
+        if (!clear.isSuccess) return std::nullopt;
+        for (const InternetAccountDTO& account :
+             RawProSharedVaultContent::fromJson(parseJson(clear.decryptedText->toStdString())).internetAccountList) {
+            if (account.name == name) return account;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(ProSelectionMoveTest, OnlyWritersMoveAndNonOwnersOnlyInsideTheirSharedVault) {
+    const ProMoveCase& c = GetParam();
+    const int64_t team = sharedFolder(QStringLiteral("Team"));
+    const int64_t other = sharedFolder(QStringLiteral("Other"));
+    const QString inside = stateID(team, wait(engine->createFolder(QStringLiteral("Inside"), stateID(team, "0_0"))));
+    wait(engine->createInternetAccount("me", "In", std::nullopt, stateID(team, "0_0"), "pw", std::nullopt, {}, true));
+    wait(engine->createInternetAccount("me", "Out", std::nullopt, "0_0", "pw", std::nullopt, {}, true));
+    wait(engine->launchFullSynchro());
+    ASSERT_TRUE(onServer(team, "In"));
+    const QString level = c.level == EditorAccess ? QStringLiteral("editor") : QStringLiteral("reader");
+    for (const int64_t id : {team, other}) {
+        engine->sharedVaults.at(id)->accessLevel = c.level;
+        sharing->recipientOf(id, sharing->state().myUserId)->accessLevel = level;
+    }
+    engine->rebuildFullState();
+    const auto selected = accountNamed(c.selected);
+    ASSERT_TRUE(selected);
+    const QString before = selected->parentID();
+    selectedCredentials().selectAll({selected});
+    const QString targetId = c.target == ProMoveCase::insideTeam ? inside
+                             : c.target == ProMoveCase::root     ? QStringLiteral("0_0")
+                             : c.target == ProMoveCase::teamRoot ? stateID(team, "0_0")
+                                                                 : stateID(other, "0_0");
+    clear();
+    runTask(SelectionStories::storyMoveSelected(
+        [&](std::vector<CredentialElementStatePtr>) -> QCoro::Task<std::shared_ptr<const FolderForDisplay>> {
+            trail << "pickTargetFolder";
+            co_return folderForDisplay(targetId, "Target");
+        },
+        record("onSuccess"), record("onError")));
+
+    if (c.refused) {
+        EXPECT_EQ(trail, (QStringList{"pickTargetFolder", "report storyMoveSelected", "onError"}));
+        ASSERT_EQ(m_reporter->reports.size(), 1u);
+        EXPECT_EQ(m_reporter->reports[0].message, QStringLiteral("User selected a folder he does not own."));
+        EXPECT_NE(selectedCredentials().valueNotifier.value(), nullptr) << "the selection kept";
+    } else {
+        EXPECT_EQ(trail, QStringList{"pickTargetFolder"} + kStorySucceeded) << "a skipped element says nothing";
+        EXPECT_EQ(selectedCredentials().valueNotifier.value(), nullptr);
+    }
+    ASSERT_TRUE(accountNamed(c.selected));
+    EXPECT_EQ(accountNamed(c.selected)->parentID(), c.moves ? targetId : before);
+    if (QString(c.selected) == "In") {
+        const std::optional<InternetAccountDTO> stored = onServer(team, "In");
+        ASSERT_TRUE(stored) << "still in its shared vault";
+        EXPECT_EQ(stored->parentID, c.moves ? elementid::elementIDInSharedVault(targetId) : QStringLiteral("0_0"));
+    }
+    EXPECT_FALSE(onServer(other, "In"));
+    EXPECT_TRUE(engine->eventQueue.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ProSelectionMoveTest,
+    ::testing::Values(
+        ProMoveCase{"EditorIntoAFolderOfTheSameSharedVault", EditorAccess, "In", ProMoveCase::insideTeam, true, false},
+        ProMoveCase{"EditorsElementToTheRootSkipped", EditorAccess, "In", ProMoveCase::root, false, false},
+        ProMoveCase{"EditorsElementIntoAnotherSharedVaultSkipped", EditorAccess, "In", ProMoveCase::otherRoot, false,
+                    false},
+        ProMoveCase{"ReaderTargetRefused", ReaderAccess, "Out", ProMoveCase::teamRoot, false, true}),
+    [](const ::testing::TestParamInfo<ProMoveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace proitemstoriestest
 

@@ -262,6 +262,35 @@ TEST_F(PersoFullSynchroTest, AFailingSharedVaultIsCollectedAndTheStateRebuiltWhe
     EXPECT_EQ(bridgeCalls(), calls + 1);
 }
 
+TEST_F(PersoFullSynchroTest, OneStateIsPublishedShowingWhatTheDeviceAndEverySharedVaultMerged) {
+    auto engine = member(1, aliceId);
+    const QString shared = sharing.createSharedVault(aliceId);
+    open(engine, QStringLiteral("1_91"), shared);
+    runTask(engine->launchFullSynchro());
+    // Another device's account in the vault, another member's in the shared vault,
+    // and a drop of a second shared vault that this device still holds.
+    fake.state().appendEvent(aliceId, encrypted(account(QStringLiteral("2_1"), QStringLiteral("pw"))), 2);
+    testsupport::FakeSharedVault& onServer = sharing.sharedVault(shared);
+    onServer.log.emplace(onServer.nextIndex(),
+                         testsupport::FakePersoEvent{encryptedShared(account(QStringLiteral("3_1_1"), QStringLiteral("pw"),
+                                                                             QStringLiteral("0_0"))),
+                                                     fake.state().clock});
+    const QString revoked = sharing.createSharedVault(aliceId);
+    open(engine, QStringLiteral("1_92"), revoked);
+    runTask(engine->launchFullSynchro());
+    sharing.removeMember(revoked, aliceId);
+
+    int published = 0;
+    Subscription counting = engine->subscribe([&](const PersoVaultStatePtr&) { ++published; });
+    EXPECT_TRUE(runTask(engine->launchFullSynchro()).empty());
+    EXPECT_EQ(published, 1) << "the device synchronisations leave the state to the one rebuild at the end";
+    QStringList ids;
+    for (const auto& a : engine->unlockedState()->internetAccounts) ids << a->id();
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("1_91/3_1_1"), QStringLiteral("2_1")}));
+    EXPECT_FALSE(engine->sharedVaults.contains(QStringLiteral("1_92")));
+}
+
 TEST_F(PersoFullSynchroTest, TwoUsersShareASharedVaultEditItBothWaysConvergeAndTheRemovedOneDropsIt) {
     sharing.accept(relationship, bobId);
     auto a = alice(true);

@@ -4,6 +4,7 @@
 
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/exceptions/ContactExceptions.h"
+#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/external_models/tessaryn_event/TaggedUnion.h"
 #include "business_logic/external_models/trusted_contact_message/TrustedContactMessage.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
@@ -108,7 +109,8 @@ QCoro::Task<std::vector<std::exception_ptr>> PersoVaultEngine::launchFullSynchro
     std::vector<std::exception_ptr> collected;
     std::exception_ptr failure;
     try {
-        auto first = launchDeviceSynchro(scope);
+        // The device synchronisations leave the state to the one rebuild at the end.
+        auto first = launchDeviceSynchro(scope, false);
         co_await std::move(first);
 
         // The contacts as the list stands now: a pull only queues events.
@@ -121,7 +123,7 @@ QCoro::Task<std::vector<std::exception_ptr>> PersoVaultEngine::launchFullSynchro
             anyPullChanged = anyPullChanged || pull.changed;
         }
         if (anyPullChanged) {
-            auto second = launchDeviceSynchro(scope);
+            auto second = launchDeviceSynchro(scope, false);
             co_await std::move(second);
         }
 
@@ -138,13 +140,23 @@ QCoro::Task<std::vector<std::exception_ptr>> PersoVaultEngine::launchFullSynchro
         collected.insert(collected.end(), tally->failures.begin(), tally->failures.end());
 
         if (tally->anyDropped) {
-            auto third = launchDeviceSynchro(scope);
+            auto third = launchDeviceSynchro(scope, false);
             co_await std::move(third);
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (rawContent) _rebuildFullState();
+    // The one rebuild, from everything merged (also after a failure, which
+    // may have left merged events and the queue behind).
+    if (!failure) {
+        try {
+            auto rebuilding = _rebuildFullStateInSlices(scope);
+            co_await std::move(rebuilding);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure && rawContent) _rebuildFullState();
     if (failure) std::rethrow_exception(failure);
     co_return collected;
 }
@@ -153,16 +165,36 @@ QCoro::Task<> PersoVaultEngine::launchSharedVaultSynchro(QString sharedVaultId) 
     const auto self = shared_from_this();
     const PersoSharedVaultOrchestratorPtr* found = sharedVaults.find(sharedVaultId);
     if (!found) co_return;
+    auto syncing = _synchronizeSharedVaultThenRebuild(*found);
+    co_await std::move(syncing);
+}
+
+QCoro::Task<> PersoVaultEngine::launchSharedVaultSynchroRequiringAccess(QString sharedVaultId) {
+    const auto self = shared_from_this();
+    const PersoSharedVaultOrchestratorPtr* found = sharedVaults.find(sharedVaultId);
+    if (!found) throw SharedVaultAccessRevokedException();
     const PersoSharedVaultOrchestratorPtr vault = *found;
+    auto syncing = _synchronizeSharedVaultThenRebuild(vault);
+    const bool revoked = co_await std::move(syncing);
+    // A revoked shared vault stays in the map until the next device
+    // synchronisation drops it: what was queued in it never reached it.
+    const PersoSharedVaultOrchestratorPtr* still = sharedVaults.find(sharedVaultId);
+    if (revoked || !still || *still != vault) throw SharedVaultAccessRevokedException();
+}
+
+QCoro::Task<bool> PersoVaultEngine::_synchronizeSharedVaultThenRebuild(PersoSharedVaultOrchestratorPtr vault) {
+    const auto self = shared_from_this();
+    bool revoked = false;
     std::exception_ptr failure;
     try {
         auto syncing = vault->synchronizeSharedVault();
-        co_await std::move(syncing);
+        revoked = co_await std::move(syncing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (rawContent) _rebuildFullState();
     if (failure) std::rethrow_exception(failure);
+    co_return revoked;
 }
 
 QCoro::Task<> PersoVaultEngine::_applySharedEvent(QString sharedVaultId, TessarynEvent event, bool withSync) {

@@ -82,12 +82,12 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro() {
     co_await std::move(running);
 }
 
-QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer) {
+QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer, bool rebuildState) {
     const auto self = shared_from_this();
     SyncScope scope = co_await outer.nested();
     std::exception_ptr failure;
     try {
-        auto steps = runDeviceSynchroSteps(scope);
+        auto steps = runDeviceSynchroSteps(scope, rebuildState);
         co_await std::move(steps);
     } catch (...) {
         failure = std::current_exception();
@@ -109,7 +109,7 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer) {
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
+QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bool rebuildState) {
     requireRawContent();
     auto registering = _ensureVaultServerRegistration(scope);
     co_await std::move(registering);
@@ -190,8 +190,10 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope) {
         auto pausing = walking.yield();
         co_await std::move(pausing);
     }
-    auto rebuilding = _rebuildFullStateInSlices(scope);
-    co_await std::move(rebuilding);
+    if (rebuildState) {
+        auto rebuilding = _rebuildFullStateInSlices(scope);
+        co_await std::move(rebuilding);
+    }
 
     auto reporting =
         api->updateDeviceSyncStatus(syncId, metadata.syncAuthCode, deviceIndex, highest, std::move(missing));

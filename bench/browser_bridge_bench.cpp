@@ -1,0 +1,204 @@
+// The browser-extension bridge on an unlocked personal vault of 10,000
+// accounts (in 200 folders), each benchmark after a first listing of the vault
+// (an extension lists the vault before it fills a form; the strength ratings
+// are then cached):
+// - a "getAccountCredentials" round trip of an extension's session over a
+//   loopback WebSocket (the request encrypted, sent, decrypted by the server,
+//   served by the dispatcher, the reply encrypted, sent back and decrypted);
+// - "getVaultListContent" of that vault, by the dispatcher alone, and over the
+//   same connection (a reply of a few megabytes encrypted, sent, decrypted and
+//   parsed by the bench's client).
+// Targets: median at most 2 ms for the round trip, 100 ms for the listing.
+
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/Json.h"
+#include "business_logic/stories/browser_extension/HandleBrowserExtensionMessages.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+
+#include "QtBenchmarkMain.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kBridgeAccounts = 10'000;
+constexpr int kBridgeFolders = 200;
+const QString kBridgeSession = QStringLiteral("bench-session");
+
+void spinBridgeBench(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// Vault 1, unlocked, registered in the vault list: the folders "1_1".. at the
+// top, the accounts spread over them, each with its own password.
+std::shared_ptr<PersoVaultEngine> bridgeBenchVault() {
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 6, 1, 9);
+    int64_t index = 0;
+    for (int f = 0; f < kBridgeFolders; ++f) {
+        content.eventList.emplace(index++, FolderCreationEvent{QStringLiteral("1_%1").arg(f + 1),
+                                                               QStringLiteral("Folder %1").arg(f), QStringLiteral("0_0")});
+    }
+    for (int i = 0; i < kBridgeAccounts; ++i) {
+        content.eventList.emplace(
+            index++, InternetAccountCreationEvent{QStringLiteral("1_%1").arg(kBridgeFolders + i + 1),
+                                                  QStringLiteral("Account %1").arg(i),
+                                                  {QStringLiteral("https://site%1.example/login").arg(i)},
+                                                  QStringLiteral("me%1@mail.example").arg(i),
+                                                  QStringLiteral("Pw-%1-correct-horse").arg(i * 7919),
+                                                  std::nullopt,
+                                                  std::nullopt,
+                                                  QStringLiteral("1_%1").arg(i % kBridgeFolders + 1),
+                                                  date});
+    }
+    content.metadata = content.metadata.withCurrentDeviceIndex(1).withLastElementIndex(kBridgeFolders + kBridgeAccounts);
+    auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
+    engine->rawContent = std::move(content);
+    engine->setMasterPassword(QStringLiteral("bench password"));
+    engine->_rebuildFullState();
+    vaultListOrchestrator().resetForTests();
+    PersistableVaultList list = PersistableVaultList::empty();
+    list.persoVaultList = {{1, QStringLiteral("Bench")}};
+    list.nextVaultIndex = 2;
+    vaultListOrchestrator().setRawVaultList(list);
+    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+    vaultListOrchestrator().recomputeState();
+    return engine;
+}
+
+// The bridge's server with the dispatcher, a keyed session, and an
+// extension's connection to it.
+class BridgeBench {
+public:
+    BridgeBench() : key(QByteArray(32, '\x05')) {
+        engine = bridgeBenchVault();
+        server = std::make_unique<SocketServer>(QStringList{QStringLiteral("chrome-extension")});
+        auto init = server->initOnMainThread([](Json request) { return handleBrowserExtensionMessages(std::move(request)); },
+                                             [](int) -> QCoro::Task<> { co_return; }, [](const QString&) {});
+        bool started = false;
+        auto starting = [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
+            co_await std::move(t);
+            flag = true;
+        }(std::move(init), started);
+        spinBridgeBench([&] { return started; });
+        server->authorizeSessionDirectly(key, kBridgeSession);
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) { last = text; });
+        QObject::connect(&socket, &QWebSocket::connected, [this] { connected = true; });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/%2").arg(server->port().value_or(0)).arg(kBridgeSession)));
+        spinBridgeBench([this] { return connected; });
+    }
+    ~BridgeBench() {
+        socket.abort();
+        server.reset();
+        vaultListOrchestrator().resetForTests();
+    }
+
+    // One request over the connection, its decrypted reply.
+    Json call(const Json& request) {
+        const QString sealed =
+            TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(compactJson(request)), key);
+        last.reset();
+        socket.sendTextMessage(QString::fromStdString(compactJson(
+            Json{{"sessionId", kBridgeSession.toStdString()}, {"requestId", ++requestId}, {"encryptedRequest", sealed.toStdString()}})));
+        spinBridgeBench([this] { return last.has_value(); });
+        const Json frame = parseJson(last->toStdString());
+        if (!frame.contains("encryptedResponse")) return frame;
+        const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(
+            QString::fromStdString(frame.at("encryptedResponse").get<std::string>()), key);
+        return clear.isSuccess ? parseJson(clear.decryptedText->toStdString()) : Json();
+    }
+
+    QByteArray key;
+    std::shared_ptr<PersoVaultEngine> engine;
+    std::unique_ptr<SocketServer> server;
+    QWebSocket socket;
+    bool connected = false;
+    std::optional<QString> last;
+    int64_t requestId = 0;
+};
+
+void BM_GetAccountCredentialsRoundTrip(benchmark::State& state) {
+    BridgeBench bench;
+    // An extension lists the vault before it asks for an account: the ratings
+    // of the reply's "passwordShield" are then cached.
+    bench.call(Json{{"request", "getVaultListContent"}});
+    int i = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        const QString accountId = QStringLiteral("1_%1").arg(kBridgeFolders + 1 + (i++ * 37) % kBridgeAccounts);
+        const Json reply = bench.call(Json{{"request", "getAccountCredentials"}, {"vaultId", 1}, {"accountId", accountId.toStdString()}});
+        if (!reply.contains("password")) failed = true;
+    }
+    state.counters["failed"] = failed ? 1 : 0;
+}
+BENCHMARK(BM_GetAccountCredentialsRoundTrip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_GetVaultListContentRatingsCached(benchmark::State& state) {
+    BridgeBench bench;
+    // The first listing rates every password; the timed ones find them rated.
+    bool failed = !bench.call(Json{{"request", "getVaultListContent"}}).contains("persoVaults");
+    for (auto _ : state) {
+        const Json reply = bench.call(Json{{"request", "getVaultListContent"}});
+        const Json& vaults = reply.value("persoVaults", Json::array());
+        if (vaults.size() != 1 || vaults.at(0).at("children").size() != static_cast<std::size_t>(kBridgeFolders)) {
+            failed = true;
+        }
+    }
+    state.counters["failed"] = failed ? 1 : 0;
+}
+// The share of the dispatcher alone in the listing (no encryption, no transport).
+void BM_GetVaultListContentDispatcherOnly(benchmark::State& state) {
+    BridgeBench bench;
+    bench.call(Json{{"request", "getVaultListContent"}});
+    bool failed = false;
+    for (auto _ : state) {
+        bool done = false;
+        Json reply;
+        auto run = [](Json request, Json& out, bool& flag) -> QCoro::Task<> {
+            out = co_await handleBrowserExtensionMessages(std::move(request));
+            flag = true;
+        }(Json{{"request", "getVaultListContent"}}, reply, done);
+        spinBridgeBench([&] { return done; });
+        if (!reply.contains("persoVaults")) failed = true;
+    }
+    state.counters["failed"] = failed ? 1 : 0;
+}
+BENCHMARK(BM_GetVaultListContentDispatcherOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_GetVaultListContentRatingsCached)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    return runBenchmarksWithApplication(argc, argv);
+}
