@@ -866,6 +866,21 @@
     </message>
 </context>
 <context>
+    <name>VaultCreationRules</name>
+    <message>
+        <source>Name &quot;%1&quot; is already used.</source>
+        <translation>Le nom &quot;%1&quot; est déjà utilisé.</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Wrong format</source>
+        <translation>Format incorrect</translation>
+    </message>
+</context>
+<context>
     <name>VaultListScreen</name>
     <message>
         <source>Browser extension setups</source>
