@@ -6,6 +6,7 @@
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
 #include "gui/widgets/ClickableArea.h"
+#include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <QLabel>

@@ -3,6 +3,7 @@
 
 #include "gui/pages/vault_creation/VaultCreationRules.h"
 
+#include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingVaultListFakes.h"
 

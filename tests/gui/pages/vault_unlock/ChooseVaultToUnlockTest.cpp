@@ -7,6 +7,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/widgets/ClickableArea.h"
+#include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingVaultListFakes.h"

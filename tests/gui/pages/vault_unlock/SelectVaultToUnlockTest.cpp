@@ -11,6 +11,7 @@
 #include "gui/services/VaultListStories.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/TextFields.h"
+#include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingVaultListFakes.h"
@@ -189,7 +190,7 @@ TEST_F(SelectVaultToUnlockTest, EachUnlockErrorShowsItsToastInTheRoadsLanguage) 
         {E::connectionIssue, AppLanguage::french, "Vous n'êtes pas connecté à internet."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(toString(c.error));
+        SCOPED_TRACE(toString(c.error).toStdString());
         guitest::ScopedLanguage language(c.language);
         controls.toasts->shown.clear();
         ended = false;
