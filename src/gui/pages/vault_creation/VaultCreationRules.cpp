@@ -1,7 +1,8 @@
 #include "gui/pages/vault_creation/VaultCreationRules.h"
 
-#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "gui/l10n/ExternalText.h"
+#include "gui/services/StoryInterface.h"
+#include "gui/services/VaultCreationStories.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -23,7 +24,7 @@ QString VaultCreationRules::nameAlreadyUsed(const QString& name) {
 
 std::optional<QString> VaultCreationRules::vaultNameError(const std::optional<QString>& name) {
     if (!name || name->isEmpty()) return tr("This field is required");
-    if (vaultListOrchestrator().isVaultNameTaken(*name)) return nameAlreadyUsed(*name);
+    if (storyInterface<VaultCreationStories>().isVaultNameTaken(*name)) return nameAlreadyUsed(*name);
     return std::nullopt;
 }
 

@@ -4,7 +4,7 @@
 //
 // vaultNameError: none when the name may be used; "This field is required"
 // for an empty or absent name; `Name "<name>" is already used.` when a
-// personal vault has exactly that name (Pro vaults and other letter cases do
+// personal vault has exactly that name (VaultCreationStories; Pro vaults and other letter cases do
 // not count). The name is taken as typed, spaces included.
 //
 // transferCodeError: none for three parts joined by "-", each of exactly 8

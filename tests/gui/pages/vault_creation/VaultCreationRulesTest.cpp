@@ -5,15 +5,17 @@
 
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
-#include "support/gui/RecordingVaultListFakes.h"
+#include "support/gui/RecordingVaultCreationStories.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(VaultCreationRules, VaultNames) {
-    ScopedVaultList list({PersoVaultPublicDescription{1, QStringLiteral("Home")},
-                          galleryProDescription(2, QStringLiteral("Acme"), QStringLiteral("a@acme.example"))});
+    // A personal vault "Home"; the Pro vault "Acme" is not among the personal names.
+    auto stories = std::make_shared<RecordingVaultCreationStories>();
+    stories->personalNames = {QStringLiteral("Home")};
+    ScopedStoryInterface<VaultCreationStories> registration(stories);
     struct Case {
         std::optional<QString> name;
         std::optional<QString> error;

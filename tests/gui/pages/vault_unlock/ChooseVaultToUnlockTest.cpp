@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace choose_vault_to_unlock_test {
 
 const VaultPublicDescription kHome = PersoVaultPublicDescription{1, QStringLiteral("Home")};
 const VaultPublicDescription kBank = galleryProDescription(2, QStringLiteral("Bank"), QStringLiteral("a@bank.example"));
@@ -38,6 +38,7 @@ public:
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         navigator = new Navigator(window.get());
+        navigator->makeCurrent();
         layout->addWidget(navigator);
         navigator->push(new Route(QStringLiteral("VaultListScreen")));
         guitest::showActive(*window);
@@ -146,4 +147,4 @@ TEST_F(ChooseVaultToUnlockTest, TheCloseButtonAndEscapeCancel) {
     EXPECT_EQ(closed, 2);
 }
 
-}  // namespace
+}  // namespace choose_vault_to_unlock_test

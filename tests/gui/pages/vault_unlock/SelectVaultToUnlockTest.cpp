@@ -31,7 +31,7 @@
 #include <latch>
 #include <stdexcept>
 
-namespace {
+namespace select_vault_to_unlock_test {
 
 const VaultPublicDescription kHome = PersoVaultPublicDescription{1, QStringLiteral("Home")};
 
@@ -89,6 +89,7 @@ public:
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         navigator = new Navigator(window.get());
+        navigator->makeCurrent();
         layout->addWidget(navigator);
         navigator->push(new Route(QStringLiteral("VaultListScreen")));
         guitest::showActive(*window);
@@ -301,7 +302,7 @@ TEST_F(SingleSignOnResetTest, TheNewPasswordIsAskedWithSpecialCharactersAndAnOpe
 
     stories->sso->onOpenVault();
     testsupport::drainEvents();
-    EXPECT_EQ(vaultScreens, QStringList{QStringLiteral("VaultScreen(false, true)")});
+    EXPECT_EQ(vaultScreens, QStringList{QStringLiteral("VaultScreen(0, 1)")});
 }
 
 TEST_F(SingleSignOnResetTest, AFailureShowsTheResetTokenToastWithOrWithoutItsText) {
@@ -353,4 +354,4 @@ TEST(UnlockRoadInstallation, TheVaultRowsUseTheRoad) {
     selectVaultToUnlockSlot() = previous;
 }
 
-}  // namespace
+}  // namespace select_vault_to_unlock_test

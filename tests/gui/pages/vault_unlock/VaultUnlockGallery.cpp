@@ -10,7 +10,7 @@
 
 #include <QApplication>
 
-namespace {
+namespace vault_unlock_gallery {
 
 std::unique_ptr<QWidget> chooser(GalleryContext& context, bool onlyPersoVaults) {
     ScopedVaultList::set(
@@ -39,4 +39,4 @@ TESSARYN_GALLERY_STATE("ChooseVaultToUnlock", "personal-only", [](GalleryContext
     return chooser(context, true);
 });
 
-}  // namespace
+}  // namespace vault_unlock_gallery
