@@ -122,10 +122,6 @@ QCoro::Task<std::optional<QString>> askPasswordOnRoad(QPointer<Navigator> naviga
 
 }  // namespace
 
-void routeForgottenPassword(const AskPasswordRequest& request, const VaultPublicDescription& description) {
-    routeForgotten(request, description, RoadTexts::now(), QPointer<Navigator>(Navigator::current()));
-}
-
 QCoro::Task<> selectVaultToUnlock(VaultPublicDescription description, std::function<void()> onUnlocked) {
     const QPointer<Navigator> navigator(Navigator::current());
     const RoadTexts texts = RoadTexts::now();

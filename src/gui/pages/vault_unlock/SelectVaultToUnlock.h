@@ -35,8 +35,5 @@
 
 QCoro::Task<> selectVaultToUnlock(VaultPublicDescription description, std::function<void()> onUnlocked);
 
-// The forgotten-password routing for the request the password dialog was opened with.
-void routeForgottenPassword(const AskPasswordRequest& request, const VaultPublicDescription& description);
-
 // Makes selectVaultToUnlock the vault rows' unlock road (selectVaultToUnlockSlot()).
 void installUnlockRoad();
