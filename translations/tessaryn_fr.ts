@@ -81,6 +81,13 @@
     </message>
 </context>
 <context>
+    <name>ChooseVaultToUnlock</name>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
     <name>ClipboardButton</name>
     <message>
         <source>Copy </source>
@@ -290,7 +297,7 @@
     <name>PasswordDialog</name>
     <message>
         <source>Type your master password in order to connect to:</source>
-        <translation>Saisissez votre mot de passe maître afin de vous connecter à :</translation>
+        <translation>Saisissez votre mot de passe maître afin de vous connecter à&#xa0;:</translation>
     </message>
     <message>
         <source>Your vault&apos;s password</source>
@@ -302,7 +309,7 @@
     </message>
     <message>
         <source>Forgotten password?</source>
-        <translation>Mot de passe oublié ?</translation>
+        <translation>Mot de passe oublié&#xa0;?</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -326,6 +333,17 @@
     <message>
         <source>PERSONAL vault</source>
         <translation>Coffre-fort PERSONNEL</translation>
+    </message>
+</context>
+<context>
+    <name>PrivacyPolicyTile</name>
+    <message>
+        <source>You can also read our </source>
+        <translation>Vous pouvez également lire notre </translation>
+    </message>
+    <message>
+        <source>privacy policy</source>
+        <translation>charte données personnelles</translation>
     </message>
 </context>
 <context>
@@ -510,6 +528,25 @@
     <message>
         <source>Security alert</source>
         <translation>Alerte de sécurité</translation>
+    </message>
+</context>
+<context>
+    <name>SelectVaultToUnlock</name>
+    <message>
+        <source>Connect</source>
+        <translation>Se connecter</translation>
+    </message>
+    <message>
+        <source>Choose a master password</source>
+        <translation>Choisissez un mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Password saved</source>
+        <translation>Mot de passe enregistré</translation>
+    </message>
+    <message>
+        <source>Cannot verify reset token : </source>
+        <translation>Impossible de vérifier le jeton de réinitialisation : </translation>
     </message>
 </context>
 <context>
@@ -829,6 +866,21 @@
     </message>
 </context>
 <context>
+    <name>VaultCreationRules</name>
+    <message>
+        <source>Name &quot;%1&quot; is already used.</source>
+        <translation>Le nom &quot;%1&quot; est déjà utilisé.</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Wrong format</source>
+        <translation>Format incorrect</translation>
+    </message>
+</context>
+<context>
     <name>VaultListScreen</name>
     <message>
         <source>Browser extension setups</source>
@@ -851,11 +903,11 @@
     </message>
     <message>
         <source>Remove this vault?</source>
-        <translation>Supprimer ce coffre-fort ?</translation>
+        <translation>Supprimer ce coffre-fort&#xa0;?</translation>
     </message>
     <message>
         <source>Your data will be erased from this device. If you have not synced your vault on another device, your data will be lost forever.</source>
-        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues !</translation>
+        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues&#xa0;!</translation>
     </message>
     <message>
         <source>Delete vault on this device</source>

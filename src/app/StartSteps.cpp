@@ -36,6 +36,7 @@
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
+#include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
 #include <QEventLoop>
@@ -171,6 +172,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
+        installUnlockRoad();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());
