@@ -126,6 +126,104 @@
     </message>
 </context>
 <context>
+    <name>CreatePersoVaultScreen</name>
+    <message>
+        <source>New to Tessaryn</source>
+        <translation>Nouveau sur Tessaryn</translation>
+    </message>
+    <message>
+        <source>Create a new virgin vault</source>
+        <translation>Créer un nouveau coffre-fort vierge</translation>
+    </message>
+    <message>
+        <source>Already Tessaryner</source>
+        <translation>Déjà Tessaryner</translation>
+    </message>
+    <message>
+        <source>Synchronize my existing vault from another device</source>
+        <translation>Synchroniser mon coffre-fort existant depuis un autre appareil</translation>
+    </message>
+    <message>
+        <source>Recover my vault that was backed up at one of my trusted contacts</source>
+        <translation>Récupérer mon coffre-fort sauvegardé chez l&apos;un de mes contacts de confiance</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+</context>
+<context>
+    <name>CreateVaultScaffold</name>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>CreateVaultScreen</name>
+    <message>
+        <source>Vault setup</source>
+        <translation>Configuration d&apos;un coffre-fort</translation>
+    </message>
+    <message>
+        <source>Free of charge and with no registration required, the PERSONAL vault stores your data on your devices.
+You can synchronise your vault on all your devices thanks to an end-to-end encrypted cloud system that is totally inviolable and completely confidential. By design, not even Tessaryn employees can decrypt it.</source>
+        <translation>Gratuit et sans inscription, le coffre-fort PERSONNEL stocke vos données sur vos appareils.
+Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un système cloud chiffré de bout en bout, totalement inviolable et parfaitement confidentiel. Par conception, même les employés de Tessaryn ne peuvent pas les déchiffrer.</translation>
+    </message>
+    <message>
+        <source>Administered and monitored by your employer, this vault is intended for corporate use. Your data remains private and extremely secure, but your employer can see statistics on your usage to better support you.</source>
+        <translation>Administré et monitoré par votre employeur, ce coffre-fort est destiné à un usage en entreprise. Vos données restent privées et totalement sécurisées, mais votre employeur peut voir des statistiques sur vos usages pour mieux vous accompagner.</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>This URL cannot be resolved (failed DNS lookup).</source>
+        <translation>Cette URL ne peut pas être résolue (échec DNS).</translation>
+    </message>
+</context>
+<context>
+    <name>CreateVirginVaultScreen</name>
+    <message>
+        <source>Name of your vault</source>
+        <translation>Nom de votre coffre-fort</translation>
+    </message>
+    <message>
+        <source>Eg. </source>
+        <translation>Ex. </translation>
+    </message>
+    <message>
+        <source>I agree to the </source>
+        <translation>J&apos;accepte les </translation>
+    </message>
+    <message>
+        <source>terms and conditions of use</source>
+        <translation>conditions générales d&apos;utilisation</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+    <message>
+        <source>Vault %1 created</source>
+        <translation>Coffre-fort %1 créé</translation>
+    </message>
+</context>
+<context>
     <name>DefinePassword</name>
     <message>
         <source>Choose a master password</source>

@@ -36,6 +36,7 @@
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
+#include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
@@ -172,6 +173,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
+        registerVaultCreationScreens();
         installUnlockRoad();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),

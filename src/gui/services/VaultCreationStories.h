@@ -4,7 +4,15 @@
 //
 // - isVaultNameTaken: whether a personal vault has exactly that name
 //   (VaultListOrchestrator::isVaultNameTaken).
+// - storyCreateProVaultWithPreconfig: reads the machine's preconfigured Pro
+//   server (CreateProVaultStory, with its callbacks in its order).
+// - storyCreatePersoVault: a new personal vault under that name
+//   (PersoVaultCreationStories, with its callbacks in its order).
 
+#include "business_logic/stories/perso_vault_creation/PersoVaultCreationStories.h"
+#include "business_logic/stories/pro_vault/CreateProVaultStory.h"
+
+#include <QCoroTask>
 #include <QString>
 
 #include <memory>
@@ -14,6 +22,15 @@ public:
     virtual ~VaultCreationStories() = default;
 
     virtual bool isVaultNameTaken(const QString& name) = 0;
+    virtual QCoro::Task<> storyCreateProVaultWithPreconfig(
+        CreateProVaultStory::OnError onError, CreateProVaultStory::OnDnsLookupFailure onDnsLookupFailure,
+        CreateProVaultStory::OnNoPreconfiguration onNoPreconfiguration,
+        CreateProVaultStory::OnServerNotFound onServerNotFound, CreateProVaultStory::OnSuccess onSuccess) = 0;
+    virtual QCoro::Task<> storyCreatePersoVault(QString name, PersoVaultCreationStories::OnName onNameAlreadyUsed,
+                                                PersoVaultCreationStories::OnName onCreated,
+                                                PersoVaultCreationStories::Callback onOpenVault,
+                                                PersoVaultCreationStories::OnException onError,
+                                                PersoVaultCreationStories::Callback onUnexpectedError) = 0;
 
     // The forwarder to the stories.
     static std::shared_ptr<VaultCreationStories> makeProduction();

@@ -1,0 +1,106 @@
+#include "gui/pages/vault_creation/CreateVaultScaffold.h"
+
+#include "gui/app/Navigator.h"
+#include "gui/app/Route.h"
+#include "gui/theme/Icons.h"
+#include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
+#include "gui/widgets/Buttons.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Navigator* navigatorOf(QWidget* widget) {
+    for (QWidget* parent = widget; parent; parent = parent->parentWidget()) {
+        if (auto* route = qobject_cast<Route*>(parent)) return route->navigator();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel, std::function<void()> onBack,
+                                         const QString& continueLabel, std::function<void()> onContinue,
+                                         QWidget* body, QWidget* parent)
+    : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, TessarynColors::surface);
+    setPalette(palette);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24 + 128);
+    column->setSpacing(0);
+    if (body) column->addWidget(body);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    page->addWidget(scroll, 1);
+
+    auto* bar = new QWidget;
+    bar->setAutoFillBackground(true);
+    bar->setPalette(palette);
+    auto* shadow = new QGraphicsDropShadowEffect(bar);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, -1);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    bar->setGraphicsEffect(shadow);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(8);
+    if (backLabel) {
+        m_back = new QPushButton(Icons::icon(u"chevron_left", TessarynColors::primary, 24), *backLabel);
+        TessarynThemeData::setButtonStyle(m_back, ButtonStyle::text);
+        connect(m_back, &QPushButton::clicked, this, [onBack = std::move(onBack)] {
+            if (onBack) onBack();
+        });
+        row->addWidget(m_back, 0);
+    }
+    row->addStretch(1);
+    m_continue = new TessarynButton("", std::move(onContinue), continueLabel);
+    m_continue->setIcon(Icons::icon(u"chevron_right", TessarynColors::onPrimary, 24));
+    m_continue->setLayoutDirection(Qt::RightToLeft);
+    m_continue->setDefault(true);
+    m_continue->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(m_continue, 3);
+    page->addWidget(bar);
+
+    m_close = new QToolButton(this);
+    m_close->setIcon(Icons::icon(u"close", TessarynColors::icon, 24));
+    m_close->setIconSize(QSize(24, 24));
+    m_close->setFixedSize(40, 40);
+    m_close->setAutoRaise(true);
+    m_close->setToolTip(tr("Close"));
+    m_close->setAccessibleName(tr("Close"));
+    m_close->setCursor(Qt::PointingHandCursor);
+    connect(m_close, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = navigatorOf(this)) navigator->popToFirst();
+    });
+    m_close->raise();
+    // Reading order: the body, the back and continue buttons, then the cross.
+    if (m_back) setTabOrder(m_back, m_continue);
+    setTabOrder(m_continue, m_close);
+}
+
+void CreateVaultScaffold::setOnContinue(std::function<void()> onContinue) {
+    m_continue->setOnPressed(std::move(onContinue));
+}
+
+void CreateVaultScaffold::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_close->move(width() - m_close->width() - 8, 8);
+    m_close->raise();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The frame of the vault creation screens, filling its route:
+//
+// - the body, in a vertically scrolling area with 24 around it and 128 of extra
+//   room below, so that the bottom bar never hides its end;
+// - a close cross in the top right corner, back to the first route (the vault list);
+// - a bottom bar (surface colour, a light shadow above it): the back text
+//   button with a "previous" chevron when a back label is given, a gap of
+//   weight 1, then the raised continue button (label and "next" chevron) at
+//   weight 3, disabled when there is no continue callback.
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QToolButton;
+class TessarynButton;
+
+class CreateVaultScaffold : public QWidget {
+    Q_OBJECT
+
+public:
+    CreateVaultScaffold(const std::optional<QString>& backLabel, std::function<void()> onBack,
+                        const QString& continueLabel, std::function<void()> onContinue, QWidget* body,
+                        QWidget* parent = nullptr);
+
+    QPushButton* backButton() const { return m_back; }
+    TessarynButton* continueButton() const { return m_continue; }
+    QToolButton* closeButton() const { return m_close; }
+    // A new continue callback (none: disabled).
+    void setOnContinue(std::function<void()> onContinue);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPushButton* m_back = nullptr;
+    TessarynButton* m_continue = nullptr;
+    QToolButton* m_close = nullptr;
+};

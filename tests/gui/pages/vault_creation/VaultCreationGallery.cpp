@@ -1,0 +1,78 @@
+// Screenshot gallery states of the vault creation choice screens.
+
+#include "gallery/Gallery.h"
+
+#include "gui/app/App.h"
+#include "gui/app/Navigator.h"
+#include "gui/pages/vault_creation/VaultCreationScreens.h"
+
+#include "gui/pages/vault_creation/CreateVaultScaffold.h"
+#include "support/gui/RecordingVaultCreationStories.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace vault_creation_gallery {
+
+template <class Screen>
+std::unique_ptr<QWidget> onApp(int card) {
+    auto app = std::make_unique<App>();
+    app->resize(Gallery::kDefaultWidth, Gallery::kDefaultHeight);
+    app->show();
+    auto* screen = new Screen;
+    app->navigator().push(screen);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    if (card > 0) QTest::mouseClick(screen->cards()[static_cast<size_t>(card)]->card(), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    return app;
+}
+
+TESSARYN_GALLERY_STATE("CreateVaultScreen", "personal", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    return onApp<CreateVaultScreen>(0);
+});
+
+TESSARYN_GALLERY_STATE("CreateVaultScreen", "pro", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    return onApp<CreateVaultScreen>(1);
+});
+
+TESSARYN_GALLERY_STATE("CreatePersoVaultScreen", "virgin", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    return onApp<CreatePersoVaultScreen>(0);
+});
+
+TESSARYN_GALLERY_STATE("CreatePersoVaultScreen", "recover", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    return onApp<CreatePersoVaultScreen>(2);
+});
+
+// The new-vault form: empty, a name taken by a personal vault, ready to finish.
+std::unique_ptr<QWidget> virginForm(GalleryContext& context, const QString& name, bool terms) {
+    auto stories = std::make_shared<RecordingVaultCreationStories>();
+    stories->personalNames = {QStringLiteral("Famille Dupont-Lefèvre")};
+    auto registration = std::make_shared<ScopedStoryInterface<VaultCreationStories>>(stories);
+    context.after([registration] {});
+    auto app = std::make_unique<App>();
+    app->resize(Gallery::kDefaultWidth, Gallery::kDefaultHeight);
+    app->show();
+    auto* screen = new CreateVirginVaultScreen;
+    app->navigator().push(screen);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    if (!name.isEmpty()) QTest::keyClicks(screen->nameField()->lineEdit(), name);
+    if (terms) screen->termsBox()->setChecked(true);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    return app;
+}
+
+TESSARYN_GALLERY_STATE("CreateVirginVaultScreen", "empty", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return virginForm(context, QString(), false);
+});
+
+TESSARYN_GALLERY_STATE("CreateVirginVaultScreen", "name-taken", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return virginForm(context, QStringLiteral("Famille Dupont-Lefèvre"), true);
+});
+
+TESSARYN_GALLERY_STATE("CreateVirginVaultScreen", "ready", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return virginForm(context, QStringLiteral("Vacances en famille"), true);
+});
+
+}  // namespace vault_creation_gallery
