@@ -9,9 +9,9 @@ QFrame* makeVaultSetupCard(QWidget* child) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("vaultSetupCard"));
     auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(4);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 50));
+    shadow->setBlurRadius(6);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 60));
     card->setGraphicsEffect(shadow);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);

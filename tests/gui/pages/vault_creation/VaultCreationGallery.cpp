@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QTest>
 
 namespace vault_creation_gallery {
 
@@ -24,7 +23,7 @@ std::unique_ptr<QWidget> onApp(int card) {
     auto* screen = new Screen;
     app->navigator().push(screen);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    if (card > 0) QTest::mouseClick(screen->cards()[static_cast<size_t>(card)]->card(), Qt::LeftButton);
+    if (card > 0) screen->cards()[static_cast<size_t>(card)]->radio()->click();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     return app;
 }
@@ -57,7 +56,10 @@ std::unique_ptr<QWidget> virginForm(GalleryContext& context, const QString& name
     auto* screen = new CreateVirginVaultScreen;
     app->navigator().push(screen);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    if (!name.isEmpty()) QTest::keyClicks(screen->nameField()->lineEdit(), name);
+    if (!name.isEmpty()) {
+        // As typed: the field's change handling and its check run.
+        screen->nameField()->lineEdit()->insert(name);
+    }
     if (terms) screen->termsBox()->setChecked(true);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     return app;
