@@ -81,6 +81,17 @@
     </message>
 </context>
 <context>
+    <name>BulkFoldingStateButton</name>
+    <message>
+        <source>Expand all</source>
+        <translation>Tout déplier</translation>
+    </message>
+    <message>
+        <source>Collapse all</source>
+        <translation>Tout replier</translation>
+    </message>
+</context>
+<context>
     <name>ClipboardButton</name>
     <message>
         <source>Copy </source>
@@ -116,6 +127,97 @@
     <message>
         <source>I will not forget this password</source>
         <translation>Je n&apos;oublierai pas ce mot de passe</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialListDelegate</name>
+    <message>
+        <source>Cyclic tree!</source>
+        <translation>Arborescence circulaire !</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Partagé</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialListModel</name>
+    <message>
+        <source>No element</source>
+        <translation>Aucun élément</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialListView</name>
+    <message>
+        <source>Credentials</source>
+        <translation>Identifiants</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialTile</name>
+    <message>
+        <source>Shared</source>
+        <translation>Partagé</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialsView</name>
+    <message>
+        <source>Save your credentials for each website: internet address of the website as well as the corresponding identifier and password ; easily access them as many times as you need without ever getting it wrong again.</source>
+        <translation>Enregistrez vos informations d&apos;identification pour chaque site Web : adresse Internet du site Web ainsi que l&apos;identifiant et le mot de passe correspondants ; accédez-y facilement autant de fois que nécessaire sans jamais vous tromper.</translation>
+    </message>
+    <message>
+        <source>No element matches your search</source>
+        <translation>Aucun élément ne correspond à votre recherche</translation>
+    </message>
+    <message>
+        <source>Advanced search &amp; filters</source>
+        <translation>Recherche avancée &amp; filtres</translation>
+    </message>
+    <message>
+        <source>Add a password</source>
+        <translation>Ajouter un mot de passe</translation>
+    </message>
+    <message>
+        <source>Add a secure code</source>
+        <translation>Ajouter un code sécurisé</translation>
+    </message>
+    <message>
+        <source>Add a folder</source>
+        <translation>Ajouter un dossier</translation>
+    </message>
+    <message>
+        <source>Create a shared folder</source>
+        <translation>Ajouter un dossier partagé</translation>
+    </message>
+    <message>
+        <source>Import a list of credentials (.csv, .xml)</source>
+        <translation>Importer une liste d&apos;identifiants (.csv, .xml)</translation>
+    </message>
+    <message>
+        <source>Folder created</source>
+        <translation>Dossier créé</translation>
+    </message>
+    <message>
+        <source>Cannot create folder</source>
+        <translation>Impossible de créer ce dossier</translation>
+    </message>
+    <message>
+        <source>Shared vault created</source>
+        <translation>Dossier partagé créé</translation>
+    </message>
+    <message>
+        <source>An error occured.</source>
+        <translation>Une erreur est survenue</translation>
+    </message>
+    <message>
+        <source>Shared folder name</source>
+        <translation>Nom du dossier partagé</translation>
     </message>
 </context>
 <context>
@@ -290,7 +392,7 @@
     <name>PasswordDialog</name>
     <message>
         <source>Type your master password in order to connect to:</source>
-        <translation>Saisissez votre mot de passe maître afin de vous connecter à :</translation>
+        <translation>Saisissez votre mot de passe maître afin de vous connecter à&#xa0;:</translation>
     </message>
     <message>
         <source>Your vault&apos;s password</source>
@@ -302,7 +404,7 @@
     </message>
     <message>
         <source>Forgotten password?</source>
-        <translation>Mot de passe oublié ?</translation>
+        <translation>Mot de passe oublié&#xa0;?</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -510,6 +612,45 @@
     <message>
         <source>Security alert</source>
         <translation>Alerte de sécurité</translation>
+    </message>
+</context>
+<context>
+    <name>ShieldStatistics</name>
+    <message>
+        <source>No weak password</source>
+        <translation>Pas de mot de passe faible</translation>
+    </message>
+    <message>
+        <source>1 weak password</source>
+        <translation>1 mot de passe faible</translation>
+    </message>
+    <message>
+        <source>%1 weak passwords</source>
+        <translation>%1 mots de passe faibles</translation>
+    </message>
+    <message>
+        <source>No medium password</source>
+        <translation>Pas de mot de passe moyen</translation>
+    </message>
+    <message>
+        <source>1 medium password</source>
+        <translation>1 mot de passe moyen</translation>
+    </message>
+    <message>
+        <source>%1 medium passwords</source>
+        <translation>%1 mots de passe moyens</translation>
+    </message>
+    <message>
+        <source>No strong password</source>
+        <translation>Pas de mot de passe fort</translation>
+    </message>
+    <message>
+        <source>1 strong password</source>
+        <translation>1 mot de passe fort</translation>
+    </message>
+    <message>
+        <source>%1 strong passwords</source>
+        <translation>%1 mots de passe forts</translation>
     </message>
 </context>
 <context>
@@ -851,11 +992,11 @@
     </message>
     <message>
         <source>Remove this vault?</source>
-        <translation>Supprimer ce coffre-fort ?</translation>
+        <translation>Supprimer ce coffre-fort&#xa0;?</translation>
     </message>
     <message>
         <source>Your data will be erased from this device. If you have not synced your vault on another device, your data will be lost forever.</source>
-        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues !</translation>
+        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues&#xa0;!</translation>
     </message>
     <message>
         <source>Delete vault on this device</source>

@@ -30,6 +30,7 @@
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
+#include "gui/widgets/credential/CredentialsView.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
 #include <QEventLoop>
@@ -148,6 +149,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
+        registerCredentialScreens();
         auto* app = new App;
         // The browser-extension bridge's socket-failure flag takes this place
         // once the bridge exists; until then no socket banner is ever shown.
