@@ -18,12 +18,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
-#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -54,7 +56,7 @@ QString glyphOfAsset(const QString& path) {
 }
 
 // Pictures are rendered once per asset, size and colour.
-const QPixmap& cachedPixmap(const QString& asset, int size, const QColor& color) {
+QPixmap cachedPixmap(const QString& asset, int size, const QColor& color) {
     static QHash<QString, QPixmap> cache;
     const QString key = asset + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + color.name(QColor::HexArgb);
     auto found = cache.find(key);
@@ -68,15 +70,18 @@ const QPixmap& cachedPixmap(const QString& asset, int size, const QColor& color)
     } else {
         pixmap = Icons::icon(glyphOfAsset(asset), color, size).pixmap(size, size);
     }
-    return *cache.insert(key, pixmap);
+    cache.insert(key, pixmap);
+    return pixmap;
 }
 
-const QPixmap& cachedStrength(const DetailedStrength& strength) {
+QPixmap cachedStrength(const DetailedStrength& strength) {
     static QHash<int, QPixmap> cache;
     const int key = static_cast<int>(strength.aggStrength);
     auto found = cache.find(key);
     if (found != cache.end()) return *found;
-    return *cache.insert(key, strengthIconForList(strength, qApp ? qApp->devicePixelRatio() : 1.0));
+    QPixmap pixmap = strengthIconForList(strength, qApp ? qApp->devicePixelRatio() : 1.0);
+    cache.insert(key, pixmap);
+    return pixmap;
 }
 
 }  // namespace
@@ -331,7 +336,7 @@ void CredentialListDelegate::paintControl(QPainter* painter, const QRect& rect, 
         if (checked) painter->drawPixmap(box.adjusted(1, 1, -1, -1), cachedPixmap(QStringLiteral("glyph:check"), 16, Qt::white));
         return;
     }
-    const QPixmap& dots = cachedPixmap(QStringLiteral("glyph:more_vert"), kIconSize, TessarynColors::icon);
+    const QPixmap dots = cachedPixmap(QStringLiteral("glyph:more_vert"), kIconSize, TessarynColors::icon);
     painter->drawPixmap(area.center().x() - kIconSize / 2, area.center().y() - kIconSize / 2, dots);
 }
 
@@ -342,7 +347,7 @@ void CredentialListDelegate::paintFolder(QPainter* painter, const QRect& rect, i
     int x = rect.left() + contentLeft(row) + 4;
     const int mid = rect.center().y();
     const bool unfolded = !entry.isFolded || entry.isForcedUnfolded;
-    const QPixmap& chevron = cachedPixmap(unfolded ? QStringLiteral("glyph:expand_more") : QStringLiteral("glyph:chevron_right"),
+    const QPixmap chevron = cachedPixmap(unfolded ? QStringLiteral("glyph:expand_more") : QStringLiteral("glyph:chevron_right"),
                                           20, TessarynColors::icon);
     painter->drawPixmap(x, mid - 10, chevron);
     x += 22;
@@ -387,7 +392,7 @@ void CredentialListDelegate::paintCredential(QPainter* painter, const QRect& rec
     int x = rect.left() + (expanded ? 0 : contentLeft(row));
     if (const auto* account = dynamic_cast<const InternetAccountState*>(&element);
         account && !account->password().isEmpty() && account->strength()) {
-        const QPixmap& shield = cachedStrength(*account->strength());
+        const QPixmap shield = cachedStrength(*account->strength());
         const QSizeF size = shield.deviceIndependentSize();
         painter->drawPixmap(QPointF(x + (kStrengthWidth - size.width()) / 2, rect.top() + (CredentialListModel::kCredentialHeight - size.height()) / 2), shield);
     }
@@ -441,19 +446,16 @@ bool CredentialListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* vie
 
 // ---------------------------------------------------------------------------
 
-CredentialTile::BodyProvider& CredentialTile::bodyProvider(CredentialRowKind kind) {
-    static BodyProvider providers[4];
+CredentialTile::BodyProvider& CredentialTile::bodyProvider(Kind kind) {
+    static BodyProvider providers[3];
     return providers[static_cast<int>(kind)];
 }
 
 CredentialTile::CredentialTile(CredentialElementStatePtr element, bool tappable, QWidget* parent)
     : QFrame(parent), m_element(std::move(element)), m_header(new QWidget(this)), m_tappable(tappable) {
     setObjectName(QStringLiteral("CredentialTile"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kAccentTint);
-    setPalette(palette);
     setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral("#CredentialTile { background: %1; border-radius: 8px; }").arg(kAccentTint.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
@@ -490,7 +492,10 @@ CredentialTile::CredentialTile(CredentialElementStatePtr element, bool tappable,
     row->addWidget(menu);
     column->addWidget(m_header);
     QWidget* body = nullptr;
-    if (const BodyProvider& provider = bodyProvider(credentialRowKind(*m_element))) body = provider(m_element);
+    const Kind kind = dynamic_cast<const InternetAccountState*>(m_element.get()) ? Kind::internetAccount
+                      : dynamic_cast<const SecureCodeState*>(m_element.get())   ? Kind::secureCode
+                                                                                : Kind::connectorAccount;
+    if (const BodyProvider& provider = bodyProvider(kind)) body = provider(m_element);
     if (!body) body = new QWidget;
     body->setParent(this);
     column->addWidget(body);
@@ -506,13 +511,6 @@ bool CredentialTile::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QFrame::eventFilter(watched, event);
-}
-
-void CredentialTile::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    QPainterPath path;
-    path.addRoundedRect(rect(), 8, 8);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 // ---------------------------------------------------------------------------
@@ -614,7 +612,8 @@ void CredentialListView::syncTile() {
 }
 
 void CredentialListView::placeTile() {
-    if (!m_tile) return;
+    if (!m_tile || m_placing) return;
+    const QScopedValueRollback<bool> placing(m_placing, true);
     const int row = m_model->rowOf(m_tile->element()->id());
     if (row < 0) return;
     const int width = viewport()->width() - CredentialListDelegate::kStrengthWidth - 4;

@@ -137,9 +137,10 @@ private:
 class CredentialTile : public QFrame {
     Q_OBJECT
 public:
-    // The body of a kind of credential; none: an empty body.
+    enum class Kind { internetAccount, secureCode, connectorAccount };
+    // The body of a kind of credential, filled by the screens of that kind; none: an empty body.
     using BodyProvider = std::function<QWidget*(const CredentialElementStatePtr& element)>;
-    static BodyProvider& bodyProvider(CredentialRowKind kind);
+    static BodyProvider& bodyProvider(Kind kind);
 
     CredentialTile(CredentialElementStatePtr element, bool tappable, QWidget* parent = nullptr);
     const CredentialElementStatePtr& element() const { return m_element; }
@@ -151,7 +152,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CredentialElementStatePtr m_element;
@@ -202,4 +202,5 @@ private:
     CredentialListModel* m_model;
     CredentialListDelegate* m_delegate;
     QPointer<CredentialTile> m_tile;
+    bool m_placing = false;
 };

@@ -352,7 +352,6 @@ void CredentialsView::hideEvent(QHideEvent* event) {
 }
 
 QCoro::Task<> CredentialsView::createFolder() {
-    QPointer<CredentialsView> self(this);
     Navigator* navigator = navigatorOf(this);
     if (!navigator) co_return;
     const FolderRowList& folders = flatFolderListState().value();
