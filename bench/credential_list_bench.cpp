@@ -78,9 +78,15 @@ struct ListBench {
     QImage image{1280, 800, QImage::Format_ARGB32_Premultiplied};
 };
 
-ListBench& bench() {
-    static ListBench instance;
+// Made at first use, dropped before the application ends.
+std::unique_ptr<ListBench>& benchSlot() {
+    static std::unique_ptr<ListBench> instance;
     return instance;
+}
+
+ListBench& bench() {
+    if (!benchSlot()) benchSlot() = std::make_unique<ListBench>();
+    return *benchSlot();
 }
 
 void BM_Keystroke_ListOnly(benchmark::State& state) {
@@ -163,5 +169,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    benchSlot().reset();
     return 0;
 }
