@@ -9,7 +9,14 @@
 #include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/business_state/search/SelectedCredentials.h"
 #include "business_logic/business_state/search/VaultContentFixture.h"
+#include "business_logic/business_state/exceptions/ConnectorExceptions.h"
+#include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_to_ui_model/FolderForDisplay.h"
+#include "gui/app/Navigator.h"
+#include "gui/l10n/TessarynCoreExceptionTranslations.h"
+#include "gui/widgets/AppDialogs.h"
+#include "gui/widgets/SpeedDial.h"
+#include "gui/widgets/TextFields.h"
 #include "gui/widgets/SearchFooter.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
@@ -19,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +318,135 @@ TEST_F(CredentialsViewTest, TheFiltersButtonOpensTheSheet) {
     view.filtersButton()->click();
     EXPECT_EQ(stories.stories->calls, QStringList{"showCredentialFilterBottomSheet"});
     EXPECT_EQ(view.filtersButton()->toolTip(), "Advanced search & filters");
+}
+
+// The tab on a navigator, so that its dialogs open over it.
+class CredentialsViewDialogsTest : public CredentialsViewTest {
+protected:
+    void SetUp() override {
+        CredentialsViewTest::SetUp();
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(window.get());
+        layout->addWidget(navigator);
+        view = new CredentialsView;
+        navigator->push(view);
+        guitest::showActive(*window, QSize(800, 600));
+    }
+    void TearDown() override {
+        window.reset();
+        testsupport::drainEvents();
+        CredentialsViewTest::TearDown();
+    }
+    void tapEntry(int index) {
+        view->footer()->addMenu()->entries()[size_t(index)]->tap();
+        testsupport::drainEvents();
+    }
+    template <class Dialog>
+    Dialog* top() {
+        testsupport::drainEvents();
+        return dynamic_cast<Dialog*>(navigator->top());
+    }
+    void answer(FreezeSafeTextFormField* field, const QString& text) {
+        QTest::keyClicks(field->lineEdit(), text);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        testsupport::drainEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    Navigator* navigator = nullptr;
+    CredentialsView* view = nullptr;
+};
+
+TEST_F(CredentialsViewDialogsTest, FolderCreationOffersAParentOnlyWithFoldersAndToastsTheOutcome) {
+    struct Case {
+        const char* name;
+        bool withFolders;
+        RecordingCredentialListStories::Outcome outcome;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"a vault with folders", true, RecordingCredentialListStories::Outcome::success, "success: Folder created"},
+        {"only the root", false, RecordingCredentialListStories::Outcome::unexpectedError, "error: Cannot create folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish(c.withFolders ? smallVault() : VaultContent{});
+        stories.stories->calls.clear();
+        fakes.toasts->shown.clear();
+        stories.stories->outcome = c.outcome;
+        tapEntry(2);
+        auto* dialog = top<FolderCreationDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->folderPicker() != nullptr, c.withFolders);
+        answer(dialog->field(), "Taxes & co");
+        EXPECT_EQ(stories.stories->calls, QStringList{"storyCreateFolder:Taxes & co@0_0"});
+        EXPECT_EQ(fakes.toasts->shown, QStringList{c.toast});
+    }
+    // Cancelled: no story.
+    stories.stories->calls.clear();
+    tapEntry(2);
+    ASSERT_NE(top<FolderCreationDialog>(), nullptr);
+    QTest::keyClick(top<FolderCreationDialog>()->field()->lineEdit(), Qt::Key_Escape);
+    testsupport::drainEvents();
+    EXPECT_EQ(top<FolderCreationDialog>(), nullptr);
+    EXPECT_TRUE(stories.stories->calls.isEmpty());
+}
+
+TEST_F(CredentialsViewDialogsTest, SharedFolderCreationByVaultKindWithItsThreeOutcomes) {
+    using O = RecordingCredentialListStories::Outcome;
+    const ConnectorForbiddenException typed{ExceptionCause{}};
+    stories.stories->typedError = [&](const CredentialListStories::OnTypedError& onError) { onError(typed); };
+    const QString typedText = "error: " + *TessarynCoreExceptionTranslations::t(typed);
+    struct Case {
+        bool pro;
+        O outcome;
+        QString toast;
+    };
+    const Case cases[] = {
+        {true, O::success, "success: Shared vault created"},
+        {true, O::typedError, typedText},
+        {true, O::unexpectedError, "error: An error occured."},
+        {false, O::success, "success: Shared vault created"},
+        {false, O::typedError, typedText},
+        {false, O::unexpectedError, "error: An error occured."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pro ? "pro" : "personal");
+        currentVault().setValue(CurrentVault{.index = 2, .isPro = c.pro});
+        stories.stories->calls.clear();
+        fakes.toasts->shown.clear();
+        stories.stories->outcome = c.outcome;
+        stories.stories->form = CredentialListStories::PersoSharedFolderForm{"Family", "Me"};
+        tapEntry(3);
+        if (c.pro) {
+            auto* dialog = top<TextEditDialog>();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->titleLabel()->text(), "Shared folder name");
+            answer(dialog->field(), "Family");
+            EXPECT_EQ(stories.stories->calls, QStringList{"storyCreateProSharedVaultFolder:Family"});
+        } else {
+            EXPECT_EQ(stories.stories->calls,
+                      (QStringList{"storyCreatePersoSharedVaultFolder", "showPersoSharedVaultCreationForm:Perso"}));
+        }
+        EXPECT_EQ(fakes.toasts->shown, QStringList{c.toast});
+    }
+    // A cancelled name: no story, no toast.
+    currentVault().setValue(CurrentVault{.index = 2, .isPro = true});
+    stories.stories->calls.clear();
+    fakes.toasts->shown.clear();
+    tapEntry(3);
+    ASSERT_NE(top<TextEditDialog>(), nullptr);
+    QTest::keyClick(top<TextEditDialog>()->field()->lineEdit(), Qt::Key_Escape);
+    testsupport::drainEvents();
+    EXPECT_TRUE(stories.stories->calls.isEmpty());
+    stories.stories->form.reset();
+    currentVault().setValue(CurrentVault{.index = 2, .isPro = false});
+    tapEntry(3);
+    EXPECT_EQ(stories.stories->calls,
+              (QStringList{"storyCreatePersoSharedVaultFolder", "showPersoSharedVaultCreationForm:Perso"}));
+    EXPECT_TRUE(fakes.toasts->shown.isEmpty());
 }
 
 }  // namespace
