@@ -23,6 +23,7 @@
 #include "support/gui/RecordingCredentialListStories.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,7 +54,7 @@ VaultContent smallVault() {
 QStringList rowsOf(const CredentialListModel& model) {
     QStringList rows;
     for (const auto& row : model.rows())
-        rows.append(row.element->id() + u'@' + QString::number(row.depth) + (row.isForcedUnfolded ? u"!" : u""));
+        rows.append(row.element->id() + u'@' + QString::number(row.depth) + (row.isForcedUnfolded ? QStringLiteral("!") : QString()));
     return rows;
 }
 
@@ -173,18 +174,18 @@ TEST(RowControlTest, MenusAndCheckBoxesFollowTheAccessLevel) {
         const char* where;
         K level;
         R folder, sharedVault, credential, oneElement, sharedCredential;  // outside selection mode
-        R selectCredential, selectOneElement, selectSharedCredential;     // in selection mode
+        R selectOneElement, selectSharedCredential;                       // in selection mode
     };
     // Outside a shared vault useAccessLevel gives owner.
     const Case cases[] = {
         {"owner", K::Owner, R::folderMenu, R::sharedFolderMenu, R::credentialMenu, R::sharedCredentialMenu,
-         R::credentialMenu, R::checkBox, R::checkBox, R::checkBox},
+         R::credentialMenu, R::checkBox, R::checkBox},
         {"editor", K::Editor, R::folderMenu, R::sharedFolderMenu, R::credentialMenu, R::sharedCredentialMenu,
-         R::credentialMenu, R::checkBox, R::checkBox, R::checkBox},
+         R::credentialMenu, R::checkBox, R::checkBox},
         {"reader", K::Reader, R::none, R::sharedFolderMenu, R::credentialMenu, R::sharedCredentialMenu, R::none,
-         R::none, R::checkBox, R::none},
+         R::checkBox, R::none},
         {"blind", K::Blind, R::none, R::sharedFolderMenu, R::credentialMenu, R::sharedCredentialMenu, R::none,
-         R::none, R::checkBox, R::none},
+         R::checkBox, R::none},
     };
     const auto F = CredentialRowKind::folder;
     const auto C = CredentialRowKind::credential;
@@ -192,6 +193,7 @@ TEST(RowControlTest, MenusAndCheckBoxesFollowTheAccessLevel) {
         SCOPED_TRACE(c.where);
         const AccessLevel level(c.level);
         EXPECT_EQ(rowControlFor(F, "sv/1_1", false, false, level, false), c.folder);
+        EXPECT_EQ(rowControlFor(F, "sv/1_1", false, false, level, true), c.folder);
         EXPECT_EQ(rowControlFor(F, "sv/0_0", true, false, level, false), c.sharedVault);
         EXPECT_EQ(rowControlFor(F, "sv/0_0", true, false, level, true), c.sharedVault);
         // An ordinary credential: its own identifier never holds "/".
@@ -202,7 +204,6 @@ TEST(RowControlTest, MenusAndCheckBoxesFollowTheAccessLevel) {
         EXPECT_EQ(rowControlFor(C, "sv/2_2", false, false, level, true), c.selectSharedCredential);
         EXPECT_EQ(rowControlFor(C, "2_1", false, false, AccessLevel(K::Owner), true), R::checkBox);
         EXPECT_EQ(rowControlFor(CredentialRowKind::emptyFolder, "__empty__", false, false, level, false), R::none);
-        (void)c.selectCredential;
     }
     // An ordinary folder outside shared vaults always has its menu.
     EXPECT_EQ(rowControlFor(F, "1_1", false, false, AccessLevel(K::Blind), true), R::folderMenu);
@@ -290,7 +291,6 @@ TEST_F(CredentialsViewTest, ClearEmptiesTheSearchThenResetsTheFilter) {
     publish(smallVault());
     CredentialsView view;
     guitest::showActive(view, QSize(800, 600));
-    EXPECT_TRUE(view.footer()->clearButton()->isHidden() || view.footer()->clearButton()->isVisible());
     setSearch("bank");
     setFilter({.showWeakPasswords = true});
     QStringList seen;
