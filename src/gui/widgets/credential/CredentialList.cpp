@@ -138,7 +138,12 @@ QVariant CredentialListModel::data(const QModelIndex& index, int role) const {
 
 std::vector<CredentialElementWithDepthAndFoldState> CredentialListModel::flatten() const {
     if (!m_tree) return {};
-    return m_tree->getFlatListOfFoldersAndItems(m_folded);
+    std::vector<CredentialElementWithDepthAndFoldState> rows = m_tree->getFlatListOfFoldersAndItems(m_folded);
+    // The "No element" row of an empty folder is drawn one level below the folder it follows.
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].element && dynamic_cast<const EmptyListElementState*>(rows[i].element.get()))
+            rows[i].depth = rows[i - 1].depth + 1;
+    return rows;
 }
 
 void CredentialListModel::rebuildKinds() {

@@ -43,7 +43,8 @@ FolderTreePtr treeOf(const VaultContent& content) {
                                                      .secureCodes = content.codes});
 }
 
-// Alpha at the root; Banks holds Bank A and Cards (Visa); Empty holds nothing.
+// Alpha at the root; Banks holds Bank A and Cards (Visa); Empty holds nothing
+// (its "No element" row one level below it).
 VaultContent smallVault() {
     return VaultContent{
         .folders = {folder("1_1", "Banks"), folder("1_2", "Cards", "1_1"), folder("1_3", "Empty")},
@@ -423,7 +424,7 @@ TEST_F(CredentialsViewDialogsTest, SharedFolderCreationByVaultKindWithItsThreeOu
         if (c.pro) {
             auto* dialog = top<TextEditDialog>();
             ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->titleLabel()->text(), "Shared folder name");
+            EXPECT_EQ(dialog->field()->labelWidget()->text(), "Shared folder name");
             answer(dialog->field(), "Family");
             EXPECT_EQ(stories.stories->calls, QStringList{"storyCreateProSharedVaultFolder:Family"});
         } else {
