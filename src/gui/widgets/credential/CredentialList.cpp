@@ -50,7 +50,7 @@ QString sharedVaultPrefix(const QString& id) { return id.section(QLatin1Char('/'
 QString glyphOfAsset(const QString& path) {
     if (path.endsWith(QLatin1String("folder_shared.svg"))) return QStringLiteral("folder_shared");
     if (path.endsWith(QLatin1String("folder.svg"))) return QStringLiteral("folder");
-    if (path.endsWith(QLatin1String("digicode.svg"))) return QStringLiteral("pin");
+    if (path.endsWith(QLatin1String("digicode.svg"))) return QStringLiteral("dialpad");
     if (path.endsWith(QLatin1String("website.svg"))) return QStringLiteral("language");
     return QStringLiteral("help_outline");
 }
@@ -362,8 +362,8 @@ void CredentialListDelegate::paintFolder(QPainter* painter, const QRect& rect, i
     if (unfolded) painter->fillRect(QRect(x + kIconSize / 2 - 1, mid + kIconSize / 2 + 2, 2, rect.bottom() - mid - kIconSize / 2 - 1), kBarGrey);
     x += kIconSize + 8;
     const int right = rect.right() - kMenuWidth - 8;
-    const QFont nameFont = OstrelFont::bodyMedium().font;
-    const QFontMetrics nameMetrics(nameFont);
+    painter->setFont(OstrelFont::bodyMedium().font);
+    const QFontMetrics nameMetrics = painter->fontMetrics();
     QString tail;
     if (folder.elementCount() > 0) tail = QStringLiteral(" • ") + QString::number(folder.elementCount());
     const QString cycle = folder.isCyclic() ? tr("Cyclic tree!") : QString();
@@ -371,7 +371,6 @@ void CredentialListDelegate::paintFolder(QPainter* painter, const QRect& rect, i
     const int tailWidth = nameMetrics.horizontalAdvance(tail);
     const QString name = nameMetrics.elidedText(externalDisplayText(folder.name()), Qt::ElideRight,
                                                 std::max(0, right - x - tailWidth - cycleWidth));
-    painter->setFont(nameFont);
     painter->setPen(TessarynColors::onSurface);
     const QRect textRect(x, rect.top(), right - x, rect.height());
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
@@ -411,11 +410,10 @@ void CredentialListDelegate::paintCredential(QPainter* painter, const QRect& rec
     int left = card.left() + 12;
     painter->drawPixmap(left, mid - kIconSize / 2, cachedPixmap(credentialElementIcon(element), kIconSize, TessarynColors::icon));
     left += kIconSize + 8;
-    const QFont font = OstrelFont::bodySemiBold().font;
-    const QFontMetrics metrics(font);
+    painter->setFont(OstrelFont::bodySemiBold().font);
+    const QFontMetrics metrics = painter->fontMetrics();
     const int available = rect.right() - kMenuWidth - 24 - left;
     const QString name = metrics.elidedText(externalDisplayText(element.name()), Qt::ElideRight, available);
-    painter->setFont(font);
     painter->setPen(TessarynColors::onSurface);
     painter->drawText(QRect(left, card.top(), available, card.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
     if (element.isShared()) {

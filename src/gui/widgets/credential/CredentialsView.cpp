@@ -248,7 +248,7 @@ CredentialsView::CredentialsView(QWidget* parent) : Route(QStringLiteral("Creden
     options.addMenuEntries = {
         new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("language"), TessarynColors::icon),
                                    tr("Add a password"), push("InternetAccountCreationScreen")),
-        new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("pin"), TessarynColors::icon),
+        new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("dialpad"), TessarynColors::icon),
                                    tr("Add a secure code"), push("SecureCodeCreationScreen")),
         new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("folder"), TessarynColors::icon), tr("Add a folder"),
                                    [this] { fireAndForget(createFolder(), QStringLiteral("CredentialsView.createFolder")); }),
