@@ -219,6 +219,7 @@ CredentialsView::CredentialsView(QWidget* parent) : Route(QStringLiteral("Creden
     m_filterDot = new QWidget(m_filters);
     m_filterDot->setObjectName(QStringLiteral("filterDot"));
     m_filterDot->setFixedSize(8, 8);
+    m_filterDot->setAttribute(Qt::WA_StyledBackground);
     m_filterDot->setStyleSheet(QStringLiteral("background: #E53E3E; border-radius: 4px;"));
     m_filterDot->move(28, 6);
     m_filterDot->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -34,12 +34,22 @@ std::unique_ptr<QWidget> credentialsState(GalleryContext& context, VaultContent 
     return view;
 }
 
+// An account whose password rates medium or strong.
+InternetAccountStatePtr ratedAccount(const QString& id, const QString& name, const QString& parentID, const QString& password) {
+    InternetAccountState::Fields fields;
+    fields.id = id;
+    fields.name = name;
+    fields.parentID = parentID;
+    fields.password = password;
+    return std::make_shared<const InternetAccountState>(fields);
+}
+
 VaultContent nestedVault(bool withPasswords = true) {
     VaultContent content{
         .folders = {folder("1_1", "Banks & insurance"), folder("1_2", "Cards", "1_1"), folder("1_3", "Empty folder"),
                     folder("1_4", "A folder whose name is far too long to fit on one line of the list at all, really")},
-        .accounts = {account("2_1", "Alpha <b>not bold</b>", "0_0"), account("2_2", "Bank of the North", "1_1"),
-                     account("2_3", "Visa", "1_2"), account("2_4", "Mail", "1_4")},
+        .accounts = {account("2_1", "Alpha <b>not bold</b>", "0_0"), ratedAccount("2_2", "Bank of the North", "1_1", "correct horse battery staple 1927!"),
+                     ratedAccount("2_3", "Visa", "1_2", "Sunflower77"), account("2_4", "Mail", "1_4")},
         .codes = {code("2_5", "Front door", "0_0")},
     };
     if (!withPasswords) content.accounts.clear();
@@ -64,7 +74,7 @@ TESSARYN_GALLERY_STATE("CredentialsView", "searchWithoutMatch", [](GalleryContex
 
 TESSARYN_GALLERY_STATE("CredentialsView", "filterSet", [](GalleryContext& context) {
     auto view = credentialsState(context, nestedVault());
-    setFilter({.showInternetAccounts = false, .showSecureCodes = true});
+    setFilter({.showWeakPasswords = true});
     return view;
 });
 
