@@ -524,6 +524,10 @@ CredentialListView::CredentialListView(QWidget* parent)
     setModel(m_model);
     setItemDelegate(m_delegate);
     setUniformItemSizes(false);
+    // Rows are laid out a batch at a time: a new tree of many rows paints its
+    // first screen without waiting for the layout of the rest.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(256);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
