@@ -81,6 +81,17 @@
     </message>
 </context>
 <context>
+    <name>BulkFoldingStateButton</name>
+    <message>
+        <source>Expand all</source>
+        <translation>Tout déplier</translation>
+    </message>
+    <message>
+        <source>Collapse all</source>
+        <translation>Tout replier</translation>
+    </message>
+</context>
+<context>
     <name>ChooseVaultToUnlock</name>
     <message>
         <source>Close</source>
@@ -123,6 +134,97 @@
     <message>
         <source>I will not forget this password</source>
         <translation>Je n&apos;oublierai pas ce mot de passe</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialListDelegate</name>
+    <message>
+        <source>Cyclic tree!</source>
+        <translation>Arborescence circulaire !</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Partagé</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialListModel</name>
+    <message>
+        <source>No element</source>
+        <translation>Aucun élément</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialListView</name>
+    <message>
+        <source>Credentials</source>
+        <translation>Identifiants</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialTile</name>
+    <message>
+        <source>Shared</source>
+        <translation>Partagé</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialsView</name>
+    <message>
+        <source>Save your credentials for each website: internet address of the website as well as the corresponding identifier and password ; easily access them as many times as you need without ever getting it wrong again.</source>
+        <translation>Enregistrez vos informations d&apos;identification pour chaque site Web : adresse Internet du site Web ainsi que l&apos;identifiant et le mot de passe correspondants ; accédez-y facilement autant de fois que nécessaire sans jamais vous tromper.</translation>
+    </message>
+    <message>
+        <source>No element matches your search</source>
+        <translation>Aucun élément ne correspond à votre recherche</translation>
+    </message>
+    <message>
+        <source>Advanced search &amp; filters</source>
+        <translation>Recherche avancée &amp; filtres</translation>
+    </message>
+    <message>
+        <source>Add a password</source>
+        <translation>Ajouter un mot de passe</translation>
+    </message>
+    <message>
+        <source>Add a secure code</source>
+        <translation>Ajouter un code sécurisé</translation>
+    </message>
+    <message>
+        <source>Add a folder</source>
+        <translation>Ajouter un dossier</translation>
+    </message>
+    <message>
+        <source>Create a shared folder</source>
+        <translation>Ajouter un dossier partagé</translation>
+    </message>
+    <message>
+        <source>Import a list of credentials (.csv, .xml)</source>
+        <translation>Importer une liste d&apos;identifiants (.csv, .xml)</translation>
+    </message>
+    <message>
+        <source>Folder created</source>
+        <translation>Dossier créé</translation>
+    </message>
+    <message>
+        <source>Cannot create folder</source>
+        <translation>Impossible de créer ce dossier</translation>
+    </message>
+    <message>
+        <source>Shared vault created</source>
+        <translation>Dossier partagé créé</translation>
+    </message>
+    <message>
+        <source>An error occured.</source>
+        <translation>Une erreur est survenue</translation>
+    </message>
+    <message>
+        <source>Shared folder name</source>
+        <translation>Nom du dossier partagé</translation>
     </message>
 </context>
 <context>
@@ -547,6 +649,45 @@
     <message>
         <source>Cannot verify reset token : </source>
         <translation>Impossible de vérifier le jeton de réinitialisation : </translation>
+    </message>
+</context>
+<context>
+    <name>ShieldStatistics</name>
+    <message>
+        <source>No weak password</source>
+        <translation>Pas de mot de passe faible</translation>
+    </message>
+    <message>
+        <source>1 weak password</source>
+        <translation>1 mot de passe faible</translation>
+    </message>
+    <message>
+        <source>%1 weak passwords</source>
+        <translation>%1 mots de passe faibles</translation>
+    </message>
+    <message>
+        <source>No medium password</source>
+        <translation>Pas de mot de passe moyen</translation>
+    </message>
+    <message>
+        <source>1 medium password</source>
+        <translation>1 mot de passe moyen</translation>
+    </message>
+    <message>
+        <source>%1 medium passwords</source>
+        <translation>%1 mots de passe moyens</translation>
+    </message>
+    <message>
+        <source>No strong password</source>
+        <translation>Pas de mot de passe fort</translation>
+    </message>
+    <message>
+        <source>1 strong password</source>
+        <translation>1 mot de passe fort</translation>
+    </message>
+    <message>
+        <source>%1 strong passwords</source>
+        <translation>%1 mots de passe forts</translation>
     </message>
 </context>
 <context>

@@ -37,6 +37,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
+#include "gui/widgets/credential/CredentialsView.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
 #include <QEventLoop>
@@ -173,6 +174,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
         installUnlockRoad();
+        registerCredentialScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());
