@@ -29,6 +29,7 @@
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
@@ -148,6 +149,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
+        registerImportScreens();
         auto* app = new App;
         // The browser-extension bridge's socket-failure flag takes this place
         // once the bridge exists; until then no socket banner is ever shown.
