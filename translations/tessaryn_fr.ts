@@ -2,69 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
-    <name></name>
-    <message>
-        <source>Chrome (Desktop)</source>
-        <translation>Chrome (Desktop)</translation>
-    </message>
-    <message>
-        <source>For the computer version of Chrome, copy and paste this address into the address bar:</source>
-        <translation>Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
-    </message>
-    <message>
-        <source>Export your passwords from the parameter &apos;Export passwords&apos; by clicking on the button &apos;Download file&apos;.</source>
-        <translation>Exportez vos mots de passe depuis le paramètre &apos;Exporter des mots de passe&apos; en cliquant sur le bouton &apos;Télécharger le fichier&apos;.</translation>
-    </message>
-    <message>
-        <source>Chrome (Mobile)</source>
-        <translation>Chrome (Mobile)</translation>
-    </message>
-    <message>
-        <source>For the mobile version of Chrome, open menu &gt; Settings &gt; Passwords.</source>
-        <translation>Pour la version mobile de Chrome, ouvrez le menu &gt; Paramètres &gt; Mots de passe.</translation>
-    </message>
-    <message>
-        <source>Brave</source>
-        <translation>Brave</translation>
-    </message>
-    <message>
-        <source>For Brave, copy and paste this address into the address bar:</source>
-        <translation>Pour Brave, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
-    </message>
-    <message>
-        <source>Safari (MacOS)</source>
-        <translation>Safari (MacOS)</translation>
-    </message>
-    <message>
-        <source>On Safari 15+ (MacOS only), menu File &gt; Export &gt; Passwords.</source>
-        <translation>Sur Safari 15+ (MacOS uniquement), menu Fichier &gt; Exporter &gt; Mots de passe.</translation>
-    </message>
-    <message>
-        <source>Firefox</source>
-        <translation>Firefox</translation>
-    </message>
-    <message>
-        <source>For Firefox, copy and paste this address into the address bar:</source>
-        <translation>Pour Firefox, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
-    </message>
-    <message>
-        <source>Edge</source>
-        <translation>Edge</translation>
-    </message>
-    <message>
-        <source>For Edge, copy and paste this address into the address bar:</source>
-        <translation>Pour Edge, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
-    </message>
-    <message>
-        <source>Opera</source>
-        <translation>Opera</translation>
-    </message>
-    <message>
-        <source>For Opera, copy and paste this address into the address bar:</source>
-        <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
-    </message>
-</context>
-<context>
     <name>AddFieldButton</name>
     <message>
         <source>Add a field</source>
@@ -310,6 +247,66 @@
     <message>
         <source>Close</source>
         <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Chrome (Desktop)</source>
+        <translation>Chrome (Desktop)</translation>
+    </message>
+    <message>
+        <source>For the computer version of Chrome, copy and paste this address into the address bar:</source>
+        <translation>Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+    <message>
+        <source>Export your passwords from the parameter &apos;Export passwords&apos; by clicking on the button &apos;Download file&apos;.</source>
+        <translation>Exportez vos mots de passe depuis le paramètre &apos;Exporter des mots de passe&apos; en cliquant sur le bouton &apos;Télécharger le fichier&apos;.</translation>
+    </message>
+    <message>
+        <source>Chrome (Mobile)</source>
+        <translation>Chrome (Mobile)</translation>
+    </message>
+    <message>
+        <source>For the mobile version of Chrome, open menu &gt; Settings &gt; Passwords.</source>
+        <translation>Pour la version mobile de Chrome, ouvrez le menu &gt; Paramètres &gt; Mots de passe.</translation>
+    </message>
+    <message>
+        <source>Brave</source>
+        <translation>Brave</translation>
+    </message>
+    <message>
+        <source>For Brave, copy and paste this address into the address bar:</source>
+        <translation>Pour Brave, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+    <message>
+        <source>Safari (MacOS)</source>
+        <translation>Safari (MacOS)</translation>
+    </message>
+    <message>
+        <source>On Safari 15+ (MacOS only), menu File &gt; Export &gt; Passwords.</source>
+        <translation>Sur Safari 15+ (MacOS uniquement), menu Fichier &gt; Exporter &gt; Mots de passe.</translation>
+    </message>
+    <message>
+        <source>Firefox</source>
+        <translation>Firefox</translation>
+    </message>
+    <message>
+        <source>For Firefox, copy and paste this address into the address bar:</source>
+        <translation>Pour Firefox, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+    <message>
+        <source>Edge</source>
+        <translation>Edge</translation>
+    </message>
+    <message>
+        <source>For Edge, copy and paste this address into the address bar:</source>
+        <translation>Pour Edge, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+    <message>
+        <source>Opera</source>
+        <translation>Opera</translation>
+    </message>
+    <message>
+        <source>For Opera, copy and paste this address into the address bar:</source>
+        <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
     </message>
 </context>
 <context>

@@ -272,11 +272,11 @@ protected:
 };
 
 TEST_F(ExceptionTranslationsTest, EveryKindOfTheTableHasItsMessageInBothLanguages) {
-    ASSERT_EQ(rows().size(), 74U);
+    ASSERT_EQ(rows().size(), 77U);
     EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 77);
     std::set<std::string> kinds;
     for (const Row& row : rows()) kinds.insert(row.kind);
-    EXPECT_EQ(kinds.size(), 74U) << "a kind is listed twice";
+    EXPECT_EQ(kinds.size(), 77U) << "a kind is listed twice";
 
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
         ASSERT_EQ(AppLocalizations::install(language), language);

@@ -9,6 +9,7 @@
 #include "gui/services/ImportExportScreenStories.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynThemeData.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -46,7 +47,7 @@ ExportFormatDialog::ExportFormatDialog(QWidget* parent) : AppDialog({}, parent) 
     for (const Entry& entry : entries) {
         auto* button = new QPushButton(entry.subtitle.isEmpty() ? entry.label
                                                                 : entry.label + u'\n' + entry.subtitle);
-        button->setFlat(true);
+        TessarynThemeData::setButtonStyle(button, ButtonStyle::text);
         button->setFont(OstrelFont::bodyMedium().font);
         button->setAccessibleName(entry.subtitle.isEmpty() ? entry.label : entry.label + u' ' + entry.subtitle);
         button->setCursor(Qt::PointingHandCursor);

@@ -345,7 +345,7 @@ TEST(ExportOrderTest, FolderNameAndUsernameLowerCasedInCodeUnitOrder) {
     ImportExportStories::sortExportRows(rows);
     QStringList order;
     for (const ExportStructure& row : rows) order << row.folder + "/" + row.name + "/" + row.username;
-    EXPECT_EQ(order, (QStringList{"/eb/", "/Éa/", "a/x/amy", "A/x/Zed", "b/item10", "b/item2"}));
+    EXPECT_EQ(order, (QStringList{"/eb/", "/Éa/", "a/x/amy", "A/x/Zed", "b/item10/", "b/item2/"}));
 }
 
 }  // namespace importexportstoriestest

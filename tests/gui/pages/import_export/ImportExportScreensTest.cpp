@@ -47,7 +47,11 @@ bool containsText(const QStringList& texts, const QString& text) {
 
 class ImportExportScreensTest : public ::testing::Test {
 protected:
-    ImportExportScreensTest() { guitest::showActive(app); }
+    ImportExportScreensTest() {
+        guitest::showActive(app);
+        // The recording toasts in place of the window's own.
+        ServiceRegistry::instance().registerService<TessarynNotifications>(controls.toasts);
+    }
 
     void openImportScreen() {
         app.navigator().push(new ImportCredentialsScreen);
