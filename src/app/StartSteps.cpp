@@ -35,6 +35,7 @@
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "gui/widgets/credential/CredentialsView.h"
@@ -175,6 +176,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerVaultScreens();
         installUnlockRoad();
         registerCredentialScreens();
+        registerImportScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());
