@@ -81,6 +81,17 @@
     </message>
 </context>
 <context>
+    <name>BulkFoldingStateButton</name>
+    <message>
+        <source>Expand all</source>
+        <translation>Tout déplier</translation>
+    </message>
+    <message>
+        <source>Collapse all</source>
+        <translation>Tout replier</translation>
+    </message>
+</context>
+<context>
     <name>ChooseVaultToUnlock</name>
     <message>
         <source>Close</source>
@@ -224,6 +235,97 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>CredentialListDelegate</name>
+    <message>
+        <source>Cyclic tree!</source>
+        <translation>Arborescence circulaire !</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Partagé</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialListModel</name>
+    <message>
+        <source>No element</source>
+        <translation>Aucun élément</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialListView</name>
+    <message>
+        <source>Credentials</source>
+        <translation>Identifiants</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialTile</name>
+    <message>
+        <source>Shared</source>
+        <translation>Partagé</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialsView</name>
+    <message>
+        <source>Save your credentials for each website: internet address of the website as well as the corresponding identifier and password ; easily access them as many times as you need without ever getting it wrong again.</source>
+        <translation>Enregistrez vos informations d&apos;identification pour chaque site Web : adresse Internet du site Web ainsi que l&apos;identifiant et le mot de passe correspondants ; accédez-y facilement autant de fois que nécessaire sans jamais vous tromper.</translation>
+    </message>
+    <message>
+        <source>No element matches your search</source>
+        <translation>Aucun élément ne correspond à votre recherche</translation>
+    </message>
+    <message>
+        <source>Advanced search &amp; filters</source>
+        <translation>Recherche avancée &amp; filtres</translation>
+    </message>
+    <message>
+        <source>Add a password</source>
+        <translation>Ajouter un mot de passe</translation>
+    </message>
+    <message>
+        <source>Add a secure code</source>
+        <translation>Ajouter un code sécurisé</translation>
+    </message>
+    <message>
+        <source>Add a folder</source>
+        <translation>Ajouter un dossier</translation>
+    </message>
+    <message>
+        <source>Create a shared folder</source>
+        <translation>Ajouter un dossier partagé</translation>
+    </message>
+    <message>
+        <source>Import a list of credentials (.csv, .xml)</source>
+        <translation>Importer une liste d&apos;identifiants (.csv, .xml)</translation>
+    </message>
+    <message>
+        <source>Folder created</source>
+        <translation>Dossier créé</translation>
+    </message>
+    <message>
+        <source>Cannot create folder</source>
+        <translation>Impossible de créer ce dossier</translation>
+    </message>
+    <message>
+        <source>Shared vault created</source>
+        <translation>Dossier partagé créé</translation>
+    </message>
+    <message>
+        <source>An error occured.</source>
+        <translation>Une erreur est survenue</translation>
+    </message>
+    <message>
+        <source>Shared folder name</source>
+        <translation>Nom du dossier partagé</translation>
+    </message>
+</context>
+<context>
     <name>DefinePassword</name>
     <message>
         <source>Choose a master password</source>
@@ -298,6 +400,227 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Expand the urgent message</source>
         <translation>Déplier le message urgent</translation>
+    </message>
+</context>
+<context>
+    <name>ExportFormatDialog</name>
+    <message>
+        <source>Choose an export format</source>
+        <translation>Choisissez un format d&apos;export</translation>
+    </message>
+    <message>
+        <source>(incompatible with Excel)</source>
+        <translation>(incompatible avec Excel)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>You are not authorized to export the data. Contact your administrator.</source>
+        <translation>Vous n’êtes pas autorisés à exporter les données. Contactez votre administrateur.</translation>
+    </message>
+    <message>
+        <source>You are not allowed to export data. Contact your administrator.</source>
+        <translation>Export impossible</translation>
+    </message>
+    <message>
+        <source>Tessaryn CSV export</source>
+        <translation>Export CSV Tessaryn</translation>
+    </message>
+    <message>
+        <source>No file selected</source>
+        <translation>Aucun fichier sélectionné</translation>
+    </message>
+    <message>
+        <source>Cannot generate export</source>
+        <translation>Impossible de générer l&apos;export</translation>
+    </message>
+</context>
+<context>
+    <name>ExportPasswordFromAnotherManagerDialog</name>
+    <message>
+        <source>How to export my passwords?</source>
+        <translation>Comment exporter mes mots de passe ?</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Lien</translation>
+    </message>
+    <message>
+        <source>Export your passwords from the menu at the top of the password list with this icon :</source>
+        <translation>Exportez vos mots de passe depuis le menu en haut de la liste des mots de passe avec cette icône :</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Chrome (Desktop)</source>
+        <translation>Chrome (Desktop)</translation>
+    </message>
+    <message>
+        <source>For the computer version of Chrome, copy and paste this address into the address bar:</source>
+        <translation>Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+    <message>
+        <source>Export your passwords from the parameter &apos;Export passwords&apos; by clicking on the button &apos;Download file&apos;.</source>
+        <translation>Exportez vos mots de passe depuis le paramètre &apos;Exporter des mots de passe&apos; en cliquant sur le bouton &apos;Télécharger le fichier&apos;.</translation>
+    </message>
+    <message>
+        <source>Chrome (Mobile)</source>
+        <translation>Chrome (Mobile)</translation>
+    </message>
+    <message>
+        <source>For the mobile version of Chrome, open menu &gt; Settings &gt; Passwords.</source>
+        <translation>Pour la version mobile de Chrome, ouvrez le menu &gt; Paramètres &gt; Mots de passe.</translation>
+    </message>
+    <message>
+        <source>Brave</source>
+        <translation>Brave</translation>
+    </message>
+    <message>
+        <source>For Brave, copy and paste this address into the address bar:</source>
+        <translation>Pour Brave, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+    <message>
+        <source>Safari (MacOS)</source>
+        <translation>Safari (MacOS)</translation>
+    </message>
+    <message>
+        <source>On Safari 15+ (MacOS only), menu File &gt; Export &gt; Passwords.</source>
+        <translation>Sur Safari 15+ (MacOS uniquement), menu Fichier &gt; Exporter &gt; Mots de passe.</translation>
+    </message>
+    <message>
+        <source>Firefox</source>
+        <translation>Firefox</translation>
+    </message>
+    <message>
+        <source>For Firefox, copy and paste this address into the address bar:</source>
+        <translation>Pour Firefox, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+    <message>
+        <source>Edge</source>
+        <translation>Edge</translation>
+    </message>
+    <message>
+        <source>For Edge, copy and paste this address into the address bar:</source>
+        <translation>Pour Edge, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+    <message>
+        <source>Opera</source>
+        <translation>Opera</translation>
+    </message>
+    <message>
+        <source>For Opera, copy and paste this address into the address bar:</source>
+        <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+</context>
+<context>
+    <name>ImportCredentialsScreen</name>
+    <message>
+        <source>optional</source>
+        <translation>optionnel</translation>
+    </message>
+    <message>
+        <source>Import my credentials</source>
+        <translation>Importer mes identifiants</translation>
+    </message>
+    <message>
+        <source>Tessaryn can import CSV, or XLSX files generated by most password managers as well as XML files exported by KeePass.</source>
+        <translation>Tessaryn peut importer les fichiers CSV ou XLSX générés par la plupart des gestionnaires de mots de passe, ainsi que les fichiers XML exportés par KeePass.</translation>
+    </message>
+    <message>
+        <source>Choose an XLSX, CSV, JSON file (or XML for KeePass)</source>
+        <translation>Choisir un fichier XLSX, CSV, JSON (ou XML pour KeePass)</translation>
+    </message>
+    <message>
+        <source>How to export my credentials in CSV format?</source>
+        <translation>Comment exporter mes identifiants au format CSV ?</translation>
+    </message>
+    <message>
+        <source>Here are the procedures for exporting your identifiers for a few standard browsers.</source>
+        <translation>Voici les procédures d&apos;export de vos identifiants pour quelques navigateurs classiques.</translation>
+    </message>
+    <message>
+        <source>The import does not work?</source>
+        <translation>L&apos;import ne fonctionne pas ?</translation>
+    </message>
+    <message>
+        <source>If the import does not work, manually modify your CSV/XLSX file using the following column names (in any order):</source>
+        <translation>Si l&apos;import ne fonctionne pas modifiez manuellement votre fichier CSV/XLSX en utilisant les noms de colonnes suivants (dans n&apos;importe quel ordre) :</translation>
+    </message>
+    <message>
+        <source>List of urls separated by &apos; - &apos; (space dash space) or a comma</source>
+        <translation>Liste d&apos;URLs séparées par &apos; - &apos; (espace tiret espace) ou une virgule.</translation>
+    </message>
+    <message>
+        <source>For instance ADMINISTRATIVE/sub-folder/sub-sub-folder</source>
+        <translation>Par exemple ADMINISTRATIF/sous-dossier/sous-sous-dossier</translation>
+    </message>
+    <message>
+        <source>otpauth://totp/... URL</source>
+        <translation>URL du type otpauth://totp/...</translation>
+    </message>
+    <message>
+        <source>Beware, if you use Excel to modify your file, import your data using the XLSX format because Excel by default does not produce valid CSV files.</source>
+        <translation>Attention, si vous utilisez Excel pour modifier votre fichier, importez vos données au format XLSX car Excel ne génère pas par défaut des CSV corrects.</translation>
+    </message>
+    <message>
+        <source>KeePass: in order to recover your vault&apos;s tree structure, use only the XML format.</source>
+        <translation>KeePass : pour pouvoir récupérer l&apos;arborescence de votre coffre-fort KeePass, utilisez uniquement le format XML.</translation>
+    </message>
+    <message>
+        <source>Reading file...</source>
+        <translation>Lecture du fichier...</translation>
+    </message>
+    <message>
+        <source>Creating elements: %1 / %2</source>
+        <translation>Création des éléments&#xa0;: %1 / %2</translation>
+    </message>
+    <message>
+        <source>Synchronizing...</source>
+        <translation>Synchronisation...</translation>
+    </message>
+    <message>
+        <source>Import files</source>
+        <translation>Fichiers à importer</translation>
+    </message>
+    <message>
+        <source>No file selected</source>
+        <translation>Aucun fichier sélectionné</translation>
+    </message>
+    <message>
+        <source>Your CSV file needs to be UTF-8 encoded.</source>
+        <translation>Votre fichier CSV doit être encodé en UTF-8.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>Le fichier ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>The file could not be deleted.</source>
+        <translation>Le fichier n&apos;a pas pu être supprimé.</translation>
+    </message>
+    <message>
+        <source>%1 imported elements</source>
+        <translation>%1 éléments importés</translation>
+    </message>
+    <message>
+        <source>Your data were read correctly but the synchronization of your vault failed. If you close your vault or the app, these data will not be saved.</source>
+        <translation>Vos données ont été lues correctement mais la synchronisation de votre coffre-fort a échouée. Si vous fermez votre application ou votre coffre-fort, ces données ne seront pas sauvegardées.</translation>
+    </message>
+    <message>
+        <source>Do not delete file</source>
+        <translation>Ne pas supprimer le fichier</translation>
+    </message>
+    <message>
+        <source>Delete imported file?</source>
+        <translation>Supprimer le fichier importé ?</translation>
+    </message>
+    <message>
+        <source>Delete file</source>
+        <translation>Supprimer le fichier</translation>
     </message>
 </context>
 <context>
@@ -648,6 +971,45 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>ShieldStatistics</name>
+    <message>
+        <source>No weak password</source>
+        <translation>Pas de mot de passe faible</translation>
+    </message>
+    <message>
+        <source>1 weak password</source>
+        <translation>1 mot de passe faible</translation>
+    </message>
+    <message>
+        <source>%1 weak passwords</source>
+        <translation>%1 mots de passe faibles</translation>
+    </message>
+    <message>
+        <source>No medium password</source>
+        <translation>Pas de mot de passe moyen</translation>
+    </message>
+    <message>
+        <source>1 medium password</source>
+        <translation>1 mot de passe moyen</translation>
+    </message>
+    <message>
+        <source>%1 medium passwords</source>
+        <translation>%1 mots de passe moyens</translation>
+    </message>
+    <message>
+        <source>No strong password</source>
+        <translation>Pas de mot de passe fort</translation>
+    </message>
+    <message>
+        <source>1 strong password</source>
+        <translation>1 mot de passe fort</translation>
+    </message>
+    <message>
+        <source>%1 strong passwords</source>
+        <translation>%1 mots de passe forts</translation>
+    </message>
+</context>
+<context>
     <name>SocketErrorBanner</name>
     <message>
         <source>Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.</source>
@@ -961,6 +1323,18 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Security alert: The fallback protocole configuration seems to have been corrupted!</source>
         <translation>Alerte de sécurité&#xa0;: La configuration du protocole de secours semble avoir été corrompue&#xa0;!</translation>
+    </message>
+    <message>
+        <source>The file is not UTF-8 encoded.</source>
+        <translation>Le fichier n&apos;est pas encodé en UTF-8.</translation>
+    </message>
+    <message>
+        <source>The file cannot be imported: %1</source>
+        <translation>Le fichier ne peut pas être importé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The %2 of the element &quot;%1&quot; is too long for an XLSX file: export to CSV or JSON instead.</source>
+        <translation>Le champ %2 de l&apos;élément « %1 » est trop long pour un fichier XLSX&#xa0;: exportez plutôt en CSV ou en JSON.</translation>
     </message>
 </context>
 <context>

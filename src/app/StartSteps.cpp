@@ -35,9 +35,11 @@
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
+#include "gui/widgets/credential/CredentialsView.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
 #include <QEventLoop>
@@ -175,6 +177,8 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerVaultScreens();
         registerVaultCreationScreens();
         installUnlockRoad();
+        registerCredentialScreens();
+        registerImportScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());

@@ -64,6 +64,17 @@ Table buildTable() {
                   [](const CSVWrongFormatException& e, const DateTimeValue&) { return external(e.cause().toString()); });
     plain<CSVEmptyException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "CSV file is empty."));
     plain<NotKeepassFileException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "This is not a standard KeePass XML export file."));
+    plain<ImportFileNotUtf8Exception>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The file is not UTF-8 encoded."));
+    inserted<ImportFileUnreadableException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The file cannot be imported: %1"),
+                  [](const ImportFileUnreadableException& e, const DateTimeValue&) { return external(e.reason()); });
+    table.emplace(typeid(ExportCellTooLongException), [](const std::exception& error, const AppLocalizations& language,
+                                                         const DateTimeValue&) {
+        const auto& tooLong = static_cast<const ExportCellTooLongException&>(error);
+        return language
+            .textOf(kExceptionContext, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations",
+                                                         "The %2 of the element \"%1\" is too long for an XLSX file: export to CSV or JSON instead."))
+            .arg(external(tooLong.elementName()), external(tooLong.column()));
+    });
     plain<ReadFilesDirectoryException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Cannot read the data storage folder (type 3). Please contact our support."));
     plain<ProServerNotFoundException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Tessaryn PRO route not found."));
     plain<UnauthorizedEmailAddressException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Unauthorized email address."));

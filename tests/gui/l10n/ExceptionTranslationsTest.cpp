@@ -81,6 +81,16 @@ const std::vector<Row>& rows() {
     {"NotKeepassFileException", [] { return std::make_exception_ptr(NotKeepassFileException()); },
      u"This is not a standard KeePass XML export file.",
      u"Ceci n'est pas un fichier d'export XML KeePass standard."},
+    {"ImportFileNotUtf8Exception", [] { return std::make_exception_ptr(ImportFileNotUtf8Exception(12)); },
+     u"The file is not UTF-8 encoded.", u"Le fichier n'est pas encodé en UTF-8."},
+    {"ImportFileUnreadableException",
+     [] { return std::make_exception_ptr(ImportFileUnreadableException(QStringLiteral("row count over the limit"))); },
+     u"The file cannot be imported: row count over the limit",
+     u"Le fichier ne peut pas être importé\u00a0: row count over the limit"},
+    {"ExportCellTooLongException",
+     [] { return std::make_exception_ptr(ExportCellTooLongException(QStringLiteral("Bank"), QStringLiteral("note"))); },
+     u"The note of the element \"Bank\" is too long for an XLSX file: export to CSV or JSON instead.",
+     u"Le champ note de l'élément « Bank » est trop long pour un fichier XLSX\u00a0: exportez plutôt en CSV ou en JSON."},
     {"ReadFilesDirectoryException", [] { return std::make_exception_ptr(ReadFilesDirectoryException()); },
      u"Cannot read the data storage folder (type 3). Please contact our support.",
      u"Impossible d'accéder au dossier de stockage des données (type 3). Veuillez contacter notre support."},
@@ -262,11 +272,11 @@ protected:
 };
 
 TEST_F(ExceptionTranslationsTest, EveryKindOfTheTableHasItsMessageInBothLanguages) {
-    ASSERT_EQ(rows().size(), 74U);
-    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 74);
+    ASSERT_EQ(rows().size(), 77U);
+    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 77);
     std::set<std::string> kinds;
     for (const Row& row : rows()) kinds.insert(row.kind);
-    EXPECT_EQ(kinds.size(), 74U) << "a kind is listed twice";
+    EXPECT_EQ(kinds.size(), 77U) << "a kind is listed twice";
 
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
         ASSERT_EQ(AppLocalizations::install(language), language);

@@ -3,8 +3,10 @@
 // The multiple selection of the vault screen. None (a null list) means the
 // screen is not in selection mode; a list, even empty, means it is. A plain
 // observable value; every change publishes a new list (compared by identity).
-// Elements are compared as the display models compare (the element kinds by
-// identity).
+// Elements are compared by identifier: each republication of the current
+// vault's content lists replaces the selected elements by the new models of
+// the same identifiers and drops those that are gone (one publication per
+// list, only when something changed; selection mode stays on).
 
 #include "business_logic/business_to_ui_model/CredentialElementState.h"
 #include "business_logic/services/foundation/ObservableValue.h"
@@ -32,8 +34,14 @@ public:
     CredentialSelection unselectAll();
     // Appends element (twice if it is there already); enters selection mode.
     void select(const CredentialElementStatePtr& element);
-    // Drops every element equal to element; outside selection mode nothing changes.
+    // Drops every element with element's identifier; outside selection mode nothing changes.
     void unselect(const CredentialElementStatePtr& element);
+
+private:
+    template <class Kind>
+    void followList(const std::shared_ptr<const std::vector<std::shared_ptr<const Kind>>>& list);
+
+    std::vector<Subscription> m_subscriptions;
 };
 
 // The one instance of the run, created at first use.
@@ -41,5 +49,5 @@ SelectedCredentials& selectedCredentials();
 
 // 0 outside selection mode, else the number of elements.
 int64_t nbSelected(const CredentialSelection& selection);
-// False outside selection mode, else whether an element equal to element is selected.
+// False outside selection mode, else whether an element with element's identifier is selected.
 bool isCredentialSelected(const CredentialElementStatePtr& element, const CredentialSelection& selection);

@@ -151,10 +151,6 @@ private:
 
 const std::array<const char*, kPdfColumns> kPdfHeader{"Folder", "Name", "Username", "Password", "Urls", "Note", "Totp"};
 
-std::array<QString, kPdfColumns> pdfCellsOf(const ExportStructure& row) {
-    return {row.folder, row.name, row.username, row.password, row.urls.join(u'\n'), row.note, row.totp};
-}
-
 Face faceOf(std::size_t column) { return column == MaxLineLengths::password ? Face::mono : Face::regular; }
 
 // Cuts a row into pieces of at most `room` height each.
@@ -225,7 +221,7 @@ QByteArray generatePdfBytes(const std::vector<ExportStructure>& exportRows, cons
         contentWidths[c] = layout.contentWidth(QString::fromLatin1(kPdfHeader[c]), Face::bold);
         if (!measure.takesContentWidth(c)) continue;
         for (const ExportStructure& row : rows) {
-            contentWidths[c] = std::max(contentWidths[c], layout.contentWidth(pdfCellsOf(row)[c], faceOf(c)));
+            contentWidths[c] = std::max(contentWidths[c], layout.contentWidth(row.tableCells()[c], faceOf(c)));
         }
     }
     const std::array<double, kPdfColumns> widths = measure.toColumnWidths(contentWidths, pageWidth, kMinimumShare);
@@ -244,7 +240,7 @@ QByteArray generatePdfBytes(const std::vector<ExportStructure>& exportRows, cons
         layout.layOut(cell, widths[c] - 2 * kPadding);
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::array<QString, kPdfColumns> texts = pdfCellsOf(rows[r]);
+        const std::array<QString, kPdfColumns> texts = rows[r].tableCells();
         for (std::size_t c = 0; c < kPdfColumns; ++c) {
             CellText& cell = laidOut[r + 1].cells[c];
             cell.text = texts[c];

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int64_t kXlsxMaxCellCharacters = 32'767;
 constexpr double kXlsxMaxColumnWidth = 255;
-constexpr std::size_t kXlsxColumns = 7;
+constexpr std::size_t kXlsxColumns = ExportStructure::kTableColumns;
 constexpr std::size_t kXlsxWrappedColumns = 6;
 
 const std::array<const char*, kXlsxColumns> kXlsxHeader{"folder", "name", "username", "password", "urls", "note", "totp"};
@@ -37,10 +37,6 @@ int64_t xlsxLongestLine(QStringView text) {
     int64_t longest = 0;
     for (QStringView line : text.tokenize(u'\n')) longest = std::max(longest, xlsxCharacterCount(line));
     return longest;
-}
-
-std::array<QString, kXlsxColumns> xlsxCellsOf(const ExportStructure& row) {
-    return {row.folder, row.name, row.username, row.password, row.urls.join(u'\n'), row.note, row.totp};
 }
 
 [[noreturn]] void throwXlsxWriterError(const QString& operation, lxw_error error) {
@@ -67,7 +63,7 @@ QByteArray generateXlsx(const std::vector<ExportStructure>& rows, const QString&
     std::array<double, kXlsxWrappedColumns> widths{};
     for (std::size_t c = 0; c < kXlsxWrappedColumns; ++c) widths[c] = double(std::strlen(kXlsxHeader[c]));
     for (const ExportStructure& row : rows) {
-        const std::array<QString, kXlsxColumns> cells = xlsxCellsOf(row);
+        const std::array<QString, kXlsxColumns> cells = row.tableCells();
         for (std::size_t c = 0; c < kXlsxColumns; ++c) {
             const QString& cell = cells[c];
             if (xlsxCharacterCount(cell) > kXlsxMaxCellCharacters) {
@@ -108,7 +104,7 @@ QByteArray generateXlsx(const std::vector<ExportStructure>& rows, const QString&
         }
         lxw_row_t rowIndex = 1;
         for (const ExportStructure& row : rows) {
-            const std::array<QString, kXlsxColumns> cells = xlsxCellsOf(row);
+            const std::array<QString, kXlsxColumns> cells = row.tableCells();
             for (std::size_t c = 0; c < kXlsxColumns; ++c) {
                 const QByteArray utf8 = cells[c].toUtf8();
                 const lxw_error error = worksheet_write_string(sheet, rowIndex, lxw_col_t(c), utf8.constData(),

@@ -105,3 +105,7 @@ QString encodeCSV(const std::vector<QStringList>& rows) {
     }
     return text;
 }
+
+std::array<QString, ExportStructure::kTableColumns> ExportStructure::tableCells() const {
+    return {folder, name, username, password, urls.join(u'\n'), note, totp};
+}

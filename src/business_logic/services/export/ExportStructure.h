@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 struct ExportStructure {
@@ -35,6 +37,11 @@ struct ExportStructure {
     // "ExportStructure(name: ..., urls: [...], username: ..., password: ***,
     // note: ***, folder: ..., totp: ***)".
     QString toString() const;
+
+    // The cells of the workbook and PDF tables, in their column order: folder,
+    // name, username, password, the addresses one per line, note and key.
+    static constexpr std::size_t kTableColumns = 7;
+    std::array<QString, kTableColumns> tableCells() const;
 
     // The CSV table: the header "folder", "name", "username", "password",
     // "url", "urls", "note", "totp", then per row its folder, name, username,

@@ -16,7 +16,10 @@ ImportProgressThrottle::ImportProgressThrottle(ImportProgressSink sink, std::fun
 void ImportProgressThrottle::report(const ImportProgress& progress) {
     if (!m_sink) return;
     const int64_t now = m_nowMs();
-    if (m_last && now - *m_last < kIntervalMs) return;
+    // A new phase is always told: a screen shows where the import stands.
+    const bool newPhase = !m_lastPhase || *m_lastPhase != progress.phase;
+    if (!newPhase && m_last && now - *m_last < kIntervalMs) return;
     m_last = now;
+    m_lastPhase = progress.phase;
     m_sink(progress);
 }

@@ -17,11 +17,13 @@ public:
     explicit ImportProgressThrottle(ImportProgressSink sink, std::function<int64_t()> nowMs = {});
 
     // Passes the progress on when kIntervalMs have passed since the last one
-    // passed on (or none was); drops it otherwise.
+    // passed on (or none was), or when its phase is not the last one passed
+    // on; drops it otherwise.
     void report(const ImportProgress& progress);
 
 private:
     ImportProgressSink m_sink;
     std::function<int64_t()> m_nowMs;
     std::optional<int64_t> m_last;
+    std::optional<ImportPhase> m_lastPhase;
 };

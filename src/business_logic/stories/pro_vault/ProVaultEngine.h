@@ -658,7 +658,9 @@ public:
     QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType,
                                             ImportProgressSink progress = {});
     // The main vault's synchronisation, then the rebuild (none when it fails).
-    QCoro::Task<> syncAfterImport();
+    // False when the server could not be reached and the attempt was given up
+    // (the imported elements stay queued, the indicator at failure).
+    QCoro::Task<bool> syncAfterImport();
     // Rows of the main vault's accounts, then its codes, then of each shared
     // vault the user owns (map order) its accounts and codes. Connector
     // accounts, cards and IBANs are left out. VaultLockedException while locked.

@@ -22,6 +22,13 @@ TEST(ImportProgressThrottle, PassesTheFirstReportThenOnePer100Ms) {
     EXPECT_EQ(seen[0].rowsDone, 1);
     EXPECT_EQ(seen[1].rowsDone, 4);
     EXPECT_EQ(seen[2].rowsDone, 6);
+    // A new phase passes at once; the same phase waits again.
+    now = 1260;
+    throttle.report(ImportProgress{ImportPhase::reading, 0, 0});
+    now = 1270;
+    throttle.report(ImportProgress{ImportPhase::reading, 0, 0});
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3].phase, ImportPhase::reading);
     // No sink: nothing to do.
     ImportProgressThrottle none({}, [] { return int64_t{0}; });
     none.report(ImportProgress{});

@@ -223,9 +223,10 @@ TEST_F(ImportDataHelperTest, TheWorkerFormReadsAwayAndQueuesWithTheVaultOfThatMo
     EXPECT_EQ(testsupport::runTask(paced.importDataInWorker(std::move(request))), 1);
     EXPECT_TRUE(refreshed);
     ASSERT_EQ(eventsOf<InternetAccountCreationEvent>(vault.events).size(), 1u);
-    // A clock standing still: only the first report passes.
-    ASSERT_EQ(progress.size(), 1u);
+    // A clock standing still: only the first report of each phase passes.
+    ASSERT_EQ(progress.size(), 2u);
     EXPECT_EQ(progress[0], (ImportProgress{ImportPhase::reading, 0, 0}));
+    EXPECT_EQ(progress[1].phase, ImportPhase::creating);
 
     // A failure in the worker comes back typed, nothing queued.
     vault.events.clear();

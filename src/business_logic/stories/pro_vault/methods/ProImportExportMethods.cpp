@@ -76,11 +76,12 @@ QCoro::Task<int64_t> ProVaultEngine::importDataFromFile(QByteArray bytes, Import
     co_return count;
 }
 
-QCoro::Task<> ProVaultEngine::syncAfterImport() {
+QCoro::Task<bool> ProVaultEngine::syncAfterImport() {
     const auto self = shared_from_this();
     auto syncing = _launchProVaultSynchro();
-    co_await std::move(syncing);
+    const bool inStep = co_await std::move(syncing);
     rebuildFullState();
+    co_return inStep;
 }
 
 std::vector<ExportStructure> ProVaultEngine::generateExport() const {
