@@ -14,6 +14,7 @@
 #include "gui/theme/TessarynColors.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/Buttons.h"
+#include "gui/widgets/ElidedLabel.h"
 #include "gui/widgets/SmallControls.h"
 
 #include <QContextMenuEvent>
@@ -34,31 +35,13 @@ namespace {
 const QColor kTileBackground{0xED, 0xEE, 0xF5};
 
 // One line of outside text, cut with an ellipsis at the label's width.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, const QFont& font) : m_full(externalDisplayText(text)) {
-        m_full.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        setText(m_full);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setStyleSheet(QStringLiteral("color: #111111; background: transparent;"));
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        const QRect area = contentsRect();
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(m_full, Qt::ElideRight, area.width()));
-    }
-
-private:
-    QString m_full;
-};
+ElidedLabel* elidedLine(const QString& text, const QFont& font) {
+    auto* label = new ElidedLabel(externalDisplayText(text));
+    label->setFont(font);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setStyleSheet(QStringLiteral("color: #111111; background: transparent;"));
+    return label;
+}
 
 QFont boldFont() { return OstrelFont::font(OstrelFont::kInter, 16, QFont::Bold); }
 QFont normalFont() { return OstrelFont::font(OstrelFont::kInter, 16, QFont::Normal); }
@@ -102,13 +85,13 @@ VaultTile::VaultTile(VaultPublicDescription description, std::function<void()> o
     column->setSpacing(0);
     column->addStretch(1);
     if (const auto* proDescription = std::get_if<ProVaultPublicDescription>(&m_description)) {
-        m_title = new ElidedLabel(proDescription->config().bankName, boldFont());
-        m_subtitle = new ElidedLabel(proDescription->email(), normalFont());
+        m_title = elidedLine(proDescription->config().bankName, boldFont());
+        m_subtitle = elidedLine(proDescription->email(), normalFont());
         m_subtitle->setObjectName(QStringLiteral("vaultEmail"));
         column->addWidget(m_title);
         column->addWidget(m_subtitle);
     } else {
-        m_title = new ElidedLabel(std::get<PersoVaultPublicDescription>(m_description).name, boldFont());
+        m_title = elidedLine(std::get<PersoVaultPublicDescription>(m_description).name, boldFont());
         column->addWidget(m_title);
     }
     m_title->setObjectName(QStringLiteral("vaultTitle"));

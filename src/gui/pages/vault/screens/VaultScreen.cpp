@@ -12,6 +12,7 @@
 #include "gui/pages/vault/screens/ProVaultResetPasswordScreen.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/widgets/AppDialogs.h"
+#include "gui/widgets/ElidedLabel.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/services/VaultEntranceStories.h"
 #include "gui/theme/Icons.h"
@@ -203,19 +204,16 @@ VaultScreen::VaultScreen(bool shouldPromptPasswordSetup, bool shouldSuggestBiome
     m_barLayout->addSpacing(4);  // 12 with the row's spacing
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = new QLabel;
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new ElidedLabel;
     m_title->setFont(OstrelFont::elementTitle().font);
     m_title->setStyleSheet(QStringLiteral("color: #111111;"));
     m_title->setObjectName(QStringLiteral("vaultTitle"));
     titles->addWidget(m_title);
-    m_email = new QLabel;
-    m_email->setTextFormat(Qt::PlainText);
+    m_email = new ElidedLabel;
     m_email->setFont(OstrelFont::hintRegular().font);
     m_email->setObjectName(QStringLiteral("vaultEmail"));
     titles->addWidget(m_email);
-    // Long names give way to the buttons (cut at the bar's end).
-    for (QLabel* label : {m_title, m_email}) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Long names give way to the buttons (cut with an ellipsis).
     m_barLayout->addLayout(titles, 1);
 
     const QColor iconColour(0x32, 0x32, 0x32);
@@ -339,12 +337,12 @@ void VaultScreen::refreshBar() {
     const auto* pro = std::get_if<ProVaultPublicDescription>(&*description);
     if (vault->isPro && pro) {
         badge->addWidget(new ProVaultLabel);
-        m_title->setText(externalDisplayText(pro->config().bankName));
-        m_email->setText(externalDisplayText(pro->email()));
+        m_title->setOneLineText(externalDisplayText(pro->config().bankName));
+        m_email->setOneLineText(externalDisplayText(pro->email()));
         m_email->show();
     } else {
         badge->addWidget(new PersoVaultLabel);
-        m_title->setText(externalDisplayText(name));
+        m_title->setOneLineText(externalDisplayText(name));
         m_email->clear();
         m_email->hide();
     }

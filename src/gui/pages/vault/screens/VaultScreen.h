@@ -29,6 +29,7 @@
 
 #include "business_logic/services/foundation/ObservableValue.h"
 #include "gui/app/Route.h"
+#include "gui/widgets/ElidedLabel.h"
 
 #include <QCoroTask>
 
@@ -43,6 +44,7 @@
 class QSpacerItem;
 class QStackedWidget;
 class QHBoxLayout;
+
 class QLabel;
 class TabNav;
 class UseNeedsMoreDevices;
@@ -137,8 +139,8 @@ private:
     std::vector<std::function<void()>> m_afterFirstFrame;
     QWidget* m_vaultBar = nullptr;
     QWidget* m_selectionBar = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_email = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ElidedLabel* m_email = nullptr;
     QWidget* m_badgeSlot = nullptr;
     QWidget* m_lock = nullptr;
     QHBoxLayout* m_barLayout = nullptr;
