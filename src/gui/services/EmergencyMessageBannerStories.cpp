@@ -1,14 +1,13 @@
 #include "gui/services/EmergencyMessageBannerStories.h"
 
+#include "business_logic/stories/app_stories/emergency_message_stories/EmergencyMessageStories.h"
 #include "gui/services/StoryInterface.h"
 
 namespace {
 
 class EmergencyMessageBannerStoriesForwarder final : public EmergencyMessageBannerStories {
 public:
-    void toggleEmergencyMessageBanner() override {
-        notImplementedStory("EmergencyMessageStories.toggleEmergencyMessageBanner");
-    }
+    void toggleEmergencyMessageBanner() override { EmergencyMessageStories::toggleEmergencyMessageBanner(); }
 };
 
 }  // namespace

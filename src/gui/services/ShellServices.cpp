@@ -1,5 +1,6 @@
 #include "gui/services/ShellServices.h"
 
+#include "business_logic/stories/security_features/SecureClipboardPreferenceStories.h"
 #include "gui/services/StoryInterface.h"
 
 namespace {
@@ -13,9 +14,10 @@ public:
     void pauseEmergencyMessagePeriodicFetch() override {
         notImplementedStory("EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch");
     }
+    // The wrapper calls this for each vault that becomes current.
     QCoro::Task<> useVaultClipboardPreference(CurrentVault) override {
-        notImplementedStory("SecureClipboardPreferenceStories.useVaultClipboardPreference");
-        co_return;
+        QCoro::Task<> loading = SecureClipboardPreferenceStories::loadCurrentVaultPreference();
+        co_await std::move(loading);
     }
 };
 

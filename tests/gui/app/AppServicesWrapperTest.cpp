@@ -110,8 +110,9 @@ TEST_F(AppServicesWrapperTest, StoriesNotBuiltYetAreOneLogLineEachAndNeverStopTh
     setCurrentVault(3, false);
     testsupport::drainEvents();
     EXPECT_TRUE(reporter->reports.empty()) << reporter->reports.front().message.toStdString();
+    // The emergency-message fetch (started and paused) is the one left.
     const QStringList notBuilt = reporter->logs.filter(QStringLiteral("Story not built yet: "));
-    EXPECT_EQ(notBuilt.size(), 3) << notBuilt.join(u'|').toStdString();
+    EXPECT_EQ(notBuilt.size(), 2) << notBuilt.join(u'|').toStdString();
     EXPECT_EQ(app.navigator().routeNames(), QStringList{"VaultListScreen"});
 }
 

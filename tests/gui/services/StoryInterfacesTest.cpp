@@ -29,24 +29,14 @@ QString notBuiltStory(const std::function<void()>& call) {
 
 TEST(StoryInterfacesTest, TheEntriesStillOpenNameTheirStories) {
     const std::shared_ptr<ShellServices> shell = ShellServices::makeProduction();
-    const std::shared_ptr<EmergencyMessageBannerStories> banner = EmergencyMessageBannerStories::makeProduction();
     const QStringList open = {
         notBuiltStory([&] { testsupport::runTask(shell->launchEmergencyMessagePeriodicFetch()); }),
         notBuiltStory([&] { shell->pauseEmergencyMessagePeriodicFetch(); }),
-        notBuiltStory([&] { testsupport::runTask(shell->useVaultClipboardPreference(CurrentVault{1, false})); }),
-        notBuiltStory([&] { banner->toggleEmergencyMessageBanner(); }),
-        notBuiltStory([&] {
-            testsupport::runTask(ClipboardStories::makeProduction()->storyCopyToClipboard(
-                QStringLiteral("x"), true, [] {}, [] {}));
-        }),
         notBuiltStory([&] { VaultListStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
         notBuiltStory([&] { VaultEntranceStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
     };
     EXPECT_EQ(open, (QStringList{"EmergencyMessageStories.launchEmergencyMessagePeriodicFetch",
                                  "EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch",
-                                 "SecureClipboardPreferenceStories.useVaultClipboardPreference",
-                                 "EmergencyMessageStories.toggleEmergencyMessageBanner",
-                                 "ClipboardStories.storyCopyToClipboard",
                                  "BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog",
                                  "BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog"}));
 }
