@@ -1,12 +1,12 @@
 #include "gui/widgets/TabNav.h"
 
 #include "gui/theme/OstrelFont.h"
+#include "gui/widgets/SpeedDial.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace {
 
@@ -21,22 +21,7 @@ const QColor kBorder{0x2E, 0x38, 0x62, 26};
 // text centred in rect on at most maxLines lines, the last one elided.
 void drawLines(QPainter& painter, const QRectF& rect, const QString& text, int maxLines) {
     const QFontMetricsF metrics(painter.font());
-    QTextLayout layout(text, painter.font());
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(rect.width());
-        const bool last = lines.size() == maxLines - 1;
-        const QString rest = text.mid(line.textStart());
-        lines.push_back(last ? metrics.elidedText(rest.simplified(), Qt::ElideRight, rect.width())
-                             : text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
+    const QStringList lines = fittedLines(text, painter.font(), static_cast<int>(rect.width()), maxLines);
     const qreal height = metrics.height() * lines.size();
     qreal y = rect.top() + (rect.height() - height) / 2;
     for (const QString& line : lines) {

@@ -17,3 +17,12 @@ public:
         return LateInitializationError("LateInitializationError: Field '" + name + "' has not been initialized.");
     }
 };
+
+// A copy of the slot (a callback installed at start-up), or notInitialized(name)
+// when it is not set. The copy keeps the call safe should the slot be replaced
+// while it runs.
+template <class Slot>
+Slot requireInitialized(const Slot& slot, const std::string& name) {
+    if (!slot) throw LateInitializationError::notInitialized(name);
+    return slot;
+}

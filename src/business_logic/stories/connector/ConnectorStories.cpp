@@ -37,12 +37,6 @@ const QString kConnectorRefusalContext = QStringLiteral("onEditConnectorAccount"
 const QString kConnectorTileContext = QStringLiteral("ConnectorStories.connect");
 constexpr int kConnectorPasswordLength = 18;
 
-template <typename Slot>
-Slot requireConnectorSlot(const Slot& slot, const char* name) {
-    if (!slot) throw LateInitializationError::notInitialized(std::string("ConnectorStories.") + name);
-    return slot;
-}
-
 // A link that lacks one of its required parameters.
 class MissingLinkParameterException final : public UserException {
 public:
@@ -95,7 +89,7 @@ std::optional<QString> partnerHost(const QString& url) {
 
 // Step 6: a stored account signs in; its failure has a callback of its own.
 QCoro::Task<> signInWithStoredAccount(ConnectorAccountStatePtr account, QString buttonId) {
-    const auto onError = requireConnectorSlot(ConnectorStories::onConnectError, "onConnectError");
+    const auto onError = requireInitialized(ConnectorStories::onConnectError, "ConnectorStories.onConnectError");
     std::exception_ptr failure;
     try {
         auto connecting =
@@ -115,11 +109,14 @@ QCoro::Task<> signInWithStoredAccount(ConnectorAccountStatePtr account, QString 
 // Step 7: the partner account of the token imported into the chosen vault.
 // The title comes first: the export sets a new password at the partner.
 QCoro::Task<> importAccount(story::ChosenVault vault, QString url, QString connectionToken) {
-    const auto askTitle = requireConnectorSlot(ConnectorStories::onRequestAccountNameForAutoImport,
-                                      "onRequestAccountNameForAutoImport");
-    const auto onImportError = requireConnectorSlot(ConnectorStories::onImportDataError, "onImportDataError");
-    const auto onCreated = requireConnectorSlot(ConnectorStories::onAccountCreationSuccess, "onAccountCreationSuccess");
-    const auto onCreationError = requireConnectorSlot(ConnectorStories::onAccountCreationError, "onAccountCreationError");
+    const auto askTitle = requireInitialized(ConnectorStories::onRequestAccountNameForAutoImport,
+                                             "ConnectorStories.onRequestAccountNameForAutoImport");
+    const auto onImportError =
+        requireInitialized(ConnectorStories::onImportDataError, "ConnectorStories.onImportDataError");
+    const auto onCreated =
+        requireInitialized(ConnectorStories::onAccountCreationSuccess, "ConnectorStories.onAccountCreationSuccess");
+    const auto onCreationError =
+        requireInitialized(ConnectorStories::onAccountCreationError, "ConnectorStories.onAccountCreationError");
     hideLoader();
     auto asking = askTitle(partnerHost(url));
     const std::optional<QString> title = co_await std::move(asking);
@@ -184,7 +181,8 @@ QCoro::Task<> handleLinkInVault(QUrl uri, story::ChosenVault vault) {
         account = findConnectorAccountIn(story::connectorAccountsOf(engine), url, userId);
     }
     if (!account) {
-        const auto onNotAPartner = requireConnectorSlot(ConnectorStories::onNotAPartnerError, "onNotAPartnerError");
+        const auto onNotAPartner =
+            requireInitialized(ConnectorStories::onNotAPartnerError, "ConnectorStories.onNotAPartnerError");
         const auto api = ServiceRegistry::instance().get<TessarynApi>();
         auto checking = api->checkIsPartner(url);
         if (!co_await std::move(checking)) {
@@ -204,8 +202,8 @@ QCoro::Task<> handleLinkInVault(QUrl uri, story::ChosenVault vault) {
         co_await importAccount(vault, url, *connectionToken);
         co_return;
     }
-    requireConnectorSlot(ConnectorStories::onGoToCreateConnectorAccount, "onGoToCreateConnectorAccount")(url, buttonId,
-                                                                                               config.fields);
+    requireInitialized(ConnectorStories::onGoToCreateConnectorAccount, "ConnectorStories.onGoToCreateConnectorAccount")(
+        url, buttonId, config.fields);
     hideLoader();
 }
 
@@ -233,7 +231,7 @@ QCoro::Task<> ConnectorStories::handleConnectorLink(QUrl uri) {
     story::ChosenVault vault;
     try {
         addLog(QStringLiteral("handleConnectorLink"));
-        auto choosing = requireConnectorSlot(onRequestChooseVault, "onRequestChooseVault")();
+        auto choosing = requireInitialized(onRequestChooseVault, "ConnectorStories.onRequestChooseVault")();
         vault = co_await std::move(choosing);
     } catch (...) {
         reportCurrentException(kConnectorLinkContext);
@@ -250,7 +248,7 @@ QCoro::Task<> ConnectorStories::handleConnectorLink(QUrl uri) {
     hideLoader();
     reportException(failure, kConnectorLinkContext);
     try {
-        const auto onError = requireConnectorSlot(onLinkStoryError, "onLinkStoryError");
+        const auto onError = requireInitialized(onLinkStoryError, "ConnectorStories.onLinkStoryError");
         try {
             std::rethrow_exception(failure);
         } catch (const TessarynException& typed) {

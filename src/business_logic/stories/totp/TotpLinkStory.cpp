@@ -16,13 +16,6 @@ namespace {
 const QString kTotpStoryContext = QStringLiteral("TotpLinkStory.handleTotpLink");
 const QString kTotpEditContext = QStringLiteral("handleTotpLink");
 
-// The slot's function; LateInitializationError when the shell never set it.
-template <typename Slot>
-Slot requireTotpSlot(const Slot& slot, const char* name) {
-    if (!slot) throw LateInitializationError::notInitialized(std::string("TotpLinkStory.") + name);
-    return slot;
-}
-
 bool totpLinkMatches(const InternetAccountState& account, const TotpInitialData& data) {
     if (!data.accountName || account.login() != *data.accountName) return false;
     const QString issuer = data.issuer.toLower();
@@ -38,8 +31,9 @@ QString totpLabelOf(const InternetAccountState& account) {
 
 // Stores the key on the account, synchronises the vault and shows the account.
 QCoro::Task<> editTotpAccount(story::Engine engine, InternetAccountStatePtr account, TotpUrlDescriptor totp) {
-    const auto onEdited = requireTotpSlot(TotpLinkStory::onAccountEdited, "onAccountEdited");
-    const auto onUpdateError = requireTotpSlot(TotpLinkStory::onAccountUpdateError, "onAccountUpdateError");
+    const auto onEdited = requireInitialized(TotpLinkStory::onAccountEdited, "TotpLinkStory.onAccountEdited");
+    const auto onUpdateError =
+        requireInitialized(TotpLinkStory::onAccountUpdateError, "TotpLinkStory.onAccountUpdateError");
     auto running = story::runStory(
         std::nullopt,
         [engine, account, totp, onEdited](story::StoryRun& run) -> QCoro::Task<story::StoryEnd> {
@@ -72,7 +66,7 @@ void TotpLinkStory::reset() {
 QCoro::Task<> TotpLinkStory::handleTotpLink(QUrl uri) {
     try {
         addLog(kTotpEditContext);
-        auto choosing = requireTotpSlot(requestChooseVault, "requestChooseVault")();
+        auto choosing = requireInitialized(requestChooseVault, "TotpLinkStory.requestChooseVault")();
         const story::ChosenVault vault = co_await std::move(choosing);
         if (!vault.index) co_return;
         const TotpInitialData data = TotpStories::extractDataFromUri(uri);
@@ -83,31 +77,35 @@ QCoro::Task<> TotpLinkStory::handleTotpLink(QUrl uri) {
         }
 
         if (found.empty()) {
-            requireTotpSlot(onStartInternetAccountCreation, "onStartInternetAccountCreation")(data);
+            requireInitialized(onStartInternetAccountCreation, "TotpLinkStory.onStartInternetAccountCreation")(data);
             co_return;
         }
 
         if (found.size() == 1) {
             const InternetAccountStatePtr account = found.front();
-            auto confirming = requireTotpSlot(requestConfirmationToEditAccount, "requestConfirmationToEditAccount")(
-                account->name(), account->login());
+            auto confirming =
+                requireInitialized(requestConfirmationToEditAccount, "TotpLinkStory.requestConfirmationToEditAccount")(
+                    account->name(), account->login());
             if (co_await std::move(confirming)) {
                 co_await editTotpAccount(engine, account, data.totp);
                 co_return;
             }
-            auto creating = requireTotpSlot(requestConfirmationToCreateAccount, "requestConfirmationToCreateAccount")();
+            auto creating = requireInitialized(requestConfirmationToCreateAccount,
+                                               "TotpLinkStory.requestConfirmationToCreateAccount")();
             if (co_await std::move(creating)) {
-                requireTotpSlot(onStartInternetAccountCreation, "onStartInternetAccountCreation")(data);
+                requireInitialized(onStartInternetAccountCreation,
+                                   "TotpLinkStory.onStartInternetAccountCreation")(data);
             }
             co_return;
         }
 
         QStringList labels;
         for (const InternetAccountStatePtr& account : found) labels << totpLabelOf(*account);
-        auto confirming = requireTotpSlot(onRequestConfirmationToEditAnExistingAccount,
-                                      "onRequestConfirmationToEditAnExistingAccount")(labels.join(u'\n'));
+        auto confirming =
+            requireInitialized(onRequestConfirmationToEditAnExistingAccount,
+                               "TotpLinkStory.onRequestConfirmationToEditAnExistingAccount")(labels.join(u'\n'));
         if (!co_await std::move(confirming)) co_return;
-        auto picking = requireTotpSlot(onRequestToPickAnAccount, "onRequestToPickAnAccount")(found);
+        auto picking = requireInitialized(onRequestToPickAnAccount, "TotpLinkStory.onRequestToPickAnAccount")(found);
         const std::optional<QString> pickedId = co_await std::move(picking);
         if (!pickedId) co_return;
         for (const InternetAccountStatePtr& account : found) {

@@ -338,6 +338,9 @@ class QuickModePortCache final : public BrowserExtensionPortCache {
 public:
     QCoro::Task<> rememberPort(int port) override {
         std::optional<BrowserExtensionQuickModeCache> cache = co_await BrowserExtensionUnsafeConfigPersistor::getCache();
+        // The usual start: the server bound the cached port, nothing to write
+        // (each remembered session's key would be written back unchanged).
+        if (cache && cache->port == port) co_return;
         std::vector<AuthorizedSessions> sessions;
         if (cache) sessions = std::move(cache->authorizedSessions);
         co_await BrowserExtensionUnsafeConfigPersistor::setCache(port, std::move(sessions));

@@ -111,19 +111,15 @@ QCoro::Task<> storyUpdateBrowserSetupUserPreference(std::function<void()> onErro
                 for (const auto& [index, preferences] : _browserSetupPreferencesByVault().value()) {
                     if (!preferences.userUseSafeBrowserSetup) continue;
                     if (current && current->index == index) continue;
-                    const auto other = vaultListOrchestrator().proVaultOrchestrators.find(index);
-                    if (other == vaultListOrchestrator().proVaultOrchestrators.end() || !other->second) continue;
-                    const auto description = other->second->description();
+                    const ProVaultOrchestratorPtr other = proVault(index);
+                    if (!other) continue;
+                    const auto description = other->description();
                     if (onPreferenceOfOtherVault) onPreferenceOfOtherVault(description.config().bankName, description.email());
                     hideLoader();
                     co_return;
                 }
             }
-            std::shared_ptr<ProVaultOrchestrator> orchestrator;
-            if (current && current->isPro) {
-                const auto found = vaultListOrchestrator().proVaultOrchestrators.find(current->index);
-                if (found != vaultListOrchestrator().proVaultOrchestrators.end()) orchestrator = found->second;
-            }
+            const ProVaultOrchestratorPtr orchestrator = current && current->isPro ? proVault(current->index) : nullptr;
             if (!orchestrator || !orchestrator->unlockedState()) {
                 if (onNoUnlockedProVault) onNoUnlockedProVault();
                 hideLoader();
