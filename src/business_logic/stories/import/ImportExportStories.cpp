@@ -55,21 +55,6 @@ QByteArray readImportFile(const QString& path) {
     return bytes;
 }
 
-QCoro::Task<QByteArray> readImportFileInWorker(QString path) {
-    auto reading = QtConcurrent::run([path]() {
-        auto outcome = std::make_shared<WorkerOutcome<QByteArray>>();
-        try {
-            outcome->value = readImportFile(path);
-        } catch (...) {
-            outcome->failure = std::current_exception();
-        }
-        return outcome;
-    });
-    const std::shared_ptr<WorkerOutcome<QByteArray>> outcome = co_await reading;
-    if (outcome->failure) std::rethrow_exception(outcome->failure);
-    co_return std::move(outcome->value);
-}
-
 // Runs work in a worker thread and gives its result or rethrows its failure.
 QCoro::Task<QByteArray> inWorker(std::function<QByteArray()> work) {
     auto running = QtConcurrent::run([work = std::move(work)]() {
@@ -150,7 +135,7 @@ QCoro::Task<> ImportExportStories::storyOnImportPressed(ImportStoryCallbacks cal
 
         addLog(kImportStory);
         setLoaderText(callbacks, {ImportStage::reading, 0, 0});
-        auto reading = readImportFileInWorker(path);
+        auto reading = inWorker([path] { return readImportFile(path); });
         QByteArray bytes = co_await std::move(reading);
         const story::Engine engine = story::currentEngine();
         const ImportType type = importTypeFromFilename(path);
