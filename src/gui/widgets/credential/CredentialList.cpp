@@ -624,9 +624,9 @@ void CredentialListView::placeTile() {
     const int row = m_model->rowOf(m_tile->element()->id());
     if (row < 0) return;
     const int width = viewport()->width() - CredentialListDelegate::kStrengthWidth - 4;
-    const int height = std::max(CredentialListModel::kCredentialHeight, m_tile->heightForWidth(width) > 0
-                                                                           ? m_tile->heightForWidth(width)
-                                                                           : m_tile->sizeHint().height());
+    const int wanted = m_tile->heightForWidth(width);
+    const int height =
+        std::max(CredentialListModel::kCredentialHeight, wanted > 0 ? wanted : m_tile->sizeHint().height());
     if (height != m_model->expandedHeight()) {
         m_model->setExpandedHeight(height);
         scheduleDelayedItemsLayout();
