@@ -697,19 +697,38 @@ QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(
 
 // ---- secret-key texts -----------------------------------------------------
 
-QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, QByteArrayView key) {
-    requireInit();
-    if (static_cast<std::size_t>(key.size()) != crypto_secretbox_KEYBYTES) {
-        throw CryptoInputError("secret key is " + std::to_string(key.size()) + " bytes, 32 expected");
-    }
+namespace {
+
+// The formatK002 text of text under a 32-byte key in guarded memory.
+QString secretKeyText(const QString& text, const unsigned char* key) {
     QByteArray message = cryptotext::encodeUtf8(text);
-    const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
-    const QByteArray nonce = generateSecureRandomBytes(crypto_secretbox_NONCEBYTES);
+    const QByteArray nonce = TessarynCryptographyV2::generateSecureRandomBytes(crypto_secretbox_NONCEBYTES);
     QByteArray box(message.size() + crypto_secretbox_MACBYTES, '\0');
     crypto_secretbox_easy(bytesOf(box), bytesOf(message), static_cast<unsigned long long>(message.size()),
-                          bytesOf(nonce), guardedKey.data());
+                          bytesOf(nonce), key);
     wipeBytes(message);
     return QStringLiteral("formatK002-") + cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
+}
+
+void checkSecretKeySize(std::size_t size) {
+    if (size != crypto_secretbox_KEYBYTES) {
+        throw CryptoInputError("secret key is " + std::to_string(size) + " bytes, 32 expected");
+    }
+}
+
+}  // namespace
+
+QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, QByteArrayView key) {
+    requireInit();
+    checkSecretKeySize(static_cast<std::size_t>(key.size()));
+    const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
+    return secretKeyText(text, guardedKey.data());
+}
+
+QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, const SecretBuffer& key) {
+    requireInit();
+    checkSecretKeySize(key.size());
+    return secretKeyText(text, key.data());
 }
 
 DecryptionResult TessarynCryptographyV2::decryptWithSecretKey(const QString& text, QByteArrayView key) {

@@ -203,6 +203,9 @@ public:
 
     // The formatK002 text of text under a 32-byte key.
     static QString encryptWithSecretKey(const QString& text, QByteArrayView key);
+    // The same with a key already held in guarded memory, used in place (no
+    // guarded copy per text: a vault's upload encrypts thousands of events).
+    static QString encryptWithSecretKey(const QString& text, const SecretBuffer& key);
     // Reads a formatK002 text. BadCryptoFormatException without the tag; a wrong
     // key or altered nonce or box gives DecryptionResult::error(); a malformed
     // text or a key of the wrong size raises CryptoInputError.
