@@ -35,7 +35,7 @@ QCoro::Task<bool> askDeletion(int64_t count) {
 QCoro::Task<std::shared_ptr<const FolderForDisplay>> pickFolderFor(QPointer<QWidget> from,
                                                                   std::vector<CredentialElementStatePtr> selection) {
     Navigator* navigator = from ? navigatorAbove(from) : Navigator::current();
-    if (!navigator) co_return nullptr;
+    if (!navigator) co_return std::shared_ptr<const FolderForDisplay>();
     QCoro::Task<std::shared_ptr<const FolderForDisplay>> picker = showFolderPicker(*navigator, std::move(selection));
     co_return co_await std::move(picker);
 }

@@ -5,6 +5,7 @@
 
 #include "CredentialWidgetsFixture.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
+#include "business_logic/business_state/vault_list/VaultHooks.h"
 #include "business_logic/services/password_strength/Strength.h"
 
 #include <QCheckBox>
@@ -64,7 +65,7 @@ TEST_F(CredentialFiltersTest, EveryChangeIsReadBackIntoAllTheBoxes) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.after);
-        QTest::mouseClick(dialog->checkBox(step.row), Qt::LeftButton);
+        dialog->checkBox(step.row)->click();
         EXPECT_EQ(checked(*dialog), step.after);
     }
     EXPECT_TRUE(credentialFilterState().value()->showUnsharedItems);
@@ -75,7 +76,7 @@ TEST_F(CredentialFiltersTest, ResetIsShownOnlyWhileFilteringAndOkCloses) {
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->resetButton()->isVisible());
-    QTest::mouseClick(dialog->checkBox(Row::searchInLogins), Qt::LeftButton);
+    dialog->checkBox(Row::searchInLogins)->click();
     EXPECT_TRUE(dialog->resetButton()->isVisible());
     EXPECT_EQ(dialog->resetButton()->text(), "RESET");
     dialog->resetButton()->click();

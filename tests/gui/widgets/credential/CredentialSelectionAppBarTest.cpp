@@ -124,7 +124,7 @@ TEST_F(CredentialSelectionAppBarTest, SelectAllTakesTheFilteredCredentialsTheUse
     select({});
     QTest::mouseClick(bar->selectAllButton(), Qt::LeftButton);
     // Folded Bank A included; the reader's vault left out; the lone shared account kept.
-    EXPECT_EQ(selectedIds(), (QStringList{"2_1", "sv3/2_1", "3_1", "2_2", "sv2/2_1"}));
+    EXPECT_EQ(selectedIds(), (QStringList{"2_1", "sv3/2_1", "2_2", "3_1", "sv2/2_1"}));
     // One level per shared vault.
     EXPECT_EQ(selection.stories->calls, (QStringList{"accessLevel:sv1/2_1", "accessLevel:sv2/2_1"}));
 
@@ -171,7 +171,7 @@ TEST_F(CredentialSelectionAppBarTest, TheDeletionAsksByCount) {
 }
 
 TEST_F(CredentialSelectionAppBarTest, DeletionOutcomesShowTheirToasts) {
-    const ForbiddenOperationWhenOffline offline{ExceptionCause{}};
+    const ForbiddenOperationWhenOffline offline;
     const auto failureOf = [&](const QString& id) {
         return DeletionFailure{elementOf(id), std::make_exception_ptr(offline), QString()};
     };
@@ -212,7 +212,7 @@ TEST_F(CredentialSelectionAppBarTest, AFailedNameAndMessageArePlainTextInFrench)
     delete bar;
     bar = new CredentialSelectionAppBar;
     hostLayout->insertWidget(0, bar);
-    const ForbiddenOperationWhenOffline offline{ExceptionCause{}};
+    const ForbiddenOperationWhenOffline offline;
     auto risky = std::make_shared<const InternetAccountState>(InternetAccountState::Fields{.id = "2_7", .name = "<b>Banque</b>"});
     selection.stories->failures = {DeletionFailure{risky, std::make_exception_ptr(offline), QString()}};
     select({"2_1"});

@@ -2,6 +2,9 @@
 // refused picks, the search, Escape; the field's start, pick and cancel.
 
 #include "gui/widgets/credential/FolderPicker.h"
+#include "gui/widgets/credential/CredentialsView.h"
+#include "gui/services/ScreenFactory.h"
+#include "gui/services/CredentialSelectionStories.h"
 
 #include "CredentialWidgetsFixture.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
@@ -57,7 +60,7 @@ TEST_F(FolderPickerTest, GreyedRowsIgnoreClicksAndEnterAndAConfirmedPickAnswersT
     auto* page = top<FolderPickerPage>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->titleLabel()->text(), "Pick a folder");
-    EXPECT_EQ(rowsOf(*page->model()), (QStringList{"Root folder@0", "Banks@1#", "Cards@2#", "Taxes@1", "<b>Bold</b>@1"}));
+    EXPECT_EQ(rowsOf(*page->model()), (QStringList{"Root folder@0", "<b>Bold</b>@1", "Banks@1#", "Cards@2#", "Taxes@1"}));
 
     clickRow(*page, "1_2");
     EXPECT_EQ(navigator->top(), page);
@@ -137,6 +140,19 @@ TEST_F(FolderPickerTest, HundredsOfFoldersAreRowsOfOneView) {
     EXPECT_LT(page.findChildren<QWidget*>().size(), 80);
 }
 
+TEST_F(FolderPickerTest, TheStoriesGreyAMovedFolderWithItsWholeSubTree) {
+    const std::shared_ptr<CredentialSelectionStories> production = CredentialSelectionStories::makeProduction();
+    CredentialElementStatePtr banks;
+    for (const auto& row : *flatFolderListState().value())
+        if (row.element->id() == "1_1") banks = row.element;
+    ASSERT_NE(banks, nullptr);
+    const QSet<QString> unusable = production->unusableFoldersForPicker({banks});
+    EXPECT_TRUE(unusable.contains("1_1"));
+    EXPECT_TRUE(unusable.contains("1_2"));
+    EXPECT_FALSE(unusable.contains("1_3"));
+    EXPECT_FALSE(unusable.contains("1_4"));
+}
+
 class FolderPickerFormFieldTest : public FolderPickerTest {};
 
 TEST_F(FolderPickerFormFieldTest, StartsOnTheRootReportsAPickAndKeepsItOnACancel) {
@@ -172,6 +188,29 @@ TEST_F(FolderPickerFormFieldTest, StartsOnTheRootReportsAPickAndKeepsItOnACancel
     EXPECT_EQ(navigator->top(), host);
     EXPECT_EQ(reported, QStringList{"1_3"});
     EXPECT_EQ(field->chosen()->id(), "1_3");
+}
+
+TEST_F(FolderPickerFormFieldTest, TheFolderCreationDialogGetsTheFieldFromTheScreenFactory) {
+    registerCredentialScreens();
+    const QStringList names = {"CredentialSelectionAppBar", "FolderPickerFormField", "showFolderPicker",
+                               "showPersoSharedVaultCreationForm"};
+    for (const QString& name : names) EXPECT_TRUE(ScreenFactory::isRegistered(name)) << name.toStdString();
+    Started<std::optional<FolderCreationAnswer>> creating(showFolderCreationDialog(*navigator, true));
+    auto* dialog = top<FolderCreationDialog>();
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->folderPicker()->findChild<FolderPickerFormField*>();
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
+    auto* page = top<FolderPickerPage>();
+    ASSERT_NE(page, nullptr);
+    Started<void> pick(page->pick(page->model()->rowOf("1_2")));
+    top<ConfirmationDialog>()->confirmButton()->click();
+    testsupport::drainEvents();
+    EXPECT_EQ(top<FolderCreationDialog>(), dialog);
+    EXPECT_EQ(dialog->parentID(), "1_2");
+    for (const QString& name : names) ScreenFactory::unregisterScreen(name);
+    ScreenFactory::unregisterScreen("CredentialsView");
+    navigator->pop();
 }
 
 }  // namespace

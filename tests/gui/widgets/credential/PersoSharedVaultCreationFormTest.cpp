@@ -48,13 +48,14 @@ TEST_F(PersoSharedVaultCreationFormTest, AnEmptyNameKeepsItOpenThenEnterMovesAnd
     EXPECT_FALSE(started->done);
     QLineEdit* display = dialog->displayNameField()->lineEdit();
     EXPECT_TRUE(display->hasFocus());
-    QTest::keyClicks(display, " Me");
+    // The focus selected the vault's name: typing replaces it.
+    QTest::keyClicks(display, "Anne ");
     QTest::keyClick(display, Qt::Key_Return);
     testsupport::drainEvents();
     ASSERT_TRUE(started->done);
     ASSERT_TRUE(*started->result);
     EXPECT_EQ((*started->result)->folderName, "  Family ");
-    EXPECT_EQ((*started->result)->myName, "Perso Me");
+    EXPECT_EQ((*started->result)->myName, "Anne ");
 }
 
 TEST_F(PersoSharedVaultCreationFormTest, AnEmptyDisplayNameIsRequiredToo) {
