@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+
 namespace {
 
 const QColor kOrange{0xDD, 0x6B, 0x20};
@@ -25,6 +26,13 @@ QLabel* heading(const QString& text) {
     label->setFont(OstrelFont::bodyExtraBold().font);
     return label;
 }
+
+// A button as wide as the row of labels laid out inside it.
+class LaidOutButton : public QPushButton {
+public:
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() + QSize(8, 8) : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 QFrame* divider() {
     auto* line = new QFrame;
@@ -89,7 +97,7 @@ CredentialFilters::CredentialFilters(QWidget* parent) : AppDialog(QStringLiteral
     content->addWidget(m_help);
 
     // The hint: a down arrow, "Scroll down", a down arrow; a press scrolls to the end.
-    m_scrollDown = new QPushButton;
+    m_scrollDown = new LaidOutButton;
     m_scrollDown->setObjectName(QStringLiteral("scrollDownHint"));
     m_scrollDown->setFlat(true);
     m_scrollDown->setFocusPolicy(Qt::NoFocus);
@@ -109,7 +117,6 @@ CredentialFilters::CredentialFilters(QWidget* parent) : AppDialog(QStringLiteral
     hint->addWidget(arrow());
     hint->addWidget(hintText);
     hint->addWidget(arrow());
-    m_scrollDown->setMinimumSize(hint->sizeHint());
     connect(m_scrollDown, &QPushButton::clicked, this, [this] {
         for (QWidget* above = m_help->parentWidget(); above; above = above->parentWidget()) {
             if (auto* scroll = qobject_cast<QScrollArea*>(above)) {

@@ -243,9 +243,9 @@ FolderPickerFormField::FolderPickerFormField(std::function<void(QString)> onChan
     m_line->setAccessibleName(m_label->text());
     m_line->setCursor(Qt::PointingHandCursor);
     m_line->installEventFilter(this);
-    m_line->setTextMargins(FolderIcon::kWidth + 8, 0, 0, 0);
+    m_line->setTextMargins(FolderIcon::kWidth, 0, 0, 0);
     m_iconSlot = new QHBoxLayout(m_line);
-    m_iconSlot->setContentsMargins(8, 0, 0, 0);
+    m_iconSlot->setContentsMargins(10, 0, 0, 0);
     m_iconSlot->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setBuddy(m_line);
     column->addWidget(m_line);

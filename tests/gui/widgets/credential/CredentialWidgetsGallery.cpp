@@ -26,7 +26,7 @@ using namespace searchtest;
 
 namespace {
 
-VaultContent galleryVault() {
+VaultContent widgetsGalleryVault() {
     return VaultContent{
         .folders = {folder("1_1", "Banks & insurance"), folder("1_2", "Cards", "1_1"), folder("1_3", "Taxes"),
                     folder("1_4", "Cards of the whole family, the old ones and the new ones, all of them", "1_1"),
@@ -38,14 +38,14 @@ VaultContent galleryVault() {
 }
 
 // The vault published and the fakes registered until the photo is taken.
-std::shared_ptr<ScopedCredentialSelectionStories> publishVault(GalleryContext& context) {
+std::shared_ptr<ScopedCredentialSelectionStories> widgetsPublishVault(GalleryContext& context) {
     resetSearchValues();
     auto perso = vaultlisttest::FakePersoOrchestrator::make(2, QStringLiteral("Perso"));
     vaultListOrchestrator().persoVaultOrchestrators[2] = perso;
     vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, QStringLiteral("Perso")}}, {}});
     vaultListOrchestrator().recomputeState();
     setCurrentVault(2, false);
-    perso->publish(unlockedWith(galleryVault()));
+    perso->publish(unlockedWith(widgetsGalleryVault()));
     auto stories = std::make_shared<ScopedCredentialSelectionStories>();
     context.after([perso, stories] {
         selectedCredentials().reset();
@@ -54,14 +54,14 @@ std::shared_ptr<ScopedCredentialSelectionStories> publishVault(GalleryContext& c
     return stories;
 }
 
-std::unique_ptr<QWidget> over(Route* route) {
+std::unique_ptr<QWidget> widgetsOver(Route* route) {
     auto app = std::make_unique<App>();
     app->navigator().push(route);
     return app;
 }
 
-std::unique_ptr<QWidget> barWith(GalleryContext& context, int count) {
-    publishVault(context);
+std::unique_ptr<QWidget> widgetsBarWith(GalleryContext& context, int count) {
+    widgetsPublishVault(context);
     selectedCredentials().unselectAll();
     const auto elements = filteredCredentials().value()->allElementsWhere([](const auto&) { return true; });
     for (int i = 0; i < count; ++i) selectedCredentials().select(elements[size_t(i)]);
@@ -74,37 +74,37 @@ std::unique_ptr<QWidget> barWith(GalleryContext& context, int count) {
 }
 
 TESSARYN_GALLERY_STATE_SIZED("CredentialSelectionAppBar", "none", QSize(480, 56),
-                             [](GalleryContext& context) { return barWith(context, 0); });
+                             [](GalleryContext& context) { return widgetsBarWith(context, 0); });
 TESSARYN_GALLERY_STATE_SIZED("CredentialSelectionAppBar", "three", QSize(480, 56),
-                             [](GalleryContext& context) { return barWith(context, 3); });
+                             [](GalleryContext& context) { return widgetsBarWith(context, 3); });
 
 TESSARYN_GALLERY_STATE("CredentialFilters", "neutral", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    publishVault(context);
-    return over(new CredentialFilters);
+    widgetsPublishVault(context);
+    return widgetsOver(new CredentialFilters);
 });
 
 TESSARYN_GALLERY_STATE("CredentialFilters", "filtering", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    publishVault(context);
+    widgetsPublishVault(context);
     setFilter({.showWeakPasswords = true});
     setFilter({.searchInLogins = true});
-    return over(new CredentialFilters);
+    return widgetsOver(new CredentialFilters);
 });
 
 TESSARYN_GALLERY_STATE("FolderPickerPage", "greyed", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    auto stories = publishVault(context);
+    auto stories = widgetsPublishVault(context);
     stories->stories->unusable = {"1_1", "1_2", "1_4"};
-    return over(new FolderPickerPage({}));
+    return widgetsOver(new FolderPickerPage({}));
 });
 
 TESSARYN_GALLERY_STATE("FolderPickerPage", "search", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    auto stories = publishVault(context);
+    auto stories = widgetsPublishVault(context);
     stories->stories->unusable = {"1_2"};
     setFolderSearch(QStringLiteral("card"));
-    return over(new FolderPickerPage({}));
+    return widgetsOver(new FolderPickerPage({}));
 });
 
 TESSARYN_GALLERY_STATE_SIZED("FolderPickerFormField", "root", QSize(480, 120), [](GalleryContext& context) {
-    publishVault(context);
+    widgetsPublishVault(context);
     auto page = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(page.get());
     column->setContentsMargins(24, 24, 24, 24);
@@ -116,12 +116,12 @@ TESSARYN_GALLERY_STATE_SIZED("FolderPickerFormField", "root", QSize(480, 120), [
 TESSARYN_GALLERY_STATE("PersoSharedVaultCreationForm", "error", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto* dialog = new PersoSharedVaultCreationFormDialog(QStringLiteral("Famille Dupont-Lefèvre"));
     dialog->finishButton()->click();
-    return over(dialog);
+    return widgetsOver(dialog);
 });
 
 TESSARYN_GALLERY_STATE("PasswordHistory", "entries", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     const auto at = [](int64_t seconds) { return DateTimeValue{seconds * 1000000, false}; };
-    return over(new PasswordHistory({PasswordHistoryEntry{"2_1", "old-password-2019", at(1560000000)},
+    return widgetsOver(new PasswordHistory({PasswordHistoryEntry{"2_1", "old-password-2019", at(1560000000)},
                                      PasswordHistoryEntry{"2_1", "Sunflower77", at(1700000000)},
                                      PasswordHistoryEntry{"2_1", "correct horse battery staple", at(1720000000)}},
                                     [](const QString&) {}));
