@@ -14,7 +14,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-
 namespace {
 
 const QColor kOrange{0xDD, 0x6B, 0x20};
