@@ -235,6 +235,95 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>CredentialFilters</name>
+    <message>
+        <source>Advanced search &amp; filters</source>
+        <translation>Recherche avancée &amp; filtres</translation>
+    </message>
+    <message>
+        <source>Hide items located in the root folder</source>
+        <translation>Cacher les éléments du dossier racine</translation>
+    </message>
+    <message>
+        <source>Only show items which are</source>
+        <translation>Afficher uniquement les éléments</translation>
+    </message>
+    <message>
+        <source>not shared</source>
+        <translation>non-partagés</translation>
+    </message>
+    <message>
+        <source>shared</source>
+        <translation>partagés</translation>
+    </message>
+    <message>
+        <source>Only show items of type</source>
+        <translation>Afficher uniquement les éléments de type</translation>
+    </message>
+    <message>
+        <source>internet account</source>
+        <translation>comptes internet</translation>
+    </message>
+    <message>
+        <source>secret code</source>
+        <translation>codes secrets</translation>
+    </message>
+    <message>
+        <source>Search fields</source>
+        <translation>Champs de recherche</translation>
+    </message>
+    <message>
+        <source>Pseudo/email</source>
+        <translation>Pseudo/email</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Folder title</source>
+        <translation>Titre de dossier</translation>
+    </message>
+    <message>
+        <source>Credential title</source>
+        <translation>Titre d&apos;identifiant</translation>
+    </message>
+    <message>
+        <source>Url&apos;s domain name</source>
+        <translation>Nom de domaine d&apos;URL</translation>
+    </message>
+    <message>
+        <source>Search by tree structure</source>
+        <translation>Recherche par arborescence</translation>
+    </message>
+    <message>
+        <source>Use / in the search to search a certain tree structure.
+For example, ‘/folder/subfolder/mail’ searches for accounts or folders matching ‘mail’ that are direct children of a folder matching ‘subfolder’, itself a direct child of a folder matching ‘folder’ at the root.</source>
+        <translation>Utilisez / dans la recherche pour chercher une certaine arborescence.
+Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dossiers correspondants à &apos;mail&apos; et qui sont directement enfants d&apos;un dossier correspondant à &apos;sous-dossier&apos; lui-même enfant direct d&apos;un dossier correspondant à &apos;dossier&apos; à la racine.</translation>
+    </message>
+    <message>
+        <source>Scroll down</source>
+        <translation>Défilez vers le bas</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>... having a weak password (%1)</source>
+        <translation>... ayant un mot de passe faible (%1)</translation>
+    </message>
+    <message>
+        <source>... having a very weak password  (%1)</source>
+        <translation>... ayant un mot de passe très faible (%1)</translation>
+    </message>
+</context>
+<context>
     <name>CredentialListDelegate</name>
     <message>
         <source>Cyclic tree!</source>
@@ -257,6 +346,75 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Credentials</source>
         <translation>Identifiants</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialSelectionAppBar</name>
+    <message>
+        <source>Exit selection mode</source>
+        <translation>Quitter le mode sélection</translation>
+    </message>
+    <message>
+        <source>Unselect all</source>
+        <translation>Tout désélectionner</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Tout sélectionner</translation>
+    </message>
+    <message>
+        <source>Move to folder</source>
+        <translation>Déplacer dans un dossier</translation>
+    </message>
+    <message>
+        <source>Delete selected items</source>
+        <translation>Supprimer les éléments sélectionnés</translation>
+    </message>
+    <message>
+        <source>%1 selected</source>
+        <translation>%1 sélectionné(s)</translation>
+    </message>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Supprimer cet élément ?</translation>
+    </message>
+    <message>
+        <source>Delete these %1 items?</source>
+        <translation>Supprimer ces %1 éléments ?</translation>
+    </message>
+    <message>
+        <source>Items moved</source>
+        <translation>Éléments déplacés</translation>
+    </message>
+    <message>
+        <source>Cannot move selected item(s)</source>
+        <translation>Impossible de déplacer le(s) élément(s) sélectionné(s)</translation>
+    </message>
+    <message>
+        <source>You cannot delete an internet account with a TOTP key. You must manually remove the TOTP key before.</source>
+        <translation>Vous ne pouvez pas supprimer un compte internet avec une clé TOTP. Vous devez auparavant supprimer manuellement la clé TOTP.</translation>
+    </message>
+    <message>
+        <source>Deletion forbidden</source>
+        <translation>Suppression interdite</translation>
+    </message>
+    <message>
+        <source>You are not allowed to delete some of these shared items.</source>
+        <translation>Vous n&apos;êtes pas autorisé à supprimer certains de ces éléments partagés.</translation>
+    </message>
+    <message>
+        <source>Items deleted</source>
+        <translation>Éléments supprimés</translation>
+    </message>
+    <message>
+        <source>Cannot delete credential %1:
+%2</source>
+        <translation>Impossible de supprimer l&apos;élément %1 :
+%2</translation>
+    </message>
+    <message>
+        <source>Cannot delete selected item(s)</source>
+        <translation>Impossible de supprimer le(s) élément(s) sélectionné(s)</translation>
     </message>
 </context>
 <context>
@@ -517,6 +675,32 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>FolderPickerFormField</name>
+    <message>
+        <source>Create in folder</source>
+        <translation>Ajouter au dossier</translation>
+    </message>
+</context>
+<context>
+    <name>FolderPickerPage</name>
+    <message>
+        <source>Root folder</source>
+        <translation>Dossier racine</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Pick a folder</source>
+        <translation>Choisissez un dossier</translation>
+    </message>
+    <message>
+        <source>Pick folder &quot;%1&quot;?</source>
+        <translation>Choisir le dossier &quot;%1&quot; ?</translation>
+    </message>
+</context>
+<context>
     <name>ImportCredentialsScreen</name>
     <message>
         <source>optional</source>
@@ -747,6 +931,51 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Wrong password</source>
         <translation>Mot de passe erroné</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordHistory</name>
+    <message>
+        <source>Password history</source>
+        <translation>Historique des mots de passe</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordHistoryTile</name>
+    <message>
+        <source>password</source>
+        <translation>mot de passe</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Restore password</source>
+        <translation>Restaurer le mot de passe</translation>
+    </message>
+</context>
+<context>
+    <name>PersoSharedVaultCreationFormDialog</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Shared folder name</source>
+        <translation>Nom du dossier partagé</translation>
+    </message>
+    <message>
+        <source>Your name to display in the shared folder</source>
+        <translation>Votre nom pour ce dossier partagé</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
     </message>
 </context>
 <context>
