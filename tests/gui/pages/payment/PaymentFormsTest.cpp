@@ -8,6 +8,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/pages/payment/PaymentTestSupport.h"
 #include "gui/widgets/Buttons.h"
+#include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingPaymentStories.h"

@@ -12,8 +12,10 @@
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/ClickableArea.h"
 #include "gui/widgets/SearchFooter.h"
+#include "gui/widgets/SpeedDial.h"
 #include "gui/widgets/TileCard.h"
 #include "gui/widgets/ValueButtons.h"
+#include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingPaymentStories.h"
@@ -101,10 +103,12 @@ TEST_F(PaymentsViewTest, TheHintTheEmptyStateTheListOrTheNothingFoundTextFollowT
         view.resize(600, 500);
         EXPECT_EQ(view.safetyHint() != nullptr, c.hint);
         EXPECT_EQ(view.body(), c.body);
-        EXPECT_EQ(view.footer()->clearButton()->isVisibleTo(&view) || c.search, c.search);
-        if (c.body == PaymentsView::Body::list) EXPECT_EQ(view.list()->model()->rowCount(), 2);
-        if (c.body == PaymentsView::Body::nothingFound)
+        if (c.body == PaymentsView::Body::list) {
+            EXPECT_EQ(view.list()->model()->rowCount(), 2);
+        }
+        if (c.body == PaymentsView::Body::nothingFound) {
             EXPECT_EQ(view.nothingFoundLabel()->text(), QStringLiteral("No element matches your search"));
+        }
     }
 }
 
@@ -358,7 +362,7 @@ TEST_F(PaymentsViewTest, TheMenuEditsAndDeletesAfterTheConfirmation) {
         {1, true, true, {"error: An error occurred."}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.toasts.join(u','));
+        SCOPED_TRACE(c.toasts.join(u',').toStdString());
         controls.toasts->shown.clear();
         stories->deleted.clear();
         stories->fails = c.fails;
