@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
-#include <QStyleOptionMenuItem>
 
 namespace {
 
@@ -61,14 +60,6 @@ PaymentActionMenu::PaymentActionMenu(PaymentElementPtr element, QWidget* parent)
         if (action->isSeparator()) return;
         emit chosen(static_cast<PaymentAction>(action->data().toInt()));
     });
-}
-
-void PaymentActionMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
-    QMenu::initStyleOption(option, action);
-    if (action && !action->isSeparator() && action->data().toInt() == static_cast<int>(PaymentAction::delete_)) {
-        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
-            option->palette.setColor(role, kPaymentDeleteRed);
-    }
 }
 
 QAction* PaymentActionMenu::actionOf(PaymentAction action) const {

@@ -49,10 +49,6 @@ public:
 signals:
     void chosen(PaymentAction action);
 
-protected:
-    // "Delete" is drawn in red.
-    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
-
 private:
     PaymentElementPtr m_element;
 };

@@ -73,7 +73,10 @@ SafetyHintTile::SafetyHintTile(QWidget* parent) : QFrame(parent) {
                              "to read it, one must first have access to your device, unlock it, then type your Tessaryn "
                              "password (it would be easier to steal your bank card 😅)."));
     m_answer->setObjectName(QStringLiteral("safetyAnswer"));
-    m_answer->setFont(OstrelFont::bodyNormal().font);
+    // The emoji from the colour emoji font rather than a plain fallback glyph.
+    QFont answerFont = OstrelFont::bodyNormal().font;
+    answerFont.setFamilies({answerFont.family(), QStringLiteral("Noto Color Emoji")});
+    m_answer->setFont(answerFont);
     m_answer->setWordWrap(true);
     m_answer->hide();
     m_opacity = new QGraphicsOpacityEffect(m_answer);
@@ -122,7 +125,7 @@ PaymentListEmpty::PaymentListEmpty(ObservableValue<bool>& addMenuOpen, QWidget* 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 32, 0, 0);
     m_button = new TessarynButton("", [&addMenuOpen] { addMenuOpen.setValue(true); }, tr("Add your first element"));
-    m_button->setIcon(Icons::icon(u"add", TessarynColors::primary));
+    m_button->setIcon(Icons::icon(u"add", Qt::white));
     column->addWidget(m_button, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }

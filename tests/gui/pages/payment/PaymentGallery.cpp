@@ -8,7 +8,6 @@
 #include "gui/pages/payment/payment_secret/PaymentScreens.h"
 #include "gui/pages/payment/payment_secret/PaymentTileContent.h"
 #include "gui/widgets/SearchFooter.h"
-#include "gui/widgets/SpeedDial.h"
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingPaymentStories.h"
 
@@ -54,13 +53,6 @@ TESSARYN_GALLERY_STATE("PaymentsView", "emptyPersonalHintOpen", [](GalleryContex
 
 TESSARYN_GALLERY_STATE("PaymentsView", "emptyPro", [](GalleryContext& context) {
     return paymentsGalleryState(context, {}, {}, true);
-});
-
-TESSARYN_GALLERY_STATE("PaymentsView", "addMenuOpen", [](GalleryContext& context) {
-    return paymentsGalleryState(context, {}, {}, false, [](PaymentsView& view) {
-        view.addMenuOpen().setValue(true);
-        if (view.footer()->addMenu()) view.footer()->addMenu()->finishAnimation();
-    });
 });
 
 TESSARYN_GALLERY_STATE("PaymentsView", "openCardHidden", [](GalleryContext& context) {
