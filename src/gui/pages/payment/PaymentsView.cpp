@@ -220,13 +220,16 @@ void PaymentsView::hideEvent(QHideEvent* event) {
     Route::hideEvent(event);
 }
 
+PaymentActionMenu* PaymentsView::actionMenu() const { return static_cast<PaymentActionMenu*>(m_menu.data()); }
+
 void PaymentsView::openMenu(const PaymentElementPtr& element, QPoint globalPosition) {
     if (!element) return;
     if (m_menu) m_menu->deleteLater();
-    m_menu = new PaymentActionMenu(element, this);
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_menu, &PaymentActionMenu::chosen, this, [this, element](PaymentAction action) { act(element, action); });
-    m_menu->popup(globalPosition);
+    auto* menu = new PaymentActionMenu(element, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &PaymentActionMenu::chosen, this, [this, element](PaymentAction action) { act(element, action); });
+    m_menu = menu;
+    menu->popup(globalPosition);
 }
 
 void PaymentsView::act(const PaymentElementPtr& element, PaymentAction action) {

@@ -28,6 +28,7 @@ class PaymentActionMenu;
 class PaymentsList;
 class QGraphicsOpacityEffect;
 class QLabel;
+class QMenu;
 class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
@@ -83,7 +84,7 @@ public:
     SearchFooter* footer() const { return m_footer; }
     ObservableValue<bool>& addMenuOpen() { return m_addMenuOpen; }
     // The tile menu last opened (while it lives).
-    PaymentActionMenu* actionMenu() const { return m_menu; }
+    PaymentActionMenu* actionMenu() const;
 
     // What a tile menu's entry does for the item.
     void act(const PaymentElementPtr& element, PaymentAction action);
@@ -107,7 +108,7 @@ private:
     PaymentsList* m_list = nullptr;
     QLabel* m_nothingFound = nullptr;
     SearchFooter* m_footer = nullptr;
-    QPointer<PaymentActionMenu> m_menu;
+    QPointer<QMenu> m_menu;
     std::vector<Subscription> m_subscriptions;
 };
 
