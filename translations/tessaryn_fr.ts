@@ -484,6 +484,82 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>CreditCardCreationScreen</name>
+    <message>
+        <source>New credit card</source>
+        <translation>Nouvelle carte de crédit</translation>
+    </message>
+    <message>
+        <source>Credit card saved</source>
+        <translation>Carte de crédit enregistrée</translation>
+    </message>
+</context>
+<context>
+    <name>CreditCardEditionScreen</name>
+    <message>
+        <source>Credit card edition</source>
+        <translation>Modification de carte</translation>
+    </message>
+    <message>
+        <source>Credit card saved</source>
+        <translation>Carte de crédit enregistrée</translation>
+    </message>
+</context>
+<context>
+    <name>CreditCardFormWidget</name>
+    <message>
+        <source>Card title</source>
+        <translation>Titre de la carte</translation>
+    </message>
+    <message>
+        <source>My bank card</source>
+        <translation>Ma carte bancaire</translation>
+    </message>
+    <message>
+        <source>Card number</source>
+        <translation>Numéro de carte</translation>
+    </message>
+    <message>
+        <source>Card number should contain between 12 and 19 digits.</source>
+        <translation>Le numéro de carte doit comporter entre 12 et 19 chiffres.</translation>
+    </message>
+    <message>
+        <source>Name on card</source>
+        <translation>Nom sur la carte</translation>
+    </message>
+    <message>
+        <source>MR SMITH JOHN</source>
+        <translation>M. DUPONT JEAN</translation>
+    </message>
+    <message>
+        <source>Expiry date (MM/YY)</source>
+        <translation>Date d&apos;expiration (MM/YY)</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Postal code (optional)</source>
+        <translation>Code postal (optionnel)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+</context>
+<context>
+    <name>CreditCardTileContent</name>
+    <message>
+        <source>Card number</source>
+        <translation>Numéro de carte</translation>
+    </message>
+    <message>
+        <source>Expiry date (MM/YY)</source>
+        <translation>Date d&apos;expiration (MM/YY)</translation>
+    </message>
+</context>
+<context>
     <name>DefinePassword</name>
     <message>
         <source>Choose a master password</source>
@@ -698,6 +774,62 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Pick folder &quot;%1&quot;?</source>
         <translation>Choisir le dossier &quot;%1&quot; ?</translation>
+    </message>
+</context>
+<context>
+    <name>IbanCreationScreen</name>
+    <message>
+        <source>New IBAN</source>
+        <translation>Nouvel IBAN</translation>
+    </message>
+    <message>
+        <source>IBAN created</source>
+        <translation>IBAN créé</translation>
+    </message>
+</context>
+<context>
+    <name>IbanEditionScreen</name>
+    <message>
+        <source>IBAN edition</source>
+        <translation>Modification d&apos;IBAN</translation>
+    </message>
+    <message>
+        <source>IBAN saved</source>
+        <translation>IBAN enregistré</translation>
+    </message>
+</context>
+<context>
+    <name>IbanFormWidget</name>
+    <message>
+        <source>IBAN title</source>
+        <translation>Titre de l&apos;IBAN</translation>
+    </message>
+    <message>
+        <source>My bank account</source>
+        <translation>Mon compte bancaire</translation>
+    </message>
+    <message>
+        <source>BIC (optional)</source>
+        <translation>BIC (optionnel)</translation>
+    </message>
+    <message>
+        <source>Invalid BIC</source>
+        <translation>BIC invalide</translation>
+    </message>
+    <message>
+        <source>Account holder name (optional)</source>
+        <translation>Nom du titulaire (optionnel)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+</context>
+<context>
+    <name>IbanTileContent</name>
+    <message>
+        <source>Account holder name</source>
+        <translation>Nom du titulaire</translation>
     </message>
 </context>
 <context>
@@ -979,6 +1111,69 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PaymentActionMenu</name>
+    <message>
+        <source>Edit</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentListEmpty</name>
+    <message>
+        <source>Add your first element</source>
+        <translation>Ajouter votre premier élément</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentTileContentBase</name>
+    <message>
+        <source>Could not copy content to clipboard.</source>
+        <translation>La copie dans le presse-papier a échoué.</translation>
+    </message>
+    <message>
+        <source> copied to clipboard</source>
+        <translation> copié dans le presse-papier</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentsList</name>
+    <message>
+        <source>Payment methods</source>
+        <translation>Moyens de paiement</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentsView</name>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Supprimer cet élément&#xa0;?</translation>
+    </message>
+    <message>
+        <source>No element matches your search</source>
+        <translation>Aucun élément ne correspond à votre recherche</translation>
+    </message>
+    <message>
+        <source>Add a credit card</source>
+        <translation>Ajouter une carte de crédit</translation>
+    </message>
+    <message>
+        <source>Add an IBAN</source>
+        <translation>Ajouter un IBAN</translation>
+    </message>
+    <message>
+        <source>Credit card deleted</source>
+        <translation>Carte supprimée</translation>
+    </message>
+    <message>
+        <source>IBAN deleted</source>
+        <translation>IBAN supprimé</translation>
+    </message>
+</context>
+<context>
     <name>PersoVaultLabel</name>
     <message>
         <source>PERSONAL vault</source>
@@ -1148,6 +1343,18 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>less than a minute left</source>
         <translation>moins d&apos;une minute restante</translation>
+    </message>
+</context>
+<context>
+    <name>SafetyHintTile</name>
+    <message>
+        <source>Is it safe to keep my bank information here?</source>
+        <translation>Est-il sécurisé de conserver mes informations bancaires ici&#xa0;?</translation>
+    </message>
+    <message>
+        <source>As with the rest of your data, your bank card data can be accessed by you only.
+To be able to read it, one must first have access to your device, unlock it, then type your Tessaryn password (it would be easier to steal your bank card 😅).</source>
+        <translation>Comme pour le reste de vos données, les données de votre carte bancaire ne sont accessibles que par vous. Pour pouvoir les lire, il faudrait d&apos;abord avoir accès à votre appareil, le déverrouiller, puis saisir votre mot de passe Tessaryn (il serait plus simple de voler votre carte bancaire 😅).</translation>
     </message>
 </context>
 <context>

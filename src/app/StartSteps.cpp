@@ -39,6 +39,7 @@
 #include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
+#include "gui/pages/payment/PaymentsView.h"
 #include "gui/widgets/credential/CredentialsView.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
@@ -178,6 +179,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerVaultCreationScreens();
         installUnlockRoad();
         registerCredentialScreens();
+        registerPaymentScreens();
         registerImportScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),

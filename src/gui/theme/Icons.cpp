@@ -17,6 +17,7 @@ struct Glyph {
 
 // Sorted by name. Code points from the package's css/material-design-icons.css.
 constexpr std::array kGlyphs = std::to_array<Glyph>({
+    {"_123", 0xEB8D},
     {"add", 0xE145},
     {"add_circle_outline", 0xE148},
     {"arrow_back", 0xE5C4},
