@@ -1,8 +1,8 @@
 #include "gui/pages/settings/ProxyManualConfig.h"
 
-#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
 #include "business_logic/services/foundation/FireAndForget.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
 #include "gui/app/Navigator.h"
 #include "gui/l10n/ExternalText.h"
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
@@ -53,13 +53,20 @@ QString maskedProxyText(const QString& text) {
 
 QString shownProxyConfig(const ProxyConfigValue& value) { return value.manual ? *value.manual : value.detected; }
 
+namespace {
+
+// The resolver ProxiedRequest::httpsProxyConfigState gives, or none before it is set up.
+std::shared_ptr<SystemProxy> proxyResolver() { return ServiceRegistry::instance().get<SystemProxy>(); }
+
+}  // namespace
+
 ProxyConfigValue currentProxyConfigValue() {
-    const std::shared_ptr<SystemProxy> proxy = ProxiedRequest::httpsProxyConfigState();
+    const std::shared_ptr<SystemProxy> proxy = proxyResolver();
     return proxy ? proxy->value() : ProxyConfigValue{};
 }
 
 Subscription subscribeToProxyConfig(std::function<void(const ProxyConfigValue&)> listener) {
-    const std::shared_ptr<SystemProxy> proxy = ProxiedRequest::httpsProxyConfigState();
+    const std::shared_ptr<SystemProxy> proxy = proxyResolver();
     if (!proxy) return {};
     return proxy->subscribe(std::move(listener));
 }
