@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kIconSize = 24;
+constexpr int kEntryIconSize = 24;
 const QColor kDividerColor(0xE0, 0xE0, 0xE0);
 
 }  // namespace
@@ -30,8 +30,8 @@ SettingsEntry::SettingsEntry(QStringView iconName, const QString& title, std::fu
                               8 + (divider == Divider::below ? 1 : 0));
     m_row->setSpacing(16);
     m_icon = new QLabel;
-    m_icon->setFixedSize(kIconSize, kIconSize);
-    m_icon->setPixmap(Icons::pixmap(iconName, TessarynColors::icon, kIconSize, devicePixelRatioF()));
+    m_icon->setFixedSize(kEntryIconSize, kEntryIconSize);
+    m_icon->setPixmap(Icons::pixmap(iconName, TessarynColors::icon, kEntryIconSize, devicePixelRatioF()));
     m_row->addWidget(m_icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -57,7 +57,7 @@ SettingsEntry::SettingsEntry(QStringView iconName, const QString& title, std::fu
 }
 
 void SettingsEntry::setColor(const QColor& color, QStringView iconName) {
-    m_icon->setPixmap(Icons::pixmap(iconName, color, kIconSize, devicePixelRatioF()));
+    m_icon->setPixmap(Icons::pixmap(iconName, color, kEntryIconSize, devicePixelRatioF()));
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, color);
     m_title->setPalette(palette);

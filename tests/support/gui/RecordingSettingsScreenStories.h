@@ -10,6 +10,7 @@
 // chooseContact). biometryAvailable() answers `biometry`.
 
 #include "gui/services/SettingsScreenStories.h"
+#include "gui/services/StoryInterface.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -85,7 +86,7 @@ public:
         calls.append(QStringLiteral("storyAuthenticateToUpdateMasterPassword"));
         if (!askPassword || !this->askPassword) co_return authenticated;
         const std::optional<QString> password = co_await askPassword(
-            [](QString) -> QCoro::Task<CheckPasswordResult> { co_return CheckPasswordResult::success(); });
+            [](QString) -> QCoro::Task<CheckPasswordResult> { co_return CheckPasswordSuccess{}; });
         co_return password.has_value();
     }
     QCoro::Task<> storyRemoveMasterPassword(std::function<void(std::exception_ptr)> onError,

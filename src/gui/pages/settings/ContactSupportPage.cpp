@@ -42,10 +42,10 @@ QLabel* fieldLabel(const QString& text) {
     return label;
 }
 
-std::shared_ptr<const std::vector<VaultPublicDescription>> vaultList() { return vaultListOrchestrator().value(); }
+std::shared_ptr<const std::vector<VaultPublicDescription>> supportVaultList() { return vaultListOrchestrator().value(); }
 
-std::size_t vaultCount() {
-    const auto list = vaultList();
+std::size_t supportVaultCount() {
+    const auto list = supportVaultList();
     return list ? list->size() : 0;
 }
 
@@ -105,7 +105,7 @@ ContactSupportForm::ContactSupportForm(QWidget* parent) : QWidget(parent) {
     m_hadCurrentVault = current.has_value();
     if (current) {
         m_vaultIndex = current->index;
-    } else if (const auto list = vaultList(); list && !list->empty()) {
+    } else if (const auto list = supportVaultList(); list && !list->empty()) {
         m_vaultIndex = vaultIndexOf(list->front());
     }
     const AppLanguage language = AppLocalizations::current().language();
@@ -183,7 +183,7 @@ ContactSupportForm::ContactSupportForm(QWidget* parent) : QWidget(parent) {
 }
 
 void ContactSupportForm::fillVaultChoice() {
-    const auto list = vaultList();
+    const auto list = supportVaultList();
     m_vaultCombo->clear();
     if (list) {
         for (const VaultPublicDescription& description : *list) {
@@ -193,7 +193,7 @@ void ContactSupportForm::fillVaultChoice() {
     }
     m_vaultCombo->setCurrentIndex(m_vaultIndex ? m_vaultCombo->findData(QVariant::fromValue<qlonglong>(*m_vaultIndex))
                                                : -1);
-    m_vaultChoice->setVisible(!currentVault().value().has_value() && vaultCount() > 1);
+    m_vaultChoice->setVisible(!currentVault().value().has_value() && supportVaultCount() > 1);
 }
 
 void ContactSupportForm::chooseVault(std::optional<int64_t> index) {
@@ -204,7 +204,7 @@ void ContactSupportForm::chooseVault(std::optional<int64_t> index) {
 
 void ContactSupportForm::prefillEmail() {
     if (!m_vaultIndex) return;
-    const auto list = vaultList();
+    const auto list = supportVaultList();
     const std::optional<QString> email =
         vaultEmailByIndex(list ? *list : std::vector<VaultPublicDescription>{}, m_vaultIndex);
     m_email->setText(email.value_or(QString()));

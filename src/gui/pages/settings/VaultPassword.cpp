@@ -37,7 +37,7 @@ namespace {
 
 const QColor kWarningOrange(0xDD, 0x6B, 0x20);
 
-QLabel* textLabel(const QString& text, const QFont& font) {
+QLabel* passwordScreenLabel(const QString& text, const QFont& font) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -45,7 +45,7 @@ QLabel* textLabel(const QString& text, const QFont& font) {
     return label;
 }
 
-void runFlow(QCoro::Task<> flow, const QString& name) {
+void runPasswordFlow(QCoro::Task<> flow, const QString& name) {
     fireAndForget([](QCoro::Task<> task) -> QCoro::Task<> {
         try {
             co_await std::move(task);
@@ -56,7 +56,7 @@ void runFlow(QCoro::Task<> flow, const QString& name) {
 }
 
 // "<prefix><the error's message>", or "An error occurred." without an error.
-QString failureText(const QString& prefix, const TessarynException* error) {
+QString forgottenPasswordFailure(const QString& prefix, const TessarynException* error) {
     if (!error) return genericErrorMessage();
     return prefix + TessarynCoreExceptionTranslations::t(*error).value_or(genericErrorMessage());
 }
@@ -80,7 +80,7 @@ PersonalForgottenPasswordConfig::PersonalForgottenPasswordConfig(QWidget* parent
     m_content->addSpacing(24);
     m_content->addWidget(settingsDivider());
     m_content->addSpacing(12);
-    auto* heading = textLabel(tr("Forgotten password (with a trusted contact)"), OstrelFont::subTitle().font);
+    auto* heading = passwordScreenLabel(tr("Forgotten password (with a trusted contact)"), OstrelFont::subTitle().font);
     m_content->addWidget(heading);
     m_content->addSpacing(12);
     build();
@@ -113,26 +113,26 @@ void PersonalForgottenPasswordConfig::build() {
     const auto addActivate = [this, column](const QString& label) {
         column->addSpacing(12);
         m_activate = new TessarynButton(
-            "", [this] { runFlow(onActivatForgottenPasswordProcedurePressed(), QStringLiteral("activate")); }, label);
+            "", [this] { runPasswordFlow(onActivatForgottenPasswordProcedurePressed(), QStringLiteral("activate")); }, label);
         m_activate->setObjectName(QStringLiteral("activateForgottenPassword"));
         column->addWidget(m_activate, 0, Qt::AlignLeft);
     };
     if (!anyAccepted) {
-        m_text = textLabel(tr("You cannot activate the password forgotten procedure because you don't have any "
+        m_text = passwordScreenLabel(tr("You cannot activate the password forgotten procedure because you don't have any "
                               "trusted contact yet."),
                            body);
         column->addWidget(m_text);
     } else if (!protecting.empty()) {
-        m_text = textLabel(tr("You have activated the password forgotten procedure with the following contact:"), body);
+        m_text = passwordScreenLabel(tr("You have activated the password forgotten procedure with the following contact:"), body);
         column->addWidget(m_text);
         column->addSpacing(12);
         for (const TrustedContactState& contact : protecting) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
-            QLabel* name = textLabel(externalDisplayText(contact.name), OstrelFont::bodyNormal().font);
+            QLabel* name = passwordScreenLabel(externalDisplayText(contact.name), OstrelFont::bodyNormal().font);
             row->addWidget(name, 1);
             auto* remove = new IconButton([this, contact] {
-                runFlow(onDeactivateForgottenPasswordProcedurePressed(contact), QStringLiteral("deactivate"));
+                runPasswordFlow(onDeactivateForgottenPasswordProcedurePressed(contact), QStringLiteral("deactivate"));
             });
             remove->setIconOnly(Icons::icon(u"delete", TessarynColors::icon),
                                 tr("Deactivate forgotten password procedure"));
@@ -143,7 +143,7 @@ void PersonalForgottenPasswordConfig::build() {
         }
         if (!m_free.empty()) addActivate(tr("Add another contact"));
     } else {
-        m_text = textLabel(tr("You have not activated the password forgotten procedure on any of your devices."), body);
+        m_text = passwordScreenLabel(tr("You have not activated the password forgotten procedure on any of your devices."), body);
         column->addWidget(m_text);
         addActivate(tr("Activate forgotten password procedure"));
     }
@@ -162,7 +162,7 @@ QCoro::Task<> PersonalForgottenPasswordConfig::onActivatForgottenPasswordProcedu
     QCoro::Task<> story = storyInterface<SettingsScreenStories>().storyActivatForgottenPasswordProcedure(
         [](const TessarynException* error) {
             TessarynNotifications::error(
-                failureText(PersonalForgottenPasswordConfig::tr("Cannot activate forgotten password procedure: "), error));
+                forgottenPasswordFailure(PersonalForgottenPasswordConfig::tr("Cannot activate forgotten password procedure: "), error));
         },
         [] {
             TessarynNotifications::success(PersonalForgottenPasswordConfig::tr("Forgotten password procedure activated"));
@@ -191,7 +191,7 @@ QCoro::Task<> PersonalForgottenPasswordConfig::onDeactivateForgottenPasswordProc
     QCoro::Task<> story = storyInterface<SettingsScreenStories>().storyDeactivatForgottenPasswordProcedure(
         contact.id,
         [](const TessarynException* error) {
-            TessarynNotifications::error(failureText(
+            TessarynNotifications::error(forgottenPasswordFailure(
                 PersonalForgottenPasswordConfig::tr("Cannot deactivate forgotten password procedure: "), error));
         },
         [] {
@@ -257,9 +257,9 @@ void VaultPassword::build() {
         auto* button = new TessarynButton("", std::move(onPressed), label);
         return button;
     };
-    const auto edit = [this] { runFlow(onEditPasswordPressed(), QStringLiteral("onEditPasswordPressed")); };
+    const auto edit = [this] { runPasswordFlow(onEditPasswordPressed(), QStringLiteral("onEditPasswordPressed")); };
     if (vault->isPro) {
-        m_text = textLabel(tr("Your master password is used to encrypt your data. The stronger your master password, "
+        m_text = passwordScreenLabel(tr("Your master password is used to encrypt your data. The stronger your master password, "
                               "the safer your data will be."),
                            OstrelFont::bodyNormal().font);
         column->addWidget(m_text);
@@ -267,7 +267,7 @@ void VaultPassword::build() {
         m_edit = raised(tr("Edit master password"), edit);
         column->addWidget(m_edit, 0, Qt::AlignLeft);
     } else {
-        m_text = textLabel(tr("To strengthen the security of your vault, we recommend you restrict its access by "
+        m_text = passwordScreenLabel(tr("To strengthen the security of your vault, we recommend you restrict its access by "
                               "setting a password.\n\nAs a reminder, Tessaryn is already very secure by the simple "
                               "fact that your data can only be read from your devices."),
                            OstrelFont::bodyNormal().font);
@@ -278,13 +278,13 @@ void VaultPassword::build() {
             if (devices && !devices->isEmpty()) {
                 m_warning = new WarningContainer(80);
                 m_warning->column()->addWidget(
-                    textLabel(tr("Warning: the following devices use a different master password to that of this "
+                    passwordScreenLabel(tr("Warning: the following devices use a different master password to that of this "
                                  "device! (When you change your master password, the change is not automatically "
                                  "applied to the other devices. This constraint stems from the Tessaryn security "
                                  "model.)"),
                               OstrelFont::bodyNormal().font));
                 for (const QString& device : *devices) {
-                    QLabel* line = textLabel(externalDisplayText(device), OstrelFont::bodySemiBold().font);
+                    QLabel* line = passwordScreenLabel(externalDisplayText(device), OstrelFont::bodySemiBold().font);
                     line->setObjectName(QStringLiteral("device"));
                     m_warning->column()->addWidget(line);
                 }
@@ -295,14 +295,14 @@ void VaultPassword::build() {
             column->addWidget(m_edit, 0, Qt::AlignLeft);
             column->addSpacing(8);
             auto* remove = new TessarynButton(
-                "outlinedTight", [this] { runFlow(onRemovePasswordPressed(), QStringLiteral("onRemovePasswordPressed")); },
+                "outlinedTight", [this] { runPasswordFlow(onRemovePasswordPressed(), QStringLiteral("onRemovePasswordPressed")); },
                 tr("Remove password locking"));
             remove->setStyleSheet(QStringLiteral("QPushButton { color: #E53E3E; border-color: #E53E3E; }"));
             m_remove = remove;
             column->addWidget(m_remove, 0, Qt::AlignLeft);
         } else {
             m_define = raised(tr("Define a master password"),
-                              [this] { runFlow(onDefinePasswordPressed(), QStringLiteral("onDefinePasswordPressed")); });
+                              [this] { runPasswordFlow(onDefinePasswordPressed(), QStringLiteral("onDefinePasswordPressed")); });
             column->addWidget(m_define, 0, Qt::AlignLeft);
         }
     }
@@ -313,7 +313,7 @@ void VaultPassword::build() {
         m_biometry->setChecked(biometryEnabledForCurrentVaultState().value());
         m_biometry->setAccessibleName(tr("Biometric authentication"));
         connect(m_biometry, &QCheckBox::toggled, this,
-                [this](bool enabled) { runFlow(onBiometricChanged(enabled), QStringLiteral("onBiometricChanged")); });
+                [this](bool enabled) { runPasswordFlow(onBiometricChanged(enabled), QStringLiteral("onBiometricChanged")); });
         auto* row = new SettingsEntry(u"fingerprint", tr("Biometric authentication"), [this] {
             if (m_biometry) m_biometry->toggle();
         }, SettingsEntry::Divider::above);

@@ -35,7 +35,7 @@ QString nameTakenText(const QString& name) {
     return VaultSettingsView::tr("Name \"%1\" is already used.").arg(externalDisplayText(name));
 }
 
-void runFlow(QCoro::Task<> flow, const QString& name) {
+void runSettingsFlow(QCoro::Task<> flow, const QString& name) {
     fireAndForget([](QCoro::Task<> task) -> QCoro::Task<> {
         try {
             co_await std::move(task);
@@ -80,16 +80,16 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     connect(m_combo, &QComboBox::activated, this, [this](int row) {
         const QVariant seconds = m_model->index(row, 0).data(kSecondsRole);
         if (!seconds.isValid()) return;
-        runFlow(storyInterface<SettingsScreenStories>().storySetAutolockDelay(seconds.toLongLong()),
+        runSettingsFlow(storyInterface<SettingsScreenStories>().storySetAutolockDelay(seconds.toLongLong()),
                 QStringLiteral("storySetAutolockDelay"));
     });
     column->addWidget(m_autolock);
 
     m_rename = new SettingsEntry(u"label", tr("Rename vault"),
-                                 [this] { runFlow(onRenameVaultPressed(), QStringLiteral("onRenameVaultPressed")); });
+                                 [this] { runSettingsFlow(onRenameVaultPressed(), QStringLiteral("onRenameVaultPressed")); });
     column->addWidget(m_rename);
     m_export = new SettingsEntry(u"download", tr("Export data"), [] {
-        runFlow(storyInterface<SettingsScreenStories>().onExportDataPressed(), QStringLiteral("onExportDataPressed"));
+        runSettingsFlow(storyInterface<SettingsScreenStories>().onExportDataPressed(), QStringLiteral("onExportDataPressed"));
     });
     column->addWidget(m_export);
     m_fallback = new SettingsEntry(u"support", tr("Fallback unlocking requests"), [this] {
@@ -97,7 +97,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     });
     column->addWidget(m_fallback);
     m_delete = new SettingsEntry(u"delete", tr("Delete vault on this device"),
-                                 [this] { runFlow(onDeleteVaultPressed(), QStringLiteral("onDeleteVaultPressed")); });
+                                 [this] { runSettingsFlow(onDeleteVaultPressed(), QStringLiteral("onDeleteVaultPressed")); });
     m_delete->setColor(TessarynColors::error, u"delete");
     column->addWidget(m_delete);
 

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <climits>
 

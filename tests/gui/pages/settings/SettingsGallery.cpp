@@ -25,7 +25,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
-namespace {
+namespace settings_gallery {
 
 using vaultlisttest::FakePersoOrchestrator;
 using vaultlisttest::FakeProOrchestrator;
@@ -127,8 +127,6 @@ std::unique_ptr<QWidget> passwordScreen(GalleryContext& context, int64_t vault, 
     return appWith(new VaultPassword);
 }
 
-}  // namespace
-
 TESSARYN_GALLERY_STATE("SettingsScreen", "default", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     setUp(context, ProxyConfigValue{QStringLiteral("DIRECT"), QStringLiteral("PROXY bob:s3cret@proxy.example:1234"),
                                     std::nullopt});
@@ -222,3 +220,5 @@ TESSARYN_GALLERY_STATE("TrustedContactPicker", "chosen", [](GalleryContext& cont
     picker->comboBox()->setCurrentIndex(1);
     return app;
 });
+
+}  // namespace settings_gallery

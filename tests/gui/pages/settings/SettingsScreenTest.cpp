@@ -5,11 +5,13 @@
 #include "gui/pages/settings/ProxyManualConfig.h"
 #include "gui/pages/settings/SettingsScreen.h"
 
+#include "business_logic/business_state/vault_values/VaultValues.h"
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
 #include "gui/l10n/AppLocalizations.h"
 #include "gui/pages/settings/SettingsTestSupport.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/widgets/ClickableArea.h"
+#include "gui/widgets/LegalLinks.h"
 #include "gui/widgets/TextFields.h"
 #include "support/QtPrinters.h"
 
@@ -285,7 +287,9 @@ TEST_F(ProxyDialogTest, AnAnswerAfterClosingChangesNothing) {
     stories->proxyTestAnswer = QStringLiteral("late");
     stories->answerProxyTest();
     testsupport::drainEvents();
-    if (dialog) EXPECT_TRUE(dialog->errorLabel()->isHidden());
+    if (dialog) {
+        EXPECT_TRUE(dialog->errorLabel()->isHidden());
+    }
     EXPECT_EQ(stories->calls, QStringList{QStringLiteral("storyTestManualProxyConfig:DIRECT")});
 }
 

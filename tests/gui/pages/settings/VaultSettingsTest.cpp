@@ -152,8 +152,9 @@ TEST_F(VaultSettingsTest, TheAutolockDropDownFollowsTheDelayAndItsMaximum) {
                 EXPECT_EQ(item->foreground().color().alphaF(), 0.2f);
                 EXPECT_EQ(item->foreground().color().rgb() & 0xFFFFFF, 0x111111u);
             }
-            if (item->text() == QStringLiteral("30min"))
+            if (item->text() == QStringLiteral("30min")) {
                 EXPECT_EQ(item->font().weight() == QFont::DemiBold, c.defaultSemiBold);
+            }
         }
         EXPECT_EQ(disabled, c.disabled);
         EXPECT_EQ(view->autolockCombo()->currentText(), c.selected);
