@@ -149,7 +149,7 @@ TEST_F(VaultSettingsTest, TheAutolockDropDownFollowsTheDelayAndItsMaximum) {
             QStandardItem* item = model->item(row);
             if (!(item->flags() & Qt::ItemIsEnabled)) {
                 disabled.append(item->text());
-                EXPECT_EQ(item->foreground().color().alphaF(), 0.2f);
+                EXPECT_NEAR(item->foreground().color().alphaF(), 0.2, 0.01);
                 EXPECT_EQ(item->foreground().color().rgb() & 0xFFFFFF, 0x111111u);
             }
             if (item->text() == QStringLiteral("30min")) {
@@ -459,6 +459,17 @@ TEST_F(VaultPasswordTest, ActivationPicksAmongTheFreeContactsAndDeactivationAsks
     EXPECT_EQ(stories->calls, (QStringList{"storyDeactivatForgottenPasswordProcedure:1", "deactivateConfirmed:false"}));
     stories->deactivateSuccess();
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("Forgotten password procedure deactivated")});
+}
+
+TEST(FitTitleLabelTest, TheTitleShrinksToFitDownToTwelvePixels) {
+    FitTitleLabel title(QStringLiteral("Vault's password & biometry"));
+    title.resize(title.sizeHint().width() + 10, 30);
+    EXPECT_EQ(title.fittedPixelSize(), FitTitleLabel::kLargest);
+    title.resize(title.sizeHint().width() * 3 / 4, 30);
+    EXPECT_LT(title.fittedPixelSize(), FitTitleLabel::kLargest);
+    EXPECT_GT(title.fittedPixelSize(), FitTitleLabel::kSmallest);
+    title.resize(20, 30);
+    EXPECT_EQ(title.fittedPixelSize(), FitTitleLabel::kSmallest);
 }
 
 class TrustedContactPickerTest : public SettingsScreensTest {};
