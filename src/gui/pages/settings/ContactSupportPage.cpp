@@ -266,7 +266,9 @@ ContactSupportPage::ContactSupportPage(QWidget* parent) : Route(Kind::page, pare
     leftColumn->addSpacing(24);
     m_columns->addWidget(left);
     m_help = new ContactSupportHelpSection;
-    m_columns->addSpacing(0);
+    m_sideGap = new QWidget;
+    m_sideGap->setFixedSize(24, 0);
+    m_columns->addWidget(m_sideGap);
     m_columns->addWidget(m_help, 0, Qt::AlignTop);
     m_helpGapAfter = new QWidget;
     m_helpGapAfter->setFixedHeight(64);
@@ -285,10 +287,8 @@ ContactSupportPage::ContactSupportPage(QWidget* parent) : Route(Kind::page, pare
 
 void ContactSupportPage::arrange(bool twoColumns) {
     m_twoColumns = twoColumns;
-    // The spacer between the two parts: 24 beside, nothing above.
-    if (QSpacerItem* gap = m_columns->itemAt(1)->spacerItem()) {
-        gap->changeSize(twoColumns ? 24 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
+    // 24 between the two parts side by side; nothing above the help box.
+    m_sideGap->setVisible(twoColumns);
     m_columns->setDirection(twoColumns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_columns->setAlignment(m_help, twoColumns ? Qt::AlignTop : Qt::Alignment());
     if (twoColumns) {

@@ -115,6 +115,7 @@ private:
     ContactSupportForm* m_form;
     QScrollArea* m_scroll;
     QBoxLayout* m_columns;
+    QWidget* m_sideGap;
     QWidget* m_helpGapAfter;
     bool m_twoColumns = false;
 };

@@ -214,7 +214,7 @@ VaultPassword::VaultPassword(QWidget* parent) : Route(Kind::page, parent) {
     // The bar's title, on one line, shrunk to fit.
     m_title = new FitTitleLabel(tr("Vault's password & biometry"));
     if (auto* row = qobject_cast<QHBoxLayout*>(bar->layout())) {
-        row->replaceWidget(plainTitle, m_title);
+        delete row->replaceWidget(plainTitle, m_title);
         delete plainTitle;
     }
     m_page->addWidget(bar);

@@ -211,6 +211,7 @@ TEST_F(VaultSettingsTest, ExportAndDeletionRunTheirFlows) {
         EXPECT_EQ(stories->calls, QStringList{QStringLiteral("onExportDataPressed")});
 
         // Refused: nothing more.
+        const QStringList toastsBefore = toasts();
         screen->vaultSettings()->deleteEntry()->press();
         testsupport::drainEvents();
         ConfirmationDialog* question = topConfirmation();
@@ -227,7 +228,7 @@ TEST_F(VaultSettingsTest, ExportAndDeletionRunTheirFlows) {
         answer(false);
         EXPECT_EQ(stories->calls.last(), QStringLiteral("deleteConfirmed:false"));
         EXPECT_EQ(app.navigator().top(), screen);
-        EXPECT_TRUE(toasts().isEmpty());
+        EXPECT_EQ(toasts(), toastsBefore);
 
         screen->vaultSettings()->deleteEntry()->press();
         testsupport::drainEvents();
