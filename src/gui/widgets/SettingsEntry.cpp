@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kEntryIconSize = 24;
@@ -79,12 +81,17 @@ void SettingsEntry::setTrailingText(const QString& text) {
     if (!m_trailingText) {
         m_trailingText = new ElidedLabel;
         m_trailingText->setFont(OstrelFont::bodyNormal().font);
-        m_trailingText->setMaximumWidth(320);
         m_trailingText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_row->addWidget(m_trailingText, 0, Qt::AlignVCenter);
         m_trailing = m_trailingText;
     }
-    static_cast<ElidedLabel*>(m_trailingText)->setOneLineText(externalDisplayText(text));
+    const QString shown = externalDisplayText(text);
+    static_cast<ElidedLabel*>(m_trailingText)->setOneLineText(shown);
+    // As wide as the text, at most 240 (then cut): the title wraps beside it.
+    m_trailingText->setFixedWidth(std::min(m_trailingText->fontMetrics().horizontalAdvance(shown) + 2, 240));
+    m_trailingText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_row->invalidate();
 }
 
 void SettingsEntry::press() {
@@ -136,9 +143,7 @@ void SettingsEntry::leaveEvent(QEvent* event) {
 QWidget* settingsDivider() {
     auto* line = new QWidget;
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, kDividerColor);
-    line->setPalette(palette);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background-color: %1;").arg(kDividerColor.name()));
     return line;
 }

@@ -40,6 +40,8 @@ public:
             }
             QFuture<void> gate = proxyGate->future();
             co_await gate;
+            // The fake went first (its gate cancelled): nothing of it is left to read.
+            if (gate.isCanceled()) co_return std::nullopt;
         }
         co_return proxyTestAnswer;
     }

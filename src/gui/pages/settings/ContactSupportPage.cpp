@@ -264,6 +264,8 @@ ContactSupportPage::ContactSupportPage(QWidget* parent) : Route(Kind::page, pare
     m_form = new ContactSupportForm;
     leftColumn->addWidget(m_form);
     leftColumn->addSpacing(24);
+    // Height the page has to spare goes below the form, not between its fields.
+    leftColumn->addStretch(1);
     m_columns->addWidget(left);
     m_help = new ContactSupportHelpSection;
     m_sideGap = new QWidget;

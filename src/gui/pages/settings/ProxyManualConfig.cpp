@@ -15,6 +15,7 @@
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/TextFields.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -197,6 +198,7 @@ void ProxyManualConfig::showValue(const ProxyConfigValue& value) {
     m_detected->setText(tr("Detected configuration: ") + externalDisplayText(maskedProxyText(value.detected)));
     m_errorIcon->setVisible(value.error.has_value());
     m_errorIcon->setToolTip(value.error ? externalDisplayText(*value.error).toHtmlEscaped() : QString());
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 void ProxyManualConfig::showTestState() {
@@ -205,6 +207,8 @@ void ProxyManualConfig::showTestState() {
     m_success->setVisible(m_succeeded);
     m_test->setEnabled(!m_running);
     m_test->setSpinning(m_running);
+    // The card takes the new height of its content.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 void ProxyManualConfig::testConfig() {

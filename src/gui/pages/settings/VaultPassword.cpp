@@ -80,7 +80,7 @@ PersonalForgottenPasswordConfig::PersonalForgottenPasswordConfig(QWidget* parent
     m_content->addSpacing(24);
     m_content->addWidget(settingsDivider());
     m_content->addSpacing(12);
-    auto* heading = passwordScreenLabel(tr("Forgotten password (with a trusted contact)"), OstrelFont::subTitle().font);
+    auto* heading = passwordScreenLabel(tr("Forgotten password (with a trusted contact)"), OstrelFont::elementTitle().font);
     m_content->addWidget(heading);
     m_content->addSpacing(12);
     build();

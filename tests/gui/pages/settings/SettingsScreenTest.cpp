@@ -353,3 +353,19 @@ TEST_F(SettingsScreensTest, TheLegalLinksOpenTheirPages) {
 
 }  // namespace
 }  // namespace settings_screen_test
+
+namespace settings_screen_test {
+namespace {
+
+TEST_F(SettingsScreensTest, TheProxyEntrysTextStaysWithinTheRow) {
+    ScopedProxy proxy(ProxyConfigValue{"DIRECT", QStringLiteral("PROXY bob:s3cret@proxy.example:1234"), std::nullopt});
+    SettingsScreen* screen = push(new SettingsScreen);
+    ProxyListTile* tile = screen->globalSettings()->proxyTile();
+    const QRect label = tile->trailingLabel()->geometry();
+    EXPECT_GT(label.width(), 0);
+    EXPECT_LE(label.right(), tile->width() - 16);
+    EXPECT_GT(label.left(), tile->titleLabel()->geometry().left());
+}
+
+}  // namespace
+}  // namespace settings_screen_test
