@@ -198,7 +198,16 @@ void ProxyManualConfig::showValue(const ProxyConfigValue& value) {
     m_detected->setText(tr("Detected configuration: ") + externalDisplayText(maskedProxyText(value.detected)));
     m_errorIcon->setVisible(value.error.has_value());
     m_errorIcon->setToolTip(value.error ? externalDisplayText(*value.error).toHtmlEscaped() : QString());
-    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    refitCard();
+}
+
+void ProxyManualConfig::refitCard() {
+    // Once the content has laid its lines out, the card takes its new height.
+    QTimer::singleShot(0, this, [this] {
+        if (QLayout* content = contentLayout()) content->activate();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    });
 }
 
 void ProxyManualConfig::showTestState() {
@@ -208,7 +217,7 @@ void ProxyManualConfig::showTestState() {
     m_test->setEnabled(!m_running);
     m_test->setSpinning(m_running);
     // The card takes the new height of its content.
-    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    refitCard();
 }
 
 void ProxyManualConfig::testConfig() {

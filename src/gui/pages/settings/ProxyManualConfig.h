@@ -89,6 +89,7 @@ public:
 private:
     void showValue(const ProxyConfigValue& value);
     void showTestState();
+    void refitCard();
     QCoro::Task<> runTest(QString text);
     QCoro::Task<> runSave(QString text);
 
