@@ -114,6 +114,97 @@
     </message>
 </context>
 <context>
+    <name>ContactSupport</name>
+    <message>
+        <source>Need to be recontacted?</source>
+        <translation>Besoin d’être recontacté ?</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupportForm</name>
+    <message>
+        <source>Which vault are you having an issue with?</source>
+        <translation>Avec quel coffre-fort rencontrez-vous un problème ?</translation>
+    </message>
+    <message>
+        <source>Technical issue</source>
+        <translation>Problème technique</translation>
+    </message>
+    <message>
+        <source>Experience feedback, improvement request</source>
+        <translation>Retour d&apos;expérience, demande d&apos;amélioration</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Autre</translation>
+    </message>
+    <message>
+        <source>Object</source>
+        <translation>Objet</translation>
+    </message>
+    <message>
+        <source>ex: alice@example.com</source>
+        <translation>ex: alice@example.com</translation>
+    </message>
+    <message>
+        <source>Please enter your email address</source>
+        <translation>Veuillez renseigner votre adresse mail</translation>
+    </message>
+    <message>
+        <source>I am having an issue with...</source>
+        <translation>Je rencontre un problème avec...</translation>
+    </message>
+    <message>
+        <source>You can describe your problem here</source>
+        <translation>Vous pouvez décrire votre problème juste ici</translation>
+    </message>
+    <message>
+        <source>Recent application logs and technical details of this device are sent with your request.</source>
+        <translation>Les journaux récents de l&apos;application et des informations techniques sur cet appareil sont envoyés avec votre demande.</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Soumettre</translation>
+    </message>
+    <message>
+        <source>Error sending support email.</source>
+        <translation>Erreur lors de l&apos;envoi de l&apos;email de support.</translation>
+    </message>
+    <message>
+        <source>Email sent.</source>
+        <translation>Email envoyé.</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupportHelpSection</name>
+    <message>
+        <source>Have you checked our help center?</source>
+        <translation>Avez-vous consulté notre centre d’aide ?</translation>
+    </message>
+    <message>
+        <source>Very often the answer to a problem is already there!</source>
+        <translation>Très souvent la réponse à un problème s’y trouve déjà !</translation>
+    </message>
+    <message>
+        <source>Help center</source>
+        <translation>Centre d’aide</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupportPage</name>
+    <message>
+        <source>Need to be recontacted?</source>
+        <translation>Besoin d’être recontacté ?</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupportTitle</name>
+    <message>
+        <source>Contact your Tessaryn by Ostrel support team</source>
+        <translation>Écrivez à votre équipe support Tessaryn by Ostrel</translation>
+    </message>
+</context>
+<context>
     <name>CreateMasterPasswordScreen</name>
     <message>
         <source>Password</source>
@@ -1181,6 +1272,76 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PersonalForgottenPasswordConfig</name>
+    <message>
+        <source>Forgotten password (with a trusted contact)</source>
+        <translation>Mot de passe oublié (avec un contact de confiance)</translation>
+    </message>
+    <message>
+        <source>You cannot activate the password forgotten procedure because you don&apos;t have any trusted contact yet.</source>
+        <translation>Vous ne pouvez pas activer la procédure de mot de passe oublié car vous n&apos;avez pas encore de contact de confiance.</translation>
+    </message>
+    <message>
+        <source>You have activated the password forgotten procedure with the following contact:</source>
+        <translation>Vous avez activé la procédure de mot de passe oublié avec le contact suivant :</translation>
+    </message>
+    <message>
+        <source>Deactivate forgotten password procedure</source>
+        <translation>Désactiver la procédure de mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>Add another contact</source>
+        <translation>Ajouter un autre contact</translation>
+    </message>
+    <message>
+        <source>You have not activated the password forgotten procedure on any of your devices.</source>
+        <translation>Vous n&apos;avez pas activé la procédure de mot de passe oublié sur l&apos;un de vos appareils.</translation>
+    </message>
+    <message>
+        <source>Activate forgotten password procedure</source>
+        <translation>Activer la procédure de mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>Cannot activate forgotten password procedure: </source>
+        <translation>Impossible d&apos;activer la procédure de mot de passe oublié : </translation>
+    </message>
+    <message>
+        <source>Forgotten password procedure activated</source>
+        <translation>Procédure de mot de passe oublié activée</translation>
+    </message>
+    <message>
+        <source>You will not be able to recover your master password from %1. Do you want to proceed?</source>
+        <translation>Vous ne pourrez pas récupérer votre mot de passe principal auprès de %1. Voulez-vous continuer ?</translation>
+    </message>
+    <message>
+        <source>Forgotten password procedure deactivation</source>
+        <translation>Désactivation de la procédure de mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Proceed</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Cannot deactivate forgotten password procedure: </source>
+        <translation>Impossible de désactiver la procédure de mot de passe oublié : </translation>
+    </message>
+    <message>
+        <source>Forgotten password procedure deactivated</source>
+        <translation>Procédure de mot de passe oublié désactivée</translation>
+    </message>
+</context>
+<context>
+    <name>PrivacyPolicyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Charte de données personnelles</translation>
+    </message>
+</context>
+<context>
     <name>PrivacyPolicyTile</name>
     <message>
         <source>You can also read our </source>
@@ -1254,6 +1415,52 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>ProxyListTile</name>
+    <message>
+        <source>HTTPS proxy config</source>
+        <translation>Configuration proxy HTTPS</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyManualConfig</name>
+    <message>
+        <source>Manual proxy configuration</source>
+        <translation>Configuration manuelle du proxy</translation>
+    </message>
+    <message>
+        <source>Use the detected configuration</source>
+        <translation>Utiliser la configuration détectée</translation>
+    </message>
+    <message>
+        <source>Example: </source>
+        <translation>Exemple : </translation>
+    </message>
+    <message>
+        <source>Proxy configuration</source>
+        <translation>Configuration du proxy</translation>
+    </message>
+    <message>
+        <source>This configuration works!</source>
+        <translation>Cette configuration fonctionne !</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Tester</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Detected configuration: </source>
+        <translation>Configuration détectée : </translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Back</source>
@@ -1312,6 +1519,13 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>%1 years ago</source>
         <translation>il y a %1 ans</translation>
+    </message>
+</context>
+<context>
+    <name>ReleaseNotes</name>
+    <message>
+        <source>Release notes</source>
+        <translation>Notes de version</translation>
     </message>
 </context>
 <context>
@@ -1407,6 +1621,13 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
 </context>
 <context>
+    <name>SettingsScreen</name>
+    <message>
+        <source>Global settings</source>
+        <translation>Paramètres Généraux</translation>
+    </message>
+</context>
+<context>
     <name>ShieldStatistics</name>
     <message>
         <source>No weak password</source>
@@ -1480,6 +1701,13 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Retry synchronization</source>
         <translation>Réessayer la synchronisation</translation>
+    </message>
+</context>
+<context>
+    <name>TermsOfServiceLink</name>
+    <message>
+        <source>Terms and Conditions of Use</source>
+        <translation>Conditions Générales d&apos;Utilisation</translation>
     </message>
 </context>
 <context>
@@ -1774,6 +2002,21 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
 </context>
 <context>
+    <name>TrustedContactPicker</name>
+    <message>
+        <source>Select a contact</source>
+        <translation>Choisir un contact</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>VaultCreationRules</name>
     <message>
         <source>Name &quot;%1&quot; is already used.</source>
@@ -1861,6 +2104,93 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
 </context>
 <context>
+    <name>VaultPassword</name>
+    <message>
+        <source>Type your master password to continue</source>
+        <translation>Saisissez votre mot de passe maître pour continuer</translation>
+    </message>
+    <message>
+        <source>Vault&apos;s password &amp; biometry</source>
+        <translation>Mot de passe de votre coffre &amp; biométrie</translation>
+    </message>
+    <message>
+        <source>Your master password is used to encrypt your data. The stronger your master password, the safer your data will be.</source>
+        <translation>Votre mot de passe maître permet de chiffrer vos données. Plus il est fort, plus vos données seront en sécurité.</translation>
+    </message>
+    <message>
+        <source>Edit master password</source>
+        <translation>Modifier le mot de passe maître</translation>
+    </message>
+    <message>
+        <source>To strengthen the security of your vault, we recommend you restrict its access by setting a password.
+
+As a reminder, Tessaryn is already very secure by the simple fact that your data can only be read from your devices.</source>
+        <translation>Pour renforcer la sécurité de votre coffre-fort, nous vous recommandons d&apos;en restreindre l&apos;accès en définissant un mot de passe.
+
+Pour rappel, Tessaryn est déjà très sécurisé du simple fait que vos données ne peuvent être lues que sur vos appareils.</translation>
+    </message>
+    <message>
+        <source>Warning: the following devices use a different master password to that of this device! (When you change your master password, the change is not automatically applied to the other devices. This constraint stems from the Tessaryn security model.)</source>
+        <translation>Attention, les appareils suivants utilisent un autre mot de passe maître que celui de cet appareil ! (Lorsque vous modifiez votre mot de passe maître, ce changement n&apos;est pas appliqué automatiquement aux autres appareils. Cette contrainte découle du modèle de sécurité de Tessaryn.)</translation>
+    </message>
+    <message>
+        <source>Remove password locking</source>
+        <translation>Supprimer le verrouillage par mot de passe</translation>
+    </message>
+    <message>
+        <source>Define a master password</source>
+        <translation>Définir un mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Biometric authentication</source>
+        <translation>Authentification par biométrie</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <source>You are about to remove the password that is used to encrypt your data.
+This decreases the protection of your data if your device is lost or stolen.
+You should not do that if your device is not itself protected by a password.</source>
+        <translation>Vous allez supprimer le mot de passe utilisé pour chiffrer vos données.
+Cela diminue la protection de vos données si votre appareil est perdu ou volé.
+Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même protégé par un mot de passe.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Cannot remove password</source>
+        <translation>Impossible de supprimer le mot de passe</translation>
+    </message>
+    <message>
+        <source>Password removed</source>
+        <translation>Mot de passe supprimé</translation>
+    </message>
+    <message>
+        <source>Cannot activate biometry</source>
+        <translation>Impossible d&apos;activer la biométrie</translation>
+    </message>
+    <message>
+        <source>Biometry activated</source>
+        <translation>Biométrie activée</translation>
+    </message>
+    <message>
+        <source>Cannot disable biometry</source>
+        <translation>Impossible de désactiver la biométrie</translation>
+    </message>
+    <message>
+        <source>Biometry disabled</source>
+        <translation>Biométrie désactivée</translation>
+    </message>
+</context>
+<context>
     <name>VaultScreen</name>
     <message>
         <source>Password locking</source>
@@ -1889,6 +2219,84 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Lock vault</source>
         <translation>Verrouiller le coffre-fort</translation>
+    </message>
+</context>
+<context>
+    <name>VaultSettingsScreen</name>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>Global settings</source>
+        <translation>Paramètres généraux</translation>
+    </message>
+</context>
+<context>
+    <name>VaultSettingsView</name>
+    <message>
+        <source>Name &quot;%1&quot; is already used.</source>
+        <translation>Le nom &quot;%1&quot; est déjà utilisé.</translation>
+    </message>
+    <message>
+        <source>Vault&apos;s password &amp; biometry</source>
+        <translation>Mot de passe de votre coffre &amp; biométrie</translation>
+    </message>
+    <message>
+        <source>Auto-lock delay</source>
+        <translation>Délai de verrouillage automatique</translation>
+    </message>
+    <message>
+        <source>(Activated when the app window is minimized or closed. This delay is reset with each action in the browser extensions.)</source>
+        <translation>(Actif lorsque la fenêtre de l&apos;application est réduite ou fermée. Délai réinitialisé à chaque action dans les extensions de navigateur.)</translation>
+    </message>
+    <message>
+        <source>Rename vault</source>
+        <translation>Renommer le coffre-fort</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Exporter les données</translation>
+    </message>
+    <message>
+        <source>Fallback unlocking requests</source>
+        <translation>Demandes de déverrouillage de secours</translation>
+    </message>
+    <message>
+        <source>Delete vault on this device</source>
+        <translation>Supprimer le coffre-fort sur cet appareil</translation>
+    </message>
+    <message>
+        <source>Settings for vault %1</source>
+        <translation>Paramètres du coffre-fort %1</translation>
+    </message>
+    <message>
+        <source>New name of the vault</source>
+        <translation>Nouveau nom du coffre-fort</translation>
+    </message>
+    <message>
+        <source>Vault edited</source>
+        <translation>Coffre-fort modifié</translation>
+    </message>
+    <message>
+        <source>You will lose the ability to use the password forgotten procedure if this is your last authorized device.</source>
+        <translation>Vous perdrez la faculté d&apos;utiliser la procédure de mot de passe oublié s&apos;il s&apos;agit de votre dernier appareil autorisé.</translation>
+    </message>
+    <message>
+        <source>Your data will be erased from this device. If you have not synced your vault on another device, your data will be lost forever.</source>
+        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues !</translation>
+    </message>
+    <message>
+        <source>Remove this vault?</source>
+        <translation>Supprimer ce coffre-fort ?</translation>
+    </message>
+    <message>
+        <source>The vault deletion failed</source>
+        <translation>La suppression du coffre a échoué</translation>
+    </message>
+    <message>
+        <source>Vault and associated data deleted</source>
+        <translation>Coffre-fort et données associées supprimées</translation>
     </message>
 </context>
 <context>

@@ -36,6 +36,7 @@
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
+#include "gui/pages/settings/SettingsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
@@ -181,6 +182,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerCredentialScreens();
         registerPaymentScreens();
         registerImportScreens();
+        registerSettingsScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());
