@@ -37,6 +37,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
+#include "gui/pages/vault_creation/ProVaultCreationScreens.h"
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "gui/widgets/credential/CredentialsView.h"
@@ -176,6 +177,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
         registerVaultCreationScreens();
+        registerProVaultCreationScreens();
         installUnlockRoad();
         registerCredentialScreens();
         registerImportScreens();
