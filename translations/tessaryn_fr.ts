@@ -259,6 +259,41 @@
     </message>
 </context>
 <context>
+    <name>CreateProVaultScreen</name>
+    <message>
+        <source>Scan or type your PRO setup URL:</source>
+        <translation>Scannez ou saisissez votre URL de configuration PRO</translation>
+    </message>
+    <message>
+        <source>PRO setup URL</source>
+        <translation>URL de configuration PRO</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Invalid url</source>
+        <translation>URL invalide</translation>
+    </message>
+    <message>
+        <source>An error occurred. Are you sure this is the URL of a Tessaryn PRO server?</source>
+        <translation>Une erreur est survenue. Êtes-vous sûr qu&apos;il s&apos;agit bien d&apos;une URL de serveur Tessaryn PRO ?</translation>
+    </message>
+    <message>
+        <source>This URL cannot be resolved (failed DNS lookup).</source>
+        <translation>Cette URL ne peut pas être résolue (échec DNS).</translation>
+    </message>
+</context>
+<context>
     <name>CreateVaultScaffold</name>
     <message>
         <source>Close</source>
@@ -705,6 +740,33 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>EmailConfirmationScreen</name>
+    <message>
+        <source>Email verification</source>
+        <translation>Vérification de votre email</translation>
+    </message>
+    <message>
+        <source>Verification code</source>
+        <translation>Code de vérification</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>Send me another email</source>
+        <translation>Me renvoyer un email</translation>
+    </message>
+    <message>
+        <source>Type here the code you received by email at </source>
+        <translation>Saisissez ici le code que vous avez reçu par email sur </translation>
+    </message>
+    <message>
+        <source>Email sent</source>
+        <translation>Email envoyé</translation>
+    </message>
+</context>
+<context>
     <name>EmergencyMessageBanner</name>
     <message>
         <source>The Tessaryn team is currently working on the resolution of an incident.</source>
@@ -921,6 +983,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Account holder name</source>
         <translation>Nom du titulaire</translation>
+    </message>
+</context>
+<context>
+    <name>ForgottenPasswordScreen</name>
+    <message>
+        <source>Forgotten password</source>
+        <translation>Mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>If you have setup a forgotten password with one of your trusted contacts, you must ask them to generate a code for you to type/scan here.</source>
+        <translation>Si vous avez activé la procédure de mot de passe oublié avec l&apos;un de vos contacts Tessaryn, vous devez lui demander de générer un code pour vous.</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Nouveau mot de passe</translation>
+    </message>
+    <message>
+        <source>Password updated</source>
+        <translation>Mot de passe mis à jour</translation>
     </message>
 </context>
 <context>
@@ -1342,6 +1427,21 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PhysicalDataTransferCodeInput</name>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Wrong format</source>
+        <translation>Format incorrect</translation>
+    </message>
+</context>
+<context>
     <name>PrivacyPolicyTile</name>
     <message>
         <source>You can also read our </source>
@@ -1350,6 +1450,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>privacy policy</source>
         <translation>charte données personnelles</translation>
+    </message>
+</context>
+<context>
+    <name>ProVaultEmailSetupScreen</name>
+    <message>
+        <source>PRO vault setup</source>
+        <translation>Configuration d&apos;un coffre-fort PRO</translation>
+    </message>
+    <message>
+        <source>Type your pro email</source>
+        <translation>Saisissez votre email pro</translation>
+    </message>
+    <message>
+        <source>An e-mail will be sent to this address to confirm this device activation.</source>
+        <translation>Un email sera envoyé à cette adresse pour confirmer l&apos;activation de cet appareil.</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
     </message>
 </context>
 <context>
@@ -1415,6 +1538,61 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>ProVaultSsoOrMailConfigScreen</name>
+    <message>
+        <source>PRO vault setup</source>
+        <translation>Configuration d&apos;un coffre-fort PRO</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>SSO</source>
+        <translation>SSO</translation>
+    </message>
+    <message>
+        <source>Authentication method available for this vault</source>
+        <translation>Méthode d&apos;authentification disponible pour ce coffre</translation>
+    </message>
+    <message>
+        <source>SSO (Single-Sign-On) is activated via the administrator console: it automatically links your vault to your business user account, without the need for e-mail or manual steps.</source>
+        <translation>Le SSO (Single-Sign-On) est activé via la console administrateur : il permet de lier automatiquement votre coffre-fort à votre compte utilisateur professionnel, sans passer par un e-mail ou des étapes manuelles.</translation>
+    </message>
+    <message>
+        <source>Choose which method you would like to continue with:</source>
+        <translation>Choisissez avec quelle méthode vous souhaitez poursuivre :</translation>
+    </message>
+    <message>
+        <source>Or</source>
+        <translation>Ou</translation>
+    </message>
+    <message>
+        <source>E-mail address</source>
+        <translation>Adresse email</translation>
+    </message>
+    <message>
+        <source>You must enter your e-mail address to receive a validation link. You will then need to click on this link to confirm your identity and finalize the association of your vault with your device.</source>
+        <translation>Vous devez saisir votre adresse e-mail afin de recevoir un lien de validation. Il vous faudra ensuite cliquer sur ce lien pour confirmer votre identité et finaliser l&apos;association de votre coffre-fort à votre appareil.</translation>
+    </message>
+    <message>
+        <source>Successful authentication 🎉</source>
+        <translation>L&apos;authentification a réussi 🎉</translation>
+    </message>
+    <message>
+        <source>Successful authentication but enrollment failed. Falling back to manual enrollment.</source>
+        <translation>L&apos;authentification a réussi mais l&apos;enrollement a échoué. Retour à la méthode manuelle.</translation>
+    </message>
+    <message>
+        <source>Click on the &quot;Continue &gt;&quot; button at the bottom of the page.</source>
+        <translation>Cliquez sur le bouton &quot;Continuer &gt;&quot; en bas de page.</translation>
+    </message>
+</context>
+<context>
     <name>ProxyListTile</name>
     <message>
         <source>HTTPS proxy config</source>
@@ -1472,6 +1650,41 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Scan</source>
         <translation>Scanner</translation>
+    </message>
+</context>
+<context>
+    <name>RecoverVaultScreen</name>
+    <message>
+        <source>Recovery of saved data</source>
+        <translation>Récupération des données sauvegardées</translation>
+    </message>
+    <message>
+        <source>Name of your vault</source>
+        <translation>Nom de votre coffre-fort</translation>
+    </message>
+    <message>
+        <source>Eg. </source>
+        <translation>Ex. </translation>
+    </message>
+    <message>
+        <source>Ask one of your trusted contacts to whom you have entrusted a backup of your data to generate a recovery code for you.</source>
+        <translation>Demandez à l&apos;un de vos contacts de confiance à qui vous avez confié votre sauvegarde de vous générer un code de récupération.</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+    <message>
+        <source>Type your master password to continue</source>
+        <translation>Saisissez votre mot de passe maître pour continuer</translation>
+    </message>
+    <message>
+        <source>Vault %1 created</source>
+        <translation>Coffre-fort %1 créé</translation>
     </message>
 </context>
 <context>
@@ -2025,10 +2238,6 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>This field is required</source>
         <translation>Ce champ est requis</translation>
-    </message>
-    <message>
-        <source>Wrong format</source>
-        <translation>Format incorrect</translation>
     </message>
 </context>
 <context>

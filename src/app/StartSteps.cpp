@@ -38,6 +38,7 @@
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/settings/SettingsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
+#include "gui/pages/vault_creation/ProVaultCreationScreens.h"
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "gui/pages/payment/PaymentsView.h"
@@ -178,6 +179,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
         registerVaultCreationScreens();
+        registerProVaultCreationScreens();
         installUnlockRoad();
         registerCredentialScreens();
         registerPaymentScreens();

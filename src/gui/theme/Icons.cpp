@@ -66,6 +66,7 @@ constexpr std::array kGlyphs = std::to_array<Glyph>({
     {"lock", 0xE897},
     {"lock_open", 0xE898},
     {"logout", 0xE9BA},
+    {"mail", 0xE158},
     {"more_horiz", 0xE5D3},
     {"more_vert", 0xE5D4},
     {"open_in_new", 0xE89E},
@@ -86,6 +87,7 @@ constexpr std::array kGlyphs = std::to_array<Glyph>({
     {"visibility_off", 0xE8F5},
     {"vpn_key", 0xE0DA},
     {"warning", 0xE002},
+    {"web", 0xE051},
 });
 
 }  // namespace
