@@ -42,6 +42,29 @@ QLabel* centredText(const QString& text, const QFont& font) {
     return label;
 }
 
+// A widget of bounded width centred across the layout. Not an aligned item:
+// the rows keep the height their wrapped text needs at the width given.
+void addCentred(QVBoxLayout* layout, QWidget* widget) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(widget, 1000);
+    row->addStretch(1);
+    layout->addLayout(row);
+}
+
+// Empties a layout: its widgets (also those of nested layouts) hidden and deleted.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* nested = item->layout()) clearLayout(nested);
+        delete item;
+    }
+}
+
 QString socketServerMissingText() {
     return BrowserManualSetupScreen::tr(
         "Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.");
@@ -118,7 +141,7 @@ BrowserManualSetupScreen::BrowserManualSetupScreen(BrowserApp browser, bool quic
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(16);
-    column->addWidget(m_body, 0, Qt::AlignHCenter);
+    addCentred(column, m_body);
     column->addStretch(1);
     connect(m_step, &UseBrowserSetupStep::changed, this, [this] { rebuild(); });
     rebuild();
@@ -242,13 +265,7 @@ void BrowserManualSetupScreen::close(bool result) {
 
 void BrowserManualSetupScreen::rebuild() {
     const bool hadFocus = m_activate && m_activate->hasFocus();
-    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(m_bodyLayout);
     m_codeLabel = nullptr;
     m_stepLabel = nullptr;
     m_activate = nullptr;
@@ -266,7 +283,7 @@ void BrowserManualSetupScreen::rebuild() {
     if (!m_code) {
         if (m_link) {
             m_linkBlock = new FallbackUrlCopyPasting(*m_link, linkIsSensitive);
-            m_bodyLayout->addWidget(m_linkBlock, 0, Qt::AlignHCenter);
+            addCentred(m_bodyLayout, m_linkBlock);
         }
     } else {
         if (step != BrowserSetupSteps::hackDetected && step != BrowserSetupSteps::timerExpired) {
@@ -279,7 +296,7 @@ void BrowserManualSetupScreen::rebuild() {
         if (m_browser == BrowserApp::unknown) {
             if (m_link) {
                 m_linkBlock = new FallbackUrlCopyPasting(*m_link, linkIsSensitive);
-                m_bodyLayout->addWidget(m_linkBlock, 0, Qt::AlignHCenter);
+                addCentred(m_bodyLayout, m_linkBlock);
             }
         } else if (step == BrowserSetupSteps::waitingForUserReadiness ||
                    step == BrowserSetupSteps::waitingForExtensionToOpenSocket) {
