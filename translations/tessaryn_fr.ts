@@ -81,6 +81,144 @@
     </message>
 </context>
 <context>
+    <name>BrowserExtensionStatuses</name>
+    <message>
+        <source>Unidentified browser</source>
+        <translation>Navigateur non identifié</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connecté</translation>
+    </message>
+    <message>
+        <source>Authorized but disconnected</source>
+        <translation>Autorisé mais non connecté</translation>
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation>Non supporté</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message>
+        <source>Connect an unlisted browser</source>
+        <translation>Connecter un navigateur non listé</translation>
+    </message>
+    <message>
+        <source>Strengthened security mode</source>
+        <translation>Mode sécurité renforcée</translation>
+    </message>
+    <message>
+        <source>The administrator of your pro vault has made the strengthened security mode mandatory to authorize browser extensions.</source>
+        <translation>L&apos;administrateur de votre coffre-fort pro a rendu obligatoire le mode de sécurité renforcée pour l&apos;autorisation des extensions de navigateur.</translation>
+    </message>
+    <message>
+        <source>This reinforces the application&apos;s resilience against potential viruses present on your machine.</source>
+        <translation>Cela renforce la résistance de l&apos;application contre d&apos;éventuels virus présents sur votre machine.</translation>
+    </message>
+    <message>
+        <source>(Port %1 %2)</source>
+        <translation>(Port %1 %2)</translation>
+    </message>
+    <message>
+        <source>notified</source>
+        <translation>notifié</translation>
+    </message>
+    <message>
+        <source>not notified</source>
+        <translation>non notifié</translation>
+    </message>
+    <message>
+        <source>Browser detection failed.</source>
+        <translation>Échec de la détection des navigateurs.</translation>
+    </message>
+    <message>
+        <source>Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.</source>
+        <translation>Échec de la configuration du serveur socket. La communication avec l&apos;extension de navigateur ne fonctionnera pas. Essayez de redémarrer votre ordinateur.</translation>
+    </message>
+    <message>
+        <source>First open a PRO vault.</source>
+        <translation>Ouvrez d&apos;abord un coffre-fort PRO.</translation>
+    </message>
+    <message>
+        <source>First open the vault %1 - %2.</source>
+        <translation>Ouvrez d&apos;abord le coffre-fort %1 - %2.</translation>
+    </message>
+    <message>
+        <source>Your installed browsers</source>
+        <translation>Vos navigateurs installés</translation>
+    </message>
+    <message>
+        <source>Page already opened</source>
+        <translation>Page déjà ouverte</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+</context>
+<context>
+    <name>BrowserManualSetupScreen</name>
+    <message>
+        <source>Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.</source>
+        <translation>Échec de la configuration du serveur socket. La communication avec l&apos;extension de navigateur ne fonctionnera pas. Essayez de redémarrer votre ordinateur.</translation>
+    </message>
+    <message>
+        <source>Browser setup</source>
+        <translation>Configuration d&apos;un navigateur</translation>
+    </message>
+    <message>
+        <source>Generating secrets...</source>
+        <translation>Génération des secrets...</translation>
+    </message>
+    <message>
+        <source>Waiting for browser extension to open the channel...</source>
+        <translation>En attente de l&apos;ouverture du canal par l&apos;extension...</translation>
+    </message>
+    <message>
+        <source>Secret encryption...</source>
+        <translation>Chiffrement du secret...</translation>
+    </message>
+    <message>
+        <source>Waiting for the key decryption in the browser extension...</source>
+        <translation>En attente du déchiffrement de la clé dans l&apos;extension...</translation>
+    </message>
+    <message>
+        <source>Verification of the extension...</source>
+        <translation>Vérification de l&apos;extension...</translation>
+    </message>
+    <message>
+        <source>The configuration delay has expired.</source>
+        <translation>Le délai de configuration a expiré.</translation>
+    </message>
+    <message>
+        <source>An error occurred.</source>
+        <translation>Une erreur est survenue.</translation>
+    </message>
+    <message>
+        <source>Hack attempt detected!</source>
+        <translation>Tentative de piratage détectée !</translation>
+    </message>
+    <message>
+        <source>Communication established with %1</source>
+        <translation>Communication établie avec %1</translation>
+    </message>
+    <message>
+        <source>Memorize this code.</source>
+        <translation>Mémorisez ce code.</translation>
+    </message>
+    <message>
+        <source>Activate code and continue in browser</source>
+        <translation>Activer le code et continuer dans le navigateur</translation>
+    </message>
+    <message>
+        <source>This authorization will have to be performed each time the app or the browser restarts.</source>
+        <translation>Cette autorisation doit être refaite chaque fois que l&apos;application ou le navigateur redémarre.</translation>
+    </message>
+</context>
+<context>
     <name>BulkFoldingStateButton</name>
     <message>
         <source>Expand all</source>
@@ -740,6 +878,21 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>DisconnectConfirmationDialog</name>
+    <message>
+        <source>Do you wish to disconnect the browser extension for %1?</source>
+        <translation>Voulez-vous déconnecter l&apos;extension de navigateur de %1 ?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Déconnecter</translation>
+    </message>
+</context>
+<context>
     <name>EmailConfirmationScreen</name>
     <message>
         <source>Email verification</source>
@@ -901,6 +1054,17 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>For Opera, copy and paste this address into the address bar:</source>
         <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+</context>
+<context>
+    <name>FallbackUrlCopyPasting</name>
+    <message>
+        <source>Then open this URL in the targetted browser or click it to open it into your default browser.</source>
+        <translation>Puis ouvrez cette URL dans le navigateur ciblé ou cliquez dessus pour l&apos;ouvrir dans votre navigateur par défaut.</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
     </message>
 </context>
 <context>

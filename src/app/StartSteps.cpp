@@ -35,6 +35,7 @@
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/browser_extension/BrowserManualSetupScreen.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/settings/SettingsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
@@ -174,7 +175,8 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         co_await AppInitializer::startBusinessLogic(logic);
     };
     steps.setupRelativeTime = [] {};
-    steps.setBrowserExtensionSetupsDialogHook = [] {};
+    // The "browser-setup" links and the browser-extension buttons open the list of installed browsers.
+    steps.setBrowserExtensionSetupsDialogHook = [] { registerBrowserExtensionScreens(); };
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
