@@ -138,6 +138,10 @@ public:
     // message's size is allocated for it. A buffer too small for the box's tag
     // is replaced by a larger one, the old one wiped.
     static QString encryptInPlaceWithDerivedKey(std::string& clear, const PasswordDerivedKey& key, bool withChallenge);
+    // The text of encryptInPlaceWithDerivedKey (without challenge), box made the
+    // same way, appended to out as ASCII bytes: neither a UTF-16 text nor its
+    // UTF-8 copy is made, and room out already has is used.
+    static void appendInPlaceWithDerivedKey(std::string& clear, const PasswordDerivedKey& key, QByteArray& out);
 
     // Reads a formatP003 or formatP002 text. Raises BadCryptoFormatException when
     // the text begins with neither tag. A wrong password or an altered salt,
