@@ -19,5 +19,6 @@ inline const QColor appBarTitle{0x36, 0x6C, 0xFC};
 inline const QColor tabIndicator{0x8D, 0xAB, 0xFF};
 inline const QColor floatingButton{0x8D, 0xAB, 0xFF};
 inline const QColor switchOn{0x38, 0xB2, 0xAC};
+inline const QColor warning{0xDD, 0x6B, 0x20};  // advice, reset actions
 inline const QColor barrier{0x11, 0x11, 0x11, 128};  // the loader's barrier: #111111 at 50 %
 }  // namespace TessarynColors

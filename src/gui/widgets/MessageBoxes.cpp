@@ -1,5 +1,6 @@
 #include "gui/widgets/MessageBoxes.h"
 
+#include "gui/theme/TessarynColors.h"
 #include "gui/l10n/ExternalText.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QColor kOrange{0xDD, 0x6B, 0x20};
 const QColor kAlertRed{0x9B, 0x2C, 0x2C};
 
 struct BoxColors {
@@ -87,7 +87,7 @@ WarningContainer::WarningContainer(int widthPercent, QWidget* parent)
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
     auto* icon = new QLabel;
-    icon->setPixmap(Icons::pixmap(u"info", kOrange, 24, qApp->devicePixelRatio()));
+    icon->setPixmap(Icons::pixmap(u"info", TessarynColors::warning, 24, qApp->devicePixelRatio()));
     icon->setFixedSize(24, 24);
     row->addWidget(icon, 0, Qt::AlignTop);
     m_column = new QVBoxLayout;
@@ -103,8 +103,8 @@ QGradientStops WarningContainer::stripeStops(int width) {
     for (int i = 0; i < n; ++i) {
         const qreal start = static_cast<qreal>(i) / n, middle = (i + 0.5) / n, end = static_cast<qreal>(i + 1) / n;
         // Hard stops: each colour change sits on the same position twice.
-        stops.append({start, kOrange});
-        stops.append({middle, kOrange});
+        stops.append({start, TessarynColors::warning});
+        stops.append({middle, TessarynColors::warning});
         stops.append({std::nextafter(middle, 1.0), clear});
         stops.append({i == n - 1 ? end : std::nextafter(end, 0.0), clear});
     }

@@ -1,5 +1,6 @@
 #include "gui/widgets/credential/CredentialFilterBottomSheet.h"
 
+#include "gui/theme/TessarynColors.h"
 #include "business_logic/business_state/vault_list/VaultHooks.h"
 #include "gui/app/Navigator.h"
 #include "gui/theme/Icons.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QColor kOrange{0xDD, 0x6B, 0x20};
 
 QLabel* heading(const QString& text) {
     auto* label = new QLabel(text);
@@ -127,7 +127,7 @@ CredentialFilters::CredentialFilters(QWidget* parent) : AppDialog(QStringLiteral
     addActionWidget(m_scrollDown);
     m_reset = addAction(tr("Reset"), [] { resetFilter(); });
     m_reset->setObjectName(QStringLiteral("resetFilters"));
-    m_reset->setStyleSheet(QStringLiteral("color: %1;").arg(kOrange.name()));
+    m_reset->setStyleSheet(QStringLiteral("color: %1;").arg(TessarynColors::warning.name()));
     m_ok = addAction(tr("OK"), [this] { finish(); });
     setDefaultButton(m_ok);
 
