@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -698,18 +699,44 @@ QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(
 // ---- secret-key texts -----------------------------------------------------
 
 QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, QByteArrayView key) {
+    QByteArray message = cryptotext::encodeUtf8(text);
+    QByteArray sealed;
+    try {
+        sealed = encryptUtf8WithSecretKey(message, key);
+    } catch (...) {
+        wipeBytes(message);
+        throw;
+    }
+    wipeBytes(message);
+    return QString::fromLatin1(sealed);
+}
+
+QByteArray TessarynCryptographyV2::encryptUtf8WithSecretKey(QByteArrayView utf8, QByteArrayView key) {
     requireInit();
     if (static_cast<std::size_t>(key.size()) != crypto_secretbox_KEYBYTES) {
         throw CryptoInputError("secret key is " + std::to_string(key.size()) + " bytes, 32 expected");
     }
-    QByteArray message = cryptotext::encodeUtf8(text);
     const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
     const QByteArray nonce = generateSecureRandomBytes(crypto_secretbox_NONCEBYTES);
-    QByteArray box(message.size() + crypto_secretbox_MACBYTES, '\0');
-    crypto_secretbox_easy(bytesOf(box), bytesOf(message), static_cast<unsigned long long>(message.size()),
-                          bytesOf(nonce), guardedKey.data());
-    wipeBytes(message);
-    return QStringLiteral("formatK002-") + cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
+    QByteArray box(utf8.size() + crypto_secretbox_MACBYTES, Qt::Uninitialized);
+    crypto_secretbox_easy(bytesOf(box), reinterpret_cast<const unsigned char*>(utf8.data()),
+                          static_cast<unsigned long long>(utf8.size()), bytesOf(nonce), guardedKey.data());
+    // "formatK002-" nonce "-" box, base64 written straight into the text.
+    static constexpr QByteArrayView kTag("formatK002-");
+    const qsizetype nonceChars = (nonce.size() + 2) / 3 * 4;
+    const qsizetype boxChars = (box.size() + 2) / 3 * 4;
+    QByteArray text(kTag.size() + nonceChars + 1 + boxChars, Qt::Uninitialized);
+    char* out = text.data();
+    std::memcpy(out, kTag.data(), static_cast<std::size_t>(kTag.size()));
+    out += kTag.size();
+    sodium_bin2base64(out, static_cast<std::size_t>(nonceChars) + 1, bytesOf(nonce), static_cast<std::size_t>(nonce.size()),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out += nonceChars;
+    *out++ = '-';
+    // sodium_bin2base64 writes a final NUL: the QByteArray keeps one past its size.
+    sodium_bin2base64(out, static_cast<std::size_t>(boxChars) + 1, bytesOf(box), static_cast<std::size_t>(box.size()),
+                      sodium_base64_VARIANT_ORIGINAL);
+    return text;
 }
 
 DecryptionResult TessarynCryptographyV2::decryptWithSecretKey(const QString& text, QByteArrayView key) {

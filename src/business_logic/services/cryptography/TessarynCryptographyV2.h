@@ -203,6 +203,9 @@ public:
 
     // The formatK002 text of text under a 32-byte key.
     static QString encryptWithSecretKey(const QString& text, QByteArrayView key);
+    // The same text, as ASCII bytes, of a message already in UTF-8 (no round
+    // trip through UTF-16 for large messages). The caller wipes its message.
+    static QByteArray encryptUtf8WithSecretKey(QByteArrayView utf8, QByteArrayView key);
     // Reads a formatK002 text. BadCryptoFormatException without the tag; a wrong
     // key or altered nonce or box gives DecryptionResult::error(); a malformed
     // text or a key of the wrong size raises CryptoInputError.
