@@ -1,0 +1,255 @@
+// The import and export stories as the screens run them, on the UI thread of a
+// GUI application, each with a 5 ms ticker on that thread measuring the
+// longest gap of its event loop:
+// - storyOnImportPressed with a KeePass export of 10,000 entries into an empty
+//   personal vault held by a local fake personal server (in a thread of its
+//   own): read, parse, create, rebuild and synchronise;
+// - storyExportVault to PDF of a personal vault of 10,000 accounts, written to
+//   a temporary file.
+// Targets: no gap over 50 ms in either; the total time of each is reported.
+
+#include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
+#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/import/ImportDataHelper.h"
+#include "business_logic/stories/import/ImportExportStories.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+
+#include "support/FakePersonalServer.h"
+
+#include "KeepassBenchText.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kStoryBenchEntries = 10'000;
+constexpr int kStoryBenchRounds = 3;
+const QString kStoryBenchCode = QStringLiteral("bench-code");
+// Standard base64 of 32 bytes of 0x02.
+const QString kStoryBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
+
+// The longest gap between two ticks of a 5 ms timer on the UI thread while
+// `start` runs to the end (`done` true).
+struct GapMeter {
+    double longestMs = 0;
+    double totalMs = 0;
+    void run(const std::function<void(bool& done)>& start) {
+        QElapsedTimer clock;
+        qint64 lastTickNs = 0;
+        double gapMs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gapMs = std::max(gapMs, static_cast<double>(now - lastTickNs) / 1e6);
+            lastTickNs = now;
+        });
+        bool done = false;
+        clock.start();
+        ticker.start();
+        start(done);
+        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        ticker.stop();
+        const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        gapMs = std::max(gapMs, elapsedMs - static_cast<double>(lastTickNs) / 1e6);
+        longestMs = std::max(longestMs, gapMs);
+        totalMs = elapsedMs;
+    }
+};
+
+// The fake personal server with kStoryBenchRounds empty vaults, in its own thread.
+class ImportBenchServerThread : public QThread {
+public:
+    void run() override {
+        testsupport::FakePersonalServer fake;
+        for (int v = 0; v < kStoryBenchRounds; ++v) vaultIds.push_back(fake.state().createVault(kStoryBenchCode + QString::number(v)));
+        origin = fake.origin();
+        ready = true;
+        exec();
+    }
+    std::vector<QString> vaultIds;
+    QString origin;
+    std::atomic<bool> ready{false};
+};
+
+// An unlocked engine holding `events`, registered and current; tied to server
+// vault `syncId` when given.
+std::shared_ptr<PersoVaultEngine> currentBenchEngine(const std::vector<TessarynEvent>& events, const QString& syncId,
+                                                     const QString& syncCode) {
+    auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    for (std::size_t i = 0; i < events.size(); ++i) content.eventList.emplace(static_cast<int64_t>(i), events[i]);
+    content.metadata = content.metadata.withCurrentDeviceIndex(1)
+                           .withSyncID(syncId)
+                           .withSyncAuthCode(syncCode)
+                           .withSyncKey(kStoryBenchKey)
+                           .withLastElementIndex(static_cast<int64_t>(events.size()));
+    engine->rawContent = std::move(content);
+    engine->setMasterPassword(QStringLiteral("bench password"));
+    engine->_rebuildFullState();
+    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+    setCurrentVault(1, false);
+    return engine;
+}
+
+void releaseBenchEngine() {
+    vaultListOrchestrator().persoVaultOrchestrators.erase(1);
+    currentVault().setValue(std::nullopt);
+}
+
+void BM_ImportKeepassThroughStory(benchmark::State& state) {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("export.xml"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(keepassBenchText(kStoryBenchEntries).toUtf8()) < 0) {
+            state.SkipWithError("cannot write the export");
+            return;
+        }
+    }
+    ImportBenchServerThread server;
+    server.start();
+    while (!server.ready) QThread::msleep(10);
+    HttpTransportSettings settings;
+    settings.deployment.personalServiceOrigin = server.origin;
+    {
+        bool proxyReady = false;
+        auto setup = [](HttpTransportSettings s, bool& flag) -> QCoro::Task<> {
+            co_await ProxiedRequest::setupProxy(std::move(s), [](const char*) { return QString(); });
+            flag = true;
+        }(settings, proxyReady);
+        while (!proxyReady) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), server.origin));
+    ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
+
+    GapMeter meter;
+    int v = 0;
+    int64_t imported = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = currentBenchEngine({}, server.vaultIds.at(static_cast<std::size_t>(v)),
+                                         kStoryBenchCode + QString::number(v));
+        ++v;
+        state.ResumeTiming();
+        meter.run([&](bool& done) {
+            ImportStoryCallbacks callbacks;
+            callbacks.pickFile = [path]() -> QCoro::Task<std::optional<PickFileResult>> { co_return PickFileResult{path}; };
+            callbacks.onSuccess = [&](int64_t count) { imported = count; };
+            callbacks.onError = [&](const TessarynException*) { failed = true; };
+            callbacks.onFileSystemError = [&](ImportFileFailure) { failed = true; };
+            callbacks.onProSyncFailed = [&] { failed = true; };
+            callbacks.confirmDeleteImportedFile = []() -> QCoro::Task<bool> { co_return false; };
+            [](ImportStoryCallbacks c, bool& flag) -> QCoro::Task<> {
+                auto story = ImportExportStories::storyOnImportPressed(std::move(c));
+                co_await std::move(story);
+                flag = true;
+            }(std::move(callbacks), done);
+        });
+        state.PauseTiming();
+        if (engine->unlockedState()->internetAccounts.size() != static_cast<std::size_t>(kStoryBenchEntries)) failed = true;
+        engine.reset();
+        releaseBenchEngine();
+        state.ResumeTiming();
+    }
+    ServiceRegistry::instance().unregisterService<ImportDataRoutine>();
+    ServiceRegistry::instance().unregisterService<TessarynApi>();
+    ProxiedRequest::tearDownProxy();
+    server.quit();
+    server.wait();
+    state.counters["longest_ui_gap_ms"] = meter.longestMs;
+    state.counters["imported"] = static_cast<double>(imported);
+    state.counters["failed"] = failed ? 1 : 0;
+}
+BENCHMARK(BM_ImportKeepassThroughStory)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(kStoryBenchRounds);
+
+std::vector<TessarynEvent> exportBenchEvents() {
+    std::vector<TessarynEvent> events;
+    const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 6, 1, 9);
+    for (int g = 0; g < 20; ++g) events.push_back(FolderCreationEvent{QStringLiteral("1_f%1").arg(g), QStringLiteral("Group %1").arg(g), QStringLiteral("0_0")});
+    for (int i = 0; i < kStoryBenchEntries; ++i) {
+        events.push_back(InternetAccountCreationEvent{
+            QStringLiteral("1_%1").arg(i + 1), QStringLiteral("Account %1").arg(i),
+            {QStringLiteral("https://site%1.example/login").arg(i)}, QStringLiteral("user%1@example.org").arg(i),
+            QStringLiteral("pw-%1-correct-horse").arg(i),
+            i % 4 == 0 ? std::optional<QString>(QStringLiteral("a note that is long enough to need more than one line "
+                                                               "in its column\nand a second line"))
+                       : std::nullopt,
+            std::nullopt, QStringLiteral("1_f%1").arg(i % 20), date});
+    }
+    return events;
+}
+
+void BM_ExportPdfThroughStory(benchmark::State& state) {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("export.pdf"));
+    auto engine = currentBenchEngine(exportBenchEvents(), QStringLiteral("bench-vault"), kStoryBenchCode);
+    GapMeter meter;
+    bool failed = false;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        meter.run([&](bool& done) {
+            ExportStoryCallbacks callbacks;
+            callbacks.dialogTitle = QStringLiteral("Tessaryn CSV export");
+            callbacks.onError = [&](const TessarynException*) { failed = true; };
+            callbacks.onNoFileSelected = [&] { failed = true; };
+            callbacks.chooseExportFormat = []() -> QCoro::Task<std::optional<ExportFormat>> { co_return ExportFormat::pdf; };
+            callbacks.saveFile = [path](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return path; };
+            [](ExportStoryCallbacks c, bool& flag) -> QCoro::Task<> {
+                auto story = ImportExportStories::storyExportVault(std::move(c));
+                co_await std::move(story);
+                flag = true;
+            }(std::move(callbacks), done);
+        });
+        state.PauseTiming();
+        bytes = QFile(path).size();
+        if (bytes <= 0) failed = true;
+        state.ResumeTiming();
+    }
+    engine.reset();
+    releaseBenchEngine();
+    state.counters["longest_ui_gap_ms"] = meter.longestMs;
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["failed"] = failed ? 1 : 0;
+}
+BENCHMARK(BM_ExportPdfThroughStory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    TessarynCryptographyV2::initSync();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
