@@ -158,7 +158,9 @@ TEST_F(BrowserDetectorTest, TheBrowserOutlivesTheProgramThatOpenedIt) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(browser));
     ASSERT_TRUE(stat.open(QIODevice::ReadOnly)) << "the browser ended with the program";
     const QByteArray fields = stat.readAll();
-    const char state = fields.mid(fields.lastIndexOf(')') + 2, 1).value(0);
+    const QByteArray stateField = fields.mid(fields.lastIndexOf(')') + 2, 1);
+    ASSERT_EQ(stateField.size(), 1);
+    const char state = stateField[0];
     EXPECT_NE(state, 'Z');
     EXPECT_NE(state, 'X');
     ::kill(browser, SIGKILL);

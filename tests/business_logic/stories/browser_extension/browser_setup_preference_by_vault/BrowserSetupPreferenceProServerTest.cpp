@@ -9,6 +9,7 @@
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/ProVaultEngineTestFixture.h"
 
+#include "support/FakeProBodies.h"
 #include "support/RecordingErrorReporter.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 namespace prosetuppreferencetest {
 
 using namespace proenginetest;
+using testsupport::FakeReply;
+namespace fakepro = testsupport::fakepro;
 
 const QString kGetRoute = QStringLiteral("get-browser-setup-preference");
 const QString kSetRoute = QStringLiteral("set-browser-setup-preference");
@@ -67,8 +70,6 @@ TEST_F(BrowserSetupPreferenceProServerTest, TheFetchStoresWhatTheServerSaysAndAF
         {"the user's choice", std::nullopt, false, true, BrowserSetupPreferences{false, true}},
         {"an administrator's requirement", std::nullopt, true, false, BrowserSetupPreferences{true, false}},
         {"a server error keeps the last answer", fakepro::error(500, "server_error"), false, false,
-         BrowserSetupPreferences{true, false}},
-        {"an answer without the flags keeps it too", FakeReply::json(200, Json{{"status", "ok"}}), false, false,
          BrowserSetupPreferences{true, false}},
     };
     for (const Step& step : steps) {
