@@ -4,7 +4,9 @@
 //   occurrences, then vaultStateDidUpdate): target median under 150 ms;
 // - _persist split into its stages: the snapshot taken on the UI thread, the
 //   content's text, its encryption under the kept derived key, the atomic
-//   write of the file; and the whole _persist once the key is kept.
+//   write of the file; and the whole _persist once the key is kept. The
+//   stages run at 10,000 and 100,000 events, so that their growth with the
+//   log shows beside the figures (a write must grow no faster than the log).
 
 #include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
@@ -20,6 +22,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <benchmark/benchmark.h>
 
 #include <sodium.h>
@@ -29,8 +33,8 @@ namespace {
 constexpr int64_t kEvents = 100'000;
 
 // An unlocked engine of vault 1 holding the sample vault and its five shared vaults.
-std::shared_ptr<PersoVaultEngine> makeEngine() {
-    samplelog::BenchVault vault = samplelog::makeVault(kEvents);
+std::shared_ptr<PersoVaultEngine> makeEngine(int64_t events) {
+    samplelog::BenchVault vault = samplelog::makeVault(events);
     auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
     engine->rawContent = std::move(vault.own);
     engine->setMasterPassword(QStringLiteral("bench password"));
@@ -45,10 +49,15 @@ std::shared_ptr<PersoVaultEngine> makeEngine() {
     return engine;
 }
 
-const std::shared_ptr<PersoVaultEngine>& engine() {
-    static const std::shared_ptr<PersoVaultEngine> instance = makeEngine();
+const std::shared_ptr<PersoVaultEngine>& engine(int64_t events = kEvents) {
+    static std::map<int64_t, std::shared_ptr<PersoVaultEngine>> instances;
+    std::shared_ptr<PersoVaultEngine>& instance = instances[events];
+    if (!instance) instance = makeEngine(events);
     return instance;
 }
+
+// The persist stages' sizes: the event count is the benchmark's argument.
+void persistSizes(benchmark::internal::Benchmark* bench) { bench->Arg(10'000)->Arg(kEvents); }
 
 void BM_RebuildFullState(benchmark::State& state) {
     const auto& e = engine();
@@ -60,16 +69,16 @@ void BM_RebuildFullState(benchmark::State& state) {
 BENCHMARK(BM_RebuildFullState)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_PersistSnapshot(benchmark::State& state) {
-    const auto& e = engine();
+    const auto& e = engine(state.range(0));
     for (auto _ : state) {
         RawPersoVaultContent copy = *e->rawContent;
         benchmark::DoNotOptimize(copy);
     }
 }
-BENCHMARK(BM_PersistSnapshot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PersistSnapshot)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PersistSerialise(benchmark::State& state) {
-    const auto& e = engine();
+    const auto& e = engine(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string text = PersoVaultFileWriter::serialise(*e->rawContent);
@@ -78,31 +87,58 @@ void BM_PersistSerialise(benchmark::State& state) {
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_PersistSerialise)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PersistSerialise)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PersistEncrypt(benchmark::State& state) {
-    const std::string text = PersoVaultFileWriter::serialise(*engine()->rawContent);
+    const std::string text = PersoVaultFileWriter::serialise(*engine(state.range(0))->rawContent);
     const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey("bench password");
     for (auto _ : state) benchmark::DoNotOptimize(PersoVaultFileWriter::encrypt(text, key));
 }
-BENCHMARK(BM_PersistEncrypt)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PersistEncrypt)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PersistWrite(benchmark::State& state) {
-    const std::string clear = PersoVaultFileWriter::serialise(*engine()->rawContent);
+    const std::string clear = PersoVaultFileWriter::serialise(*engine(state.range(0))->rawContent);
     const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey("bench password");
     const QString text = PersoVaultFileWriter::fileText(PersoVaultFileWriter::encrypt(clear, key), QString());
     for (auto _ : state) testsupport::waitForTask(PersoVaultPersistor::write(1, text));
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
-BENCHMARK(BM_PersistWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PersistWrite)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What a write's worker does, as it does it: the file's bytes made in the
+// buffers kept from the previous write (the content's text, encrypted in
+// place, its base64 written straight as the file's bytes).
+void BM_PersistFileBytes(benchmark::State& state) {
+    const auto& e = engine(state.range(0));
+    const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey("bench password");
+    std::string clear;
+    QByteArray out;
+    for (auto _ : state) {
+        PersoVaultFileWriter::fileBytes(*e->rawContent, key, QString(), clear, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["MB"] = static_cast<double>(out.size()) / 1e6;
+}
+BENCHMARK(BM_PersistFileBytes)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The file's write from its bytes.
+void BM_PersistWriteBytes(benchmark::State& state) {
+    const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey("bench password");
+    std::string clear;
+    QByteArray bytes;
+    PersoVaultFileWriter::fileBytes(*engine(state.range(0))->rawContent, key, QString(), clear, bytes);
+    for (auto _ : state) testsupport::waitForTask(PersoVaultPersistor::writeBytes(1, bytes));
+    state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_PersistWriteBytes)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The whole _persist with the key kept (the first write, which derives it, is left out).
 void BM_PersistWhole(benchmark::State& state) {
-    const auto& e = engine();
+    const auto& e = engine(state.range(0));
     testsupport::waitForTask(e->_persist());
     for (auto _ : state) testsupport::waitForTask(e->_persist());
 }
-BENCHMARK(BM_PersistWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PersistWhole)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -4,8 +4,14 @@
 // another term, cycling through words found in some names, in addresses or
 // nowhere, and paths. The vault's lists are unchanged between keystrokes, as
 // while the user types.
+//
+// BM_SetSearch_FirstKeystroke: the first term typed after a state of new
+// models is published (an unlock, a rebuild), its keys made at the keystroke
+// (argument 0, the walk alone) or by the worker the engine starts at each
+// publication, waited for before typing (argument 1). Goal: one frame.
 
 #include "FolderTreeBenchVault.h"
+#include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/search/FolderTreeValues.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
@@ -51,6 +57,36 @@ void BM_SetSearch_NewTerm(benchmark::State& state) {
         benchmark::DoNotOptimize(filteredCredentials().value().get());
     }
 }
+
+void BM_SetSearch_FirstKeystroke(benchmark::State& state) {
+    const bool prepared = state.range(1) != 0;
+    SearchBenchVault bench(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        setSearch(QString());
+        bench.vault = benchvault::makeBenchVault(static_cast<int>(state.range(0)));  // new models, no key made
+        const PersoVaultStatePtr published = searchBenchState(bench.vault);
+        bench.orchestrator->publish(published);
+        // The republication's own work (lists, ratings, the tree without a search) is done before typing.
+        benchmark::DoNotOptimize(filteredCredentials().value().get());
+        if (prepared) {
+            preparePersoSearchKeysInWorker(std::static_pointer_cast<const PersoVaultStateUnlocked>(published))
+                .waitForFinished();
+        }
+        state.ResumeTiming();
+        setSearch(QStringLiteral("travel"));
+        benchmark::DoNotOptimize(filteredCredentials().value().get());
+    }
+}
+
+BENCHMARK(BM_SetSearch_FirstKeystroke)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_SetSearch_NewTerm)
     ->Arg(10000)

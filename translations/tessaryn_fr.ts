@@ -81,6 +81,144 @@
     </message>
 </context>
 <context>
+    <name>BrowserExtensionStatuses</name>
+    <message>
+        <source>Unidentified browser</source>
+        <translation>Navigateur non identifié</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connecté</translation>
+    </message>
+    <message>
+        <source>Authorized but disconnected</source>
+        <translation>Autorisé mais non connecté</translation>
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation>Non supporté</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message>
+        <source>Connect an unlisted browser</source>
+        <translation>Connecter un navigateur non listé</translation>
+    </message>
+    <message>
+        <source>Strengthened security mode</source>
+        <translation>Mode sécurité renforcée</translation>
+    </message>
+    <message>
+        <source>The administrator of your pro vault has made the strengthened security mode mandatory to authorize browser extensions.</source>
+        <translation>L&apos;administrateur de votre coffre-fort pro a rendu obligatoire le mode de sécurité renforcée pour l&apos;autorisation des extensions de navigateur.</translation>
+    </message>
+    <message>
+        <source>This reinforces the application&apos;s resilience against potential viruses present on your machine.</source>
+        <translation>Cela renforce la résistance de l&apos;application contre d&apos;éventuels virus présents sur votre machine.</translation>
+    </message>
+    <message>
+        <source>(Port %1 %2)</source>
+        <translation>(Port %1 %2)</translation>
+    </message>
+    <message>
+        <source>notified</source>
+        <translation>notifié</translation>
+    </message>
+    <message>
+        <source>not notified</source>
+        <translation>non notifié</translation>
+    </message>
+    <message>
+        <source>Browser detection failed.</source>
+        <translation>Échec de la détection des navigateurs.</translation>
+    </message>
+    <message>
+        <source>Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.</source>
+        <translation>Échec de la configuration du serveur socket. La communication avec l&apos;extension de navigateur ne fonctionnera pas. Essayez de redémarrer votre ordinateur.</translation>
+    </message>
+    <message>
+        <source>First open a PRO vault.</source>
+        <translation>Ouvrez d&apos;abord un coffre-fort PRO.</translation>
+    </message>
+    <message>
+        <source>First open the vault %1 - %2.</source>
+        <translation>Ouvrez d&apos;abord le coffre-fort %1 - %2.</translation>
+    </message>
+    <message>
+        <source>Your installed browsers</source>
+        <translation>Vos navigateurs installés</translation>
+    </message>
+    <message>
+        <source>Page already opened</source>
+        <translation>Page déjà ouverte</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+</context>
+<context>
+    <name>BrowserManualSetupScreen</name>
+    <message>
+        <source>Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.</source>
+        <translation>Échec de la configuration du serveur socket. La communication avec l&apos;extension de navigateur ne fonctionnera pas. Essayez de redémarrer votre ordinateur.</translation>
+    </message>
+    <message>
+        <source>Browser setup</source>
+        <translation>Configuration d&apos;un navigateur</translation>
+    </message>
+    <message>
+        <source>Generating secrets...</source>
+        <translation>Génération des secrets...</translation>
+    </message>
+    <message>
+        <source>Waiting for browser extension to open the channel...</source>
+        <translation>En attente de l&apos;ouverture du canal par l&apos;extension...</translation>
+    </message>
+    <message>
+        <source>Secret encryption...</source>
+        <translation>Chiffrement du secret...</translation>
+    </message>
+    <message>
+        <source>Waiting for the key decryption in the browser extension...</source>
+        <translation>En attente du déchiffrement de la clé dans l&apos;extension...</translation>
+    </message>
+    <message>
+        <source>Verification of the extension...</source>
+        <translation>Vérification de l&apos;extension...</translation>
+    </message>
+    <message>
+        <source>The configuration delay has expired.</source>
+        <translation>Le délai de configuration a expiré.</translation>
+    </message>
+    <message>
+        <source>An error occurred.</source>
+        <translation>Une erreur est survenue.</translation>
+    </message>
+    <message>
+        <source>Hack attempt detected!</source>
+        <translation>Tentative de piratage détectée !</translation>
+    </message>
+    <message>
+        <source>Communication established with %1</source>
+        <translation>Communication établie avec %1</translation>
+    </message>
+    <message>
+        <source>Memorize this code.</source>
+        <translation>Mémorisez ce code.</translation>
+    </message>
+    <message>
+        <source>Activate code and continue in browser</source>
+        <translation>Activer le code et continuer dans le navigateur</translation>
+    </message>
+    <message>
+        <source>This authorization will have to be performed each time the app or the browser restarts.</source>
+        <translation>Cette autorisation doit être refaite chaque fois que l&apos;application ou le navigateur redémarre.</translation>
+    </message>
+</context>
+<context>
     <name>BulkFoldingStateButton</name>
     <message>
         <source>Expand all</source>
@@ -111,6 +249,97 @@
     <message>
         <source> copied to clipboard</source>
         <translation> copié dans le presse-papier</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupport</name>
+    <message>
+        <source>Need to be recontacted?</source>
+        <translation>Besoin d’être recontacté ?</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupportForm</name>
+    <message>
+        <source>Which vault are you having an issue with?</source>
+        <translation>Avec quel coffre-fort rencontrez-vous un problème ?</translation>
+    </message>
+    <message>
+        <source>Technical issue</source>
+        <translation>Problème technique</translation>
+    </message>
+    <message>
+        <source>Experience feedback, improvement request</source>
+        <translation>Retour d&apos;expérience, demande d&apos;amélioration</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Autre</translation>
+    </message>
+    <message>
+        <source>Object</source>
+        <translation>Objet</translation>
+    </message>
+    <message>
+        <source>ex: alice@example.com</source>
+        <translation>ex: alice@example.com</translation>
+    </message>
+    <message>
+        <source>Please enter your email address</source>
+        <translation>Veuillez renseigner votre adresse mail</translation>
+    </message>
+    <message>
+        <source>I am having an issue with...</source>
+        <translation>Je rencontre un problème avec...</translation>
+    </message>
+    <message>
+        <source>You can describe your problem here</source>
+        <translation>Vous pouvez décrire votre problème juste ici</translation>
+    </message>
+    <message>
+        <source>Recent application logs and technical details of this device are sent with your request.</source>
+        <translation>Les journaux récents de l&apos;application et des informations techniques sur cet appareil sont envoyés avec votre demande.</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Soumettre</translation>
+    </message>
+    <message>
+        <source>Error sending support email.</source>
+        <translation>Erreur lors de l&apos;envoi de l&apos;email de support.</translation>
+    </message>
+    <message>
+        <source>Email sent.</source>
+        <translation>Email envoyé.</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupportHelpSection</name>
+    <message>
+        <source>Have you checked our help center?</source>
+        <translation>Avez-vous consulté notre centre d’aide ?</translation>
+    </message>
+    <message>
+        <source>Very often the answer to a problem is already there!</source>
+        <translation>Très souvent la réponse à un problème s’y trouve déjà !</translation>
+    </message>
+    <message>
+        <source>Help center</source>
+        <translation>Centre d’aide</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupportPage</name>
+    <message>
+        <source>Need to be recontacted?</source>
+        <translation>Besoin d’être recontacté ?</translation>
+    </message>
+</context>
+<context>
+    <name>ContactSupportTitle</name>
+    <message>
+        <source>Contact your Tessaryn by Ostrel support team</source>
+        <translation>Écrivez à votre équipe support Tessaryn by Ostrel</translation>
     </message>
 </context>
 <context>
@@ -165,6 +394,41 @@
     <message>
         <source>Continue</source>
         <translation>Continuer</translation>
+    </message>
+</context>
+<context>
+    <name>CreateProVaultScreen</name>
+    <message>
+        <source>Scan or type your PRO setup URL:</source>
+        <translation>Scannez ou saisissez votre URL de configuration PRO</translation>
+    </message>
+    <message>
+        <source>PRO setup URL</source>
+        <translation>URL de configuration PRO</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Invalid url</source>
+        <translation>URL invalide</translation>
+    </message>
+    <message>
+        <source>An error occurred. Are you sure this is the URL of a Tessaryn PRO server?</source>
+        <translation>Une erreur est survenue. Êtes-vous sûr qu&apos;il s&apos;agit bien d&apos;une URL de serveur Tessaryn PRO ?</translation>
+    </message>
+    <message>
+        <source>This URL cannot be resolved (failed DNS lookup).</source>
+        <translation>Cette URL ne peut pas être résolue (échec DNS).</translation>
     </message>
 </context>
 <context>
@@ -235,6 +499,95 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>CredentialFilters</name>
+    <message>
+        <source>Advanced search &amp; filters</source>
+        <translation>Recherche avancée &amp; filtres</translation>
+    </message>
+    <message>
+        <source>Hide items located in the root folder</source>
+        <translation>Cacher les éléments du dossier racine</translation>
+    </message>
+    <message>
+        <source>Only show items which are</source>
+        <translation>Afficher uniquement les éléments</translation>
+    </message>
+    <message>
+        <source>not shared</source>
+        <translation>non-partagés</translation>
+    </message>
+    <message>
+        <source>shared</source>
+        <translation>partagés</translation>
+    </message>
+    <message>
+        <source>Only show items of type</source>
+        <translation>Afficher uniquement les éléments de type</translation>
+    </message>
+    <message>
+        <source>internet account</source>
+        <translation>comptes internet</translation>
+    </message>
+    <message>
+        <source>secret code</source>
+        <translation>codes secrets</translation>
+    </message>
+    <message>
+        <source>Search fields</source>
+        <translation>Champs de recherche</translation>
+    </message>
+    <message>
+        <source>Pseudo/email</source>
+        <translation>Pseudo/email</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Folder title</source>
+        <translation>Titre de dossier</translation>
+    </message>
+    <message>
+        <source>Credential title</source>
+        <translation>Titre d&apos;identifiant</translation>
+    </message>
+    <message>
+        <source>Url&apos;s domain name</source>
+        <translation>Nom de domaine d&apos;URL</translation>
+    </message>
+    <message>
+        <source>Search by tree structure</source>
+        <translation>Recherche par arborescence</translation>
+    </message>
+    <message>
+        <source>Use / in the search to search a certain tree structure.
+For example, ‘/folder/subfolder/mail’ searches for accounts or folders matching ‘mail’ that are direct children of a folder matching ‘subfolder’, itself a direct child of a folder matching ‘folder’ at the root.</source>
+        <translation>Utilisez / dans la recherche pour chercher une certaine arborescence.
+Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dossiers correspondants à &apos;mail&apos; et qui sont directement enfants d&apos;un dossier correspondant à &apos;sous-dossier&apos; lui-même enfant direct d&apos;un dossier correspondant à &apos;dossier&apos; à la racine.</translation>
+    </message>
+    <message>
+        <source>Scroll down</source>
+        <translation>Défilez vers le bas</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>... having a weak password (%1)</source>
+        <translation>... ayant un mot de passe faible (%1)</translation>
+    </message>
+    <message>
+        <source>... having a very weak password  (%1)</source>
+        <translation>... ayant un mot de passe très faible (%1)</translation>
+    </message>
+</context>
+<context>
     <name>CredentialListDelegate</name>
     <message>
         <source>Cyclic tree!</source>
@@ -257,6 +610,75 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Credentials</source>
         <translation>Identifiants</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialSelectionAppBar</name>
+    <message>
+        <source>Exit selection mode</source>
+        <translation>Quitter le mode sélection</translation>
+    </message>
+    <message>
+        <source>Unselect all</source>
+        <translation>Tout désélectionner</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Tout sélectionner</translation>
+    </message>
+    <message>
+        <source>Move to folder</source>
+        <translation>Déplacer dans un dossier</translation>
+    </message>
+    <message>
+        <source>Delete selected items</source>
+        <translation>Supprimer les éléments sélectionnés</translation>
+    </message>
+    <message>
+        <source>%1 selected</source>
+        <translation>%1 sélectionné(s)</translation>
+    </message>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Supprimer cet élément ?</translation>
+    </message>
+    <message>
+        <source>Delete these %1 items?</source>
+        <translation>Supprimer ces %1 éléments ?</translation>
+    </message>
+    <message>
+        <source>Items moved</source>
+        <translation>Éléments déplacés</translation>
+    </message>
+    <message>
+        <source>Cannot move selected item(s)</source>
+        <translation>Impossible de déplacer le(s) élément(s) sélectionné(s)</translation>
+    </message>
+    <message>
+        <source>You cannot delete an internet account with a TOTP key. You must manually remove the TOTP key before.</source>
+        <translation>Vous ne pouvez pas supprimer un compte internet avec une clé TOTP. Vous devez auparavant supprimer manuellement la clé TOTP.</translation>
+    </message>
+    <message>
+        <source>Deletion forbidden</source>
+        <translation>Suppression interdite</translation>
+    </message>
+    <message>
+        <source>You are not allowed to delete some of these shared items.</source>
+        <translation>Vous n&apos;êtes pas autorisé à supprimer certains de ces éléments partagés.</translation>
+    </message>
+    <message>
+        <source>Items deleted</source>
+        <translation>Éléments supprimés</translation>
+    </message>
+    <message>
+        <source>Cannot delete credential %1:
+%2</source>
+        <translation>Impossible de supprimer l&apos;élément %1 :
+%2</translation>
+    </message>
+    <message>
+        <source>Cannot delete selected item(s)</source>
+        <translation>Impossible de supprimer le(s) élément(s) sélectionné(s)</translation>
     </message>
 </context>
 <context>
@@ -326,6 +748,82 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>CreditCardCreationScreen</name>
+    <message>
+        <source>New credit card</source>
+        <translation>Nouvelle carte de crédit</translation>
+    </message>
+    <message>
+        <source>Credit card saved</source>
+        <translation>Carte de crédit enregistrée</translation>
+    </message>
+</context>
+<context>
+    <name>CreditCardEditionScreen</name>
+    <message>
+        <source>Credit card edition</source>
+        <translation>Modification de carte</translation>
+    </message>
+    <message>
+        <source>Credit card saved</source>
+        <translation>Carte de crédit enregistrée</translation>
+    </message>
+</context>
+<context>
+    <name>CreditCardFormWidget</name>
+    <message>
+        <source>Card title</source>
+        <translation>Titre de la carte</translation>
+    </message>
+    <message>
+        <source>My bank card</source>
+        <translation>Ma carte bancaire</translation>
+    </message>
+    <message>
+        <source>Card number</source>
+        <translation>Numéro de carte</translation>
+    </message>
+    <message>
+        <source>Card number should contain between 12 and 19 digits.</source>
+        <translation>Le numéro de carte doit comporter entre 12 et 19 chiffres.</translation>
+    </message>
+    <message>
+        <source>Name on card</source>
+        <translation>Nom sur la carte</translation>
+    </message>
+    <message>
+        <source>MR SMITH JOHN</source>
+        <translation>M. DUPONT JEAN</translation>
+    </message>
+    <message>
+        <source>Expiry date (MM/YY)</source>
+        <translation>Date d&apos;expiration (MM/YY)</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Postal code (optional)</source>
+        <translation>Code postal (optionnel)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+</context>
+<context>
+    <name>CreditCardTileContent</name>
+    <message>
+        <source>Card number</source>
+        <translation>Numéro de carte</translation>
+    </message>
+    <message>
+        <source>Expiry date (MM/YY)</source>
+        <translation>Date d&apos;expiration (MM/YY)</translation>
+    </message>
+</context>
+<context>
     <name>DefinePassword</name>
     <message>
         <source>Choose a master password</source>
@@ -377,6 +875,48 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Robust but reused %1 times. Change it urgently!</source>
         <translation>Robuste mais réutilisé %1 fois. À changer d&apos;urgence&#xa0;!</translation>
+    </message>
+</context>
+<context>
+    <name>DisconnectConfirmationDialog</name>
+    <message>
+        <source>Do you wish to disconnect the browser extension for %1?</source>
+        <translation>Voulez-vous déconnecter l&apos;extension de navigateur de %1 ?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Déconnecter</translation>
+    </message>
+</context>
+<context>
+    <name>EmailConfirmationScreen</name>
+    <message>
+        <source>Email verification</source>
+        <translation>Vérification de votre email</translation>
+    </message>
+    <message>
+        <source>Verification code</source>
+        <translation>Code de vérification</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>Send me another email</source>
+        <translation>Me renvoyer un email</translation>
+    </message>
+    <message>
+        <source>Type here the code you received by email at </source>
+        <translation>Saisissez ici le code que vous avez reçu par email sur </translation>
+    </message>
+    <message>
+        <source>Email sent</source>
+        <translation>Email envoyé</translation>
     </message>
 </context>
 <context>
@@ -514,6 +1054,122 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>For Opera, copy and paste this address into the address bar:</source>
         <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+    </message>
+</context>
+<context>
+    <name>FallbackUrlCopyPasting</name>
+    <message>
+        <source>Then open this URL in the targetted browser or click it to open it into your default browser.</source>
+        <translation>Puis ouvrez cette URL dans le navigateur ciblé ou cliquez dessus pour l&apos;ouvrir dans votre navigateur par défaut.</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+</context>
+<context>
+    <name>FolderPickerFormField</name>
+    <message>
+        <source>Create in folder</source>
+        <translation>Ajouter au dossier</translation>
+    </message>
+</context>
+<context>
+    <name>FolderPickerPage</name>
+    <message>
+        <source>Root folder</source>
+        <translation>Dossier racine</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Pick a folder</source>
+        <translation>Choisissez un dossier</translation>
+    </message>
+    <message>
+        <source>Pick folder &quot;%1&quot;?</source>
+        <translation>Choisir le dossier &quot;%1&quot; ?</translation>
+    </message>
+</context>
+<context>
+    <name>IbanCreationScreen</name>
+    <message>
+        <source>New IBAN</source>
+        <translation>Nouvel IBAN</translation>
+    </message>
+    <message>
+        <source>IBAN created</source>
+        <translation>IBAN créé</translation>
+    </message>
+</context>
+<context>
+    <name>IbanEditionScreen</name>
+    <message>
+        <source>IBAN edition</source>
+        <translation>Modification d&apos;IBAN</translation>
+    </message>
+    <message>
+        <source>IBAN saved</source>
+        <translation>IBAN enregistré</translation>
+    </message>
+</context>
+<context>
+    <name>IbanFormWidget</name>
+    <message>
+        <source>IBAN title</source>
+        <translation>Titre de l&apos;IBAN</translation>
+    </message>
+    <message>
+        <source>My bank account</source>
+        <translation>Mon compte bancaire</translation>
+    </message>
+    <message>
+        <source>BIC (optional)</source>
+        <translation>BIC (optionnel)</translation>
+    </message>
+    <message>
+        <source>Invalid BIC</source>
+        <translation>BIC invalide</translation>
+    </message>
+    <message>
+        <source>Account holder name (optional)</source>
+        <translation>Nom du titulaire (optionnel)</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+</context>
+<context>
+    <name>IbanTileContent</name>
+    <message>
+        <source>Account holder name</source>
+        <translation>Nom du titulaire</translation>
+    </message>
+</context>
+<context>
+    <name>ForgottenPasswordScreen</name>
+    <message>
+        <source>Forgotten password</source>
+        <translation>Mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>If you have setup a forgotten password with one of your trusted contacts, you must ask them to generate a code for you to type/scan here.</source>
+        <translation>Si vous avez activé la procédure de mot de passe oublié avec l&apos;un de vos contacts Tessaryn, vous devez lui demander de générer un code pour vous.</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Nouveau mot de passe</translation>
+    </message>
+    <message>
+        <source>Password updated</source>
+        <translation>Mot de passe mis à jour</translation>
     </message>
 </context>
 <context>
@@ -750,10 +1406,203 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>PasswordHistory</name>
+    <message>
+        <source>Password history</source>
+        <translation>Historique des mots de passe</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordHistoryTile</name>
+    <message>
+        <source>password</source>
+        <translation>mot de passe</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Restore password</source>
+        <translation>Restaurer le mot de passe</translation>
+    </message>
+</context>
+<context>
+    <name>PersoSharedVaultCreationFormDialog</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Shared folder name</source>
+        <translation>Nom du dossier partagé</translation>
+    </message>
+    <message>
+        <source>Your name to display in the shared folder</source>
+        <translation>Votre nom pour ce dossier partagé</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentActionMenu</name>
+    <message>
+        <source>Edit</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentListEmpty</name>
+    <message>
+        <source>Add your first element</source>
+        <translation>Ajouter votre premier élément</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentTileContentBase</name>
+    <message>
+        <source>Could not copy content to clipboard.</source>
+        <translation>La copie dans le presse-papier a échoué.</translation>
+    </message>
+    <message>
+        <source> copied to clipboard</source>
+        <translation> copié dans le presse-papier</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentsList</name>
+    <message>
+        <source>Payment methods</source>
+        <translation>Moyens de paiement</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentsView</name>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Supprimer cet élément&#xa0;?</translation>
+    </message>
+    <message>
+        <source>No element matches your search</source>
+        <translation>Aucun élément ne correspond à votre recherche</translation>
+    </message>
+    <message>
+        <source>Add a credit card</source>
+        <translation>Ajouter une carte de crédit</translation>
+    </message>
+    <message>
+        <source>Add an IBAN</source>
+        <translation>Ajouter un IBAN</translation>
+    </message>
+    <message>
+        <source>Credit card deleted</source>
+        <translation>Carte supprimée</translation>
+    </message>
+    <message>
+        <source>IBAN deleted</source>
+        <translation>IBAN supprimé</translation>
+    </message>
+</context>
+<context>
     <name>PersoVaultLabel</name>
     <message>
         <source>PERSONAL vault</source>
         <translation>Coffre-fort PERSONNEL</translation>
+    </message>
+</context>
+<context>
+    <name>PersonalForgottenPasswordConfig</name>
+    <message>
+        <source>Forgotten password (with a trusted contact)</source>
+        <translation>Mot de passe oublié (avec un contact de confiance)</translation>
+    </message>
+    <message>
+        <source>You cannot activate the password forgotten procedure because you don&apos;t have any trusted contact yet.</source>
+        <translation>Vous ne pouvez pas activer la procédure de mot de passe oublié car vous n&apos;avez pas encore de contact de confiance.</translation>
+    </message>
+    <message>
+        <source>You have activated the password forgotten procedure with the following contact:</source>
+        <translation>Vous avez activé la procédure de mot de passe oublié avec le contact suivant :</translation>
+    </message>
+    <message>
+        <source>Deactivate forgotten password procedure</source>
+        <translation>Désactiver la procédure de mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>Add another contact</source>
+        <translation>Ajouter un autre contact</translation>
+    </message>
+    <message>
+        <source>You have not activated the password forgotten procedure on any of your devices.</source>
+        <translation>Vous n&apos;avez pas activé la procédure de mot de passe oublié sur l&apos;un de vos appareils.</translation>
+    </message>
+    <message>
+        <source>Activate forgotten password procedure</source>
+        <translation>Activer la procédure de mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>Cannot activate forgotten password procedure: </source>
+        <translation>Impossible d&apos;activer la procédure de mot de passe oublié : </translation>
+    </message>
+    <message>
+        <source>Forgotten password procedure activated</source>
+        <translation>Procédure de mot de passe oublié activée</translation>
+    </message>
+    <message>
+        <source>You will not be able to recover your master password from %1. Do you want to proceed?</source>
+        <translation>Vous ne pourrez pas récupérer votre mot de passe principal auprès de %1. Voulez-vous continuer ?</translation>
+    </message>
+    <message>
+        <source>Forgotten password procedure deactivation</source>
+        <translation>Désactivation de la procédure de mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Proceed</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Cannot deactivate forgotten password procedure: </source>
+        <translation>Impossible de désactiver la procédure de mot de passe oublié : </translation>
+    </message>
+    <message>
+        <source>Forgotten password procedure deactivated</source>
+        <translation>Procédure de mot de passe oublié désactivée</translation>
+    </message>
+</context>
+<context>
+    <name>PrivacyPolicyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Charte de données personnelles</translation>
+    </message>
+</context>
+<context>
+    <name>PhysicalDataTransferCodeInput</name>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Wrong format</source>
+        <translation>Format incorrect</translation>
     </message>
 </context>
 <context>
@@ -765,6 +1614,29 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>privacy policy</source>
         <translation>charte données personnelles</translation>
+    </message>
+</context>
+<context>
+    <name>ProVaultEmailSetupScreen</name>
+    <message>
+        <source>PRO vault setup</source>
+        <translation>Configuration d&apos;un coffre-fort PRO</translation>
+    </message>
+    <message>
+        <source>Type your pro email</source>
+        <translation>Saisissez votre email pro</translation>
+    </message>
+    <message>
+        <source>An e-mail will be sent to this address to confirm this device activation.</source>
+        <translation>Un email sera envoyé à cette adresse pour confirmer l&apos;activation de cet appareil.</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
     </message>
 </context>
 <context>
@@ -830,6 +1702,107 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>ProVaultSsoOrMailConfigScreen</name>
+    <message>
+        <source>PRO vault setup</source>
+        <translation>Configuration d&apos;un coffre-fort PRO</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>SSO</source>
+        <translation>SSO</translation>
+    </message>
+    <message>
+        <source>Authentication method available for this vault</source>
+        <translation>Méthode d&apos;authentification disponible pour ce coffre</translation>
+    </message>
+    <message>
+        <source>SSO (Single-Sign-On) is activated via the administrator console: it automatically links your vault to your business user account, without the need for e-mail or manual steps.</source>
+        <translation>Le SSO (Single-Sign-On) est activé via la console administrateur : il permet de lier automatiquement votre coffre-fort à votre compte utilisateur professionnel, sans passer par un e-mail ou des étapes manuelles.</translation>
+    </message>
+    <message>
+        <source>Choose which method you would like to continue with:</source>
+        <translation>Choisissez avec quelle méthode vous souhaitez poursuivre :</translation>
+    </message>
+    <message>
+        <source>Or</source>
+        <translation>Ou</translation>
+    </message>
+    <message>
+        <source>E-mail address</source>
+        <translation>Adresse email</translation>
+    </message>
+    <message>
+        <source>You must enter your e-mail address to receive a validation link. You will then need to click on this link to confirm your identity and finalize the association of your vault with your device.</source>
+        <translation>Vous devez saisir votre adresse e-mail afin de recevoir un lien de validation. Il vous faudra ensuite cliquer sur ce lien pour confirmer votre identité et finaliser l&apos;association de votre coffre-fort à votre appareil.</translation>
+    </message>
+    <message>
+        <source>Successful authentication 🎉</source>
+        <translation>L&apos;authentification a réussi 🎉</translation>
+    </message>
+    <message>
+        <source>Successful authentication but enrollment failed. Falling back to manual enrollment.</source>
+        <translation>L&apos;authentification a réussi mais l&apos;enrollement a échoué. Retour à la méthode manuelle.</translation>
+    </message>
+    <message>
+        <source>Click on the &quot;Continue &gt;&quot; button at the bottom of the page.</source>
+        <translation>Cliquez sur le bouton &quot;Continuer &gt;&quot; en bas de page.</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyListTile</name>
+    <message>
+        <source>HTTPS proxy config</source>
+        <translation>Configuration proxy HTTPS</translation>
+    </message>
+</context>
+<context>
+    <name>ProxyManualConfig</name>
+    <message>
+        <source>Manual proxy configuration</source>
+        <translation>Configuration manuelle du proxy</translation>
+    </message>
+    <message>
+        <source>Use the detected configuration</source>
+        <translation>Utiliser la configuration détectée</translation>
+    </message>
+    <message>
+        <source>Example: </source>
+        <translation>Exemple : </translation>
+    </message>
+    <message>
+        <source>Proxy configuration</source>
+        <translation>Configuration du proxy</translation>
+    </message>
+    <message>
+        <source>This configuration works!</source>
+        <translation>Cette configuration fonctionne !</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Tester</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Detected configuration: </source>
+        <translation>Configuration détectée : </translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Back</source>
@@ -841,6 +1814,41 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Scan</source>
         <translation>Scanner</translation>
+    </message>
+</context>
+<context>
+    <name>RecoverVaultScreen</name>
+    <message>
+        <source>Recovery of saved data</source>
+        <translation>Récupération des données sauvegardées</translation>
+    </message>
+    <message>
+        <source>Name of your vault</source>
+        <translation>Nom de votre coffre-fort</translation>
+    </message>
+    <message>
+        <source>Eg. </source>
+        <translation>Ex. </translation>
+    </message>
+    <message>
+        <source>Ask one of your trusted contacts to whom you have entrusted a backup of your data to generate a recovery code for you.</source>
+        <translation>Demandez à l&apos;un de vos contacts de confiance à qui vous avez confié votre sauvegarde de vous générer un code de récupération.</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+    <message>
+        <source>Type your master password to continue</source>
+        <translation>Saisissez votre mot de passe maître pour continuer</translation>
+    </message>
+    <message>
+        <source>Vault %1 created</source>
+        <translation>Coffre-fort %1 créé</translation>
     </message>
 </context>
 <context>
@@ -891,6 +1899,13 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>ReleaseNotes</name>
+    <message>
+        <source>Release notes</source>
+        <translation>Notes de version</translation>
+    </message>
+</context>
+<context>
     <name>RemainingTime</name>
     <message>
         <source>%1 days left</source>
@@ -919,6 +1934,18 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>less than a minute left</source>
         <translation>moins d&apos;une minute restante</translation>
+    </message>
+</context>
+<context>
+    <name>SafetyHintTile</name>
+    <message>
+        <source>Is it safe to keep my bank information here?</source>
+        <translation>Est-il sécurisé de conserver mes informations bancaires ici&#xa0;?</translation>
+    </message>
+    <message>
+        <source>As with the rest of your data, your bank card data can be accessed by you only.
+To be able to read it, one must first have access to your device, unlock it, then type your Tessaryn password (it would be easier to steal your bank card 😅).</source>
+        <translation>Comme pour le reste de vos données, les données de votre carte bancaire ne sont accessibles que par vous. Pour pouvoir les lire, il faudrait d&apos;abord avoir accès à votre appareil, le déverrouiller, puis saisir votre mot de passe Tessaryn (il serait plus simple de voler votre carte bancaire 😅).</translation>
     </message>
 </context>
 <context>
@@ -968,6 +1995,13 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Cannot verify reset token : </source>
         <translation>Impossible de vérifier le jeton de réinitialisation : </translation>
+    </message>
+</context>
+<context>
+    <name>SettingsScreen</name>
+    <message>
+        <source>Global settings</source>
+        <translation>Paramètres Généraux</translation>
     </message>
 </context>
 <context>
@@ -1044,6 +2078,13 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Retry synchronization</source>
         <translation>Réessayer la synchronisation</translation>
+    </message>
+</context>
+<context>
+    <name>TermsOfServiceLink</name>
+    <message>
+        <source>Terms and Conditions of Use</source>
+        <translation>Conditions Générales d&apos;Utilisation</translation>
     </message>
 </context>
 <context>
@@ -1338,6 +2379,21 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>TrustedContactPicker</name>
+    <message>
+        <source>Select a contact</source>
+        <translation>Choisir un contact</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>VaultCreationRules</name>
     <message>
         <source>Name &quot;%1&quot; is already used.</source>
@@ -1346,10 +2402,6 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>This field is required</source>
         <translation>Ce champ est requis</translation>
-    </message>
-    <message>
-        <source>Wrong format</source>
-        <translation>Format incorrect</translation>
     </message>
 </context>
 <context>
@@ -1425,6 +2477,93 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     </message>
 </context>
 <context>
+    <name>VaultPassword</name>
+    <message>
+        <source>Type your master password to continue</source>
+        <translation>Saisissez votre mot de passe maître pour continuer</translation>
+    </message>
+    <message>
+        <source>Vault&apos;s password &amp; biometry</source>
+        <translation>Mot de passe de votre coffre &amp; biométrie</translation>
+    </message>
+    <message>
+        <source>Your master password is used to encrypt your data. The stronger your master password, the safer your data will be.</source>
+        <translation>Votre mot de passe maître permet de chiffrer vos données. Plus il est fort, plus vos données seront en sécurité.</translation>
+    </message>
+    <message>
+        <source>Edit master password</source>
+        <translation>Modifier le mot de passe maître</translation>
+    </message>
+    <message>
+        <source>To strengthen the security of your vault, we recommend you restrict its access by setting a password.
+
+As a reminder, Tessaryn is already very secure by the simple fact that your data can only be read from your devices.</source>
+        <translation>Pour renforcer la sécurité de votre coffre-fort, nous vous recommandons d&apos;en restreindre l&apos;accès en définissant un mot de passe.
+
+Pour rappel, Tessaryn est déjà très sécurisé du simple fait que vos données ne peuvent être lues que sur vos appareils.</translation>
+    </message>
+    <message>
+        <source>Warning: the following devices use a different master password to that of this device! (When you change your master password, the change is not automatically applied to the other devices. This constraint stems from the Tessaryn security model.)</source>
+        <translation>Attention, les appareils suivants utilisent un autre mot de passe maître que celui de cet appareil ! (Lorsque vous modifiez votre mot de passe maître, ce changement n&apos;est pas appliqué automatiquement aux autres appareils. Cette contrainte découle du modèle de sécurité de Tessaryn.)</translation>
+    </message>
+    <message>
+        <source>Remove password locking</source>
+        <translation>Supprimer le verrouillage par mot de passe</translation>
+    </message>
+    <message>
+        <source>Define a master password</source>
+        <translation>Définir un mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Biometric authentication</source>
+        <translation>Authentification par biométrie</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <source>You are about to remove the password that is used to encrypt your data.
+This decreases the protection of your data if your device is lost or stolen.
+You should not do that if your device is not itself protected by a password.</source>
+        <translation>Vous allez supprimer le mot de passe utilisé pour chiffrer vos données.
+Cela diminue la protection de vos données si votre appareil est perdu ou volé.
+Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même protégé par un mot de passe.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Cannot remove password</source>
+        <translation>Impossible de supprimer le mot de passe</translation>
+    </message>
+    <message>
+        <source>Password removed</source>
+        <translation>Mot de passe supprimé</translation>
+    </message>
+    <message>
+        <source>Cannot activate biometry</source>
+        <translation>Impossible d&apos;activer la biométrie</translation>
+    </message>
+    <message>
+        <source>Biometry activated</source>
+        <translation>Biométrie activée</translation>
+    </message>
+    <message>
+        <source>Cannot disable biometry</source>
+        <translation>Impossible de désactiver la biométrie</translation>
+    </message>
+    <message>
+        <source>Biometry disabled</source>
+        <translation>Biométrie désactivée</translation>
+    </message>
+</context>
+<context>
     <name>VaultScreen</name>
     <message>
         <source>Password locking</source>
@@ -1453,6 +2592,84 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
     <message>
         <source>Lock vault</source>
         <translation>Verrouiller le coffre-fort</translation>
+    </message>
+</context>
+<context>
+    <name>VaultSettingsScreen</name>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>Global settings</source>
+        <translation>Paramètres généraux</translation>
+    </message>
+</context>
+<context>
+    <name>VaultSettingsView</name>
+    <message>
+        <source>Name &quot;%1&quot; is already used.</source>
+        <translation>Le nom &quot;%1&quot; est déjà utilisé.</translation>
+    </message>
+    <message>
+        <source>Vault&apos;s password &amp; biometry</source>
+        <translation>Mot de passe de votre coffre &amp; biométrie</translation>
+    </message>
+    <message>
+        <source>Auto-lock delay</source>
+        <translation>Délai de verrouillage automatique</translation>
+    </message>
+    <message>
+        <source>(Activated when the app window is minimized or closed. This delay is reset with each action in the browser extensions.)</source>
+        <translation>(Actif lorsque la fenêtre de l&apos;application est réduite ou fermée. Délai réinitialisé à chaque action dans les extensions de navigateur.)</translation>
+    </message>
+    <message>
+        <source>Rename vault</source>
+        <translation>Renommer le coffre-fort</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Exporter les données</translation>
+    </message>
+    <message>
+        <source>Fallback unlocking requests</source>
+        <translation>Demandes de déverrouillage de secours</translation>
+    </message>
+    <message>
+        <source>Delete vault on this device</source>
+        <translation>Supprimer le coffre-fort sur cet appareil</translation>
+    </message>
+    <message>
+        <source>Settings for vault %1</source>
+        <translation>Paramètres du coffre-fort %1</translation>
+    </message>
+    <message>
+        <source>New name of the vault</source>
+        <translation>Nouveau nom du coffre-fort</translation>
+    </message>
+    <message>
+        <source>Vault edited</source>
+        <translation>Coffre-fort modifié</translation>
+    </message>
+    <message>
+        <source>You will lose the ability to use the password forgotten procedure if this is your last authorized device.</source>
+        <translation>Vous perdrez la faculté d&apos;utiliser la procédure de mot de passe oublié s&apos;il s&apos;agit de votre dernier appareil autorisé.</translation>
+    </message>
+    <message>
+        <source>Your data will be erased from this device. If you have not synced your vault on another device, your data will be lost forever.</source>
+        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues !</translation>
+    </message>
+    <message>
+        <source>Remove this vault?</source>
+        <translation>Supprimer ce coffre-fort ?</translation>
+    </message>
+    <message>
+        <source>The vault deletion failed</source>
+        <translation>La suppression du coffre a échoué</translation>
+    </message>
+    <message>
+        <source>Vault and associated data deleted</source>
+        <translation>Coffre-fort et données associées supprimées</translation>
     </message>
 </context>
 <context>

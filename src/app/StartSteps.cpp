@@ -35,10 +35,14 @@
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/browser_extension/BrowserManualSetupScreen.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
+#include "gui/pages/settings/SettingsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
+#include "gui/pages/vault_creation/ProVaultCreationScreens.h"
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
+#include "gui/pages/payment/PaymentsView.h"
 #include "gui/widgets/credential/CredentialsView.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
@@ -171,14 +175,18 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         co_await AppInitializer::startBusinessLogic(logic);
     };
     steps.setupRelativeTime = [] {};
-    steps.setBrowserExtensionSetupsDialogHook = [] {};
+    // The "browser-setup" links and the browser-extension buttons open the list of installed browsers.
+    steps.setBrowserExtensionSetupsDialogHook = [] { registerBrowserExtensionScreens(); };
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
         registerVaultScreens();
         registerVaultCreationScreens();
+        registerProVaultCreationScreens();
         installUnlockRoad();
         registerCredentialScreens();
+        registerPaymentScreens();
         registerImportScreens();
+        registerSettingsScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());

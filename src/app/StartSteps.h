@@ -14,8 +14,9 @@
 //     when it comes (the start does not wait for it);
 //  4. startBusinessLogic (below);
 //  5. setupRelativeTime: nothing (relative times follow the language object);
-//  6. setBrowserExtensionSetupsDialogHook: nothing until the browser-extension
-//     set-up dialog exists;
+//  6. setBrowserExtensionSetupsDialogHook: the browser-extension screens
+//     registered and BrowserExtensionConfigStories::showBrowserExtensionSetupsDialog
+//     filled (the list of installed browsers on the current navigator);
 //  7. installToolkitErrorHandler: nothing (TessarynApplication::notify reports
 //     what escapes an event handler);
 //  8. runApp: App becomes the window's root, the window is shown, and the

@@ -17,10 +17,12 @@
 // cache the memory accesses of neighbouring events overlap.
 
 #include "business_logic/business_state/PersoVaultState.h"
+#include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/RefusedEventReports.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -897,4 +899,55 @@ std::shared_ptr<const PersoVaultStateUnlocked> PersoVaultStateUnlocked::initWith
     for (const auto& [sharedVaultId, log] : sharedVaultEvents)
         if (!log.empty()) replay.applyShareVaultEvents(sharedVaultId, log);
     return replay.publish();
+}
+
+// ---- search keys made ahead ----------------------------------------------------
+
+void preparePersoSearchKeys(const PersoVaultStateUnlockedPtr& state, bool whileShared) {
+    if (!state) return;
+    std::size_t read = 0;
+    // Checked every few elements: the count is only a hint, and a late stop costs nothing but time.
+    const auto abandoned = [&] { return whileShared && (++read & 255) == 0 && state.use_count() <= 1; };
+    // Each element on its own: one whose key cannot be made leaves it to the search.
+    const auto each = [](const auto& element, const auto& read) {
+        try {
+            read(*element);
+        } catch (...) {
+        }
+    };
+    for (const FolderStatePtr& folder : state->folders) {
+        each(folder, [](const FolderState& f) { (void)f.searchableName(); });
+        if (abandoned()) return;
+    }
+    for (const SecureCodeStatePtr& code : state->secureCodes) {
+        each(code, [](const SecureCodeState& c) {
+            (void)c.searchableName();
+            (void)c.searchableNote();
+        });
+        if (abandoned()) return;
+    }
+    for (const InternetAccountStatePtr& account : state->internetAccounts) {
+        each(account, [](const InternetAccountState& a) {
+            (void)a.searchableName();
+            (void)a.searchableLogin();
+            (void)a.searchableNote();
+            (void)a.searchableUrls();
+        });
+        if (abandoned()) return;
+    }
+    for (const ConnectorAccountStatePtr& connector : state->connectorAccounts) {
+        each(connector, [](const ConnectorAccountState& c) {
+            (void)c.searchableName();
+            (void)c.searchableNote();
+            (void)c.searchableUrl();
+        });
+        if (abandoned()) return;
+    }
+}
+
+QFuture<void> preparePersoSearchKeysInWorker(PersoVaultStateUnlockedPtr state) {
+    return QtConcurrent::run([state = std::move(state)]() mutable {
+        preparePersoSearchKeys(state, true);
+        state.reset();  // the last holder may be this worker: the state goes here, off the UI thread
+    });
 }

@@ -1,7 +1,11 @@
 #include "gui/services/CredentialListStories.h"
 
 #include "business_logic/stories/items/FolderStories.h"
+#include "business_logic/services/foundation/FireAndForget.h"
+#include "gui/app/Navigator.h"
 #include "gui/services/StoryInterface.h"
+#include "gui/widgets/credential/CredentialFilterBottomSheet.h"
+#include "gui/widgets/credential/PersoSharedVaultCreationForm.h"
 
 namespace {
 
@@ -28,11 +32,18 @@ public:
         co_await std::move(story);
     }
 
-    void showCredentialFilterBottomSheet() override { notImplementedStory("showCredentialFilterBottomSheet"); }
+    void showCredentialFilterBottomSheet() override {
+        Navigator* navigator = Navigator::current();
+        if (!navigator) return;
+        fireAndForget(::showCredentialFilterBottomSheet(*navigator), QStringLiteral("showCredentialFilterBottomSheet"));
+    }
 
-    QCoro::Task<std::optional<PersoSharedFolderForm>> showPersoSharedVaultCreationForm(QString) override {
-        notImplementedStory("showPersoSharedVaultCreationForm");
-        co_return std::nullopt;
+    QCoro::Task<std::optional<PersoSharedFolderForm>> showPersoSharedVaultCreationForm(QString vaultName) override {
+        Navigator* navigator = Navigator::current();
+        if (!navigator) co_return std::nullopt;
+        QCoro::Task<std::optional<PersoSharedFolderForm>> form =
+            ::showPersoSharedVaultCreationForm(*navigator, std::move(vaultName));
+        co_return co_await std::move(form);
     }
 };
 

@@ -141,6 +141,7 @@ ConfirmationDialog::ConfirmationDialog(Options options, QWidget* parent) : AppDi
         m_confirm->setStyleSheet(QStringLiteral("color: #E53E3E;"));
         setDefaultButton(m_cancel);
     } else {
+        if (options.confirmColor) m_confirm->setStyleSheet(QStringLiteral("color: %1;").arg(options.confirmColor->name()));
         setDefaultButton(m_confirm);
     }
 }
@@ -261,6 +262,12 @@ QCoro::Task<bool> showConfirmationDialog(Navigator& navigator, QString cancelLab
     options.confirmLabel = std::move(confirmLabel);
     options.title = std::move(title);
     options.warningMessage = std::move(warningMessage);
+    Route* dialog = new ConfirmationDialog(std::move(options));
+    const std::optional<bool> answer = co_await navigator.pushFor<bool>(dialog);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<bool> showConfirmationDialog(Navigator& navigator, ConfirmationDialog::Options options) {
     Route* dialog = new ConfirmationDialog(std::move(options));
     const std::optional<bool> answer = co_await navigator.pushFor<bool>(dialog);
     co_return answer.value_or(false);

@@ -21,6 +21,7 @@
 
 #include "gui/app/Route.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QScrollArea>
 #include <QString>
@@ -87,6 +88,7 @@ public:
         std::optional<QString> title;
         std::optional<QString> warningMessage;
         bool confirmIsDestructive = false;  // red confirm label, Cancel the default
+        std::optional<QColor> confirmColor;  // the confirm label's colour (the orange warnings)
     };
     explicit ConfirmationDialog(Options options, QWidget* parent = nullptr);
 
@@ -187,6 +189,8 @@ private:
 QCoro::Task<bool> showConfirmationDialog(Navigator& navigator, QString cancelLabel, QString message,
                                          QString confirmLabel, std::optional<QString> title = std::nullopt,
                                          std::optional<QString> warningMessage = std::nullopt);
+// The same with every option (a coloured confirm label).
+QCoro::Task<bool> showConfirmationDialog(Navigator& navigator, ConfirmationDialog::Options options);
 QCoro::Task<bool> showDeletionConfirmationDialog(Navigator& navigator, QString message,
                                                  std::optional<QString> title = std::nullopt);
 QCoro::Task<std::optional<QString>> showTextEditionDialog(Navigator& navigator, QString title,

@@ -228,6 +228,13 @@ void TessarynToasts::show(Kind kind, const QString& text) {
     add(kind, text, 0);
 }
 
+void TessarynToasts::showSeveral(const std::vector<std::pair<Kind, QString>>& entries) {
+    std::vector<std::pair<QString, NotificationType>> shown;
+    shown.reserve(entries.size());
+    for (const auto& [kind, text] : entries) shown.emplace_back(text, kind);
+    notifyWidgetMultiple(shown);
+}
+
 void TessarynToasts::notifyWidgetMultiple(const std::vector<std::pair<QString, NotificationType>>& entries) {
     int index = 0;
     for (const auto& [text, type] : entries) add(type, text, index++);

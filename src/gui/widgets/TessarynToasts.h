@@ -109,6 +109,8 @@ public:
     void info(const QString& text) { show(Kind::info, text); }
     void warning(const QString& text) { show(Kind::warning, text); }
     void notifyWidgetMultiple(const std::vector<std::pair<QString, NotificationType>>& entries);
+    // The several-toasts display (notifyWidgetMultiple).
+    void showSeveral(const std::vector<std::pair<Kind, QString>>& entries) override;
 
     // The toasts shown and not dismissed yet (fading ones excluded), oldest first.
     std::vector<TessarynToastWidget*> visibleToasts() const;

@@ -14,6 +14,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,7 +97,7 @@ FreezeSafeTextField::FreezeSafeTextField(TextFieldOptions options, QWidget* pare
     editor->setAccessibleName(m_options.decoration.label.isEmpty() ? m_options.decoration.hint
                                                                     : m_options.decoration.label);
     editor->installEventFilter(this);
-    if (m_options.secret && m_line) m_line->setContextMenuPolicy(Qt::DefaultContextMenu);
+    if ((m_options.secret || m_options.onPaste) && m_line) m_line->setContextMenuPolicy(Qt::DefaultContextMenu);
     if (m_label) m_label->setBuddy(editor);
     setFocusProxy(editor);
     m_layout->addWidget(editor);
@@ -119,6 +120,28 @@ void FreezeSafeTextField::copySecretSelection(bool cut) {
     // The sensitive copy is cleared later by the story; no toast for a field's copy.
     fireAndForget(storyInterface<ClipboardStories>().storyCopyToClipboard(selected, true, [] {}, [] {}),
                   QStringLiteral("storyCopyToClipboard"));
+}
+
+void FreezeSafeTextField::replacePasteAction(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() != QLatin1String("edit-paste")) continue;
+        QAction* replacement = new QAction(action->text(), menu);
+        replacement->setObjectName(QStringLiteral("edit-paste"));
+        replacement->setEnabled(action->isEnabled());
+        connect(replacement, &QAction::triggered, this, [this] { pasteText(QGuiApplication::clipboard()->text()); });
+        menu->insertAction(action, replacement);
+        menu->removeAction(action);
+    }
+}
+
+void FreezeSafeTextField::pasteText(const QString& text) {
+    if (!m_line || m_line->isReadOnly()) return;
+    if (m_options.onPaste) {
+        const auto onPaste = m_options.onPaste;
+        if (onPaste(text)) return;
+    }
+    // As typed: the formatters and the change handling run.
+    m_line->insert(text);
 }
 
 QString FreezeSafeTextField::text() const { return m_line ? m_line->text() : m_plain->toPlainText(); }
@@ -148,6 +171,31 @@ void FreezeSafeTextField::showEvent(QShowEvent* event) {
 }
 
 bool FreezeSafeTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (m_options.onPaste && m_line && watched == m_line) {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste) ||
+                (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier)) {
+                event->accept();
+                if (event->type() == QEvent::KeyPress) pasteText(QGuiApplication::clipboard()->text());
+                return event->type() == QEvent::KeyPress;
+            }
+        }
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            if (clipboard->supportsSelection()) pasteText(clipboard->text(QClipboard::Selection));
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu && !m_options.secret) {
+            auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            QMenu* menu = m_line->createStandardContextMenu();
+            replacePasteAction(menu);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(menuEvent->globalPos());
+            return true;
+        }
+    }
     if (m_options.secret && m_line && watched == m_line) {
         const bool inClear = m_line->echoMode() == QLineEdit::Normal;
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
@@ -175,6 +223,7 @@ bool FreezeSafeTextField::eventFilter(QObject* watched, QEvent* event) {
                     menu->removeAction(action);
                 }
             }
+            if (m_options.onPaste) replacePasteAction(menu);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(menuEvent->globalPos());
             return true;

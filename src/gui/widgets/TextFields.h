@@ -38,6 +38,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -67,6 +68,11 @@ struct TextFieldOptions {
     std::function<void(const QString&)> onChanged;
     std::function<void(const QString&)> onSubmitted;
     std::function<void()> onTap;
+    // One-line fields: a paste (the paste keys, the context menu's Paste, a
+    // middle click) hands the pasted text here first; true when it was taken,
+    // and then nothing is inserted. Otherwise it is inserted as typed text
+    // (through the formatters).
+    std::function<bool(const QString&)> onPaste;
     // Form fields only.
     std::function<std::optional<QString>(const QString&)> validator;
     AutovalidateMode autovalidateMode = AutovalidateMode::disabled;
@@ -93,6 +99,10 @@ protected:
     virtual void onUserChange(const QString& text);
     // A secret field's copy (cut: the selection removed too) through the copy story.
     void copySecretSelection(bool cut);
+    // A paste of that text, through onPaste first.
+    void pasteText(const QString& text);
+    // The menu's Paste through pasteText.
+    void replacePasteAction(QMenu* menu);
 
     TextFieldOptions m_options;
     QVBoxLayout* m_layout;

@@ -1,4 +1,5 @@
 #include "business_logic/business_state/PersoVaultState.h"
+#include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/RefusedEventReports.h"
 
 #include "business_logic/business_state/PersoVaultStateLines.h"
@@ -362,3 +363,41 @@ TEST(PersoVaultStateKinds, LockedAndUnlocked) {
 }
 
 }  // namespace
+
+// The keys made ahead are those the search would make itself, an address that
+// gives no key included; a worker left holding the only reference to a state
+// (replaced, or the vault locked) stops and lets it go.
+TEST(PersoVaultStateSearchKeys, MadeAheadTheyAreTheSearchsOwnAndAReplacedStateIsLetGo) {
+    std::vector<TessarynEvent> events{
+        FolderCreationEvent{"1_1", "Crédit Agricole", "0_0"},
+        SecureCodeCreationEvent{"1_2", "Door", "1234", "1_1", QString("Back DOOR")},
+        InternetAccountCreationEvent{"1_3", "Éole", {"https://www.Example.com/path?q=1", "not a url", ""}, "Me@Mail",
+                                     "pw", QString("Note"), std::nullopt, "0_0", kOwnLogDate},
+        ConnectorAccountCreationEvent{"1_4", "Bank", "https://Partner.example/login", "me", "pw", QString("nb"), "0_0",
+                                      kOwnLogDate, {}}};
+    const std::shared_ptr<const PersoVaultStateUnlocked> made = replayOwnLog(events);
+    const std::shared_ptr<const PersoVaultStateUnlocked> plain = replayOwnLog(events);
+    preparePersoSearchKeysInWorker(made).waitForFinished();
+    ASSERT_EQ(made->internetAccounts.size(), 1u);
+    ASSERT_EQ(made->connectorAccounts.size(), 1u);
+    EXPECT_EQ(made->folders[0]->searchableName(), plain->folders[0]->searchableName());
+    EXPECT_EQ(made->secureCodes[0]->searchableName(), plain->secureCodes[0]->searchableName());
+    EXPECT_EQ(made->secureCodes[0]->searchableNote(), plain->secureCodes[0]->searchableNote());
+    const InternetAccountState& account = *made->internetAccounts[0];
+    EXPECT_EQ(account.searchableName(), plain->internetAccounts[0]->searchableName());
+    EXPECT_EQ(account.searchableLogin(), plain->internetAccounts[0]->searchableLogin());
+    EXPECT_EQ(account.searchableNote(), plain->internetAccounts[0]->searchableNote());
+    EXPECT_EQ(account.searchableUrls(), plain->internetAccounts[0]->searchableUrls());
+    EXPECT_EQ(made->connectorAccounts[0]->searchableUrl(), plain->connectorAccounts[0]->searchableUrl());
+
+    // Replaced before its keys were made: the worker alone holds it, and drops it.
+    for (int i = 0; i < 600; ++i) {
+        events.push_back(InternetAccountCreationEvent{QStringLiteral("1_%1").arg(10 + i), "A", {"https://a.example"},
+                                                      "l", "p", std::nullopt, std::nullopt, "0_0", kOwnLogDate});
+    }
+    std::shared_ptr<const PersoVaultStateUnlocked> replaced = replayOwnLog(events);
+    const std::weak_ptr<const PersoVaultStateUnlocked> watched = replaced;
+    QFuture<void> work = preparePersoSearchKeysInWorker(std::move(replaced));
+    work.waitForFinished();
+    EXPECT_TRUE(watched.expired());
+}

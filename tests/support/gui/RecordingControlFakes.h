@@ -42,6 +42,18 @@ public:
                                             : QStringLiteral("other: ")) +
                      text);
     }
+    // One line: "several: " and the entries as show() writes them, joined by " | ".
+    void showSeveral(const std::vector<std::pair<Kind, QString>>& entries) override {
+        QStringList parts;
+        for (const auto& [kind, text] : entries) {
+            parts.append((kind == Kind::success ? QStringLiteral("success: ")
+                          : kind == Kind::error ? QStringLiteral("error: ")
+                          : kind == Kind::warning ? QStringLiteral("warning: ")
+                                                  : QStringLiteral("other: ")) +
+                         text);
+        }
+        shown.append(QStringLiteral("several: ") + parts.join(QStringLiteral(" | ")));
+    }
     QStringList shown;
 };
 

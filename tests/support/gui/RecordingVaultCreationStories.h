@@ -4,7 +4,10 @@
 // taken are `personalNames`; the Pro preconfiguration story records its
 // calls and runs `preconfigOutcome` with its callbacks; the personal vault
 // creation records each name and runs `createOutcome`, then waits for
-// release() when `holdCreation` is set.
+// release() when `holdCreation` is set. The recovery and forgotten-password
+// stories record their codes and run their scripted outcome (a coroutine, so
+// that it can await the password the screen asks for); the link checks are
+// the stories' own (plain parsing).
 
 #include "gui/services/StoryInterface.h"
 #include "gui/services/VaultCreationStories.h"
@@ -22,12 +25,13 @@ public:
     bool isVaultNameTaken(const QString& name) override { return personalNames.contains(name); }
 
     QCoro::Task<> storyCreateProVaultWithPreconfig(
-        CreateProVaultStory::OnError onError, CreateProVaultStory::OnDnsLookupFailure onDnsLookupFailure,
+        CreateProVaultStory::LoaderMessage loaderMessage, CreateProVaultStory::OnError onError,
+        CreateProVaultStory::OnDnsLookupFailure onDnsLookupFailure,
         CreateProVaultStory::OnNoPreconfiguration onNoPreconfiguration,
         CreateProVaultStory::OnServerNotFound onServerNotFound, CreateProVaultStory::OnSuccess onSuccess) override {
         ++preconfigCalls;
         if (preconfigOutcome) {
-            preconfigOutcome({std::move(onError), std::move(onDnsLookupFailure), std::move(onNoPreconfiguration),
+            preconfigOutcome({std::move(loaderMessage), std::move(onError), std::move(onDnsLookupFailure), std::move(onNoPreconfiguration),
                               std::move(onServerNotFound), std::move(onSuccess)});
         }
         co_return;
@@ -56,7 +60,59 @@ public:
         }
     }
 
+    struct RecoveryCallbacks {
+        PersoVaultCreationStories::AskPasswordWithCheck askPassword;
+        PersoVaultCreationStories::OnName onNameAlreadyUsed;
+        PersoVaultCreationStories::Callback onLeave;
+        PersoVaultCreationStories::OnName onRestored;
+        PersoVaultCreationStories::OnException onError;
+        PersoVaultCreationStories::Callback onUnexpectedError;
+    };
+    QCoro::Task<> storySubmitPersoVaultRecoveryCode(QString code, QString name,
+                                                    PersoVaultCreationStories::AskPasswordWithCheck askPassword,
+                                                    PersoVaultCreationStories::OnName onNameAlreadyUsed,
+                                                    PersoVaultCreationStories::Callback onLeave,
+                                                    PersoVaultCreationStories::OnName onRestored,
+                                                    PersoVaultCreationStories::OnException onError,
+                                                    PersoVaultCreationStories::Callback onUnexpectedError) override {
+        recoveries.append(code + QStringLiteral(" as ") + name);
+        if (!recoveryOutcome) co_return;
+        const auto outcome = recoveryOutcome;
+        QCoro::Task<> running =
+            outcome(name, {std::move(askPassword), std::move(onNameAlreadyUsed), std::move(onLeave),
+                           std::move(onRestored), std::move(onError), std::move(onUnexpectedError)});
+        co_await std::move(running);
+    }
+    bool storyValidatePersoVaultRecoveryQrCode(const QString& text) override {
+        return PersoVaultCreationStories::storyValidatePersoVaultRecoveryQrCode(text);
+    }
+
+    struct ForgottenCallbacks {
+        MasterPasswordStories::AskNewPassword askNewPassword;
+        MasterPasswordStories::Callback onPasswordUpdated;
+        MasterPasswordStories::Callback onOpenVault;
+        MasterPasswordStories::OnException onError;
+        MasterPasswordStories::Callback onUnexpectedError;
+    };
+    QCoro::Task<> storySubmitPersoPasswordForgottenCode(QString code, int64_t vaultIndex,
+                                                        MasterPasswordStories::AskNewPassword askNewPassword,
+                                                        MasterPasswordStories::Callback onPasswordUpdated,
+                                                        MasterPasswordStories::Callback onOpenVault,
+                                                        MasterPasswordStories::OnException onError,
+                                                        MasterPasswordStories::Callback onUnexpectedError) override {
+        forgottenCodes.append(code + QStringLiteral(" for ") + QString::number(vaultIndex));
+        if (!forgottenOutcome) co_return;
+        const auto outcome = forgottenOutcome;
+        QCoro::Task<> running = outcome({std::move(askNewPassword), std::move(onPasswordUpdated),
+                                         std::move(onOpenVault), std::move(onError), std::move(onUnexpectedError)});
+        co_await std::move(running);
+    }
+    bool storyValidatePersoPasswordForgottenQrCode(const QString& text) override {
+        return MasterPasswordStories::storyValidatePersoPasswordForgottenQrCode(text);
+    }
+
     struct PreconfigCallbacks {
+        CreateProVaultStory::LoaderMessage loaderMessage;
         CreateProVaultStory::OnError onError;
         CreateProVaultStory::OnDnsLookupFailure onDnsLookupFailure;
         CreateProVaultStory::OnNoPreconfiguration onNoPreconfiguration;
@@ -70,6 +126,11 @@ public:
     QStringList createdNames;
     std::function<void(const QString&, const CreateCallbacks&)> createOutcome;
     bool holdCreation = false;
+    // "<code> as <name>" per recovery, "<code> for <index>" per forgotten-password code.
+    QStringList recoveries;
+    std::function<QCoro::Task<>(const QString& name, RecoveryCallbacks)> recoveryOutcome;
+    QStringList forgottenCodes;
+    std::function<QCoro::Task<>(ForgottenCallbacks)> forgottenOutcome;
     void release() { m_gate->open(); }
 
 private:

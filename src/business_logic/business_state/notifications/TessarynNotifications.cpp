@@ -21,3 +21,17 @@ void TessarynNotifications::error(const QString& text) { notificationsShowToast(
 void TessarynNotifications::success(const QString& text) { notificationsShowToast(Kind::success, text); }
 void TessarynNotifications::info(const QString& text) { notificationsShowToast(Kind::info, text); }
 void TessarynNotifications::warning(const QString& text) { notificationsShowToast(Kind::warning, text); }
+
+void TessarynNotifications::showSeveral(const std::vector<std::pair<Kind, QString>>& entries) {
+    for (const auto& [kind, text] : entries) show(kind, text);
+}
+
+void TessarynNotifications::several(const std::vector<std::pair<Kind, QString>>& entries) {
+    const auto toasts = ServiceRegistry::instance().get<TessarynNotifications>();
+    if (!toasts) return;
+    try {
+        toasts->showSeveral(entries);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("TessarynNotifications"));
+    }
+}

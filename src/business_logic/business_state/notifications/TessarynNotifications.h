@@ -7,12 +7,18 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class TessarynNotifications {
 public:
     enum class Kind { info, success, warning, error };
 
     virtual ~TessarynNotifications() = default;
     virtual void show(Kind kind, const QString& text) = 0;
+    // Several toasts shown together, in order, none replacing another. By
+    // default each is shown in turn.
+    virtual void showSeveral(const std::vector<std::pair<Kind, QString>>& entries);
 
     // Hand the text to the registered toasts, if any. A failure of the toasts
     // is reported under "TessarynNotifications" and not passed on.
@@ -20,4 +26,5 @@ public:
     static void success(const QString& text);
     static void info(const QString& text);
     static void warning(const QString& text);
+    static void several(const std::vector<std::pair<Kind, QString>>& entries);
 };

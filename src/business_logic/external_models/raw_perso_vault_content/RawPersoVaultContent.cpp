@@ -16,7 +16,12 @@ std::vector<TessarynEvent> readEventQueue(const Json& array) {
 
 std::string logAndQueueText(const EventList& eventList, const std::vector<TessarynEvent>& eventQueue) {
     std::string out;
-    out.reserve(256 + 160 * (eventList.size() + eventQueue.size()));
+    appendLogAndQueueText(out, eventList, eventQueue);
+    return out;
+}
+
+void appendLogAndQueueText(std::string& out, const EventList& eventList, const std::vector<TessarynEvent>& eventQueue) {
+    out.reserve(out.size() + 256 + 160 * (eventList.size() + eventQueue.size()));
     out += R"({"eventList":)";
     EventListSerializer::appendCompactText(eventList, out);
     out += R"(,"eventQueue":[)";
@@ -27,7 +32,6 @@ std::string logAndQueueText(const EventList& eventList, const std::vector<Tessar
         TessarynEventWriter::appendCompactSafe(event, out);
     }
     out += ']';
-    return out;
 }
 
 Json writeEventQueue(const std::vector<TessarynEvent>& eventQueue) {
@@ -47,11 +51,16 @@ std::string RawPersoVaultContent::toJsonString() const {
     // Written piece by piece: the same text as one compact dump of
     // {"eventList":..., "eventQueue":..., "metadata":...}, without building a
     // JSON tree of the log or of any event.
-    std::string out = logAndQueueText(eventList, eventQueue);
+    std::string out;
+    appendJsonString(out);
+    return out;
+}
+
+void RawPersoVaultContent::appendJsonString(std::string& out) const {
+    appendLogAndQueueText(out, eventList, eventQueue);
     out += R"(,"metadata":)";
     compactjson::appendJson(out, metadata.toJson());
     out += '}';
-    return out;
 }
 
 int64_t RawPersoVaultContent::highestOwnElementCounter() const {

@@ -40,6 +40,9 @@ public:
 
     // {"eventList":{...},"eventQueue":[...],"metadata":{...}}, without whitespace.
     std::string toJsonString() const;
+    // The same text appended to out (a buffer kept from an earlier text is
+    // reused when it has the room).
+    void appendJsonString(std::string& out) const;
 
     // The highest counter among the vault's own identifiers ("<device>_<counter>")
     // in the log and the queue, or -1 when there is none.
@@ -62,3 +65,4 @@ Json writeEventQueue(const std::vector<TessarynEvent>& eventQueue);
 // without building a JSON tree of the log or of any event; the caller appends
 // its last member and the closing brace.
 std::string logAndQueueText(const EventList& eventList, const std::vector<TessarynEvent>& eventQueue);
+void appendLogAndQueueText(std::string& out, const EventList& eventList, const std::vector<TessarynEvent>& eventQueue);

@@ -19,3 +19,7 @@ QCoro::Task<std::optional<QString>> PersoVaultPersistor::read(int64_t index) {
 QCoro::Task<> PersoVaultPersistor::write(int64_t index, QString text) {
     return TessarynFiles::writeTextInWorker(lock(), fileName(index), std::move(text));
 }
+
+QCoro::Task<> PersoVaultPersistor::writeBytes(int64_t index, QByteArray bytes) {
+    return TessarynFiles::writeBytesInWorker(lock(), fileName(index), std::move(bytes));
+}

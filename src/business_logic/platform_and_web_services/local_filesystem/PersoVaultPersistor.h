@@ -4,6 +4,7 @@
 // lock for every index; the file is read and written in a worker thread (the
 // UI thread never waits on its input and output), each write atomic.
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -21,6 +22,8 @@ public:
     static QCoro::Task<std::optional<QString>> read(int64_t index);
     // Replaces the file with text; completes once it is on disk.
     static QCoro::Task<> write(int64_t index, QString text);
+    // The same for the text's UTF-8 bytes.
+    static QCoro::Task<> writeBytes(int64_t index, QByteArray bytes);
 
     static AsyncLock& lock();
 };

@@ -213,6 +213,22 @@ QCoro::Task<> TessarynFiles::writeTextInWorker(QString path, QString text) {
     if (error) std::rethrow_exception(error);
 }
 
+QCoro::Task<> TessarynFiles::writeBytesInWorker(QString path, QByteArray bytes) {
+    auto future = QtConcurrent::run([path, bytes = std::move(bytes)]() mutable {
+        std::exception_ptr error;
+        try {
+            AtomicFileWriter::write(path, bytes);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Let go before the caller resumes: a buffer it keeps is then its own again.
+        bytes = QByteArray();
+        return error;
+    });
+    std::exception_ptr error = co_await future;
+    if (error) std::rethrow_exception(error);
+}
+
 QCoro::Task<std::optional<QString>> TessarynFiles::readTextInWorker(AsyncLock& lock, QString name) {
     SyncScope scope = co_await lock.acquire();
     co_return co_await readTextInWorker(getFile(name));
@@ -221,4 +237,10 @@ QCoro::Task<std::optional<QString>> TessarynFiles::readTextInWorker(AsyncLock& l
 QCoro::Task<> TessarynFiles::writeTextInWorker(AsyncLock& lock, QString name, QString text) {
     SyncScope scope = co_await lock.acquire();
     co_await writeTextInWorker(getFile(name), std::move(text));
+}
+
+QCoro::Task<> TessarynFiles::writeBytesInWorker(AsyncLock& lock, QString name, QByteArray bytes) {
+    SyncScope scope = co_await lock.acquire();
+    QCoro::Task<> writing = writeBytesInWorker(getFile(name), std::move(bytes));
+    co_await std::move(writing);
 }

@@ -88,4 +88,7 @@ public:
     // The same for the file "v6-" + name, inside a section of the file's lock.
     static QCoro::Task<std::optional<QString>> readTextInWorker(AsyncLock& lock, QString name);
     static QCoro::Task<> writeTextInWorker(AsyncLock& lock, QString name, QString text);
+    // The same for a text already in UTF-8 (written as given).
+    static QCoro::Task<> writeBytesInWorker(QString path, QByteArray bytes);
+    static QCoro::Task<> writeBytesInWorker(AsyncLock& lock, QString name, QByteArray bytes);
 };

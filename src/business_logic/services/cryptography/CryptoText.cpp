@@ -45,29 +45,44 @@ QString encodeBase64(QByteArrayView bytes) {
     return QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toBase64());
 }
 
-void appendBase64(QString& out, QByteArrayView bytes) {
+namespace {
+
+// Standard base64 of bytes written at to (room for (size + 2) / 3 * 4 units).
+template <class Unit>
+void writeBase64(Unit* to, QByteArrayView bytes) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
-    const qsizetype at = out.size();
-    out.resize(at + (size + 2) / 3 * 4);
-    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + at;
     qsizetype i = 0;
     for (; i + 3 <= size; i += 3) {
         const uint32_t v = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
-        *to++ = static_cast<char16_t>(kAlphabet[v >> 18]);
-        *to++ = static_cast<char16_t>(kAlphabet[(v >> 12) & 63]);
-        *to++ = static_cast<char16_t>(kAlphabet[(v >> 6) & 63]);
-        *to++ = static_cast<char16_t>(kAlphabet[v & 63]);
+        *to++ = static_cast<Unit>(kAlphabet[v >> 18]);
+        *to++ = static_cast<Unit>(kAlphabet[(v >> 12) & 63]);
+        *to++ = static_cast<Unit>(kAlphabet[(v >> 6) & 63]);
+        *to++ = static_cast<Unit>(kAlphabet[v & 63]);
     }
     if (i < size) {
         const bool two = i + 1 < size;
         const uint32_t v = (uint32_t(in[i]) << 16) | (two ? uint32_t(in[i + 1]) << 8 : 0);
-        *to++ = static_cast<char16_t>(kAlphabet[v >> 18]);
-        *to++ = static_cast<char16_t>(kAlphabet[(v >> 12) & 63]);
-        *to++ = two ? static_cast<char16_t>(kAlphabet[(v >> 6) & 63]) : u'=';
-        *to++ = u'=';
+        *to++ = static_cast<Unit>(kAlphabet[v >> 18]);
+        *to++ = static_cast<Unit>(kAlphabet[(v >> 12) & 63]);
+        *to++ = two ? static_cast<Unit>(kAlphabet[(v >> 6) & 63]) : static_cast<Unit>('=');
+        *to++ = static_cast<Unit>('=');
     }
+}
+
+}  // namespace
+
+void appendBase64(QString& out, QByteArrayView bytes) {
+    const qsizetype at = out.size();
+    out.resize(at + (bytes.size() + 2) / 3 * 4);
+    writeBase64(reinterpret_cast<char16_t*>(out.data()) + at, bytes);
+}
+
+void appendBase64(QByteArray& out, QByteArrayView bytes) {
+    const qsizetype at = out.size();
+    out.resize(at + (bytes.size() + 2) / 3 * 4);
+    writeBase64(out.data() + at, bytes);
 }
 
 std::optional<QByteArray> tryDecodeBase64(QStringView text) {

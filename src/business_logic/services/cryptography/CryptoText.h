@@ -19,6 +19,9 @@ namespace cryptotext {
 QString encodeBase64(QByteArrayView bytes);
 // The same appended to out, written in place (no intermediate copy).
 void appendBase64(QString& out, QByteArrayView bytes);
+// The same as ASCII bytes (the room already reserved in out is used, so a
+// buffer kept from an earlier text takes it without a new allocation).
+void appendBase64(QByteArray& out, QByteArrayView bytes);
 
 // nullopt when text is not strict standard base64.
 std::optional<QByteArray> tryDecodeBase64(QStringView text);

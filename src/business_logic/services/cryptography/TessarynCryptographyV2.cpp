@@ -614,6 +614,24 @@ void derivedKeyBox(unsigned char* out, const unsigned char* message, std::size_t
 // The formatP003 text of a box made under key with nonce.
 QString derivedKeyText(QByteArrayView box, const QByteArray& nonce, const PasswordDerivedKey& key,
                        bool withChallenge);
+// That text up to the box (the box's base64 follows the last "-").
+QString derivedKeyTextHead(const QByteArray& nonce, const PasswordDerivedKey& key, bool withChallenge);
+
+// Makes the box in the clear text's own buffer (see encryptInPlaceWithDerivedKey).
+void boxInPlace(std::string& clear, const QByteArray& nonce, const PasswordDerivedKey& key) {
+    const std::size_t size = clear.size();
+    if (clear.capacity() < size + crypto_secretbox_MACBYTES) {
+        std::string larger;
+        larger.reserve(size + crypto_secretbox_MACBYTES);
+        larger.assign(clear);
+        sodium_memzero(clear.data(), clear.size());
+        clear.swap(larger);
+    }
+    clear.resize(size + crypto_secretbox_MACBYTES);
+    auto* const data = reinterpret_cast<unsigned char*>(clear.data());
+    // The message moves behind the tag's room, then is encrypted where it lies.
+    derivedKeyBox(data, data, size, nonce, key);
+}
 
 void checkDerivedKey(const PasswordDerivedKey& key, bool withChallenge) {
     requireInit();
@@ -644,26 +662,33 @@ QString TessarynCryptographyV2::encryptInPlaceWithDerivedKey(std::string& clear,
                                                              bool withChallenge) {
     checkDerivedKey(key, withChallenge);
     const QByteArray nonce = freshNonce();
-    const std::size_t size = clear.size();
-    if (clear.capacity() < size + crypto_secretbox_MACBYTES) {
-        std::string larger;
-        larger.reserve(size + crypto_secretbox_MACBYTES);
-        larger.assign(clear);
-        sodium_memzero(clear.data(), clear.size());
-        clear.swap(larger);
-    }
-    clear.resize(size + crypto_secretbox_MACBYTES);
-    auto* const data = reinterpret_cast<unsigned char*>(clear.data());
-    // The message moves behind the tag's room, then is encrypted where it lies.
-    derivedKeyBox(data, data, size, nonce, key);
+    boxInPlace(clear, nonce, key);
     return derivedKeyText(QByteArrayView(clear.data(), static_cast<qsizetype>(clear.size())), nonce, key,
                           withChallenge);
+}
+
+void TessarynCryptographyV2::appendInPlaceWithDerivedKey(std::string& clear, const PasswordDerivedKey& key,
+                                                         QByteArray& out) {
+    checkDerivedKey(key, false);
+    const QByteArray nonce = freshNonce();
+    boxInPlace(clear, nonce, key);
+    const QByteArray head = derivedKeyTextHead(nonce, key, false).toLatin1();
+    out.reserve(out.size() + head.size() + (static_cast<qsizetype>(clear.size()) + 2) / 3 * 4);
+    out.append(head);
+    cryptotext::appendBase64(out, QByteArrayView(clear.data(), static_cast<qsizetype>(clear.size())));
 }
 
 namespace {
 
 QString derivedKeyText(QByteArrayView box, const QByteArray& nonce, const PasswordDerivedKey& key,
                        bool withChallenge) {
+    // The box (the whole message) is encoded straight into the text.
+    QString text = derivedKeyTextHead(nonce, key, withChallenge);
+    cryptotext::appendBase64(text, box);
+    return text;
+}
+
+QString derivedKeyTextHead(const QByteArray& nonce, const PasswordDerivedKey& key, bool withChallenge) {
     QString challengeText;
     QString responseText;
     if (withChallenge) {
@@ -674,12 +699,9 @@ QString derivedKeyText(QByteArrayView box, const QByteArray& nonce, const Passwo
         challengeText = cryptotext::encodeBase64(challenge);
         responseText = cryptotext::encodeBase64(response);
     }
-    // The box (the whole message) is encoded straight into the text.
-    QString text = QStringLiteral("formatP003-argon2id13-") + QString::number(key.opsLimit) + u'-' +
-                   QString::number(key.memLimit) + u'-' + cryptotext::encodeBase64(key.salt) + u'-' + challengeText +
-                   u'-' + responseText + u'-' + cryptotext::encodeBase64(nonce) + u'-';
-    cryptotext::appendBase64(text, box);
-    return text;
+    return QStringLiteral("formatP003-argon2id13-") + QString::number(key.opsLimit) + u'-' +
+           QString::number(key.memLimit) + u'-' + cryptotext::encodeBase64(key.salt) + u'-' + challengeText + u'-' +
+           responseText + u'-' + cryptotext::encodeBase64(nonce) + u'-';
 }
 
 }  // namespace
@@ -698,24 +720,43 @@ QCoro::Task<QString> TessarynCryptographyV2::computePasswordChallengeResponse(
 
 // ---- secret-key texts -----------------------------------------------------
 
-QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, QByteArrayView key) {
+namespace {
+
+// The formatK002 text of text under a 32-byte key in guarded memory.
+QString secretKeyText(const QString& text, const unsigned char* key) {
     QByteArray message = cryptotext::encodeUtf8(text);
-    QByteArray sealed;
-    try {
-        sealed = encryptUtf8WithSecretKey(message, key);
-    } catch (...) {
-        wipeBytes(message);
-        throw;
-    }
+    const QByteArray nonce = TessarynCryptographyV2::generateSecureRandomBytes(crypto_secretbox_NONCEBYTES);
+    QByteArray box(message.size() + crypto_secretbox_MACBYTES, '\0');
+    crypto_secretbox_easy(bytesOf(box), bytesOf(message), static_cast<unsigned long long>(message.size()),
+                          bytesOf(nonce), key);
     wipeBytes(message);
-    return QString::fromLatin1(sealed);
+    return QStringLiteral("formatK002-") + cryptotext::encodeBase64(nonce) + u'-' + cryptotext::encodeBase64(box);
+}
+
+void checkSecretKeySize(std::size_t size) {
+    if (size != crypto_secretbox_KEYBYTES) {
+        throw CryptoInputError("secret key is " + std::to_string(size) + " bytes, 32 expected");
+    }
+}
+
+}  // namespace
+
+QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, QByteArrayView key) {
+    requireInit();
+    checkSecretKeySize(static_cast<std::size_t>(key.size()));
+    const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
+    return secretKeyText(text, guardedKey.data());
+}
+
+QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, const SecretBuffer& key) {
+    requireInit();
+    checkSecretKeySize(key.size());
+    return secretKeyText(text, key.data());
 }
 
 QByteArray TessarynCryptographyV2::encryptUtf8WithSecretKey(QByteArrayView utf8, QByteArrayView key) {
     requireInit();
-    if (static_cast<std::size_t>(key.size()) != crypto_secretbox_KEYBYTES) {
-        throw CryptoInputError("secret key is " + std::to_string(key.size()) + " bytes, 32 expected");
-    }
+    checkSecretKeySize(static_cast<std::size_t>(key.size()));
     const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
     const QByteArray nonce = generateSecureRandomBytes(crypto_secretbox_NONCEBYTES);
     QByteArray box(utf8.size() + crypto_secretbox_MACBYTES, Qt::Uninitialized);

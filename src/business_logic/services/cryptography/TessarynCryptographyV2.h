@@ -138,6 +138,10 @@ public:
     // message's size is allocated for it. A buffer too small for the box's tag
     // is replaced by a larger one, the old one wiped.
     static QString encryptInPlaceWithDerivedKey(std::string& clear, const PasswordDerivedKey& key, bool withChallenge);
+    // The text of encryptInPlaceWithDerivedKey (without challenge), box made the
+    // same way, appended to out as ASCII bytes: neither a UTF-16 text nor its
+    // UTF-8 copy is made, and room out already has is used.
+    static void appendInPlaceWithDerivedKey(std::string& clear, const PasswordDerivedKey& key, QByteArray& out);
 
     // Reads a formatP003 or formatP002 text. Raises BadCryptoFormatException when
     // the text begins with neither tag. A wrong password or an altered salt,
@@ -203,6 +207,9 @@ public:
 
     // The formatK002 text of text under a 32-byte key.
     static QString encryptWithSecretKey(const QString& text, QByteArrayView key);
+    // The same with a key already held in guarded memory, used in place (no
+    // guarded copy per text: a vault's upload encrypts thousands of events).
+    static QString encryptWithSecretKey(const QString& text, const SecretBuffer& key);
     // The same text, as ASCII bytes, of a message already in UTF-8 (no round
     // trip through UTF-16 for large messages). The caller wipes its message.
     static QByteArray encryptUtf8WithSecretKey(QByteArrayView utf8, QByteArrayView key);

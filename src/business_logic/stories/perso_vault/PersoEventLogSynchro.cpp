@@ -105,6 +105,32 @@ EventLogReadBatch eventLogReadAll(const std::vector<ServerEventResponse>& events
     return read;
 }
 
+// The queue's events encrypted under the key, numbered from 0 in queue order.
+std::vector<EncryptedEventQueueItem> encryptQueue(const std::vector<TessarynEvent>& events, const SecretBuffer& key) {
+    std::vector<EncryptedEventQueueItem> items;
+    items.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        items.push_back({static_cast<int64_t>(i), PersoEventLogSynchro::encrypt(events[i], key)});
+    }
+    return items;
+}
+
+// Exactly the sent events leave the queue: the first equal occurrence of each,
+// so that events queued meanwhile stay. The queue usually still starts with
+// what was sent (events are only added behind it meanwhile): that prefix goes
+// in one step, where removing the events one by one would move the rest of a
+// large queue once per event.
+void removeSentFromQueue(std::vector<TessarynEvent>& queue, const std::vector<TessarynEvent>& sent) {
+    if (sent.size() <= queue.size() && std::equal(sent.begin(), sent.end(), queue.begin())) {
+        queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(sent.size()));
+        return;
+    }
+    for (const TessarynEvent& event : sent) {
+        const auto found = std::find(queue.begin(), queue.end(), event);
+        if (found != queue.end()) queue.erase(found);
+    }
+}
+
 }  // namespace
 
 int64_t PersoEventLogSynchro::highestIndex(const EventList& eventList) {
@@ -125,7 +151,7 @@ std::vector<int64_t> PersoEventLogSynchro::missingIndexes(const EventList& event
 QString PersoEventLogSynchro::encrypt(const TessarynEvent& event, const SecretBuffer& key) {
     std::string clear = event.toJsonSafe().dump();
     QString text = TessarynCryptographyV2::encryptWithSecretKey(
-        QString::fromUtf8(clear.data(), static_cast<qsizetype>(clear.size())), key.view());
+        QString::fromUtf8(clear.data(), static_cast<qsizetype>(clear.size())), key);
     sodium_memzero(clear.data(), clear.size());
     return text;
 }
@@ -200,10 +226,16 @@ QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogS
     }
 
     // Upload the queue as it stands now and the events other devices miss.
-    const std::vector<TessarynEvent> sent = side.queue();
+    const auto sent = std::make_shared<const std::vector<TessarynEvent>>(side.queue());
     std::vector<EncryptedEventQueueItem> items;
-    items.reserve(sent.size());
-    for (std::size_t i = 0; i < sent.size(); ++i) items.push_back({static_cast<int64_t>(i), encrypt(sent[i], *key)});
+    if (sent->size() > kEventLogWorkerThreshold) {
+        // A large queue (an import) is encrypted in a worker so that the
+        // window keeps drawing; the events are a copy that nothing else touches.
+        auto future = QtConcurrent::run([sent, key]() { return encryptQueue(*sent, *key); });
+        items = co_await future;
+    } else {
+        items = encryptQueue(*sent, *key);
+    }
     std::vector<EncryptedEvent> missingOfOthers;
     {
         const EventList& held = side.eventList();
@@ -227,17 +259,12 @@ QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogS
         std::vector<TessarynEvent>& queue = side.queue();
         // Refuse a map that would overwrite events held before the upload.
         for (const auto& [tempId, index] : inserted) {
-            if (tempId < 0 || tempId >= static_cast<int64_t>(sent.size()) || index < 0 || eventList.contains(index)) {
+            if (tempId < 0 || tempId >= static_cast<int64_t>(sent->size()) || index < 0 || eventList.contains(index)) {
                 throw IncompleteServerUpdateException();
             }
         }
-        for (const auto& [tempId, index] : inserted) eventList.emplace(index, sent[tempId]);
-        // Exactly the sent events leave the queue: the first equal occurrence
-        // of each, so that events queued meanwhile stay.
-        for (const TessarynEvent& event : sent) {
-            const auto found = std::find(queue.begin(), queue.end(), event);
-            if (found != queue.end()) queue.erase(found);
-        }
+        for (const auto& [tempId, index] : inserted) eventList.emplace(index, (*sent)[tempId]);
+        removeSentFromQueue(queue, *sent);
     }
     outcome.inserted = inserted.size();
     co_return outcome;

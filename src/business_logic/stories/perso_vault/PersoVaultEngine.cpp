@@ -1,5 +1,6 @@
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
+#include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
@@ -106,6 +107,8 @@ PersoVaultStateUnlockedPtr PersoVaultEngine::initWithEvents() {
     PersoVaultStateUnlockedPtr state =
         PersoVaultStateUnlocked::initWithEvents(events, sharedVaultEvents, m_refusedEvents);
     setValue(state);
+    // The search keys are made in a worker while the vault is shown, not at the first keystroke.
+    (void)preparePersoSearchKeysInWorker(state);
     return state;
 }
 

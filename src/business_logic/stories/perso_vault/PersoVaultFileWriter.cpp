@@ -21,6 +21,20 @@ struct PersoVaultFileWriter::KeptKey {
     PasswordDerivedKey key;
 };
 
+// The two large buffers of a write, kept from one write to the next while the
+// vault is unlocked: a vault of 100,000 events takes some 25 MB for them, and
+// fresh memory of that size comes from the system page by page at every
+// write. The clear text is wiped after each use.
+struct PersoVaultFileWriter::Buffers {
+    std::string clear;
+    QByteArray file;
+
+    Buffers() = default;
+    Buffers(const Buffers&) = delete;
+    Buffers& operator=(const Buffers&) = delete;
+    ~Buffers() { sodium_memzero(clear.data(), clear.size()); }
+};
+
 namespace {
 
 // The outcome of a worker's stage: a value or the failure.
@@ -44,6 +58,32 @@ QString PersoVaultFileWriter::encrypt(std::string_view clearText, const Password
         QByteArrayView(clearText.data(), static_cast<qsizetype>(clearText.size())), key);
 }
 
+void PersoVaultFileWriter::fileBytes(const RawPersoVaultContent& content, const PasswordDerivedKey& key,
+                                     const QString& encryptedMasterPasswordBackup, std::string& clear,
+                                     QByteArray& out) {
+    const QByteArray backup = encryptedMasterPasswordBackup.toUtf8();
+    // Neither line may hold a line feed: the file would no longer read back.
+    if (backup.contains('\n') || backup.contains('\r')) throw StateError("the master password backup holds a line break");
+    sodium_memzero(clear.data(), clear.size());
+    clear.clear();
+    try {
+        content.appendJsonString(clear);
+        // The whole file's room at once: its first line is the box's base64
+        // after a short head.
+        out.resize(0);
+        out.reserve(256 + (static_cast<qsizetype>(clear.size()) + 18) / 3 * 4 + 1 + backup.size());
+        TessarynCryptographyV2::appendInPlaceWithDerivedKey(clear, key, out);
+    } catch (...) {
+        sodium_memzero(clear.data(), clear.size());
+        clear.clear();
+        throw;
+    }
+    sodium_memzero(clear.data(), clear.size());
+    clear.clear();
+    out.append('\n');
+    out.append(backup);
+}
+
 QString PersoVaultFileWriter::fileText(const QString& encryptedContent, const QString& encryptedMasterPasswordBackup) {
     // Neither part may hold a line feed: the file would no longer read back.
     if (encryptedMasterPasswordBackup.contains(u'\n') || encryptedMasterPasswordBackup.contains(u'\r')) {
@@ -65,7 +105,10 @@ bool PersoVaultFileWriter::keepKey(SecretBuffer password, PasswordDerivedKey key
     return true;
 }
 
-void PersoVaultFileWriter::forgetKey() { m_key.reset(); }
+void PersoVaultFileWriter::forgetKey() {
+    m_key.reset();
+    m_buffers.reset();
+}
 
 QCoro::Task<> PersoVaultFileWriter::waitForPendingWrites() {
     const auto self = shared_from_this();
@@ -98,32 +141,30 @@ QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
         ++m_derivations;
     }
 
-    // Serialised, encrypted and put into the file's text in a worker, from the
-    // snapshot's own copy, which the worker also releases.
+    // Serialised, encrypted and put into the file's bytes in a worker, from
+    // the snapshot's own copy, which the worker also releases, in the buffers
+    // kept from the last write (nothing else uses them meanwhile: writes take
+    // turns).
     auto content = std::make_shared<const RawPersoVaultContent>(std::move(snapshot.content));
     const std::shared_ptr<const KeptKey> key = m_key;
+    if (!m_buffers) m_buffers = std::make_shared<Buffers>();
+    const std::shared_ptr<Buffers> buffers = m_buffers;
     auto future = QtConcurrent::run(
-        [content = std::move(content), key, backup = snapshot.encryptedMasterPasswordBackup]() mutable {
-            VaultFileStage<QString> stage;
+        [content = std::move(content), key, buffers, backup = snapshot.encryptedMasterPasswordBackup]() mutable {
+            VaultFileStage<bool> stage;
             try {
-                std::string clear = serialise(*content);
-                content.reset();
-                try {
-                    stage.value = fileText(encrypt(clear, key->key), backup);
-                } catch (...) {
-                    sodium_memzero(clear.data(), clear.size());
-                    throw;
-                }
-                sodium_memzero(clear.data(), clear.size());
+                fileBytes(*content, key->key, backup, buffers->clear, buffers->file);
+                stage.value = true;
             } catch (...) {
                 stage.failure = std::current_exception();
             }
             content.reset();
             return stage;
         });
-    VaultFileStage<QString> encrypted = co_await future;
-    const QString text = encrypted.take();
-    co_await PersoVaultPersistor::write(m_vaultIndex, text);
+    VaultFileStage<bool> encrypted = co_await future;
+    encrypted.take();
+    QCoro::Task<> writing = PersoVaultPersistor::writeBytes(m_vaultIndex, buffers->file);
+    co_await std::move(writing);
     if (m_afterFileWritten) m_afterFileWritten();
     // The flag follows the file, so that it never announces a password the file does not have.
     co_await HasPasswordPersistor::setHasPassword(m_vaultIndex, snapshot.hasPassword);

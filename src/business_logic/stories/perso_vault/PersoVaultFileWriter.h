@@ -23,6 +23,7 @@
 #include "business_logic/services/foundation/AsyncLock.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -77,9 +78,16 @@ public:
     static std::string serialise(const RawPersoVaultContent& content);
     static QString encrypt(std::string_view clearText, const PasswordDerivedKey& key);
     static QString fileText(const QString& encryptedContent, const QString& encryptedMasterPasswordBackup);
+    // What a write does in its worker: the file's UTF-8 bytes (the text of
+    // fileText(encrypt(serialise(content), key), backup)) put in out, the
+    // content's text made in clear, encrypted in place and wiped. Both buffers'
+    // room is reused.
+    static void fileBytes(const RawPersoVaultContent& content, const PasswordDerivedKey& key,
+                          const QString& encryptedMasterPasswordBackup, std::string& clear, QByteArray& out);
 
 private:
     struct KeptKey;
+    struct Buffers;
 
     const int64_t m_vaultIndex;
     AsyncLock m_turns;
@@ -87,5 +95,6 @@ private:
     uint64_t m_landed = 0;
     uint64_t m_derivations = 0;
     std::shared_ptr<const KeptKey> m_key;
+    std::shared_ptr<Buffers> m_buffers;
     std::function<void()> m_afterFileWritten;
 };

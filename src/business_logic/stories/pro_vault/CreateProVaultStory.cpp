@@ -28,7 +28,7 @@ public:
 
 }  // namespace
 
-QCoro::Task<> CreateProVaultStory::storyCreateProVaultWithPreconfig(OnError onError,
+QCoro::Task<> CreateProVaultStory::storyCreateProVaultWithPreconfig(LoaderMessage loaderMessage, OnError onError,
                                                                     OnDnsLookupFailure onDnsLookupFailure,
                                                                     OnNoPreconfiguration onNoPreconfiguration,
                                                                     OnServerNotFound onServerNotFound,
@@ -42,7 +42,8 @@ QCoro::Task<> CreateProVaultStory::storyCreateProVaultWithPreconfig(OnError onEr
             onNoPreconfiguration();
             co_return;
         }
-        auto creating = storyCreateProVaultWithUrl(*preconfiguration.proConfigUrl, std::move(onServerNotFound),
+        auto creating = storyCreateProVaultWithUrl(*preconfiguration.proConfigUrl, std::move(loaderMessage),
+                                                   std::move(onServerNotFound),
                                                    onError, std::move(onDnsLookupFailure), std::move(onSuccess));
         co_await std::move(creating);
     } catch (...) {
@@ -54,7 +55,8 @@ QCoro::Task<> CreateProVaultStory::storyCreateProVaultWithPreconfig(OnError onEr
     onError();
 }
 
-QCoro::Task<> CreateProVaultStory::storyCreateProVaultWithUrl(QString url, OnServerNotFound onServerNotFound,
+QCoro::Task<> CreateProVaultStory::storyCreateProVaultWithUrl(QString url, LoaderMessage loaderMessage,
+                                                              OnServerNotFound onServerNotFound,
                                                               OnError onError, OnDnsLookupFailure onDnsLookupFailure,
                                                               OnSuccess onSuccess) {
     // Addresses already asked, normalised: a move back to one of them is a loop.
@@ -111,12 +113,15 @@ QCoro::Task<> CreateProVaultStory::storyCreateProVaultWithUrl(QString url, OnSer
                 continue;
             }
         }
-        hideLoader();
         if (failure) {
+            hideLoader();
             reportException(failure, kCreateWithUrlName);
             onError();
             co_return;
         }
+        // The bank's name on the loader, then hidden before the set-up goes on.
+        if (loaderMessage) showLoader(loaderMessage(answer->bankName));
+        hideLoader();
         onSuccess(ProVaultConfig{answer->bankName, answer->preventUpdatePopup, answer->ssoConfigs}, serverUrl);
         co_return;
     }

@@ -9,7 +9,9 @@
 // already visited (addresses compared normalised): a longer chain or a loop
 // ends in onError.
 //
-// Callbacks: onError() any other failure (the screen asks whether the address
+// Callbacks: loaderMessage(bankName) the text the loader shows, with the
+// server's bank name, between reading the configuration and onSuccess;
+// onError() any other failure (the screen asks whether the address
 // really is a Pro server's); onDnsLookupFailure() the host name does not
 // resolve; onServerNotFound(e) the address answered as no Pro server;
 // onSuccess(bankConfig, url) the configuration read and the server address.
@@ -27,6 +29,7 @@ class CreateProVaultStory {
 public:
     static constexpr int kMaxRedirections = 5;
 
+    using LoaderMessage = std::function<QString(const QString& bankName)>;
     using OnError = std::function<void()>;
     using OnDnsLookupFailure = std::function<void()>;
     using OnNoPreconfiguration = std::function<void()>;
@@ -35,9 +38,10 @@ public:
 
     // The machine names no Pro server: onNoPreconfiguration(); else as
     // storyCreateProVaultWithUrl with the preconfigured address.
-    static QCoro::Task<> storyCreateProVaultWithPreconfig(OnError onError, OnDnsLookupFailure onDnsLookupFailure,
+    static QCoro::Task<> storyCreateProVaultWithPreconfig(LoaderMessage loaderMessage, OnError onError, OnDnsLookupFailure onDnsLookupFailure,
                                                           OnNoPreconfiguration onNoPreconfiguration,
                                                           OnServerNotFound onServerNotFound, OnSuccess onSuccess);
-    static QCoro::Task<> storyCreateProVaultWithUrl(QString url, OnServerNotFound onServerNotFound, OnError onError,
+    static QCoro::Task<> storyCreateProVaultWithUrl(QString url, LoaderMessage loaderMessage,
+                                                    OnServerNotFound onServerNotFound, OnError onError,
                                                     OnDnsLookupFailure onDnsLookupFailure, OnSuccess onSuccess);
 };

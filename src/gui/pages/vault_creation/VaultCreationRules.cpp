@@ -3,20 +3,8 @@
 #include "gui/l10n/ExternalText.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/services/VaultCreationStories.h"
+#include "gui/widgets/PhysicalDataTransferCodeInput.h"
 
-#include <QStringList>
-#include <QTextBoundaryFinder>
-
-namespace {
-
-int perceivedLength(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
-}
-
-}  // namespace
 
 QString VaultCreationRules::nameAlreadyUsed(const QString& name) {
     return tr("Name \"%1\" is already used.").arg(externalDisplayText(name));
@@ -29,11 +17,5 @@ std::optional<QString> VaultCreationRules::vaultNameError(const std::optional<QS
 }
 
 std::optional<QString> VaultCreationRules::transferCodeError(const QString& code) {
-    if (code.isEmpty()) return tr("This field is required");
-    const QStringList parts = code.split(QLatin1Char('-'));
-    if (parts.size() != 3) return tr("Wrong format");
-    for (const QString& part : parts) {
-        if (perceivedLength(part) != 8) return tr("Wrong format");
-    }
-    return std::nullopt;
+    return PhysicalDataTransferCodeInput::codeValidator(code);
 }

@@ -4,9 +4,11 @@
 #include "business_logic/business_state/notifications/TessarynNotifications.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "gui/app/Navigator.h"
+#include "gui/l10n/AppLocalizations.h"
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
 #include "gui/pages/vault_creation/CreateVaultScaffold.h"
 #include "gui/pages/vault_creation/ProSetupContinuation.h"
+#include "gui/pages/vault_creation/RecoveryScreens.h"
 #include "gui/pages/vault_creation/VaultCreationRules.h"
 #include "gui/l10n/ExternalText.h"
 #include "gui/services/ScreenFactory.h"
@@ -21,6 +23,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -106,6 +109,7 @@ QCoro::Task<> CreateVaultScreen::onChooseCreateProVault() {
         if (navigator) navigator->push(ScreenFactory::create(QStringLiteral("CreateProVaultScreen")));
     };
     QCoro::Task<> reading = storyInterface<VaultCreationStories>().storyCreateProVaultWithPreconfig(
+        [](const QString& bank) { return AppLocalizations::current().pro_setup_bank_verification(bank); },
         [] { TessarynNotifications::error(genericErrorMessage()); },
         [] { TessarynNotifications::error(tr("This URL cannot be resolved (failed DNS lookup).")); },
         pushAddressScreen,
@@ -283,4 +287,10 @@ void registerVaultCreationScreens() {
                                   [](const ScreenArguments&) -> Route* { return new CreatePersoVaultScreen; });
     ScreenFactory::registerScreen(QStringLiteral("CreateVirginVaultScreen"),
                                   [](const ScreenArguments&) -> Route* { return new CreateVirginVaultScreen; });
+    ScreenFactory::registerScreen(QStringLiteral("RecoverVaultScreen"),
+                                  [](const ScreenArguments&) -> Route* { return new RecoverVaultScreen; });
+    ScreenFactory::registerScreen(QStringLiteral("ForgottenPasswordScreen"), [](const ScreenArguments& arguments) -> Route* {
+        const int64_t* index = arguments.get<int64_t>(QStringLiteral("vaultIndex"));
+        return new ForgottenPasswordScreen(index ? *index : 0);
+    });
 }

@@ -103,5 +103,5 @@ private:
     bool m_running = false;
 };
 
-// Registers the creation screens by their names in the ScreenFactory.
+// Registers the creation screens (and RecoverVaultScreen, ForgottenPasswordScreen) by their names in the ScreenFactory.
 void registerVaultCreationScreens();

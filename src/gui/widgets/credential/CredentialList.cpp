@@ -345,32 +345,34 @@ void CredentialListDelegate::paintControl(QPainter* painter, const QRect& rect, 
     painter->drawPixmap(area.center().x() - kIconSize / 2, area.center().y() - kIconSize / 2, dots);
 }
 
-void CredentialListDelegate::paintFolder(QPainter* painter, const QRect& rect, int row) const {
-    const auto& entry = m_model->rowAt(row);
-    const auto& folder = static_cast<const FolderForDisplay&>(*entry.element);
-    paintDepthBars(painter, rect, entry.depth, CredentialListModel::kFolderHeight);
-    int x = rect.left() + contentLeft(row) + 4;
+void paintFolderRow(QPainter* painter, const QRect& rect, const FolderForDisplay& folder, const FolderRowLook& look) {
+    painter->save();
+    if (look.greyed) painter->setOpacity(0.38);
+    const int top = rect.top();
+    for (int64_t level = 0; level < look.depth; ++level)
+        painter->fillRect(QRect(rect.left() + int(level) * CredentialListDelegate::kDepthStep + 11, top, 2, rect.height()),
+                          kBarGrey);
+    int x = rect.left() + int(look.depth) * CredentialListDelegate::kDepthStep + 4;
     const int mid = rect.center().y();
-    const bool unfolded = !entry.isFolded || entry.isForcedUnfolded;
-    const QPixmap chevron = cachedPixmap(unfolded ? QStringLiteral("glyph:expand_more") : QStringLiteral("glyph:chevron_right"),
+    const QPixmap chevron = cachedPixmap(look.unfolded ? QStringLiteral("glyph:expand_more") : QStringLiteral("glyph:chevron_right"),
                                           20, TessarynColors::icon);
     painter->drawPixmap(x, mid - 10, chevron);
     x += 22;
     const QString asset = folder.isSharedVault() ? QStringLiteral("assets/icons/folder_shared.svg")
                                                  : QStringLiteral("assets/icons/folder.svg");
     painter->drawPixmap(x, mid - kIconSize / 2, cachedPixmap(asset, kIconSize, TessarynColors::icon));
-    if (unfolded) painter->fillRect(QRect(x + kIconSize / 2 - 1, mid + kIconSize / 2 + 2, 2, rect.bottom() - mid - kIconSize / 2 - 1), kBarGrey);
+    if (look.unfolded) painter->fillRect(QRect(x + kIconSize / 2 - 1, mid + kIconSize / 2 + 2, 2, rect.bottom() - mid - kIconSize / 2 - 1), kBarGrey);
     x += kIconSize + 8;
-    const int right = rect.right() - kMenuWidth - 8;
+    const int right = rect.right() - CredentialListDelegate::kMenuWidth - 8;
     painter->setFont(OstrelFont::bodyMedium().font);
     const QFontMetrics nameMetrics = painter->fontMetrics();
     QString tail;
     if (folder.elementCount() > 0) tail = QStringLiteral(" • ") + QString::number(folder.elementCount());
-    const QString cycle = folder.isCyclic() ? tr("Cyclic tree!") : QString();
+    const QString cycle = folder.isCyclic() ? CredentialListDelegate::tr("Cyclic tree!") : QString();
     const int cycleWidth = cycle.isEmpty() ? 0 : nameMetrics.horizontalAdvance(QStringLiteral(" • ⚠ ") + cycle);
     const int tailWidth = nameMetrics.horizontalAdvance(tail);
-    const QString name = nameMetrics.elidedText(externalDisplayText(folder.name()), Qt::ElideRight,
-                                                std::max(0, right - x - tailWidth - cycleWidth));
+    const QString shownName = look.name ? *look.name : externalDisplayText(folder.name());
+    const QString name = nameMetrics.elidedText(shownName, Qt::ElideRight, std::max(0, right - x - tailWidth - cycleWidth));
     painter->setPen(TessarynColors::onSurface);
     const QRect textRect(x, rect.top(), right - x, rect.height());
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
@@ -385,6 +387,22 @@ void CredentialListDelegate::paintFolder(QPainter* painter, const QRect& rect, i
         painter->drawText(QRect(x, rect.top(), cycleWidth + 2, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
                           QStringLiteral(" • ⚠ ") + cycle);
     }
+    if (look.trailingChevron) {
+        const QRect area(rect.right() - CredentialListDelegate::kMenuWidth - kCardMargin, rect.top(),
+                         CredentialListDelegate::kMenuWidth, rect.height());
+        painter->drawPixmap(area.center().x() - kIconSize / 2, area.center().y() - kIconSize / 2,
+                            cachedPixmap(QStringLiteral("glyph:chevron_right"), kIconSize, TessarynColors::icon));
+    }
+    painter->restore();
+}
+
+void CredentialListDelegate::paintFolder(QPainter* painter, const QRect& rect, int row) const {
+    const auto& entry = m_model->rowAt(row);
+    const auto& folder = static_cast<const FolderForDisplay&>(*entry.element);
+    FolderRowLook look;
+    look.depth = entry.depth;
+    look.unfolded = !entry.isFolded || entry.isForcedUnfolded;
+    paintFolderRow(painter, rect, folder, look);
     paintControl(painter, rect, row);
 }
 

@@ -50,6 +50,21 @@ enum class RowControl { none, sharedFolderMenu, folderMenu, sharedCredentialMenu
 RowControl rowControlFor(CredentialRowKind kind, const QString& id, bool isSharedVault, bool isOneElementSharedVault,
                          AccessLevel level, bool selectionMode);
 
+class FolderForDisplay;
+
+// How a folder row is drawn: indented by depth (a grey bar per level), the
+// fold chevron, the folder icon, the name (plain text, or the given one),
+// " • " and its count, "Cyclic tree!" for a folder in a parent cycle, and,
+// for the pickers, a right chevron at the end; greyed at 38 % opacity.
+struct FolderRowLook {
+    int64_t depth = 0;
+    bool unfolded = true;
+    bool trailingChevron = false;
+    bool greyed = false;
+    std::optional<QString> name;
+};
+void paintFolderRow(QPainter* painter, const QRect& rect, const FolderForDisplay& folder, const FolderRowLook& look);
+
 class CredentialListModel : public QAbstractListModel {
     Q_OBJECT
 public:

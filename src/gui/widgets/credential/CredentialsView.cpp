@@ -20,6 +20,9 @@
 #include "gui/widgets/SearchFooter.h"
 #include "gui/widgets/SpeedDial.h"
 #include "gui/widgets/TessarynToasts.h"
+#include "gui/widgets/credential/CredentialSelectionAppBar.h"
+#include "gui/widgets/credential/FolderPicker.h"
+#include "gui/widgets/credential/PersoSharedVaultCreationForm.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -396,4 +399,12 @@ QCoro::Task<> CredentialsView::createSharedFolder() {
 void registerCredentialScreens() {
     ScreenFactory::registerScreen(QStringLiteral("CredentialsView"),
                                   [](const ScreenArguments&) -> Route* { return new CredentialsView; });
+    ScreenFactory::registerScreen(QStringLiteral("CredentialSelectionAppBar"),
+                                  [](const ScreenArguments&) -> Route* { return new CredentialSelectionAppBar; });
+    ScreenFactory::registerScreen(QStringLiteral("showPersoSharedVaultCreationForm"),
+                                  [](const ScreenArguments& arguments) -> Route* {
+                                      const auto* vaultName = arguments.get<QString>(QStringLiteral("vaultName"));
+                                      return new PersoSharedVaultCreationFormDialog(vaultName ? *vaultName : QString());
+                                  });
+    registerFolderPickerScreens();
 }

@@ -50,6 +50,15 @@ TEST(CryptoText, Base64AppendedInPlaceIsThePlainEncoding) {
         QString text = QStringLiteral("head-");
         cryptotext::appendBase64(text, part);
         EXPECT_EQ(text, QStringLiteral("head-") + cryptotext::encodeBase64(part)) << size;
+        // As bytes, also in a buffer that kept the room of a longer earlier text.
+        QByteArray ascii("head-");
+        cryptotext::appendBase64(ascii, part);
+        EXPECT_EQ(ascii, "head-" + cryptotext::encodeBase64(part).toLatin1()) << size;
+        QByteArray reused(4096, 'z');
+        reused.resize(5);
+        reused.replace(0, 5, "head-");
+        cryptotext::appendBase64(reused, part);
+        EXPECT_EQ(reused, ascii) << size;
     }
 }
 

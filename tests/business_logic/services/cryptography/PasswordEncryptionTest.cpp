@@ -421,6 +421,22 @@ TEST_F(PasswordEncryption, InPlaceTextsOpenLikeTheCopyingForm) {
                 EXPECT_EQ(buffer.size(), expected.size() + 16);
                 EXPECT_EQ(buffer.find(expected.substr(0, 12)), std::string::npos);
             }
+            // The bytes form: the same text appended after what out holds.
+            std::string buffer;
+            buffer.reserve(expected.size() + (room ? 64 : 0));
+            buffer.assign(expected);
+            QByteArray out("kept");
+            TessarynCryptographyV2::appendInPlaceWithDerivedKey(buffer, key, out);
+            ASSERT_TRUE(out.startsWith("keptformatP003-argon2id13-"));
+            const QString text = QString::fromLatin1(out.mid(4));
+            const QStringList fields = text.split(u'-');
+            ASSERT_EQ(fields.size(), 9);
+            EXPECT_EQ(fields[4], QString::fromLatin1(key.salt.toBase64()));
+            EXPECT_TRUE(fields[5].isEmpty());
+            EXPECT_TRUE(fields[6].isEmpty());
+            EXPECT_EQ(decrypt(text, QStringLiteral("Master-Password-1")),
+                      DecryptionResult::success(QString::fromStdString(expected)));
+            EXPECT_EQ(buffer.find(expected.substr(0, 12)), std::string::npos);
         }
     }
     EXPECT_TRUE(reporter->reports.empty());

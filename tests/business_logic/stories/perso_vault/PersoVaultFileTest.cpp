@@ -52,6 +52,28 @@ TEST_F(PersoVaultFileTest, TheFileHoldsTwoLinesAndTheFlagSaysWhetherThePasswordI
     EXPECT_EQ(PersoVaultEngine::defaultMasterPassword(), QStringLiteral("5826"));
 }
 
+// The writer keeps its buffers from one write to the next: a shorter content
+// and a shorter backup line after longer ones leave nothing of them behind.
+TEST_F(PersoVaultFileTest, AShorterContentAfterALongerOneIsWrittenExactly) {
+    std::vector<TessarynEvent> events;
+    for (int i = 0; i < 300; ++i) events.push_back(account(QStringLiteral("3_%1").arg(i), "a longer password"));
+    auto engine = unlocked(contentOf(events), QStringLiteral("mine"));
+    engine->setEncryptedMasterPasswordBackup(QStringLiteral("formatK002-a-much-longer-backup-line"));
+    waitForTask(engine->_persist());
+    EXPECT_EQ(opened(QStringLiteral("mine")), *engine->rawContent);
+
+    for (const int kept : {40, 0, 120}) {
+        SCOPED_TRACE(kept);
+        engine->rawContent = contentOf(std::vector<TessarynEvent>(events.begin(), events.begin() + kept));
+        engine->setEncryptedMasterPasswordBackup(kept == 0 ? QString() : QStringLiteral("formatK002-b"));
+        waitForTask(engine->_persist());
+        const QString text = fileText();
+        EXPECT_EQ(text.count(u'\n'), 1);
+        EXPECT_TRUE(text.endsWith(kept == 0 ? QStringLiteral("\n") : QStringLiteral("\nformatK002-b")));
+        EXPECT_EQ(opened(QStringLiteral("mine")), *engine->rawContent);
+    }
+}
+
 TEST_F(PersoVaultFileTest, AnEmptyBackupLineStillGivesTwoLines) {
     auto engine = unlocked(contentOf({account("3_1", "pw")}));
     engine->setEncryptedMasterPasswordBackup(QString());

@@ -42,6 +42,7 @@ protected:
         loadingStateNotifier().setValue(LoadingState{});
         m_loaderListener = loadingStateNotifier().subscribe([this](const LoadingState& s) {
             if (s.shown) ++loaderShown;
+            if (s.message) loaderMessages << *s.message;
         });
     }
 
@@ -58,7 +59,8 @@ protected:
 
     void createWithUrl(const QString& url) {
         wait(CreateProVaultStory::storyCreateProVaultWithUrl(
-            url, [this](const ProServerNotFoundException&) { calls << QStringLiteral("notFound"); },
+            url, [](const QString& bank) { return QStringLiteral("Checking ") + bank; },
+            [this](const ProServerNotFoundException&) { calls << QStringLiteral("notFound"); },
             [this] { calls << QStringLiteral("error"); }, [this] { calls << QStringLiteral("dns"); },
             [this](const ProVaultConfig& config, const QString& serverUrl) {
                 calls << QStringLiteral("success");
@@ -78,6 +80,7 @@ protected:
     ProVaultConfig successConfig;
     QString successUrl;
     int loaderShown = 0;
+    QStringList loaderMessages;
 
 private:
     Subscription m_loaderListener;
@@ -93,7 +96,9 @@ TEST_F(CreateProVaultStoryTest, aServerAnsweringItsConfigurationSucceedsWithItsA
     EXPECT_EQ(successUrl, server.server.serverUrl());
     EXPECT_EQ(successConfig, (ProVaultConfig{QStringLiteral("Company"), true, std::vector<SSOConfig>{}}));
     EXPECT_FALSE(loadingStateNotifier().value().shown);
-    EXPECT_EQ(loaderShown, 1);
+    // Shown plain while asking, then with the bank's name before the success.
+    EXPECT_EQ(loaderShown, 2);
+    EXPECT_EQ(loaderMessages, QStringList{QStringLiteral("Checking Company")});
     EXPECT_EQ(m_reporter->logs.filter(QStringLiteral("storyCreate")), QStringList{QStringLiteral("storyCreateProVaultWithUrl")});
 }
 
@@ -177,9 +182,12 @@ TEST_F(CreateProVaultStoryTest, eachFailureReachesItsOwnCallbackOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
+        loaderMessages.clear();
         m_reporter->reports.clear();
         createWithUrl(c.url());
         EXPECT_EQ(calls, QStringList{QString::fromUtf8(c.expected)});
+        // No bank named on the loader for a failure.
+        EXPECT_TRUE(loaderMessages.isEmpty());
         EXPECT_EQ(reportContexts(),
                   c.reported ? QStringList{QStringLiteral("storyCreateProVaultWithUrl")} : QStringList{});
         EXPECT_FALSE(loadingStateNotifier().value().shown);
@@ -189,6 +197,7 @@ TEST_F(CreateProVaultStoryTest, eachFailureReachesItsOwnCallbackOnly) {
 TEST_F(CreateProVaultStoryTest, thePreconfigurationNamesTheServerOrNoneIsPreconfigured) {
     const auto createFromPreconfiguration = [this] {
         wait(CreateProVaultStory::storyCreateProVaultWithPreconfig(
+            [](const QString& bank) { return QStringLiteral("Checking ") + bank; },
             [this] { calls << QStringLiteral("error"); }, [this] { calls << QStringLiteral("dns"); },
             [this] { calls << QStringLiteral("none"); },
             [this](const ProServerNotFoundException&) { calls << QStringLiteral("notFound"); },
@@ -207,6 +216,7 @@ TEST_F(CreateProVaultStoryTest, thePreconfigurationNamesTheServerOrNoneIsPreconf
     createFromPreconfiguration();
     EXPECT_EQ(calls, QStringList{QStringLiteral("success")});
     EXPECT_EQ(successUrl, server.server.serverUrl());
+    EXPECT_EQ(loaderMessages, QStringList{QStringLiteral("Checking Company")});
     EXPECT_EQ(m_reporter->logs.count(QStringLiteral("storyCreateProVaultWithPreconfig")), 2);
     EXPECT_TRUE(m_reporter->reports.empty());
 }

@@ -7,6 +7,8 @@
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 
 #include "gui/pages/vault_creation/CreateVaultScaffold.h"
+#include "gui/pages/vault_creation/RecoveryScreens.h"
+#include "gui/widgets/PhysicalDataTransferCodeInput.h"
 #include "support/gui/RecordingVaultCreationStories.h"
 
 #include <QApplication>
@@ -75,6 +77,51 @@ TESSARYN_GALLERY_STATE("CreateVirginVaultScreen", "name-taken", [](GalleryContex
 
 TESSARYN_GALLERY_STATE("CreateVirginVaultScreen", "ready", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return virginForm(context, QStringLiteral("Vacances en famille"), true);
+});
+
+}  // namespace vault_creation_gallery
+
+namespace vault_creation_gallery {
+
+// The recovery form and the forgotten-password screen: empty, and filled as a
+// user would (a name and a pasted code; a code with a wrong format checked).
+template <class Screen>
+std::unique_ptr<QWidget> codeScreen(GalleryContext& context, Screen* screen,
+                                    const std::function<void(Screen*)>& fill) {
+    auto stories = std::make_shared<RecordingVaultCreationStories>();
+    stories->personalNames = {QStringLiteral("Famille Dupont-Lefèvre")};
+    auto registration = std::make_shared<ScopedStoryInterface<VaultCreationStories>>(stories);
+    context.after([registration] {});
+    auto app = std::make_unique<App>();
+    app->resize(Gallery::kDefaultWidth, Gallery::kDefaultHeight);
+    app->show();
+    app->navigator().push(screen);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    if (fill) fill(screen);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    return app;
+}
+
+TESSARYN_GALLERY_STATE("RecoverVaultScreen", "empty", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return codeScreen<RecoverVaultScreen>(context, new RecoverVaultScreen, {});
+});
+
+TESSARYN_GALLERY_STATE("RecoverVaultScreen", "filled", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return codeScreen<RecoverVaultScreen>(context, new RecoverVaultScreen, [](RecoverVaultScreen* screen) {
+        screen->nameField()->lineEdit()->insert(QStringLiteral("Famille Dupont-Lefèvre"));
+        screen->codeInput()->setCode(QStringLiteral("AB12CD34-EF56GH78-IJ90KL12"));
+    });
+});
+
+TESSARYN_GALLERY_STATE("ForgottenPasswordScreen", "empty", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return codeScreen<ForgottenPasswordScreen>(context, new ForgottenPasswordScreen(1), {});
+});
+
+TESSARYN_GALLERY_STATE("ForgottenPasswordScreen", "wrong-format", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return codeScreen<ForgottenPasswordScreen>(context, new ForgottenPasswordScreen(1), [](ForgottenPasswordScreen* screen) {
+        screen->codeInput()->setCode(QStringLiteral("AB12CD34-EF56"));
+        screen->validate();
+    });
 });
 
 }  // namespace vault_creation_gallery

@@ -46,6 +46,8 @@ public:
         ScreenFactory::unregisterScreen(QStringLiteral("CreateVaultScreen"));
         ScreenFactory::unregisterScreen(QStringLiteral("CreatePersoVaultScreen"));
         ScreenFactory::unregisterScreen(QStringLiteral("CreateVirginVaultScreen"));
+        ScreenFactory::unregisterScreen(QStringLiteral("RecoverVaultScreen"));
+        ScreenFactory::unregisterScreen(QStringLiteral("ForgottenPasswordScreen"));
     }
 
     template <class Screen>
@@ -159,6 +161,20 @@ TEST_F(VaultCreationScreensTest, TheProChoiceFollowsThePreconfiguredServer) {
         navigator->popToFirst();
         testsupport::drainEvents();
     }
+}
+
+TEST_F(VaultCreationScreensTest, TheLoaderNamesThePreconfiguredBankInTheScreensLanguage) {
+    guitest::ScopedLanguage french(AppLanguage::french);
+    QStringList loaderTexts;
+    stories->preconfigOutcome = [&](const RecordingVaultCreationStories::PreconfigCallbacks& c) {
+        loaderTexts.append(c.loaderMessage(QStringLiteral("Acme")));
+        c.onError();
+    };
+    auto* choice = open<CreateVaultScreen>(QStringLiteral("CreateVaultScreen"));
+    ASSERT_NE(choice, nullptr);
+    press(choice->cards()[1]->radio());
+    press(choice->scaffold()->continueButton());
+    EXPECT_EQ(loaderTexts, QStringList{QStringLiteral("Vérification de Acme...")});
 }
 
 class CreateVirginVaultScreenTest : public VaultCreationScreensTest {

@@ -2,6 +2,7 @@
 // vault file's snapshot and the state's inputs are copied a slice at a time,
 // the replay runs in a worker, and the copies are released there too.
 
+#include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
 #include "business_logic/stories/perso_vault/PersoSyncSlice.h"
@@ -115,6 +116,7 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
     }
     PersoVaultStatePtr previous = std::move(published);  // the state now published, held here
     setValue(outcome->state);
+    (void)preparePersoSearchKeysInWorker(outcome->state);
     broadcastRefreshVaultsInBrowserExtensions();
     // The state it replaces is released off the UI thread when nothing else holds it.
     auto releasing = QtConcurrent::run([previous = std::move(previous)]() mutable { previous.reset(); });

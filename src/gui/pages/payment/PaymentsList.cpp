@@ -1,0 +1,338 @@
+#include "gui/pages/payment/PaymentsList.h"
+
+#include "gui/l10n/ExternalText.h"
+#include "gui/pages/payment/payment_secret/PaymentTileContent.h"
+#include "gui/theme/Icons.h"
+#include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynColors.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScopedValueRollback>
+
+namespace {
+
+const QColor kPaymentIconColor{0x32, 0x32, 0x32};
+const QColor kPaymentDeleteRed{0xE5, 0x3E, 0x3E};
+constexpr int kPaymentIconSize = 24;
+constexpr int kPaymentTileSide = 8;
+
+}  // namespace
+
+QString toString(PaymentAction action) {
+    return action == PaymentAction::edit ? QStringLiteral("PaymentAction.edit") : QStringLiteral("PaymentAction.delete");
+}
+
+QString paymentTitle(const PaymentElement& element) {
+    if (const auto* card = dynamic_cast<const CreditCardState*>(&element)) return card->cardTitle();
+    if (const auto* iban = dynamic_cast<const IbanState*>(&element)) return iban->ibanTitle();
+    return {};
+}
+
+QPixmap paymentIcon(const PaymentElement& element, int size) {
+    const bool card = dynamic_cast<const CreditCardState*>(&element) != nullptr;
+    return Icons::pixmap(card ? u"credit_card" : u"_123", kPaymentIconColor, size, qApp ? qApp->devicePixelRatio() : 1.0);
+}
+
+QWidget* paymentTileContent(const PaymentElementPtr& element) {
+    if (auto card = std::dynamic_pointer_cast<const CreditCardState>(element)) return new CreditCardTileContent(card);
+    if (auto iban = std::dynamic_pointer_cast<const IbanState>(element)) return new IbanTileContent(iban);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+PaymentActionMenu::PaymentActionMenu(PaymentElementPtr element, QWidget* parent)
+    : QMenu(parent), m_element(std::move(element)) {
+    setObjectName(QStringLiteral("PaymentActionMenu"));
+    setStyleSheet(QStringLiteral("QMenu::item { min-height: 32px; padding: 8px 24px 8px 16px; }"
+                                 "QMenu::separator { height: 1px; background: #EAEBEF; margin: 8px 0px; }"));
+    QAction* edit = addAction(Icons::icon(u"edit", kPaymentIconColor), tr("Edit"));
+    edit->setData(static_cast<int>(PaymentAction::edit));
+    addSeparator();
+    QAction* remove = addAction(Icons::icon(u"delete", kPaymentDeleteRed), tr("Delete"));
+    remove->setData(static_cast<int>(PaymentAction::delete_));
+    connect(this, &QMenu::triggered, this, [this](QAction* action) {
+        if (action->isSeparator()) return;
+        emit chosen(static_cast<PaymentAction>(action->data().toInt()));
+    });
+}
+
+QAction* PaymentActionMenu::actionOf(PaymentAction action) const {
+    for (QAction* entry : actions())
+        if (!entry->isSeparator() && entry->data().toInt() == static_cast<int>(action)) return entry;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+PaymentListModel::PaymentListModel(QObject* parent)
+    : QAbstractListModel(parent), m_items(std::make_shared<const std::vector<PaymentElementPtr>>()) {}
+
+int PaymentListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_items->size());
+}
+
+QVariant PaymentListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const PaymentElementPtr& element = itemAt(index.row());
+    if (!element) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return externalDisplayText(paymentTitle(*element));
+    default: return {};
+    }
+}
+
+void PaymentListModel::setItems(SharedList<PaymentElementPtr> items) {
+    beginResetModel();
+    m_items = items ? std::move(items) : std::make_shared<const std::vector<PaymentElementPtr>>();
+    if (!m_openId.isEmpty() && rowOf(m_openId) < 0) m_openId.clear();
+    endResetModel();
+}
+
+int PaymentListModel::rowOf(const QString& id) const {
+    for (size_t row = 0; row < m_items->size(); ++row)
+        if ((*m_items)[row] && (*m_items)[row]->id() == id) return static_cast<int>(row);
+    return -1;
+}
+
+void PaymentListModel::setOpenId(const QString& id) {
+    if (id == m_openId) return;
+    const int before = m_openId.isEmpty() ? -1 : rowOf(m_openId);
+    m_openId = id;
+    m_bodyHeight = 0;
+    const int after = id.isEmpty() ? -1 : rowOf(id);
+    for (int row : {before, after})
+        if (row >= 0) emit dataChanged(index(row), index(row));
+}
+
+bool PaymentListModel::isOpenRow(int row) const {
+    return !m_openId.isEmpty() && row >= 0 && row < rowCount() && itemAt(row) && itemAt(row)->id() == m_openId;
+}
+
+void PaymentListModel::setBodyHeight(int height) {
+    if (height == m_bodyHeight) return;
+    m_bodyHeight = height;
+    const int row = m_openId.isEmpty() ? -1 : rowOf(m_openId);
+    if (row >= 0) emit dataChanged(index(row), index(row), {Qt::SizeHintRole});
+}
+
+// ---------------------------------------------------------------------------
+
+QColor PaymentTileDelegate::borderColor(bool open) {
+    if (open) return QColor(0x2E, 0x38, 0x62, 26);  // 10 %
+    return QColor(0xEA, 0xEB, 0xEF);
+}
+
+QColor PaymentTileDelegate::backgroundColor(bool open) {
+    if (open) return QColor(0x4E, 0x54, 0x9F, 38);  // 15 %
+    return QColor(0xEE, 0xEE, 0xEE);
+}
+
+PaymentTileDelegate::PaymentTileDelegate(PaymentListModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model) {}
+
+QRect PaymentTileDelegate::tileRect(const QRect& row) {
+    return row.adjusted(0, PaymentListModel::kMargin, 0, -PaymentListModel::kMargin);
+}
+
+QRect PaymentTileDelegate::headerRect(const QRect& row) {
+    const QRect tile = tileRect(row);
+    return QRect(tile.left(), tile.top(), tile.width(), kHeaderHeight);
+}
+
+QRect PaymentTileDelegate::menuRect(const QRect& row) {
+    const QRect header = headerRect(row);
+    return QRect(header.right() - kPaymentTileSide - kMenuWidth + 1, header.top(), kMenuWidth, kHeaderHeight);
+}
+
+QSize PaymentTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const bool open = m_model->isOpenRow(index.row());
+    return QSize(option.rect.width(), PaymentListModel::kClosedHeight + (open ? m_model->bodyHeight() : 0));
+}
+
+void PaymentTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int row = index.row();
+    if (row < 0 || row >= m_model->rowCount() || !m_model->itemAt(row)) return;
+    const PaymentElement& element = *m_model->itemAt(row);
+    const bool open = m_model->isOpenRow(row);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF tile = QRectF(tileRect(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(tile, 8, 8);
+    painter->fillPath(shape, Qt::white);
+    painter->fillPath(shape, backgroundColor(open));
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
+    painter->setPen(focused ? QPen(TessarynColors::primary, 2) : QPen(borderColor(open), 1));
+    painter->drawPath(shape);
+
+    const QRect header = headerRect(option.rect);
+    int x = header.left() + kPaymentTileSide;
+    const int mid = header.center().y();
+    painter->drawPixmap(x, mid - kPaymentIconSize / 2, paymentIcon(element, kPaymentIconSize));
+    x += kPaymentIconSize + 4;
+    const QRect menu = menuRect(option.rect);
+    painter->setFont(OstrelFont::bodySemiBold().font);
+    const QString title = painter->fontMetrics().elidedText(externalDisplayText(paymentTitle(element)), Qt::ElideRight,
+                                                            std::max(0, menu.left() - x));
+    painter->setPen(TessarynColors::onSurface);
+    painter->drawText(QRect(x, header.top(), std::max(0, menu.left() - x), kHeaderHeight),
+                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+    painter->drawPixmap(menu.center().x() - kPaymentIconSize / 2, mid - kPaymentIconSize / 2,
+                        Icons::pixmap(u"more_vert", kPaymentIconColor, kPaymentIconSize, painter->device()->devicePixelRatioF()));
+    painter->restore();
+}
+
+// ---------------------------------------------------------------------------
+
+PaymentsList::PaymentsList(QWidget* parent)
+    : QListView(parent), m_model(new PaymentListModel(this)), m_delegate(new PaymentTileDelegate(m_model, this)) {
+    setObjectName(QStringLiteral("PaymentsList"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setAccessibleName(tr("Payment methods"));
+}
+
+PaymentsList::~PaymentsList() = default;
+
+void PaymentsList::setItems(SharedList<PaymentElementPtr> items) {
+    const QString current =
+        currentIndex().isValid() && m_model->itemAt(currentIndex().row()) ? m_model->itemAt(currentIndex().row())->id() : QString();
+    m_model->setItems(std::move(items));
+    if (!current.isEmpty()) {
+        const int row = m_model->rowOf(current);
+        if (row >= 0) selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+    }
+    syncBody();
+}
+
+void PaymentsList::tapRow(int row) {
+    if (row < 0 || row >= m_model->rowCount() || !m_model->itemAt(row)) return;
+    const QString id = m_model->itemAt(row)->id();
+    m_model->setOpenId(m_model->openId() == id ? QString() : id);
+    syncBody();
+}
+
+void PaymentsList::releaseOpen() {
+    m_model->setOpenId(QString());
+    syncBody();
+}
+
+// Keeps the one body in step with the open item: made for it, destroyed as
+// soon as no item is open or the item changed.
+void PaymentsList::syncBody() {
+    const int row = m_model->openId().isEmpty() ? -1 : m_model->rowOf(m_model->openId());
+    const PaymentElementPtr element = row >= 0 ? m_model->itemAt(row) : nullptr;
+    if (m_body && (!element || element != m_bodyElement)) {
+        // Never leave a body (and the values it shows) behind, hidden or not.
+        if (m_body->isAncestorOf(QApplication::focusWidget())) setFocus();
+        delete m_body.data();
+        m_bodyElement.reset();
+    }
+    if (!element) {
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    if (!m_body) {
+        m_body = paymentTileContent(element);
+        if (!m_body) return;
+        m_bodyElement = element;
+        m_body->setParent(viewport());
+        m_body->show();
+    }
+    placeBody();
+}
+
+void PaymentsList::placeBody() {
+    if (!m_body || m_placing) return;
+    const QScopedValueRollback<bool> placing(m_placing, true);
+    const int row = m_model->rowOf(m_model->openId());
+    if (row < 0) return;
+    const int width = std::max(0, viewport()->width() - 2);
+    const int wanted = m_body->hasHeightForWidth() ? m_body->heightForWidth(width) : -1;
+    const int height = wanted > 0 ? wanted : m_body->sizeHint().height();
+    if (height != m_model->bodyHeight()) {
+        m_model->setBodyHeight(height);
+        scheduleDelayedItemsLayout();
+    }
+    executeDelayedItemsLayout();
+    const QRect rect = visualRect(m_model->index(row));
+    const QRect header = PaymentTileDelegate::headerRect(rect);
+    m_body->setGeometry(rect.left() + 1, header.bottom() + 1, width, height);
+}
+
+void PaymentsList::updateGeometries() {
+    QListView::updateGeometries();
+    placeBody();
+}
+
+void PaymentsList::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    placeBody();
+}
+
+void PaymentsList::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    placeBody();
+}
+
+void PaymentsList::requestMenu(int row, QPoint globalPosition) {
+    if (row < 0 || row >= m_model->rowCount() || !m_model->itemAt(row)) return;
+    emit menuRequested(m_model->itemAt(row), globalPosition);
+}
+
+void PaymentsList::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint position = event->position().toPoint();
+    const QModelIndex index = indexAt(position);
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QListView::mouseReleaseEvent(event);
+        return;
+    }
+    const QRect rect = visualRect(index);
+    if (!PaymentTileDelegate::headerRect(rect).contains(position)) return;
+    setCurrentIndex(index);
+    if (PaymentTileDelegate::menuRect(rect).contains(position)) {
+        requestMenu(index.row(), viewport()->mapToGlobal(PaymentTileDelegate::menuRect(rect).bottomLeft()));
+        return;
+    }
+    tapRow(index.row());
+}
+
+void PaymentsList::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (!index.isValid()) return;
+    requestMenu(index.row(), event->reason() == QContextMenuEvent::Mouse
+                                 ? event->globalPos()
+                                 : viewport()->mapToGlobal(PaymentTileDelegate::menuRect(visualRect(index)).bottomLeft()));
+}
+
+void PaymentsList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    if (row >= 0 && (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))) {
+        requestMenu(row, viewport()->mapToGlobal(PaymentTileDelegate::menuRect(visualRect(current)).bottomLeft()));
+        return;
+    }
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (row >= 0 && plain &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        tapRow(row);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}

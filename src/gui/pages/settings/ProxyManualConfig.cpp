@@ -1,0 +1,269 @@
+#include "gui/pages/settings/ProxyManualConfig.h"
+
+#include "business_logic/platform_and_web_services/api/SystemProxy.h"
+#include "business_logic/services/foundation/FireAndForget.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
+#include "gui/app/Navigator.h"
+#include "gui/l10n/ExternalText.h"
+#include "gui/l10n/TessarynCoreExceptionTranslations.h"
+#include "gui/services/SettingsScreenStories.h"
+#include "gui/services/StoryInterface.h"
+#include "gui/theme/Icons.h"
+#include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
+#include "gui/widgets/Buttons.h"
+#include "gui/widgets/TextFields.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxDetectedLines = 5;
+constexpr int kDots = 12;
+const QColor kErrorRed(0xE5, 0x3E, 0x3E);
+const QColor kSuccessTeal(0x38, 0xB2, 0xAC);
+
+QLabel* plainLabel(const QFont& font) {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+QString maskedProxyText(const QString& text) {
+    // login ":" password "@": the login holds no blank, separator, colon, slash or at sign.
+    static const QRegularExpression credentials(QStringLiteral("([^\\s;:/@]+):[^\\s;@]*@"));
+    QString masked = text;
+    masked.replace(credentials, QStringLiteral("\\1:\u2022\u2022\u2022@"));
+    return masked;
+}
+
+QString shownProxyConfig(const ProxyConfigValue& value) { return value.manual ? *value.manual : value.detected; }
+
+namespace {
+
+// The resolver ProxiedRequest::httpsProxyConfigState gives, or none before it is set up.
+std::shared_ptr<SystemProxy> proxyResolver() { return ServiceRegistry::instance().get<SystemProxy>(); }
+
+}  // namespace
+
+ProxyConfigValue currentProxyConfigValue() {
+    const std::shared_ptr<SystemProxy> proxy = proxyResolver();
+    return proxy ? proxy->value() : ProxyConfigValue{};
+}
+
+Subscription subscribeToProxyConfig(std::function<void(const ProxyConfigValue&)> listener) {
+    const std::shared_ptr<SystemProxy> proxy = proxyResolver();
+    if (!proxy) return {};
+    return proxy->subscribe(std::move(listener));
+}
+
+SpinnerButton::SpinnerButton(const QString& text, QWidget* parent) : QPushButton(text, parent), m_timer(new QTimer(this)) {
+    // The glyph goes after the label.
+    setLayoutDirection(Qt::RightToLeft);
+    setIconSize(QSize(kSize, kSize));
+    m_timer->setInterval(40);
+    connect(m_timer, &QTimer::timeout, this, [this] { drawFrame(); });
+}
+
+void SpinnerButton::setSpinning(bool spinning) {
+    if (spinning == m_spinning) return;
+    m_spinning = spinning;
+    m_startMs = QDateTime::currentMSecsSinceEpoch();
+    if (spinning) drawFrame();
+    else setIcon(QIcon());
+    updateTimer();
+}
+
+bool SpinnerButton::isAnimating() const { return m_timer->isActive(); }
+
+void SpinnerButton::showEvent(QShowEvent* event) {
+    QPushButton::showEvent(event);
+    updateTimer();
+}
+
+void SpinnerButton::hideEvent(QHideEvent* event) {
+    QPushButton::hideEvent(event);
+    updateTimer();
+}
+
+void SpinnerButton::updateTimer() {
+    if (m_spinning && isVisible()) m_timer->start();
+    else m_timer->stop();
+}
+
+void SpinnerButton::drawFrame() {
+    // Twelve dots on a circle; the leading one opaque, the others fading behind it.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap frame(QSize(kSize, kSize) * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qint64 elapsed = (QDateTime::currentMSecsSinceEpoch() - m_startMs) % kTurnMs;
+    const int lead = static_cast<int>(elapsed * kDots / kTurnMs);
+    const qreal radius = kSize / 2.0 - 2.0;
+    const qreal dot = 1.8;
+    for (int i = 0; i < kDots; ++i) {
+        const int behind = (lead - i + kDots) % kDots;
+        QColor color = TessarynColors::icon;
+        color.setAlphaF(1.0 - 0.8 * behind / (kDots - 1));
+        const qreal angle = 2 * M_PI * i / kDots - M_PI / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(kSize / 2.0 + radius * std::cos(angle), kSize / 2.0 + radius * std::sin(angle)),
+                            dot, dot);
+    }
+    painter.end();
+    setIcon(QIcon(frame));
+}
+
+ProxyManualConfig::ProxyManualConfig(QWidget* parent) : AppDialog(QStringLiteral("_ProxyManualConfig"), parent) {
+    setDismissOnScrimClick(false);
+    setTitle(tr("Manual proxy configuration"));
+    const ProxyConfigValue value = currentProxyConfigValue();
+
+    // The detected line, its copy button and the detection error's glyph, centred.
+    auto* detectedRow = new QHBoxLayout;
+    detectedRow->setSpacing(8);
+    m_detected = plainLabel(OstrelFont::bodyNormal().font);
+    m_detected->setAlignment(Qt::AlignCenter);
+    m_detected->setMaximumHeight(QFontMetrics(m_detected->font()).lineSpacing() * kMaxDetectedLines + 2);
+    detectedRow->addWidget(m_detected, 1);
+    auto* copy = new IconButton([this] { m_field->setText(m_detectedText); });
+    copy->setIconOnly(Icons::icon(u"open_in_new", TessarynColors::icon), tr("Use the detected configuration"));
+    m_copyDetected = copy;
+    detectedRow->addWidget(m_copyDetected, 0, Qt::AlignVCenter);
+    m_errorIcon = new QLabel;
+    m_errorIcon->setPixmap(Icons::pixmap(u"info", TessarynColors::icon, 24, devicePixelRatioF()));
+    m_errorIcon->hide();
+    detectedRow->addWidget(m_errorIcon, 0, Qt::AlignVCenter);
+    contentLayout()->addLayout(detectedRow);
+
+    auto* example = plainLabel(OstrelFont::hintItalic().font);
+    example->setText(tr("Example: ") +
+                     QStringLiteral("PROXY proxy.example.com:1234; PROXY login:password@proxy.example.com:1234; DIRECT"));
+    contentLayout()->addWidget(example);
+
+    TextFieldOptions options;
+    options.text = value.manual ? *value.manual : value.detected;
+    options.decoration.label = tr("Proxy configuration");
+    options.keyboardType = KeyboardType::url;
+    m_field = new FreezeSafeTextFormField(std::move(options));
+    m_field->setObjectName(QStringLiteral("proxyField"));
+
+    auto* fieldAndResult = new QVBoxLayout;
+    fieldAndResult->setSpacing(8);
+    fieldAndResult->addWidget(m_field);
+    m_error = plainLabel(OstrelFont::bodyNormal().font);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(kErrorRed.name()));
+    m_error->hide();
+    fieldAndResult->addWidget(m_error);
+    m_success = plainLabel(OstrelFont::bodyNormal().font);
+    m_success->setText(tr("This configuration works!"));
+    m_success->setStyleSheet(QStringLiteral("color: %1;").arg(kSuccessTeal.name()));
+    m_success->hide();
+    fieldAndResult->addWidget(m_success);
+    contentLayout()->addLayout(fieldAndResult);
+
+    m_test = new SpinnerButton(tr("Test").toUpper());
+    TessarynThemeData::setButtonStyle(m_test, ButtonStyle::text);
+    connect(m_test, &QPushButton::clicked, this, [this] { testConfig(); });
+    addActionWidget(m_test);
+    m_save = addAction(tr("Save"), [this] { saveConfig(); });
+    m_cancel = addAction(tr("Cancel"), [this] { finish(); });
+    // Enter in the field (or anywhere in the dialog) runs Test.
+    setDefaultButton(m_test);
+
+    showValue(value);
+    m_subscription = subscribeToProxyConfig([this](const ProxyConfigValue& published) { showValue(published); });
+}
+
+void ProxyManualConfig::showValue(const ProxyConfigValue& value) {
+    m_detectedText = value.detected;
+    m_detected->setText(tr("Detected configuration: ") + externalDisplayText(maskedProxyText(value.detected)));
+    m_errorIcon->setVisible(value.error.has_value());
+    m_errorIcon->setToolTip(value.error ? externalDisplayText(*value.error).toHtmlEscaped() : QString());
+    refitCard();
+}
+
+void ProxyManualConfig::refitCard() {
+    // Once the content has laid its lines out, the card takes its new height.
+    QTimer::singleShot(0, this, [this] {
+        if (QLayout* content = contentLayout()) content->activate();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    });
+}
+
+void ProxyManualConfig::showTestState() {
+    m_error->setVisible(m_lastError.has_value());
+    m_error->setText(m_lastError ? externalDisplayText(*m_lastError) : QString());
+    m_success->setVisible(m_succeeded);
+    m_test->setEnabled(!m_running);
+    m_test->setSpinning(m_running);
+    // The card takes the new height of its content.
+    refitCard();
+}
+
+void ProxyManualConfig::testConfig() {
+    if (m_running) return;
+    m_running = true;
+    showTestState();
+    fireAndForget(runTest(m_field->text()), QStringLiteral("_ProxyManualConfig.testConfig"));
+}
+
+QCoro::Task<> ProxyManualConfig::runTest(QString text) {
+    const QPointer<ProxyManualConfig> self(this);
+    std::optional<QString> answer;
+    try {
+        QCoro::Task<std::optional<QString>> test = storyInterface<SettingsScreenStories>().storyTestManualProxyConfig(text);
+        answer = co_await std::move(test);
+    } catch (...) {
+        answer = errorMessageOf(std::current_exception());
+    }
+    // Closed meanwhile: the answer has no one to go to.
+    if (!self || !self->navigator()) co_return;
+    self->m_lastError = answer;
+    self->m_succeeded = !answer.has_value();
+    self->m_running = false;
+    self->showTestState();
+}
+
+void ProxyManualConfig::saveConfig() {
+    if (m_saving) return;
+    m_saving = true;
+    fireAndForget(runSave(m_field->text()), QStringLiteral("_ProxyManualConfig.saveConfig"));
+}
+
+QCoro::Task<> ProxyManualConfig::runSave(QString text) {
+    const QPointer<ProxyManualConfig> self(this);
+    try {
+        QCoro::Task<> save = storyInterface<SettingsScreenStories>().storySaveManualProxyConfig(text);
+        co_await std::move(save);
+    } catch (...) {
+        // The story reports its own failures; one that escapes it is reported by the caller.
+        if (self && self->navigator()) self->finish();
+        throw;
+    }
+    if (self && self->navigator()) self->finish();
+}
+
+QCoro::Task<> showProxyManualConfigDialog(Navigator& navigator) {
+    Route* dialog = new ProxyManualConfig;
+    co_await navigator.push(dialog);
+}
