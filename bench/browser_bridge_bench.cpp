@@ -7,7 +7,9 @@
 //   served by the dispatcher, the reply encrypted, sent back and decrypted);
 // - "getVaultListContent" of that vault, by the dispatcher alone, and over the
 //   same connection (a reply of a few megabytes encrypted, sent, decrypted and
-//   parsed by the bench's client).
+//   parsed by the bench's client). Its counter "arrived_ms" is the share up to
+//   the reply's arrival as text (the server's part, the transport and Qt's
+//   decoding of the frame); the rest is this client's decrypting and parsing.
 // Targets: median at most 2 ms for the round trip, 100 ms for the listing.
 
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
@@ -21,6 +23,7 @@
 #include "QtBenchmarkMain.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QWebSocket>
@@ -111,9 +114,12 @@ public:
         const QString sealed =
             TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(compactJson(request)), key);
         last.reset();
+        QElapsedTimer clock;
+        clock.start();
         socket.sendTextMessage(QString::fromStdString(compactJson(
             Json{{"sessionId", kBridgeSession.toStdString()}, {"requestId", ++requestId}, {"encryptedRequest", sealed.toStdString()}})));
         spinBridgeBench([this] { return last.has_value(); });
+        arrivedMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
         const Json frame = parseJson(last->toStdString());
         if (!frame.contains("encryptedResponse")) return frame;
         const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(
@@ -128,6 +134,8 @@ public:
     bool connected = false;
     std::optional<QString> last;
     int64_t requestId = 0;
+    // Time from sending a request to its reply's arrival, summed over calls.
+    double arrivedMs = 0;
 };
 
 void BM_GetAccountCredentialsRoundTrip(benchmark::State& state) {
@@ -155,6 +163,7 @@ void BM_GetVaultListContentRatingsCached(benchmark::State& state) {
     BridgeBench bench;
     // The first listing rates every password; the timed ones find them rated.
     bool failed = !bench.call(Json{{"request", "getVaultListContent"}}).contains("persoVaults");
+    bench.arrivedMs = 0;
     for (auto _ : state) {
         const Json reply = bench.call(Json{{"request", "getVaultListContent"}});
         const Json& vaults = reply.value("persoVaults", Json::array());
@@ -163,6 +172,7 @@ void BM_GetVaultListContentRatingsCached(benchmark::State& state) {
         }
     }
     state.counters["failed"] = failed ? 1 : 0;
+    state.counters["arrived_ms"] = bench.arrivedMs / static_cast<double>(state.iterations());
 }
 // The share of the dispatcher alone in the listing (no encryption, no transport).
 void BM_GetVaultListContentDispatcherOnly(benchmark::State& state) {

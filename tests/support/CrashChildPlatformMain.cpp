@@ -4,10 +4,19 @@
 //       prints "uploading", sends <count> queued events ("event-<n>") as
 //       device 1 with "update-perso-vault-events", then prints
 //       "uploaded <number of indexes answered>".
+//
+//   open-browser <ready FIFO>
+//       opens a link with Firefox (a fake of the test's PATH), reads one line
+//       of the FIFO (which the fake browser writes once it runs), prints
+//       "browser running" and ends normally while the launch still waits for
+//       the browser's end.
 
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/browsers/BrowserDetector.h"
 
 #include "support/CrashChildRunner.h"
+
+#include <QFile>
 
 namespace {
 
@@ -24,8 +33,19 @@ QCoro::Task<int> crashChildUploadEvents(crashchild::Context context) {
     co_return 0;
 }
 
+QCoro::Task<int> crashChildOpenBrowser(crashchild::Context context) {
+    if (context.arguments.size() != 1) co_return 2;
+    QCoro::Task<> opening = BrowserDetector::desktopOpenOrThrow(BrowserApp::firefox, QStringLiteral("https://x.invalid/"));
+    // Blocking reads: this program does nothing else meanwhile.
+    QFile ready(context.arguments.at(0));
+    if (!ready.open(QIODevice::ReadOnly) || ready.readLine().isEmpty()) co_return 3;
+    crashchild::marker(QStringLiteral("browser running"));
+    co_return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return crashchild::runCrashChild(argc, argv, {{QStringLiteral("upload-events"), &crashChildUploadEvents}});
+    return crashchild::runCrashChild(argc, argv, {{QStringLiteral("upload-events"), &crashChildUploadEvents},
+                                                {QStringLiteral("open-browser"), &crashChildOpenBrowser}});
 }

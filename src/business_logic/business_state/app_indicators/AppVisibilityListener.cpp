@@ -6,16 +6,6 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-ObservableValue<bool>& isAppVisibleNotifier() {
-    static ObservableValue<bool> value(false, QStringLiteral("isAppVisibleNotifier"));
-    return value;
-}
-
-ObservableValue<bool>& isAppActiveNotifier() {
-    static ObservableValue<bool> value(false, QStringLiteral("isAppActiveNotifier"));
-    return value;
-}
-
 AppVisibilityListener::AppVisibilityListener(ObservableValue<bool>& visible, QObject* parent)
     : QObject(parent), m_visible(visible) {}
 
@@ -63,3 +53,7 @@ AppVisibilityListener& appVisibilityListener() {
     static AppVisibilityListener listener(isAppVisibleNotifier(), isAppActiveNotifier());
     return listener;
 }
+
+// Compiled here rather than with the layer's other meta-objects, so that
+// a program that never uses the listener does not link it (nor Qt Widgets).
+#include "moc_AppVisibilityListener.cpp"

@@ -18,18 +18,13 @@
 // focus moved to another application leaves the main window visible but the
 // application inactive. The automatic lock counts both (see AutolockHold.h).
 
-#include "business_logic/services/foundation/ObservableValue.h"
+#include "business_logic/business_state/app_indicators/AppVisibility.h"
 
 #include <QObject>
 #include <QPointer>
 
 class QEvent;
 class QWidget;
-
-// false until start(). UI thread only.
-ObservableValue<bool>& isAppVisibleNotifier();
-// Whether a window of the application is active; false until start(). UI thread only.
-ObservableValue<bool>& isAppActiveNotifier();
 
 class AppVisibilityListener final : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "business_logic/business_state/app_indicators/AutolockHold.h"
 
-#include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
+#include "business_logic/business_state/app_indicators/AppVisibility.h"
 
 namespace {
 

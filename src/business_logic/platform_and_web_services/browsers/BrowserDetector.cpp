@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QSocketNotifier>
+#include <QUrl>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QCoroFuture>
@@ -152,6 +153,22 @@ QCoro::Task<BrowserDetector::ProgramEnd> BrowserDetector::runProgram(QString pro
     co_return end;
 }
 
+namespace {
+
+// A failing browser may quote the link it was given, and a set-up link holds
+// its session key: the link (whole, decoded, or its query) is cut out of the
+// browser's message before the message reaches a report or the screen.
+QString withoutLink(QString text, const QString& url) {
+    const QString query = url.section(u'?', 1);
+    for (const QString& form : {url, QUrl::fromPercentEncoding(url.toUtf8()), query,
+                                QUrl::fromPercentEncoding(query.toUtf8())}) {
+        if (!form.isEmpty()) text.replace(form, QStringLiteral("<link>"));
+    }
+    return text;
+}
+
+}  // namespace
+
 QCoro::Task<> BrowserDetector::desktopOpenOrThrow(BrowserApp browser, QString url) {
     QString lastStartError = QStringLiteral("no Linux command");
     for (const std::optional<QString>& command : {browser.linuxCommand(), browser.secondLinuxCommand()}) {
@@ -163,11 +180,12 @@ QCoro::Task<> BrowserDetector::desktopOpenOrThrow(BrowserApp browser, QString ur
             continue;
         }
         if (end.exitCode == 127) {
-            lastStartError = end.standardError.isEmpty() ? *command + QStringLiteral(": not found") : end.standardError;
+            lastStartError =
+                end.standardError.isEmpty() ? *command + QStringLiteral(": not found") : withoutLink(end.standardError, url);
             continue;
         }
         if (end.exitCode != 0 && !end.standardError.isEmpty()) {
-            throw CannotOpenBrowser(end.standardError, end.exitCode, browser.displayName());
+            throw CannotOpenBrowser(withoutLink(end.standardError, url), end.exitCode, browser.displayName());
         }
         co_return;
     }

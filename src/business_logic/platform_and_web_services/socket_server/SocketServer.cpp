@@ -18,6 +18,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <set>
@@ -72,6 +73,39 @@ Json errorReply(const QString& error) {
     reply["error"] = error.toStdString();
     reply["willClose"] = true;
     return reply;
+}
+
+// The text of a reply frame.
+QString frameText(const Json& reply) {
+    return QString::fromStdString(compactJson(reply));
+}
+
+// The frame {"requestId", "encryptedResponse"} exactly as compactJson writes
+// it, built without passing the encrypted text (a few megabytes for a large
+// vault's listing) through a JSON value and two UTF-16 conversions. An
+// encrypted text is the format tag, base64 and "-": characters JSON leaves
+// bare; a text holding anything else goes through the JSON writer.
+QString encryptedReplyText(int64_t requestId, QByteArrayView encrypted) {
+    const bool bare = std::all_of(encrypted.begin(), encrypted.end(), [](char c) {
+        return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\';
+    });
+    if (!bare) {
+        Json reply = Json::object();
+        reply["requestId"] = requestId;
+        reply["encryptedResponse"] = std::string(encrypted.data(), static_cast<std::size_t>(encrypted.size()));
+        return frameText(reply);
+    }
+    static constexpr QByteArrayView kHead("{\"requestId\":");
+    static constexpr QByteArrayView kMiddle(",\"encryptedResponse\":\"");
+    static constexpr QByteArrayView kTail("\"}");
+    const QByteArray id = QByteArray::number(static_cast<qlonglong>(requestId));
+    QString text(kHead.size() + id.size() + kMiddle.size() + encrypted.size() + kTail.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const QByteArrayView part : {kHead, QByteArrayView(id), kMiddle, encrypted, kTail}) {
+        out = std::copy(reinterpret_cast<const unsigned char*>(part.data()),
+                        reinterpret_cast<const unsigned char*>(part.data()) + part.size(), out);
+    }
+    return text;
 }
 
 // The nonce (formatK002) or IV (formatK001) of an encrypted text, decoded:
@@ -263,9 +297,9 @@ void SocketServer::onTextFrame(QWebSocket* connection, const QString& text) {
 
 QCoro::Task<> SocketServer::handleFrame(QPointer<QWebSocket> connection, QString text) {
     QPointer<SocketServer> self(this);
-    const Json reply = co_await _secureProtocolWrapper(connection, std::move(text));
+    const QString reply = co_await _secureProtocolWrapper(connection, std::move(text));
     if (!self || !connection) co_return;
-    connection->sendTextMessage(QString::fromStdString(compactJson(reply)));
+    connection->sendTextMessage(reply);
 }
 
 void SocketServer::onDisconnected(QWebSocket* connection) {
@@ -310,7 +344,7 @@ void SocketServer::_closeConnectionShortlyAfter(QPointer<QWebSocket> connection,
     });
 }
 
-QCoro::Task<Json> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> connection, QString text) {
+QCoro::Task<QString> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> connection, QString text) {
     struct Decrypted {
         int64_t requestId = 0;
         QString clearText;
@@ -346,13 +380,13 @@ QCoro::Task<Json> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> conn
             const std::optional<QString> secret = co_await hook(sessionId, *extensionPublicKey);
             if (!secret) {
                 _closeConnectionShortlyAfter(connection, SocketCloseReason::getSetupProtectedChannelSecret);
-                co_return errorReply(QStringLiteral("cancelled"));
+                co_return frameText(errorReply(QStringLiteral("cancelled")));
             }
             if (!hooks.setExtensionPublicKey) throw SocketProtocolError(QStringLiteral("The set-up hooks are not installed."));
             hooks.setExtensionPublicKey(*extensionPublicKey);
             Json reply = Json::object();
             reply["protectedChannelSecret"] = secret->toStdString();
-            co_return reply;
+            co_return frameText(reply);
         }
 
         if (extensionSetupCheck) {
@@ -363,7 +397,7 @@ QCoro::Task<Json> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> conn
             const std::optional<QByteArray> key = co_await hook(sessionId, *extensionSetupCheck);
             if (!key) {
                 _closeConnectionShortlyAfter(connection, SocketCloseReason::checkExtensionPrivateKeyAndGetChannelKey);
-                co_return errorReply(QStringLiteral("cancelled"));
+                co_return frameText(errorReply(QStringLiteral("cancelled")));
             }
             if (!connection) throw SocketProtocolError(QStringLiteral("The connection ended during the set-up."));
             auto entry = std::make_shared<SessionKey>();
@@ -372,7 +406,7 @@ QCoro::Task<Json> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> conn
             markConnectionAsAuthorized(connection, sessionId);
             Json reply = Json::object();
             reply["status"] = "ok";
-            co_return reply;
+            co_return frameText(reply);
         }
 
         if (!keyed) {
@@ -380,7 +414,7 @@ QCoro::Task<Json> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> conn
             if (hooks.onSessionRevoked) hooks.onSessionRevoked(sessionId);
             dropSession(sessionId);
             removeChannel(sessionId);
-            co_return errorReply(QStringLiteral("unauthorized"));
+            co_return frameText(errorReply(QStringLiteral("unauthorized")));
         }
 
         // An encrypted request: authenticated first, then the connection rule.
@@ -432,31 +466,42 @@ QCoro::Task<Json> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> conn
         const std::exception_ptr error = std::current_exception();
         reportThrottled(error, kWrapperContext, failureKind(error));
         _closeConnectionShortlyAfter(connection, SocketCloseReason::otherError);
-        co_return errorReply(kGenericError);
+        co_return frameText(errorReply(kGenericError));
     }
 
     // The request itself: a failure answers this request and keeps the connection.
-    Json reply = Json::object();
-    reply["requestId"] = decrypted->requestId;
     try {
         const QByteArray utf8 = decrypted->clearText.toUtf8();
         Json request = parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         if (!request.is_object()) throw SocketProtocolError(QStringLiteral("The request is not an object."));
         if (!m_delegate) throw SocketProtocolError(QStringLiteral("No request handler."));
         const Json answer = co_await m_delegate(std::move(request));
-        const QString answerText = QString::fromStdString(compactJson(answer));
-        QString encrypted;
+        QByteArray encrypted;
         if (decrypted->key->bytes.size() == 64) {
+            const QString answerText = QString::fromStdString(compactJson(answer));
             const QByteArray keyCopy(decrypted->key->bytes.view().data(), decrypted->key->bytes.view().size());
-            encrypted = co_await SafariCompatibleCryptography::encryptWithKey(answerText, keyCopy);
+            const QString sealed = co_await SafariCompatibleCryptography::encryptWithKey(answerText, keyCopy);
+            encrypted = sealed.toUtf8();
         } else {
-            encrypted = TessarynCryptographyV2::encryptWithSecretKey(answerText, decrypted->key->bytes.view());
+            // The answer's UTF-8 text is encrypted as it is, then wiped.
+            std::string answerText = compactJson(answer);
+            try {
+                encrypted = TessarynCryptographyV2::encryptUtf8WithSecretKey(
+                    QByteArrayView(answerText.data(), static_cast<qsizetype>(answerText.size())),
+                    decrypted->key->bytes.view());
+            } catch (...) {
+                sodium_memzero(answerText.data(), answerText.size());
+                throw;
+            }
+            sodium_memzero(answerText.data(), answerText.size());
         }
-        reply["encryptedResponse"] = encrypted.toStdString();
+        co_return encryptedReplyText(decrypted->requestId, encrypted);
     } catch (...) {
+        Json reply = Json::object();
+        reply["requestId"] = decrypted->requestId;
         reply["error"] = describeException(std::current_exception()).toStdString();
+        co_return frameText(reply);
     }
-    co_return reply;
 }
 
 void SocketServer::authorizeSessionDirectly(const QByteArray& keyBytes, const QString& sessionId) {

@@ -153,7 +153,8 @@ private:
     void onBinaryFrame(QWebSocket* connection);
     void onDisconnected(QWebSocket* connection);
     QCoro::Task<> handleFrame(QPointer<QWebSocket> connection, QString text);
-    QCoro::Task<Json> _secureProtocolWrapper(QPointer<QWebSocket> connection, QString text);
+    // The text of the reply frame.
+    QCoro::Task<QString> _secureProtocolWrapper(QPointer<QWebSocket> connection, QString text);
     QCoro::Task<Json> _encryptedRequest(QPointer<QWebSocket> connection, const QString& sessionId, const Json& frame);
     QCoro::Task<> _sendMessageToBrowser(Json message, QString sessionId);
     void _closeConnectionShortlyAfter(QPointer<QWebSocket> connection, SocketCloseReason reason);

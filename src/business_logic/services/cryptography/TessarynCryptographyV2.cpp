@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -751,6 +752,32 @@ QString TessarynCryptographyV2::encryptWithSecretKey(const QString& text, const 
     requireInit();
     checkSecretKeySize(key.size());
     return secretKeyText(text, key.data());
+}
+
+QByteArray TessarynCryptographyV2::encryptUtf8WithSecretKey(QByteArrayView utf8, QByteArrayView key) {
+    requireInit();
+    checkSecretKeySize(static_cast<std::size_t>(key.size()));
+    const SecretBuffer guardedKey = SecretBuffer::copyOf(key);
+    const QByteArray nonce = generateSecureRandomBytes(crypto_secretbox_NONCEBYTES);
+    QByteArray box(utf8.size() + crypto_secretbox_MACBYTES, Qt::Uninitialized);
+    crypto_secretbox_easy(bytesOf(box), reinterpret_cast<const unsigned char*>(utf8.data()),
+                          static_cast<unsigned long long>(utf8.size()), bytesOf(nonce), guardedKey.data());
+    // "formatK002-" nonce "-" box, base64 written straight into the text.
+    static constexpr QByteArrayView kTag("formatK002-");
+    const qsizetype nonceChars = (nonce.size() + 2) / 3 * 4;
+    const qsizetype boxChars = (box.size() + 2) / 3 * 4;
+    QByteArray text(kTag.size() + nonceChars + 1 + boxChars, Qt::Uninitialized);
+    char* out = text.data();
+    std::memcpy(out, kTag.data(), static_cast<std::size_t>(kTag.size()));
+    out += kTag.size();
+    sodium_bin2base64(out, static_cast<std::size_t>(nonceChars) + 1, bytesOf(nonce), static_cast<std::size_t>(nonce.size()),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out += nonceChars;
+    *out++ = '-';
+    // sodium_bin2base64 writes a final NUL: the QByteArray keeps one past its size.
+    sodium_bin2base64(out, static_cast<std::size_t>(boxChars) + 1, bytesOf(box), static_cast<std::size_t>(box.size()),
+                      sodium_base64_VARIANT_ORIGINAL);
+    return text;
 }
 
 DecryptionResult TessarynCryptographyV2::decryptWithSecretKey(const QString& text, QByteArrayView key) {

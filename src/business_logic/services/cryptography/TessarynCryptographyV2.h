@@ -210,6 +210,9 @@ public:
     // The same with a key already held in guarded memory, used in place (no
     // guarded copy per text: a vault's upload encrypts thousands of events).
     static QString encryptWithSecretKey(const QString& text, const SecretBuffer& key);
+    // The same text, as ASCII bytes, of a message already in UTF-8 (no round
+    // trip through UTF-16 for large messages). The caller wipes its message.
+    static QByteArray encryptUtf8WithSecretKey(QByteArrayView utf8, QByteArrayView key);
     // Reads a formatK002 text. BadCryptoFormatException without the tag; a wrong
     // key or altered nonce or box gives DecryptionResult::error(); a malformed
     // text or a key of the wrong size raises CryptoInputError.

@@ -1,6 +1,6 @@
 #include "business_logic/stories/offline/OnConnectivityRestored.h"
 
-#include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
+#include "business_logic/business_state/app_indicators/AppVisibility.h"
 #include "business_logic/business_state/app_indicators/SyncState.h"
 #include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"

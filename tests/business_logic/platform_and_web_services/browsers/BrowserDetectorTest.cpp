@@ -6,14 +6,18 @@
 #include "business_logic/business_state/exceptions/PlatformExceptions.h"
 
 #include "support/AsyncTestSupport.h"
+#include "support/CrashChild.h"
 #include "support/RecordingErrorReporter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +73,8 @@ TEST_F(BrowserDetectorTest, TheLaunchFollowsTheExitCodeAndTheStandardError) {
         {"an exit code with a message", "firefox", "printf boom >&2; exit 3", BrowserApp::firefox, 3,
          QStringLiteral("boom")},
         {"an exit code without a message", "firefox", "exit 3", BrowserApp::firefox, std::nullopt, {}},
+        {"a message quoting the link (a set-up link holds a key)", "firefox", "printf 'cannot open %s' \"$1\" >&2; exit 3",
+         BrowserApp::firefox, 3, QStringLiteral("cannot open <link>")},
         {"only the second command of Vivaldi", "vivaldi.vivaldi-stable", "exit 0", BrowserApp::vivaldi, std::nullopt,
          {}},
         {"neither command", "nothing-of-brave", "exit 0", BrowserApp::brave, 127, {}},
@@ -121,6 +127,43 @@ TEST_F(BrowserDetectorTest, TheBrowserRunsInItsOwnSession) {
     const QByteArray pid = stat.left(stat.indexOf(' '));
     EXPECT_EQ(fields[3], pid) << "the browser leads its own session";
     EXPECT_NE(fields[3].toLongLong(), static_cast<long long>(::getsid(0)));
+}
+
+// A browser started by the application outlives it: the program that opened
+// it ends normally while the launch still waits, and the browser keeps running.
+TEST_F(BrowserDetectorTest, TheBrowserOutlivesTheProgramThatOpenedIt) {
+    const QByteArray ready = QFile::encodeName(m_bin.filePath(QStringLiteral("ready")));
+    const QByteArray hold = QFile::encodeName(m_bin.filePath(QStringLiteral("hold")));
+    const QString pidFile = m_bin.filePath(QStringLiteral("pid"));
+    ASSERT_EQ(::mkfifo(ready.constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(hold.constData(), 0600), 0);
+    // Runs until the test ends it: blocked on a FIFO nobody writes.
+    fakeProgram(QStringLiteral("firefox"), "echo $$ > '" + QFile::encodeName(pidFile) + "'; echo ready > '" + ready +
+                                               "'; read line < '" + hold + "'");
+    QTemporaryDir home;
+    testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_PLATFORM), home.path(),
+                                  QCoreApplication::applicationName(), QStringLiteral("http://127.0.0.1:9"),
+                                  QStringLiteral("open-browser"), {QString::fromLocal8Bit(ready)});
+    child.start();
+    ASSERT_TRUE(child.waitForMarker(QStringLiteral("browser running")));
+    child.waitForExit();
+    EXPECT_FALSE(child.crashed());
+    EXPECT_EQ(child.exitCode(), 0);
+
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t browser = static_cast<pid_t>(file.readAll().trimmed().toLongLong());
+    ASSERT_GT(browser, 0);
+    // Still there and not a zombie: it waits on its FIFO ('S').
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(browser));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly)) << "the browser ended with the program";
+    const QByteArray fields = stat.readAll();
+    const QByteArray stateField = fields.mid(fields.lastIndexOf(')') + 2, 1);
+    ASSERT_EQ(stateField.size(), 1);
+    const char state = stateField[0];
+    EXPECT_NE(state, 'Z');
+    EXPECT_NE(state, 'X');
+    ::kill(browser, SIGKILL);
 }
 
 }  // namespace

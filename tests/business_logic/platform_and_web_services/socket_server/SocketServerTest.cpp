@@ -99,7 +99,10 @@ class Client {
 public:
     explicit Client(int port, const QString& path = QStringLiteral("/s1"), const QString& origin = QStringLiteral("chrome-extension://abcdef"))
         : socket(origin) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) { frames.push_back(jsonOf(text)); });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            texts.push_back(text);
+            frames.push_back(jsonOf(text));
+        });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] {
             closed = true;
             closeCode = static_cast<int>(socket.closeCode());
@@ -143,6 +146,8 @@ public:
 
     QWebSocket socket;
     std::vector<Json> frames;
+    // The same frames as the server wrote them.
+    std::vector<QString> texts;
     std::size_t read = 0;
     bool connected = false;
     bool failed = false;
@@ -388,6 +393,10 @@ TEST_F(SocketServerTest, AKeyedRequestIsDecryptedHandedToTheDelegateAndAnsweredE
     EXPECT_EQ(requests, (std::vector<Json>{Json{{"request", "ping"}}}));
     EXPECT_EQ(authorized, QStringList{QStringLiteral("s1")});
     EXPECT_EQ(server->connectedSessions(), QStringList{QStringLiteral("s1")});
+    // The reply's text is the compact JSON of {"requestId", "encryptedResponse"}, in that order.
+    ASSERT_EQ(c->texts.size(), 1u);
+    EXPECT_EQ(c->texts[0].toStdString(), compactJson(jsonOf(c->texts[0])));
+    EXPECT_TRUE(c->texts[0].startsWith(QStringLiteral("{\"requestId\":41,\"encryptedResponse\":\"formatK002-")));
     // Nothing of the key or the request reaches the log.
     const QString logs = reporter->logs.join(QLatin1Char('\n'));
     EXPECT_FALSE(logs.contains(QString::fromLatin1(key32.toBase64())));

@@ -54,6 +54,13 @@ TEST_F(SecretKeyCryptography, K002RoundTripsWithTheExactLayout) {
         }
         EXPECT_EQ(Crypto::decryptWithSecretKey(text, key), DecryptionResult::success(clear));
     }
+    // The form that takes UTF-8 bytes writes the same layout, read back the same.
+    for (const QString& clear : texts) {
+        const QByteArray text = Crypto::encryptUtf8WithSecretKey(clear.toUtf8(), key);
+        EXPECT_EQ(text.split('-').size(), 3);
+        EXPECT_EQ(text.size(), Crypto::encryptWithSecretKey(clear, key).size());
+        EXPECT_EQ(Crypto::decryptWithSecretKey(QString::fromLatin1(text), key), DecryptionResult::success(clear));
+    }
     const QString a = Crypto::encryptWithSecretKey(QStringLiteral("same"), key);
     const QString b = Crypto::encryptWithSecretKey(QStringLiteral("same"), key);
     EXPECT_NE(a, b);  // a new nonce each time

@@ -4,6 +4,7 @@
 
 #include "business_logic/stories/browser_extension/browser_extension_config/BrowserExtensionConfigStories.h"
 
+#include "business_logic/business_state/exceptions/PlatformExceptions.h"
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/BrowserExtensionUnsafeConfigPersistor.h"
@@ -22,6 +23,8 @@
 #include "support/RawSodiumFormats.h"
 #include "support/RecordingErrorReporter.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -117,6 +120,44 @@ std::optional<Json> askOverBridge(int port, const QString& sessionId, const QByt
     return parseJson(clear->toStdString());
 }
 
+// An extension's connection kept open: its requests, and how the server
+// closed it.
+class OpenExtension {
+public:
+    OpenExtension(int port, QString sessionId, QByteArray key)
+        : m_socket(QStringLiteral("chrome-extension://pairing")), m_sessionId(std::move(sessionId)), m_key(std::move(key)) {
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived,
+                         [this](const QString& text) { m_reply = parseJson(text.toStdString()); });
+        QObject::connect(&m_socket, &QWebSocket::connected, [this] { m_connected = true; });
+        QObject::connect(&m_socket, &QWebSocket::disconnected, [this] { closed = true; });
+        m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/%2").arg(port).arg(m_sessionId)));
+        testsupport::spinUntil([this] { return m_connected || closed; });
+    }
+    // One request; whether an encrypted answer came back.
+    bool ask() {
+        m_reply.reset();
+        const Json frame{{"sessionId", m_sessionId.toStdString()},
+                         {"requestId", ++m_requestId},
+                         {"encryptedRequest", rawSealK002(R"({"request":"ping"})", m_key).toStdString()}};
+        m_socket.sendTextMessage(QString::fromStdString(compactJson(frame)));
+        testsupport::spinUntil([this] { return m_reply.has_value() || closed; });
+        return m_reply && m_reply->contains("encryptedResponse");
+    }
+    void waitClosed() { testsupport::spinUntil([this] { return closed; }); }
+    int closeCode() const { return static_cast<int>(m_socket.closeCode()); }
+    QString closeReason() const { return m_socket.closeReason(); }
+
+    bool closed = false;
+
+private:
+    QWebSocket m_socket;
+    QString m_sessionId;
+    QByteArray m_key;
+    bool m_connected = false;
+    std::optional<Json> m_reply;
+    int64_t m_requestId = 0;
+};
+
 TEST_F(PairingTest, AQuickSetUpKeysTheServerRemembersTheSessionAndHandsALinkWithTheEncodedKey) {
     startBridge();
     const Quick quick = quickSetUp(BrowserApp::firefox);
@@ -207,6 +248,138 @@ TEST_F(PairingTest, DisconnectingABrowserRevokesItsSessionAndForgetsIt) {
     EXPECT_TRUE(Stories::authorizedBrowserChannelsNotifier().value().empty());
     EXPECT_FALSE(storedCache().has_value());
     EXPECT_TRUE(secrets->items.isEmpty());
+}
+
+TEST_F(PairingTest, DisconnectingClosesTheOpenConnectionsWithRevoked) {
+    startBridge();
+    const Quick firefox = quickSetUp(BrowserApp::firefox);
+    const Quick chrome = quickSetUp(BrowserApp::googlechrome);
+    OpenExtension firefoxExtension(*server->port(), firefox.sessionId, firefox.key);
+    OpenExtension chromeExtension(*server->port(), chrome.sessionId, chrome.key);
+    ASSERT_TRUE(firefoxExtension.ask());
+    ASSERT_TRUE(chromeExtension.ask());
+    EXPECT_EQ(Stories::openSessions().value(), (QStringList{firefox.sessionId, chrome.sessionId}));
+
+    // One browser: its connection only.
+    runTask(Stories::storyDisconnectBrowser(BrowserApp::firefox));
+    firefoxExtension.waitClosed();
+    EXPECT_EQ(firefoxExtension.closeCode(), 4002);
+    EXPECT_EQ(firefoxExtension.closeReason(), QStringLiteral("revoked"));
+    EXPECT_FALSE(chromeExtension.closed);
+    EXPECT_TRUE(chromeExtension.ask());
+    EXPECT_EQ(Stories::openSessions().value(), QStringList{chrome.sessionId});
+
+    // Every browser.
+    runTask(Stories::disconnectAndForgetAllSessions());
+    chromeExtension.waitClosed();
+    EXPECT_EQ(chromeExtension.closeCode(), 4002);
+    EXPECT_EQ(chromeExtension.closeReason(), QStringLiteral("revoked"));
+    EXPECT_TRUE(Stories::openSessions().value().isEmpty());
+}
+
+TEST_F(PairingTest, AnUnlistedBrowserIsListedAsUnidentifiedOnceItsExtensionConnects) {
+    startBridge();
+    int connected = 0;
+    Quick quick;
+    runTask(Stories::getBrowserQuickSetupUrl(
+        BrowserApp::unknown, nullptr, [&] { ++connected; }, nullptr, [&](QString link) { quick.link = link; }));
+    const QUrlQuery query{QUrl(quick.link)};
+    quick.sessionId = query.queryItemValue(QStringLiteral("sessionId"), QUrl::FullyDecoded);
+    quick.key = QByteArray::fromBase64(query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded).toLatin1());
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("browser")), QStringLiteral("unknown"));
+    ASSERT_TRUE(server->isSessionKeyed(quick.sessionId));
+    // Nothing is listed before the extension proves the key.
+    EXPECT_EQ(connected, 0);
+    EXPECT_TRUE(Stories::authorizedBrowserChannelsNotifier().value().empty());
+    EXPECT_TRUE(Stories::authorizedUnknownChannelsNotifier().value().isEmpty());
+
+    // Another session's connection does not trigger the watcher.
+    const Quick firefox = quickSetUp(BrowserApp::firefox);
+    EXPECT_TRUE(askOverBridge(*server->port(), firefox.sessionId, firefox.key).has_value());
+    EXPECT_EQ(connected, 0);
+
+    EXPECT_TRUE(askOverBridge(*server->port(), quick.sessionId, quick.key).has_value());
+    testsupport::drainEvents();
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(Stories::authorizedUnknownChannelsNotifier().value(), QStringList{quick.sessionId});
+    EXPECT_TRUE(cachedIds(storedCache()).contains(quick.sessionId));
+
+    // The watcher is one-shot: a reconnection lists nothing twice.
+    EXPECT_TRUE(askOverBridge(*server->port(), quick.sessionId, quick.key).has_value());
+    testsupport::drainEvents();
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(Stories::authorizedUnknownChannelsNotifier().value(), QStringList{quick.sessionId});
+}
+
+// ---- opening a browser that fails ----
+
+class OpeningBrowserTest : public PairingTest {
+protected:
+    void SetUp() override {
+        PairingTest::SetUp();
+        ASSERT_TRUE(bin.isValid());
+        previousPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+    }
+    void TearDown() override {
+        qputenv("PATH", previousPath);
+        PairingTest::TearDown();
+    }
+    void fakeFirefox(const QByteArray& body) {
+        QFile file(bin.filePath(QStringLiteral("firefox")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir bin;
+    QByteArray previousPath;
+};
+
+TEST_F(OpeningBrowserTest, AFailingBrowserEndsTheStrengthenedSetUpInErrorWithItsMessage) {
+    startBridge();
+    fakeFirefox("printf boom >&2; exit 3");
+    runTask(Stories::browserSecureSetupInit(BrowserApp::firefox, nullptr, nullptr, nullptr));
+    int calls = 0;
+    QString standardError;
+    std::optional<int> exitCode;
+    runTask(Stories::browserSecureSetupOpenBrowser(
+        [&](const TessarynException* error) {
+            ++calls;
+            if (const auto* cannot = dynamic_cast<const CannotOpenBrowser*>(error)) {
+                standardError = cannot->standardError();
+                exitCode = cannot->exitCode();
+            }
+        },
+        nullptr));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(standardError, QStringLiteral("boom"));
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(Stories::setupCurrentStepNotifier().value(), BrowserSetupSteps::errored);
+    ASSERT_FALSE(reporter->reports.empty());
+    EXPECT_EQ(reporter->reports.back().context,
+              QStringLiteral("BrowserExtensionConfigStories.browserSecureSetupOpenBrowser"));
+    // The code and the link's key never reach a log line.
+    for (const QString& line : reporter->logs) EXPECT_FALSE(line.contains(QStringLiteral("key="))) << line.toStdString();
+}
+
+TEST_F(OpeningBrowserTest, AFailingBrowserOfTheQuickSetUpIsReportedWithoutTheLinksKey) {
+    startBridge();
+    // A browser that quotes what it could not open.
+    fakeFirefox("printf 'cannot open %s' \"$1\" >&2; exit 3");
+    const Quick quick = quickSetUp(BrowserApp::firefox);
+    runTask(Stories::storyOpenQuickSetupUrl(BrowserApp::firefox, quick.link));
+    ASSERT_FALSE(reporter->reports.empty());
+    EXPECT_EQ(reporter->reports.back().context, QStringLiteral("storyOpenQuickSetupUrl"));
+    const QString encodedKey = QUrlQuery(QUrl(quick.link)).queryItemValue(QStringLiteral("key"));
+    for (const auto& report : reporter->reports) {
+        EXPECT_FALSE(report.message.contains(encodedKey)) << report.message.toStdString();
+        EXPECT_FALSE(report.message.contains(QString::fromLatin1(quick.key.toBase64()))) << report.message.toStdString();
+    }
+    for (const QString& line : reporter->logs) EXPECT_FALSE(line.contains(encodedKey)) << line.toStdString();
+    // The session stays usable: the user may copy the link instead.
+    EXPECT_TRUE(server->isSessionKeyed(quick.sessionId));
 }
 
 // ---- the strengthened set-up, driven through the server's hooks ----
