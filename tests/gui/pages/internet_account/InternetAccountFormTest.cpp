@@ -220,7 +220,8 @@ TEST_F(InternetAccountFormTest, WebsiteSuggestionsFilterIgnoringCaseAndReplaceTh
     QTest::keyClicks(form->titleField()->lineEdit(), "x");
     EXPECT_TRUE(row->isHidden());
     form->titleField()->lineEdit()->clear();
-    QTest::keyClicks(form->titleField()->lineEdit(), "z");
+    QTest::keyClicks(form->titleField()->lineEdit(), "zal");
+    EXPECT_EQ(row->pills()->pillModel()->texts(), QStringList{"Zalando"});
     EXPECT_FALSE(row->isHidden());
 
     form->addUrlField("second.fr");
@@ -364,6 +365,10 @@ TEST_F(InternetAccountFormTest, TheKeyScreenAcceptsBase32OnlyAndReadsPastedLinks
         EXPECT_EQ(screen->keyField()->errorText(), std::optional<QString>("Invalid format"));
         EXPECT_EQ(screen->keyField()->text(), "");
         QApplication::clipboard()->clear();
+        navigator->pop();  // back: no descriptor
+        testsupport::drainEvents();
+        ASSERT_TRUE(started->done);
+        EXPECT_EQ(*started->result, std::nullopt);
     }
 }
 
