@@ -321,9 +321,13 @@ QStringList InternetAccountFormWidget::addFieldEntries() const {
 
 void InternetAccountFormWidget::rebuildAddField() {
     std::vector<AddFieldEntry> entries;
-    entries.push_back({tr("Url"), [this] { addUrlField(); }});
-    if (!m_noteShown) entries.push_back({tr("Note"), [this] { showNote(); }});
-    if (!m_totp) entries.push_back({tr("TOTP"), [this] { fireAndForget(startScan(), QStringLiteral("startScan")); }});
+    entries.push_back({tr("Url"), [this] { addUrlField(); }, Icons::icon(u"link", TessarynColors::icon, 20)});
+    if (!m_noteShown)
+        entries.push_back({tr("Note"), [this] { showNote(); }, Icons::icon(u"note", TessarynColors::icon, 20)});
+    if (!m_totp) {
+        entries.push_back({tr("TOTP"), [this] { fireAndForget(startScan(), QStringLiteral("startScan")); },
+                           QIcon(SvgGenImage(QStringLiteral("assets/icons/qr_code_scanner.svg")).svg(20, 20, TessarynColors::icon))});
+    }
     // Replaced after the menu's action has returned.
     if (m_addField) {
         m_addField->hide();

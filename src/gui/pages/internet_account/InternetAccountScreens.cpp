@@ -8,6 +8,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
 #include "gui/pages/internet_account/InternetAccountForm.h"
+#include "gui/pages/internet_account/InternetAccountSuggestions.h"
 #include "gui/pages/vault/VaultPageParts.h"
 #include "gui/services/InternetAccountStories.h"
 #include "gui/services/ScreenFactory.h"
@@ -18,6 +19,7 @@
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/credential/PasswordGenerator.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +81,39 @@ bool accountVaultHasFolders() {
     const FolderRowList& folders = flatFolderListState().value();
     return folders && folders->size() > 1;
 }
+
+// The login suggestion row as the screen factory gives it, for the forms of
+// other screens: a bare route around the row, as high as the row (0 or 48).
+// Later typed texts arrive through the dynamic property "typed".
+class LoginSuggestionsHost final : public Route {
+public:
+    LoginSuggestionsHost(const QString& typed, std::function<void(QString)> onSelected)
+        : Route(QStringLiteral("LoginSuggestions"), Kind::page) {
+        setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_row = new LoginSuggestions(typed, [onSelected = std::move(onSelected)](const QString& chosen) {
+            if (onSelected) onSelected(chosen);
+        });
+        layout->addWidget(m_row);
+    }
+
+    LoginSuggestions* row() const { return m_row; }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "typed") {
+            m_row->setTyped(property("typed").toString());
+            updateGeometry();
+        }
+        return Route::event(event);
+    }
+
+private:
+    LoginSuggestions* m_row;
+};
 
 }  // namespace
 
@@ -244,6 +279,13 @@ void registerInternetAccountScreens() {
     });
     ScreenFactory::registerScreen(QStringLiteral("NewTotpScanScreen"),
                                   [](const ScreenArguments&) -> Route* { return new NewTotpScanScreen; });
-    ScreenFactory::registerScreen(QStringLiteral("PasswordGenerator"),
-                                  [](const ScreenArguments&) -> Route* { return new PasswordGenerator; });
+    ScreenFactory::registerScreen(QStringLiteral("LoginSuggestions"), [](const ScreenArguments& arguments) -> Route* {
+        const QString* typed = arguments.get<QString>(QStringLiteral("typed"));
+        const auto* onSelected = arguments.get<std::function<void(QString)>>(QStringLiteral("onSelected"));
+        return new LoginSuggestionsHost(typed ? *typed : QString(),
+                                        onSelected ? *onSelected : std::function<void(QString)>());
+    });
+    // The sheet under its opener's name and under its own.
+    for (const QString& name : {QStringLiteral("showPasswordGeneratorBottomSheet"), QStringLiteral("PasswordGenerator")})
+        ScreenFactory::registerScreen(name, [](const ScreenArguments&) -> Route* { return new PasswordGenerator; });
 }

@@ -90,5 +90,12 @@ private:
     bool m_focused = false;
 };
 
-// Registers the three screens and the generator sheet ("PasswordGenerator") in the ScreenFactory.
+// Registers in the ScreenFactory the three screens ("InternetAccountCreationScreen"
+// with an optional "totpInitialData", "InternetAccountEditionScreen" with "id",
+// "NewTotpScanScreen", which pops a TotpUrlDescriptor), the generator sheet
+// ("showPasswordGeneratorBottomSheet" or "PasswordGenerator", which pops the
+// chosen QString) and the login suggestion row for other forms
+// ("LoginSuggestions" with "typed" (QString) and "onSelected"
+// (std::function<void(QString)>); later typed texts through
+// route->setProperty("typed", text)).
 void registerInternetAccountScreens();

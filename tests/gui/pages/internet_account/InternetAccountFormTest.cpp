@@ -12,6 +12,8 @@
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/SmallControls.h"
 #include "gui/widgets/TextFields.h"
+#include "gui/widgets/credential/PasswordGenerator.h"
+#include "gui/widgets/ClickableArea.h"
 #include "support/gui/RecordingInternetAccountStories.h"
 #include "../../widgets/credential/CredentialWidgetsFixture.h"
 
@@ -44,6 +46,16 @@ InternetAccountStatePtr account(QStringList urls, std::optional<TotpUrlDescripto
     return std::make_shared<const InternetAccountState>(fields);
 }
 
+// Every generator answers one strong text of the asked length.
+class FixedGenerators final : public PasswordGenerators {
+public:
+    static QString strong(int length) { return QStringLiteral("q7#Vm!2pLz9@wK4rT6&xN8$b").left(length); }
+    QString withSpecialCharacters(int length) override { return strong(length); }
+    QString withoutSpecialCharacters(int length) override { return strong(length); }
+    QString pin() override { return QStringLiteral("482913"); }
+    QString passphrase(const QString&, int length) override { return strong(length); }
+};
+
 class InternetAccountFormTest : public CredentialWidgetsTest {
 protected:
     InternetAccountFormWidget* makeForm(InternetAccountStatePtr initial, bool isCreation = true) {
@@ -74,6 +86,7 @@ protected:
     }
 
     ScopedInternetAccountStories stories;
+    ScopedStoryInterface<PasswordGenerators> generators{std::make_shared<FixedGenerators>()};
     std::vector<InternetAccountForm> submitted;
     QStringList parents;
 };
@@ -385,6 +398,80 @@ TEST_F(InternetAccountFormTest, StrengthSuggestionsShowOnlyWhileThePasswordHasTh
     form->loginField()->lineEdit()->setFocus();
     testsupport::drainEvents();
     EXPECT_TRUE(form->shownStrengthSuggestions().isEmpty());
+}
+
+TEST_F(InternetAccountFormTest, AGeneratedPasswordIsShownInClearWithTheCursorAtItsEndAndReestimated) {
+    auto* form = makeForm(nullptr);
+    form->passwordField()->lineEdit()->setFocus();
+    QTest::keyClicks(form->passwordField()->lineEdit(), "password");
+    testsupport::drainEvents();
+    const int weakScore = form->strength().score;
+    ASSERT_FALSE(form->strengthWarningRow()->isHidden());
+    ASSERT_TRUE(form->isPasswordObscured());
+
+    // Closed: the password stays as typed, still masked.
+    form->generatorButton()->click();
+    testsupport::drainEvents();
+    ASSERT_NE(top<PasswordGenerator>(), nullptr);
+    top<PasswordGenerator>()->closeButton()->click();
+    testsupport::drainEvents();
+    EXPECT_EQ(form->passwordField()->text(), "password");
+    EXPECT_TRUE(form->isPasswordObscured());
+    EXPECT_EQ(form->passwordField()->lineEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(fakes.clipboard->copies.empty());
+
+    // Chosen: shown in clear, the cursor at its end without a selection, estimated again.
+    form->passwordField()->lineEdit()->selectAll();
+    form->generatorButton()->click();
+    testsupport::drainEvents();
+    PasswordGenerator* sheet = top<PasswordGenerator>();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->row(PasswordGenerator::withSpecialCharacters), Qt::LeftButton);
+    testsupport::drainEvents();
+    const QString generated = FixedGenerators::strong(PasswordGenerator::initialLength);
+    EXPECT_EQ(form->passwordField()->text(), generated);
+    EXPECT_FALSE(form->isPasswordObscured());
+    EXPECT_EQ(form->passwordField()->lineEdit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form->passwordField()->lineEdit()->cursorPosition(), generated.size());
+    EXPECT_FALSE(form->passwordField()->lineEdit()->hasSelectedText());
+    EXPECT_GT(form->strength().score, weakScore);
+    EXPECT_TRUE(form->strengthWarningRow()->isHidden());
+    ASSERT_EQ(fakes.clipboard->copies.size(), 1u);
+    EXPECT_TRUE(fakes.clipboard->copies[0].isSensitive);
+}
+
+TEST_F(InternetAccountFormTest, InEditionEnterSubmitsNothingWhileTheStoryRunsAndSubmitsAgainAfterAnError) {
+    auto* vault = new Route(QStringLiteral("VaultScreen"));
+    navigator->push(vault);
+    auto* screen = new InternetAccountEditionScreen("missing");
+    navigator->push(screen);
+    testsupport::drainEvents();
+    InternetAccountFormWidget* form = screen->form();
+    QLineEdit* title = form->titleField()->lineEdit();
+    title->setFocus();
+    QTest::keyClicks(title, "T");
+    QTest::keyClick(title, Qt::Key_Return);
+    ASSERT_EQ(stories.stories->calls.size(), 1u);
+    EXPECT_EQ(stories.stories->calls[0].form.name, "T");
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::keyClick(form->loginField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(stories.stories->calls.size(), 1u);
+
+    stories.stories->calls[0].onError();
+    EXPECT_TRUE(form->saveButton()->isEnabled());
+    EXPECT_EQ(fakes.toasts->shown, QStringList{"error: An error occurred."});
+    EXPECT_EQ(title->text(), "T");
+    QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(stories.stories->calls.size(), 2u);
+
+    // The screen gone before the story ends: the toast still shows, nothing else is touched.
+    stories.stories->calls[1].onChangesQueued();
+    testsupport::drainEvents();
+    EXPECT_EQ(navigator->top(), vault);
+    stories.stories->calls[1].onError();
+    EXPECT_EQ(fakes.toasts->shown.last(), "error: An error occurred.");
+    EXPECT_EQ(fakes.toasts->shown.size(), 2);
 }
 
 }  // namespace
