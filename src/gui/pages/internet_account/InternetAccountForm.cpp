@@ -280,7 +280,15 @@ void InternetAccountFormWidget::addUrlField(const QString& text) {
                                         for (size_t i = 0; i < m_urls.size(); ++i)
                                             if (m_urls[i].row == row) return removeUrlField(int(i));
                                     });
-    layout->addWidget(remove, 0, Qt::AlignVCenter);
+    // Level with the input box, whether or not an error shows under it.
+    auto* side = new QVBoxLayout;
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    if (QLabel* label = field->labelWidget()) side->addSpacing(label->sizeHint().height() + field->layout()->spacing());
+    remove->setFixedHeight(field->lineEdit()->sizeHint().height());
+    side->addWidget(remove);
+    side->addStretch(1);
+    layout->addLayout(side);
     m_urls.push_back({row, field, remove});
     m_urlColumn->addWidget(row);
     refreshUrlLabels();

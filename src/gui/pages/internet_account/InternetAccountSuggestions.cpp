@@ -7,11 +7,14 @@
 #include "gui/theme/TessarynColors.h"
 
 #include <QKeyEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -24,8 +27,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        const QFontMetrics metrics(OstrelFont::bodySemiBold().font);
-        const int width = metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * suggestionPillPadding;
+        const QFontMetricsF metrics(OstrelFont::bodySemiBold().font);
+        const int width = int(std::ceil(metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()))) +
+                          2 * suggestionPillPadding + 2;
         return {std::min(width, suggestionMaximumPillWidth), suggestionPillHeight};
     }
 
@@ -40,10 +44,11 @@ public:
         painter->drawRoundedRect(pill, suggestionPillHeight / 2.0, suggestionPillHeight / 2.0);
         painter->setPen(TessarynColors::onPrimary);
         painter->setFont(OstrelFont::bodySemiBold().font);
+        // Only a name longer than the widest pill is shortened.
         const QRect textRect = option.rect.adjusted(suggestionPillPadding, 0, -suggestionPillPadding, 0);
         const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                               textRect.width());
-        painter->drawText(textRect, int(Qt::AlignCenter | Qt::TextSingleLine), text);
+                                                               suggestionMaximumPillWidth - 2 * suggestionPillPadding);
+        painter->drawText(textRect, int(Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip), text);
         painter->restore();
     }
 };
@@ -166,4 +171,8 @@ void LoginSuggestions::refresh() {
     m_pills->setFixedHeight(height);
     setFixedHeight(height);
     m_pills->setFocusPolicy(suggestions.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    // Hidden when empty so that the form's spacing does not count it twice;
+    // shown again only inside its form (a parentless show would open a window).
+    if (suggestions.isEmpty()) hide();
+    else if (isHidden() && parentWidget()) show();
 }

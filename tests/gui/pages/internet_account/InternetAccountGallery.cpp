@@ -1,8 +1,11 @@
 // The internet account screens, the key screen and the generator sheet, with
-// a fixed website list, known logins and fixed generated texts.
+// a fixed website list, known logins and fixed generated texts; the edition
+// screen and the folder field over a vault published through the fake
+// orchestrator.
 
 #include "gallery/Gallery.h"
 
+#include "business_logic/business_state/search/VaultContentFixture.h"
 #include "business_logic/business_state/vault_values/LoginSuggestions.h"
 #include "business_logic/business_state/vault_values/WebsiteList.h"
 #include "gui/app/App.h"
@@ -17,6 +20,7 @@
 #include "support/gui/RecordingInternetAccountStories.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,7 +28,7 @@
 
 namespace {
 
-class FixedGenerators final : public PasswordGenerators {
+class AccountGalleryGenerators final : public PasswordGenerators {
 public:
     QString withSpecialCharacters(int length) override { return QStringLiteral("k#9Qz!r2Lm&x7Vb@wT4e;Hp").left(length); }
     QString withoutSpecialCharacters(int length) override { return QStringLiteral("Tq8mWz3RkV7nLp2XcB5hYd9a").left(length); }
@@ -33,9 +37,9 @@ public:
 };
 
 // The lists and fakes of the photo, cleared once it is taken.
-void galleryData(GalleryContext& context, bool withSuggestions) {
+void accountGalleryData(GalleryContext& context, bool withSuggestions) {
     auto stories = std::make_shared<ScopedInternetAccountStories>();
-    auto generators = std::make_shared<ScopedStoryInterface<PasswordGenerators>>(std::make_shared<FixedGenerators>());
+    auto generators = std::make_shared<ScopedStoryInterface<PasswordGenerators>>(std::make_shared<AccountGalleryGenerators>());
     if (withSuggestions) {
         websiteListState().setValue(std::make_shared<const std::vector<WebsiteConfig>>(std::vector<WebsiteConfig>{
             {"Amazon", "https://www.amazon.fr"}, {"Ameli & Co", "https://www.ameli.fr"},
@@ -50,44 +54,56 @@ void galleryData(GalleryContext& context, bool withSuggestions) {
     });
 }
 
-std::unique_ptr<QWidget> over(Route* route) {
+// A vault with folders (the creation form offers the folder field) and the edited account, until the photo is taken.
+void accountGalleryPublishVault(GalleryContext& context) {
+    using namespace searchtest;
+    resetSearchValues();
+    auto perso = vaultlisttest::FakePersoOrchestrator::make(2, QStringLiteral("Perso"));
+    vaultListOrchestrator().persoVaultOrchestrators[2] = perso;
+    vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, QStringLiteral("Perso")}}, {}});
+    vaultListOrchestrator().recomputeState();
+    setCurrentVault(2, false);
+    InternetAccountState::Fields edited;
+    edited.id = QStringLiteral("2_1");
+    edited.name = QStringLiteral("Mail of the whole family, the old address and the new one & the shared one");
+    edited.parentID = QStringLiteral("1_1");
+    edited.login = QStringLiteral("alice.martin-dupont.family.account@subdomain.example.com");
+    edited.password = QStringLiteral("correct horse battery staple");
+    edited.urls = {QStringLiteral("https://mail.example.com"), QStringLiteral("https://webmail.example.com/login")};
+    edited.note = QStringLiteral("Shared with Bob");
+    edited.totp = TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"));
+    perso->publish(unlockedWith(VaultContent{
+        .folders = {folder("1_1", "Banks & insurance"), folder("1_2", "Mail")},
+        .accounts = {std::make_shared<const InternetAccountState>(edited)},
+        .codes = {},
+    }));
+    context.after([perso] { resetSearchValues(); });
+}
+
+std::unique_ptr<QWidget> accountGalleryOver(Route* route) {
     auto app = std::make_unique<App>();
     app->navigator().push(route);
     return app;
 }
 
-InternetAccountStatePtr galleryAccount(QStringList urls, std::optional<QString> note,
-                                       std::optional<TotpUrlDescriptor> totp) {
-    InternetAccountState::Fields fields;
-    fields.id = QStringLiteral("2_1");
-    fields.name = QStringLiteral("Mail of the whole family");
-    fields.parentID = QStringLiteral("0_0");
-    fields.login = QStringLiteral("alice@example.com");
-    fields.password = QStringLiteral("correct horse battery staple");
-    fields.urls = std::move(urls);
-    fields.note = std::move(note);
-    fields.totp = std::move(totp);
-    return std::make_shared<const InternetAccountState>(fields);
-}
-
 // A creation screen whose form is then changed by step.
-std::unique_ptr<QWidget> creation(GalleryContext& context, bool suggestions,
+std::unique_ptr<QWidget> accountGalleryCreation(GalleryContext& context, bool suggestions,
                                   std::function<void(InternetAccountFormWidget&)> step = {},
                                   std::optional<TotpInitialData> data = std::nullopt) {
-    galleryData(context, suggestions);
+    accountGalleryData(context, suggestions);
     auto* screen = new InternetAccountCreationScreen(data);
     if (step) step(*screen->form());
-    return over(screen);
+    return accountGalleryOver(screen);
 }
 
 }  // namespace
 
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "empty", [](GalleryContext& context) {
-    return creation(context, false);
+    return accountGalleryCreation(context, false);
 });
 
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "suggestions", [](GalleryContext& context) {
-    return creation(context, true, [](InternetAccountFormWidget& form) {
+    return accountGalleryCreation(context, true, [](InternetAccountFormWidget& form) {
         form.titleField()->setText(QStringLiteral("A"));
         form.websiteSuggestions()->setTyped(QStringLiteral("A"));
         form.loginField()->setText(QStringLiteral("ali"));
@@ -96,27 +112,27 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "suggestions", [](Galler
 });
 
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "strength", [](GalleryContext& context) {
-    auto widget = creation(context, false, [](InternetAccountFormWidget& form) {
+    auto widget = accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
         form.titleField()->setText(QStringLiteral("Bank"));
-        form.passwordField()->setText(QStringLiteral("password1"));
+        // As typed: the change is estimated.
+        QLineEdit* line = form.passwordField()->lineEdit();
+        line->setText(QStringLiteral("password"));
+        emit line->textEdited(line->text());
     });
     if (auto* screen = widget->findChild<InternetAccountCreationScreen*>()) {
-        InternetAccountFormWidget* form = screen->form();
+        QPointer<InternetAccountFormWidget> form = screen->form();
+        // The password takes the focus after the title has taken it (suggestions shown with the focus only).
         QMetaObject::invokeMethod(form, [form] {
-            QLineEdit* line = form->passwordField()->lineEdit();
-            line->setFocus();
-            // A typed change re-estimates: the same text typed again.
-            const QString text = line->text();
-            line->clear();
-            line->insert(text);
-            emit line->textEdited(text);
+            QMetaObject::invokeMethod(form, [form] {
+                if (form) form->passwordField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+            }, Qt::QueuedConnection);
         }, Qt::QueuedConnection);
     }
     return widget;
 });
 
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "urls", [](GalleryContext& context) {
-    return creation(context, false, [](InternetAccountFormWidget& form) {
+    return accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
         form.titleField()->setText(QStringLiteral("Shop"));
         form.urlFields()[0]->setText(QStringLiteral("https://shop.example.com"));
         form.addUrlField(QStringLiteral("https://site.fr/a b"));
@@ -129,7 +145,7 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "urls", [](GalleryContex
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "noteAndKey", [](GalleryContext& context) {
     TotpInitialData data{QStringLiteral("GitHub"), QStringLiteral("alice"),
                          TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"))};
-    return creation(context, false, [](InternetAccountFormWidget& form) {
+    return accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
         form.showNote();
         form.noteField()->setText(QStringLiteral("Recovery codes are in the safe."));
     }, data);
@@ -138,34 +154,39 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "noteAndKey", [](Gallery
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "keyRevealed", [](GalleryContext& context) {
     TotpInitialData data{QStringLiteral("GitHub"), QStringLiteral("alice"),
                          TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"))};
-    return creation(context, false, [](InternetAccountFormWidget& form) {
+    return accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
         for (ObscureTextButton* button : form.totpRow()->findChildren<ObscureTextButton*>()) button->click();
     }, data);
 });
 
-// The edition form as the edition screen holds it, over an account of the vault.
-TESSARYN_GALLERY_STATE("InternetAccountForm", "edition", [](GalleryContext& context) {
-    galleryData(context, false);
-    auto* page = new Route(Route::Kind::page);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new InternetAccountFormWidget(
-        galleryAccount({"https://mail.example.com", "https://webmail.example.com"}, QStringLiteral("Shared with Bob"),
-                       TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"))),
-        {}, false, true, false, false));
-    return over(page);
+// Long names, the folder field (the vault has folders), a long login suggestion.
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "folderLongNames", [](GalleryContext& context) {
+    accountGalleryPublishVault(context);
+    return accountGalleryCreation(context, true, [](InternetAccountFormWidget& form) {
+        form.titleField()->setText(QStringLiteral("The shop of the neighbourhood association & its friends, with a long name"));
+        form.websiteSuggestions()->setTyped(form.titleField()->text());
+        form.loginField()->setText(QStringLiteral("a.very"));
+        form.loginSuggestions()->setTyped(QStringLiteral("a.very"));
+    });
+});
+
+// The edition screen over an account of the vault: two URLs, a note and a key.
+TESSARYN_GALLERY_STATE("InternetAccountEditionScreen", "account", [](GalleryContext& context) {
+    accountGalleryData(context, false);
+    accountGalleryPublishVault(context);
+    return accountGalleryOver(new InternetAccountEditionScreen(QStringLiteral("2_1")));
 });
 
 TESSARYN_GALLERY_STATE("NewTotpScanScreen", "error", [](GalleryContext& context) {
-    galleryData(context, false);
+    accountGalleryData(context, false);
     auto* screen = new NewTotpScanScreen;
     screen->keyField()->setText(QStringLiteral("ABC0 DEF1"));
     screen->keyField()->validate();
-    return over(screen);
+    return accountGalleryOver(screen);
 });
 
 TESSARYN_GALLERY_STATE("PasswordGenerator", "open", [](GalleryContext& context) {
-    galleryData(context, false);
+    accountGalleryData(context, false);
     auto app = std::make_unique<App>();
     app->navigator().push(new InternetAccountCreationScreen);
     app->navigator().push(new PasswordGenerator);
