@@ -43,6 +43,7 @@
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "gui/pages/payment/PaymentsView.h"
+#include "gui/pages/shamir/ShamirApprovalScreens.h"
 #include "gui/widgets/credential/CredentialsView.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
@@ -187,6 +188,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerPaymentScreens();
         registerImportScreens();
         registerSettingsScreens();
+        registerShamirScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());
