@@ -44,6 +44,7 @@
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "gui/pages/internet_account/InternetAccountScreens.h"
 #include "gui/pages/payment/PaymentsView.h"
+#include "gui/pages/shamir/ShamirApprovalScreens.h"
 #include "gui/widgets/credential/CredentialsView.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
@@ -189,6 +190,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerInternetAccountScreens();
         registerImportScreens();
         registerSettingsScreens();
+        registerShamirScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());
