@@ -192,6 +192,7 @@ TEST_F(PersoStateFollowTest, RandomEditSequencesGiveTheStateOfTheWholeReplay) {
         SCOPED_TRACE(seed);
         FollowEventGenerator generator(seed);
         auto engine = generatedVault(generator);
+        const std::size_t reportedBefore = refusedReports();
         engine->_rebuildFullState();
         RefusedEventReports reference;
         (void)replayed(*engine, reference);
@@ -223,7 +224,7 @@ TEST_F(PersoStateFollowTest, RandomEditSequencesGiveTheStateOfTheWholeReplay) {
             ASSERT_EQ(persoStateLines(*published), persoStateLines(*expected));
             ASSERT_TRUE(samePersoVaultStateValues(*published, *expected));
             // Every refused event reported once, as the replay alone would.
-            ASSERT_EQ(refusedReports(), reference.count());
+            ASSERT_EQ(refusedReports() - reportedBefore, reference.count());
         }
         // Most edits followed the published state.
         EXPECT_GT(engine->followedStateCount() - followedBefore, 30u);
