@@ -23,6 +23,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 class RefusedEventReports;
@@ -67,6 +69,25 @@ public:
     // the top ("0_0").
     InsertionOrderedMap<QString> sharedVaultParentMap;
 
+    // Where the elements of each replayed log lie in the lists, in replay
+    // order: the vault's own log, then each shared vault whose log was
+    // replayed. A log's elements are those its creations appended; they
+    // follow those of the logs before it.
+    struct LogSegment {
+        // Empty for the vault's own log.
+        QString sharedVaultId;
+        // How many of each list's elements the log's creations made (for a
+        // shared vault, its root folder included).
+        std::size_t folders = 0;
+        std::size_t secureCodes = 0;
+        std::size_t internetAccounts = 0;
+        std::size_t connectorAccounts = 0;
+        // The shared vault's log set "sharedVaultSetUniqueElement" (then it has
+        // no root folder); otherwise its root folder ends its folders.
+        bool oneElement = false;
+    };
+    std::vector<LogSegment> logSegments;
+
     // The first nine fields; sharedVaultParentMap starts empty.
     PersoVaultStateUnlocked(std::vector<CreditCardDTO> creditCards, std::vector<IbanDTO> ibans,
                             std::vector<DeviceDTO> devices, std::vector<FolderStatePtr> folders,
@@ -94,6 +115,17 @@ public:
                                                                          const SharedVaultEventLogs& sharedVaultEvents,
                                                                          RefusedEventReports& reports);
 
+    // The state initWithEvents would build from the logs this state was built
+    // from with `events` added at the end of one of them (sharedVaultId: that
+    // shared vault's log, none: the vault's own), made from this state: the
+    // elements the events do not reach are the same objects. None when an
+    // event is of a kind, or meets a case, that only the whole replay handles
+    // (shared vaults' names, members, drops and places, devices, contacts,
+    // backups, refused events, ids that could reach another log's elements,
+    // a log not replayed); the caller then replays the logs whole.
+    std::shared_ptr<const PersoVaultStateUnlocked> withAppendedEvents(const std::optional<QString>& sharedVaultId,
+                                                                      std::span<const TessarynEvent> events) const;
+
     // The id of an element of a shared vault as the holding vault sees it:
     // the shared vault's id, "/", the element's id inside the shared vault.
     static QString prefixedId(const QString& sharedVaultId, const QString& id);
@@ -111,6 +143,10 @@ public:
     // deep chain of folders cannot exhaust the stack.
     bool hasSharedVaultChild(const QString& folderId, QSet<QString>* alreadyCheckedFolders = nullptr) const;
 };
+
+// Both states hold the same values, element by element and field by field
+// (elements need not be the same objects), and the same log segments.
+bool samePersoVaultStateValues(const PersoVaultStateUnlocked& a, const PersoVaultStateUnlocked& b);
 
 using PersoVaultStatePtr = std::shared_ptr<const PersoVaultState>;
 using PersoVaultStateUnlockedPtr = std::shared_ptr<const PersoVaultStateUnlocked>;

@@ -229,6 +229,19 @@ public:
         __builtin_prefetch(&m_links[slot], 1);
     }
 
+    // How many slots (live or removed elements) the list holds.
+    std::size_t slotCount() const { return m_elements.size(); }
+    // How many live elements lie in each range of slots [ends[i - 1], ends[i]) (from 0).
+    std::vector<std::size_t> liveCounts(const std::vector<std::size_t>& ends) const {
+        std::vector<std::size_t> counts(ends.size(), 0);
+        std::size_t range = 0;
+        for (std::size_t s = 0; s < m_links.size() && range < ends.size(); ++s) {
+            while (range < ends.size() && s >= ends[range]) ++range;
+            if (range < ends.size() && m_links[s].alive) ++counts[range];
+        }
+        return counts;
+    }
+
     // The live elements in order, each turned into its published form.
     template <class Out, class Make>
     std::vector<Out> take(Make&& make) {
@@ -377,7 +390,10 @@ public:
         : m_reports(reports), m_ids(eventCount / 4), m_eventsToReplay(eventCount) {}
 
     // The vault's own log.
-    void applyOwnEvents(const EventLogView& events) { applyLog(events); }
+    void applyOwnEvents(const EventLogView& events) {
+        applyLog(events);
+        endSegment(QString(), false);
+    }
 
     // One shared vault's whole log.
     void applyShareVaultEvents(const QString& sharedVaultId, const EventLogView& events) {
@@ -398,9 +414,24 @@ public:
         }
         // Only a shared vault the vault's own log holds has an entry.
         if (SharedVaultDTO* entry = m_sharedVaults.find(sharedVaultId)) *entry = std::move(scope.current);
+        endSegment(sharedVaultId, scope.oneElement);
     }
 
     std::shared_ptr<const PersoVaultStateUnlocked> publish() {
+        std::vector<PersoVaultStateUnlocked::LogSegment> segments = m_segments;
+        const auto count = [&](const auto& list, std::size_t PersoVaultStateUnlocked::LogSegment::*field,
+                               std::size_t SlotEnds::*ends) {
+            std::vector<std::size_t> slotEnds;
+            slotEnds.reserve(m_segmentEnds.size());
+            for (const SlotEnds& end : m_segmentEnds) slotEnds.push_back(end.*ends);
+            const std::vector<std::size_t> counts = list.liveCounts(slotEnds);
+            for (std::size_t i = 0; i < segments.size(); ++i) segments[i].*field = counts[i];
+        };
+        count(m_folders, &PersoVaultStateUnlocked::LogSegment::folders, &SlotEnds::folders);
+        count(m_secureCodes, &PersoVaultStateUnlocked::LogSegment::secureCodes, &SlotEnds::secureCodes);
+        count(m_internetAccounts, &PersoVaultStateUnlocked::LogSegment::internetAccounts, &SlotEnds::internetAccounts);
+        count(m_connectorAccounts, &PersoVaultStateUnlocked::LogSegment::connectorAccounts,
+              &SlotEnds::connectorAccounts);
         auto state = std::make_shared<PersoVaultStateUnlocked>(
             m_creditCards.take<CreditCardDTO>([](CreditCardDTO&& c) { return std::move(c); }),
             m_ibans.take<IbanDTO>([](IbanDTO&& i) { return std::move(i); }),
@@ -418,10 +449,26 @@ public:
             m_trustedContacts.take<TrustedContactDTO>([](TrustedContactDTO&& t) { return std::move(t); }),
             std::move(m_sharedVaults));
         state->sharedVaultParentMap = std::move(m_sharedVaultParentMap);
+        state->logSegments = std::move(segments);
         return state;
     }
 
 private:
+    // Where a log's slots end in the lists of the elements logs make.
+    struct SlotEnds {
+        std::size_t folders = 0;
+        std::size_t secureCodes = 0;
+        std::size_t internetAccounts = 0;
+        std::size_t connectorAccounts = 0;
+    };
+
+    // Notes where the log just replayed ends in the lists.
+    void endSegment(const QString& sharedVaultId, bool oneElement) {
+        m_segments.push_back({.sharedVaultId = sharedVaultId, .oneElement = oneElement});
+        m_segmentEnds.push_back({m_folders.slotCount(), m_secureCodes.slotCount(), m_internetAccounts.slotCount(),
+                                 m_connectorAccounts.slotCount()});
+    }
+
     // The shared vault being replayed.
     struct SharedScope {
         QString id;
@@ -609,6 +656,9 @@ private:
     PersoReplayList<TrustedContactDTO> m_trustedContacts;
     InsertionOrderedMap<SharedVaultDTO> m_sharedVaults;
     InsertionOrderedMap<QString> m_sharedVaultParentMap;
+    // The logs replayed so far, and where each ends in the lists.
+    std::vector<PersoVaultStateUnlocked::LogSegment> m_segments;
+    std::vector<SlotEnds> m_segmentEnds;
 };
 
 void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {

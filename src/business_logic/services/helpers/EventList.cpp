@@ -1,7 +1,13 @@
 #include "business_logic/services/helpers/EventList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
+
+uint64_t EventList::nextRevision() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 EventList::EventList(std::initializer_list<value_type> entries) {
     reserve(entries.size());
@@ -20,7 +26,10 @@ std::size_t EventList::lowerBoundPosition(int64_t index) const {
     return low;
 }
 
-EventList::iterator EventList::lower_bound(int64_t index) { return {this, lowerBoundPosition(index)}; }
+EventList::iterator EventList::lower_bound(int64_t index) {
+    touch();
+    return {this, lowerBoundPosition(index)};
+}
 
 EventList::const_iterator EventList::lower_bound(int64_t index) const { return {this, lowerBoundPosition(index)}; }
 
@@ -76,6 +85,7 @@ void EventList::popBack() {
 }
 
 std::pair<EventList::iterator, bool> EventList::emplace(int64_t index, TessarynEvent event) {
+    touch();
     if (m_size == 0 || entry(m_size - 1).first < index) {
         emplaceBack(index, std::move(event));
         return {iterator(this, m_size - 1), true};
@@ -98,6 +108,7 @@ EventList::iterator EventList::insert_or_assign(const_iterator, int64_t index, T
 }
 
 std::pair<EventList::iterator, bool> EventList::insert_or_assign(int64_t index, TessarynEvent event) {
+    touch();
     if (m_size == 0 || entry(m_size - 1).first < index) {
         emplaceBack(index, std::move(event));
         return {iterator(this, m_size - 1), true};
@@ -112,6 +123,7 @@ std::pair<EventList::iterator, bool> EventList::insert_or_assign(int64_t index, 
 }
 
 void EventList::insertOrAssignAll(EventList&& later) {
+    touch();
     if (later.empty()) return;
     if (m_size != 0 && entry(m_size - 1).first >= later.entry(0).first) {
         EventList merged;
@@ -134,6 +146,7 @@ void EventList::insertOrAssignAll(EventList&& later) {
 }
 
 EventList::iterator EventList::erase(const_iterator first, const_iterator last) {
+    touch();
     const std::size_t from = first.position();
     const std::size_t count = last.position() - from;
     if (count == 0) return {this, from};

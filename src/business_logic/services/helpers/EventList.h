@@ -13,6 +13,11 @@
 // that goes in between moves the entries after it, and any change may move
 // entries (iterators do not outlive a change). Logs read in bulk, whose
 // indexes may come in any order, are made by a Builder, which orders them once.
+//
+// Each list carries a revision: a number unique in the run, renewed by every
+// change and by every access that could lead to one (any non-const member),
+// so that a reader that noted it can tell that the list it sees again is the
+// very list it read, unchanged.
 
 #include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
 
@@ -43,13 +48,22 @@ public:
     class Builder;
 
     EventList() = default;
-    EventList(const EventList&) = default;
-    EventList& operator=(const EventList&) = default;
+    EventList(const EventList& other) : m_blocks(other.m_blocks), m_size(other.m_size) {}
+    EventList& operator=(const EventList& other) {
+        m_blocks = other.m_blocks;
+        m_size = other.m_size;
+        touch();
+        return *this;
+    }
     EventList(EventList&& other) noexcept
-        : m_blocks(std::exchange(other.m_blocks, {})), m_size(std::exchange(other.m_size, 0)) {}
+        : m_blocks(std::exchange(other.m_blocks, {})), m_size(std::exchange(other.m_size, 0)) {
+        other.touch();
+    }
     EventList& operator=(EventList&& other) noexcept {
         m_blocks = std::exchange(other.m_blocks, {});
         m_size = std::exchange(other.m_size, 0);
+        touch();
+        other.touch();
         return *this;
     }
     // As an ordered map given the same list: of entries sharing an index, the first is kept.
@@ -71,7 +85,10 @@ public:
     void clear() {
         m_blocks.clear();
         m_size = 0;
+        touch();
     }
+    // The list's present revision (see above).
+    uint64_t revision() const { return m_revision; }
     void reserve(size_type count) { m_blocks.reserve((count + kBlockSize - 1) / kBlockSize); }
 
     // The first entry whose index is not below / is above `index`.
@@ -114,6 +131,10 @@ public:
     bool operator==(const EventList& other) const;
 
 private:
+    // A revision never given before in this run.
+    static uint64_t nextRevision();
+    void touch() { m_revision = nextRevision(); }
+
     static constexpr std::size_t kBlockShift = 8;
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
     // Full but for the last one; each holds room for kBlockSize entries.
@@ -141,6 +162,7 @@ private:
 
     std::vector<Block> m_blocks;
     std::size_t m_size = 0;
+    uint64_t m_revision = nextRevision();
 };
 
 // A position in a log; random access.
@@ -205,8 +227,14 @@ private:
     std::size_t m_position = 0;
 };
 
-inline EventList::iterator EventList::begin() { return {this, 0}; }
-inline EventList::iterator EventList::end() { return {this, m_size}; }
+inline EventList::iterator EventList::begin() {
+    touch();
+    return {this, 0};
+}
+inline EventList::iterator EventList::end() {
+    touch();
+    return {this, m_size};
+}
 inline EventList::const_iterator EventList::begin() const { return {this, 0}; }
 inline EventList::const_iterator EventList::end() const { return {this, m_size}; }
 inline EventList::const_iterator EventList::cbegin() const { return begin(); }

@@ -9,6 +9,7 @@
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
+#include "business_logic/stories/perso_vault/PersoReplayBasis.h"
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
 
 #include <utility>
@@ -91,26 +92,7 @@ RawPersoVaultContent& PersoVaultEngine::requireRawContent() {
 
 // ---- state ------------------------------------------------------------------
 
-PersoVaultStateUnlockedPtr PersoVaultEngine::initWithEvents() {
-    static const EventList kNoStoredEvents;
-    static const std::vector<TessarynEvent> kNoQueuedEvents;
-    const EventLogView events = rawContent ? EventLogView(rawContent->eventList, rawContent->eventQueue)
-                                           : EventLogView(kNoStoredEvents, kNoQueuedEvents);
-    SharedVaultEventLogs sharedVaultEvents;
-    for (const auto& [id, vault] : sharedVaults) {
-        if (vault->hasContent()) {
-            sharedVaultEvents.set(id, EventLogView(vault->content().eventList, vault->content().eventQueue));
-        } else {
-            sharedVaultEvents.set(id, EventLogView(kNoStoredEvents, kNoQueuedEvents));
-        }
-    }
-    PersoVaultStateUnlockedPtr state =
-        PersoVaultStateUnlocked::initWithEvents(events, sharedVaultEvents, m_refusedEvents);
-    setValue(state);
-    // The search keys are made in a worker while the vault is shown, not at the first keystroke.
-    (void)preparePersoSearchKeysInWorker(state);
-    return state;
-}
+// initWithEvents and the whole replay: methods/PersoStateFollowMethods.cpp.
 
 void PersoVaultEngine::_rebuildFullState() {
     initWithEvents();
@@ -195,6 +177,7 @@ void PersoVaultEngine::runLockSteps() {
     m_fileWriter->forgetKey();
     m_writtenQueue.reset();
     m_writtenElementCounter = -1;
+    m_replayBasis.reset();
 
     setValue(std::make_shared<const PersoVaultStateLocked>());
 

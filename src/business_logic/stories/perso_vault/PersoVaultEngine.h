@@ -49,6 +49,7 @@
 #include <vector>
 
 class PersoVaultFileWriter;
+struct PersoReplayBasis;
 struct PersoVaultServerAccess;
 class SyncScope;
 class TessarynApi;
@@ -107,7 +108,20 @@ public:
 
     // Replays the vault's events and those of each shared vault (in map
     // order), publishes the new unlocked state (the listeners run) and returns it.
+    //
+    // When the logs are those the published state was built from with events
+    // added at the end of queues only (the usual edit), the new state is made
+    // from the published one with those events (withAppendedEvents) instead
+    // of a replay of every log; any other change, and any event that only the
+    // replay handles, replays the logs whole. Builds that check themselves
+    // (without NDEBUG) replay anyway and compare.
     PersoVaultStateUnlockedPtr initWithEvents();
+    // The state the logs give, replayed whole (the reference initWithEvents
+    // follows), published as initWithEvents publishes.
+    PersoVaultStateUnlockedPtr initWithAllEventsReplayed();
+    // How many states initWithEvents made from the published one since this
+    // engine was made (tests and benchmarks tell the two ways apart with it).
+    std::size_t followedStateCount() const { return m_followedStates; }
     // initWithEvents(), then the browser extensions are told to reload.
     void _rebuildFullState();
     // The stored events in ascending index, then the queue; empty while locked.
@@ -712,6 +726,18 @@ private:
 
     // The steps of a lock, run inside syncLock.
     void runLockSteps();
+    // The whole replay of the logs as they stand, unpublished.
+    PersoVaultStateUnlockedPtr replayAllLogs();
+    // Publishes a state initWithEvents made.
+    void publishBuiltState(const PersoVaultStateUnlockedPtr& state);
+    // The state of the logs made from the published one, or none (see
+    // initWithEvents); notes it as the new basis.
+    PersoVaultStateUnlockedPtr followAddedEvents();
+    // Notes the logs as they stand as those the state was built from.
+    void noteReplayBasis(const PersoVaultStateUnlockedPtr& state);
+    // Notes `built` (the logs a state was built from elsewhere, its state
+    // set) when the logs still stand as it gives them; forgets the basis otherwise.
+    void noteReplayBasisIfCurrent(std::unique_ptr<PersoReplayBasis> built);
     // The shared vault registered under the id; UnknownSharedVaultException otherwise.
     const PersoSharedVaultOrchestratorPtr& requireSharedVault(const QString& sharedVaultId) const;
     // The shared vault of an element id, or null.
@@ -737,6 +763,10 @@ private:
     // The queue and element counter of the last write of the file.
     std::optional<std::vector<TessarynEvent>> m_writtenQueue;
     int64_t m_writtenElementCounter = -1;
+    // The logs the published state was built from (none after a lock or a
+    // publication made elsewhere).
+    std::unique_ptr<PersoReplayBasis> m_replayBasis;
+    std::size_t m_followedStates = 0;
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
 };

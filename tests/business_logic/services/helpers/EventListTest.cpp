@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,4 +210,44 @@ TEST(EventList, LogInDescendingOrderIsReadWithoutMovingTheLogPerMember) {
     ASSERT_EQ(held.size(), static_cast<std::size_t>(kCount + 1));
     EXPECT_EQ(held.at(kCount / 2), built.at(kCount / 2));
     EXPECT_EQ(held.rbegin()->second, eventListTestEvent(-2));
+}
+
+// A reader that noted a list's revision tells an unchanged list from a
+// changed one: every change, and every access that could lead to one, gives
+// a revision never seen before; reading through const access keeps it.
+TEST(EventList, EveryChangeOrMutableAccessRenewsTheRevision) {
+    EventList list{{0, eventListTestEvent(0)}, {2, eventListTestEvent(2)}};
+    const struct {
+        const char* name;
+        std::function<void(EventList&)> change;
+    } changes[] = {
+        {"emplace", [](EventList& l) { l.emplace(5, eventListTestEvent(5)); }},
+        {"emplace of a taken index", [](EventList& l) { l.emplace(0, eventListTestEvent(9)); }},
+        {"insert_or_assign of a taken index", [](EventList& l) { l.insert_or_assign(2, eventListTestEvent(7)); }},
+        {"insertOrAssignAll", [](EventList& l) { l.insertOrAssignAll(EventList{{1, eventListTestEvent(1)}}); }},
+        {"erase", [](EventList& l) { l.erase(1); }},
+        {"mutable begin", [](EventList& l) { (void)l.begin(); }},
+        {"mutable find", [](EventList& l) { (void)l.find(2); }},
+        {"mutable at", [](EventList& l) { (void)l.at(0); }},
+        {"copy assigned", [](EventList& l) { l = EventList(l); }},
+        {"move assigned", [](EventList& l) { l = EventList{{3, eventListTestEvent(3)}}; }},
+        {"clear", [](EventList& l) { l.clear(); }},
+    };
+    std::set<uint64_t> seen{list.revision()};
+    for (const auto& c : changes) {
+        c.change(list);
+        EXPECT_TRUE(seen.insert(list.revision()).second) << c.name;
+    }
+    const uint64_t noted = list.revision();
+    const EventList& reader = list;
+    for (const auto& entry : reader) (void)entry;
+    (void)reader.find(3);
+    (void)reader.size();
+    EXPECT_EQ(list.revision(), noted);
+    // A copy and a moved-to list are other lists.
+    EventList copy = list;
+    EXPECT_TRUE(seen.insert(copy.revision()).second);
+    EventList moved = std::move(copy);
+    EXPECT_TRUE(seen.insert(moved.revision()).second);
+    EXPECT_TRUE(seen.insert(copy.revision()).second);
 }

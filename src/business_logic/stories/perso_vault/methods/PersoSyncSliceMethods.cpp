@@ -5,6 +5,7 @@
 #include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
+#include "business_logic/stories/perso_vault/PersoReplayBasis.h"
 #include "business_logic/stories/perso_vault/PersoSyncSlice.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
@@ -71,6 +72,9 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
     if (!rawContent) co_return;
     PersoVaultStatePtr published = value();
     auto inputs = std::make_shared<PersoSliceReplayInputs>();
+    // What the state is built from, noted for the edits that follow it.
+    auto basis = std::make_unique<PersoReplayBasis>();
+    basis->logs.push_back(PersoReplayLog{QString(), true, std::as_const(*rawContent).eventList.revision(), {}});
     auto copying = persoSliceCopyLog(&rawContent->eventList);
     inputs->stored = co_await std::move(copying);
     // The shared vaults as they stand now, each kept alive while its log is copied.
@@ -78,16 +82,20 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
     for (const auto& [id, vault] : sharedVaults) vaults.emplace_back(id, vault);
     for (const auto& [id, vault] : vaults) {
         PersoSliceReplayInputs::SharedLog log{id, std::make_shared<EventList>(), {}};
+        PersoReplayLog& noted = basis->logs.emplace_back(PersoReplayLog{id, vault->hasContent(), 0, {}});
         if (vault->hasContent()) {
+            noted.storedRevision = std::as_const(*vault).content().eventList.revision();
             auto copyingShared = persoSliceCopyLog(&vault->content().eventList);
             log.stored = co_await std::move(copyingShared);
             log.queue = vault->content().eventQueue;
+            noted.queue = log.queue;
         }
         inputs->shared.push_back(std::move(log));
     }
     if (!rawContent) co_return;
     inputs->queue = rawContent->eventQueue;
     const std::vector<TessarynEvent> queueReplayed = inputs->queue;
+    basis->logs.front().queue = queueReplayed;
 
     RefusedEventReports* reports = &m_refusedEvents;  // safe from any thread; this engine outlives the worker
     auto future = QtConcurrent::run([inputs = std::move(inputs), reports]() mutable {
@@ -115,6 +123,8 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
         co_return;
     }
     PersoVaultStatePtr previous = std::move(published);  // the state now published, held here
+    basis->state = outcome->state;
+    noteReplayBasisIfCurrent(std::move(basis));
     setValue(outcome->state);
     (void)preparePersoSearchKeysInWorker(outcome->state);
     broadcastRefreshVaultsInBrowserExtensions();
