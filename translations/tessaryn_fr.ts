@@ -52,6 +52,115 @@
     </message>
 </context>
 <context>
+    <name>AppLinkSlots</name>
+    <message>
+        <source>We found some existing accounts which match some information provided in the link :
+
+%1
+
+Do you want to add this TOTP key to an existing account?</source>
+        <translation>Nous avons trouvé des comptes existants qui correspondent à certaines informations fournies dans le lien :
+
+%1
+
+Voulez-vous ajouter cette clé TOTP à un compte existant ?</translation>
+    </message>
+    <message>
+        <source>We found an existing account which matches some information provided in the link :
+
+Account name : %1
+Login : %2
+
+Do you want to add this TOTP key to this account?</source>
+        <translation>Nous avons trouvé un compte existant qui correspond à certaines informations fournies dans le lien :
+
+Nom du compte : %1
+Connexion : %2
+
+Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
+    </message>
+    <message>
+        <source>Do you want to create a new account for this TOTP key?</source>
+        <translation>Voulez-vous créer un nouveau compte pour cette clé TOTP ?</translation>
+    </message>
+    <message>
+        <source>Choose the vault in which to add this contact.</source>
+        <translation>Choisissez le coffre-fort dans lequel ajouter ce contact.</translation>
+    </message>
+    <message>
+        <source>Choose the vault in which to add this TOTP code.</source>
+        <translation>Choisissez le coffre-fort dans lequel vous voulez ajouter ce code TOTP.</translation>
+    </message>
+    <message>
+        <source>Choose the vault associated with this connection / in which to import this connection.</source>
+        <translation>Choisissez le coffre-fort associé à cette connexion / dans lequel importer cette connexion.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>PRO vault setup</source>
+        <translation>Configuration d&apos;un coffre-fort PRO</translation>
+    </message>
+    <message>
+        <source>A link asks to set up a PRO vault with the server %1. Continue only if you expected this link.</source>
+        <translation>Un lien demande de configurer un coffre-fort PRO avec le serveur %1. Ne continuez que si vous attendiez ce lien.</translation>
+    </message>
+    <message>
+        <source>A link asks to add a personal vault to this device with the code %1… Continue only if you started this pairing.</source>
+        <translation>Un lien demande d&apos;ajouter un coffre-fort personnel sur cet appareil avec le code %1… Ne continuez que si vous avez lancé cet appairage.</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Invalid code</source>
+        <translation>Code erroné</translation>
+    </message>
+    <message>
+        <source>This invitation has been cancelled.</source>
+        <translation>Cette invitation a été annulée.</translation>
+    </message>
+    <message>
+        <source>You cannot be a trusted contact for yourself.</source>
+        <translation>Vous ne pouvez pas être un contact de confiance pour vous-même.</translation>
+    </message>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
+    </message>
+    <message>
+        <source>Data update error: </source>
+        <translation>Erreur de mise à jour des données : </translation>
+    </message>
+    <message>
+        <source>Account %1 imported</source>
+        <translation>Compte %1 importé</translation>
+    </message>
+    <message>
+        <source>Cannot create account with imported data : %1</source>
+        <translation>Impossible de créer un compte avec les données importées : %1</translation>
+    </message>
+    <message>
+        <source>Cannot import data : %1</source>
+        <translation>Impossible d&apos;importer les données : %1</translation>
+    </message>
+    <message>
+        <source>Cannot connect: %1</source>
+        <translation>Erreur de connexion : %1</translation>
+    </message>
+    <message>
+        <source>This url does not belong to one of Tessaryn registered partners.</source>
+        <translation>Cette URL n&apos;appartient à aucun des partenaires enregistrés de Tessaryn.</translation>
+    </message>
+</context>
+<context>
     <name>AppLocalizations</name>
     <message>
         <source>Verifying %1...</source>
@@ -255,14 +364,14 @@
     <name>ContactSupport</name>
     <message>
         <source>Need to be recontacted?</source>
-        <translation>Besoin d’être recontacté ?</translation>
+        <translation>Besoin d’être recontacté&#xa0;?</translation>
     </message>
 </context>
 <context>
     <name>ContactSupportForm</name>
     <message>
         <source>Which vault are you having an issue with?</source>
-        <translation>Avec quel coffre-fort rencontrez-vous un problème ?</translation>
+        <translation>Avec quel coffre-fort rencontrez-vous un problème&#xa0;?</translation>
     </message>
     <message>
         <source>Technical issue</source>
@@ -317,11 +426,11 @@
     <name>ContactSupportHelpSection</name>
     <message>
         <source>Have you checked our help center?</source>
-        <translation>Avez-vous consulté notre centre d’aide ?</translation>
+        <translation>Avez-vous consulté notre centre d’aide&#xa0;?</translation>
     </message>
     <message>
         <source>Very often the answer to a problem is already there!</source>
-        <translation>Très souvent la réponse à un problème s’y trouve déjà !</translation>
+        <translation>Très souvent la réponse à un problème s’y trouve déjà&#xa0;!</translation>
     </message>
     <message>
         <source>Help center</source>
@@ -332,7 +441,7 @@
     <name>ContactSupportPage</name>
     <message>
         <source>Need to be recontacted?</source>
-        <translation>Besoin d’être recontacté ?</translation>
+        <translation>Besoin d’être recontacté&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -424,7 +533,7 @@
     </message>
     <message>
         <source>An error occurred. Are you sure this is the URL of a Tessaryn PRO server?</source>
-        <translation>Une erreur est survenue. Êtes-vous sûr qu&apos;il s&apos;agit bien d&apos;une URL de serveur Tessaryn PRO ?</translation>
+        <translation>Une erreur est survenue. Êtes-vous sûr qu&apos;il s&apos;agit bien d&apos;une URL de serveur Tessaryn PRO&#xa0;?</translation>
     </message>
     <message>
         <source>This URL cannot be resolved (failed DNS lookup).</source>
@@ -640,11 +749,11 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Delete this item?</source>
-        <translation>Supprimer cet élément ?</translation>
+        <translation>Supprimer cet élément&#xa0;?</translation>
     </message>
     <message>
         <source>Delete these %1 items?</source>
-        <translation>Supprimer ces %1 éléments ?</translation>
+        <translation>Supprimer ces %1 éléments&#xa0;?</translation>
     </message>
     <message>
         <source>Items moved</source>
@@ -1094,6 +1203,64 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>ForceAppUpdate</name>
+    <message>
+        <source>Please update Tessaryn</source>
+        <translation>Veuillez mettre à jour Tessaryn</translation>
+    </message>
+    <message>
+        <source>A new version of Tessaryn is available</source>
+        <translation>Une nouvelle version de Tessaryn est disponible</translation>
+    </message>
+    <message>
+        <source>This is mandatory for security and app quality reasons.</source>
+        <translation>Ceci est obligatoire pour des questions de sécurité et de qualité de l&apos;application.</translation>
+    </message>
+    <message>
+        <source>Updating is recommended for all users for security and app quality reasons.</source>
+        <translation>Mettre à jour est recommandé à tous les utilisateurs pour des questions de sécurité et de qualité de l&apos;application.</translation>
+    </message>
+    <message>
+        <source>Current version: %1</source>
+        <translation>Version actuelle : %1</translation>
+    </message>
+    <message>
+        <source>Expected minimum version: %1</source>
+        <translation>Version minimum attendue : %1</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+</context>
+<context>
+    <name>ForgottenPasswordScreen</name>
+    <message>
+        <source>Forgotten password</source>
+        <translation>Mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>If you have setup a forgotten password with one of your trusted contacts, you must ask them to generate a code for you to type/scan here.</source>
+        <translation>Si vous avez activé la procédure de mot de passe oublié avec l&apos;un de vos contacts Tessaryn, vous devez lui demander de générer un code pour vous.</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Nouveau mot de passe</translation>
+    </message>
+    <message>
+        <source>Password updated</source>
+        <translation>Mot de passe mis à jour</translation>
+    </message>
+</context>
+<context>
     <name>IbanCreationScreen</name>
     <message>
         <source>New IBAN</source>
@@ -1147,29 +1314,6 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Account holder name</source>
         <translation>Nom du titulaire</translation>
-    </message>
-</context>
-<context>
-    <name>ForgottenPasswordScreen</name>
-    <message>
-        <source>Forgotten password</source>
-        <translation>Mot de passe oublié</translation>
-    </message>
-    <message>
-        <source>If you have setup a forgotten password with one of your trusted contacts, you must ask them to generate a code for you to type/scan here.</source>
-        <translation>Si vous avez activé la procédure de mot de passe oublié avec l&apos;un de vos contacts Tessaryn, vous devez lui demander de générer un code pour vous.</translation>
-    </message>
-    <message>
-        <source>Validate</source>
-        <translation>Valider</translation>
-    </message>
-    <message>
-        <source>New password</source>
-        <translation>Nouveau mot de passe</translation>
-    </message>
-    <message>
-        <source>Password updated</source>
-        <translation>Mot de passe mis à jour</translation>
     </message>
 </context>
 <context>
@@ -1428,29 +1572,6 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
-    <name>PersoSharedVaultCreationFormDialog</name>
-    <message>
-        <source>This field is required</source>
-        <translation>Ce champ est requis</translation>
-    </message>
-    <message>
-        <source>Shared folder name</source>
-        <translation>Nom du dossier partagé</translation>
-    </message>
-    <message>
-        <source>Your name to display in the shared folder</source>
-        <translation>Votre nom pour ce dossier partagé</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Finish</source>
-        <translation>Terminer</translation>
-    </message>
-</context>
-<context>
     <name>PaymentActionMenu</name>
     <message>
         <source>Edit</source>
@@ -1514,6 +1635,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PersoSharedVaultCreationFormDialog</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Shared folder name</source>
+        <translation>Nom du dossier partagé</translation>
+    </message>
+    <message>
+        <source>Your name to display in the shared folder</source>
+        <translation>Votre nom pour ce dossier partagé</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+</context>
+<context>
     <name>PersoVaultLabel</name>
     <message>
         <source>PERSONAL vault</source>
@@ -1532,7 +1676,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>You have activated the password forgotten procedure with the following contact:</source>
-        <translation>Vous avez activé la procédure de mot de passe oublié avec le contact suivant :</translation>
+        <translation>Vous avez activé la procédure de mot de passe oublié avec le contact suivant&#xa0;:</translation>
     </message>
     <message>
         <source>Deactivate forgotten password procedure</source>
@@ -1584,13 +1728,6 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
-    <name>PrivacyPolicyLink</name>
-    <message>
-        <source>Privacy policy</source>
-        <translation>Charte de données personnelles</translation>
-    </message>
-</context>
-<context>
     <name>PhysicalDataTransferCodeInput</name>
     <message>
         <source>Code</source>
@@ -1603,6 +1740,13 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Wrong format</source>
         <translation>Format incorrect</translation>
+    </message>
+</context>
+<context>
+    <name>PrivacyPolicyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Charte de données personnelles</translation>
     </message>
 </context>
 <context>
@@ -1725,11 +1869,11 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>SSO (Single-Sign-On) is activated via the administrator console: it automatically links your vault to your business user account, without the need for e-mail or manual steps.</source>
-        <translation>Le SSO (Single-Sign-On) est activé via la console administrateur : il permet de lier automatiquement votre coffre-fort à votre compte utilisateur professionnel, sans passer par un e-mail ou des étapes manuelles.</translation>
+        <translation>Le SSO (Single-Sign-On) est activé via la console administrateur&#xa0;: il permet de lier automatiquement votre coffre-fort à votre compte utilisateur professionnel, sans passer par un e-mail ou des étapes manuelles.</translation>
     </message>
     <message>
         <source>Choose which method you would like to continue with:</source>
-        <translation>Choisissez avec quelle méthode vous souhaitez poursuivre :</translation>
+        <translation>Choisissez avec quelle méthode vous souhaitez poursuivre&#xa0;:</translation>
     </message>
     <message>
         <source>Or</source>
@@ -1775,7 +1919,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Example: </source>
-        <translation>Exemple : </translation>
+        <translation>Exemple&#xa0;: </translation>
     </message>
     <message>
         <source>Proxy configuration</source>
@@ -1783,7 +1927,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>This configuration works!</source>
-        <translation>Cette configuration fonctionne !</translation>
+        <translation>Cette configuration fonctionne&#xa0;!</translation>
     </message>
     <message>
         <source>Test</source>
@@ -1799,7 +1943,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Detected configuration: </source>
-        <translation>Configuration détectée : </translation>
+        <translation>Configuration détectée&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -2078,6 +2222,17 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Retry synchronization</source>
         <translation>Réessayer la synchronisation</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTrayService</name>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
     </message>
 </context>
 <context>
@@ -2504,7 +2659,7 @@ Pour rappel, Tessaryn est déjà très sécurisé du simple fait que vos donnée
     </message>
     <message>
         <source>Warning: the following devices use a different master password to that of this device! (When you change your master password, the change is not automatically applied to the other devices. This constraint stems from the Tessaryn security model.)</source>
-        <translation>Attention, les appareils suivants utilisent un autre mot de passe maître que celui de cet appareil ! (Lorsque vous modifiez votre mot de passe maître, ce changement n&apos;est pas appliqué automatiquement aux autres appareils. Cette contrainte découle du modèle de sécurité de Tessaryn.)</translation>
+        <translation>Attention, les appareils suivants utilisent un autre mot de passe maître que celui de cet appareil&#xa0;! (Lorsque vous modifiez votre mot de passe maître, ce changement n&apos;est pas appliqué automatiquement aux autres appareils. Cette contrainte découle du modèle de sécurité de Tessaryn.)</translation>
     </message>
     <message>
         <source>Remove password locking</source>
@@ -2657,11 +2812,11 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     </message>
     <message>
         <source>Your data will be erased from this device. If you have not synced your vault on another device, your data will be lost forever.</source>
-        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues !</translation>
+        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues&#xa0;!</translation>
     </message>
     <message>
         <source>Remove this vault?</source>
-        <translation>Supprimer ce coffre-fort ?</translation>
+        <translation>Supprimer ce coffre-fort&#xa0;?</translation>
     </message>
     <message>
         <source>The vault deletion failed</source>
