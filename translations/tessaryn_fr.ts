@@ -1424,6 +1424,110 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>InternetAccountCreationScreen</name>
+    <message>
+        <source>Account created</source>
+        <translation>Compte créé</translation>
+    </message>
+    <message>
+        <source>New account</source>
+        <translation>Nouveau compte</translation>
+    </message>
+</context>
+<context>
+    <name>InternetAccountEditionScreen</name>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
+    </message>
+    <message>
+        <source>Account edition</source>
+        <translation>Modification du compte</translation>
+    </message>
+</context>
+<context>
+    <name>InternetAccountFormWidget</name>
+    <message>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
+    </message>
+    <message>
+        <source>Website name</source>
+        <translation>Nom du site</translation>
+    </message>
+    <message>
+        <source>Login/email for this website</source>
+        <translation>Pseudo/email pour ce compte</translation>
+    </message>
+    <message>
+        <source>Password for this website</source>
+        <translation>Mot de passe pour ce site</translation>
+    </message>
+    <message>
+        <source>Generate password</source>
+        <translation>Générer un mot de passe</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Cannot have several empty urls.</source>
+        <translation>Impossible d&apos;avoir plusieurs URL vides.</translation>
+    </message>
+    <message>
+        <source>Invalid url</source>
+        <translation>URL invalide</translation>
+    </message>
+    <message>
+        <source>Website address (URL)</source>
+        <translation>Adresse du site (URL)</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>TOTP</source>
+        <translation>TOTP</translation>
+    </message>
+    <message>
+        <source>TOTP code</source>
+        <translation>Code TOTP</translation>
+    </message>
+    <message>
+        <source>Suggestions :</source>
+        <translation>Suggestions :</translation>
+    </message>
+    <message>
+        <source>You are about to delete a TOTP key. If you continue, you may be locked out of your account forever. You should first remove the second factor TOTP authentication in this website account preferences. Deleting a TOTP key cannot be undone.</source>
+        <translation>Vous allez supprimer une clé TOTP. Si vous continuez, vous pourriez ne plus jamais pouvoir vous connecter à votre compte. Vous devez préalablement supprimer la double authentification TOTP depuis les préférences de ce site. La suppression d&apos;une clé TOTP est irréversible.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+</context>
+<context>
+    <name>LoginSuggestions</name>
+    <message>
+        <source>Login suggestions</source>
+        <translation>Suggestions d&apos;identifiants</translation>
+    </message>
+</context>
+<context>
     <name>MasterPasswordStrengthWidget</name>
     <message>
         <source>Very strong</source>
@@ -1440,6 +1544,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Suggestions:</source>
         <translation>Suggestions :</translation>
+    </message>
+</context>
+<context>
+    <name>NewTotpScanScreen</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Type or scan a new TOTP setup link</source>
+        <translation>Saisissez ou scannez un lien de configuration d&apos;une nouvelle clé TOTP</translation>
+    </message>
+    <message>
+        <source>TOTP code</source>
+        <translation>Code TOTP</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
     </message>
 </context>
 <context>
@@ -1547,6 +1674,73 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Wrong password</source>
         <translation>Mot de passe erroné</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordGenerator</name>
+    <message>
+        <source>Regenerate</source>
+        <translation>Régénérer</translation>
+    </message>
+    <message>
+        <source>Password generator</source>
+        <translation>Générateur de mot de passe</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>With special characters</source>
+        <translation>Avec des caractères spéciaux</translation>
+    </message>
+    <message>
+        <source>12 characters minimum recommended</source>
+        <translation>12 caractères minimum recommandés</translation>
+    </message>
+    <message>
+        <source>Without special characters</source>
+        <translation>Sans caractères spéciaux</translation>
+    </message>
+    <message>
+        <source>13 characters minimum recommended</source>
+        <translation>13 caractères minimum recommandés</translation>
+    </message>
+    <message>
+        <source>Numeric pin</source>
+        <translation>Code PIN numérique</translation>
+    </message>
+    <message>
+        <source>Easy to remember</source>
+        <translation>Facile à retenir</translation>
+    </message>
+    <message>
+        <source>6 words minimum recommended (length 10 on the slider)</source>
+        <translation>6 mots minimum recommandés (longueur 10 sur la réglette)</translation>
+    </message>
+    <message>
+        <source>Customize length</source>
+        <translation>Personnaliser la longueur</translation>
+    </message>
+    <message>
+        <source>Shorter</source>
+        <translation>Plus court</translation>
+    </message>
+    <message>
+        <source>Longer</source>
+        <translation>Plus long</translation>
+    </message>
+    <message>
+        <source>Could not copy content to clipboard.</source>
+        <translation>La copie dans le presse-papier a échoué.</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source> copied to clipboard</source>
+        <translation> copié dans le presse-papier</translation>
     </message>
 </context>
 <context>
@@ -2843,6 +3037,13 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>WebsiteSuggestions</name>
+    <message>
+        <source>Website suggestions</source>
+        <translation>Suggestions de sites</translation>
     </message>
 </context>
 </TS>

@@ -41,6 +41,7 @@
 #include "gui/pages/vault_creation/ProVaultCreationScreens.h"
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
+#include "gui/pages/internet_account/InternetAccountScreens.h"
 #include "gui/services/AppUpdateDialog.h"
 #include "gui/pages/payment/PaymentsView.h"
 #include "gui/widgets/credential/CredentialsView.h"
@@ -185,6 +186,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         installUnlockRoad();
         registerCredentialScreens();
         registerPaymentScreens();
+        registerInternetAccountScreens();
         registerImportScreens();
         registerSettingsScreens();
         // The tray, the deep links, the browser extensions' requests and the version check.

@@ -267,7 +267,7 @@ void AppLinkSlots::fill() {
     TotpLinkStory::requestConfirmationToCreateAccount = [] { return askToCreateAccount(); };
     TotpLinkStory::onStartInternetAccountCreation = [](TotpInitialData data) {
         pushLinkScreen(QStringLiteral("InternetAccountCreationScreen"),
-                   ScreenArguments().set(QStringLiteral("initialData"), std::move(data)));
+                   ScreenArguments().set(QStringLiteral("totpInitialData"), std::move(data)));
     };
     TotpLinkStory::onAccountEdited = [](QString) { TessarynNotifications::success(tr("Account edited")); };
     TotpLinkStory::onAccountUpdateError = [] { TessarynNotifications::error(tr("Data update error: ")); };

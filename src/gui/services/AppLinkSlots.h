@@ -16,7 +16,7 @@
 // | TotpLinkStory::requestChooseVault           | the vault chooser, all vaults                      |
 // | TotpLinkStory confirmations                 | showConfirmationDialog CANCEL / OK                 |
 // | TotpLinkStory::onRequestToPickAnAccount     | showInternetAccountPicker                          |
-// | TotpLinkStory::onStartInternetAccountCreation | push "InternetAccountCreationScreen" (initialData) |
+// | TotpLinkStory::onStartInternetAccountCreation | push "InternetAccountCreationScreen" (totpInitialData) |
 // | ConnectorStories::onRequestChooseVault      | the vault chooser, all vaults                      |
 // | onRequestAccountNameForAutoImport           | push "showRequestConnectorAccountTitlePage"        |
 // |                                             | (proposedTitle): its QString result, or none       |

@@ -4,10 +4,10 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/stories/app_stories/app_rating/AppRating.h"
+#include "business_logic/stories/app_stories/emergency_message_stories/EmergencyMessageStories.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
 #include "business_logic/stories/security_features/SecureClipboardPreferenceStories.h"
-#include "gui/services/StoryInterface.h"
 
 #include <variant>
 
@@ -16,12 +16,10 @@ namespace {
 class ShellServicesForwarder final : public ShellServices {
 public:
     QCoro::Task<> launchEmergencyMessagePeriodicFetch() override {
-        notImplementedStory("EmergencyMessageStories.launchEmergencyMessagePeriodicFetch");
-        co_return;
+        QCoro::Task<> launching = EmergencyMessageStories::launchEmergencyMessagePeriodicFetch();
+        co_await std::move(launching);
     }
-    void pauseEmergencyMessagePeriodicFetch() override {
-        notImplementedStory("EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch");
-    }
+    void pauseEmergencyMessagePeriodicFetch() override { EmergencyMessageStories::pauseEmergencyMessagePeriodicFetch(); }
     // The wrapper calls this for each vault that becomes current.
     QCoro::Task<> useVaultClipboardPreference(CurrentVault) override {
         QCoro::Task<> loading = SecureClipboardPreferenceStories::loadCurrentVaultPreference();
