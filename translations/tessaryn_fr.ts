@@ -52,6 +52,115 @@
     </message>
 </context>
 <context>
+    <name>AppLinkSlots</name>
+    <message>
+        <source>We found some existing accounts which match some information provided in the link :
+
+%1
+
+Do you want to add this TOTP key to an existing account?</source>
+        <translation>Nous avons trouvé des comptes existants qui correspondent à certaines informations fournies dans le lien :
+
+%1
+
+Voulez-vous ajouter cette clé TOTP à un compte existant ?</translation>
+    </message>
+    <message>
+        <source>We found an existing account which matches some information provided in the link :
+
+Account name : %1
+Login : %2
+
+Do you want to add this TOTP key to this account?</source>
+        <translation>Nous avons trouvé un compte existant qui correspond à certaines informations fournies dans le lien :
+
+Nom du compte : %1
+Connexion : %2
+
+Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
+    </message>
+    <message>
+        <source>Do you want to create a new account for this TOTP key?</source>
+        <translation>Voulez-vous créer un nouveau compte pour cette clé TOTP ?</translation>
+    </message>
+    <message>
+        <source>Choose the vault in which to add this contact.</source>
+        <translation>Choisissez le coffre-fort dans lequel ajouter ce contact.</translation>
+    </message>
+    <message>
+        <source>Choose the vault in which to add this TOTP code.</source>
+        <translation>Choisissez le coffre-fort dans lequel vous voulez ajouter ce code TOTP.</translation>
+    </message>
+    <message>
+        <source>Choose the vault associated with this connection / in which to import this connection.</source>
+        <translation>Choisissez le coffre-fort associé à cette connexion / dans lequel importer cette connexion.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>PRO vault setup</source>
+        <translation>Configuration d&apos;un coffre-fort PRO</translation>
+    </message>
+    <message>
+        <source>A link asks to set up a PRO vault with the server %1. Continue only if you expected this link.</source>
+        <translation>Un lien demande de configurer un coffre-fort PRO avec le serveur %1. Ne continuez que si vous attendiez ce lien.</translation>
+    </message>
+    <message>
+        <source>A link asks to add a personal vault to this device with the code %1… Continue only if you started this pairing.</source>
+        <translation>Un lien demande d&apos;ajouter un coffre-fort personnel sur cet appareil avec le code %1… Ne continuez que si vous avez lancé cet appairage.</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Invalid code</source>
+        <translation>Code erroné</translation>
+    </message>
+    <message>
+        <source>This invitation has been cancelled.</source>
+        <translation>Cette invitation a été annulée.</translation>
+    </message>
+    <message>
+        <source>You cannot be a trusted contact for yourself.</source>
+        <translation>Vous ne pouvez pas être un contact de confiance pour vous-même.</translation>
+    </message>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
+    </message>
+    <message>
+        <source>Data update error: </source>
+        <translation>Erreur de mise à jour des données : </translation>
+    </message>
+    <message>
+        <source>Account %1 imported</source>
+        <translation>Compte %1 importé</translation>
+    </message>
+    <message>
+        <source>Cannot create account with imported data : %1</source>
+        <translation>Impossible de créer un compte avec les données importées : %1</translation>
+    </message>
+    <message>
+        <source>Cannot import data : %1</source>
+        <translation>Impossible d&apos;importer les données : %1</translation>
+    </message>
+    <message>
+        <source>Cannot connect: %1</source>
+        <translation>Erreur de connexion : %1</translation>
+    </message>
+    <message>
+        <source>This url does not belong to one of Tessaryn registered partners.</source>
+        <translation>Cette URL n&apos;appartient à aucun des partenaires enregistrés de Tessaryn.</translation>
+    </message>
+</context>
+<context>
     <name>AppLocalizations</name>
     <message>
         <source>Verifying %1...</source>
@@ -1129,6 +1238,41 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Pick folder &quot;%1&quot;?</source>
         <translation>Choisir le dossier &quot;%1&quot; ?</translation>
+    </message>
+</context>
+<context>
+    <name>ForceAppUpdate</name>
+    <message>
+        <source>Please update Tessaryn</source>
+        <translation>Veuillez mettre à jour Tessaryn</translation>
+    </message>
+    <message>
+        <source>A new version of Tessaryn is available</source>
+        <translation>Une nouvelle version de Tessaryn est disponible</translation>
+    </message>
+    <message>
+        <source>This is mandatory for security and app quality reasons.</source>
+        <translation>Ceci est obligatoire pour des questions de sécurité et de qualité de l&apos;application.</translation>
+    </message>
+    <message>
+        <source>Updating is recommended for all users for security and app quality reasons.</source>
+        <translation>Mettre à jour est recommandé à tous les utilisateurs pour des questions de sécurité et de qualité de l&apos;application.</translation>
+    </message>
+    <message>
+        <source>Current version: %1</source>
+        <translation>Version actuelle : %1</translation>
+    </message>
+    <message>
+        <source>Expected minimum version: %1</source>
+        <translation>Version minimum attendue : %1</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
     </message>
 </context>
 <context>
@@ -2808,6 +2952,17 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Retry synchronization</source>
         <translation>Réessayer la synchronisation</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTrayService</name>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
     </message>
 </context>
 <context>

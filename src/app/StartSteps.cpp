@@ -19,7 +19,6 @@
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
-#include "business_logic/stories/app_stories/app_links/TessarynAppLinks.h"
 #include "business_logic/stories/browser_extension/BrowserExtensionBridge.h"
 #include "business_logic/stories/browser_extension/browser_extension_config/BrowserExtensionConfigStories.h"
 #include "business_logic/stories/browser_extension/browser_setup_preference_by_vault/BrowserSetupPreferenceByVault.h"
@@ -43,6 +42,7 @@
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "gui/pages/internet_account/InternetAccountScreens.h"
+#include "gui/services/AppUpdateDialog.h"
 #include "gui/pages/payment/PaymentsView.h"
 #include "gui/pages/shamir/ShamirApprovalScreens.h"
 #include "gui/widgets/credential/CredentialsView.h"
@@ -191,14 +191,13 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerImportScreens();
         registerSettingsScreens();
         registerShamirScreens();
+        // The tray, the deep links, the browser extensions' requests and the version check.
+        installAppServices();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());
         window.setCentralWidget(app);
         window.show();
-        // The links: the one of the command line, then those of later starts.
-        fireAndForget(TessarynAppLinks::storyReadInitialAppLinkAndListen(),
-                      QStringLiteral("storyReadInitialAppLinkAndListen"));
     };
     return steps;
 }

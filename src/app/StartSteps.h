@@ -19,8 +19,11 @@
 //     filled (the list of installed browsers on the current navigator);
 //  7. installToolkitErrorHandler: nothing (TessarynApplication::notify reports
 //     what escapes an event handler);
-//  8. runApp: App becomes the window's root, the window is shown, and the
-//     story of the desktop's links starts (storyReadInitialAppLinkAndListen).
+//  8. runApp: the app services installed (tray, deep links, browser
+//     extensions' requests, version check: installAppServices), App becomes
+//     the window's root and the window is shown; the deep-link service of App
+//     starts the story of the desktop's links (storyReadInitialAppLinkAndListen)
+//     once every link slot is set.
 // Before step 1 the language of the rule is installed (from `locale`).
 //
 // Business logic, in order: connectivityHooks (the Pro vaults' offline edits

@@ -6,8 +6,8 @@
 // 1. rootFolderName: sets the root folder's display name ("Root folder" /
 //    "Dossier racine") for the folder trees;
 // 2. systemTray, 3. browserUIEvents, 4. periodicAppVersionCheck, 6. appLinks:
-//    filled by the tray, deep links, browser UI events and update check
-//    (setServiceFactory before App is built); nothing until then;
+//    filled by installAppServices (gui/services/AppUpdateDialog.h) before
+//    App is built (the program does); nothing without it;
 // 5. vaultClipboardPreference: reads the current vault's secure-clipboard
 //    preference at start and again at every change of the current vault
 //    (ShellServices::useVaultClipboardPreference; nothing without a current vault);

@@ -11,6 +11,8 @@
 // Stories handle and report their own failures.
 
 #include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/external_models/vault_public_description/VaultPublicDescription.h"
+#include "business_logic/stories/app_stories/app_update_stories/AppUpdateStories.h"
 
 #include <QCoroTask>
 
@@ -23,6 +25,13 @@ public:
     virtual QCoro::Task<> launchEmergencyMessagePeriodicFetch() = 0;
     virtual void pauseEmergencyMessagePeriodicFetch() = 0;
     virtual QCoro::Task<> useVaultClipboardPreference(CurrentVault vault) = 0;
+    virtual QCoro::Task<> checkForAdvertizedAppUpdates(AppUpdateStories::OnUpdate onUpdate) = 0;
+    virtual void stopCheckingForAppUpdates() = 0;
+    virtual QCoro::Task<> doUpdate() = 0;
+    virtual QCoro::Task<> storyRequestReviewOnce() = 0;
+    virtual QCoro::Task<> lockVault(VaultPublicDescription vault) = 0;
+    virtual QCoro::Task<> passSyncLock() = 0;
+    virtual bool vaultFileWritesLanded() = 0;
 
     // The forwarder to the stories.
     static std::shared_ptr<ShellServices> makeProduction();

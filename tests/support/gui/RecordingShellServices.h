@@ -2,11 +2,19 @@
 
 // A ShellServices that records its calls instead of running the stories:
 // "launchEmergencyMessagePeriodicFetch", "pauseEmergencyMessagePeriodicFetch",
-// "useVaultClipboardPreference:<index>".
+// "useVaultClipboardPreference:<index>", "checkForAdvertizedAppUpdates" (the
+// callback kept in onUpdate), "stopCheckingForAppUpdates", "doUpdate",
+// "storyRequestReviewOnce", "lockVault:<index>" (a Pro vault's lock awaits
+// releaseProLock when holdProLock is set), "passSyncLock" and
+// "vaultFileWritesLanded" (answers writesLanded).
 
 #include "gui/services/ShellServices.h"
 
+#include "support/AsyncTestSupport.h"
+
 #include <QStringList>
+
+#include <variant>
 
 class RecordingShellServices final : public ShellServices {
 public:
@@ -19,6 +27,39 @@ public:
         calls.append(QStringLiteral("useVaultClipboardPreference:") + QString::number(vault.index));
         co_return;
     }
+    QCoro::Task<> checkForAdvertizedAppUpdates(AppUpdateStories::OnUpdate callback) override {
+        calls.append(QStringLiteral("checkForAdvertizedAppUpdates"));
+        onUpdate = std::move(callback);
+        co_return;
+    }
+    void stopCheckingForAppUpdates() override { calls.append(QStringLiteral("stopCheckingForAppUpdates")); }
+    QCoro::Task<> doUpdate() override {
+        calls.append(QStringLiteral("doUpdate"));
+        co_return;
+    }
+    QCoro::Task<> storyRequestReviewOnce() override {
+        calls.append(QStringLiteral("storyRequestReviewOnce"));
+        co_return;
+    }
+    QCoro::Task<> lockVault(VaultPublicDescription vault) override {
+        calls.append(QStringLiteral("lockVault:") + QString::number(vaultIndexOf(vault)));
+        if (std::holds_alternative<ProVaultPublicDescription>(vault) && holdProLock) {
+            co_await releaseProLock;
+        }
+        calls.append(QStringLiteral("locked:") + QString::number(vaultIndexOf(vault)));
+    }
+    QCoro::Task<> passSyncLock() override {
+        calls.append(QStringLiteral("passSyncLock"));
+        co_return;
+    }
+    bool vaultFileWritesLanded() override {
+        calls.append(QStringLiteral("vaultFileWritesLanded"));
+        return writesLanded;
+    }
 
     QStringList calls;
+    AppUpdateStories::OnUpdate onUpdate;
+    bool holdProLock = false;
+    testsupport::Gate releaseProLock;
+    bool writesLanded = true;
 };

@@ -5,9 +5,10 @@
 // road's callbacks (by default the vault opens at once, as a personal vault
 // without a chosen password does). storyResetMasterPasswordWithSSO records
 // "storyResetMasterPasswordWithSSO:<index>" and keeps its callbacks for the
-// test to answer. lockAll records "lockAll"; currentVaultIndex answers `current`.
+// test to answer. lockAll records "lockAll" (and waits for lockAllGate when set); currentVaultIndex answers `current`.
 
 #include "gui/services/VaultUnlockStories.h"
+#include "support/AsyncTestSupport.h"
 
 #include <QStringList>
 
@@ -60,7 +61,7 @@ public:
     }
     QCoro::Task<> lockAll() override {
         calls.append(QStringLiteral("lockAll"));
-        co_return;
+        if (lockAllGate) co_await *lockAllGate;
     }
     std::optional<int64_t> currentVaultIndex() override { return current; }
 
@@ -68,4 +69,6 @@ public:
     Script script;
     std::optional<SsoResetCallbacks> sso;
     std::optional<int64_t> current;
+    // When set, lockAll waits until it opens.
+    testsupport::Gate* lockAllGate = nullptr;
 };

@@ -160,7 +160,8 @@ QCoro::Task<> ContactProtocolStories::handleContactProtocolLink(QUrl uri) {
     }
     if (!data) co_return;
     if (contactProtocolOnSuccess) {
-        contactProtocolOnSuccess(*data);
+        QCoro::Task<> naming = contactProtocolOnSuccess(*data);
+        co_await std::move(naming);
     } else {
         reportException(std::make_exception_ptr(UnsetCallbackSlotError(QStringLiteral("contactProtocolOnSuccess"))),
                         kContactProtocolContext);

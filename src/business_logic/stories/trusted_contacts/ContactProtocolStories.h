@@ -38,7 +38,9 @@ public:
     // vault in which to add this contact."); completes with the vault's index,
     // or none when the user closed it.
     using ChooseVault = std::function<QCoro::Task<std::optional<int64_t>>()>;
-    using OnContactData = std::function<void(const TrustedContactData& data)>;
+    // Completes when the screen that names the new contact has closed: the
+    // link's handling lasts until then (a second invitation waits its turn).
+    using OnContactData = std::function<QCoro::Task<>(TrustedContactData data)>;
     using Notice = std::function<void()>;
 
     // Opens the screen that asks the name to give the new contact.

@@ -118,8 +118,9 @@ public:
             trail << QStringLiteral("chooseVault");
             co_return std::optional<int64_t>(chosenVault);
         };
-        Links::contactProtocolOnSuccess = [this](const TrustedContactData& data) {
+        Links::contactProtocolOnSuccess = [this](TrustedContactData data) -> QCoro::Task<> {
             trail << QStringLiteral("onSuccess ") + data.name;
+            co_return;
         };
         Links::contactProtocolOnBadFormat = record("onBadFormat");
         Links::contactProtocolOnSelfInvitationError = record("onSelfInvitation");

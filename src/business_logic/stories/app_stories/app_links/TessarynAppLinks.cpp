@@ -52,8 +52,14 @@ bool asksConfirmation(AppLinkKind kind) {
     return kind == AppLinkKind::proSetup || kind == AppLinkKind::devicePairing;
 }
 
-// What the confirmation shows: the host of a set-up link's server; nothing of a pairing link.
+// What the confirmation shows: the host of a set-up link's server; the first
+// part of a pairing link's code (the transfer's identifier, which the inviting
+// device shows too; the parts that open the transfer are never shown).
 QString shownText(AppLinkKind kind, const QUrl& uri) {
+    if (kind == AppLinkKind::devicePairing) {
+        const QString code = QUrlQuery(uri).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+        return code.section(u'-', 0, 0);
+    }
     if (kind != AppLinkKind::proSetup) return {};
     const std::optional<QString> serverUrl = ProSetupLinks::serverUrlParameter(uri);
     if (!serverUrl) return {};

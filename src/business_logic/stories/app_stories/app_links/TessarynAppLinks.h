@@ -47,7 +47,8 @@ class TessarynAppLinks {
 public:
     using LinkHandler = std::function<QCoro::Task<>(QUrl uri)>;
     // Asks the user whether the link may act; shownText is the server's host
-    // for a set-up link and empty for a pairing link. True: go on.
+    // for a set-up link and the code's first part (up to the first "-") for a
+    // pairing link. True: go on.
     using ConfirmLinkAction = std::function<QCoro::Task<bool>(AppLinkKind kind, QString shownText)>;
 
     // ---- slots, set by the application shell before the story starts ----

@@ -162,7 +162,7 @@ TEST_F(TessarynAppLinksTest, EachLinkGoesToTheFirstKindThatAcceptsIt) {
 
 TEST_F(TessarynAppLinksTest, SetUpAndPairingLinksActOnlyOnceConfirmed) {
     const QUrl setUp = link(QStringLiteral("tessaryn://pro-setup?url=https%3A%2F%2Fpro.example%3A8443%2F$C"));
-    const QUrl pairing = link(QStringLiteral("tessaryn://device-protocol?code=$C"));
+    const QUrl pairing = link(QStringLiteral("tessaryn://device-protocol?code=T4711-$C-$C"));
 
     confirmAnswer = false;
     dispatch(setUp);
@@ -170,7 +170,8 @@ TEST_F(TessarynAppLinksTest, SetUpAndPairingLinksActOnlyOnceConfirmed) {
     EXPECT_TRUE(handled.empty());
     ASSERT_EQ(confirmations.size(), 2u);
     EXPECT_EQ(confirmations[0], std::make_pair(AppLinkKind::proSetup, QStringLiteral("pro.example")));
-    EXPECT_EQ(confirmations[1], std::make_pair(AppLinkKind::devicePairing, QString()));
+    // The pairing code's first part only: the parts that open the transfer are never shown.
+    EXPECT_EQ(confirmations[1], std::make_pair(AppLinkKind::devicePairing, QStringLiteral("T4711")));
     EXPECT_TRUE(reporter->logs.contains(QStringLiteral("AppLink ignored: proSetup not confirmed")));
     EXPECT_TRUE(reporter->logs.contains(QStringLiteral("AppLink ignored: devicePairing not confirmed")));
 

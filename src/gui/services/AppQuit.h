@@ -1,0 +1,39 @@
+#pragma once
+
+// The ordered end of the run ("Quit" in the tray menu, or closing the window
+// on a desktop without a tray): the loader shows, every vault is locked
+// (lockAll awaited), the synchronisation lock is taken once (so the locks of
+// personal vaults that lockAll queued have run), then the run waits until
+// every personal vault's file writer has landed its last snapshot; all of it
+// at most kLimit, after which the quit goes on regardless. The application
+// then ends through QApplication::quit(), so that aboutToQuit runs (the
+// pending clearing of a sensitive clipboard copy).
+//
+// Time and the quit itself are replaceable (tests). UI thread only.
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+class AppQuit {
+public:
+    static constexpr std::chrono::seconds kLimit{10};
+    // How often the file writers are looked at while a write is under way.
+    static constexpr std::chrono::milliseconds kWritesPollInterval{50};
+
+    // Completes after that long (default: a timer).
+    using Pause = std::function<QCoro::Task<>(std::chrono::milliseconds duration)>;
+
+    // Runs the ordered end once: a request while one runs does nothing.
+    static void requestQuit();
+    // True from the first request on: the window's close is then let through.
+    static bool isQuitting();
+
+    // Tests: the pause, and what ends the application (default
+    // QApplication::quit()); empty restores the default. resetForTests
+    // forgets a run (isQuitting false again).
+    static void setPauseForTests(Pause pause);
+    static void setQuitForTests(std::function<void()> quit);
+    static void resetForTests();
+};
