@@ -252,17 +252,32 @@
     </message>
 </context>
 <context>
+    <name>ConnectorAccountTile</name>
+    <message>
+        <source>Connect</source>
+        <translation>Connexion</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Cannot connect: </source>
+        <translation>Erreur de connexion : </translation>
+    </message>
+</context>
+<context>
     <name>ContactSupport</name>
     <message>
         <source>Need to be recontacted?</source>
-        <translation>Besoin d’être recontacté ?</translation>
+        <translation>Besoin d’être recontacté&#xa0;?</translation>
     </message>
 </context>
 <context>
     <name>ContactSupportForm</name>
     <message>
         <source>Which vault are you having an issue with?</source>
-        <translation>Avec quel coffre-fort rencontrez-vous un problème ?</translation>
+        <translation>Avec quel coffre-fort rencontrez-vous un problème&#xa0;?</translation>
     </message>
     <message>
         <source>Technical issue</source>
@@ -317,11 +332,11 @@
     <name>ContactSupportHelpSection</name>
     <message>
         <source>Have you checked our help center?</source>
-        <translation>Avez-vous consulté notre centre d’aide ?</translation>
+        <translation>Avez-vous consulté notre centre d’aide&#xa0;?</translation>
     </message>
     <message>
         <source>Very often the answer to a problem is already there!</source>
-        <translation>Très souvent la réponse à un problème s’y trouve déjà !</translation>
+        <translation>Très souvent la réponse à un problème s’y trouve déjà&#xa0;!</translation>
     </message>
     <message>
         <source>Help center</source>
@@ -332,7 +347,7 @@
     <name>ContactSupportPage</name>
     <message>
         <source>Need to be recontacted?</source>
-        <translation>Besoin d’être recontacté ?</translation>
+        <translation>Besoin d’être recontacté&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -424,7 +439,7 @@
     </message>
     <message>
         <source>An error occurred. Are you sure this is the URL of a Tessaryn PRO server?</source>
-        <translation>Une erreur est survenue. Êtes-vous sûr qu&apos;il s&apos;agit bien d&apos;une URL de serveur Tessaryn PRO ?</translation>
+        <translation>Une erreur est survenue. Êtes-vous sûr qu&apos;il s&apos;agit bien d&apos;une URL de serveur Tessaryn PRO&#xa0;?</translation>
     </message>
     <message>
         <source>This URL cannot be resolved (failed DNS lookup).</source>
@@ -640,11 +655,11 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Delete this item?</source>
-        <translation>Supprimer cet élément ?</translation>
+        <translation>Supprimer cet élément&#xa0;?</translation>
     </message>
     <message>
         <source>Delete these %1 items?</source>
-        <translation>Supprimer ces %1 éléments ?</translation>
+        <translation>Supprimer ces %1 éléments&#xa0;?</translation>
     </message>
     <message>
         <source>Items moved</source>
@@ -1094,6 +1109,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>ForgottenPasswordScreen</name>
+    <message>
+        <source>Forgotten password</source>
+        <translation>Mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>If you have setup a forgotten password with one of your trusted contacts, you must ask them to generate a code for you to type/scan here.</source>
+        <translation>Si vous avez activé la procédure de mot de passe oublié avec l&apos;un de vos contacts Tessaryn, vous devez lui demander de générer un code pour vous.</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Nouveau mot de passe</translation>
+    </message>
+    <message>
+        <source>Password updated</source>
+        <translation>Mot de passe mis à jour</translation>
+    </message>
+</context>
+<context>
     <name>IbanCreationScreen</name>
     <message>
         <source>New IBAN</source>
@@ -1147,29 +1185,6 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Account holder name</source>
         <translation>Nom du titulaire</translation>
-    </message>
-</context>
-<context>
-    <name>ForgottenPasswordScreen</name>
-    <message>
-        <source>Forgotten password</source>
-        <translation>Mot de passe oublié</translation>
-    </message>
-    <message>
-        <source>If you have setup a forgotten password with one of your trusted contacts, you must ask them to generate a code for you to type/scan here.</source>
-        <translation>Si vous avez activé la procédure de mot de passe oublié avec l&apos;un de vos contacts Tessaryn, vous devez lui demander de générer un code pour vous.</translation>
-    </message>
-    <message>
-        <source>Validate</source>
-        <translation>Valider</translation>
-    </message>
-    <message>
-        <source>New password</source>
-        <translation>Nouveau mot de passe</translation>
-    </message>
-    <message>
-        <source>Password updated</source>
-        <translation>Mot de passe mis à jour</translation>
     </message>
 </context>
 <context>
@@ -1280,6 +1295,41 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>InternetAccountTileContent</name>
+    <message>
+        <source>Login/email for this website</source>
+        <translation>Pseudo/email pour ce compte</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Open this url in browser</source>
+        <translation>Ouvrir cette URL dans le navigateur</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>You are about to open a web address containing sensitive information with an insecure protocol. Do you want to continue ?</source>
+        <translation>Vous êtes sur le point d&apos;ouvrir une adresse web contenant des informations sensibles avec un protocole non sécurisé. Voulez-vous continuer ?</translation>
+    </message>
+    <message>
+        <source>Proceed</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+</context>
+<context>
     <name>MasterPasswordStrengthWidget</name>
     <message>
         <source>Very strong</source>
@@ -1303,6 +1353,35 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Too many attempts, retry in </source>
         <translation>Trop de tentatives erronées, réessayez dans </translation>
+    </message>
+</context>
+<context>
+    <name>NoAccessContentCard</name>
+    <message>
+        <source>Forbidden access.</source>
+        <translation>Accès non autorisé.</translation>
+    </message>
+</context>
+<context>
+    <name>NoteCard</name>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>See the note</source>
+        <translation>Voir la note</translation>
+    </message>
+</context>
+<context>
+    <name>NoteDialog</name>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -1371,6 +1450,21 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PasswordCard</name>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Password history</source>
+        <translation>Historique des mots de passe</translation>
+    </message>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
+    </message>
+</context>
+<context>
     <name>PasswordDialog</name>
     <message>
         <source>Type your master password in order to connect to:</source>
@@ -1425,29 +1519,6 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Restore password</source>
         <translation>Restaurer le mot de passe</translation>
-    </message>
-</context>
-<context>
-    <name>PersoSharedVaultCreationFormDialog</name>
-    <message>
-        <source>This field is required</source>
-        <translation>Ce champ est requis</translation>
-    </message>
-    <message>
-        <source>Shared folder name</source>
-        <translation>Nom du dossier partagé</translation>
-    </message>
-    <message>
-        <source>Your name to display in the shared folder</source>
-        <translation>Votre nom pour ce dossier partagé</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Finish</source>
-        <translation>Terminer</translation>
     </message>
 </context>
 <context>
@@ -1514,6 +1585,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PersoSharedVaultCreationFormDialog</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Shared folder name</source>
+        <translation>Nom du dossier partagé</translation>
+    </message>
+    <message>
+        <source>Your name to display in the shared folder</source>
+        <translation>Votre nom pour ce dossier partagé</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+</context>
+<context>
     <name>PersoVaultLabel</name>
     <message>
         <source>PERSONAL vault</source>
@@ -1532,7 +1626,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>You have activated the password forgotten procedure with the following contact:</source>
-        <translation>Vous avez activé la procédure de mot de passe oublié avec le contact suivant :</translation>
+        <translation>Vous avez activé la procédure de mot de passe oublié avec le contact suivant&#xa0;:</translation>
     </message>
     <message>
         <source>Deactivate forgotten password procedure</source>
@@ -1584,13 +1678,6 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
-    <name>PrivacyPolicyLink</name>
-    <message>
-        <source>Privacy policy</source>
-        <translation>Charte de données personnelles</translation>
-    </message>
-</context>
-<context>
     <name>PhysicalDataTransferCodeInput</name>
     <message>
         <source>Code</source>
@@ -1603,6 +1690,13 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Wrong format</source>
         <translation>Format incorrect</translation>
+    </message>
+</context>
+<context>
+    <name>PrivacyPolicyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Charte de données personnelles</translation>
     </message>
 </context>
 <context>
@@ -1725,11 +1819,11 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>SSO (Single-Sign-On) is activated via the administrator console: it automatically links your vault to your business user account, without the need for e-mail or manual steps.</source>
-        <translation>Le SSO (Single-Sign-On) est activé via la console administrateur : il permet de lier automatiquement votre coffre-fort à votre compte utilisateur professionnel, sans passer par un e-mail ou des étapes manuelles.</translation>
+        <translation>Le SSO (Single-Sign-On) est activé via la console administrateur&#xa0;: il permet de lier automatiquement votre coffre-fort à votre compte utilisateur professionnel, sans passer par un e-mail ou des étapes manuelles.</translation>
     </message>
     <message>
         <source>Choose which method you would like to continue with:</source>
-        <translation>Choisissez avec quelle méthode vous souhaitez poursuivre :</translation>
+        <translation>Choisissez avec quelle méthode vous souhaitez poursuivre&#xa0;:</translation>
     </message>
     <message>
         <source>Or</source>
@@ -1775,7 +1869,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Example: </source>
-        <translation>Exemple : </translation>
+        <translation>Exemple&#xa0;: </translation>
     </message>
     <message>
         <source>Proxy configuration</source>
@@ -1783,7 +1877,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>This configuration works!</source>
-        <translation>Cette configuration fonctionne !</translation>
+        <translation>Cette configuration fonctionne&#xa0;!</translation>
     </message>
     <message>
         <source>Test</source>
@@ -1799,7 +1893,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Detected configuration: </source>
-        <translation>Configuration détectée : </translation>
+        <translation>Configuration détectée&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -2379,6 +2473,17 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
 </context>
 <context>
+    <name>TotpCard</name>
+    <message>
+        <source>TOTP code</source>
+        <translation>Code TOTP</translation>
+    </message>
+    <message>
+        <source>Generate a TOTP code</source>
+        <translation>Générer un code TOTP</translation>
+    </message>
+</context>
+<context>
     <name>TrustedContactPicker</name>
     <message>
         <source>Select a contact</source>
@@ -2504,7 +2609,7 @@ Pour rappel, Tessaryn est déjà très sécurisé du simple fait que vos donnée
     </message>
     <message>
         <source>Warning: the following devices use a different master password to that of this device! (When you change your master password, the change is not automatically applied to the other devices. This constraint stems from the Tessaryn security model.)</source>
-        <translation>Attention, les appareils suivants utilisent un autre mot de passe maître que celui de cet appareil ! (Lorsque vous modifiez votre mot de passe maître, ce changement n&apos;est pas appliqué automatiquement aux autres appareils. Cette contrainte découle du modèle de sécurité de Tessaryn.)</translation>
+        <translation>Attention, les appareils suivants utilisent un autre mot de passe maître que celui de cet appareil&#xa0;! (Lorsque vous modifiez votre mot de passe maître, ce changement n&apos;est pas appliqué automatiquement aux autres appareils. Cette contrainte découle du modèle de sécurité de Tessaryn.)</translation>
     </message>
     <message>
         <source>Remove password locking</source>
@@ -2657,11 +2762,11 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     </message>
     <message>
         <source>Your data will be erased from this device. If you have not synced your vault on another device, your data will be lost forever.</source>
-        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues !</translation>
+        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues&#xa0;!</translation>
     </message>
     <message>
         <source>Remove this vault?</source>
-        <translation>Supprimer ce coffre-fort ?</translation>
+        <translation>Supprimer ce coffre-fort&#xa0;?</translation>
     </message>
     <message>
         <source>The vault deletion failed</source>

@@ -1,0 +1,111 @@
+// The bodies of the credential rows: an account (password hidden and shown,
+// the advice colours, a one-time code with its ring, two addresses, a note),
+// a blind account, the note dialog, the insecure-address confirmation and the
+// connector account.
+
+#include "gallery/Gallery.h"
+
+#include "gui/app/App.h"
+#include "gui/app/Navigator.h"
+#include "gui/pages/credential_tiles/ConnectorAccountTile.h"
+#include "gui/pages/credential_tiles/ContentCards.h"
+#include "gui/pages/credential_tiles/InternetAccountTileContent.h"
+#include "gui/pages/credential_tiles/TotpCard.h"
+#include "gui/widgets/ValueButtons.h"
+#include "support/gui/RecordingCredentialTileStories.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+InternetAccountStatePtr galleryAccount(AggStrength strength, std::optional<int64_t> duplicates = std::nullopt) {
+    InternetAccountState::Fields fields;
+    fields.id = QStringLiteral("acc_1");
+    fields.name = QStringLiteral("Forge");
+    fields.login = QStringLiteral("ada.lovelace+newsletters@analytical-engines.example.org");
+    fields.password = QStringLiteral("correct-Horse-battery-5taple");
+    fields.urls = {QStringLiteral("https://forge.example.org/login?next=/projects/difference-engine/issues/4512"),
+                   QStringLiteral("http://old.example.org")};
+    fields.note = QStringLiteral("Recovery questions in the safe.\n<b>Not</b> shared.");
+    fields.totp = TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"));
+    fields.strength = DetailedStrength{strength, duplicates.value_or(0), EntropicStrength::unknown};
+    return std::make_shared<const InternetAccountState>(std::move(fields));
+}
+
+// The fake stories registered until the photo is taken, at the given level.
+void galleryStories(GalleryContext& context, AccessLevel level) {
+    auto stories = std::make_shared<ScopedCredentialTileStories>();
+    stories->stories->level->setValue(level);
+    context.after([stories] {});
+}
+
+std::unique_ptr<QWidget> galleryColumn(QWidget* content, int width = 480) {
+    auto page = std::make_unique<QWidget>();
+    page->setStyleSheet(QStringLiteral("background: #F4F5FA;"));
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(16, 16, 16, 16);
+    content->setMaximumWidth(width);
+    column->addWidget(content);
+    column->addStretch(1);
+    return page;
+}
+
+std::unique_ptr<QWidget> galleryBody(GalleryContext& context, AccessLevel level, AggStrength strength,
+                                     bool showPassword, bool withCode) {
+    galleryStories(context, level);
+    auto* content = new InternetAccountTileContent(galleryAccount(strength));
+    if (showPassword)
+        if (auto* obscure = content->findChild<ObscureTextButton*>()) obscure->click();
+    if (withCode)
+        if (auto* card = content->findChild<TotpCard*>()) card->generateTotpCode();
+    return galleryColumn(content);
+}
+
+}  // namespace
+
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "hidden-green", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, OwnerAccess, AggStrength::green, false, true);
+});
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "shown-orange", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, ReaderAccess, AggStrength::orange, true, false);
+});
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "red", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, OwnerAccess, AggStrength::red, false, false);
+});
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "unrated", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, OwnerAccess, AggStrength::unknown, false, false);
+});
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "blind", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, BlindAccess, AggStrength::green, false, false);
+});
+
+TESSARYN_GALLERY_STATE("NoteDialog", "several-lines", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    auto app = std::make_unique<App>();
+    app->navigator().push(new NoteDialog(
+        QStringLiteral("Recovery questions in the safe.\n<b>Not</b> shared.\n\nA very long line of the note that "
+                       "goes on and on so that it has to wrap inside the dialog's text view.")));
+    return app;
+});
+
+TESSARYN_GALLERY_STATE("InternetAccountTileContent", "insecure-address", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    auto stories = std::make_shared<ScopedCredentialTileStories>();
+    stories->stories->asksConfirmation = true;
+    context.after([stories] {});
+    auto app = std::make_unique<App>();
+    auto* content = new InternetAccountTileContent(galleryAccount(AggStrength::green));
+    auto* page = new Route(Route::Kind::page);
+    (new QVBoxLayout(page))->addWidget(content);
+    app->navigator().push(page);
+    content->openLink(QStringLiteral("http://u:p@old.example.org"));
+    return app;
+});
+
+TESSARYN_GALLERY_STATE_SIZED("ConnectorAccountTile", "long-address", QSize(512, 120), [](GalleryContext& context) {
+    galleryStories(context, OwnerAccess);
+    ConnectorAccountState::Fields fields;
+    fields.id = QStringLiteral("c_1");
+    fields.url = QStringLiteral("https://partner.example.org/accounts/sign-in/with/a/very/long/path/that/is/cut");
+    fields.userId = QStringLiteral("user-42");
+    return galleryColumn(new ConnectorAccountTile(std::make_shared<const ConnectorAccountState>(std::move(fields))));
+});
