@@ -85,7 +85,7 @@ TEST_F(InternetAccountTileContentTest, CardsByAccessLevel) {
         {OwnerAccess, account({}), {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.level.toString());
+        SCOPED_TRACE(c.level.toString().toStdString());
         tiles.stories->level->setValue(c.level);
         InternetAccountTileContent* content = show(c.shown);
         EXPECT_EQ(cardTitles(content), c.titles);
@@ -114,23 +114,23 @@ TEST_F(InternetAccountTileContentTest, PasswordMaskedAtFirstAndFollowsTheLevel) 
 
 TEST_F(InternetAccountTileContentTest, CopiesAndToastsInBothLanguages) {
     struct Case {
-        const char* language;
+        AppLanguage language;
         bool fails;
         QStringList toasts;
     };
     const Case cases[] = {
-        {"en", false,
+        {AppLanguage::english, false,
          {"success: Login/email for this website copied to clipboard", "success: Password copied to clipboard",
           "success: Url copied to clipboard", "success: Url copied to clipboard"}},
-        {"fr", false,
+        {AppLanguage::french, false,
          {"success: Pseudo/email pour ce compte copié dans le presse-papier",
           "success: Mot de passe copié dans le presse-papier", "success: URL copié dans le presse-papier",
           "success: URL copié dans le presse-papier"}},
-        {"en", true, QStringList(4, "error: Could not copy content to clipboard.")},
+        {AppLanguage::english, true, QStringList(4, "error: Could not copy content to clipboard.")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.language);
-        guitest::ScopedLanguage language(QString::fromLatin1(c.language));
+        SCOPED_TRACE(static_cast<int>(c.language));
+        guitest::ScopedLanguage language(c.language);
         fakes.clipboard->copies.clear();
         fakes.clipboard->fails = c.fails;
         fakes.toasts->shown.clear();
