@@ -252,6 +252,13 @@
     </message>
 </context>
 <context>
+    <name>CodeCard</name>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+</context>
+<context>
     <name>ConnectorAccountTile</name>
     <message>
         <source>Connect</source>
@@ -2051,6 +2058,62 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Clear</source>
         <translation>Effacer</translation>
+    </message>
+</context>
+<context>
+    <name>SecureCodeCreationScreen</name>
+    <message>
+        <source>Code created</source>
+        <translation>Code créé</translation>
+    </message>
+    <message>
+        <source>New Code</source>
+        <translation>Nouveau code</translation>
+    </message>
+</context>
+<context>
+    <name>SecureCodeEditionScreen</name>
+    <message>
+        <source>Code edition</source>
+        <translation>Modification du code</translation>
+    </message>
+    <message>
+        <source>Code edited</source>
+        <translation>Code modifié</translation>
+    </message>
+</context>
+<context>
+    <name>SecureCodeFormWidget</name>
+    <message>
+        <source>You can save a secret code : bike padlock, parking digicode, wifi code...</source>
+        <translation>Vous pouvez enregistrer un code secret : cadenas de vélo, digicode de parking, code wifi...</translation>
+    </message>
+    <message>
+        <source>Code title</source>
+        <translation>Titre du code</translation>
+    </message>
+    <message>
+        <source>Bike padlock</source>
+        <translation>Cadenas de vélo</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+</context>
+<context>
+    <name>SecureCodeTileContent</name>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
     </message>
 </context>
 <context>

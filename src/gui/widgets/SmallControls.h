@@ -13,7 +13,7 @@
 // else "assets/icons/folder.svg", 24 wide, #C0C3D0 when greyed, else #323232.
 //
 // AddFieldButton: an outlined "Add a field" button anchoring a menu of the
-// given entries; a press opens the menu, or closes it when it is open.
+// given entries (with their icons); a press opens the menu, or closes it when it is open.
 
 #include "gui/widgets/Buttons.h"
 
@@ -79,6 +79,7 @@ private:
 struct AddFieldEntry {
     QString label;
     std::function<void()> onSelected;
+    QIcon icon;  // none: a text entry
 };
 
 class AddFieldButton : public OutlinedTightColoredButton {

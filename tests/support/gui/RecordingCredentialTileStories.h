@@ -2,11 +2,12 @@
 
 // Fake of the credential bodies' and secure-code screens' stories: each call
 // is recorded; the access level is a value the test sets; a story answers
-// with the callback the test chose, at once, or later when `hold` is set
-// (then `release()` runs the held answer).
+// with the callback the test chose, at once, or, when `hold` is set, only
+// after `release()`: until then the story is still running.
 
 #include "gui/services/CredentialTileStories.h"
 #include "gui/services/StoryInterface.h"
+#include "support/AsyncTestSupport.h"
 
 #include <QStringList>
 
@@ -30,8 +31,8 @@ public:
                                               OnSuccess onError) override {
         calls.append(QStringLiteral("storyRestoreAccountPassword:") + accountId);
         restoredPasswords.push_back(password);
-        answer(fails ? std::move(onError) : std::move(onSuccess));
-        co_return;
+        co_await held();
+        (fails ? onError : onSuccess)();
     }
 
     QCoro::Task<> storyOpenAccountLink(InternetAccountStatePtr account, QString url,
@@ -52,17 +53,17 @@ public:
                                      OnSuccess onError) override {
         calls.append(QStringLiteral("storyAddSecureCode:") + parentID);
         forms.push_back(std::move(form));
-        answer(fails ? std::move(onError) : std::move(onSuccess));
-        co_return;
+        co_await held();
+        (fails ? onError : onSuccess)();
     }
 
     QCoro::Task<> storyEditSecureCode(QString secureCodeId, SecureCodeForm form, OnEdited onSuccess,
                                       OnSuccess onError) override {
         calls.append(QStringLiteral("storyEditSecureCode:") + secureCodeId);
         forms.push_back(std::move(form));
-        if (fails) answer(std::move(onError));
-        else answer([onSuccess = std::move(onSuccess), change = hasChange] { onSuccess(change); });
-        co_return;
+        co_await held();
+        if (fails) onError();
+        else onSuccess(hasChange);
     }
 
     QCoro::Task<> connect(QString login, OnText onError, QString password, QString url) override {
@@ -71,10 +72,8 @@ public:
         co_return;
     }
 
-    // Runs the held answer, if any.
-    void release() {
-        if (auto held = std::exchange(m_held, nullptr)) held();
-    }
+    // Lets the held stories answer.
+    void release() { std::exchange(m_gate, std::make_shared<testsupport::Gate>())->open(); }
 
     std::shared_ptr<ObservableValue<AccessLevel>> level =
         std::make_shared<ObservableValue<AccessLevel>>(OwnerAccess, QStringLiteral("accessLevel"));
@@ -89,12 +88,14 @@ public:
     QString connectError;
 
 private:
-    void answer(std::function<void()> callback) {
-        if (hold) m_held = std::move(callback);
-        else callback();
+    // Waits for release() while hold is set.
+    QCoro::Task<> held() {
+        if (!hold) co_return;
+        const std::shared_ptr<testsupport::Gate> gate = m_gate;
+        co_await *gate;
     }
 
-    std::function<void()> m_held;
+    std::shared_ptr<testsupport::Gate> m_gate = std::make_shared<testsupport::Gate>();
 };
 
 // Registers a fake for a scope.

@@ -1,11 +1,15 @@
 #pragma once
 
-// A window with a navigator (the current one) and a host page, the toasts and
-// copies recorded, the credential-body stories faked, and the one-time
-// password card's clock and ticker driven by hand.
+// A published personal vault (empty until a test publishes content), a
+// window with a navigator (the current one) over a host page standing for the
+// vault screen, the toasts and copies recorded, the credential-body stories
+// faked, and the one-time password card's clock and ticker driven by hand.
 
+#include "business_logic/business_state/search/VaultContentFixture.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/credential_tiles/CredentialTileScreens.h"
 #include "gui/pages/credential_tiles/TotpCard.h"
+#include "gui/widgets/credential/CredentialList.h"
 #include "support/AsyncTestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
@@ -40,9 +44,26 @@ private:
     std::function<void()> m_onTick;
 };
 
-class CredentialTilesTest : public ::testing::Test {
+// The bodies, shortcuts and screens of the credential rows registered for a
+// scope, as the program does; the empty bodies and no shortcut again after.
+class ScopedCredentialTileScreens {
+public:
+    ScopedCredentialTileScreens() { registerCredentialTileScreens(); }
+    ~ScopedCredentialTileScreens() {
+        for (auto kind : {CredentialTile::Kind::internetAccount, CredentialTile::Kind::secureCode,
+                          CredentialTile::Kind::connectorAccount})
+            CredentialTile::bodyProvider(kind) = nullptr;
+        CredentialListView::copyShortcut() = nullptr;
+        unregisterCredentialTileScreens();
+    }
+    ScopedCredentialTileScreens(const ScopedCredentialTileScreens&) = delete;
+    ScopedCredentialTileScreens& operator=(const ScopedCredentialTileScreens&) = delete;
+};
+
+class CredentialTilesTest : public searchtest::VaultContentFixture {
 protected:
     void SetUp() override {
+        VaultContentFixture::SetUp();
         m_savedTiming = TotpCard::timing();
         TotpCard::timing() = {[this] { return DateTimeValue::fromMilliseconds(nowMs, true); },
                               [this] { return std::make_unique<ManualTotpTicker>(tickers); }};
@@ -52,7 +73,7 @@ protected:
         navigator = new Navigator(window.get());
         navigator->makeCurrent();
         layout->addWidget(navigator);
-        host = new Route(Route::Kind::page);
+        host = new Route(QStringLiteral("VaultScreen"));
         hostLayout = new QVBoxLayout(host);
         navigator->push(host);
         guitest::showActive(*window, QSize(800, 600));
@@ -61,6 +82,7 @@ protected:
         window.reset();
         testsupport::drainEvents();
         TotpCard::timing() = m_savedTiming;
+        VaultContentFixture::TearDown();
     }
 
     // Advances the clock by ms in ticks of 100 ms, ticking every running ticker.
