@@ -14,7 +14,7 @@
 ConnectorAccountTile::ConnectorAccountTile(ConnectorAccountStatePtr account, QWidget* parent)
     : QWidget(parent), m_account(std::move(account)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(8, 0, 8, 0);
     m_connect = new TessarynButton("icon", [this] { connectToPartner(); }, QString());
     m_connect->setIconOnly(Icons::icon(u"launch", TessarynColors::icon, 20), tr("Connect"));
     m_connect->setIconSize(QSize(20, 20));

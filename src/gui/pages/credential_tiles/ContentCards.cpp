@@ -20,7 +20,7 @@ NoAccessContentCard::NoAccessContentCard(const QString& title, QWidget* parent) 
     layout->setSpacing(4);
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(OstrelFont::hintMedium().font);
+    titleLabel->setFont(OstrelFont::hintRegular().font);
     titleLabel->setStyleSheet(QStringLiteral("color: #586081;"));
     auto* forbidden = new QLabel(tr("Forbidden access."), this);
     forbidden->setTextFormat(Qt::PlainText);

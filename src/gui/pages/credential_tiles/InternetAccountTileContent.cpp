@@ -139,7 +139,8 @@ void PasswordCard::showHistory() {
 InternetAccountTileContent::InternetAccountTileContent(InternetAccountStatePtr account, QWidget* parent)
     : QWidget(parent), m_account(std::move(account)) {
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    // 8 px inside the row that hosts the body.
+    m_layout->setContentsMargins(8, 0, 8, 0);
     m_layout->setSpacing(8);
     m_level = storyInterface<CredentialTileStories>().watchAccessLevel(m_account->id());
     m_levelSubscription = m_level->subscribe([this](const AccessLevel&) { rebuild(); });

@@ -23,7 +23,8 @@ CodeCard::CodeCard(QString code, QWidget* parent) : QWidget(parent), m_code(std:
 SecureCodeTileContent::SecureCodeTileContent(SecureCodeStatePtr code, QWidget* parent)
     : QWidget(parent), m_code(std::move(code)) {
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    // 8 px inside the row that hosts the body.
+    m_layout->setContentsMargins(8, 0, 8, 0);
     m_layout->setSpacing(8);
     m_level = storyInterface<CredentialTileStories>().watchAccessLevel(m_code->id());
     m_levelSubscription = m_level->subscribe([this](const AccessLevel&) { rebuild(); });
