@@ -270,7 +270,7 @@
     </message>
     <message>
         <source>Cannot connect: </source>
-        <translation>Erreur de connexion : </translation>
+        <translation>Erreur de connexion : </translation>
     </message>
 </context>
 <context>

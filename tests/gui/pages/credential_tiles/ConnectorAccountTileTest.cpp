@@ -38,6 +38,15 @@ TEST_F(ConnectorAccountTileTest, ConnectPassesTheAccountAndShowsThePartnersError
     tile->connectButton()->click();
     testsupport::drainEvents();
     EXPECT_EQ(fakes.toasts->shown, QStringList{"error: Cannot connect: <i>refused</i>"});
+
+    guitest::ScopedLanguage french(AppLanguage::french);
+    fakes.toasts->shown.clear();
+    auto* frenchTile = new ConnectorAccountTile(std::make_shared<const ConnectorAccountState>(ConnectorAccountState::Fields{}));
+    hostLayout->addWidget(frenchTile);
+    EXPECT_EQ(frenchTile->connectButton()->toolTip(), "Connexion");
+    frenchTile->connectToPartner();
+    testsupport::drainEvents();
+    EXPECT_EQ(fakes.toasts->shown, QStringList{QString::fromUtf8("error: Erreur de connexion\u00a0: <i>refused</i>")});
 }
 
 }  // namespace
