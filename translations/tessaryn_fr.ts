@@ -259,6 +259,44 @@
     </message>
 </context>
 <context>
+    <name>ConfigChangeToApprove</name>
+    <message>
+        <source>%1 wants to change the fallback protocol for the bank %2</source>
+        <translation>%1 souhaite modifier le protocole de secours pour la banque %2</translation>
+    </message>
+    <message>
+        <source>Request date: %1 at %2</source>
+        <translation>Date de la demande&#xa0;: %1 à %2</translation>
+    </message>
+    <message>
+        <source>Refuse</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>Approve the change</source>
+        <translation>Approuver la modification</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDescription</name>
+    <message>
+        <source>Creation date</source>
+        <translation>Date de création</translation>
+    </message>
+    <message>
+        <source>Required consensus</source>
+        <translation>Consensus requis</translation>
+    </message>
+    <message>
+        <source>Trusted persons</source>
+        <translation>Personnes de confiance</translation>
+    </message>
+    <message>
+        <source>Support email</source>
+        <translation>Email de support</translation>
+    </message>
+</context>
+<context>
     <name>ConnectorAccountTile</name>
     <message>
         <source>Connect</source>
@@ -270,7 +308,7 @@
     </message>
     <message>
         <source>Cannot connect: </source>
-        <translation>Erreur de connexion : </translation>
+        <translation>Erreur de connexion&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -1302,6 +1340,103 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>InternetAccountCreationScreen</name>
+    <message>
+        <source>Account created</source>
+        <translation>Compte créé</translation>
+    </message>
+    <message>
+        <source>New account</source>
+        <translation>Nouveau compte</translation>
+    </message>
+</context>
+<context>
+    <name>InternetAccountEditionScreen</name>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
+    </message>
+    <message>
+        <source>Account edition</source>
+        <translation>Modification du compte</translation>
+    </message>
+</context>
+<context>
+    <name>InternetAccountFormWidget</name>
+    <message>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
+    </message>
+    <message>
+        <source>Website name</source>
+        <translation>Nom du site</translation>
+    </message>
+    <message>
+        <source>Login/email for this website</source>
+        <translation>Pseudo/email pour ce compte</translation>
+    </message>
+    <message>
+        <source>Password for this website</source>
+        <translation>Mot de passe pour ce site</translation>
+    </message>
+    <message>
+        <source>Generate password</source>
+        <translation>Générer un mot de passe</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Cannot have several empty urls.</source>
+        <translation>Impossible d&apos;avoir plusieurs URL vides.</translation>
+    </message>
+    <message>
+        <source>Invalid url</source>
+        <translation>URL invalide</translation>
+    </message>
+    <message>
+        <source>Website address (URL)</source>
+        <translation>Adresse du site (URL)</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>TOTP</source>
+        <translation>TOTP</translation>
+    </message>
+    <message>
+        <source>TOTP code</source>
+        <translation>Code TOTP</translation>
+    </message>
+    <message>
+        <source>Suggestions :</source>
+        <translation>Suggestions :</translation>
+    </message>
+    <message>
+        <source>You are about to delete a TOTP key. If you continue, you may be locked out of your account forever. You should first remove the second factor TOTP authentication in this website account preferences. Deleting a TOTP key cannot be undone.</source>
+        <translation>Vous allez supprimer une clé TOTP. Si vous continuez, vous pourriez ne plus jamais pouvoir vous connecter à votre compte. Vous devez préalablement supprimer la double authentification TOTP depuis les préférences de ce site. La suppression d&apos;une clé TOTP est irréversible.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+</context>
+<context>
     <name>InternetAccountTileContent</name>
     <message>
         <source>Login/email for this website</source>
@@ -1337,6 +1472,13 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>LoginSuggestions</name>
+    <message>
+        <source>Login suggestions</source>
+        <translation>Suggestions d&apos;identifiants</translation>
+    </message>
+</context>
+<context>
     <name>MasterPasswordStrengthWidget</name>
     <message>
         <source>Very strong</source>
@@ -1353,6 +1495,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Suggestions:</source>
         <translation>Suggestions :</translation>
+    </message>
+</context>
+<context>
+    <name>NewTotpScanScreen</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Type or scan a new TOTP setup link</source>
+        <translation>Saisissez ou scannez un lien de configuration d&apos;une nouvelle clé TOTP</translation>
+    </message>
+    <message>
+        <source>TOTP code</source>
+        <translation>Code TOTP</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
     </message>
 </context>
 <context>
@@ -1504,6 +1669,73 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Wrong password</source>
         <translation>Mot de passe erroné</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordGenerator</name>
+    <message>
+        <source>Regenerate</source>
+        <translation>Régénérer</translation>
+    </message>
+    <message>
+        <source>Password generator</source>
+        <translation>Générateur de mot de passe</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>With special characters</source>
+        <translation>Avec des caractères spéciaux</translation>
+    </message>
+    <message>
+        <source>12 characters minimum recommended</source>
+        <translation>12 caractères minimum recommandés</translation>
+    </message>
+    <message>
+        <source>Without special characters</source>
+        <translation>Sans caractères spéciaux</translation>
+    </message>
+    <message>
+        <source>13 characters minimum recommended</source>
+        <translation>13 caractères minimum recommandés</translation>
+    </message>
+    <message>
+        <source>Numeric pin</source>
+        <translation>Code PIN numérique</translation>
+    </message>
+    <message>
+        <source>Easy to remember</source>
+        <translation>Facile à retenir</translation>
+    </message>
+    <message>
+        <source>6 words minimum recommended (length 10 on the slider)</source>
+        <translation>6 mots minimum recommandés (longueur 10 sur la réglette)</translation>
+    </message>
+    <message>
+        <source>Customize length</source>
+        <translation>Personnaliser la longueur</translation>
+    </message>
+    <message>
+        <source>Shorter</source>
+        <translation>Plus court</translation>
+    </message>
+    <message>
+        <source>Longer</source>
+        <translation>Plus long</translation>
+    </message>
+    <message>
+        <source>Could not copy content to clipboard.</source>
+        <translation>La copie dans le presse-papier a échoué.</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source> copied to clipboard</source>
+        <translation> copié dans le presse-papier</translation>
     </message>
 </context>
 <context>
@@ -1741,10 +1973,131 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>ProVaultFallbackRecoveryPage</name>
+    <message>
+        <source>Choose a master password</source>
+        <translation>Choisissez un mot de passe maître</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Do you really wish to cancel the recovery request?</source>
+        <translation>Voulez-vous vraiment annuler cette demande de récupération&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Do you really wish to close the recovery request?</source>
+        <translation>Voulez-vous vraiment clôturer cette demande de récupération&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>Forgotten password</source>
+        <translation>Mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>A new request has been initiated</source>
+        <translation>Une nouvelle demande a été initiée</translation>
+    </message>
+    <message>
+        <source>Fallback recovery procedure cancelled.</source>
+        <translation>Procédure de récupération annulée.</translation>
+    </message>
+    <message>
+        <source>Master password used to initiate the recovery request</source>
+        <translation>Mot de passe maître utilisé pour initier la procédure de récupération</translation>
+    </message>
+    <message>
+        <source>Password saved</source>
+        <translation>Mot de passe enregistré</translation>
+    </message>
+</context>
+<context>
     <name>ProVaultLabel</name>
     <message>
         <source>PRO vault</source>
         <translation>Coffre-fort PRO</translation>
+    </message>
+</context>
+<context>
+    <name>ProVaultPasswordForgottenOptions</name>
+    <message>
+        <source>Recovery with a connected device</source>
+        <translation>Récupération via un appareil connecté</translation>
+    </message>
+    <message>
+        <source>The application encountered an issue when fetching your other authorized devices (probably an internet connection issue).</source>
+        <translation>L&apos;application a rencontré un problème lors de la récupération de vos autres appareils autorisés (probablement un problème de connexion internet).</translation>
+    </message>
+    <message>
+        <source>If you still have access to another device where your vault is fully authorized, you can start the forgotten password procedure from that device.</source>
+        <translation>Si vous avez encore un autre appareil sur lequel votre coffre-fort est entièrement autorisé, vous pouvez démarrer la procédure de mot de passe oublié depuis cet appareil.</translation>
+    </message>
+    <message>
+        <source>Ouch, you have no device completely enrolled. This method is unfortunately unavailable.</source>
+        <translation>Aïe, vous n&apos;avez aucun autre appareil entièrement enrôlé. Cette méthode n&apos;est malheureusement pas disponible.</translation>
+    </message>
+    <message>
+        <source>Well done, you have enrolled another device to recover your password 📱</source>
+        <translation>Bien joué, vous avez configuré un autre appareil pour récupérer votre mot de passe 📱</translation>
+    </message>
+    <message>
+        <source>Well done, you have enrolled other devices to recover your password 📱</source>
+        <translation>Bien joué, vous avez configuré d&apos;autres appareils pour récupérer votre mot de passe 📱</translation>
+    </message>
+    <message>
+        <source>The above device contains a recovery key for your vault. If you still can access it, start the password forgotten procedure from that device.</source>
+        <translation>L&apos;appareil ci-dessus contient une clé de récupération de votre coffre-fort. Si vous y avez encore accès, démarrez la procédure de mot de passe oublié depuis cet appareil.</translation>
+    </message>
+    <message>
+        <source>The above devices each contain a recovery key for your vault. If you still can access one of them, start the password forgotten procedure from that device.</source>
+        <translation>Les appareils ci-dessus contiennent chacun une clé de récupération de votre coffre-fort. Si vous pouvez encore accéder à l&apos;un d&apos;entre eux, démarrez la procédure de mot de passe oublié depuis l&apos;appareil en question.</translation>
+    </message>
+    <message>
+        <source>Fallback recovery protocol</source>
+        <translation>Protocole de récupération de secours</translation>
+    </message>
+    <message>
+        <source>The application encountered an issue when fetching your fallback recovery configuration (probably an internet connection issue).</source>
+        <translation>L&apos;application a rencontré un problème lors de la récupération de votre configuration de secours (probablement un problème de connexion internet).</translation>
+    </message>
+    <message>
+        <source>A fallback protocol may have been configured to let you recover access to your vault. Try to reopen this page with a valid internet connection or contact your support.</source>
+        <translation>Un protocole de secours a peut-être été configuré pour votre coffre-fort pour vous permettre d&apos;en récupérer l&apos;accès. Essayez de réouvrir cette page avec une connexion internet opérationnelle ou contactez votre support.</translation>
+    </message>
+    <message>
+        <source>Ouch, the fallback recovery protocol has not been set up for your vault. This method is unfortunately not available.</source>
+        <translation>Aïe, le protocole de secours n&apos;a pas été configuré pour votre coffre-fort. Cette méthode n&apos;est malheureusement pas disponible.</translation>
+    </message>
+    <message>
+        <source>A problem with your connected device?</source>
+        <translation>Un problème avec votre appareil connecté&#xa0;?</translation>
+    </message>
+    <message>
+        <source>A fallback recovery protocol has been set up for you by an administrator 🛟</source>
+        <translation>Un protocole de secours a été configuré pour vous par un administrateur 🛟</translation>
+    </message>
+    <message>
+        <source>By clicking &quot;Start&quot;, a request will be sent to trusted persons (defined by your administrator) to unblock you. As soon as all persons will have agreed, you will be able to create a new master password.</source>
+        <translation>En cliquant sur &quot;Démarrer&quot;, une demande sera envoyée aux personnes de confiance (définies par votre administrateur) pour vous débloquer. Dès lors que toutes les personnes auront accepté, vous pourrez créer un nouveau mot de passe maître.</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Démarrer</translation>
+    </message>
+</context>
+<context>
+    <name>ProVaultPasswordShamirRecovery</name>
+    <message>
+        <source>Restart the password recovery</source>
+        <translation>Relancer la récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Unlock my vault</source>
+        <translation>Déverrouiller mon coffre-fort</translation>
     </message>
 </context>
 <context>
@@ -1950,6 +2303,60 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Vault %1 created</source>
         <translation>Coffre-fort %1 créé</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryProcedureToApprove</name>
+    <message>
+        <source>%1 of the bank %2 needs your help</source>
+        <translation>%1 de la banque %2 a besoin de votre aide</translation>
+    </message>
+    <message>
+        <source>Request expiration: %1 (until %2 at %3)</source>
+        <translation>Expiration de la demande&#xa0;: %1 (jusqu&apos;au %2 à %3)</translation>
+    </message>
+    <message>
+        <source>Request date: %1 at %2</source>
+        <translation>Date de la demande&#xa0;: %1 à %2</translation>
+    </message>
+    <message>
+        <source>From: device %1 (type %2 - %3)</source>
+        <translation>Depuis&#xa0;: appareil %1 (type %2 - %3)</translation>
+    </message>
+    <message>
+        <source>Refuse</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>Approve request</source>
+        <translation>Approuver la demande</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryRequestSummaryBlock</name>
+    <message>
+        <source>Last status update: </source>
+        <translation>Dernière mise à jour du statut&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Rafraîchir</translation>
+    </message>
+    <message>
+        <source>Request date</source>
+        <translation>Date de la demande</translation>
+    </message>
+    <message>
+        <source>Expiry date</source>
+        <translation>Date d&apos;expiration</translation>
+    </message>
+    <message>
+        <source>For any question or follow-up, you can write to this email address:</source>
+        <translation>Pour toute question ou relance, vous pouvez envoyer un message à cette adresse mail&#xa0;:</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Consulter</translation>
     </message>
 </context>
 <context>
@@ -2159,6 +2566,329 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Global settings</source>
         <translation>Paramètres Généraux</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirApproval</name>
+    <message>
+        <source>Minimum %1 trusted person(s) among %2 designated.</source>
+        <translation>Minimum %1 personne(s) de confiance parmi %2 désignée(s).</translation>
+    </message>
+    <message>
+        <source>Requests linked to the fallback procedure</source>
+        <translation>Demandes liées à la récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Fallback unlocking requests</source>
+        <translation>Demandes de déverrouillage de secours</translation>
+    </message>
+    <message>
+        <source>Insufficient security.</source>
+        <translation>Sécurité insuffisante.</translation>
+    </message>
+    <message>
+        <source>Every trusted person will be able to unlock any vault on their own!</source>
+        <translation>Chaque personne de confiance peut déverrouiller n&apos;importe quel coffre-fort à elle seule&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Moderate security.</source>
+        <translation>Sécurité modérée.</translation>
+    </message>
+    <message>
+        <source>Good security.</source>
+        <translation>Bonne sécurité.</translation>
+    </message>
+    <message>
+        <source>Very good security.</source>
+        <translation>Très bonne sécurité.</translation>
+    </message>
+    <message>
+        <source>Extremely secure, but probably not very practical.</source>
+        <translation>Sécurité extrême, mais probablement peu pratique.</translation>
+    </message>
+    <message>
+        <source>No resilience.</source>
+        <translation>Aucune résilience.</translation>
+    </message>
+    <message>
+        <source>The absence of a single trusted person prevents from using the fallback protocol.</source>
+        <translation>L&apos;absence d&apos;une seule personne de confiance empêche d&apos;utiliser le protocole de secours.</translation>
+    </message>
+    <message>
+        <source>The fallback protocol cannot be used to unlock a trusted person&apos;s vault.</source>
+        <translation>Le protocole de secours ne peut pas être utilisé pour déverrouiller le coffre d&apos;une personne de confiance.</translation>
+    </message>
+    <message>
+        <source>Low resilience.</source>
+        <translation>Faible résilience.</translation>
+    </message>
+    <message>
+        <source>The protocol can be used even in the absence of one trusted person, except if the vault to unlock belongs to another trusted person.</source>
+        <translation>Le protocole de secours peut être utilisé même en l&apos;absence d&apos;une personne de confiance, sauf si le coffre-fort à déverrouiller est celui d&apos;une autre personne de confiance.</translation>
+    </message>
+    <message>
+        <source>Good resilience.</source>
+        <translation>Bonne résilience.</translation>
+    </message>
+    <message>
+        <source>The protocol can be used even in the absence of one trusted person and including to unlock another trusted person&apos;s vault.</source>
+        <translation>Le protocole de secours peut être utilisé même en l&apos;absence d&apos;une personne de confiance et y compris pour déverrouiller le coffre-fort d&apos;une autre personne de confiance.</translation>
+    </message>
+    <message>
+        <source>Very good resilience.</source>
+        <translation>Très bonne résilience.</translation>
+    </message>
+    <message>
+        <source>The protocol can be used even in the absence of %1 trusted persons.</source>
+        <translation>Le protocole de secours peut être utilisé même en l&apos;absence de %1 personnes de confiance.</translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation>En cours</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Nouveau</translation>
+    </message>
+    <message>
+        <source>No fallback protocol</source>
+        <translation>Aucun protocole de secours</translation>
+    </message>
+    <message>
+        <source>Fallback protocol %1</source>
+        <translation>Protocole de secours %1</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirApprovalConfirmationDialog</name>
+    <message>
+        <source>Are you sure to approve this request?</source>
+        <translation>Êtes-vous sûr d&apos;approuver cette demande&#xa0;?</translation>
+    </message>
+    <message>
+        <source>I approve the request</source>
+        <translation>J&apos;approuve la demande</translation>
+    </message>
+    <message>
+        <source>By approving this request, you confirm that you have applied all necessary control measures to reliably verify the requester&apos;s identity.</source>
+        <translation>En approuvant cette demande, vous confirmez avoir appliqué l&apos;ensemble des mesures de contrôle nécessaires pour vérifier de manière fiable l&apos;identité du demandeur.</translation>
+    </message>
+    <message>
+        <source>These measures can include, for instance:</source>
+        <translation>Ces mesures peuvent inclure, par exemple&#xa0;:</translation>
+    </message>
+    <message>
+        <source>In person: verification of official ID, visual confirmation of the person, checking a badge or secure access.</source>
+        <translation>En présentiel&#xa0;: vérification d&apos;une pièce d&apos;identité officielle, confirmation visuelle de la personne, contrôle d&apos;un badge ou d&apos;un accès sécurisé.</translation>
+    </message>
+    <message>
+        <source>Remotely: validation via a secure authentication channel, confirmation via video exchange, or verification of the business address used.</source>
+        <translation>À distance&#xa0;: validation via un canal d&apos;authentification sécurisé, confirmation par un échange vidéo, ou vérification de l&apos;adresse professionnelle utilisée.</translation>
+    </message>
+    <message>
+        <source>I confirm that I have verified the identity of the person making the request</source>
+        <translation>Je confirme m&apos;être assuré de l&apos;identité de la personne à l&apos;origine de la demande</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirApprovalPage</name>
+    <message>
+        <source>Password recovery requests</source>
+        <translation>Demandes de récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Pwd. recovery</source>
+        <translation>Récup. de mdp</translation>
+    </message>
+    <message>
+        <source>Protocol change requests</source>
+        <translation>Demandes de modification du protocole</translation>
+    </message>
+    <message>
+        <source>Protocol change</source>
+        <translation>Modif. du protocole</translation>
+    </message>
+    <message>
+        <source>As a designated trusted person, you hold a part of the backup keys that allow unlocking other people&apos;s vaults.</source>
+        <translation>En tant que personne de confiance désignée, vous détenez une partie des clés de secours permettant de déverrouiller les coffres-forts d&apos;autres personnes.</translation>
+    </message>
+    <message>
+        <source>As a designated trusted person, any proposed changes to the fallback recovery protocol configuration are subject to your approval.</source>
+        <translation>En tant que personne de confiance désignée, les éventuelles propositions de changement de configuration du protocole de récupération de secours sont soumises à votre approbation.</translation>
+    </message>
+    <message>
+        <source>No pending request for now.</source>
+        <translation>Aucune demande en attente pour l&apos;instant.</translation>
+    </message>
+    <message>
+        <source>You have successfully approved the request. Other trusted persons may still need to approve the request as well.</source>
+        <translation>Vous avez approuvé la demande avec succès. D&apos;autres personnes de confiance doivent peut-être encore approuver également la demande.</translation>
+    </message>
+    <message>
+        <source>You have successfully approved this config change. Other trusted persons may still need to approve it as well.</source>
+        <translation>Vous avez approuvé ce changement de configuration avec succès. D&apos;autres personnes de confiance doivent peut-être encore l&apos;approuver.</translation>
+    </message>
+    <message>
+        <source>You have successfully denied approval of this config change. However, other trusted persons may still approve it.</source>
+        <translation>Vous avez refusé d&apos;approuver ce changement de configuration avec succès. Néanmoins, d&apos;autres personnes de confiance pourraient encore l&apos;approuver.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirConfigChangeApprovalConfirmationDialog</name>
+    <message>
+        <source>Are you sure to approve this configuration change?</source>
+        <translation>Êtes-vous sûr d&apos;approuver ce changement de configuration&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Approve the change</source>
+        <translation>Approuver la modification</translation>
+    </message>
+    <message>
+        <source>This choice has real consequences for the security of your colleagues&apos; data, so make sure you have read the details of the proposed configuration carefully.</source>
+        <translation>Ce choix a de vraies conséquences sur la sécurité des données de vos collègues, assurez-vous d&apos;avoir bien lu le détail de la configuration proposée.</translation>
+    </message>
+    <message>
+        <source>Once validated, you will not be able to change your choice.</source>
+        <translation>Une fois validé, vous ne pourrez plus modifier ce choix.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirConfigChangeDenialConfirmationDialog</name>
+    <message>
+        <source>Are you sure you want to vote against this configuration change?</source>
+        <translation>Êtes-vous sûr de vouloir voter contre ce changement de configuration&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Do not approve</source>
+        <translation>Ne pas approuver</translation>
+    </message>
+    <message>
+        <source>Once validated, you will not be able to change your choice.</source>
+        <translation>Une fois validé, vous ne pourrez plus modifier ce choix.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirConfirmationDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>User email:</source>
+        <translation>Email utilisateur&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Request date:</source>
+        <translation>Date de la demande&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Device:</source>
+        <translation>Appareil&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Reminder:</source>
+        <translation>Rappel&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirDenialConfirmationDialog</name>
+    <message>
+        <source>Are you sure you want to vote against approval of this request?</source>
+        <translation>Êtes-vous sûr de voter contre l&apos;approbation de cette demande&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Do not approve</source>
+        <translation>Ne pas approuver</translation>
+    </message>
+    <message>
+        <source>This action cannot be undone.</source>
+        <translation>Cette action est définitive.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirRecovery</name>
+    <message>
+        <source>Request refused by trusted persons</source>
+        <translation>Demande refusée par les personnes de confiance</translation>
+    </message>
+    <message>
+        <source>Password recovery request expired</source>
+        <translation>Demande de récupération de mot de passe expirée</translation>
+    </message>
+    <message>
+        <source>Password recovery approved</source>
+        <translation>Demande de récupération de mot de passe approuvée</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>Password recovery request pending</source>
+        <translation>Demande de récupération de mot de passe en attente</translation>
+    </message>
+    <message>
+        <source>Cancel the password recovery request</source>
+        <translation>Annuler la demande de récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Close the password recovery request</source>
+        <translation>Clôturer la demande de récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Choose your &lt;blue&gt;new master password&lt;/blue&gt;</source>
+        <translation>Choisissez votre &lt;blue&gt;nouveau mot de passe maître&lt;/blue&gt;</translation>
+    </message>
+    <message>
+        <source>The &lt;blue&gt;fallback recovery protocol&lt;/blue&gt; is currently in progress</source>
+        <translation>Le &lt;blue&gt;protocole de secours&lt;/blue&gt; est actuellement en cours</translation>
+    </message>
+    <message>
+        <source>The recovery of your vault has been &lt;blue&gt;approved&lt;/blue&gt;</source>
+        <translation>La récupération de votre coffre-fort a été &lt;blue&gt;approuvée&lt;/blue&gt;</translation>
+    </message>
+    <message>
+        <source>: Choose your new master password (that will be used to unlock your vault if the recovery succeeds).</source>
+        <translation>&#xa0;: Choisissez votre nouveau mot de passe maître (qui servira à déverrouiller votre coffre-fort si la récupération réussit).</translation>
+    </message>
+    <message>
+        <source>: The trusted persons designated by your administrators will receive a notification and will need to approve your recovery request. This may take a little time.</source>
+        <translation>&#xa0;: Les personnes de confiance désignées par vos administrateurs recevront une notification et devront valider votre demande de récupération. Cela peut prendre un peu de temps.</translation>
+    </message>
+    <message>
+        <source>: Once approved, you will be able to log in with the master password defined at step 1.</source>
+        <translation>&#xa0;: Une fois la validation effectuée, vous pourrez vous connecter avec le mot de passe maître défini à l&apos;étape 1.</translation>
+    </message>
+    <message>
+        <source>&lt;bold&gt;Important&lt;/bold&gt;: You are about to initiate the recovery protocol for your vault.</source>
+        <translation>&lt;bold&gt;Important&lt;/bold&gt;&#xa0;: vous êtes sur le point de lancer le protocole de récupération de votre coffre-fort.</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Étape</translation>
+    </message>
+    <message>
+        <source>now</source>
+        <translation>maintenant</translation>
+    </message>
+    <message>
+        <source>&lt;bold&gt;Warning&lt;/bold&gt;: Keep your new master password safe. You will be asked for it after administrator validation.</source>
+        <translation>&lt;bold&gt;Attention&lt;/bold&gt;&#xa0;: Conservez bien votre nouveau mot de passe maître. Il vous sera demandé après validation des administrateurs.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirRequestsToApprove</name>
+    <message>
+        <source>Show</source>
+        <translation>Consulter</translation>
+    </message>
+    <message>
+        <source>Pending fallback procedure config changes</source>
+        <translation>Changement de configuration de procédure de secours en attente</translation>
+    </message>
+    <message>
+        <source>Fallback unlocking requests:</source>
+        <translation>Demandes de déverrouillage de secours&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -2856,6 +3586,13 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>WebsiteSuggestions</name>
+    <message>
+        <source>Website suggestions</source>
+        <translation>Suggestions de sites</translation>
     </message>
 </context>
 </TS>

@@ -74,7 +74,8 @@ FolderIcon::FolderIcon(bool sharedVault, bool greyed, QWidget* parent)
 AddFieldButton::AddFieldButton(std::vector<AddFieldEntry> entries, QWidget* parent)
     : OutlinedTightColoredButton(nullptr, tr("Add a field"), parent), m_menu(new QMenu(this)) {
     for (AddFieldEntry& entry : entries) {
-        QAction* action = m_menu->addAction(entry.icon, externalMnemonicSafeText(entry.label));
+        QAction* action = m_menu->addAction(externalMnemonicSafeText(entry.label));
+        if (!entry.icon.isNull()) action->setIcon(entry.icon);
         connect(action, &QAction::triggered, this, [onSelected = std::move(entry.onSelected)] {
             if (onSelected) onSelected();
         });

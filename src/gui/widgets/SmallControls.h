@@ -13,10 +13,11 @@
 // else "assets/icons/folder.svg", 24 wide, #C0C3D0 when greyed, else #323232.
 //
 // AddFieldButton: an outlined "Add a field" button anchoring a menu of the
-// given entries (with their icons); a press opens the menu, or closes it when it is open.
+// given entries; a press opens the menu, or closes it when it is open.
 
 #include "gui/widgets/Buttons.h"
 
+#include <QIcon>
 #include <QLabel>
 
 #include <vector>
@@ -79,7 +80,7 @@ private:
 struct AddFieldEntry {
     QString label;
     std::function<void()> onSelected;
-    QIcon icon;  // none: a text entry
+    QIcon icon = {};  // shown before the label when set
 };
 
 class AddFieldButton : public OutlinedTightColoredButton {
