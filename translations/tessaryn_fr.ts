@@ -361,6 +361,13 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
 </context>
 <context>
+    <name>CodeCard</name>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+</context>
+<context>
     <name>ConfigChangeToApprove</name>
     <message>
         <source>%1 wants to change the fallback protocol for the bank %2</source>
@@ -368,7 +375,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
     <message>
         <source>Request date: %1 at %2</source>
-        <translation>Date de la demande : %1 à %2</translation>
+        <translation>Date de la demande&#xa0;: %1 à %2</translation>
     </message>
     <message>
         <source>Refuse</source>
@@ -396,6 +403,21 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     <message>
         <source>Support email</source>
         <translation>Email de support</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectorAccountTile</name>
+    <message>
+        <source>Connect</source>
+        <translation>Connexion</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Cannot connect: </source>
+        <translation>Erreur de connexion&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -1559,6 +1581,41 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>InternetAccountTileContent</name>
+    <message>
+        <source>Login/email for this website</source>
+        <translation>Pseudo/email pour ce compte</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Open this url in browser</source>
+        <translation>Ouvrir cette URL dans le navigateur</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>You are about to open a web address containing sensitive information with an insecure protocol. Do you want to continue ?</source>
+        <translation>Vous êtes sur le point d&apos;ouvrir une adresse web contenant des informations sensibles avec un protocole non sécurisé. Voulez-vous continuer ?</translation>
+    </message>
+    <message>
+        <source>Proceed</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+</context>
+<context>
     <name>LoginSuggestions</name>
     <message>
         <source>Login suggestions</source>
@@ -1612,6 +1669,35 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Too many attempts, retry in </source>
         <translation>Trop de tentatives erronées, réessayez dans </translation>
+    </message>
+</context>
+<context>
+    <name>NoAccessContentCard</name>
+    <message>
+        <source>Forbidden access.</source>
+        <translation>Accès non autorisé.</translation>
+    </message>
+</context>
+<context>
+    <name>NoteCard</name>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>See the note</source>
+        <translation>Voir la note</translation>
+    </message>
+</context>
+<context>
+    <name>NoteDialog</name>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -1677,6 +1763,21 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Biometry activated</source>
         <translation>Biométrie activée</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordCard</name>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>Password history</source>
+        <translation>Historique des mots de passe</translation>
+    </message>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
     </message>
 </context>
 <context>
@@ -2027,11 +2128,11 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Do you really wish to cancel the recovery request?</source>
-        <translation>Voulez-vous vraiment annuler cette demande de récupération ?</translation>
+        <translation>Voulez-vous vraiment annuler cette demande de récupération&#xa0;?</translation>
     </message>
     <message>
         <source>Do you really wish to close the recovery request?</source>
-        <translation>Voulez-vous vraiment clôturer cette demande de récupération ?</translation>
+        <translation>Voulez-vous vraiment clôturer cette demande de récupération&#xa0;?</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -2117,7 +2218,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>A problem with your connected device?</source>
-        <translation>Un problème avec votre appareil connecté ?</translation>
+        <translation>Un problème avec votre appareil connecté&#xa0;?</translation>
     </message>
     <message>
         <source>A fallback recovery protocol has been set up for you by an administrator 🛟</source>
@@ -2356,15 +2457,15 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Request expiration: %1 (until %2 at %3)</source>
-        <translation>Expiration de la demande : %1 (jusqu&apos;au %2 à %3)</translation>
+        <translation>Expiration de la demande&#xa0;: %1 (jusqu&apos;au %2 à %3)</translation>
     </message>
     <message>
         <source>Request date: %1 at %2</source>
-        <translation>Date de la demande : %1 à %2</translation>
+        <translation>Date de la demande&#xa0;: %1 à %2</translation>
     </message>
     <message>
         <source>From: device %1 (type %2 - %3)</source>
-        <translation>Depuis : appareil %1 (type %2 - %3)</translation>
+        <translation>Depuis&#xa0;: appareil %1 (type %2 - %3)</translation>
     </message>
     <message>
         <source>Refuse</source>
@@ -2379,7 +2480,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <name>RecoveryRequestSummaryBlock</name>
     <message>
         <source>Last status update: </source>
-        <translation>Dernière mise à jour du statut : </translation>
+        <translation>Dernière mise à jour du statut&#xa0;: </translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -2395,7 +2496,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>For any question or follow-up, you can write to this email address:</source>
-        <translation>Pour toute question ou relance, vous pouvez envoyer un message à cette adresse mail :</translation>
+        <translation>Pour toute question ou relance, vous pouvez envoyer un message à cette adresse mail&#xa0;:</translation>
     </message>
     <message>
         <source>View</source>
@@ -2511,6 +2612,62 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
 </context>
 <context>
+    <name>SecureCodeCreationScreen</name>
+    <message>
+        <source>Code created</source>
+        <translation>Code créé</translation>
+    </message>
+    <message>
+        <source>New Code</source>
+        <translation>Nouveau code</translation>
+    </message>
+</context>
+<context>
+    <name>SecureCodeEditionScreen</name>
+    <message>
+        <source>Code edition</source>
+        <translation>Modification du code</translation>
+    </message>
+    <message>
+        <source>Code edited</source>
+        <translation>Code modifié</translation>
+    </message>
+</context>
+<context>
+    <name>SecureCodeFormWidget</name>
+    <message>
+        <source>You can save a secret code : bike padlock, parking digicode, wifi code...</source>
+        <translation>Vous pouvez enregistrer un code secret : cadenas de vélo, digicode de parking, code wifi...</translation>
+    </message>
+    <message>
+        <source>Code title</source>
+        <translation>Titre du code</translation>
+    </message>
+    <message>
+        <source>Bike padlock</source>
+        <translation>Cadenas de vélo</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+</context>
+<context>
+    <name>SecureCodeTileContent</name>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+</context>
+<context>
     <name>SecurityAlertText</name>
     <message>
         <source>: An abnormal behavior has been detected in the fallback recovery protocol. No risk for your data. Please contact your administrator because new users may be at risk.</source>
@@ -2575,7 +2732,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>Every trusted person will be able to unlock any vault on their own!</source>
-        <translation>Chaque personne de confiance peut déverrouiller n&apos;importe quel coffre-fort à elle seule !</translation>
+        <translation>Chaque personne de confiance peut déverrouiller n&apos;importe quel coffre-fort à elle seule&#xa0;!</translation>
     </message>
     <message>
         <source>Moderate security.</source>
@@ -2650,7 +2807,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     <name>ShamirApprovalConfirmationDialog</name>
     <message>
         <source>Are you sure to approve this request?</source>
-        <translation>Êtes-vous sûr d&apos;approuver cette demande ?</translation>
+        <translation>Êtes-vous sûr d&apos;approuver cette demande&#xa0;?</translation>
     </message>
     <message>
         <source>I approve the request</source>
@@ -2662,15 +2819,15 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>These measures can include, for instance:</source>
-        <translation>Ces mesures peuvent inclure, par exemple :</translation>
+        <translation>Ces mesures peuvent inclure, par exemple&#xa0;:</translation>
     </message>
     <message>
         <source>In person: verification of official ID, visual confirmation of the person, checking a badge or secure access.</source>
-        <translation>En présentiel : vérification d&apos;une pièce d&apos;identité officielle, confirmation visuelle de la personne, contrôle d&apos;un badge ou d&apos;un accès sécurisé.</translation>
+        <translation>En présentiel&#xa0;: vérification d&apos;une pièce d&apos;identité officielle, confirmation visuelle de la personne, contrôle d&apos;un badge ou d&apos;un accès sécurisé.</translation>
     </message>
     <message>
         <source>Remotely: validation via a secure authentication channel, confirmation via video exchange, or verification of the business address used.</source>
-        <translation>À distance : validation via un canal d&apos;authentification sécurisé, confirmation par un échange vidéo, ou vérification de l&apos;adresse professionnelle utilisée.</translation>
+        <translation>À distance&#xa0;: validation via un canal d&apos;authentification sécurisé, confirmation par un échange vidéo, ou vérification de l&apos;adresse professionnelle utilisée.</translation>
     </message>
     <message>
         <source>I confirm that I have verified the identity of the person making the request</source>
@@ -2724,7 +2881,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     <name>ShamirConfigChangeApprovalConfirmationDialog</name>
     <message>
         <source>Are you sure to approve this configuration change?</source>
-        <translation>Êtes-vous sûr d&apos;approuver ce changement de configuration ?</translation>
+        <translation>Êtes-vous sûr d&apos;approuver ce changement de configuration&#xa0;?</translation>
     </message>
     <message>
         <source>Approve the change</source>
@@ -2743,7 +2900,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     <name>ShamirConfigChangeDenialConfirmationDialog</name>
     <message>
         <source>Are you sure you want to vote against this configuration change?</source>
-        <translation>Êtes-vous sûr de vouloir voter contre ce changement de configuration ?</translation>
+        <translation>Êtes-vous sûr de vouloir voter contre ce changement de configuration&#xa0;?</translation>
     </message>
     <message>
         <source>Do not approve</source>
@@ -2762,26 +2919,26 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>User email:</source>
-        <translation>Email utilisateur :</translation>
+        <translation>Email utilisateur&#xa0;:</translation>
     </message>
     <message>
         <source>Request date:</source>
-        <translation>Date de la demande :</translation>
+        <translation>Date de la demande&#xa0;:</translation>
     </message>
     <message>
         <source>Device:</source>
-        <translation>Appareil :</translation>
+        <translation>Appareil&#xa0;:</translation>
     </message>
     <message>
         <source>Reminder:</source>
-        <translation>Rappel :</translation>
+        <translation>Rappel&#xa0;:</translation>
     </message>
 </context>
 <context>
     <name>ShamirDenialConfirmationDialog</name>
     <message>
         <source>Are you sure you want to vote against approval of this request?</source>
-        <translation>Êtes-vous sûr de voter contre l&apos;approbation de cette demande ?</translation>
+        <translation>Êtes-vous sûr de voter contre l&apos;approbation de cette demande&#xa0;?</translation>
     </message>
     <message>
         <source>Do not approve</source>
@@ -2836,19 +2993,19 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>: Choose your new master password (that will be used to unlock your vault if the recovery succeeds).</source>
-        <translation> : Choisissez votre nouveau mot de passe maître (qui servira à déverrouiller votre coffre-fort si la récupération réussit).</translation>
+        <translation>&#xa0;: Choisissez votre nouveau mot de passe maître (qui servira à déverrouiller votre coffre-fort si la récupération réussit).</translation>
     </message>
     <message>
         <source>: The trusted persons designated by your administrators will receive a notification and will need to approve your recovery request. This may take a little time.</source>
-        <translation> : Les personnes de confiance désignées par vos administrateurs recevront une notification et devront valider votre demande de récupération. Cela peut prendre un peu de temps.</translation>
+        <translation>&#xa0;: Les personnes de confiance désignées par vos administrateurs recevront une notification et devront valider votre demande de récupération. Cela peut prendre un peu de temps.</translation>
     </message>
     <message>
         <source>: Once approved, you will be able to log in with the master password defined at step 1.</source>
-        <translation> : Une fois la validation effectuée, vous pourrez vous connecter avec le mot de passe maître défini à l&apos;étape 1.</translation>
+        <translation>&#xa0;: Une fois la validation effectuée, vous pourrez vous connecter avec le mot de passe maître défini à l&apos;étape 1.</translation>
     </message>
     <message>
         <source>&lt;bold&gt;Important&lt;/bold&gt;: You are about to initiate the recovery protocol for your vault.</source>
-        <translation>&lt;bold&gt;Important&lt;/bold&gt; : vous êtes sur le point de lancer le protocole de récupération de votre coffre-fort.</translation>
+        <translation>&lt;bold&gt;Important&lt;/bold&gt;&#xa0;: vous êtes sur le point de lancer le protocole de récupération de votre coffre-fort.</translation>
     </message>
     <message>
         <source>Step</source>
@@ -2860,7 +3017,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>&lt;bold&gt;Warning&lt;/bold&gt;: Keep your new master password safe. You will be asked for it after administrator validation.</source>
-        <translation>&lt;bold&gt;Attention&lt;/bold&gt; : Conservez bien votre nouveau mot de passe maître. Il vous sera demandé après validation des administrateurs.</translation>
+        <translation>&lt;bold&gt;Attention&lt;/bold&gt;&#xa0;: Conservez bien votre nouveau mot de passe maître. Il vous sera demandé après validation des administrateurs.</translation>
     </message>
 </context>
 <context>
@@ -2875,7 +3032,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>Fallback unlocking requests:</source>
-        <translation>Demandes de déverrouillage de secours :</translation>
+        <translation>Demandes de déverrouillage de secours&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -3261,6 +3418,17 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>The %2 of the element &quot;%1&quot; is too long for an XLSX file: export to CSV or JSON instead.</source>
         <translation>Le champ %2 de l&apos;élément « %1 » est trop long pour un fichier XLSX&#xa0;: exportez plutôt en CSV ou en JSON.</translation>
+    </message>
+</context>
+<context>
+    <name>TotpCard</name>
+    <message>
+        <source>TOTP code</source>
+        <translation>Code TOTP</translation>
+    </message>
+    <message>
+        <source>Generate a TOTP code</source>
+        <translation>Générer un code TOTP</translation>
     </message>
 </context>
 <context>

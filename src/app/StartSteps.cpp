@@ -35,6 +35,7 @@
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/browser_extension/BrowserManualSetupScreen.h"
+#include "gui/pages/credential_tiles/CredentialTileScreens.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/settings/SettingsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
@@ -186,6 +187,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerProVaultCreationScreens();
         installUnlockRoad();
         registerCredentialScreens();
+        registerCredentialTileScreens();
         registerPaymentScreens();
         registerInternetAccountScreens();
         registerImportScreens();

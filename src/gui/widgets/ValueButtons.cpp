@@ -27,11 +27,12 @@ ClipboardButton::ClipboardButton(QString value, QString label, bool sensitive, s
     setOnPressed([this] { copy(); });
 }
 
-void ClipboardButton::copy() {
-    const QString label = m_label;
+void ClipboardButton::copy() { copyValue(m_value, m_label, m_sensitive); }
+
+void ClipboardButton::copyValue(const QString& value, const QString& label, bool sensitive) {
     fireAndForget(
         storyInterface<ClipboardStories>().storyCopyToClipboard(
-            m_value, m_sensitive, [] { TessarynNotifications::error(tr("Could not copy content to clipboard.")); },
+            value, sensitive, [] { TessarynNotifications::error(tr("Could not copy content to clipboard.")); },
             [label] { TessarynNotifications::success(label + tr(" copied to clipboard")); }),
         "storyCopyToClipboard");
 }

@@ -31,6 +31,11 @@ public:
                     QWidget* parent = nullptr);
 
     bool isSensitive() const { return m_sensitive; }
+    // A value that changes while the button is shown (a restored password).
+    void setValue(QString value) { m_value = std::move(value); }
+
+    // The same copy and toasts without a button (a tap on a card, a shortcut).
+    static void copyValue(const QString& value, const QString& label, bool sensitive);
 
 private:
     void copy();

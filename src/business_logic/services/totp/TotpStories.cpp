@@ -154,6 +154,8 @@ QString TotpStories::generateTotp(const TotpUrlDescriptor& totp, const DateTimeV
     return totpCode(algorithm, totpRawKey(totp.secret, algorithm), counter, digits);
 }
 
-int TotpStories::remainingTotpSeconds(const DateTimeValue& now) {
-    return 30 - now.toLocal().fields().second % 30;
+int TotpStories::remainingTotpSeconds(const DateTimeValue& now, int64_t period) {
+    const int64_t window = period > 0 ? std::min<int64_t>(period, std::numeric_limits<int>::max()) : kTotpDefaultPeriod;
+    const int64_t seconds = totpFloorDiv(now.millisecondsSinceEpoch(), 1000);
+    return static_cast<int>(window - (seconds - totpFloorDiv(seconds, window) * window));
 }

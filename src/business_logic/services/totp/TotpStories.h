@@ -35,7 +35,8 @@ public:
     // algorithm means SHA-256. Never fails. Logs "generateTotp" at most once a minute.
     static QString generateTotp(const TotpUrlDescriptor& totp, const DateTimeValue& now = DateTimeValue::now());
 
-    // 30 minus the local second of the minute modulo 30: 1 to 30. Always a
-    // 30-second window, whatever a key's period.
-    static int remainingTotpSeconds(const DateTimeValue& now = DateTimeValue::now());
+    // The seconds left in the window of `period` seconds that holds `now`:
+    // period minus the Unix seconds modulo period, 1 to period (the windows
+    // generateTotp counts; a period that is not positive counts as 30).
+    static int remainingTotpSeconds(const DateTimeValue& now = DateTimeValue::now(), int64_t period = 30);
 };

@@ -706,9 +706,22 @@ void CredentialListView::contextMenuEvent(QContextMenuEvent* event) {
                                  : viewport()->mapToGlobal(visualRect(index).bottomLeft()));
 }
 
+CredentialListView::CopyShortcut& CredentialListView::copyShortcut() {
+    static CopyShortcut shortcut;
+    return shortcut;
+}
+
 void CredentialListView::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     const int row = current.isValid() ? current.row() : -1;
+    if (row >= 0 && event->modifiers() == Qt::ControlModifier &&
+        (event->key() == Qt::Key_C || event->key() == Qt::Key_B) && m_model->kindAt(row) == CredentialRowKind::credential) {
+        const CopyKey key = event->key() == Qt::Key_C ? CopyKey::main : CopyKey::login;
+        if (const CopyShortcut& copy = copyShortcut(); copy && copy(m_model->rowAt(row).element, key)) {
+            event->accept();
+            return;
+        }
+    }
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (row >= 0 && (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))) {
         requestMenu(row, viewport()->mapToGlobal(visualRect(current).bottomLeft()));

@@ -181,6 +181,14 @@ public:
     explicit CredentialListView(QWidget* parent = nullptr);
     ~CredentialListView() override;
 
+    // Ctrl+C (main) and Ctrl+B (login) on the current credential row copy a
+    // value of its body, through the copies of the bodies' screens, which fill
+    // this. Answers whether the row's kind has such copies: the key is then
+    // used up even when nothing was copied (blind access, empty value).
+    enum class CopyKey { main, login };
+    using CopyShortcut = std::function<bool(const CredentialElementStatePtr& element, CopyKey key)>;
+    static CopyShortcut& copyShortcut();
+
     CredentialListModel* listModel() const { return m_model; }
     CredentialListDelegate* delegate() const { return m_delegate; }
     // The card of the expanded credential, or null.

@@ -137,6 +137,28 @@ TEST(TotpStoriesRemainingSeconds, CountsAgainstAThirtySecondWindow) {
     }
 }
 
+TEST(TotpStoriesRemainingSeconds, FollowsTheKeysPeriod) {
+    struct Case {
+        int64_t seconds;
+        int64_t period;
+        int remaining;
+    };
+    // 1700000000 is 20 seconds into a 60-second window and 20 into a 30-second one.
+    const Case cases[] = {{1700000000, 60, 40}, {1700000039, 60, 1}, {1700000040, 60, 60}, {1700000000, 30, 10},
+                          {1700000000, 0, 10},  {1700000000, -5, 10}, {1700000000, 1, 1},  {-1, 30, 1},
+                          {-30, 60, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " / " << c.period);
+        EXPECT_EQ(TotpStories::remainingTotpSeconds(totpTestAtSeconds(c.seconds), c.period), c.remaining);
+    }
+    // The code stays the same until the window's last second and changes at its boundary.
+    const auto key = totpTestKey(kTotpSha1Base32, std::nullopt, std::nullopt, 60);
+    const int64_t start = 1700000000;
+    const int64_t end = start + TotpStories::remainingTotpSeconds(totpTestAtSeconds(start), 60);
+    EXPECT_EQ(TotpStories::generateTotp(key, totpTestAtSeconds(start)), TotpStories::generateTotp(key, totpTestAtSeconds(end - 1)));
+    EXPECT_NE(TotpStories::generateTotp(key, totpTestAtSeconds(end - 1)), TotpStories::generateTotp(key, totpTestAtSeconds(end)));
+}
+
 // ---- links -----------------------------------------------------------------
 
 struct TotpLinkCase {

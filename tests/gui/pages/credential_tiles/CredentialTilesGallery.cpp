@@ -1,0 +1,198 @@
+// The bodies of the credential rows: an account (password hidden and shown,
+// the advice colours, a one-time code with its ring, two addresses, a note),
+// a blind account, the note dialog, the insecure-address confirmation, the
+// secure-code screens and body, and the connector account.
+
+#include "gallery/Gallery.h"
+
+#include "business_logic/business_state/search/VaultContentFixture.h"
+#include "gui/app/App.h"
+#include "gui/app/Navigator.h"
+#include "gui/pages/credential_tiles/ConnectorAccountTile.h"
+#include "gui/pages/credential_tiles/ContentCards.h"
+#include "gui/pages/credential_tiles/CredentialTileScreens.h"
+#include "gui/pages/credential_tiles/InternetAccountTileContent.h"
+#include "gui/pages/credential_tiles/SecureCodeScreens.h"
+#include "gui/pages/credential_tiles/SecureCodeTileContent.h"
+#include "gui/pages/credential_tiles/TotpCard.h"
+#include "gui/widgets/ValueButtons.h"
+#include "gui/widgets/credential/CredentialList.h"
+#include "support/gui/RecordingCredentialTileStories.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+InternetAccountStatePtr galleryAccount(AggStrength strength, std::optional<int64_t> duplicates = std::nullopt) {
+    InternetAccountState::Fields fields;
+    fields.id = QStringLiteral("acc_1");
+    fields.name = QStringLiteral("Forge");
+    fields.login = QStringLiteral("ada.lovelace+newsletters@analytical-engines.example.org");
+    fields.password = QStringLiteral("correct-Horse-battery-5taple");
+    fields.urls = {QStringLiteral("https://forge.example.org/login?next=/projects/difference-engine/issues/4512"),
+                   QStringLiteral("http://old.example.org")};
+    fields.note = QStringLiteral("Recovery questions in the safe.\n<b>Not</b> shared.");
+    fields.totp = TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"));
+    fields.strength = DetailedStrength{strength, duplicates.value_or(0), EntropicStrength::unknown};
+    return std::make_shared<const InternetAccountState>(std::move(fields));
+}
+
+// The fake stories registered until the photo is taken, at the given level.
+void galleryStories(GalleryContext& context, AccessLevel level) {
+    auto stories = std::make_shared<ScopedCredentialTileStories>();
+    stories->stories->level->setValue(level);
+    context.after([stories] {});
+}
+
+std::unique_ptr<QWidget> galleryColumn(QWidget* content, int width = 480) {
+    auto page = std::make_unique<QWidget>();
+    page->setObjectName(QStringLiteral("galleryPage"));
+    page->setStyleSheet(QStringLiteral("#galleryPage { background: #F4F5FA; }"));
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(16, 16, 16, 16);
+    content->setMaximumWidth(width);
+    column->addWidget(content);
+    column->addStretch(1);
+    return page;
+}
+
+std::unique_ptr<QWidget> galleryBody(GalleryContext& context, AccessLevel level, AggStrength strength,
+                                     bool showPassword, bool withCode) {
+    galleryStories(context, level);
+    auto* content = new InternetAccountTileContent(galleryAccount(strength));
+    if (showPassword)
+        if (auto* obscure = content->findChild<ObscureTextButton*>()) obscure->click();
+    if (withCode)
+        if (auto* card = content->findChild<TotpCard*>()) card->generateTotpCode();
+    return galleryColumn(content);
+}
+
+}  // namespace
+
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "hidden-green", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, OwnerAccess, AggStrength::green, false, true);
+});
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "shown-orange", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, ReaderAccess, AggStrength::orange, true, false);
+});
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "red", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, OwnerAccess, AggStrength::red, false, false);
+});
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "unrated", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, OwnerAccess, AggStrength::unknown, false, false);
+});
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "blind", QSize(512, 640), [](GalleryContext& context) {
+    return galleryBody(context, BlindAccess, AggStrength::green, false, false);
+});
+
+TESSARYN_GALLERY_STATE("NoteDialog", "several-lines", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    auto app = std::make_unique<App>();
+    app->navigator().push(new NoteDialog(
+        QStringLiteral("Recovery questions in the safe.\n<b>Not</b> shared.\n\nA very long line of the note that "
+                       "goes on and on so that it has to wrap inside the dialog's text view.")));
+    return app;
+});
+
+TESSARYN_GALLERY_STATE("InternetAccountTileContent", "insecure-address", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    auto stories = std::make_shared<ScopedCredentialTileStories>();
+    stories->stories->asksConfirmation = true;
+    context.after([stories] {});
+    auto app = std::make_unique<App>();
+    auto* content = new InternetAccountTileContent(galleryAccount(AggStrength::green));
+    auto* page = new Route(Route::Kind::page);
+    (new QVBoxLayout(page))->addWidget(content);
+    app->navigator().push(page);
+    content->openLink(QStringLiteral("http://u:p@old.example.org"));
+    return app;
+});
+
+TESSARYN_GALLERY_STATE_SIZED("ConnectorAccountTile", "long-address", QSize(512, 120), [](GalleryContext& context) {
+    galleryStories(context, OwnerAccess);
+    ConnectorAccountState::Fields fields;
+    fields.id = QStringLiteral("c_1");
+    fields.url = QStringLiteral("https://partner.example.org/accounts/sign-in/with/a/very/long/path/that/is/cut");
+    fields.userId = QStringLiteral("user-42");
+    return galleryColumn(new ConnectorAccountTile(std::make_shared<const ConnectorAccountState>(std::move(fields))));
+});
+
+namespace {
+
+SecureCodeStatePtr gallerySecureCode(std::optional<QString> note) {
+    return std::make_shared<const SecureCodeState>(SecureCodeState::Fields{
+        .id = QStringLiteral("3_1"), .name = QStringLiteral("Garage door of the house in the mountains"),
+        .parentID = QStringLiteral("1_1"), .code = QStringLiteral("0451-A7"), .note = std::move(note)});
+}
+
+// A vault with folders and the code, published until the photo is taken.
+void galleryPublishVault(GalleryContext& context) {
+    searchtest::resetSearchValues();
+    auto perso = vaultlisttest::FakePersoOrchestrator::make(2, QStringLiteral("Perso"));
+    vaultListOrchestrator().persoVaultOrchestrators[2] = perso;
+    vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, QStringLiteral("Perso")}}, {}});
+    vaultListOrchestrator().recomputeState();
+    setCurrentVault(2, false);
+    perso->publish(searchtest::unlockedWith(searchtest::VaultContent{
+        .folders = {searchtest::folder("1_1", "Home"), searchtest::folder("1_2", "Family cars and bikes", "1_1")},
+        .codes = {gallerySecureCode(QStringLiteral("Press twice on the button.\nThe spare remote is in the shed."))}}));
+    context.after([perso] { searchtest::resetSearchValues(); });
+}
+
+std::unique_ptr<QWidget> galleryScreen(Route* screen) {
+    auto app = std::make_unique<App>();
+    app->navigator().push(new Route(QStringLiteral("VaultScreen")));
+    app->navigator().push(screen);
+    return app;
+}
+
+}  // namespace
+
+TESSARYN_GALLERY_STATE("SecureCodeCreationScreen", "folder-field", [](GalleryContext& context) {
+    galleryStories(context, OwnerAccess);
+    galleryPublishVault(context);
+    return galleryScreen(new SecureCodeCreationScreen);
+});
+TESSARYN_GALLERY_STATE("SecureCodeCreationScreen", "required", [](GalleryContext& context) {
+    galleryStories(context, OwnerAccess);
+    auto* screen = new SecureCodeCreationScreen;
+    auto app = galleryScreen(screen);
+    screen->form()->submit();
+    return app;
+});
+TESSARYN_GALLERY_STATE("SecureCodeEditionScreen", "note", [](GalleryContext& context) {
+    galleryStories(context, OwnerAccess);
+    galleryPublishVault(context);
+    return galleryScreen(new SecureCodeEditionScreen(QStringLiteral("3_1")));
+});
+TESSARYN_GALLERY_STATE_SIZED("SecureCodeTileContent", "reader", QSize(512, 200), [](GalleryContext& context) {
+    galleryStories(context, ReaderAccess);
+    return galleryColumn(new SecureCodeTileContent(gallerySecureCode(QStringLiteral("A note"))));
+});
+TESSARYN_GALLERY_STATE_SIZED("SecureCodeTileContent", "blind", QSize(512, 200), [](GalleryContext& context) {
+    galleryStories(context, BlindAccess);
+    return galleryColumn(new SecureCodeTileContent(gallerySecureCode(QStringLiteral("A note"))));
+});
+
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "in-list", QSize(600, 720), [](GalleryContext& context) {
+    galleryStories(context, OwnerAccess);
+    registerCredentialTileScreens();
+    context.after([] {
+        for (auto kind : {CredentialTile::Kind::internetAccount, CredentialTile::Kind::secureCode,
+                          CredentialTile::Kind::connectorAccount})
+            CredentialTile::bodyProvider(kind) = nullptr;
+        CredentialListView::copyShortcut() = nullptr;
+        unregisterCredentialTileScreens();
+    });
+    const std::vector<InternetAccountStatePtr> accounts{galleryAccount(AggStrength::orange)};
+    const std::vector<SecureCodeStatePtr> codes{gallerySecureCode(QStringLiteral("A note"))};
+    auto* list = new CredentialListView;
+    list->setTree(buildFilteredFolderTree(FolderTreeSources{
+                      .filter = CredentialFilter::none(), .internetAccounts = accounts, .secureCodes = codes}),
+                  {});
+    list->tapRow(list->listModel()->rowOf(QStringLiteral("acc_1")));
+    auto page = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(list);
+    return page;
+});
