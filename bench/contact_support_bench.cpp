@@ -14,8 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QHttpServer>
@@ -23,9 +21,10 @@
 #include <QHttpServerResponder>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include "BenchUiLoop.h"
 
 #include <algorithm>
 #include <atomic>
@@ -119,50 +118,26 @@ void BM_SendContactSupportWithLogs(benchmark::State& state) {
     SupportServerThread server;
     server.start();
     const QString origin = QStringLiteral("http://127.0.0.1:") + QString::number(server.waitForPort());
-    HttpTransportSettings settings;
-    settings.deployment.personalServiceOrigin = origin;
-    {
-        bool ready = false;
-        auto setup = [](HttpTransportSettings s, bool& flag) -> QCoro::Task<> {
-            co_await ProxiedRequest::setupProxy(std::move(s), [](const char*) { return QString(); });
-            flag = true;
-        }(settings, ready);
-        while (!ready) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
+    setUpBenchHttp(origin);
     ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(QStringLiteral("0.1.0"), origin));
 
-    double longestGapMs = 0;
+    UiGapMeter meter;
     int failures = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        qint64 lastTickNs = 0;
-        double gapMs = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            gapMs = std::max(gapMs, static_cast<double>(now - lastTickNs) / 1e6);
-            lastTickNs = now;
+        std::optional<QCoro::Task<>> sending;
+        meter.run([&](bool& done) {
+            sending.emplace(storySendContactSupport(
+                QStringLiteral("me@home.example"), QStringLiteral("Nothing syncs since Monday."), QStringLiteral("Sync"),
+                [&] {
+                    ++failures;
+                    done = true;
+                },
+                [&] { done = true; }, std::nullopt));
         });
-        bool done = false;
-        clock.start();
-        ticker.start();
-        QCoro::Task<> sending = storySendContactSupport(
-            QStringLiteral("me@home.example"), QStringLiteral("Nothing syncs since Monday."), QStringLiteral("Sync"),
-            [&] {
-                ++failures;
-                done = true;
-            },
-            [&] { done = true; }, std::nullopt);
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        gapMs = std::max(gapMs, static_cast<double>(clock.nsecsElapsed() - lastTickNs) / 1e6);
-        ticker.stop();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        longestGapMs = std::max(longestGapMs, gapMs);
+        state.SetIterationTime(meter.totalMs / 1e3);
     }
     if (failures) state.SkipWithError("the support request failed");
-    state.counters["longest_ui_gap_ms"] = longestGapMs;
+    state.counters["longest_ui_gap_ms"] = meter.longestMs;
     state.counters["body_mib"] = static_cast<double>(server.lastBodySize.load()) / (1024.0 * 1024.0);
 
     ServiceRegistry::instance().unregisterService<TessarynApi>();

@@ -11,7 +11,6 @@
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
-#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -22,15 +21,13 @@
 
 #include "support/FakePersonalServer.h"
 
+#include "BenchUiLoop.h"
 #include "KeepassBenchText.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -46,36 +43,6 @@ constexpr int kStoryBenchRounds = 3;
 const QString kStoryBenchCode = QStringLiteral("bench-code");
 // Standard base64 of 32 bytes of 0x02.
 const QString kStoryBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
-
-// The longest gap between two ticks of a 5 ms timer on the UI thread while
-// `start` runs to the end (`done` true).
-struct GapMeter {
-    double longestMs = 0;
-    double totalMs = 0;
-    void run(const std::function<void(bool& done)>& start) {
-        QElapsedTimer clock;
-        qint64 lastTickNs = 0;
-        double gapMs = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            gapMs = std::max(gapMs, static_cast<double>(now - lastTickNs) / 1e6);
-            lastTickNs = now;
-        });
-        bool done = false;
-        clock.start();
-        ticker.start();
-        start(done);
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        ticker.stop();
-        const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        gapMs = std::max(gapMs, elapsedMs - static_cast<double>(lastTickNs) / 1e6);
-        longestMs = std::max(longestMs, gapMs);
-        totalMs = elapsedMs;
-    }
-};
 
 // The fake personal server with kStoryBenchRounds empty vaults, in its own thread.
 class ImportBenchServerThread : public QThread {
@@ -130,20 +97,11 @@ void BM_ImportKeepassThroughStory(benchmark::State& state) {
     ImportBenchServerThread server;
     server.start();
     while (!server.ready) QThread::msleep(10);
-    HttpTransportSettings settings;
-    settings.deployment.personalServiceOrigin = server.origin;
-    {
-        bool proxyReady = false;
-        auto setup = [](HttpTransportSettings s, bool& flag) -> QCoro::Task<> {
-            co_await ProxiedRequest::setupProxy(std::move(s), [](const char*) { return QString(); });
-            flag = true;
-        }(settings, proxyReady);
-        while (!proxyReady) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
+    setUpBenchHttp(server.origin);
     ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), server.origin));
     ServiceRegistry::instance().registerService<ImportDataRoutine>(std::make_shared<ImportDataHelper>());
 
-    GapMeter meter;
+    UiGapMeter meter;
     int v = 0;
     int64_t imported = 0;
     bool failed = false;
@@ -209,7 +167,7 @@ void BM_ExportPdfThroughStory(benchmark::State& state) {
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("export.pdf"));
     auto engine = currentBenchEngine(exportBenchEvents(), QStringLiteral("bench-vault"), kStoryBenchCode);
-    GapMeter meter;
+    UiGapMeter meter;
     bool failed = false;
     qint64 bytes = 0;
     for (auto _ : state) {

@@ -22,6 +22,7 @@
 #include "support/WaitForTask.h"
 
 #include "QtBenchmarkMain.h"
+#include "UnlockBenchVault.h"
 
 #include <QTemporaryDir>
 
@@ -41,38 +42,12 @@ const QString kAuthBenchPassword = QStringLiteral("Correct-Horse-Battery-9");
 // Standard base64 of 32 bytes of 0x04.
 const QString kAuthBenchBackupKey = QStringLiteral("BAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ=");
 
-RawPersoVaultContent authBenchContent(int64_t accounts) {
-    const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 3, 5, 14, 7, 9, 123456);
-    EventList log;
-    int64_t index = 0;
-    log.emplace_hint(log.end(), index++, PasswordBackupKeyGenerationEvent{kAuthBenchBackupKey});
-    log.emplace_hint(log.end(), index++, DeviceAdditionEvent{1, QStringLiteral("Laptop"), QStringLiteral("7.3.1"), date});
-    for (int64_t i = 0; i < accounts / 50; ++i)
-        log.emplace_hint(log.end(), index++,
-                         FolderCreationEvent{QStringLiteral("1_f%1").arg(i), QStringLiteral("Folder %1").arg(i), "0_0"});
-    for (int64_t i = 0; i < accounts; ++i) {
-        const QString id = QStringLiteral("1_%1").arg(i);
-        log.emplace_hint(log.end(), index++,
-                         InternetAccountCreationEvent{id, QStringLiteral("Account %1").arg(i),
-                                                      {QStringLiteral("https://site%1.example").arg(i)},
-                                                      QStringLiteral("user%1@example.org").arg(i),
-                                                      QStringLiteral("pw-%1-correct-horse").arg(i), std::nullopt,
-                                                      std::nullopt, "0_0", date});
-        if (i % 5 == 0)
-            log.emplace_hint(log.end(), index++,
-                             InternetAccountPasswordEditionEvent{id, QStringLiteral("new-pw-%1").arg(i), date});
-    }
-    const PersoVaultMetadata metadata{1, QString("vault-1"), "c3luY2F1dGhjb2RlMTIzNA",
-                                      "a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2U=", accounts + 9};
-    return RawPersoVaultContent(std::move(log), {}, metadata);
-}
-
 // Vault 1's file and flag, written once per size in the benchmark's own directory.
 void authBenchWriteVault(int64_t accounts) {
     static int64_t written = -1;
     if (written == accounts) return;
     auto writer = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
-    writer->rawContent = authBenchContent(accounts);
+    writer->rawContent = unlockBenchContent(accounts, kAuthBenchBackupKey);
     writer->setMasterPassword(kAuthBenchPassword);
     writer->setEncryptedMasterPasswordBackup(TessarynCryptographyV2::encryptWithSecretKey(
         kAuthBenchPassword, QByteArray::fromBase64(kAuthBenchBackupKey.toLatin1())));

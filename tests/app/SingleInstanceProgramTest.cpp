@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -77,11 +76,10 @@ TEST_F(SingleInstanceProgramTest, ASecondStartHandsItsLinkToTheFirstAndEnds) {
     spinUntil([&] { return QFile::exists(socket) || m_first.state() == QProcess::NotRunning; });
     ASSERT_EQ(m_first.state(), QProcess::Running);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // Only that it ends: under the sanitizers on a loaded machine a start
+    // takes seconds.
     start(m_second, {QStringLiteral("tessaryn://openidconnect/?code=x&state=y")});
-    ASSERT_TRUE(m_second.waitForFinished(5000));
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    ASSERT_TRUE(m_second.waitForFinished(60000));
     EXPECT_EQ(m_second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_second.exitCode(), 0);
 

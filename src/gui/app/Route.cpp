@@ -73,6 +73,9 @@ void ModalRoute::init() {
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(24, 24, 24, 16);
     m_cardLayout->setSpacing(16);
+    // The card is not in a layout of this route: its own layout's requests
+    // (a line shown or hidden in the content) resize it here.
+    m_card->installEventFilter(this);
 }
 
 void ModalRoute::setMaximumCardWidth(int width) {
@@ -98,6 +101,11 @@ bool ModalRoute::event(QEvent* event) {
     // The card follows its content's size.
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) placeCard();
     return Route::event(event);
+}
+
+bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_card && event->type() == QEvent::LayoutRequest) placeCard();
+    return Route::eventFilter(watched, event);
 }
 
 void ModalRoute::resizeEvent(QResizeEvent* event) {

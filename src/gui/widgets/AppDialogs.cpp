@@ -93,6 +93,11 @@ int DialogScrollArea::heightForWidth(int width) const {
     return widget()->sizeHint().height();
 }
 
+bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
 AppDialog::AppDialog(const QString& routeName, QWidget* parent)
     : ModalRoute(routeName, parent), m_title(new QLabel), m_content(nullptr), m_actionRow(new QHBoxLayout) {
     m_title->setTextFormat(Qt::PlainText);

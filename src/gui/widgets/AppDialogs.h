@@ -50,6 +50,10 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+
+protected:
+    // A change of the content's layout changes this area's wanted height.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The frame of the dialogs: an optional title, the scrolling content and a

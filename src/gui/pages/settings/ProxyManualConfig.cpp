@@ -15,7 +15,6 @@
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/TextFields.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -198,16 +197,6 @@ void ProxyManualConfig::showValue(const ProxyConfigValue& value) {
     m_detected->setText(tr("Detected configuration: ") + externalDisplayText(maskedProxyText(value.detected)));
     m_errorIcon->setVisible(value.error.has_value());
     m_errorIcon->setToolTip(value.error ? externalDisplayText(*value.error).toHtmlEscaped() : QString());
-    refitCard();
-}
-
-void ProxyManualConfig::refitCard() {
-    // Once the content has laid its lines out, the card takes its new height.
-    QTimer::singleShot(0, this, [this] {
-        if (QLayout* content = contentLayout()) content->activate();
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(this, &request);
-    });
 }
 
 void ProxyManualConfig::showTestState() {
@@ -216,8 +205,6 @@ void ProxyManualConfig::showTestState() {
     m_success->setVisible(m_succeeded);
     m_test->setEnabled(!m_running);
     m_test->setSpinning(m_running);
-    // The card takes the new height of its content.
-    refitCard();
 }
 
 void ProxyManualConfig::testConfig() {

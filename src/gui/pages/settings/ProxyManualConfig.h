@@ -89,7 +89,6 @@ public:
 private:
     void showValue(const ProxyConfigValue& value);
     void showTestState();
-    void refitCard();
     QCoro::Task<> runTest(QString text);
     QCoro::Task<> runSave(QString text);
 

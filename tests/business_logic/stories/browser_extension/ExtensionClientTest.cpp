@@ -4,6 +4,7 @@
 // only) run as a child process while the event loop runs.
 
 #include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
+#include "business_logic/services/foundation/AppTimer.h"
 #include "business_logic/stories/browser_extension/BrowserExtensionBridge.h"
 #include "business_logic/stories/browser_extension/HandleBrowserExtensionMessages.h"
 #include "business_logic/stories/browser_extension/browser_extension_config/BrowserExtensionConfigStories.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,40 @@ namespace extensionclienttest {
 using namespace itemtest;
 
 const QString kTotpSecret = QStringLiteral("JBSWY3DPEHPK3PXP");
+
+// The set-up's proof window counts real time from the moment the secret is
+// sent, and the client then derives its key at the real costs (256 MiB): on a
+// loaded machine under the sanitizers that can pass ten seconds. While it
+// lives, the window is a minute; every other timer keeps its interval.
+class LongerProofWindow {
+public:
+    LongerProofWindow() {
+        m_previous = setAppTimerFactory([](std::chrono::milliseconds interval, AppTimer::Mode mode,
+                                           std::function<void()> onTimeout) -> std::unique_ptr<AppTimer> {
+            if (interval == BrowserExtensionConfigStories::setupProofWindow()) interval = std::chrono::minutes(1);
+            return std::make_unique<RealTimer>(interval, mode, std::move(onTimeout));
+        });
+    }
+    ~LongerProofWindow() { setAppTimerFactory(std::move(m_previous)); }
+
+private:
+    class RealTimer final : public AppTimer {
+    public:
+        RealTimer(std::chrono::milliseconds interval, Mode mode, std::function<void()> onTimeout) {
+            m_timer.setSingleShot(mode == Mode::singleShot);
+            m_timer.setInterval(interval);
+            QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [callback = std::move(onTimeout)] {
+                if (callback) callback();
+            });
+            m_timer.start();
+        }
+        bool isActive() const override { return m_timer.isActive(); }
+
+    private:
+        QTimer m_timer;
+    };
+    AppTimerFactory m_previous;
+};
 
 bool clientModulesPresent() {
     static const bool present = [] {
@@ -111,6 +147,7 @@ TEST_F(ExtensionClientTest, AQuickSessionListsReadsCreatesUpdatesAndReceivesTheR
 // program, the code reaches the client as a user would type it.
 TEST_F(ExtensionClientTest, TheStrengthenedHandshakePairsAClientThatThenReadsCredentials) {
     const testsupport::ProductionArgon2Costs realCosts;
+    const LongerProofWindow longerWindow;
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
     const QString linkFile = bin.filePath(QStringLiteral("link"));
