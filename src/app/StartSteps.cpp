@@ -36,6 +36,7 @@
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/browser_extension/BrowserManualSetupScreen.h"
+#include "gui/pages/devices/DeviceScreens.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/settings/SettingsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
@@ -187,6 +188,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerPaymentScreens();
         registerImportScreens();
         registerSettingsScreens();
+        registerDeviceScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
                                  emergencyMessageBannerState());
