@@ -1,5 +1,7 @@
 #include "gui/pages/devices/DeviceScreens.h"
 
+#include "business_logic/stories/perso_vault_creation/PersoPairingStories.h"
+#include "gui/app/Navigator.h"
 #include "gui/pages/devices/ConnectNewDeviceScreen.h"
 #include "gui/pages/devices/PersoDeviceListView.h"
 #include "gui/pages/devices/ProDeviceListView.h"
@@ -20,4 +22,10 @@ void registerDeviceScreens() {
             code = *optionalText;
         return new VaultPairingScreen(code);
     });
+    // A device-pairing link opens the pairing screen with its code.
+    PersoPairingStories::goToPairing() = [](const QString& code) {
+        if (Navigator* navigator = Navigator::current())
+            navigator->push(ScreenFactory::create(QStringLiteral("VaultPairingScreen"),
+                                                  ScreenArguments().set(QStringLiteral("code"), code)));
+    };
 }

@@ -90,6 +90,17 @@ VaultPairingScreen::VaultPairingScreen(std::optional<QString> code, QWidget* par
     page->addWidget(m_scaffold);
 }
 
+void VaultPairingScreen::showEvent(QShowEvent* event) {
+    Route::showEvent(event);
+    if (m_focused) return;
+    m_focused = true;
+    // After the navigator gave the focus to the first control.
+    QTimer::singleShot(0, this, [this] {
+        if (m_name->text().isEmpty()) m_name->lineEdit()->setFocus(Qt::OtherFocusReason);
+        else m_code->field()->lineEdit()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void VaultPairingScreen::submit() {
     if (m_running || !m_form.validate()) return;
     QCoro::Task<> checking = checkCode();

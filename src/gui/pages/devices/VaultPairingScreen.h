@@ -12,6 +12,9 @@
 // vault's password (closed: the story stops silently), a toast for each
 // failure (both fields kept as typed), and on success "Vault <name> created",
 // back to the vault list and, after the next frame, the new vault's screen.
+//
+// It opens with the focus in the name field (in the code field when a name is
+// already there).
 
 #include "gui/app/Route.h"
 #include "gui/widgets/TextFields.h"
@@ -36,7 +39,12 @@ public:
     void submit();
     QCoro::Task<> checkCode();
 
+protected:
+    // The first time: the focus in the name field, or in the code field when a name is typed.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    bool m_focused = false;
     Form m_form;
     FreezeSafeTextFormField* m_name = nullptr;
     PhysicalDataTransferCodeInput* m_code = nullptr;
