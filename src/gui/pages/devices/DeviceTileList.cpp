@@ -105,18 +105,19 @@ void DeviceTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int room = std::max(0, right - x);
 
     // The name, then " (current)" for this device; the name gives way first.
-    const QFont titleFont = OstrelFont::elementTitle().font;
-    const QFontMetrics titleMetrics(titleFont);
+    painter->setFont(OstrelFont::elementTitle().font);
+    // The painter's own metrics: those of its device, which the drawn text follows.
+    const QFontMetrics titleMetrics = painter->fontMetrics();
     const QString suffix = index.data(DeviceListRole::isCurrent).toBool()
                                ? QStringLiteral(" (") + DeviceListModel::tr("current") + u')'
                                : QString();
     const int suffixWidth = titleMetrics.horizontalAdvance(suffix);
     const QString name = titleMetrics.elidedText(externalDisplayText(index.data(DeviceListRole::name).toString()),
                                                  Qt::ElideRight, std::max(0, room - suffixWidth));
-    painter->setFont(titleFont);
     painter->setPen(kDeviceTileName);
-    const QRect nameRect(x, y, titleMetrics.horizontalAdvance(name), titleHeight);
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    QRect nameRect;
+    painter->drawText(QRect(x, y, std::max(0, room - suffixWidth), titleHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name, &nameRect);
     if (!suffix.isEmpty()) {
         painter->setPen(TessarynColors::primary);
         painter->drawText(QRect(nameRect.right() + 1, y, suffixWidth, titleHeight),
@@ -124,11 +125,10 @@ void DeviceTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     y += titleHeight;
 
-    const QFont hintFont = OstrelFont::hintRegular().font;
-    const QFontMetrics hintMetrics(hintFont);
     const int lineHeight = deviceTileLineHeight(OstrelFont::hintRegular());
     const bool warning = !index.data(DeviceListRole::warningLine).toString().isEmpty();
-    painter->setFont(hintFont);
+    painter->setFont(OstrelFont::hintRegular().font);
+    const QFontMetrics hintMetrics = painter->fontMetrics();
     painter->setPen(warning ? TessarynColors::warning : kDeviceTileHint);
     for (const QString& line : deviceTileLines(index)) {
         painter->drawText(QRect(x, y, room, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -164,3 +164,5 @@ QCoro::Task<> PersoDeviceListView::onRevokePressed(PersoDeviceState device) {
         [navigator, name] { return confirmPersoRevocation(navigator, name); });
     co_await std::move(revoking);
 }
+
+ActionMenu* PersoDeviceListView::openMenu() const { return m_menu; }

@@ -85,7 +85,7 @@ public:
     DeviceListHeader* header() const { return m_header; }
     FloatingActionButton* addButton() const { return m_add; }
     // The menu shown last (while open), or null.
-    ActionMenu* openMenu() const { return m_menu; }
+    ActionMenu* openMenu() const;
 
     // The menu of a device's tile (none for this very device).
     void showMenu(int device, QPoint globalPosition);

@@ -229,3 +229,5 @@ QCoro::Task<> ProDeviceListView::onRevokeDevicePressed(ProAuthorizedDevice devic
         [navigator, name, isCurrent, isOnlyDevice] { return confirmProRevocation(navigator, name, isCurrent, isOnlyDevice); });
     co_await std::move(revoking);
 }
+
+ActionMenu* ProDeviceListView::openMenu() const { return m_menu; }

@@ -75,7 +75,7 @@ public:
     DeviceListHeader* header() const { return m_header; }
     FloatingActionButton* addButton() const { return m_add; }
     QPushButton* retryButton() const { return m_retry; }
-    ActionMenu* openMenu() const { return m_menu; }
+    ActionMenu* openMenu() const;
 
     void showMenu(int device, QPoint globalPosition);
     QCoro::Task<> onEditDeviceNamePressed(ProAuthorizedDevice device);
