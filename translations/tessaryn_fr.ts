@@ -303,17 +303,55 @@
     </message>
 </context>
 <context>
+    <name>ConfigChangeToApprove</name>
+    <message>
+        <source>%1 wants to change the fallback protocol for the bank %2</source>
+        <translation>%1 souhaite modifier le protocole de secours pour la banque %2</translation>
+    </message>
+    <message>
+        <source>Request date: %1 at %2</source>
+        <translation>Date de la demande : %1 à %2</translation>
+    </message>
+    <message>
+        <source>Refuse</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>Approve the change</source>
+        <translation>Approuver la modification</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDescription</name>
+    <message>
+        <source>Creation date</source>
+        <translation>Date de création</translation>
+    </message>
+    <message>
+        <source>Required consensus</source>
+        <translation>Consensus requis</translation>
+    </message>
+    <message>
+        <source>Trusted persons</source>
+        <translation>Personnes de confiance</translation>
+    </message>
+    <message>
+        <source>Support email</source>
+        <translation>Email de support</translation>
+    </message>
+</context>
+<context>
     <name>ContactSupport</name>
     <message>
         <source>Need to be recontacted?</source>
-        <translation>Besoin d’être recontacté ?</translation>
+        <translation>Besoin d’être recontacté&#xa0;?</translation>
     </message>
 </context>
 <context>
     <name>ContactSupportForm</name>
     <message>
         <source>Which vault are you having an issue with?</source>
-        <translation>Avec quel coffre-fort rencontrez-vous un problème ?</translation>
+        <translation>Avec quel coffre-fort rencontrez-vous un problème&#xa0;?</translation>
     </message>
     <message>
         <source>Technical issue</source>
@@ -368,11 +406,11 @@
     <name>ContactSupportHelpSection</name>
     <message>
         <source>Have you checked our help center?</source>
-        <translation>Avez-vous consulté notre centre d’aide ?</translation>
+        <translation>Avez-vous consulté notre centre d’aide&#xa0;?</translation>
     </message>
     <message>
         <source>Very often the answer to a problem is already there!</source>
-        <translation>Très souvent la réponse à un problème s’y trouve déjà !</translation>
+        <translation>Très souvent la réponse à un problème s’y trouve déjà&#xa0;!</translation>
     </message>
     <message>
         <source>Help center</source>
@@ -383,7 +421,7 @@
     <name>ContactSupportPage</name>
     <message>
         <source>Need to be recontacted?</source>
-        <translation>Besoin d’être recontacté ?</translation>
+        <translation>Besoin d’être recontacté&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -475,7 +513,7 @@
     </message>
     <message>
         <source>An error occurred. Are you sure this is the URL of a Tessaryn PRO server?</source>
-        <translation>Une erreur est survenue. Êtes-vous sûr qu&apos;il s&apos;agit bien d&apos;une URL de serveur Tessaryn PRO ?</translation>
+        <translation>Une erreur est survenue. Êtes-vous sûr qu&apos;il s&apos;agit bien d&apos;une URL de serveur Tessaryn PRO&#xa0;?</translation>
     </message>
     <message>
         <source>This URL cannot be resolved (failed DNS lookup).</source>
@@ -691,11 +729,11 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Delete this item?</source>
-        <translation>Supprimer cet élément ?</translation>
+        <translation>Supprimer cet élément&#xa0;?</translation>
     </message>
     <message>
         <source>Delete these %1 items?</source>
-        <translation>Supprimer ces %1 éléments ?</translation>
+        <translation>Supprimer ces %1 éléments&#xa0;?</translation>
     </message>
     <message>
         <source>Items moved</source>
@@ -1152,6 +1190,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>ForgottenPasswordScreen</name>
+    <message>
+        <source>Forgotten password</source>
+        <translation>Mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>If you have setup a forgotten password with one of your trusted contacts, you must ask them to generate a code for you to type/scan here.</source>
+        <translation>Si vous avez activé la procédure de mot de passe oublié avec l&apos;un de vos contacts Tessaryn, vous devez lui demander de générer un code pour vous.</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Nouveau mot de passe</translation>
+    </message>
+    <message>
+        <source>Password updated</source>
+        <translation>Mot de passe mis à jour</translation>
+    </message>
+</context>
+<context>
     <name>IbanCreationScreen</name>
     <message>
         <source>New IBAN</source>
@@ -1205,29 +1266,6 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Account holder name</source>
         <translation>Nom du titulaire</translation>
-    </message>
-</context>
-<context>
-    <name>ForgottenPasswordScreen</name>
-    <message>
-        <source>Forgotten password</source>
-        <translation>Mot de passe oublié</translation>
-    </message>
-    <message>
-        <source>If you have setup a forgotten password with one of your trusted contacts, you must ask them to generate a code for you to type/scan here.</source>
-        <translation>Si vous avez activé la procédure de mot de passe oublié avec l&apos;un de vos contacts Tessaryn, vous devez lui demander de générer un code pour vous.</translation>
-    </message>
-    <message>
-        <source>Validate</source>
-        <translation>Valider</translation>
-    </message>
-    <message>
-        <source>New password</source>
-        <translation>Nouveau mot de passe</translation>
-    </message>
-    <message>
-        <source>Password updated</source>
-        <translation>Mot de passe mis à jour</translation>
     </message>
 </context>
 <context>
@@ -1338,6 +1376,110 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>InternetAccountCreationScreen</name>
+    <message>
+        <source>Account created</source>
+        <translation>Compte créé</translation>
+    </message>
+    <message>
+        <source>New account</source>
+        <translation>Nouveau compte</translation>
+    </message>
+</context>
+<context>
+    <name>InternetAccountEditionScreen</name>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
+    </message>
+    <message>
+        <source>Account edition</source>
+        <translation>Modification du compte</translation>
+    </message>
+</context>
+<context>
+    <name>InternetAccountFormWidget</name>
+    <message>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
+    </message>
+    <message>
+        <source>Website name</source>
+        <translation>Nom du site</translation>
+    </message>
+    <message>
+        <source>Login/email for this website</source>
+        <translation>Pseudo/email pour ce compte</translation>
+    </message>
+    <message>
+        <source>Password for this website</source>
+        <translation>Mot de passe pour ce site</translation>
+    </message>
+    <message>
+        <source>Generate password</source>
+        <translation>Générer un mot de passe</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Cannot have several empty urls.</source>
+        <translation>Impossible d&apos;avoir plusieurs URL vides.</translation>
+    </message>
+    <message>
+        <source>Invalid url</source>
+        <translation>URL invalide</translation>
+    </message>
+    <message>
+        <source>Website address (URL)</source>
+        <translation>Adresse du site (URL)</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Url</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>TOTP</source>
+        <translation>TOTP</translation>
+    </message>
+    <message>
+        <source>TOTP code</source>
+        <translation>Code TOTP</translation>
+    </message>
+    <message>
+        <source>Suggestions :</source>
+        <translation>Suggestions :</translation>
+    </message>
+    <message>
+        <source>You are about to delete a TOTP key. If you continue, you may be locked out of your account forever. You should first remove the second factor TOTP authentication in this website account preferences. Deleting a TOTP key cannot be undone.</source>
+        <translation>Vous allez supprimer une clé TOTP. Si vous continuez, vous pourriez ne plus jamais pouvoir vous connecter à votre compte. Vous devez préalablement supprimer la double authentification TOTP depuis les préférences de ce site. La suppression d&apos;une clé TOTP est irréversible.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+</context>
+<context>
+    <name>LoginSuggestions</name>
+    <message>
+        <source>Login suggestions</source>
+        <translation>Suggestions d&apos;identifiants</translation>
+    </message>
+</context>
+<context>
     <name>MasterPasswordStrengthWidget</name>
     <message>
         <source>Very strong</source>
@@ -1354,6 +1496,29 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Suggestions:</source>
         <translation>Suggestions :</translation>
+    </message>
+</context>
+<context>
+    <name>NewTotpScanScreen</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Type or scan a new TOTP setup link</source>
+        <translation>Saisissez ou scannez un lien de configuration d&apos;une nouvelle clé TOTP</translation>
+    </message>
+    <message>
+        <source>TOTP code</source>
+        <translation>Code TOTP</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
     </message>
 </context>
 <context>
@@ -1464,6 +1629,73 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PasswordGenerator</name>
+    <message>
+        <source>Regenerate</source>
+        <translation>Régénérer</translation>
+    </message>
+    <message>
+        <source>Password generator</source>
+        <translation>Générateur de mot de passe</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>With special characters</source>
+        <translation>Avec des caractères spéciaux</translation>
+    </message>
+    <message>
+        <source>12 characters minimum recommended</source>
+        <translation>12 caractères minimum recommandés</translation>
+    </message>
+    <message>
+        <source>Without special characters</source>
+        <translation>Sans caractères spéciaux</translation>
+    </message>
+    <message>
+        <source>13 characters minimum recommended</source>
+        <translation>13 caractères minimum recommandés</translation>
+    </message>
+    <message>
+        <source>Numeric pin</source>
+        <translation>Code PIN numérique</translation>
+    </message>
+    <message>
+        <source>Easy to remember</source>
+        <translation>Facile à retenir</translation>
+    </message>
+    <message>
+        <source>6 words minimum recommended (length 10 on the slider)</source>
+        <translation>6 mots minimum recommandés (longueur 10 sur la réglette)</translation>
+    </message>
+    <message>
+        <source>Customize length</source>
+        <translation>Personnaliser la longueur</translation>
+    </message>
+    <message>
+        <source>Shorter</source>
+        <translation>Plus court</translation>
+    </message>
+    <message>
+        <source>Longer</source>
+        <translation>Plus long</translation>
+    </message>
+    <message>
+        <source>Could not copy content to clipboard.</source>
+        <translation>La copie dans le presse-papier a échoué.</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source> copied to clipboard</source>
+        <translation> copié dans le presse-papier</translation>
+    </message>
+</context>
+<context>
     <name>PasswordHistory</name>
     <message>
         <source>Password history</source>
@@ -1556,29 +1788,6 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
 </context>
 <context>
-    <name>PersoSharedVaultCreationFormDialog</name>
-    <message>
-        <source>This field is required</source>
-        <translation>Ce champ est requis</translation>
-    </message>
-    <message>
-        <source>Shared folder name</source>
-        <translation>Nom du dossier partagé</translation>
-    </message>
-    <message>
-        <source>Your name to display in the shared folder</source>
-        <translation>Votre nom pour ce dossier partagé</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Finish</source>
-        <translation>Terminer</translation>
-    </message>
-</context>
-<context>
     <name>PaymentActionMenu</name>
     <message>
         <source>Edit</source>
@@ -1642,6 +1851,29 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
 </context>
 <context>
+    <name>PersoSharedVaultCreationFormDialog</name>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Shared folder name</source>
+        <translation>Nom du dossier partagé</translation>
+    </message>
+    <message>
+        <source>Your name to display in the shared folder</source>
+        <translation>Votre nom pour ce dossier partagé</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+</context>
+<context>
     <name>PersoVaultLabel</name>
     <message>
         <source>PERSONAL vault</source>
@@ -1660,7 +1892,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>You have activated the password forgotten procedure with the following contact:</source>
-        <translation>Vous avez activé la procédure de mot de passe oublié avec le contact suivant :</translation>
+        <translation>Vous avez activé la procédure de mot de passe oublié avec le contact suivant&#xa0;:</translation>
     </message>
     <message>
         <source>Deactivate forgotten password procedure</source>
@@ -1712,13 +1944,6 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
 </context>
 <context>
-    <name>PrivacyPolicyLink</name>
-    <message>
-        <source>Privacy policy</source>
-        <translation>Charte de données personnelles</translation>
-    </message>
-</context>
-<context>
     <name>PhysicalDataTransferCodeInput</name>
     <message>
         <source>Code</source>
@@ -1731,6 +1956,13 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <message>
         <source>Wrong format</source>
         <translation>Format incorrect</translation>
+    </message>
+</context>
+<context>
+    <name>PrivacyPolicyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Charte de données personnelles</translation>
     </message>
 </context>
 <context>
@@ -1862,10 +2094,131 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
 </context>
 <context>
+    <name>ProVaultFallbackRecoveryPage</name>
+    <message>
+        <source>Choose a master password</source>
+        <translation>Choisissez un mot de passe maître</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Do you really wish to cancel the recovery request?</source>
+        <translation>Voulez-vous vraiment annuler cette demande de récupération ?</translation>
+    </message>
+    <message>
+        <source>Do you really wish to close the recovery request?</source>
+        <translation>Voulez-vous vraiment clôturer cette demande de récupération ?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>Forgotten password</source>
+        <translation>Mot de passe oublié</translation>
+    </message>
+    <message>
+        <source>A new request has been initiated</source>
+        <translation>Une nouvelle demande a été initiée</translation>
+    </message>
+    <message>
+        <source>Fallback recovery procedure cancelled.</source>
+        <translation>Procédure de récupération annulée.</translation>
+    </message>
+    <message>
+        <source>Master password used to initiate the recovery request</source>
+        <translation>Mot de passe maître utilisé pour initier la procédure de récupération</translation>
+    </message>
+    <message>
+        <source>Password saved</source>
+        <translation>Mot de passe enregistré</translation>
+    </message>
+</context>
+<context>
     <name>ProVaultLabel</name>
     <message>
         <source>PRO vault</source>
         <translation>Coffre-fort PRO</translation>
+    </message>
+</context>
+<context>
+    <name>ProVaultPasswordForgottenOptions</name>
+    <message>
+        <source>Recovery with a connected device</source>
+        <translation>Récupération via un appareil connecté</translation>
+    </message>
+    <message>
+        <source>The application encountered an issue when fetching your other authorized devices (probably an internet connection issue).</source>
+        <translation>L&apos;application a rencontré un problème lors de la récupération de vos autres appareils autorisés (probablement un problème de connexion internet).</translation>
+    </message>
+    <message>
+        <source>If you still have access to another device where your vault is fully authorized, you can start the forgotten password procedure from that device.</source>
+        <translation>Si vous avez encore un autre appareil sur lequel votre coffre-fort est entièrement autorisé, vous pouvez démarrer la procédure de mot de passe oublié depuis cet appareil.</translation>
+    </message>
+    <message>
+        <source>Ouch, you have no device completely enrolled. This method is unfortunately unavailable.</source>
+        <translation>Aïe, vous n&apos;avez aucun autre appareil entièrement enrôlé. Cette méthode n&apos;est malheureusement pas disponible.</translation>
+    </message>
+    <message>
+        <source>Well done, you have enrolled another device to recover your password 📱</source>
+        <translation>Bien joué, vous avez configuré un autre appareil pour récupérer votre mot de passe 📱</translation>
+    </message>
+    <message>
+        <source>Well done, you have enrolled other devices to recover your password 📱</source>
+        <translation>Bien joué, vous avez configuré d&apos;autres appareils pour récupérer votre mot de passe 📱</translation>
+    </message>
+    <message>
+        <source>The above device contains a recovery key for your vault. If you still can access it, start the password forgotten procedure from that device.</source>
+        <translation>L&apos;appareil ci-dessus contient une clé de récupération de votre coffre-fort. Si vous y avez encore accès, démarrez la procédure de mot de passe oublié depuis cet appareil.</translation>
+    </message>
+    <message>
+        <source>The above devices each contain a recovery key for your vault. If you still can access one of them, start the password forgotten procedure from that device.</source>
+        <translation>Les appareils ci-dessus contiennent chacun une clé de récupération de votre coffre-fort. Si vous pouvez encore accéder à l&apos;un d&apos;entre eux, démarrez la procédure de mot de passe oublié depuis l&apos;appareil en question.</translation>
+    </message>
+    <message>
+        <source>Fallback recovery protocol</source>
+        <translation>Protocole de récupération de secours</translation>
+    </message>
+    <message>
+        <source>The application encountered an issue when fetching your fallback recovery configuration (probably an internet connection issue).</source>
+        <translation>L&apos;application a rencontré un problème lors de la récupération de votre configuration de secours (probablement un problème de connexion internet).</translation>
+    </message>
+    <message>
+        <source>A fallback protocol may have been configured to let you recover access to your vault. Try to reopen this page with a valid internet connection or contact your support.</source>
+        <translation>Un protocole de secours a peut-être été configuré pour votre coffre-fort pour vous permettre d&apos;en récupérer l&apos;accès. Essayez de réouvrir cette page avec une connexion internet opérationnelle ou contactez votre support.</translation>
+    </message>
+    <message>
+        <source>Ouch, the fallback recovery protocol has not been set up for your vault. This method is unfortunately not available.</source>
+        <translation>Aïe, le protocole de secours n&apos;a pas été configuré pour votre coffre-fort. Cette méthode n&apos;est malheureusement pas disponible.</translation>
+    </message>
+    <message>
+        <source>A problem with your connected device?</source>
+        <translation>Un problème avec votre appareil connecté ?</translation>
+    </message>
+    <message>
+        <source>A fallback recovery protocol has been set up for you by an administrator 🛟</source>
+        <translation>Un protocole de secours a été configuré pour vous par un administrateur 🛟</translation>
+    </message>
+    <message>
+        <source>By clicking &quot;Start&quot;, a request will be sent to trusted persons (defined by your administrator) to unblock you. As soon as all persons will have agreed, you will be able to create a new master password.</source>
+        <translation>En cliquant sur &quot;Démarrer&quot;, une demande sera envoyée aux personnes de confiance (définies par votre administrateur) pour vous débloquer. Dès lors que toutes les personnes auront accepté, vous pourrez créer un nouveau mot de passe maître.</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Démarrer</translation>
+    </message>
+</context>
+<context>
+    <name>ProVaultPasswordShamirRecovery</name>
+    <message>
+        <source>Restart the password recovery</source>
+        <translation>Relancer la récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Unlock my vault</source>
+        <translation>Déverrouiller mon coffre-fort</translation>
     </message>
 </context>
 <context>
@@ -1947,11 +2300,11 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>SSO (Single-Sign-On) is activated via the administrator console: it automatically links your vault to your business user account, without the need for e-mail or manual steps.</source>
-        <translation>Le SSO (Single-Sign-On) est activé via la console administrateur : il permet de lier automatiquement votre coffre-fort à votre compte utilisateur professionnel, sans passer par un e-mail ou des étapes manuelles.</translation>
+        <translation>Le SSO (Single-Sign-On) est activé via la console administrateur&#xa0;: il permet de lier automatiquement votre coffre-fort à votre compte utilisateur professionnel, sans passer par un e-mail ou des étapes manuelles.</translation>
     </message>
     <message>
         <source>Choose which method you would like to continue with:</source>
-        <translation>Choisissez avec quelle méthode vous souhaitez poursuivre :</translation>
+        <translation>Choisissez avec quelle méthode vous souhaitez poursuivre&#xa0;:</translation>
     </message>
     <message>
         <source>Or</source>
@@ -1997,7 +2350,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Example: </source>
-        <translation>Exemple : </translation>
+        <translation>Exemple&#xa0;: </translation>
     </message>
     <message>
         <source>Proxy configuration</source>
@@ -2005,7 +2358,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>This configuration works!</source>
-        <translation>Cette configuration fonctionne !</translation>
+        <translation>Cette configuration fonctionne&#xa0;!</translation>
     </message>
     <message>
         <source>Test</source>
@@ -2021,7 +2374,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Detected configuration: </source>
-        <translation>Configuration détectée : </translation>
+        <translation>Configuration détectée&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -2071,6 +2424,60 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <message>
         <source>Vault %1 created</source>
         <translation>Coffre-fort %1 créé</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryProcedureToApprove</name>
+    <message>
+        <source>%1 of the bank %2 needs your help</source>
+        <translation>%1 de la banque %2 a besoin de votre aide</translation>
+    </message>
+    <message>
+        <source>Request expiration: %1 (until %2 at %3)</source>
+        <translation>Expiration de la demande : %1 (jusqu&apos;au %2 à %3)</translation>
+    </message>
+    <message>
+        <source>Request date: %1 at %2</source>
+        <translation>Date de la demande : %1 à %2</translation>
+    </message>
+    <message>
+        <source>From: device %1 (type %2 - %3)</source>
+        <translation>Depuis : appareil %1 (type %2 - %3)</translation>
+    </message>
+    <message>
+        <source>Refuse</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>Approve request</source>
+        <translation>Approuver la demande</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryRequestSummaryBlock</name>
+    <message>
+        <source>Last status update: </source>
+        <translation>Dernière mise à jour du statut : </translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Rafraîchir</translation>
+    </message>
+    <message>
+        <source>Request date</source>
+        <translation>Date de la demande</translation>
+    </message>
+    <message>
+        <source>Expiry date</source>
+        <translation>Date d&apos;expiration</translation>
+    </message>
+    <message>
+        <source>For any question or follow-up, you can write to this email address:</source>
+        <translation>Pour toute question ou relance, vous pouvez envoyer un message à cette adresse mail :</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Consulter</translation>
     </message>
 </context>
 <context>
@@ -2224,6 +2631,329 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Global settings</source>
         <translation>Paramètres Généraux</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirApproval</name>
+    <message>
+        <source>Minimum %1 trusted person(s) among %2 designated.</source>
+        <translation>Minimum %1 personne(s) de confiance parmi %2 désignée(s).</translation>
+    </message>
+    <message>
+        <source>Requests linked to the fallback procedure</source>
+        <translation>Demandes liées à la récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Fallback unlocking requests</source>
+        <translation>Demandes de déverrouillage de secours</translation>
+    </message>
+    <message>
+        <source>Insufficient security.</source>
+        <translation>Sécurité insuffisante.</translation>
+    </message>
+    <message>
+        <source>Every trusted person will be able to unlock any vault on their own!</source>
+        <translation>Chaque personne de confiance peut déverrouiller n&apos;importe quel coffre-fort à elle seule !</translation>
+    </message>
+    <message>
+        <source>Moderate security.</source>
+        <translation>Sécurité modérée.</translation>
+    </message>
+    <message>
+        <source>Good security.</source>
+        <translation>Bonne sécurité.</translation>
+    </message>
+    <message>
+        <source>Very good security.</source>
+        <translation>Très bonne sécurité.</translation>
+    </message>
+    <message>
+        <source>Extremely secure, but probably not very practical.</source>
+        <translation>Sécurité extrême, mais probablement peu pratique.</translation>
+    </message>
+    <message>
+        <source>No resilience.</source>
+        <translation>Aucune résilience.</translation>
+    </message>
+    <message>
+        <source>The absence of a single trusted person prevents from using the fallback protocol.</source>
+        <translation>L&apos;absence d&apos;une seule personne de confiance empêche d&apos;utiliser le protocole de secours.</translation>
+    </message>
+    <message>
+        <source>The fallback protocol cannot be used to unlock a trusted person&apos;s vault.</source>
+        <translation>Le protocole de secours ne peut pas être utilisé pour déverrouiller le coffre d&apos;une personne de confiance.</translation>
+    </message>
+    <message>
+        <source>Low resilience.</source>
+        <translation>Faible résilience.</translation>
+    </message>
+    <message>
+        <source>The protocol can be used even in the absence of one trusted person, except if the vault to unlock belongs to another trusted person.</source>
+        <translation>Le protocole de secours peut être utilisé même en l&apos;absence d&apos;une personne de confiance, sauf si le coffre-fort à déverrouiller est celui d&apos;une autre personne de confiance.</translation>
+    </message>
+    <message>
+        <source>Good resilience.</source>
+        <translation>Bonne résilience.</translation>
+    </message>
+    <message>
+        <source>The protocol can be used even in the absence of one trusted person and including to unlock another trusted person&apos;s vault.</source>
+        <translation>Le protocole de secours peut être utilisé même en l&apos;absence d&apos;une personne de confiance et y compris pour déverrouiller le coffre-fort d&apos;une autre personne de confiance.</translation>
+    </message>
+    <message>
+        <source>Very good resilience.</source>
+        <translation>Très bonne résilience.</translation>
+    </message>
+    <message>
+        <source>The protocol can be used even in the absence of %1 trusted persons.</source>
+        <translation>Le protocole de secours peut être utilisé même en l&apos;absence de %1 personnes de confiance.</translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation>En cours</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Nouveau</translation>
+    </message>
+    <message>
+        <source>No fallback protocol</source>
+        <translation>Aucun protocole de secours</translation>
+    </message>
+    <message>
+        <source>Fallback protocol %1</source>
+        <translation>Protocole de secours %1</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirApprovalConfirmationDialog</name>
+    <message>
+        <source>Are you sure to approve this request?</source>
+        <translation>Êtes-vous sûr d&apos;approuver cette demande ?</translation>
+    </message>
+    <message>
+        <source>I approve the request</source>
+        <translation>J&apos;approuve la demande</translation>
+    </message>
+    <message>
+        <source>By approving this request, you confirm that you have applied all necessary control measures to reliably verify the requester&apos;s identity.</source>
+        <translation>En approuvant cette demande, vous confirmez avoir appliqué l&apos;ensemble des mesures de contrôle nécessaires pour vérifier de manière fiable l&apos;identité du demandeur.</translation>
+    </message>
+    <message>
+        <source>These measures can include, for instance:</source>
+        <translation>Ces mesures peuvent inclure, par exemple :</translation>
+    </message>
+    <message>
+        <source>In person: verification of official ID, visual confirmation of the person, checking a badge or secure access.</source>
+        <translation>En présentiel : vérification d&apos;une pièce d&apos;identité officielle, confirmation visuelle de la personne, contrôle d&apos;un badge ou d&apos;un accès sécurisé.</translation>
+    </message>
+    <message>
+        <source>Remotely: validation via a secure authentication channel, confirmation via video exchange, or verification of the business address used.</source>
+        <translation>À distance : validation via un canal d&apos;authentification sécurisé, confirmation par un échange vidéo, ou vérification de l&apos;adresse professionnelle utilisée.</translation>
+    </message>
+    <message>
+        <source>I confirm that I have verified the identity of the person making the request</source>
+        <translation>Je confirme m&apos;être assuré de l&apos;identité de la personne à l&apos;origine de la demande</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirApprovalPage</name>
+    <message>
+        <source>Password recovery requests</source>
+        <translation>Demandes de récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Pwd. recovery</source>
+        <translation>Récup. de mdp</translation>
+    </message>
+    <message>
+        <source>Protocol change requests</source>
+        <translation>Demandes de modification du protocole</translation>
+    </message>
+    <message>
+        <source>Protocol change</source>
+        <translation>Modif. du protocole</translation>
+    </message>
+    <message>
+        <source>As a designated trusted person, you hold a part of the backup keys that allow unlocking other people&apos;s vaults.</source>
+        <translation>En tant que personne de confiance désignée, vous détenez une partie des clés de secours permettant de déverrouiller les coffres-forts d&apos;autres personnes.</translation>
+    </message>
+    <message>
+        <source>As a designated trusted person, any proposed changes to the fallback recovery protocol configuration are subject to your approval.</source>
+        <translation>En tant que personne de confiance désignée, les éventuelles propositions de changement de configuration du protocole de récupération de secours sont soumises à votre approbation.</translation>
+    </message>
+    <message>
+        <source>No pending request for now.</source>
+        <translation>Aucune demande en attente pour l&apos;instant.</translation>
+    </message>
+    <message>
+        <source>You have successfully approved the request. Other trusted persons may still need to approve the request as well.</source>
+        <translation>Vous avez approuvé la demande avec succès. D&apos;autres personnes de confiance doivent peut-être encore approuver également la demande.</translation>
+    </message>
+    <message>
+        <source>You have successfully approved this config change. Other trusted persons may still need to approve it as well.</source>
+        <translation>Vous avez approuvé ce changement de configuration avec succès. D&apos;autres personnes de confiance doivent peut-être encore l&apos;approuver.</translation>
+    </message>
+    <message>
+        <source>You have successfully denied approval of this config change. However, other trusted persons may still approve it.</source>
+        <translation>Vous avez refusé d&apos;approuver ce changement de configuration avec succès. Néanmoins, d&apos;autres personnes de confiance pourraient encore l&apos;approuver.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirConfigChangeApprovalConfirmationDialog</name>
+    <message>
+        <source>Are you sure to approve this configuration change?</source>
+        <translation>Êtes-vous sûr d&apos;approuver ce changement de configuration ?</translation>
+    </message>
+    <message>
+        <source>Approve the change</source>
+        <translation>Approuver la modification</translation>
+    </message>
+    <message>
+        <source>This choice has real consequences for the security of your colleagues&apos; data, so make sure you have read the details of the proposed configuration carefully.</source>
+        <translation>Ce choix a de vraies conséquences sur la sécurité des données de vos collègues, assurez-vous d&apos;avoir bien lu le détail de la configuration proposée.</translation>
+    </message>
+    <message>
+        <source>Once validated, you will not be able to change your choice.</source>
+        <translation>Une fois validé, vous ne pourrez plus modifier ce choix.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirConfigChangeDenialConfirmationDialog</name>
+    <message>
+        <source>Are you sure you want to vote against this configuration change?</source>
+        <translation>Êtes-vous sûr de vouloir voter contre ce changement de configuration ?</translation>
+    </message>
+    <message>
+        <source>Do not approve</source>
+        <translation>Ne pas approuver</translation>
+    </message>
+    <message>
+        <source>Once validated, you will not be able to change your choice.</source>
+        <translation>Une fois validé, vous ne pourrez plus modifier ce choix.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirConfirmationDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>User email:</source>
+        <translation>Email utilisateur :</translation>
+    </message>
+    <message>
+        <source>Request date:</source>
+        <translation>Date de la demande :</translation>
+    </message>
+    <message>
+        <source>Device:</source>
+        <translation>Appareil :</translation>
+    </message>
+    <message>
+        <source>Reminder:</source>
+        <translation>Rappel :</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirDenialConfirmationDialog</name>
+    <message>
+        <source>Are you sure you want to vote against approval of this request?</source>
+        <translation>Êtes-vous sûr de voter contre l&apos;approbation de cette demande ?</translation>
+    </message>
+    <message>
+        <source>Do not approve</source>
+        <translation>Ne pas approuver</translation>
+    </message>
+    <message>
+        <source>This action cannot be undone.</source>
+        <translation>Cette action est définitive.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirRecovery</name>
+    <message>
+        <source>Request refused by trusted persons</source>
+        <translation>Demande refusée par les personnes de confiance</translation>
+    </message>
+    <message>
+        <source>Password recovery request expired</source>
+        <translation>Demande de récupération de mot de passe expirée</translation>
+    </message>
+    <message>
+        <source>Password recovery approved</source>
+        <translation>Demande de récupération de mot de passe approuvée</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>Password recovery request pending</source>
+        <translation>Demande de récupération de mot de passe en attente</translation>
+    </message>
+    <message>
+        <source>Cancel the password recovery request</source>
+        <translation>Annuler la demande de récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Close the password recovery request</source>
+        <translation>Clôturer la demande de récupération de mot de passe</translation>
+    </message>
+    <message>
+        <source>Choose your &lt;blue&gt;new master password&lt;/blue&gt;</source>
+        <translation>Choisissez votre &lt;blue&gt;nouveau mot de passe maître&lt;/blue&gt;</translation>
+    </message>
+    <message>
+        <source>The &lt;blue&gt;fallback recovery protocol&lt;/blue&gt; is currently in progress</source>
+        <translation>Le &lt;blue&gt;protocole de secours&lt;/blue&gt; est actuellement en cours</translation>
+    </message>
+    <message>
+        <source>The recovery of your vault has been &lt;blue&gt;approved&lt;/blue&gt;</source>
+        <translation>La récupération de votre coffre-fort a été &lt;blue&gt;approuvée&lt;/blue&gt;</translation>
+    </message>
+    <message>
+        <source>: Choose your new master password (that will be used to unlock your vault if the recovery succeeds).</source>
+        <translation> : Choisissez votre nouveau mot de passe maître (qui servira à déverrouiller votre coffre-fort si la récupération réussit).</translation>
+    </message>
+    <message>
+        <source>: The trusted persons designated by your administrators will receive a notification and will need to approve your recovery request. This may take a little time.</source>
+        <translation> : Les personnes de confiance désignées par vos administrateurs recevront une notification et devront valider votre demande de récupération. Cela peut prendre un peu de temps.</translation>
+    </message>
+    <message>
+        <source>: Once approved, you will be able to log in with the master password defined at step 1.</source>
+        <translation> : Une fois la validation effectuée, vous pourrez vous connecter avec le mot de passe maître défini à l&apos;étape 1.</translation>
+    </message>
+    <message>
+        <source>&lt;bold&gt;Important&lt;/bold&gt;: You are about to initiate the recovery protocol for your vault.</source>
+        <translation>&lt;bold&gt;Important&lt;/bold&gt; : vous êtes sur le point de lancer le protocole de récupération de votre coffre-fort.</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Étape</translation>
+    </message>
+    <message>
+        <source>now</source>
+        <translation>maintenant</translation>
+    </message>
+    <message>
+        <source>&lt;bold&gt;Warning&lt;/bold&gt;: Keep your new master password safe. You will be asked for it after administrator validation.</source>
+        <translation>&lt;bold&gt;Attention&lt;/bold&gt; : Conservez bien votre nouveau mot de passe maître. Il vous sera demandé après validation des administrateurs.</translation>
+    </message>
+</context>
+<context>
+    <name>ShamirRequestsToApprove</name>
+    <message>
+        <source>Show</source>
+        <translation>Consulter</translation>
+    </message>
+    <message>
+        <source>Pending fallback procedure config changes</source>
+        <translation>Changement de configuration de procédure de secours en attente</translation>
+    </message>
+    <message>
+        <source>Fallback unlocking requests:</source>
+        <translation>Demandes de déverrouillage de secours :</translation>
     </message>
 </context>
 <context>
@@ -2771,7 +3501,7 @@ Pour rappel, Tessaryn est déjà très sécurisé du simple fait que vos donnée
     </message>
     <message>
         <source>Warning: the following devices use a different master password to that of this device! (When you change your master password, the change is not automatically applied to the other devices. This constraint stems from the Tessaryn security model.)</source>
-        <translation>Attention, les appareils suivants utilisent un autre mot de passe maître que celui de cet appareil ! (Lorsque vous modifiez votre mot de passe maître, ce changement n&apos;est pas appliqué automatiquement aux autres appareils. Cette contrainte découle du modèle de sécurité de Tessaryn.)</translation>
+        <translation>Attention, les appareils suivants utilisent un autre mot de passe maître que celui de cet appareil&#xa0;! (Lorsque vous modifiez votre mot de passe maître, ce changement n&apos;est pas appliqué automatiquement aux autres appareils. Cette contrainte découle du modèle de sécurité de Tessaryn.)</translation>
     </message>
     <message>
         <source>Remove password locking</source>
@@ -2924,11 +3654,11 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     </message>
     <message>
         <source>Your data will be erased from this device. If you have not synced your vault on another device, your data will be lost forever.</source>
-        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues !</translation>
+        <translation>Vos données seront effacées sur cet appareil. Si vous n&apos;avez pas synchronisé votre coffre-fort sur un autre appareil, toutes vos données seront définitivement perdues&#xa0;!</translation>
     </message>
     <message>
         <source>Remove this vault?</source>
-        <translation>Supprimer ce coffre-fort ?</translation>
+        <translation>Supprimer ce coffre-fort&#xa0;?</translation>
     </message>
     <message>
         <source>The vault deletion failed</source>
@@ -2955,6 +3685,13 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>WebsiteSuggestions</name>
+    <message>
+        <source>Website suggestions</source>
+        <translation>Suggestions de sites</translation>
     </message>
 </context>
 </TS>

@@ -43,7 +43,9 @@
 #include "gui/pages/vault_creation/ProVaultCreationScreens.h"
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
+#include "gui/pages/internet_account/InternetAccountScreens.h"
 #include "gui/pages/payment/PaymentsView.h"
+#include "gui/pages/shamir/ShamirApprovalScreens.h"
 #include "gui/widgets/credential/CredentialsView.h"
 #include "tessaryn_core/TessarynPlatform.h"
 
@@ -186,8 +188,10 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         installUnlockRoad();
         registerCredentialScreens();
         registerPaymentScreens();
+        registerInternetAccountScreens();
         registerImportScreens();
         registerSettingsScreens();
+        registerShamirScreens();
         registerDeviceScreens();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),

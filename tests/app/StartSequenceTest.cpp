@@ -1,14 +1,16 @@
 // The application runner as the program runs it, offscreen, in a fresh
 // application directory: the themed window with the vault list, or, when a
 // step fails, one report under "bootstrap" and the start-error page in the
-// language of the rule. And the desktop session lock, which brings the
-// screens back to the vault list.
+// language of the rule; the account screens and the generator sheet the
+// program registers. And the desktop session lock, which brings the screens
+// back to the vault list.
 
 #include "app/AppInitializer.h"
 #include "app/MainWindow.h"
 #include "app/StartSteps.h"
 
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
+#include "business_logic/business_state/vault_values/LoginSuggestions.h"
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
@@ -23,9 +25,16 @@
 #include "gui/app/AppStartError.h"
 #include "gui/app/Navigator.h"
 #include "gui/l10n/AppLocalizations.h"
+#include "gui/pages/internet_account/InternetAccountForm.h"
+#include "gui/pages/internet_account/InternetAccountScreens.h"
+#include "gui/pages/internet_account/InternetAccountSuggestions.h"
+#include "gui/services/ScreenFactory.h"
+#include "gui/widgets/TextFields.h"
+#include "gui/widgets/credential/PasswordGenerator.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "support/AsyncTestSupport.h"
+#include "support/FakeEmergencyMessageFetcher.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingErrorReporter.h"
 #include "tessaryn_core_linux/LinuxPlatformTestDirectory.h"
@@ -35,6 +44,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPalette>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -134,6 +146,7 @@ protected:
 
 TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     ScopedRecordingReporter reporter;
+    testsupport::ScopedEmergencyMessageFetcher emergencyMessages;
     CapturedStandardError standardError;
     ApplicationRunnerSteps steps = programSteps();
     steps.locale = QLocale(QStringLiteral("en_GB"));
@@ -147,6 +160,8 @@ TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(Navigator::current(), &app->navigator());
     EXPECT_EQ(app->navigator().routeNames(), QStringList{QStringLiteral("VaultListScreen")});
+    // The shown window started the emergency-message fetch.
+    EXPECT_EQ(emergencyMessages->calls, 1);
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor(0x4D, 0x54, 0xD1));
     EXPECT_EQ(QFontInfo(OstrelFont::bodyNormal().font).family(), QStringLiteral("Inter"));
     EXPECT_TRUE(QFontMetrics(Icons::font(24)).inFontUcs4(0xE88E));
@@ -270,6 +285,66 @@ TEST_F(StartSequenceTest, TheBridgeStartsAfterTheVaultListAndTheBrowserSetUpPref
                                   QStringLiteral("vaultList"), QStringLiteral("browserSetupPreferences"),
                                   QStringLiteral("browserSetupPreferences done"), QStringLiteral("startServerSocket"),
                                   QStringLiteral("sessionLockListener"), QStringLiteral("periodicTasks")}));
+}
+
+TEST_F(StartSequenceTest, TheAccountScreensTheLoginRowAndTheGeneratorAreTheProgramsOwn) {
+    run(programSteps());
+    App* app = qobject_cast<App*>(m_window->centralWidget());
+    ASSERT_NE(app, nullptr);
+    Navigator& navigator = app->navigator();
+    for (const char* name : {"InternetAccountCreationScreen", "InternetAccountEditionScreen", "NewTotpScanScreen",
+                             "LoginSuggestions", "showPasswordGeneratorBottomSheet"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ScreenFactory::isRegistered(QString::fromLatin1(name)));
+    }
+
+    // The creation screen, empty and from a one-time-password link.
+    navigator.push(ScreenFactory::create(QStringLiteral("InternetAccountCreationScreen")));
+    testsupport::drainEvents();
+    auto* creation = qobject_cast<InternetAccountCreationScreen*>(navigator.top());
+    ASSERT_NE(creation, nullptr);
+    EXPECT_EQ(creation->form()->urlFields().size(), 1u);
+    EXPECT_TRUE(creation->form()->saveButton()->isEnabled());
+    navigator.pop();
+    const TotpInitialData link{QStringLiteral("Issuer"), QStringLiteral("alice"), TotpUrlDescriptor::fromSecret(QStringLiteral("ABCDEFGH"))};
+    navigator.push(ScreenFactory::create(QStringLiteral("InternetAccountCreationScreen"),
+                                         ScreenArguments().set(QStringLiteral("totpInitialData"), link)));
+    testsupport::drainEvents();
+    creation = qobject_cast<InternetAccountCreationScreen*>(navigator.top());
+    ASSERT_NE(creation, nullptr);
+    EXPECT_EQ(creation->form()->titleField()->text(), QStringLiteral("Issuer"));
+    EXPECT_EQ(creation->form()->totp(), std::optional<TotpUrlDescriptor>(link.totp));
+    navigator.pop();
+
+    // The sheet with the program's generators: 16 characters, a six-digit PIN.
+    navigator.push(ScreenFactory::create(QStringLiteral("showPasswordGeneratorBottomSheet")));
+    testsupport::drainEvents();
+    auto* sheet = qobject_cast<PasswordGenerator*>(navigator.top());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(PasswordGenerator::withSpecialCharacters).size(), 16);
+    EXPECT_EQ(sheet->text(PasswordGenerator::withoutSpecialCharacters).size(), 16);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(sheet->text(PasswordGenerator::pin)).hasMatch());
+    EXPECT_FALSE(sheet->text(PasswordGenerator::passphrase).isEmpty());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    testsupport::drainEvents();
+    EXPECT_EQ(navigator.routeNames(), QStringList{QStringLiteral("VaultListScreen")});
+
+    // The login row for another screen's form follows the texts typed there.
+    loginSuggestionsState().setValue(std::make_shared<const QStringList>(QStringList{QStringLiteral("alice@mail.fr")}));
+    QString chosen;
+    const std::function<void(QString)> onSelected = [&chosen](QString login) { chosen = std::move(login); };
+    std::unique_ptr<Route> row(ScreenFactory::create(
+        QStringLiteral("LoginSuggestions"), ScreenArguments().set(QStringLiteral("typed"), QStringLiteral("bob")).set(QStringLiteral("onSelected"), onSelected)));
+    auto* suggestions = row->findChild<LoginSuggestions*>();
+    ASSERT_NE(suggestions, nullptr);
+    EXPECT_EQ(row->sizeHint().height(), 0);
+    row->setProperty("typed", QStringLiteral("ALI"));
+    EXPECT_EQ(suggestions->pills()->pillModel()->texts(), QStringList{QStringLiteral("alice@mail.fr")});
+    EXPECT_EQ(row->sizeHint().height(), SuggestionPills::rowHeight);
+    emit suggestions->pills()->chosen(0);
+    EXPECT_EQ(chosen, QStringLiteral("alice@mail.fr"));
+    row.reset();
+    loginSuggestionsState().setValue(std::make_shared<const QStringList>());
 }
 
 // The session lock on a running App: with the current vault's preference

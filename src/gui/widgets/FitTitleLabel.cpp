@@ -11,6 +11,14 @@ FitTitleLabel::FitTitleLabel(const QString& text, QWidget* parent) : QWidget(par
     setAccessibleName(text);
 }
 
+void FitTitleLabel::setText(const QString& text) {
+    if (text == m_text) return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QFont FitTitleLabel::fontAt(int pixelSize) const {
     return OstrelFont::font(OstrelFont::kInter, pixelSize, QFont::Bold);
 }

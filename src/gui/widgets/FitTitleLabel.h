@@ -15,6 +15,7 @@ public:
     explicit FitTitleLabel(const QString& text, QWidget* parent = nullptr);
 
     const QString& text() const { return m_text; }
+    void setText(const QString& text);
     // The pixel size the text is drawn at, for the present width.
     int fittedPixelSize() const;
 

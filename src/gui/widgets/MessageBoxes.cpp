@@ -1,9 +1,9 @@
 #include "gui/widgets/MessageBoxes.h"
 
-#include "gui/theme/TessarynColors.h"
 #include "gui/l10n/ExternalText.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynColors.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,8 +50,12 @@ QString RoundedColoredBox::richTextOf(const QString& markedText, const QColor& t
     faded.setAlpha(204);
     html.replace(QStringLiteral("&lt;bold&gt;"), QStringLiteral("<span style=\"font-weight:600\">"));
     html.replace(QStringLiteral("&lt;opacity08&gt;"), QStringLiteral("<span style=\"color:%1\">").arg(faded.name(QColor::HexArgb)));
+    html.replace(QStringLiteral("&lt;blue&gt;"),
+                 QStringLiteral("<span style=\"color:%1\">").arg(TessarynColors::primary.name()));
     html.replace(QStringLiteral("&lt;/bold&gt;"), QStringLiteral("</span>"));
     html.replace(QStringLiteral("&lt;/opacity08&gt;"), QStringLiteral("</span>"));
+    html.replace(QStringLiteral("&lt;/blue&gt;"), QStringLiteral("</span>"));
+    html.replace(QStringLiteral("&lt;br/&gt;"), QStringLiteral("<br>"));
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return html;
 }

@@ -11,9 +11,10 @@
 // | red     | #E53E3E | #FFF5F5    | #FED7D7, warning #63171B | #9B2C2C |
 //
 // (any later variant is drawn red). The text may mark words with <bold>…</bold>
-// (semibold) and <opacity08>…</opacity08> (the text colour at alpha 204): the
-// whole text is escaped first, then only those two tags become spans, so a
-// name holding "<b>" shows as typed.
+// (semibold), <opacity08>…</opacity08> (the text colour at alpha 204) and
+// <blue>…</blue> (the primary colour), and break lines with <br/>: the whole
+// text is escaped first, then only those four tags become markup, so a name
+// holding "<b>" shows as typed. Marked texts are the screens' own constants.
 //
 // WarningContainer: a centred block as wide as the given percentage of the
 // window, framed by 20 px of 45° orange stripes (n = width / 10 rounded,
@@ -40,7 +41,7 @@ public:
     RoundedColoredBox(const QString& text, RoundedColoredBoxVariant variant, QWidget* parent = nullptr);
 
     QLabel* textLabel() const { return m_text; }
-    // The rich text shown for a marked text in a text colour (escaped, then the two tags as spans).
+    // The rich text shown for a marked text in a text colour (escaped, then the four tags as markup).
     static QString richTextOf(const QString& markedText, const QColor& textColor);
 
 private:

@@ -75,6 +75,7 @@ AddFieldButton::AddFieldButton(std::vector<AddFieldEntry> entries, QWidget* pare
     : OutlinedTightColoredButton(nullptr, tr("Add a field"), parent), m_menu(new QMenu(this)) {
     for (AddFieldEntry& entry : entries) {
         QAction* action = m_menu->addAction(externalMnemonicSafeText(entry.label));
+        if (!entry.icon.isNull()) action->setIcon(entry.icon);
         connect(action, &QAction::triggered, this, [onSelected = std::move(entry.onSelected)] {
             if (onSelected) onSelected();
         });

@@ -17,6 +17,7 @@
 
 #include "gui/widgets/Buttons.h"
 
+#include <QIcon>
 #include <QLabel>
 
 #include <vector>
@@ -79,6 +80,7 @@ private:
 struct AddFieldEntry {
     QString label;
     std::function<void()> onSelected;
+    QIcon icon = {};  // shown before the label when set
 };
 
 class AddFieldButton : public OutlinedTightColoredButton {

@@ -1,4 +1,4 @@
-// The message boxes and small badges: markup of the rounded box (two tags
+// The message boxes and small badges: markup of the rounded box (four tags
 // only, everything else literal), the warning frame's stripes, the security
 // alerts, the vault-kind badges and the folder icons.
 
@@ -38,6 +38,21 @@ TEST(RoundedColoredBoxTest, BoldInSemiboldFadedAtAlpha204AndOtherTagsLiteral) {
     EXPECT_EQ(fragments[3].second.foreground().color().rgb(), text.rgb());
     EXPECT_EQ(fragments[4].first, QStringLiteral(" <b>x</b> & co"));
     EXPECT_NE(fragments[4].second.fontWeight(), 600);
+}
+
+TEST(RoundedColoredBoxTest, BlueInThePrimaryColourAndLineBreaks) {
+    const QString html = RoundedColoredBox::richTextOf(
+        QStringLiteral("The <blue>approved</blue> one<br/><br/>Next <br> <i>x</i>"), QColor(0x2E, 0x38, 0x62));
+    QTextDocument document;
+    document.setHtml(html);
+    EXPECT_EQ(document.blockCount(), 1);  // <br> keeps one block, with line separators
+    const auto fragments = boxFragmentsOf(html);
+    ASSERT_GE(fragments.size(), 3u);
+    EXPECT_EQ(fragments[1].first, QStringLiteral("approved"));
+    EXPECT_EQ(fragments[1].second.foreground().color(), QColor(0x4D, 0x54, 0xD1));
+    const QString plain = document.toPlainText();
+    EXPECT_EQ(plain.count(QChar::LineSeparator) + plain.count(QLatin1Char('\n')), 2);
+    EXPECT_TRUE(plain.endsWith(QStringLiteral("Next <br> <i>x</i>")));
 }
 
 TEST(RoundedColoredBoxTest, VariantsColourTheTextAndAnyLaterOneIsRed) {

@@ -87,6 +87,9 @@ public:
     // Date of the last successful fetch of shamirRecoveryStatus.
     ObservableValue<std::optional<DateTimeValue>> shamirRecoveryStatusFetchedAt{
         std::nullopt, QStringLiteral("ProVaultOrchestrator.shamirRecoveryStatusFetchedAt")};
+    // True after a failed fetch of shamirRecoveryStatus, until a fetch succeeds.
+    ObservableValue<bool> shamirRecoveryStatusFetchFailed{
+        false, QStringLiteral("ProVaultOrchestrator.shamirRecoveryStatusFetchFailed")};
 
 protected:
     explicit ProVaultOrchestrator(ProVaultStatePtr initial = std::make_shared<const ProVaultStateLocked>())

@@ -157,9 +157,8 @@ public:
     // When the last check of the Shamir configurations started.
     std::optional<DateTimeValue> lastShamirConfigsCheckDate;
     // (devicesWithBackup, devicesWithBackupFetchFailed, shamirRecoveryStatus,
-    // shamirRecoveryStatusFetchedAt and hasShamirBackup are the interface's.)
-    ObservableValue<bool> shamirRecoveryStatusFetchFailed{
-        false, QStringLiteral("ProVaultOrchestrator.shamirRecoveryStatusFetchFailed")};
+    // shamirRecoveryStatusFetchedAt, shamirRecoveryStatusFetchFailed and
+    // hasShamirBackup are the interface's.)
     // The periodic refresh of the Shamir recovery status, while one runs
     // (destroying it cancels it; see shamirRecoveryStatusTimerArm).
     std::unique_ptr<QObject> shamirRecoveryStatusTimer;

@@ -107,29 +107,36 @@ void addSettingsFooter(QVBoxLayout* column) {
     column->addSpacing(64);
 }
 
-SettingsScreen::SettingsScreen(QWidget* parent) : Route(Kind::page, parent) {
-    setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
-    auto* page = new QVBoxLayout(this);
+QScrollArea* buildSettingsPage(QWidget* screen, const QString& title, std::function<void()> onBack,
+                               QVBoxLayout** column) {
+    screen->setBackgroundRole(QPalette::Base);
+    screen->setAutoFillBackground(true);
+    auto* page = new QVBoxLayout(screen);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(makePageAppBar(tr("Global settings"), [this] { finish(); }));
+    page->addWidget(makePageAppBar(title, std::move(onBack)));
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    *column = new QVBoxLayout(content);
+    (*column)->setContentsMargins(0, 0, 0, 0);
+    (*column)->setSpacing(0);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(content);
+    page->addWidget(scroll, 1);
+    return scroll;
+}
+
+SettingsScreen::SettingsScreen(QWidget* parent) : Route(Kind::page, parent) {
+    QVBoxLayout* column = nullptr;
+    m_scroll = buildSettingsPage(this, tr("Global settings"), [this] { finish(); }, &column);
     m_view = new GlobalSettingsView;
     column->addWidget(m_view);
     addSettingsFooter(column);
     column->addStretch(1);
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(content);
-    page->addWidget(m_scroll, 1);
 }
 
 void registerSettingsScreens() {

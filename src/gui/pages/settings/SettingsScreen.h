@@ -23,6 +23,8 @@
 
 #include "business_logic/services/foundation/ObservableValue.h"
 
+#include <functional>
+
 class ClickableArea;
 class Navigator;
 class QScrollArea;
@@ -89,6 +91,11 @@ public:
 
 // The links and the version line, centred, under the entries of both settings screens.
 void addSettingsFooter(QVBoxLayout* column);
+// The frame of a settings page on screen: its app bar (whose back arrow calls
+// onBack) above a vertical scroll area whose column, edge to edge, is given in
+// *column; the caller fills it, then ends it with the footer.
+QScrollArea* buildSettingsPage(QWidget* screen, const QString& title, std::function<void()> onBack,
+                               QVBoxLayout** column);
 
 class SettingsScreen : public Route {
     Q_OBJECT

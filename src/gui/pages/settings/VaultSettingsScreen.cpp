@@ -193,16 +193,8 @@ QCoro::Task<> VaultSettingsView::onDeleteVaultPressed() {
 }
 
 VaultSettingsScreen::VaultSettingsScreen(QWidget* parent) : Route(Kind::page, parent) {
-    setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makePageAppBar(tr("Settings"), [this] { finish(); }));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = nullptr;
+    m_scroll = buildSettingsPage(this, tr("Settings"), [this] { finish(); }, &column);
     m_view = new VaultSettingsView;
     column->addWidget(m_view);
     column->addSpacing(24);
@@ -214,12 +206,4 @@ VaultSettingsScreen::VaultSettingsScreen(QWidget* parent) : Route(Kind::page, pa
     column->addWidget(new GlobalSettingsView);
     addSettingsFooter(column);
     column->addStretch(1);
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(content);
-    page->addWidget(m_scroll, 1);
 }

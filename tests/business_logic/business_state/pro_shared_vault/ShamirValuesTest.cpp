@@ -2,6 +2,7 @@
 
 #include "business_logic/business_state/pro_shared_vault/DevicesWithBackup.h"
 #include "business_logic/business_state/pro_shared_vault/ShamirRecoveryRequestsSummary.h"
+#include "business_logic/business_state/pro_shared_vault/ShamirRecoveryStatusHook.h"
 #include "business_logic/platform_and_web_services/api/pro/ProApiTestFixture.h"
 #include "support/FakeProShamir.h"
 
@@ -61,6 +62,41 @@ TEST_F(ShamirSummaryTest, OnlyMissingSharesAndReadyRecoveriesAreListed) {
     vaultListOrchestrator().recomputeState();
     ASSERT_EQ(hook.requests().size(), 1u);
     EXPECT_EQ(hook.requests()[0].vaultIndex, 7);
+}
+
+TEST_F(ShamirSummaryTest, TheStatusHookFollowsTheVaultsThreeValues) {
+    UseShamirRecoveryStatus hook(5);
+    int changes = 0;
+    QObject::connect(&hook, &UseShamirRecoveryStatus::changed, [&changes] { ++changes; });
+    EXPECT_TRUE(hook.hasVault());
+    EXPECT_EQ(hook.status(), nullptr);
+    EXPECT_FALSE(hook.fetchedAt());
+    EXPECT_FALSE(hook.fetchFailed());
+
+    pros[1]->shamirRecoveryStatusFetchFailed.setValue(true);
+    EXPECT_TRUE(hook.fetchFailed());
+    const auto status = shamirValuesStatus(RecoveryNotStarted{});
+    pros[1]->shamirRecoveryStatus.setValue(status);
+    pros[1]->shamirRecoveryStatusFetchedAt.setValue(DateTimeValue::fromMilliseconds(1'700'000'000'000, true));
+    pros[1]->shamirRecoveryStatusFetchFailed.setValue(false);
+    EXPECT_EQ(hook.status(), status);
+    EXPECT_EQ(hook.fetchedAt(), DateTimeValue::fromMilliseconds(1'700'000'000'000, true));
+    EXPECT_FALSE(hook.fetchFailed());
+    EXPECT_EQ(changes, 4);
+
+    // Another orchestrator takes the index: its values; the vault gone: the defaults.
+    auto replacement = ScriptedProOrchestrator::make(5, QStringLiteral("Bank 5"), QStringLiteral("user@bank.example"));
+    replacement->shamirRecoveryStatusFetchFailed.setValue(true);
+    vaultListOrchestrator().proVaultOrchestrators[5] = replacement;
+    vaultListOrchestrator().recomputeState();
+    EXPECT_EQ(hook.status(), nullptr);
+    EXPECT_TRUE(hook.fetchFailed());
+    vaultListOrchestrator().proVaultOrchestrators.erase(5);
+    vaultListOrchestrator().recomputeState();
+    EXPECT_FALSE(hook.hasVault());
+    EXPECT_FALSE(hook.fetchFailed());
+    UseShamirRecoveryStatus none(42);
+    EXPECT_FALSE(none.hasVault());
 }
 
 class DevicesWithBackupTest : public proapitest::ProApiTest {

@@ -1,0 +1,194 @@
+// The internet account screens, the key screen and the generator sheet, with
+// a fixed website list, known logins and fixed generated texts; the edition
+// screen and the folder field over a vault published through the fake
+// orchestrator.
+
+#include "gallery/Gallery.h"
+
+#include "business_logic/business_state/search/VaultContentFixture.h"
+#include "business_logic/business_state/vault_values/LoginSuggestions.h"
+#include "business_logic/business_state/vault_values/WebsiteList.h"
+#include "gui/app/App.h"
+#include "gui/app/Navigator.h"
+#include "gui/pages/internet_account/InternetAccountForm.h"
+#include "gui/pages/internet_account/InternetAccountScreens.h"
+#include "gui/pages/internet_account/InternetAccountSuggestions.h"
+#include "gui/services/StoryInterface.h"
+#include "gui/widgets/TextFields.h"
+#include "gui/widgets/ValueButtons.h"
+#include "gui/widgets/credential/PasswordGenerator.h"
+#include "support/gui/RecordingInternetAccountStories.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+class AccountGalleryGenerators final : public PasswordGenerators {
+public:
+    QString withSpecialCharacters(int length) override { return QStringLiteral("k#9Qz!r2Lm&x7Vb@wT4e;Hp").left(length); }
+    QString withoutSpecialCharacters(int length) override { return QStringLiteral("Tq8mWz3RkV7nLp2XcB5hYd9a").left(length); }
+    QString pin() override { return QStringLiteral("048213"); }
+    QString passphrase(const QString&, int) override { return QStringLiteral("orbit-velvet-candle-harbor-mosaic-tunnel"); }
+};
+
+// The lists and fakes of the photo, cleared once it is taken.
+void accountGalleryData(GalleryContext& context, bool withSuggestions) {
+    auto stories = std::make_shared<ScopedInternetAccountStories>();
+    auto generators = std::make_shared<ScopedStoryInterface<PasswordGenerators>>(std::make_shared<AccountGalleryGenerators>());
+    if (withSuggestions) {
+        websiteListState().setValue(std::make_shared<const std::vector<WebsiteConfig>>(std::vector<WebsiteConfig>{
+            {"Amazon", "https://www.amazon.fr"}, {"Ameli & Co", "https://www.ameli.fr"},
+            {"Banque Populaire", "https://www.banquepopulaire.fr"}, {"Facebook", "https://www.facebook.com"},
+            {"GitHub", "https://github.com"}, {"Impots.gouv", "https://www.impots.gouv.fr"}}));
+        loginSuggestionsState().setValue(std::make_shared<const QStringList>(
+            QStringList{"alice@example.com", "alice.martin@example.org", "a.very.long.login.name@subdomain.example.com"}));
+    }
+    context.after([stories, generators] {
+        websiteListState().setValue(nullptr);
+        loginSuggestionsState().setValue(std::make_shared<const QStringList>());
+    });
+}
+
+// A vault with folders (the creation form offers the folder field) and the edited account, until the photo is taken.
+void accountGalleryPublishVault(GalleryContext& context) {
+    using namespace searchtest;
+    resetSearchValues();
+    auto perso = vaultlisttest::FakePersoOrchestrator::make(2, QStringLiteral("Perso"));
+    vaultListOrchestrator().persoVaultOrchestrators[2] = perso;
+    vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, QStringLiteral("Perso")}}, {}});
+    vaultListOrchestrator().recomputeState();
+    setCurrentVault(2, false);
+    InternetAccountState::Fields edited;
+    edited.id = QStringLiteral("2_1");
+    edited.name = QStringLiteral("Mail of the whole family, the old address and the new one & the shared one");
+    edited.parentID = QStringLiteral("1_1");
+    edited.login = QStringLiteral("alice.martin-dupont.family.account@subdomain.example.com");
+    edited.password = QStringLiteral("correct horse battery staple");
+    edited.urls = {QStringLiteral("https://mail.example.com"), QStringLiteral("https://webmail.example.com/login")};
+    edited.note = QStringLiteral("Shared with Bob");
+    edited.totp = TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"));
+    perso->publish(unlockedWith(VaultContent{
+        .folders = {folder("1_1", "Banks & insurance"), folder("1_2", "Mail")},
+        .accounts = {std::make_shared<const InternetAccountState>(edited)},
+        .codes = {},
+    }));
+    context.after([perso] { resetSearchValues(); });
+}
+
+std::unique_ptr<QWidget> accountGalleryOver(Route* route) {
+    auto app = std::make_unique<App>();
+    app->navigator().push(route);
+    return app;
+}
+
+// A creation screen whose form is then changed by step.
+std::unique_ptr<QWidget> accountGalleryCreation(GalleryContext& context, bool suggestions,
+                                  std::function<void(InternetAccountFormWidget&)> step = {},
+                                  std::optional<TotpInitialData> data = std::nullopt) {
+    accountGalleryData(context, suggestions);
+    auto* screen = new InternetAccountCreationScreen(data);
+    if (step) step(*screen->form());
+    return accountGalleryOver(screen);
+}
+
+}  // namespace
+
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "empty", [](GalleryContext& context) {
+    return accountGalleryCreation(context, false);
+});
+
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "suggestions", [](GalleryContext& context) {
+    return accountGalleryCreation(context, true, [](InternetAccountFormWidget& form) {
+        form.titleField()->setText(QStringLiteral("A"));
+        form.websiteSuggestions()->setTyped(QStringLiteral("A"));
+        form.loginField()->setText(QStringLiteral("ali"));
+        form.loginSuggestions()->setTyped(QStringLiteral("ali"));
+    });
+});
+
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "strength", [](GalleryContext& context) {
+    auto widget = accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
+        form.titleField()->setText(QStringLiteral("Bank"));
+        // As typed: the change is estimated.
+        QLineEdit* line = form.passwordField()->lineEdit();
+        line->setText(QStringLiteral("password"));
+        emit line->textEdited(line->text());
+    });
+    if (auto* screen = widget->findChild<InternetAccountCreationScreen*>()) {
+        QPointer<InternetAccountFormWidget> form = screen->form();
+        // The password takes the focus after the title has taken it (suggestions shown with the focus only).
+        QMetaObject::invokeMethod(form, [form] {
+            QMetaObject::invokeMethod(form, [form] {
+                if (form) form->passwordField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+            }, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+    }
+    return widget;
+});
+
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "urls", [](GalleryContext& context) {
+    return accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
+        form.titleField()->setText(QStringLiteral("Shop"));
+        form.urlFields()[0]->setText(QStringLiteral("https://shop.example.com"));
+        form.addUrlField(QStringLiteral("https://site.fr/a b"));
+        form.addUrlField(QStringLiteral("www.shop.fr"));
+        form.urlFields()[1]->validate();
+        form.scrollArea()->verticalScrollBar()->setValue(form.scrollArea()->verticalScrollBar()->maximum());
+    });
+});
+
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "noteAndKey", [](GalleryContext& context) {
+    TotpInitialData data{QStringLiteral("GitHub"), QStringLiteral("alice"),
+                         TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"))};
+    return accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
+        form.showNote();
+        form.noteField()->setText(QStringLiteral("Recovery codes are in the safe."));
+    }, data);
+});
+
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "keyRevealed", [](GalleryContext& context) {
+    TotpInitialData data{QStringLiteral("GitHub"), QStringLiteral("alice"),
+                         TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"))};
+    return accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
+        for (ObscureTextButton* button : form.totpRow()->findChildren<ObscureTextButton*>()) button->click();
+    }, data);
+});
+
+// Long names, the folder field (the vault has folders), a long login suggestion.
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "folderLongNames", [](GalleryContext& context) {
+    accountGalleryPublishVault(context);
+    return accountGalleryCreation(context, true, [](InternetAccountFormWidget& form) {
+        form.titleField()->setText(QStringLiteral("The shop of the neighbourhood association & its friends, with a long name"));
+        form.websiteSuggestions()->setTyped(form.titleField()->text());
+        form.loginField()->setText(QStringLiteral("a.very"));
+        form.loginSuggestions()->setTyped(QStringLiteral("a.very"));
+    });
+});
+
+// The edition screen over an account of the vault: two URLs, a note and a key.
+TESSARYN_GALLERY_STATE("InternetAccountEditionScreen", "account", [](GalleryContext& context) {
+    accountGalleryData(context, false);
+    accountGalleryPublishVault(context);
+    return accountGalleryOver(new InternetAccountEditionScreen(QStringLiteral("2_1")));
+});
+
+TESSARYN_GALLERY_STATE("NewTotpScanScreen", "error", [](GalleryContext& context) {
+    accountGalleryData(context, false);
+    auto* screen = new NewTotpScanScreen;
+    screen->keyField()->setText(QStringLiteral("ABC0 DEF1"));
+    screen->keyField()->validate();
+    return accountGalleryOver(screen);
+});
+
+TESSARYN_GALLERY_STATE("PasswordGenerator", "open", [](GalleryContext& context) {
+    accountGalleryData(context, false);
+    auto app = std::make_unique<App>();
+    app->navigator().push(new InternetAccountCreationScreen);
+    app->navigator().push(new PasswordGenerator);
+    return app;
+});
