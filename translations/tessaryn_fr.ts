@@ -368,6 +368,57 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
 </context>
 <context>
+    <name>ConnectNewDeviceScreen</name>
+    <message>
+        <source>Stay</source>
+        <translation>Rester</translation>
+    </message>
+    <message>
+        <source>If you quit now, the pairing procedure will be cancelled.</source>
+        <translation>Si vous quittez maintenant, la procédure d&apos;appairage sera annulée.</translation>
+    </message>
+    <message>
+        <source>Cancel pairing and quit</source>
+        <translation>Annuler l&apos;appairage et quitter</translation>
+    </message>
+    <message>
+        <source>The procedure is not complete</source>
+        <translation>La procédure n&apos;est pas terminée</translation>
+    </message>
+    <message>
+        <source>Connect a new device</source>
+        <translation>Connecter un nouvel appareil</translation>
+    </message>
+    <message>
+        <source>To allow a new device to import your vault, you must generate a synchronization code by clicking the button below.</source>
+        <translation>Pour permettre à un nouvel appareil d&apos;importer votre coffre-fort, vous devez générer un code de synchronisation en cliquant sur le bouton ci-dessous.</translation>
+    </message>
+    <message>
+        <source>Generate a device synchronization code</source>
+        <translation>Générer un code de synchronisation</translation>
+    </message>
+    <message>
+        <source>Copy or scan this code on your new device from the &quot;Add a vault &gt; Personal &gt; Synchronize&quot; page</source>
+        <translation>Copiez ou scannez ce code sur votre nouvel appareil à partir de la page &quot;Ajouter un coffre &gt; Personnel &gt; Synchroniser&quot;</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Cannot cancel pairing procedure</source>
+        <translation>Impossible d&apos;annuler la procédure d&apos;appairage</translation>
+    </message>
+    <message>
+        <source>Pairing procedure cancelled</source>
+        <translation>Appairage annulé</translation>
+    </message>
+    <message>
+        <source>Cannot check pairing status</source>
+        <translation>Impossible de vérifier l&apos;état de l&apos;appairage</translation>
+    </message>
+</context>
+<context>
     <name>ConfigChangeToApprove</name>
     <message>
         <source>%1 wants to change the fallback protocol for the bank %2</source>
@@ -1044,6 +1095,13 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Robust but reused %1 times. Change it urgently!</source>
         <translation>Robuste mais réutilisé %1 fois. À changer d&apos;urgence&#xa0;!</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListModel</name>
+    <message>
+        <source>current</source>
+        <translation>actuel</translation>
     </message>
 </context>
 <context>
@@ -1905,6 +1963,76 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PersoDeviceListModel</name>
+    <message>
+        <source>Missing status</source>
+        <translation>Statut manquant</translation>
+    </message>
+    <message>
+        <source>Last active </source>
+        <translation>Dernière activité </translation>
+    </message>
+    <message>
+        <source>Added on: </source>
+        <translation>Ajouté le : </translation>
+    </message>
+    <message>
+        <source>Tessaryn version: </source>
+        <translation>Version Tessaryn : </translation>
+    </message>
+</context>
+<context>
+    <name>PersoDeviceListView</name>
+    <message>
+        <source>Revoke %1</source>
+        <translation>Révoquer %1</translation>
+    </message>
+    <message>
+        <source>This device will no longer be able to synchronize with this vault but this action will not delete the data stored locally on the device.
+
+If you fear your data may have been compromised, do change all your passwords as soon as possible after the revocation.</source>
+        <translation>Cet appareil ne pourra plus synchroniser ce coffre-fort mais cette action n&apos;effacera pas les données stockées localement sur cet appareil.
+
+Si vous craignez que vos données n&apos;aient été compromises, modifiez tous vos mots de passe dès que possible après la révocation.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Revoke</source>
+        <translation>Révoquer</translation>
+    </message>
+    <message>
+        <source>This is the list of smartphones, tablets and computers that have a synchronized copy of your vault.</source>
+        <translation>Voici la liste des smartphones, tablettes et ordinateurs qui ont une copie synchronisée de votre coffre-fort.</translation>
+    </message>
+    <message>
+        <source>DANGER! You have not synced your vault on any other device. If there is a problem with this device, your data will be lost forever.</source>
+        <translation>DANGER ! Vous n&apos;avez pas synchronisé votre coffre sur un autre appareil. En cas de problème avec cet appareil, vos données seront définitivement perdues.</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Appareils</translation>
+    </message>
+    <message>
+        <source>Connect a new device</source>
+        <translation>Connecter un nouvel appareil</translation>
+    </message>
+    <message>
+        <source>Revoke device</source>
+        <translation>Révoquer l&apos;appareil</translation>
+    </message>
+    <message>
+        <source>Cannot revoke %1</source>
+        <translation>Impossible de révoquer %1</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+</context>
+<context>
     <name>PaymentActionMenu</name>
     <message>
         <source>Edit</source>
@@ -2091,6 +2219,100 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>privacy policy</source>
         <translation>charte données personnelles</translation>
+    </message>
+</context>
+<context>
+    <name>ProDeviceListModel</name>
+    <message>
+        <source>Type: </source>
+        <translation>Type : </translation>
+    </message>
+    <message>
+        <source>OS: </source>
+        <translation>OS : </translation>
+    </message>
+    <message>
+        <source>Tessaryn version: </source>
+        <translation>Version Tessaryn : </translation>
+    </message>
+    <message>
+        <source>Added on: </source>
+        <translation>Ajouté le : </translation>
+    </message>
+</context>
+<context>
+    <name>ProDeviceListView</name>
+    <message>
+        <source>Revoke %1</source>
+        <translation>Révoquer %1</translation>
+    </message>
+    <message>
+        <source>This device will not be able to connect to this vault anymore. You will still be able to enroll another device. Your data will not be deleted from the server.</source>
+        <translation>Cet appareil ne pourra plus se connecter à ce coffre, mais vous pourrez toujours enroller un nouvel appareil. Vos données ne seront pas supprimées du serveur.</translation>
+    </message>
+    <message>
+        <source>You will be disconnected.</source>
+        <translation>Vous serez déconnecté.</translation>
+    </message>
+    <message>
+        <source>DANGER! This is your only device. If you continue, you will lose the ability to reset your master password because this feature only works from an authorized device. Make sure you have not forgotten your master password.</source>
+        <translation>DANGER ! C&apos;est votre dernier appareil. Si vous poursuivez, vous ne pourrez plus réinitialiser votre mot de passe maître parce que cette fonctionnalité ne fonctionne qu&apos;à partir d&apos;un appareil autorisé. Assurez-vous de ne pas avoir oublié votre mot de passe maître.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Revoke</source>
+        <translation>Révoquer</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>This is the list of smartphones, tablets and computers from which you are allowed to access your vault.</source>
+        <translation>Voici la liste des smartphones, tablettes et ordinateurs à partir desquels vous êtes autorisés à accéder à votre coffre-fort.</translation>
+    </message>
+    <message>
+        <source>DANGER! You have not synced your vault on any other device. If there is a problem with this device, and if you&apos;ve also forgotten your master password, your data will be lost forever.</source>
+        <translation>DANGER ! Vous n&apos;avez pas synchronisé votre coffre sur un autre appareil. En cas de problème sur cet appareil, si vous avez également oublié votre mot de passe maître, vos données seront définitivement perdues.</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Appareils</translation>
+    </message>
+    <message>
+        <source>Connect a new device</source>
+        <translation>Connecter un nouvel appareil</translation>
+    </message>
+    <message>
+        <source>Edit device name</source>
+        <translation>Modifier le nom de l&apos;appareil</translation>
+    </message>
+    <message>
+        <source>Revoke device</source>
+        <translation>Révoquer l&apos;appareil</translation>
+    </message>
+    <message>
+        <source>Type new device name</source>
+        <translation>Saisissez le nouveau nom de l&apos;appareil</translation>
+    </message>
+    <message>
+        <source>Cannot rename device : </source>
+        <translation>Impossible de renommer l&apos;appareil : </translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Cannot revoke %1</source>
+        <translation>Impossible de révoquer %1</translation>
     </message>
 </context>
 <context>
@@ -3527,6 +3749,51 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Selected</source>
         <translation>Sélectionné</translation>
+    </message>
+</context>
+<context>
+    <name>VaultPairingScreen</name>
+    <message>
+        <source>Pairing of this device with an existing vault on another device</source>
+        <translation>Appairer cet appareil avec un coffre-fort existant sur un autre appareil</translation>
+    </message>
+    <message>
+        <source>Name of your vault</source>
+        <translation>Nom de votre coffre-fort</translation>
+    </message>
+    <message>
+        <source>Eg. </source>
+        <translation>Ex. </translation>
+    </message>
+    <message>
+        <source>To generate a code
+ - Go to the &quot;Synchronized devices&quot; tab of the source device and click on the icon at the bottom right.
+ - Then on Generate a synchronization code
+ - Copy or scan the synchronization code below</source>
+        <translation>Pour générer un code
+ - Aller dans l&apos;onglet &quot;Appareils synchronisés&quot; de l&apos;appareil source et cliquer sur l&apos;icône en bas à droite.
+ - Puis sur Générer un code de synchronisation
+ - Copier ou scanner le code de synchronisation ci-dessous</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Type vault password</source>
+        <translation>Entrer le mot de passe du coffre</translation>
+    </message>
+    <message>
+        <source>Invalid code</source>
+        <translation>Code erroné</translation>
+    </message>
+    <message>
+        <source>Vault %1 created</source>
+        <translation>Coffre-fort %1 créé</translation>
     </message>
 </context>
 <context>

@@ -36,6 +36,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/pages/browser_extension/BrowserManualSetupScreen.h"
 #include "gui/pages/credential_tiles/CredentialTileScreens.h"
+#include "gui/pages/devices/DeviceScreens.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/settings/SettingsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
@@ -193,6 +194,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerImportScreens();
         registerSettingsScreens();
         registerShamirScreens();
+        registerDeviceScreens();
         // The tray, the deep links, the browser extensions' requests and the version check.
         installAppServices();
         auto* app = new App;

@@ -30,7 +30,8 @@ FakePersoTransfers::FakePersoTransfers(FakePersonalServer& fake) : m_fake(fake) 
             return m_fake.badRequest(send);
         }
         if (refusal) return refusal->statusCode() == 400 ? m_fake.badRequest(send) : *refusal;
-        const QString id = QStringLiteral("transfer%1").arg(++m_created);
+        // Eight letters and digits, as the real server's identifiers.
+        const QString id = QStringLiteral("xfer%1").arg(++m_created, 4, 10, QLatin1Char('0'));
         FakePersoTransfer transfer;
         transfer.vaultId = stringOf(body, "vaultSyncId");
         transfer.deviceIndex = *fakepro::integerOf(body, "deviceIndex");

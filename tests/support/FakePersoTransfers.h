@@ -5,7 +5,8 @@
 //
 // - "sendEncryptedDataForOneTimeSync" (vault credentials "vaultSyncId" /
 //   "vaultAuthCode" and "deviceIndex", then "encryptedData", "syncCode",
-//   "syncType") stores a transfer "transfer<n>" expiring ten minutes after
+//   "syncType") stores a transfer "xfer<n>" (n on 4 digits: 8 letters and
+//   digits, like the real identifiers) expiring ten minutes after
 //   the fake's clock and answers 201 {"syncId", "expirationDate"};
 // - "getEncryptedDataForOneTimeSync" {syncId, syncCode, syncType} answers
 //   {"data"} once and marks the transfer complete; afterwards

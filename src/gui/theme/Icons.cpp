@@ -76,6 +76,7 @@ constexpr std::array kGlyphs = std::to_array<Glyph>({
     {"open_in_new", 0xE89E},
     {"people", 0xE7FB},
     {"person", 0xE7FD},
+    {"playlist_remove", 0xEB80},
     {"qr_code_scanner", 0xF206},
     {"refresh", 0xE5D5},
     {"remove", 0xE15B},

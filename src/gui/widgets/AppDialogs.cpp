@@ -142,6 +142,7 @@ ConfirmationDialog::ConfirmationDialog(Options options, QWidget* parent) : AppDi
     if (options.warningMessage) contentLayout()->addWidget(new AdviceTile(*options.warningMessage));
     m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
     m_confirm = addAction(options.confirmLabel, [this] { finish(true); });
+    if (options.confirmAsWritten) m_confirm->setText(options.confirmLabel);
     if (options.confirmIsDestructive) {
         m_confirm->setStyleSheet(QStringLiteral("color: #E53E3E;"));
         setDefaultButton(m_cancel);

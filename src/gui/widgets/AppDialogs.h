@@ -93,6 +93,7 @@ public:
         std::optional<QString> warningMessage;
         bool confirmIsDestructive = false;  // red confirm label, Cancel the default
         std::optional<QColor> confirmColor;  // the confirm label's colour (the orange warnings)
+        bool confirmAsWritten = false;       // the confirm label not upper-cased
     };
     explicit ConfirmationDialog(Options options, QWidget* parent = nullptr);
 

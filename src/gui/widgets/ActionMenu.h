@@ -1,0 +1,49 @@
+#pragma once
+
+// The ⋮ menus of list rows (devices, contacts, recipients): a QMenu of 48-high
+// rows, each an icon of the icon font (#323232, or red #E53E3E with a red
+// label for destructive entries) and its label, plus disabled 48-high
+// headings (hintMedium, grey), dividers and disabled entries, at most
+// maxWidth wide (labels elided). Up/Down skip headings, dividers and disabled
+// entries; Enter and a click run the entry's callback after the menu closed.
+//
+// Labels are the screen's texts (tr()); a text from outside goes through
+// externalMnemonicSafeText first (the menu shows "&&" as "&").
+
+#include <QMenu>
+
+#include <functional>
+
+class QWidgetAction;
+
+class ActionMenu : public QMenu {
+    Q_OBJECT
+
+public:
+    static constexpr int kRowHeight = 48;
+    static constexpr int kDefaultMaxWidth = 320;
+
+    explicit ActionMenu(QWidget* parent = nullptr);
+
+    struct Entry {
+        QString iconName;  // empty: no icon
+        QString label;
+        bool destructive = false;
+        bool enabled = true;
+        std::function<void()> onSelected;
+    };
+    QAction* addEntry(Entry entry);
+    QAction* addHeading(const QString& text);
+    QAction* addDivider();
+    // Before the first entry: rows keep the width they were built with.
+    void setMaxWidth(int width);
+
+    // The entry shown with this label (its text without mnemonic markup), or null.
+    QAction* entryLabelled(const QString& label) const;
+    // Whether the action is a red entry.
+    static bool isDestructive(const QAction* action);
+    static bool isHeading(const QAction* action);
+
+private:
+    int m_maxWidth = kDefaultMaxWidth;
+};

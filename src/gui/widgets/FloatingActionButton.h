@@ -1,0 +1,34 @@
+#pragma once
+
+// A round 50-px button (#4D54D1, a white icon) floating over the bottom right
+// of a scroll area or list, 16 from its edges, kept there when the area is
+// resized. Its tooltip is its accessible name. The button is a child of the
+// area it floats over; press callback as for the other buttons (none:
+// disabled). Put it last in the screen's Tab order.
+
+#include "gui/widgets/Buttons.h"
+
+#include <QPointer>
+
+class FloatingActionButton : public TessarynButton {
+    Q_OBJECT
+
+public:
+    static constexpr int kSize = 50;
+    static constexpr int kMargin = 16;
+
+    // iconName: a glyph of Icons ("add").
+    FloatingActionButton(QWidget* area, const QString& iconName, const QString& tooltip,
+                         std::function<void()> onPressed);
+
+    // Moves the button to the bottom right of its area (done on every resize).
+    void place();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<QWidget> m_area;
+    QString m_iconName;
+};

@@ -1,0 +1,107 @@
+// The helpers the device, contact and sharing screens share: the floating
+// action button kept at the bottom right of its area, the action menu's rows
+// (red entries, headings, dividers, disabled entries, keyboard), and the
+// transfer-code block (QR link, code not selectable, sensitive copy).
+
+#include "gui/widgets/ActionMenu.h"
+#include "gui/widgets/FloatingActionButton.h"
+#include "gui/widgets/TransferCodeView.h"
+
+#include "gui/l10n/ExternalText.h"
+#include "gui/widgets/QrCodeView.h"
+#include "gui/widgets/ValueButtons.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/gui/RecordingControlFakes.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FloatingActionButtonTest, StaysAtTheBottomRightOnResizeAndIsNamedByItsTooltip) {
+    QScrollArea area;
+    int presses = 0;
+    auto* button = new FloatingActionButton(&area, QStringLiteral("add"), QStringLiteral("Connect a new device"),
+                                            [&] { ++presses; });
+    guitest::showActive(area, QSize(400, 300));
+    for (const QSize size : {QSize(400, 300), QSize(700, 520), QSize(260, 180)}) {
+        area.resize(size);
+        testsupport::drainEvents();
+        EXPECT_EQ(button->geometry(),
+                  QRect(size.width() - 50 - 16, size.height() - 50 - 16, 50, 50));
+    }
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Connect a new device"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Connect a new device"));
+    EXPECT_TRUE(guitest::near(guitest::pixel(*button, QPoint(25, 8)), QColor(0x4D, 0x54, 0xD1)));
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(presses, 2);
+}
+
+TEST(ActionMenuTest, KeyboardSkipsHeadingsDividersAndDisabledEntriesAndRunsTheChosenEntryAfterClosing) {
+    QWidget window;
+    guitest::showActive(window, QSize(300, 200));
+    ActionMenu menu(&window);
+    QStringList chosen;
+    menu.addHeading(QStringLiteral("Alice"));
+    menu.addEntry({QStringLiteral("edit"), QStringLiteral("Edit"), false, true, [&] { chosen << "edit"; }});
+    menu.addDivider();
+    menu.addEntry({QStringLiteral("block"), QStringLiteral("Unavailable"), false, false, [&] { chosen << "x"; }});
+    QAction* revoke = menu.addEntry(
+        {QStringLiteral("remove"), QStringLiteral("Revoke device"), true, true, [&] { chosen << "revoke"; }});
+
+    EXPECT_TRUE(ActionMenu::isHeading(menu.actions()[0]));
+    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+    EXPECT_TRUE(menu.actions()[2]->isSeparator());
+    EXPECT_TRUE(ActionMenu::isDestructive(revoke));
+    EXPECT_FALSE(ActionMenu::isDestructive(menu.entryLabelled(QStringLiteral("Edit"))));
+    EXPECT_EQ(menu.entryLabelled(QStringLiteral("Revoke device")), revoke);
+
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    testsupport::spinUntil([&] { return menu.isVisible(); });
+    EXPECT_LE(menu.width(), ActionMenu::kDefaultMaxWidth);
+    QTest::keyClick(&menu, Qt::Key_Down);
+    EXPECT_EQ(menu.activeAction(), menu.entryLabelled(QStringLiteral("Edit")));
+    QTest::keyClick(&menu, Qt::Key_Down);
+    EXPECT_EQ(menu.activeAction(), revoke);
+    EXPECT_TRUE(chosen.isEmpty());
+    QTest::keyClick(&menu, Qt::Key_Return);
+    testsupport::drainEvents();
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("revoke")});
+}
+
+TEST(ActionMenuTest, AnAmpersandOfAnOutsideNameIsShownOnceAndALongLabelIsElided) {
+    ActionMenu menu;
+    menu.addHeading(externalMnemonicSafeText(QStringLiteral("Tom & Jerry")));
+    menu.addEntry({QString(), QString(200, QLatin1Char('W')), false, true, {}});
+    const auto labels = menu.findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 2);
+    QStringList texts;
+    for (const QLabel* label : labels) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Tom & Jerry")));
+    for (const QLabel* label : labels) EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 320);
+}
+
+TEST(TransferCodeViewTest, ShowsTheLinkAsQrCodeAndCopiesTheCodeOnlyThroughTheSensitiveButton) {
+    ScopedControlFakes fakes;
+    const QString code = QStringLiteral("ABCD1234-EFGH5678-IJKL9012");
+    const QString link = QStringLiteral("tessaryn://device-protocol?code=") + code;
+    TransferCodeView view(link, code, QStringLiteral("Code"));
+    EXPECT_EQ(view.qrCode()->text(), link);
+    EXPECT_EQ(view.qrCode()->width(), TransferCodeView::kQrSize);
+    EXPECT_EQ(view.codeLabel()->text(), code);
+    EXPECT_EQ(view.codeLabel()->textInteractionFlags(), Qt::NoTextInteraction);
+    EXPECT_EQ(view.codeLabel()->textFormat(), Qt::PlainText);
+    view.copyButton()->click();
+    testsupport::drainEvents();
+    ASSERT_EQ(fakes.clipboard->copies.size(), 1u);
+    EXPECT_EQ(fakes.clipboard->copies[0].value, code);
+    EXPECT_TRUE(fakes.clipboard->copies[0].isSensitive);
+}
+
+}  // namespace
