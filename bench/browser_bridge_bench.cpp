@@ -7,7 +7,9 @@
 //   served by the dispatcher, the reply encrypted, sent back and decrypted);
 // - "getVaultListContent" of that vault, by the dispatcher alone, and over the
 //   same connection (a reply of a few megabytes encrypted, sent, decrypted and
-//   parsed by the bench's client). Its counter "arrived_ms" is the share up to
+//   parsed by the bench's client, which decodes as an extension does: the
+//   frame's bytes read in place, the box opened from its base64, the clear
+//   JSON parsed once into a tree). Its counter "arrived_ms" is the share up to
 //   the reply's arrival as text (the server's part, the transport and Qt's
 //   decoding of the frame); the rest is this client's decrypting and parsing.
 // Targets: median at most 2 ms for the round trip, 100 ms for the listing.
@@ -29,6 +31,8 @@
 #include <QWebSocket>
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
+#include <sodium.h>
 
 #include <functional>
 #include <memory>
@@ -109,8 +113,9 @@ public:
         vaultListOrchestrator().resetForTests();
     }
 
-    // One request over the connection, its decrypted reply.
-    Json call(const Json& request) {
+    // One request over the connection, its reply's clear JSON text (empty when
+    // the frame holds no encrypted reply or its box does not open).
+    std::string callForText(const Json& request) {
         const QString sealed =
             TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(compactJson(request)), key);
         last.reset();
@@ -120,11 +125,49 @@ public:
             Json{{"sessionId", kBridgeSession.toStdString()}, {"requestId", ++requestId}, {"encryptedRequest", sealed.toStdString()}})));
         spinBridgeBench([this] { return last.has_value(); });
         arrivedMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        const Json frame = parseJson(last->toStdString());
-        if (!frame.contains("encryptedResponse")) return frame;
-        const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(
-            QString::fromStdString(frame.at("encryptedResponse").get<std::string>()), key);
-        return clear.isSuccess ? parseJson(clear.decryptedText->toStdString()) : Json();
+        const QByteArray frameUtf8 = last->toUtf8();
+        const simdjson::padded_string frameText(frameUtf8.constData(), static_cast<std::size_t>(frameUtf8.size()));
+        simdjson::ondemand::document frame;
+        std::string_view sealedReply;
+        if (frameParser.iterate(frameText).get(frame) ||
+            frame["encryptedResponse"].get_string().get(sealedReply)) {
+            return {};
+        }
+        return openReply(sealedReply);
+    }
+
+    // The reply's decrypted JSON, parsed into a tree.
+    Json call(const Json& request) {
+        const std::string text = callForText(request);
+        return text.empty() ? Json() : parseJson(text);
+    }
+
+    // "formatK002-" nonce "-" box, each in base64: the box opened into its clear text.
+    std::string openReply(std::string_view sealed) const {
+        static constexpr std::string_view kTag = "formatK002-";
+        if (!sealed.starts_with(kTag)) return {};
+        sealed.remove_prefix(kTag.size());
+        const std::size_t dash = sealed.find('-');
+        if (dash == std::string_view::npos) return {};
+        unsigned char nonce[crypto_secretbox_NONCEBYTES];
+        std::size_t nonceSize = 0;
+        std::string box(sealed.size() / 4 * 3 + 3, '\0');
+        std::size_t boxSize = 0;
+        if (sodium_base642bin(nonce, sizeof nonce, sealed.data(), dash, nullptr, &nonceSize, nullptr,
+                              sodium_base64_VARIANT_ORIGINAL) != 0 ||
+            nonceSize != sizeof nonce ||
+            sodium_base642bin(reinterpret_cast<unsigned char*>(box.data()), box.size(), sealed.data() + dash + 1,
+                              sealed.size() - dash - 1, nullptr, &boxSize, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+            boxSize < crypto_secretbox_MACBYTES) {
+            return {};
+        }
+        std::string clear(boxSize - crypto_secretbox_MACBYTES, '\0');
+        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
+                                       reinterpret_cast<const unsigned char*>(box.data()), boxSize, nonce,
+                                       reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
+            return {};
+        }
+        return clear;
     }
 
     QByteArray key;
@@ -133,6 +176,7 @@ public:
     QWebSocket socket;
     bool connected = false;
     std::optional<QString> last;
+    simdjson::ondemand::parser frameParser;
     int64_t requestId = 0;
     // Time from sending a request to its reply's arrival, summed over calls.
     double arrivedMs = 0;
@@ -164,10 +208,15 @@ void BM_GetVaultListContentRatingsCached(benchmark::State& state) {
     // The first listing rates every password; the timed ones find them rated.
     bool failed = !bench.call(Json{{"request", "getVaultListContent"}}).contains("persoVaults");
     bench.arrivedMs = 0;
+    // The whole reply parsed into a tree, as an extension's JSON.parse does.
+    simdjson::dom::parser replyParser;
     for (auto _ : state) {
-        const Json reply = bench.call(Json{{"request", "getVaultListContent"}});
-        const Json& vaults = reply.value("persoVaults", Json::array());
-        if (vaults.size() != 1 || vaults.at(0).at("children").size() != static_cast<std::size_t>(kBridgeFolders)) {
+        const std::string text = bench.callForText(Json{{"request", "getVaultListContent"}});
+        simdjson::dom::element reply;
+        simdjson::dom::array vaults;
+        simdjson::dom::array children;
+        if (replyParser.parse(text).get(reply) || reply["persoVaults"].get_array().get(vaults) || vaults.size() != 1 ||
+            vaults.at(0)["children"].get_array().get(children) || children.size() != static_cast<std::size_t>(kBridgeFolders)) {
             failed = true;
         }
     }

@@ -4,8 +4,8 @@
 // - storyOnImportPressed with a KeePass export of 10,000 entries into an empty
 //   personal vault held by a local fake personal server (in a thread of its
 //   own): read, parse, create, rebuild and synchronise;
-// - storyExportVault to PDF of a personal vault of 10,000 accounts, written to
-//   a temporary file.
+// - storyExportVault to PDF and to CSV of a personal vault of 10,000 accounts,
+//   written to a temporary file.
 // Targets: no gap over 50 ms in either; the total time of each is reported.
 
 #include "business_logic/business_state/vault_list/CurrentVault.h"
@@ -163,9 +163,10 @@ std::vector<TessarynEvent> exportBenchEvents() {
     return events;
 }
 
-void BM_ExportPdfThroughStory(benchmark::State& state) {
+void BM_ExportThroughStory(benchmark::State& state) {
+    const ExportFormat format = static_cast<ExportFormat>(state.range(0));
     QTemporaryDir directory;
-    const QString path = directory.filePath(QStringLiteral("export.pdf"));
+    const QString path = directory.filePath(QStringLiteral("export.") + exportFormatExtension(format));
     auto engine = currentBenchEngine(exportBenchEvents(), QStringLiteral("bench-vault"), kStoryBenchCode);
     UiGapMeter meter;
     bool failed = false;
@@ -173,10 +174,10 @@ void BM_ExportPdfThroughStory(benchmark::State& state) {
     for (auto _ : state) {
         meter.run([&](bool& done) {
             ExportStoryCallbacks callbacks;
-            callbacks.dialogTitle = QStringLiteral("Tessaryn CSV export");
+            callbacks.dialogTitle = QStringLiteral("Tessaryn export");
             callbacks.onError = [&](const TessarynException*) { failed = true; };
             callbacks.onNoFileSelected = [&] { failed = true; };
-            callbacks.chooseExportFormat = []() -> QCoro::Task<std::optional<ExportFormat>> { co_return ExportFormat::pdf; };
+            callbacks.chooseExportFormat = [format]() -> QCoro::Task<std::optional<ExportFormat>> { co_return format; };
             callbacks.saveFile = [path](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return path; };
             [](ExportStoryCallbacks c, bool& flag) -> QCoro::Task<> {
                 auto story = ImportExportStories::storyExportVault(std::move(c));
@@ -195,7 +196,14 @@ void BM_ExportPdfThroughStory(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["failed"] = failed ? 1 : 0;
 }
-BENCHMARK(BM_ExportPdfThroughStory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ExportThroughStory)
+    ->ArgName("format")
+    ->Arg(static_cast<int>(ExportFormat::pdf))
+    ->Arg(static_cast<int>(ExportFormat::csv))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 

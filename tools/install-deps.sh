@@ -32,6 +32,8 @@ PACKAGES=(
   desktop-file-utils xdg-utils
   # tests and benchmarks (dbus-daemon: a private bus for the connectivity test)
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
+  # a real Secret Service on a private bus for the session-key tests
+  gnome-keyring
   # an independent check of the Shamir approval signatures in the tests
   python3 python3-nacl
   # the independent browser-extension client of the bridge tests (tests/tools/extension_client.py)

@@ -26,6 +26,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "support/AsyncTestSupport.h"
+#include "support/FakeEmergencyMessageFetcher.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingErrorReporter.h"
 #include "tessaryn_core_linux/LinuxPlatformTestDirectory.h"
@@ -134,6 +135,7 @@ protected:
 
 TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     ScopedRecordingReporter reporter;
+    testsupport::ScopedEmergencyMessageFetcher emergencyMessages;
     CapturedStandardError standardError;
     ApplicationRunnerSteps steps = programSteps();
     steps.locale = QLocale(QStringLiteral("en_GB"));
@@ -147,6 +149,8 @@ TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(Navigator::current(), &app->navigator());
     EXPECT_EQ(app->navigator().routeNames(), QStringList{QStringLiteral("VaultListScreen")});
+    // The shown window started the emergency-message fetch.
+    EXPECT_EQ(emergencyMessages->calls, 1);
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor(0x4D, 0x54, 0xD1));
     EXPECT_EQ(QFontInfo(OstrelFont::bodyNormal().font).family(), QStringLiteral("Inter"));
     EXPECT_TRUE(QFontMetrics(Icons::font(24)).inFontUcs4(0xE88E));

@@ -58,7 +58,8 @@ private:
         if constexpr (std::is_same_v<T, bool>) return value ? QStringLiteral("true") : QStringLiteral("false");
         else if constexpr (std::is_arithmetic_v<T>) return QString::number(value);
         else if constexpr (std::is_convertible_v<T, QString>) return QString(value);
-        else return QStringLiteral("(") + QString::fromLatin1(typeid(T).name()) + QStringLiteral(")");
+        // A callback or a record: nothing a reader could use.
+        else return QStringLiteral("(value)");
     }
 
     std::vector<Argument> m_arguments;

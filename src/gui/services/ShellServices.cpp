@@ -1,19 +1,17 @@
 #include "gui/services/ShellServices.h"
 
+#include "business_logic/stories/app_stories/emergency_message_stories/EmergencyMessageStories.h"
 #include "business_logic/stories/security_features/SecureClipboardPreferenceStories.h"
-#include "gui/services/StoryInterface.h"
 
 namespace {
 
 class ShellServicesForwarder final : public ShellServices {
 public:
     QCoro::Task<> launchEmergencyMessagePeriodicFetch() override {
-        notImplementedStory("EmergencyMessageStories.launchEmergencyMessagePeriodicFetch");
-        co_return;
+        QCoro::Task<> launching = EmergencyMessageStories::launchEmergencyMessagePeriodicFetch();
+        co_await std::move(launching);
     }
-    void pauseEmergencyMessagePeriodicFetch() override {
-        notImplementedStory("EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch");
-    }
+    void pauseEmergencyMessagePeriodicFetch() override { EmergencyMessageStories::pauseEmergencyMessagePeriodicFetch(); }
     // The wrapper calls this for each vault that becomes current.
     QCoro::Task<> useVaultClipboardPreference(CurrentVault) override {
         QCoro::Task<> loading = SecureClipboardPreferenceStories::loadCurrentVaultPreference();

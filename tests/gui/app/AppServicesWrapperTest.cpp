@@ -9,6 +9,7 @@
 #include "business_logic/services/folder_tree/FolderTree.h"
 #include "gui/app/App.h"
 #include "gui/app/Navigator.h"
+#include "support/FakeEmergencyMessageFetcher.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingErrorReporter.h"
 #include "support/gui/GuiTestSupport.h"
@@ -99,20 +100,23 @@ TEST_F(AppServicesWrapperTest, StepsOfLaterWorkAreFilledByTheirFactoriesInOrder)
     AppServicesWrapper::setServiceFactory(AppServicesWrapper::Step::systemTray, {});
 }
 
-TEST_F(AppServicesWrapperTest, StoriesNotBuiltYetAreOneLogLineEachAndNeverStopTheApp) {
+TEST_F(AppServicesWrapperTest, TheProgramsShellServicesFetchEmergencyMessagesWhileTheWindowIsVisible) {
     ScopedStoryInterface<ShellServices> production(ShellServices::makeProduction());
+    testsupport::ScopedEmergencyMessageFetcher fetcher;
     ScopedRecordingReporter reporter;
     setCurrentVault(1, false);
     App app;
     isAppVisibleNotifier().setValue(true);
+    testsupport::drainEvents();
+    EXPECT_EQ(fetcher->calls, 1);
+    // Hidden, the cycle pauses; shown again, it fetches at once.
     isAppVisibleNotifier().setValue(false);
     isAppVisibleNotifier().setValue(true);
     setCurrentVault(3, false);
     testsupport::drainEvents();
+    EXPECT_EQ(fetcher->calls, 2);
     EXPECT_TRUE(reporter->reports.empty()) << reporter->reports.front().message.toStdString();
-    // The emergency-message fetch (started and paused) is the one left.
-    const QStringList notBuilt = reporter->logs.filter(QStringLiteral("Story not built yet: "));
-    EXPECT_EQ(notBuilt.size(), 2) << notBuilt.join(u'|').toStdString();
+    EXPECT_TRUE(reporter->logs.filter(QStringLiteral("Story not built yet: ")).isEmpty());
     EXPECT_EQ(app.navigator().routeNames(), QStringList{"VaultListScreen"});
 }
 

@@ -30,14 +30,10 @@ QString notBuiltStory(const std::function<void()>& call) {
 TEST(StoryInterfacesTest, TheEntriesStillOpenNameTheirStories) {
     const std::shared_ptr<ShellServices> shell = ShellServices::makeProduction();
     const QStringList open = {
-        notBuiltStory([&] { testsupport::runTask(shell->launchEmergencyMessagePeriodicFetch()); }),
-        notBuiltStory([&] { shell->pauseEmergencyMessagePeriodicFetch(); }),
         notBuiltStory([&] { VaultListStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
         notBuiltStory([&] { VaultEntranceStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
     };
-    EXPECT_EQ(open, (QStringList{"EmergencyMessageStories.launchEmergencyMessagePeriodicFetch",
-                                 "EmergencyMessageStories.pauseEmergencyMessagePeriodicFetch",
-                                 "BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog",
+    EXPECT_EQ(open, (QStringList{"BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog",
                                  "BrowserExtensionConfigStories.showBrowserExtensionSetupsDialog"}));
 }
 

@@ -108,6 +108,29 @@ QString encryptedReplyText(int64_t requestId, QByteArrayView encrypted) {
     return text;
 }
 
+// A message sealed with a session's key, as the text sent to the extension:
+// the compatibility cipher for a 64-byte key, else the secret box of the
+// message's UTF-8 text (wiped once sealed). The caller keeps the key alive.
+QCoro::Task<QByteArray> sealForSession(QByteArrayView key, const Json& message) {
+    if (key.size() == 64) {
+        const QString text = QString::fromStdString(compactJson(message));
+        const QByteArray keyCopy(key.data(), key.size());
+        const QString sealed = co_await SafariCompatibleCryptography::encryptWithKey(text, keyCopy);
+        co_return sealed.toUtf8();
+    }
+    std::string text = compactJson(message);
+    QByteArray sealed;
+    try {
+        sealed = TessarynCryptographyV2::encryptUtf8WithSecretKey(
+            QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), key);
+    } catch (...) {
+        sodium_memzero(text.data(), text.size());
+        throw;
+    }
+    sodium_memzero(text.data(), text.size());
+    co_return sealed;
+}
+
 // The nonce (formatK002) or IV (formatK001) of an encrypted text, decoded:
 // two texts that decode to the same bytes are the same message.
 QByteArray nonceOf(const QString& text, bool k001) {
@@ -476,25 +499,8 @@ QCoro::Task<QString> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> c
         if (!request.is_object()) throw SocketProtocolError(QStringLiteral("The request is not an object."));
         if (!m_delegate) throw SocketProtocolError(QStringLiteral("No request handler."));
         const Json answer = co_await m_delegate(std::move(request));
-        QByteArray encrypted;
-        if (decrypted->key->bytes.size() == 64) {
-            const QString answerText = QString::fromStdString(compactJson(answer));
-            const QByteArray keyCopy(decrypted->key->bytes.view().data(), decrypted->key->bytes.view().size());
-            const QString sealed = co_await SafariCompatibleCryptography::encryptWithKey(answerText, keyCopy);
-            encrypted = sealed.toUtf8();
-        } else {
-            // The answer's UTF-8 text is encrypted as it is, then wiped.
-            std::string answerText = compactJson(answer);
-            try {
-                encrypted = TessarynCryptographyV2::encryptUtf8WithSecretKey(
-                    QByteArrayView(answerText.data(), static_cast<qsizetype>(answerText.size())),
-                    decrypted->key->bytes.view());
-            } catch (...) {
-                sodium_memzero(answerText.data(), answerText.size());
-                throw;
-            }
-            sodium_memzero(answerText.data(), answerText.size());
-        }
+        QCoro::Task<QByteArray> sealing = sealForSession(decrypted->key->bytes.view(), answer);
+        const QByteArray encrypted = co_await std::move(sealing);
         co_return encryptedReplyText(decrypted->requestId, encrypted);
     } catch (...) {
         Json reply = Json::object();
@@ -579,14 +585,8 @@ QCoro::Task<> SocketServer::_sendMessageToBrowser(Json message, QString sessionI
         const std::shared_ptr<SessionKey> key = m_sessionKeys.value(sessionId);
         QPointer<QWebSocket> connection = connectionOf(sessionId);
         if (!key || !connection) co_return;
-        const QString text = QString::fromStdString(compactJson(message));
-        QString encrypted;
-        if (key->bytes.size() == 64) {
-            const QByteArray keyCopy(key->bytes.view().data(), key->bytes.view().size());
-            encrypted = co_await SafariCompatibleCryptography::encryptWithKey(text, keyCopy);
-        } else {
-            encrypted = TessarynCryptographyV2::encryptWithSecretKey(text, key->bytes.view());
-        }
+        QCoro::Task<QByteArray> sealing = sealForSession(key->bytes.view(), message);
+        const QByteArray encrypted = co_await std::move(sealing);
         if (!self || !connection || !connection->isValid()) co_return;
         Json frame = Json::object();
         frame["encryptedMessage"] = encrypted.toStdString();

@@ -245,21 +245,20 @@ QString ImportExportStories::exportFileName(ExportFormat format, const DateTimeV
 
 QCoro::Task<QByteArray> ImportExportStories::encodeExport(std::vector<ExportStructure> rows, ExportFormat format,
                                                           std::function<DateTimeValue()> clock) {
-    switch (format) {
-    case ExportFormat::csv:
-        co_return encodeCSV(ExportStructure::toCsvRows(rows)).toUtf8();
-    case ExportFormat::json:
-        co_return ExportStructure::toJsonText(rows);
-    case ExportFormat::xlsx: {
-        auto encoding = inWorker([rows = std::move(rows)]() { return generateXlsx(rows); });
-        co_return co_await std::move(encoding);
-    }
-    case ExportFormat::pdf: {
-        auto encoding = generatePdf(std::move(rows), std::move(clock));
-        co_return co_await std::move(encoding);
-    }
-    }
-    co_return QByteArray();
+    // A large vault takes a while to sort and encode in any format: all of it
+    // runs in a worker, the rows moved there.
+    const DateTimeValue today = clock();
+    auto encoding = inWorker([rows = std::move(rows), format, today]() mutable {
+        sortExportRows(rows);
+        switch (format) {
+        case ExportFormat::csv: return encodeCSV(ExportStructure::toCsvRows(rows)).toUtf8();
+        case ExportFormat::json: return ExportStructure::toJsonText(rows);
+        case ExportFormat::xlsx: return generateXlsx(rows);
+        case ExportFormat::pdf: return generatePdfBytes(rows, today);
+        }
+        return QByteArray();
+    });
+    co_return co_await std::move(encoding);
 }
 
 QCoro::Task<> ImportExportStories::storyExportVault(ExportStoryCallbacks callbacks) {
@@ -284,7 +283,6 @@ QCoro::Task<> ImportExportStories::storyExportVault(ExportStoryCallbacks callbac
         begun = true;
         std::vector<ExportStructure> rows =
             std::visit([](const auto& vaultEngine) { return vaultEngine->generateExport(); }, engine);
-        sortExportRows(rows);
         auto encoding = encodeExport(std::move(rows), *format, callbacks.clock);
         QByteArray bytes = co_await std::move(encoding);
 

@@ -108,7 +108,8 @@ public:
     static void sortExportRows(std::vector<ExportStructure>& rows);
     // "Tessaryn-export-" + the local date of today as yyyy-MM-dd + "." + extension.
     static QString exportFileName(ExportFormat format, const DateTimeValue& today);
-    // The bytes of the export in that format (the workbook and PDF in a worker).
+    // The bytes of the export in that format, its rows put in the export order
+    // first (sorting and encoding in a worker).
     static QCoro::Task<QByteArray> encodeExport(std::vector<ExportStructure> rows, ExportFormat format,
                                                 std::function<DateTimeValue()> clock);
 };

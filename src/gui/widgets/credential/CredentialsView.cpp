@@ -334,7 +334,9 @@ void CredentialsView::refreshBody() {
 
 void CredentialsView::placeOverlays() {
     const int footerHeight = m_footer->sizeHint().height();
-    const int top = m_showShield ? kShieldShift : 0;
+    // The bulk button holds the top-left corner: the rows start below it, so
+    // it never covers the first row's strength shield.
+    const int top = std::max(m_showShield ? kShieldShift : 0, m_bulk->isHidden() ? 0 : m_bulk->height());
     m_bodyHost->setGeometry(0, top, width(), std::max(0, height() - top));
     m_shield->setVisible(m_showShield);
     m_shield->setGeometry(kShieldSide, 0, std::max(0, width() - 2 * kShieldSide), kShieldShift);

@@ -276,6 +276,20 @@ TEST_F(CredentialsViewTest, WelcomeListOrNothingFoundByTreeSearchAndFilter) {
     EXPECT_EQ(view.list()->expandedTile(), nullptr);
 }
 
+TEST_F(CredentialsViewTest, TheBulkButtonNeverCoversTheFirstRow) {
+    publish(smallVault());
+    CredentialsView view;
+    view.resize(600, 400);
+    view.show();
+    const auto* bulk = view.findChild<BulkFoldingStateButton*>();
+    ASSERT_NE(bulk, nullptr);
+    ASSERT_TRUE(bulk->isVisible());
+    CredentialListView* list = view.list();
+    const QRect firstRow = list->visualRect(list->model()->index(0, 0));
+    const QPoint firstRowTop = list->viewport()->mapTo(&view, firstRow.topLeft());
+    EXPECT_GE(firstRowTop.y(), bulk->geometry().bottom());
+}
+
 TEST_F(CredentialsViewTest, ASearchOpensEveryFolderWithoutWritingTheFolding) {
     publish(smallVault());
     foldedFolders().valueNotifier.setValue(std::make_shared<const FolderIdSet>(std::vector<QString>{"1_1"}));

@@ -7,6 +7,7 @@
 
 #include "support/AsyncTestSupport.h"
 #include "support/FakeAppTimers.h"
+#include "support/FakeEmergencyMessageFetcher.h"
 #include "support/FakeHttpServer.h"
 #include "support/LoopbackHttpSettings.h"
 #include "support/RecordingErrorReporter.h"
@@ -31,18 +32,7 @@ public:
     DateTimeValue current = emergencyAt(10, 12);
 };
 
-class FakeEmergencyFetcher final : public EmergencyMessageFetcher {
-public:
-    QCoro::Task<EmergencyMessageWithCheckInterval> fetchEmergencyMessage() override {
-        ++calls;
-        if (fails) throw std::runtime_error("fetcher broken");
-        // A copy: co_return of a member would move from it.
-        co_return EmergencyMessageWithCheckInterval(answer);
-    }
-    EmergencyMessageWithCheckInterval answer;
-    bool fails = false;
-    int calls = 0;
-};
+using FakeEmergencyFetcher = testsupport::FakeEmergencyMessageFetcher;
 
 // A message for every version and moment, built anew each time (equal by value).
 EmergencyMessage emergencyIncident(const QString& text = QStringLiteral("Incident")) {
