@@ -74,6 +74,7 @@ TEST_F(PersoVaultFileUnlockTest, GivesTheContentAndTheBackupPart) {
     EXPECT_TRUE(expected.raiseElementCounterToOwnIdentifiers());
     EXPECT_EQ(*raised.content, expected);
     EXPECT_EQ(result.content->metadata.lastElementIndex, 8);
+    reporter->reports.clear();  // the unknown event, reported again
 
     // A wrong password: no content, nothing reported.
     const PersoVaultFileUnlockResult refused = waitForTask(PersoVaultFileUnlock::unlock(file, QStringLiteral("px")));
