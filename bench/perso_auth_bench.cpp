@@ -10,9 +10,14 @@
 //    unlock of a new locked orchestrator; counters give the medians and the
 //    median ratio;
 //  - BM_AuthSplit: the unlock's stages measured apart (derivation, decryption
-//    and parse from the file's bytes, replay with publication and listeners).
+//    and parse from the file's bytes, replay with publication and listeners),
+//    and the work beyond the derivation without one (the box opened under the
+//    key the first opening kept, then the content read from the clear bytes),
+//    which a shared machine's load blurs far less than a difference of two
+//    derivations.
 
 #include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
+#include "business_logic/external_models/raw_perso_vault_content/PersoContentReader.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
@@ -115,13 +120,25 @@ void BM_AuthWithPasswordInterleaved(benchmark::State& state) {
 void BM_AuthSplit(benchmark::State& state) {
     authBenchWriteVault(state.range(0));
     const QByteArray file = waitForTask(PersoVaultPersistor::read(1))->toUtf8();
-    std::vector<double> bare, open, replay;
+    const QByteArrayView encrypted = QByteArrayView(file).first(file.indexOf('\n'));
+    const SecretBuffer password = SecretBuffer::fromUtf8(kAuthBenchPassword);
+    PasswordDerivedKey kept;
+    std::vector<double> bare, open, replay, openKept, parse;
     for (auto _ : state) {
         bare.push_back(authBenchTimed(authBenchBareArgon2id));
         std::optional<RawPersoVaultContent> content;
         open.push_back(authBenchTimed([&] {
             PersoVaultFileUnlockResult result = waitForTask(PersoVaultFileUnlock::unlock(file, kAuthBenchPassword));
             content = std::move(result.content);
+        }));
+        PasswordDecryptedBytes clear;
+        openKept.push_back(authBenchTimed([&] {
+            clear = TessarynCryptographyV2::decryptBytesWithPassword(encrypted, password, JsonOnDemand::kPadding, kept);
+        }));
+        if (!clear.isSuccess) state.SkipWithError("not opened");
+        parse.push_back(authBenchTimed([&] {
+            JsonOnDemand json(clear.bytes(), JsonOnDemand::InPlace{});
+            benchmark::DoNotOptimize(PersoContentReader::readVault(json));
         }));
         auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
         engine->rawContent = std::move(content);
@@ -138,14 +155,19 @@ void BM_AuthSplit(benchmark::State& state) {
     state.counters["derivation_ms"] = b;
     state.counters["decrypt_parse_beyond_derivation_ms"] = authBenchMedian(open) - b;
     state.counters["replay_publish_listeners_ms"] = authBenchMedian(replay);
+    // openKept's first iteration derived (nothing was kept yet).
+    openKept.erase(openKept.begin());
+    if (!openKept.empty()) state.counters["open_without_derivation_ms"] = authBenchMedian(openKept);
+    state.counters["parse_ms"] = authBenchMedian(parse);
 }
 
 BENCHMARK(BM_AuthWithPasswordInterleaved)
     ->Arg(10'000)
+    ->Arg(40'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(21);
-BENCHMARK(BM_AuthSplit)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
+BENCHMARK(BM_AuthSplit)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 
 }  // namespace
 

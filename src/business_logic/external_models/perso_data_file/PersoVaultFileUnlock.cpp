@@ -13,7 +13,8 @@
 
 PersoVaultFileUnlockResult PersoVaultFileUnlock::decryptAndRead(QByteArrayView fileBytes, const QString& password,
                                                                 std::exception_ptr& toReport,
-                                                                PersoVaultContentErrors contentErrors) {
+                                                                PersoVaultContentErrors contentErrors,
+                                                                PersoVaultElementCounter counter) {
     const std::string_view file(fileBytes.data(), static_cast<std::size_t>(fileBytes.size()));
     const std::size_t feed = file.find('\n');
     if (feed == std::string_view::npos || file.find('\n', feed + 1) != std::string_view::npos) {
@@ -33,6 +34,7 @@ PersoVaultFileUnlockResult PersoVaultFileUnlock::decryptAndRead(QByteArrayView f
     try {
         JsonOnDemand json(clear.bytes(), JsonOnDemand::InPlace{});
         result.content.emplace(PersoContentReader::readVault(json));
+        if (counter == PersoVaultElementCounter::RaisedToOwnIdentifiers) result.content->raiseElementCounterToOwnIdentifiers();
     } catch (...) {
         if (contentErrors == PersoVaultContentErrors::Raise) throw;
         result.content.reset();
@@ -42,7 +44,8 @@ PersoVaultFileUnlockResult PersoVaultFileUnlock::decryptAndRead(QByteArrayView f
 }
 
 QCoro::Task<PersoVaultFileUnlockResult> PersoVaultFileUnlock::unlock(QByteArray fileBytes, QString password,
-                                                                     PersoVaultContentErrors contentErrors) {
+                                                                     PersoVaultContentErrors contentErrors,
+                                                                     PersoVaultElementCounter counter) {
     struct Outcome {
         std::optional<PersoVaultFileUnlockResult> result;
         std::exception_ptr toReport;
@@ -51,9 +54,9 @@ QCoro::Task<PersoVaultFileUnlockResult> PersoVaultFileUnlock::unlock(QByteArray 
     auto outcome = std::make_shared<Outcome>();
     // Named first: GCC 12 destroys a capturing lambda that is a temporary of a
     // co_await expression twice.
-    auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, fileBytes, password, contentErrors] {
+    auto future = TessarynCryptographyV2::runInPasswordWorker([outcome, fileBytes, password, contentErrors, counter] {
         try {
-            outcome->result.emplace(decryptAndRead(fileBytes, password, outcome->toReport, contentErrors));
+            outcome->result.emplace(decryptAndRead(fileBytes, password, outcome->toReport, contentErrors, counter));
         } catch (...) {
             outcome->error = std::current_exception();
         }

@@ -40,6 +40,12 @@ struct PersoVaultFileUnlockResult {
 // the result (the caller tells a damaged content from a damaged file).
 enum class PersoVaultContentErrors { Raise, Keep };
 
+// The content's element counter as the file holds it, or raised in the worker
+// to every identifier this device already used
+// (RawPersoVaultContent::raiseElementCounterToOwnIdentifiers, a walk over the
+// whole log that an unlock then spares the UI thread).
+enum class PersoVaultElementCounter { AsWritten, RaisedToOwnIdentifiers };
+
 class PersoVaultFileUnlock {
 public:
     // Runs in the calling thread (a worker). Raises StateError("Pattern matching
@@ -50,11 +56,13 @@ public:
     // content. A decryption failure that must be reported goes to toReport.
     static PersoVaultFileUnlockResult decryptAndRead(QByteArrayView fileBytes, const QString& password,
                                                      std::exception_ptr& toReport,
-                                                     PersoVaultContentErrors contentErrors = PersoVaultContentErrors::Raise);
+                                                     PersoVaultContentErrors contentErrors = PersoVaultContentErrors::Raise,
+                                                     PersoVaultElementCounter counter = PersoVaultElementCounter::AsWritten);
 
     // decryptAndRead in the password workers' pool; the decryption failure is
     // reported here (under TessarynCryptographyV2::kDecryptContext), other
     // errors are rethrown.
     static QCoro::Task<PersoVaultFileUnlockResult> unlock(
-        QByteArray fileBytes, QString password, PersoVaultContentErrors contentErrors = PersoVaultContentErrors::Raise);
+        QByteArray fileBytes, QString password, PersoVaultContentErrors contentErrors = PersoVaultContentErrors::Raise,
+        PersoVaultElementCounter counter = PersoVaultElementCounter::AsWritten);
 };

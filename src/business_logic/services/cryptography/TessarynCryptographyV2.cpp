@@ -332,6 +332,42 @@ std::size_t decodePublicBase64Field(std::basic_string_view<Digit> field, unsigne
     return static_cast<std::size_t>(to - out) + 3;
 }
 
+// Box fields from this many base64 digits (about 192 KiB of box) are decoded
+// alongside the derivation; a smaller one costs less than the hand-over.
+constexpr std::size_t kDecodeAlongsideDigits = 256 * 1024;
+
+// Work run in a thread of the global pool while the caller's thread does
+// something else, then joined. When no thread of the pool has taken it by
+// the join, the caller's thread runs it itself (QFuture's wait takes back a
+// task not yet started), so a busy pool never makes it slower than running
+// it in turn. Always joined, even when the caller leaves by an exception, so
+// that the work never outlives what it uses.
+class WorkAlongside {
+public:
+    template <class Work>
+    explicit WorkAlongside(Work& work)
+        : m_running(QtConcurrent::run(QThreadPool::globalInstance(), [this, &work] {
+              try {
+                  work();
+              } catch (...) {
+                  m_failure = std::current_exception();
+              }
+          })) {}
+    WorkAlongside(const WorkAlongside&) = delete;
+    WorkAlongside& operator=(const WorkAlongside&) = delete;
+    ~WorkAlongside() { m_running.waitForFinished(); }
+
+    // Waits for the work (or runs it here) and raises its failure.
+    void finish() {
+        m_running.waitForFinished();
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::exception_ptr m_failure;
+    QFuture<void> m_running;
+};
+
 // kept: none, or a key to open texts of its salt and limits with (and to
 // replace with the key of a formatP003 argon2id13 text that opened).
 // boxText, when given, is the box field (the text's ninth) as UTF-16; text
@@ -375,14 +411,15 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretB
         checkSize(nonce, crypto_secretbox_NONCEBYTES, "nonce");
 
         // The box goes straight from the text into the buffer that will hold the clear bytes.
-        const std::size_t capacity = base64Capacity(boxText ? boxText->size() : fields[8].size());
-        SecretBuffer buffer = SecretBuffer::unfilled(capacity + padding + 1);
-        const std::size_t boxSize = boxText ? decodePublicBase64Field(*boxText, buffer.data(), capacity, "box")
-                                            : decodePublicBase64Field(fields[8], buffer.data(), capacity, "box");
-        if (boxSize < crypto_secretbox_MACBYTES) {
-            throw CryptoInputError("box is " + std::to_string(boxSize) + " bytes, at least " +
-                                   std::to_string(crypto_secretbox_MACBYTES) + " expected");
-        }
+        const std::size_t boxDigits = boxText ? boxText->size() : fields[8].size();
+        const std::size_t capacity = base64Capacity(boxDigits);
+        SecretBuffer buffer;
+        std::size_t boxSize = 0;
+        const auto decodeBox = [&] {
+            buffer = SecretBuffer::unfilled(capacity + padding + 1);
+            boxSize = boxText ? decodePublicBase64Field(*boxText, buffer.data(), capacity, "box")
+                              : decodePublicBase64Field(fields[8], buffer.data(), capacity, "box");
+        };
 
         // Only the texts this program writes are opened with (or give) a kept key.
         const bool keepable = kept && fields[0] == "formatP003" && fields[1] == "argon2id13";
@@ -390,8 +427,24 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretB
                                kept->salt == salt && kept->boxKey.size() == crypto_secretbox_KEYBYTES;
         std::optional<PasswordDerivedKey> fresh;
         SecretBuffer derivedBoxKey;
+        std::optional<SecretBuffer> derived;
+        if (underKept) {
+            decodeBox();
+        } else if (boxDigits < kDecodeAlongsideDigits) {
+            decodeBox();
+            derived = deriveFromBytes(passwordBytes, salt, opsLimit, memLimit, algorithmFor(algorithmName));
+        } else {
+            // The box needs no key: a large one is decoded (its buffer
+            // allocated and filled) in another thread while this one derives.
+            WorkAlongside alongside(decodeBox);
+            derived = deriveFromBytes(passwordBytes, salt, opsLimit, memLimit, algorithmFor(algorithmName));
+            alongside.finish();  // its failure (a malformed box) comes before the derivation's
+        }
+        if (boxSize < crypto_secretbox_MACBYTES) {
+            throw CryptoInputError("box is " + std::to_string(boxSize) + " bytes, at least " +
+                                   std::to_string(crypto_secretbox_MACBYTES) + " expected");
+        }
         if (!underKept) {
-            auto derived = deriveFromBytes(passwordBytes, salt, opsLimit, memLimit, algorithmFor(algorithmName));
             if (!derived) {
                 out.toReport = std::make_exception_ptr(CryptoLibraryError("Argon2 derivation failed"));
                 return out;

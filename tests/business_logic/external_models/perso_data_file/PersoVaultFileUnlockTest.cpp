@@ -63,6 +63,19 @@ TEST_F(PersoVaultFileUnlockTest, GivesTheContentAndTheBackupPart) {
     EXPECT_EQ(result.encryptedMasterPasswordBackup, "formatK002-backup");
     reporter->reports.clear();
 
+    // Asked for (an unlock), the element counter comes raised in the worker to
+    // the identifiers already used ("1_40"); by default it stays as written (8).
+    const PersoVaultFileUnlockResult raised =
+        waitForTask(PersoVaultFileUnlock::unlock(file, QStringLiteral("pw"), PersoVaultContentErrors::Raise,
+                                                 PersoVaultElementCounter::RaisedToOwnIdentifiers));
+    ASSERT_TRUE(raised.content.has_value());
+    EXPECT_EQ(raised.content->metadata.lastElementIndex, 40);
+    RawPersoVaultContent expected = RawPersoVaultContent::fromJsonString(kUnlockTestContent);
+    EXPECT_TRUE(expected.raiseElementCounterToOwnIdentifiers());
+    EXPECT_EQ(*raised.content, expected);
+    EXPECT_EQ(result.content->metadata.lastElementIndex, 8);
+    reporter->reports.clear();  // the unknown event, reported again
+
     // A wrong password: no content, nothing reported.
     const PersoVaultFileUnlockResult refused = waitForTask(PersoVaultFileUnlock::unlock(file, QStringLiteral("px")));
     EXPECT_FALSE(refused.isSuccess);

@@ -575,3 +575,50 @@ TEST_F(PasswordEncryption, TextsOpenAsTheirUtf8Bytes) {
                   kept),
               "opened:{\"a\":1} padded");
 }
+
+// A box large enough to be decoded in another thread while the key is derived
+// opens, and fails, exactly as a small one does: from the text's bytes and from
+// the text itself, the failure of a malformed box reported before the derivation's.
+TEST_F(PasswordEncryption, LargeBoxesDecodedAlongsideTheDerivationOpenAndFailAsSmallOnes) {
+    const QByteArray password = "Master-Password-1";
+    const PasswordDerivedKey key = keptPasswordKey(password);
+    std::string message(400'000, 'x');
+    for (std::size_t i = 0; i < message.size(); i += 7) message[i] = static_cast<char>('a' + i % 26);
+    const QString good = TessarynCryptographyV2::encryptWithDerivedKey(
+        QByteArrayView(message.data(), static_cast<qsizetype>(message.size())), key, false);
+    const QString box = good.split(u'-')[8];
+    ASSERT_GT(box.size(), 256 * 1024);
+    const std::string salt = key.salt.toBase64().toStdString();
+    struct Case {
+        const char* name;
+        QString text;
+        QByteArray password;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"opens", good, password, "opened:" + message + " padded replaced:" + salt},
+        {"wrong password", good, "Master-Password-2", "refused"},
+        {"altered box", withFlippedByte(good, 8), password, "refused"},
+        {"a bad digit near the end", withField(good, 8, box.left(box.size() - 9) + "*" + box.right(8)), password,
+         "refused report:box is not valid base64"},
+        {"cut short", withField(good, 8, box.left(box.size() - 1)), password, "refused report:box is not valid base64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = c.text.toUtf8();
+        const SecretBuffer secret = SecretBuffer::copyOf(c.password);
+        const PasswordDerivedKey none;
+        EXPECT_EQ(keptOpenOutcome(
+                      [&](PasswordDerivedKey& kept) {
+                          return TessarynCryptographyV2::decryptBytesWithPassword(bytes, secret, 8, kept);
+                      },
+                      none),
+                  c.expected);
+        EXPECT_EQ(keptOpenOutcome(
+                      [&](PasswordDerivedKey& kept) {
+                          return TessarynCryptographyV2::decryptTextWithPassword(c.text, secret, 8, kept);
+                      },
+                      none),
+                  c.expected);
+    }
+}

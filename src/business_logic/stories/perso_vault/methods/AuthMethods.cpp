@@ -69,7 +69,10 @@ QCoro::Task<PersoVaultDecryptedFile> PersoVaultEngine::_authenticateWithPassword
     std::optional<QByteArray> file = co_await std::move(reading);
     if (!file) throw EmptyVaultDataException();
 
-    auto unlocking = PersoVaultFileUnlock::unlock(std::move(*file), password, PersoVaultContentErrors::Keep);
+    // Identifiers this device already used are never handed out again: the
+    // counter is raised in the worker.
+    auto unlocking = PersoVaultFileUnlock::unlock(std::move(*file), password, PersoVaultContentErrors::Keep,
+                                                  PersoVaultElementCounter::RaisedToOwnIdentifiers);
     PersoVaultFileUnlockResult opened = co_await std::move(unlocking);
     // The backup line is the file's, whatever follows.
     setEncryptedMasterPasswordBackup(opened.encryptedMasterPasswordBackup);
@@ -135,9 +138,8 @@ QCoro::Task<> PersoVaultEngine::unlockWith(QString password, QString context) {
     try {
         if (opened.contentError) std::rethrow_exception(opened.contentError);
         if (!opened.content) throw CorruptedVaultDataException();
+        // Its element counter already raised to this device's own identifiers.
         rawContent = std::move(opened.content);
-        // Identifiers this device already used are never handed out again.
-        rawContent->raiseElementCounterToOwnIdentifiers();
         auto loading = _refreshSharedVaultList();
         co_await std::move(loading);
         _refreshTrustedContactList();
