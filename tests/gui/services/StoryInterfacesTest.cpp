@@ -28,7 +28,6 @@ QString notBuiltStory(const std::function<void()>& call) {
 }
 
 TEST(StoryInterfacesTest, TheEntriesStillOpenNameTheirStories) {
-    const std::shared_ptr<ShellServices> shell = ShellServices::makeProduction();
     const QStringList open = {
         notBuiltStory([&] { VaultListStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),
         notBuiltStory([&] { VaultEntranceStories::makeProduction()->showBrowserExtensionSetupsDialog(); }),

@@ -30,8 +30,8 @@ std::vector<AuthorizedSessions> twoSessions() {
 class SecretServicePrivateBusTest : public localfilestest::LocalFilesTestDirectory {
 protected:
     void SetUp() override {
-        if (qgetenv("TESSARYN_PRIVATE_SECRET_SERVICE") != "1") GTEST_SKIP() << "needs the private bus of ctest";
         LocalFilesTestDirectory::SetUp();
+        if (qgetenv("TESSARYN_PRIVATE_SECRET_SERVICE") != "1") GTEST_SKIP() << "needs the private bus of ctest";
         // The keyring daemon was started before this program; its name may
         // come on the bus a moment later.
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
@@ -74,8 +74,8 @@ TEST_F(SecretServicePrivateBusTest, ACacheIsWrittenReadBackByANewProgramStateAnd
 class NoSecretServiceTest : public localfilestest::LocalFilesTestDirectory {
 protected:
     void SetUp() override {
-        if (qgetenv("TESSARYN_NO_SECRET_SERVICE") != "1") GTEST_SKIP() << "needs the bus of ctest without a secret service";
         LocalFilesTestDirectory::SetUp();
+        if (qgetenv("TESSARYN_NO_SECRET_SERVICE") != "1") GTEST_SKIP() << "needs the bus of ctest without a secret service";
     }
     void TearDown() override {
         BrowserExtensionUnsafeConfigPersistor::resetUnavailableLog();
