@@ -17,7 +17,6 @@
 namespace {
 
 const QColor kPaymentIconColor{0x32, 0x32, 0x32};
-const QColor kPaymentDeleteRed{0xE5, 0x3E, 0x3E};
 constexpr int kPaymentIconSize = 24;
 constexpr int kPaymentTileSide = 8;
 
@@ -47,19 +46,14 @@ QWidget* paymentTileContent(const PaymentElementPtr& element) {
 // ---------------------------------------------------------------------------
 
 PaymentActionMenu::PaymentActionMenu(PaymentElementPtr element, QWidget* parent)
-    : QMenu(parent), m_element(std::move(element)) {
+    : ActionMenu(parent), m_element(std::move(element)) {
     setObjectName(QStringLiteral("PaymentActionMenu"));
-    setStyleSheet(QStringLiteral("QMenu::item { min-height: 32px; padding: 8px 24px 8px 16px; }"
-                                 "QMenu::separator { height: 1px; background: #EAEBEF; margin: 8px 0px; }"));
-    QAction* edit = addAction(Icons::icon(u"edit", kPaymentIconColor), tr("Edit"));
+    QAction* edit = addEntry({QStringLiteral("edit"), tr("Edit"), false, true, [this] { emit chosen(PaymentAction::edit); }});
     edit->setData(static_cast<int>(PaymentAction::edit));
-    addSeparator();
-    QAction* remove = addAction(Icons::icon(u"delete", kPaymentDeleteRed), tr("Delete"));
+    addDivider();
+    QAction* remove =
+        addEntry({QStringLiteral("delete"), tr("Delete"), true, true, [this] { emit chosen(PaymentAction::delete_); }});
     remove->setData(static_cast<int>(PaymentAction::delete_));
-    connect(this, &QMenu::triggered, this, [this](QAction* action) {
-        if (action->isSeparator()) return;
-        emit chosen(static_cast<PaymentAction>(action->data().toInt()));
-    });
 }
 
 QAction* PaymentActionMenu::actionOf(PaymentAction action) const {

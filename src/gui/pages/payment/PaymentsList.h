@@ -18,11 +18,11 @@
 // current one, the context-menu key and Shift+F10 open its ⋮ menu.
 
 #include "business_logic/business_state/vault_list/VaultContentLists.h"
+#include "gui/widgets/ActionMenu.h"
 
 #include <QAbstractListModel>
 #include <QColor>
 #include <QListView>
-#include <QMenu>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -38,8 +38,9 @@ QPixmap paymentIcon(const PaymentElement& element, int size = 24);
 // The body of an open tile for the item (none for an unknown kind).
 QWidget* paymentTileContent(const PaymentElementPtr& element);
 
-// The ⋮ menu of a tile: "Edit", a divider, "Delete" in red.
-class PaymentActionMenu : public QMenu {
+// The ⋮ menu of a tile: "Edit", a divider, "Delete" in red. The choice is
+// signalled once the menu has closed.
+class PaymentActionMenu : public ActionMenu {
     Q_OBJECT
 public:
     explicit PaymentActionMenu(PaymentElementPtr element, QWidget* parent = nullptr);

@@ -224,9 +224,13 @@ PaymentActionMenu* PaymentsView::actionMenu() const { return static_cast<Payment
 
 void PaymentsView::openMenu(const PaymentElementPtr& element, QPoint globalPosition) {
     if (!element) return;
-    if (m_menu) m_menu->deleteLater();
+    // The previous menu goes now: a closed menu stays until the next opening,
+    // so that its choice, signalled after it closed, still reaches this view.
+    if (m_menu) {
+        m_menu->close();
+        m_menu->deleteLater();
+    }
     auto* menu = new PaymentActionMenu(element, this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(menu, &PaymentActionMenu::chosen, this, [this, element](PaymentAction action) { act(element, action); });
     m_menu = menu;
     menu->popup(globalPosition);

@@ -331,6 +331,14 @@ TEST_F(PaymentsViewTest, TheMenuEditsAndDeletesAfterTheConfirmation) {
     EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Edit"));
     EXPECT_TRUE(menu.actions()[1]->isSeparator());
     EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("Delete"));
+    EXPECT_FALSE(ActionMenu::isDestructive(menu.actions()[0]));
+    EXPECT_TRUE(ActionMenu::isDestructive(menu.actions()[2]));
+    std::vector<PaymentAction> chosen;
+    QObject::connect(&menu, &PaymentActionMenu::chosen, [&](PaymentAction action) { chosen.push_back(action); });
+    menu.actions()[2]->trigger();
+    EXPECT_TRUE(chosen.empty());  // once the menu has closed
+    testsupport::drainEvents();
+    EXPECT_EQ(chosen, std::vector<PaymentAction>{PaymentAction::delete_});
     EXPECT_EQ(toString(PaymentAction::edit), QStringLiteral("PaymentAction.edit"));
     EXPECT_EQ(toString(PaymentAction::delete_), QStringLiteral("PaymentAction.delete"));
 
