@@ -1,5 +1,7 @@
 #include "gui/l10n/ExternalText.h"
 
+#include <QTextDocument>
+
 namespace {
 
 bool isRemoved(char16_t c) {
@@ -25,4 +27,9 @@ QString externalMnemonicSafeText(const QString& text) {
     QString out = externalDisplayText(text);
     out.replace(u'&', QStringLiteral("&&"));
     return out;
+}
+
+QString externalToolTip(const QString& text) {
+    if (text.isEmpty()) return {};
+    return Qt::convertFromPlainText(externalDisplayText(text), Qt::WhiteSpaceNormal);
 }

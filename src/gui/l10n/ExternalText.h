@@ -10,8 +10,12 @@
 // text can neither hide nor reorder what the screen shows around it.
 // externalMnemonicSafeText does the same and doubles "&", for texts of
 // buttons, menus and titles, where Qt would take "&x" as a shortcut.
+// externalToolTip does the same for a tooltip, which Qt reads as rich text
+// whenever it looks like markup: the text is escaped into a paragraph, so it
+// shows as written.
 
 #include <QString>
 
 QString externalDisplayText(const QString& text);
 QString externalMnemonicSafeText(const QString& text);
+QString externalToolTip(const QString& text);

@@ -22,7 +22,7 @@ TileCardUrlSubtitle::TileCardUrlSubtitle(const QString& text, QWidget* parent)
     setFont(OstrelFont::bodyMedium().font);
     setStyleSheet(QStringLiteral("color: #111111; background: transparent;"));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setToolTip(m_text);
+    setToolTip(externalToolTip(m_text));
     setAccessibleName(m_text);
     elide();
 }

@@ -4,6 +4,8 @@
 
 #include "support/QtPrinters.h"
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -35,6 +37,15 @@ TEST(ExternalTextTest, ControlAndDirectionCharactersGoLineBreaksAndMarkupStay) {
         EXPECT_EQ(externalDisplayText(text), qs(c.shown)) << c.title;
         EXPECT_EQ(externalMnemonicSafeText(text), qs(c.mnemonicSafe)) << c.title;
     }
+}
+
+TEST(ExternalTextTest, AToolTipShowsMarkupAsWritten) {
+    const QString tip = externalToolTip(qs(u"<img src=\"x\"><b>bold</b> & \u202Eevil"sv));
+    EXPECT_TRUE(Qt::mightBeRichText(tip));
+    QTextDocument document;
+    document.setHtml(tip);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("<img src=\"x\"><b>bold</b> & evil"));
+    EXPECT_EQ(externalToolTip(QString()), QString());
 }
 
 }  // namespace

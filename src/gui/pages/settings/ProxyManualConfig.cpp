@@ -196,7 +196,7 @@ void ProxyManualConfig::showValue(const ProxyConfigValue& value) {
     m_detectedText = value.detected;
     m_detected->setText(tr("Detected configuration: ") + externalDisplayText(maskedProxyText(value.detected)));
     m_errorIcon->setVisible(value.error.has_value());
-    m_errorIcon->setToolTip(value.error ? externalDisplayText(*value.error).toHtmlEscaped() : QString());
+    m_errorIcon->setToolTip(value.error ? externalToolTip(*value.error) : QString());
 }
 
 void ProxyManualConfig::showTestState() {

@@ -299,7 +299,8 @@ TEST_F(ProxyDialogTest, TheInformationGlyphShowsOnlyWithADetectionError) {
     EXPECT_TRUE(dialog->detectionErrorIcon()->isHidden());
     proxy.proxy().setValue(ProxyConfigValue{QStringLiteral("DIRECT"), std::nullopt, QStringLiteral("<b>x</b>")});
     EXPECT_FALSE(dialog->detectionErrorIcon()->isHidden());
-    EXPECT_EQ(dialog->detectionErrorIcon()->toolTip(), QStringLiteral("&lt;b&gt;x&lt;/b&gt;"));
+    // Shown as written: escaped into a paragraph of rich text.
+    EXPECT_EQ(dialog->detectionErrorIcon()->toolTip(), QStringLiteral("<p>&lt;b&gt;x&lt;/b&gt;</p>"));
     proxy.proxy().setValue(ProxyConfigValue{});
     EXPECT_TRUE(dialog->detectionErrorIcon()->isHidden());
 }
