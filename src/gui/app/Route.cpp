@@ -83,8 +83,11 @@ void ModalRoute::setMaximumCardWidth(int width) {
     placeCard();
 }
 
+void ModalRoute::fitCardContent(int, int) {}
+
 void ModalRoute::placeCard() {
     const int width = std::max(0, std::min(m_maximumCardWidth, this->width() - 32));
+    fitCardContent(width, this->height() - 32);
     const int height = std::min(m_cardLayout->hasHeightForWidth() ? m_cardLayout->heightForWidth(width)
                                                                  : m_card->sizeHint().height(),
                                 this->height() - 32);

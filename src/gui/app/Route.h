@@ -95,6 +95,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Called before the card is placed, with its width and the most height it
+    // may take: a card whose content scrolls caps that content here, so that
+    // its other rows keep their height when the window is short.
+    virtual void fitCardContent(int cardWidth, int availableHeight);
 
 private:
     void init();

@@ -99,7 +99,7 @@ bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event) {
 }
 
 AppDialog::AppDialog(const QString& routeName, QWidget* parent)
-    : ModalRoute(routeName, parent), m_title(new QLabel), m_content(nullptr), m_actionRow(new QHBoxLayout) {
+    : ModalRoute(routeName, parent), m_title(new QLabel), m_content(nullptr), m_scroll(nullptr), m_actionRow(new QHBoxLayout) {
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setFont(OstrelFont::elementTitle().font);
@@ -110,11 +110,31 @@ AppDialog::AppDialog(const QString& routeName, QWidget* parent)
     m_content = new QVBoxLayout(content);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(16);
-    cardLayout()->addWidget(new DialogScrollArea(content), 1);
+    m_scroll = new DialogScrollArea(content);
+    cardLayout()->addWidget(m_scroll, 1);
 
     m_actionRow->setSpacing(8);
     m_actionRow->addStretch(1);
     cardLayout()->addLayout(m_actionRow);
+}
+
+void AppDialog::fitCardContent(int cardWidth, int availableHeight) {
+    // The layout gives a widget that follows its width at least the height it
+    // asks for: uncapped, a long content would squeeze the title and the
+    // actions instead of scrolling. Its cap is what the other rows leave.
+    if (!m_scroll) return;
+    const QMargins margins = cardLayout()->contentsMargins();
+    const int inner = cardWidth - margins.left() - margins.right();
+    int others = margins.top() + margins.bottom();
+    int rows = 0;
+    for (int i = 0; i < cardLayout()->count(); ++i) {
+        QLayoutItem* item = cardLayout()->itemAt(i);
+        if (item->widget() == m_scroll || item->isEmpty()) continue;
+        others += item->hasHeightForWidth() ? item->heightForWidth(inner) : item->sizeHint().height();
+        ++rows;
+    }
+    others += cardLayout()->spacing() * rows;
+    m_scroll->setMaximumHeight(std::max(m_scroll->minimumSizeHint().height(), availableHeight - others));
 }
 
 void AppDialog::setTitle(const QString& title) {

@@ -69,6 +69,7 @@ public:
     const std::vector<QPushButton*>& actions() const { return m_actions; }
 
 protected:
+    void fitCardContent(int cardWidth, int availableHeight) override;
     void setTitle(const QString& title);
     // A text button labelled text upper-cased, added to the right of the others.
     QPushButton* addAction(const QString& text, std::function<void()> onPressed);
@@ -78,6 +79,7 @@ protected:
 private:
     QLabel* m_title;
     QVBoxLayout* m_content;
+    DialogScrollArea* m_scroll;
     QHBoxLayout* m_actionRow;
     std::vector<QPushButton*> m_actions;
 };
