@@ -16,35 +16,24 @@
 // Every 256 edits the queue is moved into the stored log (as a
 // synchronisation would) outside the timing, so that the queue stays short.
 
-#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
-
-#include "support/PersoVaultSampleLog.h"
-#include "support/WaitForTask.h"
-
-#include "QtBenchmarkMain.h"
+#include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 #include <QThreadPool>
-
 #include <algorithm>
 #include <map>
 
-#include <benchmark/benchmark.h>
+#include "QtBenchmarkMain.h"
+#include "SampleBenchEngine.h"
+#include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "support/PersoVaultSampleLog.h"
+#include "support/WaitForTask.h"
 
 namespace {
 
+// The sample vault with its state built.
 std::shared_ptr<PersoVaultEngine> makeEngine(int64_t events) {
-    samplelog::BenchVault vault = samplelog::makeVault(events);
-    auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
-    engine->rawContent = std::move(vault.own);
-    engine->setMasterPassword(QStringLiteral("bench password"));
-    engine->setEncryptedMasterPasswordBackup(QString());
-    for (auto& [id, content] : vault.shared) {
-        auto shared = std::make_shared<PersoSharedVaultOrchestrator>(
-            1, id, QStringLiteral("srv"), samplelog::kSampleSharedVaultKey, QStringLiteral("srv-a"), QString(), 1);
-        shared->setContent(std::move(content));
-        engine->sharedVaults.set(id, shared);
-    }
+    std::shared_ptr<PersoVaultEngine> engine = makeSampleBenchEngine(events);
     engine->_rebuildFullState();
     return engine;
 }

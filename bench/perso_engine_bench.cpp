@@ -8,51 +8,32 @@
 //   stages run at 10,000 and 100,000 events, so that their growth with the
 //   log shows beside the figures (a write must grow no faster than the log).
 
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <map>
+
+#include "QtBenchmarkMain.h"
+#include "SampleBenchEngine.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
-
 #include "support/PersoVaultSampleLog.h"
 #include "support/WaitForTask.h"
-
-#include "QtBenchmarkMain.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
-
-#include <map>
-
-#include <benchmark/benchmark.h>
-
-#include <sodium.h>
 
 namespace {
 
 constexpr int64_t kEvents = 100'000;
 
-// An unlocked engine of vault 1 holding the sample vault and its five shared vaults.
-std::shared_ptr<PersoVaultEngine> makeEngine(int64_t events) {
-    samplelog::BenchVault vault = samplelog::makeVault(events);
-    auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
-    engine->rawContent = std::move(vault.own);
-    engine->setMasterPassword(QStringLiteral("bench password"));
-    engine->setEncryptedMasterPasswordBackup(QString());
-    for (auto& [id, content] : vault.shared) {
-        auto shared = std::make_shared<PersoSharedVaultOrchestrator>(1, id, QStringLiteral("srv"),
-                                                                     samplelog::kSampleSharedVaultKey,
-                                                                     QStringLiteral("srv-a"), QString(), 1);
-        shared->setContent(std::move(content));
-        engine->sharedVaults.set(id, shared);
-    }
-    return engine;
-}
-
+// The sample vault of that many events, made once.
 const std::shared_ptr<PersoVaultEngine>& engine(int64_t events = kEvents) {
     static std::map<int64_t, std::shared_ptr<PersoVaultEngine>> instances;
     std::shared_ptr<PersoVaultEngine>& instance = instances[events];
-    if (!instance) instance = makeEngine(events);
+    if (!instance) instance = makeSampleBenchEngine(events);
     return instance;
 }
 

@@ -129,6 +129,9 @@ public:
     // The id of an element of a shared vault as the holding vault sees it:
     // the shared vault's id, "/", the element's id inside the shared vault.
     static QString prefixedId(const QString& sharedVaultId, const QString& id);
+    // An account's addresses as the state holds them: "https://" alone is the
+    // placeholder of an empty address, and every such entry goes.
+    static QStringList keptUrls(const QStringList& urls);
 
     // The direct children of a folder, in list order (exact parent match).
     std::vector<FolderStatePtr> listFoldersWithParentID(const QString& parentID) const;

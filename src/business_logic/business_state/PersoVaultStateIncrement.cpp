@@ -33,15 +33,6 @@ namespace {
 
 using PersoIncrementSegment = PersoVaultStateUnlocked::LogSegment;
 
-// "https://" alone is the placeholder of an empty address: every such entry goes.
-QStringList persoIncrementUrls(const QStringList& urls) {
-    QStringList kept;
-    kept.reserve(urls.size());
-    for (const QString& url : urls)
-        if (url != QLatin1String("https://")) kept.append(url);
-    return kept;
-}
-
 // A change to an optional field: set, to a value or to none.
 template <class T>
 std::optional<std::optional<T>> persoIncrementSet(const std::optional<T>& value) {
@@ -109,16 +100,17 @@ public:
                     const QString id = stateId(e.elId);
                     removeAll(m_state.internetAccounts, &PersoIncrementSegment::internetAccounts, id);
                     insert(m_state.internetAccounts, &PersoIncrementSegment::internetAccounts,
-                           std::make_shared<const Account>(Account::Fields{.id = id,
-                                                                           .name = e.name,
-                                                                           .parentID = createdItemParent(e.parentID),
-                                                                           .urls = persoIncrementUrls(e.urls),
-                                                                           .login = e.login,
-                                                                           .password = e.pwd,
-                                                                           .note = e.note,
-                                                                           .totp = e.totp,
-                                                                           .strength = std::nullopt,
-                                                                           .isOneElementSharedVault = oneElement()}));
+                           std::make_shared<const Account>(
+                               Account::Fields{.id = id,
+                                               .name = e.name,
+                                               .parentID = createdItemParent(e.parentID),
+                                               .urls = PersoVaultStateUnlocked::keptUrls(e.urls),
+                                               .login = e.login,
+                                               .password = e.pwd,
+                                               .note = e.note,
+                                               .totp = e.totp,
+                                               .strength = std::nullopt,
+                                               .isOneElementSharedVault = oneElement()}));
                     return true;
                 },
                 [&](const InternetAccountDeletionEvent& e) {
@@ -140,7 +132,7 @@ public:
                 },
                 [&](const InternetAccountUrlsEditionEvent& e) {
                     return edit(m_state.internetAccounts, &PersoIncrementSegment::internetAccounts, e.elId,
-                                Account::Changes{.urls = persoIncrementUrls(e.urls)});
+                                Account::Changes{.urls = PersoVaultStateUnlocked::keptUrls(e.urls)});
                 },
                 [&](const InternetAccountNoteEditionEvent& e) {
                     return edit(m_state.internetAccounts, &PersoIncrementSegment::internetAccounts, e.elId,

@@ -46,15 +46,6 @@ const QString kPersoReplayIbanRefusal = QStringLiteral("Iban cannot be shared");
 // Backups, master password, backup key and moves of shared vaults: refused without a text.
 const QString kPersoReplayUnsupported;
 
-// "https://" alone is the placeholder of an empty address: every such entry goes.
-QStringList persoReplayUrls(const QStringList& urls) {
-    QStringList kept;
-    kept.reserve(urls.size());
-    for (const QString& url : urls)
-        if (url != QLatin1String("https://")) kept.append(url);
-    return kept;
-}
-
 // The ids of one replay, each numbered once: the lists index their elements
 // by these numbers in flat tables, and the texts are shared by every element
 // and parent link that carries them. An id is the id as the state holds it:
@@ -711,17 +702,16 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
             const int32_t accountKey = key(e.elId);
             const QString id = m_ids.text(accountKey);
             m_internetAccounts.removeAll(accountKey);
-            m_internetAccounts.append(accountKey,
-                                      Account{.id = id,
-                                              .name = e.name,
-                                              .parentID = createdItemParent(e.parentID),
-                                              .urls = persoReplayUrls(e.urls),
-                                              .login = e.login,
-                                              .password = e.pwd,
-                                              .note = e.note,
-                                              .totp = e.totp,
-                                              .strength = std::nullopt,
-                                              .isOneElementSharedVault = createdItemIsOneElement()});
+            m_internetAccounts.append(accountKey, Account{.id = id,
+                                                          .name = e.name,
+                                                          .parentID = createdItemParent(e.parentID),
+                                                          .urls = PersoVaultStateUnlocked::keptUrls(e.urls),
+                                                          .login = e.login,
+                                                          .password = e.pwd,
+                                                          .note = e.note,
+                                                          .totp = e.totp,
+                                                          .strength = std::nullopt,
+                                                          .isOneElementSharedVault = createdItemIsOneElement()});
         },
         [&](const InternetAccountDeletionEvent& e) { m_internetAccounts.removeAll(key(e.elId)); },
         [&](const InternetAccountNameEditionEvent& e) { m_internetAccounts.set<&Account::name>(key(e.elId), e.name); },
@@ -732,7 +722,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
             m_internetAccounts.set<&Account::password>(key(e.elId), e.pwd);
         },
         [&](const InternetAccountUrlsEditionEvent& e) {
-            m_internetAccounts.set<&Account::urls>(key(e.elId), persoReplayUrls(e.urls));
+            m_internetAccounts.set<&Account::urls>(key(e.elId), PersoVaultStateUnlocked::keptUrls(e.urls));
         },
         [&](const InternetAccountNoteEditionEvent& e) { m_internetAccounts.set<&Account::note>(key(e.elId), e.note); },
         [&](const InternetAccountTotpEditionEvent& e) { m_internetAccounts.set<&Account::totp>(key(e.elId), e.totp); },
@@ -791,7 +781,9 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
                 m_ibans.append(key(e.elId), IbanDTO{e.elId, e.ibanTitle, e.ibanNumber, e.bic, e.holderName});
             });
         },
-        [&](const IbanDeletionEvent& e) { ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.removeAll(key(e.elId)); }); },
+        [&](const IbanDeletionEvent& e) {
+            ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.removeAll(key(e.elId)); });
+        },
         [&](const IbanTitleEditionEvent& e) {
             ownLogOnly(kPersoReplayIbanRefusal, [&] { m_ibans.set<&IbanDTO::ibanTitle>(key(e.elId), e.ibanTitle); });
         },
@@ -912,9 +904,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
         [&](const SharedVaultUniqueElementSet&) {
             if (shared) m_shared->oneElement = true;
         },
-        [&](const SharedVaultNameEditionEvent& e) {
-            sharedLogOnly([&](SharedScope& s) { s.current.name = e.name; });
-        },
+        [&](const SharedVaultNameEditionEvent& e) { sharedLogOnly([&](SharedScope& s) { s.current.name = e.name; }); },
         [&](const SharedVaultRecipientAdditionEvent& e) {
             sharedLogOnly(
                 [&](SharedScope& s) { s.current.recipients.push_back(PersoSharedVaultRecipient::fromEvent(e)); });
@@ -928,8 +918,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
             // The parent map keeps its entry.
             ownLogOnly(kPersoReplayDropRefusal, [&] { m_sharedVaults.remove(e.elId); });
         },
-        [&](const GiveSharedVaultOwnershipEvent&) {},
-        [&](const RemoveSharedVaultOwnershipEvent&) {},
+        [&](const GiveSharedVaultOwnershipEvent&) {}, [&](const RemoveSharedVaultOwnershipEvent&) {},
         [&](const SharedVaultMoveToFolder& e) {
             // Whether or not the shared vault is known.
             ownLogOnly(kPersoReplayUnsupported, [&] { m_sharedVaultParentMap.set(e.sharedVaultId, e.elId); });
@@ -1000,4 +989,12 @@ QFuture<void> preparePersoSearchKeysInWorker(PersoVaultStateUnlockedPtr state) {
         preparePersoSearchKeys(state, true);
         state.reset();  // the last holder may be this worker: the state goes here, off the UI thread
     });
+}
+
+QStringList PersoVaultStateUnlocked::keptUrls(const QStringList& urls) {
+    QStringList kept;
+    kept.reserve(urls.size());
+    for (const QString& url : urls)
+        if (url != QLatin1String("https://")) kept.append(url);
+    return kept;
 }
