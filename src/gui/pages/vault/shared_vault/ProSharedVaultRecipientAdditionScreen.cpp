@@ -156,6 +156,14 @@ ProSharedVaultRecipientAdditionScreen::~ProSharedVaultRecipientAdditionScreen() 
 
 QPushButton* ProSharedVaultRecipientAdditionScreen::clearButton() const { return m_clear; }
 
+void ProSharedVaultRecipientAdditionScreen::showEvent(QShowEvent* event) {
+    Route::showEvent(event);
+    if (m_focusedOnce) return;
+    m_focusedOnce = true;
+    // The field takes the focus once the navigator has focused the route's first control.
+    QTimer::singleShot(0, m_field->lineEdit(), [field = m_field->lineEdit()] { field->setFocus(Qt::OtherFocusReason); });
+}
+
 bool ProSharedVaultRecipientAdditionScreen::isCurrentRecipient(const QString& email) const {
     return m_current.contains(additionKey(email));
 }

@@ -65,6 +65,9 @@ public:
     void onSelectEmail(const QString& email);
     QCoro::Task<> onSubmit();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
     void setSearchText(const QString& text);
@@ -90,4 +93,5 @@ private:
     RecipientRowList* m_list = nullptr;
     FloatingActionButton* m_add = nullptr;
     bool m_submitting = false;
+    bool m_focusedOnce = false;
 };
