@@ -1,0 +1,168 @@
+// One item edit of a personal vault of 100,000 events (the sample vault:
+// 30 % items, a fifth of the events in five shared vaults) republished with
+// the vault screen's values alive: the account list with its ratings, the
+// content lists, the screen's tree, the whole-vault tree and the folder lists,
+// and the credentials tab's list drawn from them. The goal is one frame,
+// 16 ms, for the edit's republication on the UI thread and for the first
+// search keystroke after it.
+//
+// Each benchmark prints its anchor beside it in the same run:
+// - BM_EditRepublished/0: the edit with no current vault (no screen value
+//   has anything to follow); /1: the same edit with the screen's values
+//   alive. The edit alternates a password change and a move of an account of
+//   the vault's own log. CPU time is the UI thread's (workers are not counted).
+// - BM_KeystrokeAfterEdit/0: a new search term on an unchanged vault (the
+//   keystrokes after the first); /1: the first term typed after an edit was
+//   republished (the workers the republication starts are let finish first,
+//   as the user takes longer than them to type).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <map>
+
+#include "SampleBenchEngine.h"
+#include "business_logic/business_state/search/FoldedFolders.h"
+#include "business_logic/business_state/search/FolderTreeValues.h"
+#include "business_logic/business_state/search/SearchAndFilter.h"
+#include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/business_state/vault_list/VaultContentLists.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "gui/theme/TessarynThemeData.h"
+#include "gui/widgets/credential/CredentialsView.h"
+#include "support/WaitForTask.h"
+
+namespace {
+
+const char* const kTerms[] = {"travel", "account 12", "site7", "zzz", "folder 1/acc", "cr", "user9", "/code"};
+
+struct RepublicationBench {
+    RepublicationBench() : engine(makeSampleBenchEngine(100'000)) {
+        engine->_rebuildFullState();
+        vaultListOrchestrator().setRawVaultList(PersistableVaultList{2, {{1, QStringLiteral("Bench")}}, {}});
+        vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+        internetAccountListState();
+        filteredCredentials();
+        rootFolderTreeState();
+        flatFolderListState();
+        flatFilteredFolderListState();
+        view = std::make_unique<CredentialsView>();
+        view->resize(1280, 800);
+        view->show();
+        for (const auto& account : engine->unlockedState()->internetAccounts) {
+            if (account->id().contains(u'/')) continue;
+            accountId = account->id();
+            break;
+        }
+        for (const auto& folder : engine->unlockedState()->folders) {
+            if (folder->id().contains(u'/') || folder->isSharedVault()) continue;
+            (firstFolder.isEmpty() ? firstFolder : secondFolder) = folder->id();
+            if (!secondFolder.isEmpty()) break;
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    ~RepublicationBench() {
+        view.reset();
+        setSearch(QString());
+        currentVault().setValue(std::nullopt);
+        vaultListOrchestrator().persoVaultOrchestrators.clear();
+    }
+
+    void showVault(bool shown) {
+        setSearch(QString());
+        if (shown && !currentVault().value()) setCurrentVault(1, false);
+        if (!shown && currentVault().value()) currentVault().setValue(std::nullopt);
+        frame();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // A password change and a move, in turn; the queue is moved into the log now and then.
+    void edit() {
+        ++edits;
+        if (edits & 1) {
+            testsupport::waitForTask(
+                engine->editInternetAccountPassword(accountId, QStringLiteral("pw-bench-%1").arg(edits)));
+        } else {
+            testsupport::waitForTask(
+                engine->moveInternetAccount(accountId, (edits & 2) ? firstFolder : secondFolder, false, true));
+        }
+    }
+
+    void frame() {
+        view->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+
+    std::shared_ptr<PersoVaultEngine> engine;
+    std::unique_ptr<CredentialsView> view;
+    QImage image{1280, 800, QImage::Format_ARGB32_Premultiplied};
+    QString accountId;
+    QString firstFolder;
+    QString secondFolder;
+    int64_t edits = 0;
+};
+
+std::unique_ptr<RepublicationBench>& benchSlot() {
+    static std::unique_ptr<RepublicationBench> instance;
+    return instance;
+}
+
+RepublicationBench& bench() {
+    if (!benchSlot()) benchSlot() = std::make_unique<RepublicationBench>();
+    return *benchSlot();
+}
+
+void BM_EditRepublished(benchmark::State& state) {
+    RepublicationBench& b = bench();
+    b.showVault(state.range(0) != 0);
+    for (auto _ : state) {
+        b.edit();
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+    }
+    state.counters["accounts"] = static_cast<double>(b.engine->unlockedState()->internetAccounts.size());
+    state.counters["followed"] = static_cast<double>(b.engine->followedStateCount());
+}
+
+void BM_KeystrokeAfterEdit(benchmark::State& state) {
+    RepublicationBench& b = bench();
+    b.showVault(true);
+    const bool afterEdit = state.range(0) != 0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setSearch(QString());
+        if (afterEdit) b.edit();
+        b.frame();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+        setSearch(QString::fromUtf8(kTerms[next++ % std::size(kTerms)]));
+        benchmark::DoNotOptimize(filteredCredentials().value().get());
+    }
+}
+
+BENCHMARK(BM_EditRepublished)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KeystrokeAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(16)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    TessarynCryptographyV2::initSync();
+    TessarynThemeData::install();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchSlot().reset();
+    return 0;
+}
