@@ -167,56 +167,31 @@ void CredentialListModel::reportUnknownKind(const CredentialElementState& elemen
 }
 
 void CredentialListModel::setTree(FolderTreePtr tree, QSet<QString> folded) {
+    beginResetModel();
     m_tree = std::move(tree);
     m_folded = std::move(folded);
     m_levels.clear();
-    std::vector<CredentialElementWithDepthAndFoldState> next = flatten();
-    if (m_rows.empty() || next.empty()) {
-        beginResetModel();
-        m_rows = std::move(next);
-        rebuildKinds();
-        endResetModel();
-        return;
-    }
-    followRows(std::move(next));
+    m_rows = flatten();
+    rebuildKinds();
+    endResetModel();
 }
 
 void CredentialListModel::setFolded(QSet<QString> folded) {
     m_folded = std::move(folded);
-    followRows(flatten());
-}
-
-namespace {
-
-// The same row: a credential is the same object (a changed one is a new
-// object), a folder or placeholder row the same content (each flattening
-// makes new ones); the same depth and folding.
-bool credentialListSameRow(const CredentialElementWithDepthAndFoldState& a,
-                           const CredentialElementWithDepthAndFoldState& b, CredentialRowKind kind) {
-    if (a.depth != b.depth || a.isFolded != b.isFolded || a.isForcedUnfolded != b.isForcedUnfolded) return false;
-    if (a.element.get() == b.element.get()) return true;
-    if (kind == CredentialRowKind::credential || !a.element || !b.element) return false;
-    return *a.element == *b.element;
-}
-
-}  // namespace
-
-void CredentialListModel::followRows(std::vector<CredentialElementWithDepthAndFoldState> next) {
+    std::vector<CredentialElementWithDepthAndFoldState> next = flatten();
     const size_t oldSize = m_rows.size();
     const size_t newSize = next.size();
     size_t prefix = 0;
-    while (prefix < oldSize && prefix < newSize && credentialListSameRow(m_rows[prefix], next[prefix], m_kinds[prefix]))
-        ++prefix;
+    while (prefix < oldSize && prefix < newSize && m_rows[prefix] == next[prefix]) ++prefix;
     size_t suffix = 0;
     while (suffix < oldSize - prefix && suffix < newSize - prefix &&
-           credentialListSameRow(m_rows[oldSize - 1 - suffix], next[newSize - 1 - suffix], m_kinds[oldSize - 1 - suffix]))
+           m_rows[oldSize - 1 - suffix] == next[newSize - 1 - suffix])
         ++suffix;
-    // Rows of the same element at the start of the span change in place (a
-    // switched folder, an edited credential, a folder's new count).
-    while (prefix < oldSize - suffix && prefix < newSize - suffix && m_rows[prefix].element && next[prefix].element &&
-           m_rows[prefix].element->id() == next[prefix].element->id() &&
-           m_kinds[prefix] == credentialRowKind(*next[prefix].element)) {
-        m_rows[prefix] = std::move(next[prefix]);
+    // The switched folder's own row changes in place.
+    if (prefix < oldSize - suffix && prefix < newSize - suffix && m_rows[prefix].element && next[prefix].element &&
+        m_rows[prefix].element->id() == next[prefix].element->id() &&
+        m_kinds[prefix] == credentialRowKind(*next[prefix].element)) {
+        m_rows[prefix] = next[prefix];
         emit dataChanged(index(int(prefix)), index(int(prefix)));
         ++prefix;
     }

@@ -17,9 +17,9 @@
 // the strengths the accounts', the access level is cached per shared vault
 // for the current tree, and the selection is a set of identifiers.
 //
-// Folding one folder or a new tree replaces only the rows that changed (a new
-// tree after an edit keeps every other row); a new tree keeps the first
-// visible row and the expanded credential by identifier. The card of the expanded credential is destroyed (not hidden)
+// Folding one folder replaces only the rows that changed; a new tree resets
+// the rows and keeps the first visible row and the expanded credential by
+// identifier. The card of the expanded credential is destroyed (not hidden)
 // whenever its row collapses or leaves the list and by releaseExpanded().
 
 #include "business_logic/business_state/search/FolderIdSet.h"
@@ -77,10 +77,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // A new tree and folding: the rows that changed are replaced in place,
-    // removed or inserted; the others stay as they were (a credential row
-    // stays while its element is the same object, a folder row while it shows
-    // the same). The rows are reset only from or to an empty list.
+    // A new tree and folding: the rows are reset.
     void setTree(FolderTreePtr tree, QSet<QString> folded);
     // The same tree with another folding: only the rows that changed are removed and inserted.
     void setFolded(QSet<QString> folded);
@@ -112,8 +109,6 @@ public:
 private:
     void rebuildKinds();
     std::vector<CredentialElementWithDepthAndFoldState> flatten() const;
-    // The rows become `next`, changing only those that differ.
-    void followRows(std::vector<CredentialElementWithDepthAndFoldState> next);
 
     FolderTreePtr m_tree;
     QSet<QString> m_folded;

@@ -23,9 +23,6 @@
 #include "support/gui/RecordingCredentialListStories.h"
 
 #include <QLabel>
-
-#include <algorithm>
-#include <functional>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,58 +82,6 @@ TEST(CredentialListModelTest, RowsFollowTheTreeAndFoldingReplacesOnlyTheFolderCo
     EXPECT_EQ(rowsOf(model), (QStringList{"2_1@0", "1_1@0", "2_2@1", "1_2@1", "2_3@2", "1_3@0", "__empty__@1"}));
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_EQ(resets.size(), 0);
-}
-
-// After an edit, a new tree changes only the rows of what the edit reached:
-// no reset, an unchanged credential keeps its row object, an edited one is
-// replaced, and the rows are those of a list filled from the new tree.
-TEST(CredentialListModelTest, ANewTreeAfterAnEditReplacesOnlyTheRowsItChanged) {
-    struct Edit {
-        const char* name;
-        std::function<void(VaultContent&)> apply;
-    };
-    const std::vector<Edit> edits = {
-        {"rename", [](VaultContent& v) { v.accounts[1] = v.accounts[1]->copyWith({.name = QStringLiteral("Bank B")}); }},
-        {"move", [](VaultContent& v) { v.accounts[0] = v.accounts[0]->copyWith({.parentID = QStringLiteral("1_3")}); }},
-        {"password", [](VaultContent& v) { v.accounts[2] = v.accounts[2]->copyWith({.password = QStringLiteral("x")}); }},
-        {"delete", [](VaultContent& v) { v.accounts.erase(v.accounts.begin() + 1); }},
-        {"add", [](VaultContent& v) { v.accounts.push_back(account("2_9", "Bonus", "1_2")); }},
-        {"folder rename", [](VaultContent& v) { v.folders[1] = v.folders[1]->copyWith({.name = QStringLiteral("Z")}); }},
-    };
-    for (const Edit& edit : edits) {
-        SCOPED_TRACE(edit.name);
-        for (const QSet<QString>& folding : {QSet<QString>{}, QSet<QString>{QStringLiteral("1_2")}}) {
-            VaultContent vault = smallVault();
-            vault.accounts.push_back(account("2_4", "Travel", "1_3"));
-            CredentialListModel model;
-            model.setTree(treeOf(vault), folding);
-            const std::vector<CredentialElementWithDepthAndFoldState> before = model.rows();
-            edit.apply(vault);
-            QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-            model.setTree(treeOf(vault), folding);
-            EXPECT_EQ(resets.size(), 0);
-
-            CredentialListModel fresh;
-            fresh.setTree(treeOf(vault), folding);
-            EXPECT_EQ(rowsOf(model), rowsOf(fresh));
-            ASSERT_EQ(model.rows().size(), fresh.rows().size());
-            for (int row = 0; row < fresh.rowCount(); ++row) {
-                EXPECT_EQ(model.kindAt(row), fresh.kindAt(row));
-                EXPECT_EQ(model.rowAt(row), fresh.rowAt(row)) << row;
-                if (model.kindAt(row) != CredentialRowKind::credential) continue;
-                const auto& element = model.rowAt(row).element;
-                const bool inNewLists = std::any_of(vault.accounts.begin(), vault.accounts.end(),
-                                                    [&](const auto& a) { return a.get() == element.get(); });
-                EXPECT_TRUE(inNewLists) << "row " << row << " shows the object the new tree holds";
-            }
-            // Rows before the first one the edit reached are the same row objects' elements.
-            for (std::size_t row = 0; row < before.size() && row < model.rows().size(); ++row) {
-                if (!(before[row] == model.rows()[row])) break;
-                if (model.kindAt(int(row)) == CredentialRowKind::folder)
-                    EXPECT_EQ(before[row].element.get(), model.rows()[row].element.get()) << "folder row " << row << " kept";
-            }
-        }
-    }
 }
 
 TEST(CredentialListModelTest, ALoneCredentialOpensItsPathUntilASecondOneComes) {
