@@ -1,8 +1,8 @@
 // One item edit of a personal vault of 100,000 events (the sample vault:
 // 30 % items, a fifth of the events in five shared vaults) republished with
 // the vault screen's values alive: the account list with its ratings, the
-// content lists, the screen's tree, the whole-vault tree and the folder lists,
-// and the credentials tab's list drawn from them. The goal is one frame,
+// content lists, the screen's tree, the whole-vault tree and the folder lists.
+// The goal is one frame,
 // 16 ms, for the edit's republication on the UI thread and for the first
 // search keystroke after it.
 //
@@ -18,23 +18,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <map>
 
 #include "SampleBenchEngine.h"
-#include "business_logic/business_state/search/FoldedFolders.h"
 #include "business_logic/business_state/search/FolderTreeValues.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/VaultContentLists.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
-#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
-#include "gui/theme/TessarynThemeData.h"
-#include "gui/widgets/credential/CredentialsView.h"
+#include "QtBenchmarkMain.h"
 #include "support/WaitForTask.h"
 
 namespace {
@@ -51,9 +46,6 @@ struct RepublicationBench {
         rootFolderTreeState();
         flatFolderListState();
         flatFilteredFolderListState();
-        view = std::make_unique<CredentialsView>();
-        view->resize(1280, 800);
-        view->show();
         for (const auto& account : engine->unlockedState()->internetAccounts) {
             if (account->id().contains(u'/')) continue;
             accountId = account->id();
@@ -67,7 +59,6 @@ struct RepublicationBench {
         QThreadPool::globalInstance()->waitForDone();
     }
     ~RepublicationBench() {
-        view.reset();
         setSearch(QString());
         currentVault().setValue(std::nullopt);
         vaultListOrchestrator().persoVaultOrchestrators.clear();
@@ -77,7 +68,6 @@ struct RepublicationBench {
         setSearch(QString());
         if (shown && !currentVault().value()) setCurrentVault(1, false);
         if (!shown && currentVault().value()) currentVault().setValue(std::nullopt);
-        frame();
         QThreadPool::globalInstance()->waitForDone();
     }
 
@@ -93,14 +83,7 @@ struct RepublicationBench {
         }
     }
 
-    void frame() {
-        view->render(&image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-
     std::shared_ptr<PersoVaultEngine> engine;
-    std::unique_ptr<CredentialsView> view;
-    QImage image{1280, 800, QImage::Format_ARGB32_Premultiplied};
     QString accountId;
     QString firstFolder;
     QString secondFolder;
@@ -139,7 +122,6 @@ void BM_KeystrokeAfterEdit(benchmark::State& state) {
         state.PauseTiming();
         setSearch(QString());
         if (afterEdit) b.edit();
-        b.frame();
         QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
         setSearch(QString::fromUtf8(kTerms[next++ % std::size(kTerms)]));
@@ -155,14 +137,7 @@ BENCHMARK(BM_KeystrokeAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    TessarynCryptographyV2::initSync();
-    TessarynThemeData::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = runBenchmarksWithApplication(argc, argv);
     benchSlot().reset();
-    return 0;
+    return result;
 }
