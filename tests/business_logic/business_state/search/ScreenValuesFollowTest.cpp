@@ -7,6 +7,7 @@
 
 #include "business_logic/business_state/search/FolderTreeValues.h"
 #include "business_logic/business_state/vault_list/VaultContentLists.h"
+#include "business_logic/business_to_ui_model/FolderForDisplay.h"
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
 #include "VaultContentFixture.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <random>
 
