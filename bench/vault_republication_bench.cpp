@@ -11,6 +11,9 @@
 //   has anything to follow); /1: the same edit with the screen's values
 //   alive. The edit alternates a password change and a move of an account of
 //   the vault's own log. CPU time is the UI thread's (workers are not counted).
+// - BM_ValuesWorkedOutWhole: for scale, every value worked out from the
+//   lists, as when the vault is shown (what each republication cost before
+//   the values followed the edit, give or take the ratings' cache).
 // - BM_KeystrokeAfterEdit/0: a new search term on an unchanged vault (the
 //   keystrokes after the first); /1: the first term typed after an edit was
 //   republished (the workers the republication starts are let finish first,
@@ -129,6 +132,19 @@ void BM_KeystrokeAfterEdit(benchmark::State& state) {
     }
 }
 
+// For scale: the same values worked out whole, as when the vault is shown
+// (its accounts already rated once, their ratings in the cache).
+void BM_ValuesWorkedOutWhole(benchmark::State& state) {
+    RepublicationBench& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.showVault(false);
+        state.ResumeTiming();
+        setCurrentVault(1, false);
+    }
+}
+
+BENCHMARK(BM_ValuesWorkedOutWhole)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EditRepublished)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KeystrokeAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(16)->Repetitions(3)->ReportAggregatesOnly(true);
 
