@@ -8,6 +8,7 @@
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
 #include <QHashFunctions>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstdint>
@@ -235,6 +236,29 @@ SharedList<InternetAccountStatePtr> contentListsFollowedRatings(ContentListsRati
     return rated;
 }
 
+// The search keys of the rated copies a rating made, made in a worker: the
+// screen's tree holds the copies, not the state's accounts whose keys the
+// engine prepares, so that the first keystroke finds them made. Stops early
+// once the copies' list is let go (another rating, a lock).
+void contentListsPrepareSearchKeys(std::vector<InternetAccountStatePtr> copies) {
+    if (copies.empty()) return;
+    (void)QtConcurrent::run([copies = std::move(copies)]() mutable {
+        std::size_t read = 0;
+        for (const InternetAccountStatePtr& account : copies) {
+            if ((++read & 255) == 0 && account.use_count() <= 1) break;
+            try {
+                (void)account->searchableName();
+                (void)account->searchableLogin();
+                (void)account->searchableNote();
+                (void)account->searchableUrls();
+            } catch (...) {
+                // Left to the search, which reports it.
+            }
+        }
+        copies.clear();  // the last holder may be this worker
+    });
+}
+
 // Each account with a password gets its rating. The ratings are kept for the
 // list's accounts as long as they are in it, however many there are.
 SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<InternetAccountStatePtr> accounts) {
@@ -300,6 +324,7 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
     auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
     rated->reserve(count);
     std::vector<std::optional<DetailedStrength>> ratings(count);
+    std::vector<InternetAccountStatePtr> copies;
     bool allRated = true;
     for (std::size_t i = 0; i < count; ++i) {
         if (const std::size_t next = i + contentListsObjectsAhead; next < count && withPassword[next]) {
@@ -326,8 +351,10 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
         InternetAccountState::Changes changes;
         changes.strength = strength;
         rated->push_back(account->copyWith(changes));
+        copies.push_back(rated->back());
     }
     memo = {std::move(accounts), std::move(keys), rated, std::move(ratings), vault, allRated, std::move(hashes)};
+    contentListsPrepareSearchKeys(std::move(copies));
     return rated;
 }
 
