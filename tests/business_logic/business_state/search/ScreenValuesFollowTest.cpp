@@ -177,25 +177,33 @@ protected:
                                                          .secureCodes = content.codes});
     }
 
-    void expectFollowedEqualsScratch(const std::vector<InternetAccountStatePtr>& before, const QString& step) {
+    // before: the rated list before the edit; stateBefore: the published accounts it was rated from.
+    void expectFollowedEqualsScratch(const std::vector<InternetAccountStatePtr>& before,
+                                     const std::vector<InternetAccountStatePtr>& stateBefore, const QString& step) {
         SCOPED_TRACE(step.toStdString());
         const std::vector<InternetAccountStatePtr>& followed = *internetAccountListState().value();
         const std::vector<InternetAccountStatePtr> rated = ratedFromScratch();
         ASSERT_EQ(followed.size(), rated.size());
-        QHash<const InternetAccountState*, InternetAccountStatePtr> previous;
-        for (const auto& account : before) previous.insert(account.get(), account);
-        QHash<QString, InternetAccountStatePtr> previousById;
-        for (const auto& account : before) previousById.insert(account->id(), account);
+        // Each account object published before the edit, with its rated copy then.
+        QHash<const InternetAccountState*, InternetAccountStatePtr> ratedBefore;
+        for (std::size_t i = 0; i < stateBefore.size() && i < before.size(); ++i)
+            ratedBefore.insert(stateBefore[i].get(), before[i]);
         for (std::size_t i = 0; i < rated.size(); ++i) {
             EXPECT_EQ(followed[i]->id(), rated[i]->id());
             EXPECT_EQ(followed[i]->name(), rated[i]->name());
             EXPECT_EQ(followed[i]->password(), rated[i]->password());
             EXPECT_EQ(followed[i]->strength(), rated[i]->strength()) << followed[i]->id().toStdString();
-            // An account whose object and rating did not change keeps its rated copy.
-            const InternetAccountStatePtr earlier = previousById.value(followed[i]->id());
-            if (earlier && earlier->strength() == followed[i]->strength() && earlier->name() == followed[i]->name() &&
-                earlier->parentID() == followed[i]->parentID() && earlier->password() == followed[i]->password())
+            // An account whose object and rating did not change keeps its rated copy; a new object gets a new one.
+            const InternetAccountStatePtr earlier = ratedBefore.value(content.accounts[i].get());
+            if (earlier && earlier->strength() == followed[i]->strength()) {
                 EXPECT_EQ(earlier.get(), followed[i].get()) << "kept " << followed[i]->id().toStdString();
+            }
+            if (!earlier && content.accounts[i]->hasPassword()) {
+                EXPECT_NE(followed[i].get(), content.accounts[i].get());
+            }
+            for (const auto& kept : before) {
+                if (!earlier && kept.get() == followed[i].get()) ADD_FAILURE() << "replaced " << kept->id().toStdString();
+            }
         }
 
         const CredentialFilter& filter = *credentialFilterState().value();
@@ -238,9 +246,10 @@ TEST_P(ScreenValuesFollowTest, FollowedValuesEqualThoseWorkedOutFromScratch) {
         if (step % 10 == 9) setFolderSearch(step % 20 == 9 ? QStringLiteral("fold") : QString());
         setSearch(searches[step % 4]);
         const std::vector<InternetAccountStatePtr> before = *internetAccountListState().value();
+        const std::vector<InternetAccountStatePtr> stateBefore = content.accounts;
         apply(edits.kinds[static_cast<std::size_t>(step) % edits.kinds.size()]);
         publish(content);
-        expectFollowedEqualsScratch(before, QStringLiteral("step %1").arg(step));
+        expectFollowedEqualsScratch(before, stateBefore, QStringLiteral("step %1").arg(step));
         if (HasFailure()) return;
     }
 }
