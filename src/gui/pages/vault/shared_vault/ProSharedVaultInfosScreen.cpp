@@ -23,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,7 +32,6 @@
 #include <utility>
 
 namespace {
-
 
 const QString kRecipientListBuilder = QStringLiteral("RecipientList.Builder");
 constexpr std::array kProSections{OwnerAccess, EditorAccess, ReaderAccess, BlindAccess};
@@ -52,6 +53,45 @@ QCoro::Task<bool> proSharingConfirm(QPointer<Navigator> navigator, ConfirmationD
     QCoro::Task<bool> asking = showConfirmationDialog(*navigator, std::move(options));
     co_return co_await std::move(asking);
 }
+
+// A choice of the access-level dialog: its title and description (French ones
+// are long) wrap within the dialog's width instead of being cut at its edge.
+class AccessLevelChoiceButton : public TessarynButton {
+public:
+    static constexpr int kHorizontalPadding = 12;
+    static constexpr int kVerticalPadding = 10;
+
+    using TessarynButton::TessarynButton;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int textWidth = std::max(1, width - 2 * kHorizontalPadding);
+        const QRect box = fontMetrics().boundingRect(QRect(0, 0, textWidth, 1 << 20), kTextFlags, text());
+        return box.height() + 2 * kVerticalPadding;
+    }
+    QSize sizeHint() const override {
+        const int width = fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), kTextFlags, text()).width() +
+                          2 * kHorizontalPadding + 1;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {kMinimumWidth, heightForWidth(kMinimumWidth)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding),
+                         kTextFlags | Qt::AlignVCenter, text());
+    }
+
+private:
+    static constexpr int kTextFlags = Qt::AlignLeft | Qt::TextWordWrap;
+    static constexpr int kMinimumWidth = 160;
+};
 
 ConfirmationDialog::Options proExclusionOptions() {
     ConfirmationDialog::Options options;
@@ -91,13 +131,15 @@ AccessLevelDialog::AccessLevelDialog(int selectedCount, QWidget* parent)
     for (AccessLevelEditChoice& choice : choices) {
         QString label = choice.title;
         if (choice.description) label += QStringLiteral("\n(") + *choice.description + u')';
-        auto* button = new TessarynButton("", std::move(choice.onPressed), label);
+        auto* button = new AccessLevelChoiceButton("", std::move(choice.onPressed), label);
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
                                              "padding: 10px 12px; text-align: left; font-weight: 600; }"
                                              "QPushButton:focus { border: 2px solid #4D54D1; }")
                                   .arg(choice.danger ? QStringLiteral("#FED7D7") : QStringLiteral("#F1F5FF"),
                                        choice.danger ? QStringLiteral("#E53E3E") : QStringLiteral("#111111")));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        button->setSizePolicy(policy);
         contentLayout()->addWidget(button);
         contentLayout()->addSpacing(8);
         m_choices.push_back(button);

@@ -44,7 +44,9 @@ GalleryFrame galleryFrame(GalleryContext& context) {
 std::unique_ptr<QWidget> persoScreen(GalleryContext& context, AccessLevel myLevel, bool coOwner) {
     GalleryFrame frame = galleryFrame(context);
     frame.stories->myLevel = myLevel;
-    frame.stories->recipientLevels = {{0, OwnerAccess}, {1, myLevel}};
+    frame.stories->recipientLevels = {{1, myLevel}};
+    // A reader's vault has an owner; an owner alone is the only one.
+    if (myLevel != OwnerAccess) frame.stories->recipientLevels[0] = OwnerAccess;
     if (coOwner) frame.stories->recipientLevels[3] = OwnerAccess;
     frame.stories->setMyRecipientIndex(1);
     frame.stories->setPersoSharedVault(SharedVaultDTO{
