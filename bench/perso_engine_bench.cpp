@@ -2,11 +2,15 @@
 // 30,000 items, a fifth of them in five shared vaults:
 // - _rebuildFullState with both listeners of the orchestrator (password
 //   occurrences, then vaultStateDidUpdate): target median under 150 ms;
-// - _persist split into its stages: the snapshot taken on the UI thread, the
-//   content's text, its encryption under the kept derived key, the atomic
-//   write of the file; and the whole _persist once the key is kept. The
-//   stages run at 10,000 and 100,000 events, so that their growth with the
-//   log shows beside the figures (a write must grow no faster than the log).
+// - _persist split into its stages: the snapshot taken on the UI thread (a
+//   copy sharing the log's blocks; beside it, the copy of every event the
+//   snapshot was before), the content's text, its encryption under the kept
+//   derived key, the atomic write of the file; and the whole _persist once
+//   the key is kept, with the UI thread's CPU time (the CPU column) and the
+//   longest gap of its event loop. The stages run at 10,000 and 100,000
+//   events, so that their growth with the log shows beside the figures (a
+//   write must grow no faster than the log; goal 60 ms at 100,000). The
+//   anchor is BM_PersistWriteBytes: a plain atomic write of the same bytes.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -14,7 +18,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <map>
+#include <optional>
 
+#include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 #include "SampleBenchEngine.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
@@ -57,6 +63,19 @@ void BM_PersistSnapshot(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PersistSnapshot)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The snapshot as a copy of every event (what it was before the log's blocks were shared).
+void BM_PersistSnapshotEveryEvent(benchmark::State& state) {
+    const auto& e = engine(state.range(0));
+    for (auto _ : state) {
+        EventList::Builder builder;
+        builder.reserve(e->rawContent->eventList.size());
+        for (const auto& [index, event] : std::as_const(*e->rawContent).eventList) builder.add(index, event);
+        RawPersoVaultContent copy(builder.finish(), e->rawContent->eventQueue, e->rawContent->metadata);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_PersistSnapshotEveryEvent)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PersistSerialise(benchmark::State& state) {
     const auto& e = engine(state.range(0));
@@ -114,10 +133,23 @@ void BM_PersistWriteBytes(benchmark::State& state) {
 BENCHMARK(BM_PersistWriteBytes)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The whole _persist with the key kept (the first write, which derives it, is left out).
+// The CPU column is the UI thread's (the worker's is not counted); uiGapMs the
+// longest gap of a 5 ms ticker on the UI thread over every write.
 void BM_PersistWhole(benchmark::State& state) {
     const auto& e = engine(state.range(0));
     testsupport::waitForTask(e->_persist());
-    for (auto _ : state) testsupport::waitForTask(e->_persist());
+    UiGapMeter gaps;
+    for (auto _ : state) {
+        std::optional<QCoro::Task<>> writing;
+        gaps.run([&e, &writing](bool& done) {
+            writing.emplace([](std::shared_ptr<PersoVaultEngine> engine, bool& flag) -> QCoro::Task<> {
+                QCoro::Task<> persisting = engine->_persist();
+                co_await std::move(persisting);
+                flag = true;
+            }(e, done));
+        });
+    }
+    state.counters["uiGapMs"] = gaps.longestMs;
 }
 BENCHMARK(BM_PersistWhole)->Apply(persistSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -7,6 +7,12 @@
 // The upload of a queue of kSyncBenchUploadEvents events by a vault whose
 // server log is empty: encrypt, send, store, write the file, report the
 // status (one fresh server vault per run).
+//
+// One password edit with its device synchronisation on the vault of 100,000
+// events once synchronised (editInternetAccountPassword with withSync): the
+// whole story, the longest gap of the UI event loop (goal 16 ms) and the time
+// until the edited state is published (goal 100 ms); beside it, the anchor: a
+// device synchronisation of the same vault with nothing queued.
 
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
@@ -18,6 +24,7 @@
 
 #include "support/FakePersonalServer.h"
 
+#include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -29,7 +36,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -179,6 +189,69 @@ void BM_DeviceSynchroUpload(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceSynchroUpload)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kSyncBenchUploadRuns)
     ->UseRealTime();
+
+// The vault of kSyncBenchEvents events, synchronised once (outside the timing).
+std::shared_ptr<PersoVaultEngine> syncedBenchEngine(const QString& vaultId) {
+    auto engine = syncBenchEngine(vaultId, {});
+    bool done = false;
+    auto sync = [](std::shared_ptr<PersoVaultEngine> e, bool& flag) -> QCoro::Task<> {
+        auto running = e->launchDeviceSynchro();
+        co_await std::move(running);
+        flag = true;
+    }(engine, done);
+    spinSyncBench([&] { return done; });
+    return engine;
+}
+
+// edit: a password edit with its synchronisation; otherwise a synchronisation with nothing queued.
+void runEditSynchro(benchmark::State& state, bool edit) {
+    SyncBenchServerThread server;
+    server.start();
+    while (!server.ready) QThread::msleep(10);
+    setUpSyncBenchClient(server.origin);
+    auto engine = syncedBenchEngine(server.vaultId);
+
+    UiGapMeter gaps;
+    std::vector<double> publishedMs;
+    int run = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        double published = -1;
+        const Subscription noting = engine->subscribe([&](const PersoVaultStatePtr&) {
+            if (published < 0) published = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        });
+        std::optional<QCoro::Task<>> story;
+        const QString password = QStringLiteral("edited %1").arg(run++);
+        gaps.run([&](bool& done) {
+            clock.start();
+            story.emplace([](std::shared_ptr<PersoVaultEngine> e, QString pw, bool withEdit, bool& flag) -> QCoro::Task<> {
+                if (withEdit) {
+                    auto editing = e->editInternetAccountPassword(QStringLiteral("2_17"), std::move(pw), true);
+                    co_await std::move(editing);
+                } else {
+                    auto syncing = e->launchDeviceSynchro();
+                    co_await std::move(syncing);
+                }
+                flag = true;
+            }(engine, password, edit, done));
+        });
+        publishedMs.push_back(published);
+    }
+    std::sort(publishedMs.begin(), publishedMs.end());
+    state.counters["longestGapMs"] = gaps.longestMs;
+    state.counters["publishedMs"] = publishedMs.empty() ? 0 : publishedMs[publishedMs.size() / 2];
+    state.counters["events"] = static_cast<double>(engine->rawContent->eventList.size());
+    engine.reset();
+    ServiceRegistry::instance().unregisterService<TessarynApi>();
+    ProxiedRequest::tearDownProxy();
+    server.quit();
+    server.wait();
+}
+
+void BM_PasswordEditSynchro(benchmark::State& state) { runEditSynchro(state, true); }
+void BM_AnchorSynchroNothingQueued(benchmark::State& state) { runEditSynchro(state, false); }
+BENCHMARK(BM_AnchorSynchroNothingQueued)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PasswordEditSynchro)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

@@ -9,6 +9,17 @@ uint64_t EventList::nextRevision() {
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+EventList::Block& EventList::unshare(BlockPtr& held) {
+    // Shared with a copy, which may be read on another thread: this list
+    // takes a copy of its own, with the room of a whole block so that adding
+    // at the end never moves its entries.
+    auto own = std::make_shared<Block>();
+    own->reserve(kBlockSize);
+    own->assign(held->begin(), held->end());
+    held = std::move(own);
+    return *held;
+}
+
 EventList::EventList(std::initializer_list<value_type> entries) {
     reserve(entries.size());
     for (const value_type& entry : entries) emplaceBack(entry);
@@ -79,8 +90,9 @@ std::size_t EventList::insertAt(std::size_t position, int64_t index, TessarynEve
 }
 
 void EventList::popBack() {
-    m_blocks.back().pop_back();
-    if (m_blocks.back().empty()) m_blocks.pop_back();
+    Block& last = ownBlock(m_blocks.size() - 1);
+    last.pop_back();
+    if (last.empty()) m_blocks.pop_back();
     --m_size;
 }
 
@@ -166,8 +178,9 @@ EventList::size_type EventList::erase(int64_t index) {
 
 bool EventList::operator==(const EventList& other) const {
     if (m_size != other.m_size) return false;
-    for (std::size_t i = 0; i < m_size; ++i)
-        if (entry(i) != other.entry(i)) return false;
+    for (std::size_t block = 0; block < m_blocks.size(); ++block) {
+        if (m_blocks[block] != other.m_blocks[block] && *m_blocks[block] != *other.m_blocks[block]) return false;
+    }
     return true;
 }
 

@@ -18,13 +18,23 @@
 // change and by every access that could lead to one (any non-const member),
 // so that a reader that noted it can tell that the list it sees again is the
 // very list it read, unchanged.
+//
+// A copy shares the blocks of the list it was made from, and either list
+// copies a shared block the first time it changes it (or gives out a
+// reference that could change it), so a copy costs one pointer per block
+// whatever the events hold. A copy handed to another thread is therefore an
+// immutable snapshot: that thread reads blocks the UI thread no longer
+// changes in place. References obtained from a non-const list do not
+// outlive a copy of it, as iterators do not outlive a change.
 
 #include "business_logic/external_models/tessaryn_event/TessarynEvent.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -125,7 +135,7 @@ public:
     // The entries in order, a block at a time.
     template <class Visit>
     void forEachBlock(Visit&& visit) const {
-        for (const Block& block : m_blocks) visit(std::span<const value_type>(block));
+        for (const BlockPtr& block : m_blocks) visit(std::span<const value_type>(*block));
     }
 
     bool operator==(const EventList& other) const;
@@ -138,18 +148,31 @@ private:
     static constexpr std::size_t kBlockShift = 8;
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
     // Full but for the last one; each holds room for kBlockSize entries.
+    // Blocks may be shared with copies of the list (see above).
     using Block = std::vector<value_type>;
+    using BlockPtr = std::shared_ptr<Block>;
 
-    value_type& entry(std::size_t position) {
-        return m_blocks[position >> kBlockShift][position & (kBlockSize - 1)];
+    // The block, this list's own (a shared one is copied first).
+    Block& ownBlock(std::size_t block) {
+        BlockPtr& held = m_blocks[block];
+        if (held.use_count() != 1) return unshare(held);
+        // The other holders, gone, only read the block: their reads come
+        // before the changes this list now makes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return *held;
     }
+    static Block& unshare(BlockPtr& held);
+    value_type& entry(std::size_t position) { return ownBlock(position >> kBlockShift)[position & (kBlockSize - 1)]; }
     const value_type& entry(std::size_t position) const {
-        return m_blocks[position >> kBlockShift][position & (kBlockSize - 1)];
+        return (*m_blocks[position >> kBlockShift])[position & (kBlockSize - 1)];
     }
     template <class... Args>
     void emplaceBack(Args&&... args) {
-        if (m_blocks.empty() || m_blocks.back().size() == kBlockSize) m_blocks.emplace_back().reserve(kBlockSize);
-        m_blocks.back().emplace_back(std::forward<Args>(args)...);
+        if (m_blocks.empty() || m_blocks.back()->size() == kBlockSize) {
+            m_blocks.push_back(std::make_shared<Block>());
+            m_blocks.back()->reserve(kBlockSize);
+        }
+        ownBlock(m_blocks.size() - 1).emplace_back(std::forward<Args>(args)...);
         ++m_size;
     }
     void popBack();
@@ -160,7 +183,7 @@ private:
     // last entry in the present order.
     void order(bool keepLast);
 
-    std::vector<Block> m_blocks;
+    std::vector<BlockPtr> m_blocks;
     std::size_t m_size = 0;
     uint64_t m_revision = nextRevision();
 };

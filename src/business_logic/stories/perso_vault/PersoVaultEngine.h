@@ -207,17 +207,17 @@ public:
 
     // ---- large synchronisations (methods/PersoSyncSliceMethods.cpp) ---------
 
-    // The UI-thread work of a synchronisation over a large log, cut into
-    // slices of a few milliseconds between which the event loop runs (see
-    // PersoSyncSlice). Inside the caller's syncLock section, where the stored
-    // log cannot change.
-    // _persist with the stored log copied in slices; the queue, the counter and
-    // the rest are taken when the copy ends, and the write goes on as _persist's.
+    // The UI-thread work of a synchronisation over a large log, kept off the
+    // log's length: the logs are taken as snapshots that share their blocks
+    // (EventList), the work that walks them runs in workers. Inside the
+    // caller's syncLock section.
+    // _persist inside the section: the snapshot (log, queue, counter and the
+    // rest, taken at once) is serialised, encrypted and written in a worker.
     QCoro::Task<> _persistInSlices(const SyncScope& scope);
-    // _rebuildFullState with the logs copied in slices and the replay run in a
-    // worker; the state is published once, on this thread. When another state
-    // was published or the queue changed meanwhile, the state is rebuilt at
-    // once from the content as it now stands instead. Nothing while locked.
+    // _rebuildFullState with the logs' snapshots replayed in a worker; the
+    // state is published once, on this thread. When another state was
+    // published or the queue changed meanwhile, the state is rebuilt at once
+    // from the content as it now stands instead. Nothing while locked.
     QCoro::Task<> _rebuildFullStateInSlices(const SyncScope& scope);
     // The clean-up part of cleanUpRemovedSharedVaults, without the rebuild.
     QCoro::Task<> _cleanUpRemovedSharedVaultFiles();

@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,6 +38,12 @@ int64_t indexAt(const EventList& list, EventList::const_iterator it) {
 }
 int64_t indexAt(const EventListReference& map, EventListReference::const_iterator it) {
     return it == map.end() ? kEventListTestEnd : it->first;
+}
+
+EventList listOf(const EventListReference& map) {
+    EventList list;
+    for (const auto& [index, event] : map) list.emplace(index, event);
+    return list;
 }
 
 }  // namespace
@@ -250,4 +258,70 @@ TEST(EventList, EveryChangeOrMutableAccessRenewsTheRevision) {
     EventList moved = std::move(copy);
     EXPECT_TRUE(seen.insert(moved.revision()).second);
     EXPECT_TRUE(seen.insert(copy.revision()).second);
+}
+
+// A copy shares the blocks of its list: whatever either list then does, the
+// other keeps its entries, on whichever side the change is made.
+TEST(EventList, ACopyKeepsItsEntriesWhateverEitherListThenDoes) {
+    // Three blocks and a part of a fourth.
+    EventListReference base;
+    for (int64_t i = 0; i < 700; ++i) base.emplace(i * 2, eventListTestEvent(static_cast<int>(i)));
+    const struct {
+        const char* name;
+        std::function<void(EventList&)> change;
+        std::function<void(EventListReference&)> expected;
+    } changes[] = {
+        {"added at the end", [](EventList& l) { l.emplace(5000, eventListTestEvent(-1)); },
+         [](EventListReference& m) { m.emplace(5000, eventListTestEvent(-1)); }},
+        {"added in the first block", [](EventList& l) { l.emplace(3, eventListTestEvent(-2)); },
+         [](EventListReference& m) { m.emplace(3, eventListTestEvent(-2)); }},
+        {"replaced in the second block",
+         [](EventList& l) { l.insert_or_assign(600, eventListTestEvent(-3)); },
+         [](EventListReference& m) { m.insert_or_assign(600, eventListTestEvent(-3)); }},
+        {"written through at()", [](EventList& l) { l.at(1200) = eventListTestEvent(-4); },
+         [](EventListReference& m) { m.at(1200) = eventListTestEvent(-4); }},
+        {"erased in the first block", [](EventList& l) { l.erase(10); }, [](EventListReference& m) { m.erase(10); }},
+        {"last entry erased", [](EventList& l) { l.erase(1398); }, [](EventListReference& m) { m.erase(1398); }},
+        {"merged", [](EventList& l) { l.insertOrAssignAll(EventList{{1, eventListTestEvent(-5)}, {4, eventListTestEvent(-6)}}); },
+         [](EventListReference& m) {
+             m.insert_or_assign(1, eventListTestEvent(-5));
+             m.insert_or_assign(4, eventListTestEvent(-6));
+         }},
+        {"cleared", [](EventList& l) { l.clear(); }, [](EventListReference& m) { m.clear(); }},
+    };
+    for (const auto& c : changes) {
+        for (const bool onCopy : {false, true}) {
+            EventList original = listOf(base);
+            EventList copy = original;
+            EventList& changed = onCopy ? copy : original;
+            const EventList& kept = onCopy ? original : copy;
+            c.change(changed);
+            EventListReference expected = base;
+            c.expected(expected);
+            EXPECT_EQ(entriesOf(changed), entriesOf(expected)) << c.name << (onCopy ? " on the copy" : "");
+            EXPECT_EQ(entriesOf(kept), entriesOf(base)) << c.name << (onCopy ? " on the copy" : "");
+            EXPECT_EQ(changed == kept, entriesOf(expected) == entriesOf(base)) << c.name;
+        }
+    }
+}
+
+// A copy read on another thread while the list it came from changes in every
+// block reads the entries of the moment it was made.
+TEST(EventList, ACopyReadOnAnotherThreadSeesTheEntriesOfItsMoment) {
+    EventList list;
+    for (int i = 0; i < 2000; ++i) list.emplace(i, eventListTestEvent(i));
+    const std::vector<std::pair<int64_t, TessarynEvent>> atCopy = entriesOf(list);
+    auto copy = std::make_shared<const EventList>(list);
+    std::vector<std::pair<int64_t, TessarynEvent>> read;
+    std::thread reader([copy, &read] {
+        for (int round = 0; round < 20; ++round) read = entriesOf(*copy);
+    });
+    for (int i = 0; i < 2000; i += 7) list.insert_or_assign(i, eventListTestEvent(-i));
+    for (int i = 1; i < 2000; i += 97) list.erase(i);
+    for (int i = 2000; i < 2600; ++i) list.emplace(i, eventListTestEvent(i));
+    reader.join();
+    EXPECT_EQ(read, atCopy);
+    EXPECT_EQ(entriesOf(*copy), atCopy);
+    EXPECT_EQ(list.size(), 2600u - 21u);
+    EXPECT_EQ(list.at(7), eventListTestEvent(-7));
 }

@@ -82,3 +82,39 @@ TEST_F(PersoSyncSliceTest, AnEditPublishedWhileTheReplayRunsIsKept) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), QStringLiteral("1_1")), ids.end());
     EXPECT_EQ(ids.size(), 3002u);
 }
+
+// The write-ahead snapshot is taken when the write is asked for: the log and
+// queue changed while its worker runs (the queued edit acknowledged into the
+// stored log, a stored event replaced, one erased, a later edit queued) do not
+// reach that write, which leaves a readable file with what was asked for, and
+// the write asked for next lands after it with the changes.
+TEST_F(PersoSyncSliceTest, AWriteKeepsTheContentOfItsRequestAndTheLaterChangeIsWrittenNext) {
+    auto engine = unlocked(largeContent());
+    const std::string asked = PersoVaultFileWriter::serialise(*engine->rawContent);
+    std::vector<std::string> landed;
+    engine->fileWriter()->setAfterFileWritten([this, &landed] {
+        std::exception_ptr toReport;
+        const PersoVaultFileUnlockResult file = PersoVaultFileUnlock::decryptAndRead(
+            readBytes(QStringLiteral("vault1.DATA.txt")), QStringLiteral("correct horse"), toReport);
+        landed.push_back(file.isSuccess && file.content ? PersoVaultFileWriter::serialise(*file.content) : "unreadable");
+    });
+
+    runTask([](std::shared_ptr<PersoVaultEngine> e) -> QCoro::Task<> {
+        SyncScope scope = co_await syncLock().acquire();
+        auto first = e->_persistInSlices(scope);
+        RawPersoVaultContent& content = *e->rawContent;
+        content.eventList.emplace(3000, content.eventQueue.front());
+        content.eventQueue = {account(QStringLiteral("1_1"), QStringLiteral("later"))};
+        content.eventList.insert_or_assign(5, account(QStringLiteral("2_5"), QStringLiteral("replaced")));
+        content.eventList.erase(1000);
+        auto second = e->_persistInSlices(scope);
+        co_await std::move(first);
+        co_await std::move(second);
+    }(engine));
+
+    ASSERT_EQ(landed.size(), 2u);
+    EXPECT_EQ(landed[0], asked);
+    EXPECT_EQ(landed[1], PersoVaultFileWriter::serialise(*engine->rawContent));
+    EXPECT_NE(landed[1], asked);
+    EXPECT_EQ(engine->fileWriter()->lastLandedSnapshot(), engine->fileWriter()->lastSnapshotNumber());
+}

@@ -1,12 +1,13 @@
-// The UI-thread work of a synchronisation over a large log, in slices: the
-// vault file's snapshot and the state's inputs are copied a slice at a time,
-// the replay runs in a worker, and the copies are released there too.
+// The UI-thread work of a synchronisation over a large log: the vault file's
+// snapshot and the state's inputs are copies of the logs (a copy shares the
+// log's blocks, so it costs a pointer per block of 256 events and never walks
+// the events), the replay runs in a worker, and the copies are released
+// there too.
 
 #include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
 #include "business_logic/stories/perso_vault/PersoReplayBasis.h"
-#include "business_logic/stories/perso_vault/PersoSyncSlice.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <QCoroFuture>
@@ -19,21 +20,8 @@
 
 namespace {
 
-// A copy of a stored log, made a slice at a time. The log must not change
-// meanwhile (the caller holds syncLock, outside of which no stored log changes).
-QCoro::Task<std::shared_ptr<EventList>> persoSliceCopyLog(const EventList* source) {
-    auto copy = std::make_shared<EventList>();
-    copy->reserve(source->size());
-    PersoSyncSlice slice;
-    for (auto it = source->begin(); it != source->end(); ++it) {
-        if (slice.due()) {
-            auto pausing = slice.yield();
-            co_await std::move(pausing);
-        }
-        copy->emplace_hint(copy->end(), it->first, it->second);
-    }
-    co_return copy;
-}
+// A snapshot of a stored log that a worker may read while the log changes.
+std::shared_ptr<EventList> persoSnapshotOfLog(const EventList& source) { return std::make_shared<EventList>(source); }
 
 // What the replay of a worker reads: copies of the logs, the worker's own.
 struct PersoSliceReplayInputs {
@@ -58,11 +46,8 @@ QCoro::Task<> PersoVaultEngine::_persistInSlices(const SyncScope& scope) {
     scope.requireHeld(syncLock());
     if (!rawContent) co_return;
     const auto self = shared_from_this();
-    auto copying = persoSliceCopyLog(&rawContent->eventList);
-    std::shared_ptr<EventList> stored = co_await std::move(copying);
-    if (!rawContent) co_return;
-    auto writing = _writeContentSnapshot(
-        RawPersoVaultContent(std::move(*stored), rawContent->eventQueue, rawContent->metadata));
+    // The snapshot shares the log's blocks: nothing on this thread walks the log.
+    auto writing = _writeContentSnapshot(*rawContent);
     co_await std::move(writing);
 }
 
@@ -75,8 +60,7 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
     // What the state is built from, noted for the edits that follow it.
     auto basis = std::make_unique<PersoReplayBasis>();
     basis->logs.push_back(PersoReplayLog{QString(), true, std::as_const(*rawContent).eventList.revision(), {}});
-    auto copying = persoSliceCopyLog(&rawContent->eventList);
-    inputs->stored = co_await std::move(copying);
+    inputs->stored = persoSnapshotOfLog(std::as_const(*rawContent).eventList);
     // The shared vaults as they stand now, each kept alive while its log is copied.
     std::vector<std::pair<QString, PersoSharedVaultOrchestratorPtr>> vaults;
     for (const auto& [id, vault] : sharedVaults) vaults.emplace_back(id, vault);
@@ -85,8 +69,7 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
         PersoReplayLog& noted = basis->logs.emplace_back(PersoReplayLog{id, vault->hasContent(), 0, {}});
         if (vault->hasContent()) {
             noted.storedRevision = std::as_const(*vault).content().eventList.revision();
-            auto copyingShared = persoSliceCopyLog(&vault->content().eventList);
-            log.stored = co_await std::move(copyingShared);
+            log.stored = persoSnapshotOfLog(std::as_const(*vault).content().eventList);
             log.queue = vault->content().eventQueue;
             noted.queue = log.queue;
         }
