@@ -13,6 +13,7 @@
 #include "business_logic/business_to_ui_model/ConnectorAccountState.h"
 #include "gui/app/Navigator.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/theme/TessarynColors.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/credential/FolderPicker.h"
@@ -430,6 +431,8 @@ TEST_F(CredentialMenusTest, TheForceQuestionDeletesOnlyOnItsRedFirstButton) {
         EXPECT_EQ(dialog->actions()[0], dialog->confirmButton());
         EXPECT_EQ(dialog->confirmButton()->text(), "FORCE DELETION");
         EXPECT_EQ(dialog->cancelButton()->text(), "DO NOT DELETE");
+        EXPECT_TRUE(dialog->confirmButton()->styleSheet().contains("#E53E3E"));
+        EXPECT_TRUE(dialog->cancelButton()->styleSheet().contains(TessarynColors::primary.name()));
         if (given == Answer::force) dialog->confirmButton()->click();
         else if (given == Answer::keep) dialog->cancelButton()->click();
         else QTest::keyClick(dialog, Qt::Key_Escape);
