@@ -120,6 +120,7 @@ class ScopedRecordedScreens {
 public:
     ScopedRecordedScreens() {
         for (const QString& name : kNames) {
+            m_previous.push_back(ScreenFactory::builderOf(name));
             ScreenFactory::registerScreen(name, [this, name](const ScreenArguments& arguments) -> Route* {
                 QStringList texts;
                 for (const auto& argument : arguments.arguments())
@@ -132,12 +133,16 @@ public:
         }
     }
     ~ScopedRecordedScreens() {
-        for (const QString& name : kNames) ScreenFactory::unregisterScreen(name);
+        for (qsizetype i = 0; i < kNames.size(); ++i) {
+            if (m_previous[size_t(i)]) ScreenFactory::registerScreen(kNames[i], m_previous[size_t(i)]);
+            else ScreenFactory::unregisterScreen(kNames[i]);
+        }
     }
     QStringList pushed;
     ConnectorAccountStatePtr connector;
 
 private:
+    std::vector<ScreenFactory::Builder> m_previous;
     inline static const QStringList kNames = {"SecureCodeEditionScreen", "InternetAccountEditionScreen",
                                               "EditConnectorAccountScreen", "ProSharedVaultInfosScreen",
                                               "PersoSharedVaultInfosScreen"};
