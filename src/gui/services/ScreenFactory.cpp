@@ -22,6 +22,8 @@ void ScreenFactory::unregisterScreen(const QString& name) { builders().remove(na
 
 bool ScreenFactory::isRegistered(const QString& name) { return builders().contains(name); }
 
+ScreenFactory::Builder ScreenFactory::builderOf(const QString& name) { return builders().value(name); }
+
 Route* ScreenFactory::create(const QString& name, const ScreenArguments& arguments) {
     const auto it = builders().constFind(name);
     if (it != builders().constEnd()) return (*it)(arguments);

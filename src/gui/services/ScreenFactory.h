@@ -73,6 +73,8 @@ public:
     // Back to the placeholder (tests).
     static void unregisterScreen(const QString& name);
     static bool isRegistered(const QString& name);
+    // The registered builder, or an empty one (tests that stand in for a screen restore it).
+    static Builder builderOf(const QString& name);
 
     // The registered screen, else a placeholder page of that name.
     static Route* create(const QString& name, const ScreenArguments& arguments = {});
