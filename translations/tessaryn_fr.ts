@@ -63,7 +63,7 @@ Do you want to add this TOTP key to an existing account?</source>
 
 %1
 
-Voulez-vous ajouter cette clé TOTP à un compte existant ?</translation>
+Voulez-vous ajouter cette clé TOTP à un compte existant&#xa0;?</translation>
     </message>
     <message>
         <source>We found an existing account which matches some information provided in the link :
@@ -77,11 +77,11 @@ Do you want to add this TOTP key to this account?</source>
 Nom du compte : %1
 Connexion : %2
 
-Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
+Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
     <message>
         <source>Do you want to create a new account for this TOTP key?</source>
-        <translation>Voulez-vous créer un nouveau compte pour cette clé TOTP ?</translation>
+        <translation>Voulez-vous créer un nouveau compte pour cette clé TOTP&#xa0;?</translation>
     </message>
     <message>
         <source>Choose the vault in which to add this contact.</source>
@@ -137,7 +137,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
     <message>
         <source>Data update error: </source>
-        <translation>Erreur de mise à jour des données : </translation>
+        <translation>Erreur de mise à jour des données&#xa0;: </translation>
     </message>
     <message>
         <source>Account %1 imported</source>
@@ -153,7 +153,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
     <message>
         <source>Cannot connect: %1</source>
-        <translation>Erreur de connexion : %1</translation>
+        <translation>Erreur de connexion&#xa0;: %1</translation>
     </message>
     <message>
         <source>This url does not belong to one of Tessaryn registered partners.</source>
@@ -368,6 +368,44 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
 </context>
 <context>
+    <name>ConfigChangeToApprove</name>
+    <message>
+        <source>%1 wants to change the fallback protocol for the bank %2</source>
+        <translation>%1 souhaite modifier le protocole de secours pour la banque %2</translation>
+    </message>
+    <message>
+        <source>Request date: %1 at %2</source>
+        <translation>Date de la demande&#xa0;: %1 à %2</translation>
+    </message>
+    <message>
+        <source>Refuse</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>Approve the change</source>
+        <translation>Approuver la modification</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDescription</name>
+    <message>
+        <source>Creation date</source>
+        <translation>Date de création</translation>
+    </message>
+    <message>
+        <source>Required consensus</source>
+        <translation>Consensus requis</translation>
+    </message>
+    <message>
+        <source>Trusted persons</source>
+        <translation>Personnes de confiance</translation>
+    </message>
+    <message>
+        <source>Support email</source>
+        <translation>Email de support</translation>
+    </message>
+</context>
+<context>
     <name>ConnectNewDeviceScreen</name>
     <message>
         <source>Stay</source>
@@ -416,44 +454,6 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     <message>
         <source>Cannot check pairing status</source>
         <translation>Impossible de vérifier l&apos;état de l&apos;appairage</translation>
-    </message>
-</context>
-<context>
-    <name>ConfigChangeToApprove</name>
-    <message>
-        <source>%1 wants to change the fallback protocol for the bank %2</source>
-        <translation>%1 souhaite modifier le protocole de secours pour la banque %2</translation>
-    </message>
-    <message>
-        <source>Request date: %1 at %2</source>
-        <translation>Date de la demande&#xa0;: %1 à %2</translation>
-    </message>
-    <message>
-        <source>Refuse</source>
-        <translation>Refuser</translation>
-    </message>
-    <message>
-        <source>Approve the change</source>
-        <translation>Approuver la modification</translation>
-    </message>
-</context>
-<context>
-    <name>ConfigDescription</name>
-    <message>
-        <source>Creation date</source>
-        <translation>Date de création</translation>
-    </message>
-    <message>
-        <source>Required consensus</source>
-        <translation>Consensus requis</translation>
-    </message>
-    <message>
-        <source>Trusted persons</source>
-        <translation>Personnes de confiance</translation>
-    </message>
-    <message>
-        <source>Support email</source>
-        <translation>Email de support</translation>
     </message>
 </context>
 <context>
@@ -830,6 +830,270 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Credentials</source>
         <translation>Identifiants</translation>
+    </message>
+</context>
+<context>
+    <name>CredentialMenuActions</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>This folder contains an internet account with a TOTP key, which you cannot delete. You must manually remove the TOTP key before.</source>
+        <translation>Ce dossier contient un compte internet avec une clé TOTP, que vous ne pouvez pas supprimer. Vous devez auparavant supprimer manuellement la clé TOTP.</translation>
+    </message>
+    <message>
+        <source>You cannot delete an internet account with a TOTP key. You must manually remove the TOTP key before.</source>
+        <translation>Vous ne pouvez pas supprimer un compte internet avec une clé TOTP. Vous devez auparavant supprimer manuellement la clé TOTP.</translation>
+    </message>
+    <message>
+        <source>Deletion forbidden</source>
+        <translation>Suppression interdite</translation>
+    </message>
+    <message>
+        <source>It will be deleted for all recipients</source>
+        <translation>Il sera supprimé pour tous ses destinataires</translation>
+    </message>
+    <message>
+        <source>Unshare this credential?</source>
+        <translation>Annuler le partage de cet élément ?</translation>
+    </message>
+    <message>
+        <source>Credential unshared</source>
+        <translation>Partage de l&apos;élément annulé</translation>
+    </message>
+    <message>
+        <source>Cannot unshare credential: </source>
+        <translation>Impossible d&apos;annuler le partage : </translation>
+    </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Nom du dossier</translation>
+    </message>
+    <message>
+        <source>Folder edited</source>
+        <translation>Dossier modifié</translation>
+    </message>
+    <message>
+        <source>Cannot rename this folder</source>
+        <translation>Impossible de renommer ce dossier</translation>
+    </message>
+    <message>
+        <source>The account deletion on the website failed.</source>
+        <translation>La suppression du compte sur le site a échoué.</translation>
+    </message>
+    <message>
+        <source>Do you want to force the deletion of this item in your vault anyway? Your account will not be deleted on the website itself.</source>
+        <translation>Voulez-vous forcer la suppression de cet élément dans votre coffre-fort malgré tout&#xa0;? Votre compte ne sera pas supprimé sur le site lui-même.</translation>
+    </message>
+    <message>
+        <source>Force deletion</source>
+        <translation>Forcer la suppression</translation>
+    </message>
+    <message>
+        <source>Do not delete</source>
+        <translation>Ne pas supprimer</translation>
+    </message>
+    <message>
+        <source>You do not have write access to this shared vault</source>
+        <translation>Vous n&apos;avez pas les droits d&apos;écriture sur ce dossier partagé</translation>
+    </message>
+    <message>
+        <source>Secure code moved</source>
+        <translation>Code déplacé</translation>
+    </message>
+    <message>
+        <source>Account moved</source>
+        <translation>Compte déplacé</translation>
+    </message>
+    <message>
+        <source>Cannot move code</source>
+        <translation>Impossible de déplacer le code</translation>
+    </message>
+    <message>
+        <source>Cannot move account</source>
+        <translation>Impossible de déplacer le compte</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to share this credential?</source>
+        <translation>Êtes-vous sûr de vouloir partager cet identifiant&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Your name to display for this shared credential</source>
+        <translation>Votre nom à afficher pour cet élément partagé</translation>
+    </message>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Supprimer cet élément&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Credential deleted</source>
+        <translation>Identifiant supprimé</translation>
+    </message>
+    <message>
+        <source>Cannot delete this credential</source>
+        <translation>Impossible de supprimer cet identifiant</translation>
+    </message>
+    <message>
+        <source>The account deletion on the website is in process. This item will be deleted from your vault soon.</source>
+        <translation>La suppression du compte sur le site est en cours. Cet élément sera supprimé de votre coffre-fort prochainement.</translation>
+    </message>
+    <message>
+        <source>The account deletion on the website was refused. Please contact your site administrator.</source>
+        <translation>La suppression du compte sur le site a été refusée. Veuillez prendre contact avec l&apos;éditeur du site.</translation>
+    </message>
+    <message>
+        <source>The account deletion on the website was cancelled. Please contact your site administrator.</source>
+        <translation>La suppression du compte sur le site a été annulée. Veuillez prendre contact avec l&apos;éditeur du site.</translation>
+    </message>
+    <message>
+        <source>No longer receive this item?</source>
+        <translation>Ne plus recevoir cet élément ?</translation>
+    </message>
+    <message>
+        <source>You no longer receive this item</source>
+        <translation>Vous ne recevez plus cet élément</translation>
+    </message>
+    <message>
+        <source>Cannot unsubscribe</source>
+        <translation>Impossible de vous désinscrire</translation>
+    </message>
+    <message>
+        <source>Delete this shared credential?</source>
+        <translation>Supprimer cet élément partagé ?</translation>
+    </message>
+    <message>
+        <source>Shared credential successfully deleted</source>
+        <translation>Élément partagé supprimé</translation>
+    </message>
+    <message>
+        <source>Cannot delete this shared credential: </source>
+        <translation>Impossible de supprimer cet élément partagé : </translation>
+    </message>
+    <message>
+        <source>You cannot move elements out of this shared vault</source>
+        <translation>Vous ne pouvez pas déplacer d&apos;éléments en dehors de ce dossier partagé</translation>
+    </message>
+    <message>
+        <source>Folder moved</source>
+        <translation>Dossier déplacé</translation>
+    </message>
+    <message>
+        <source>Cannot move this folder</source>
+        <translation>Impossible de déplacer ce dossier</translation>
+    </message>
+    <message>
+        <source>Share folder &quot;%1&quot;?</source>
+        <translation>Partager le dossier &quot;%1&quot; ?</translation>
+    </message>
+    <message>
+        <source>Your name to display in the shared folder</source>
+        <translation>Votre nom pour ce dossier partagé</translation>
+    </message>
+    <message>
+        <source>Folder is now shareable</source>
+        <translation>Le dossier est maintenant partageable</translation>
+    </message>
+    <message>
+        <source>All the associated data will be deleted forever</source>
+        <translation>Toutes les données associées seront définitivement supprimées</translation>
+    </message>
+    <message>
+        <source>Delete this folder?</source>
+        <translation>Supprimer ce dossier&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Folder and associated data deleted</source>
+        <translation>Dossier et données associées supprimés</translation>
+    </message>
+    <message>
+        <source>Cannot delete this folder</source>
+        <translation>Impossible de supprimer ce dossier</translation>
+    </message>
+    <message>
+        <source>You will not be able to access it anymore.</source>
+        <translation>Vous ne pourrez plus y accéder.</translation>
+    </message>
+    <message>
+        <source>Leave this shared vault?</source>
+        <translation>Quitter ce coffre-fort partagé&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Shared vault left</source>
+        <translation>Coffre-fort partagé quitté</translation>
+    </message>
+    <message>
+        <source>Cannot leave shared vault</source>
+        <translation>Impossible de quitter le coffre-fort partagé</translation>
+    </message>
+    <message>
+        <source>This folder and all its content will be deleted for all recipients.</source>
+        <translation>Ce dossier et tout son contenu seront supprimés pour tous les destinataires.</translation>
+    </message>
+    <message>
+        <source>Delete this shared folder ?</source>
+        <translation>Supprimer ce dossier partagé&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Shared folder deleted</source>
+        <translation>Dossier partagé supprimé</translation>
+    </message>
+    <message>
+        <source>Cannot delete shared folder: </source>
+        <translation>Impossible de supprimer le dossier partagé&#xa0;: </translation>
+    </message>
+</context>
+<context>
+    <name>CredentialMenuBase</name>
+    <message>
+        <source>Move to folder</source>
+        <translation>Déplacer dans un dossier</translation>
+    </message>
+    <message>
+        <source>Unselect</source>
+        <translation>Désélectionner</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Sélectionner</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Partager</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Unshare</source>
+        <translation>Annuler le partage</translation>
+    </message>
+    <message>
+        <source>Manage access</source>
+        <translation>Gérer les accès</translation>
+    </message>
+    <message>
+        <source>No longer receive
+this item</source>
+        <translation>Ne plus recevoir
+cet élément</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Renommer</translation>
+    </message>
+    <message>
+        <source>Leave shared vault</source>
+        <translation>Quitter le dossier partagé</translation>
     </message>
 </context>
 <context>
@@ -1963,6 +2227,69 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PaymentActionMenu</name>
+    <message>
+        <source>Edit</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentListEmpty</name>
+    <message>
+        <source>Add your first element</source>
+        <translation>Ajouter votre premier élément</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentTileContentBase</name>
+    <message>
+        <source>Could not copy content to clipboard.</source>
+        <translation>La copie dans le presse-papier a échoué.</translation>
+    </message>
+    <message>
+        <source> copied to clipboard</source>
+        <translation> copié dans le presse-papier</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentsList</name>
+    <message>
+        <source>Payment methods</source>
+        <translation>Moyens de paiement</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentsView</name>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Supprimer cet élément&#xa0;?</translation>
+    </message>
+    <message>
+        <source>No element matches your search</source>
+        <translation>Aucun élément ne correspond à votre recherche</translation>
+    </message>
+    <message>
+        <source>Add a credit card</source>
+        <translation>Ajouter une carte de crédit</translation>
+    </message>
+    <message>
+        <source>Add an IBAN</source>
+        <translation>Ajouter un IBAN</translation>
+    </message>
+    <message>
+        <source>Credit card deleted</source>
+        <translation>Carte supprimée</translation>
+    </message>
+    <message>
+        <source>IBAN deleted</source>
+        <translation>IBAN supprimé</translation>
+    </message>
+</context>
+<context>
     <name>PersoDeviceListModel</name>
     <message>
         <source>Missing status</source>
@@ -2030,69 +2357,6 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <message>
         <source>Done</source>
         <translation>Terminé</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentActionMenu</name>
-    <message>
-        <source>Edit</source>
-        <translation>Modifier</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Supprimer</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentListEmpty</name>
-    <message>
-        <source>Add your first element</source>
-        <translation>Ajouter votre premier élément</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentTileContentBase</name>
-    <message>
-        <source>Could not copy content to clipboard.</source>
-        <translation>La copie dans le presse-papier a échoué.</translation>
-    </message>
-    <message>
-        <source> copied to clipboard</source>
-        <translation> copié dans le presse-papier</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentsList</name>
-    <message>
-        <source>Payment methods</source>
-        <translation>Moyens de paiement</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentsView</name>
-    <message>
-        <source>Delete this item?</source>
-        <translation>Supprimer cet élément&#xa0;?</translation>
-    </message>
-    <message>
-        <source>No element matches your search</source>
-        <translation>Aucun élément ne correspond à votre recherche</translation>
-    </message>
-    <message>
-        <source>Add a credit card</source>
-        <translation>Ajouter une carte de crédit</translation>
-    </message>
-    <message>
-        <source>Add an IBAN</source>
-        <translation>Ajouter un IBAN</translation>
-    </message>
-    <message>
-        <source>Credit card deleted</source>
-        <translation>Carte supprimée</translation>
-    </message>
-    <message>
-        <source>IBAN deleted</source>
-        <translation>IBAN supprimé</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kActionMenuDestructiveKey = "tessarynDestructive";
@@ -22,19 +24,35 @@ const QColor kActionMenuHeadingGrey{0x6B, 0x6B, 0x6B};
 class ActionMenuRow : public QWidget {
 public:
     ActionMenuRow(QMenu* menu, QAction* action, const QString& iconName, const QString& label, const QColor& color,
-              const QFont& font, int maxWidth)
+                  const QFont& font, int maxWidth, const QString& iconBadge = {}, const QString& afterIcon = {})
         : m_menu(menu), m_action(action) {
-        setFixedHeight(ActionMenu::kRowHeight);
+        const QFontMetrics metrics(font);
+        QString shown = label;
+        shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        setFixedHeight(std::max(ActionMenu::kRowHeight, int(lines.size()) * metrics.lineSpacing() + 12));
         setMaximumWidth(maxWidth);
         setAttribute(Qt::WA_Hover);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 0, 24, 0);
         row->setSpacing(12);
+        int room = maxWidth - 16 - 24 - (iconName.isEmpty() ? 0 : 36);
         if (!iconName.isEmpty()) {
             auto* icon = new QLabel;
-            icon->setPixmap(Icons::pixmap(iconName, color, 24, qApp ? qApp->devicePixelRatio() : 1.0));
+            icon->setPixmap(iconPixmap(iconName, color, iconBadge));
             icon->setFixedSize(24, 24);
+            if (!iconBadge.isEmpty()) icon->setAccessibleName(iconBadge.trimmed());
             row->addWidget(icon);
+        }
+        if (!afterIcon.isEmpty()) {
+            auto* after = new QLabel(afterIcon);
+            after->setTextFormat(Qt::PlainText);
+            after->setFont(OstrelFont::hintMedium().font);
+            QPalette palette = after->palette();
+            palette.setColor(QPalette::WindowText, color);
+            after->setPalette(palette);
+            row->addWidget(after);
+            room -= QFontMetrics(after->font()).horizontalAdvance(afterIcon) + 12;
         }
         auto* text = new QLabel;
         text->setTextFormat(Qt::PlainText);
@@ -42,10 +60,9 @@ public:
         QPalette palette = text->palette();
         palette.setColor(QPalette::WindowText, color);
         text->setPalette(palette);
-        const int room = maxWidth - 16 - 24 - (iconName.isEmpty() ? 0 : 36);
-        QString shown = label;
-        shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
-        text->setText(QFontMetrics(font).elidedText(shown, Qt::ElideRight, room));
+        QStringList elided;
+        for (const QString& line : lines) elided.append(metrics.elidedText(line, Qt::ElideRight, room));
+        text->setText(elided.join(QLatin1Char('\n')));
         if (!action->isEnabled()) text->setEnabled(false);
         row->addWidget(text, 1);
         QObject::connect(menu, &QMenu::hovered, this, [this] { update(); });
@@ -62,6 +79,26 @@ protected:
     }
 
 private:
+    // The glyph, with the badge's text on an orange disc over its top right corner.
+    static QPixmap iconPixmap(const QString& iconName, const QColor& color, const QString& badge) {
+        const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+        QPixmap pixmap = Icons::pixmap(iconName, color, 24, ratio);
+        if (badge.isEmpty()) return pixmap;
+        pixmap = pixmap.copy();
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF disc(12, 0, 12, 12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TessarynColors::warning);
+        painter.drawEllipse(disc);
+        QFont font = OstrelFont::xsSemiBold().font;
+        font.setPixelSize(10);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(disc, Qt::AlignCenter, badge.trimmed());
+        return pixmap;
+    }
+
     QMenu* m_menu;
     QAction* m_action;
 };
@@ -82,8 +119,8 @@ QAction* ActionMenu::addEntry(Entry entry) {
     action->setProperty(kActionMenuLabelKey, entry.label);
     const QColor color = entry.destructive ? TessarynColors::error
                                            : (entry.enabled ? TessarynColors::icon : QColor(0x32, 0x32, 0x32, 97));
-    action->setDefaultWidget(
-        new ActionMenuRow(this, action, entry.iconName, entry.label, color, OstrelFont::bodyNormal().font, m_maxWidth));
+    action->setDefaultWidget(new ActionMenuRow(this, action, entry.iconName, entry.label, color,
+                                               OstrelFont::bodyNormal().font, m_maxWidth, entry.iconBadge, entry.afterIcon));
     if (entry.onSelected) {
         connect(action, &QAction::triggered, this, [this, onSelected = std::move(entry.onSelected)] {
             // Run once the menu has closed, so the callback may open a dialog.

@@ -6,6 +6,9 @@
 // headings (hintMedium, grey), dividers and disabled entries, at most
 // maxWidth wide (labels elided). Up/Down skip headings, dividers and disabled
 // entries; Enter and a click run the entry's callback after the menu closed.
+// A label may hold one line break (two lines, the row grows to fit them); an
+// entry's icon may carry an orange badge on its corner and a short text after
+// it (the recipients' count of the accesses entry).
 //
 // Labels are the screen's texts (tr()); a text from outside goes through
 // externalMnemonicSafeText first (the menu shows "&&" as "&").
@@ -31,6 +34,8 @@ public:
         bool destructive = false;
         bool enabled = true;
         std::function<void()> onSelected;
+        QString iconBadge;  // drawn on the icon's top right corner, orange
+        QString afterIcon;  // a short text between the icon and the label
     };
     QAction* addEntry(Entry entry);
     QAction* addHeading(const QString& text);

@@ -160,8 +160,13 @@ ConfirmationDialog::ConfirmationDialog(Options options, QWidget* parent) : AppDi
     if (options.title) setTitle(*options.title);
     contentLayout()->addWidget(messageLabel(options.message));
     if (options.warningMessage) contentLayout()->addWidget(new AdviceTile(*options.warningMessage));
-    m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
-    m_confirm = addAction(options.confirmLabel, [this] { finish(true); });
+    if (options.confirmFirst) {
+        m_confirm = addAction(options.confirmLabel, [this] { finish(true); });
+        m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
+    } else {
+        m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
+        m_confirm = addAction(options.confirmLabel, [this] { finish(true); });
+    }
     if (options.confirmAsWritten) m_confirm->setText(options.confirmLabel);
     if (options.confirmIsDestructive) {
         m_confirm->setStyleSheet(QStringLiteral("color: #E53E3E;"));

@@ -96,6 +96,9 @@ public:
         bool confirmIsDestructive = false;  // red confirm label, Cancel the default
         std::optional<QColor> confirmColor;  // the confirm label's colour (the orange warnings)
         bool confirmAsWritten = false;       // the confirm label not upper-cased
+        // The confirm button drawn first, left of the cancel (still true only
+        // from confirm; Escape and closing still answer false).
+        bool confirmFirst = false;
     };
     explicit ConfirmationDialog(Options options, QWidget* parent = nullptr);
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <map>
+#include <vector>
 #include <memory>
 
 class RecordingClipboardStories final : public ClipboardStories {
@@ -37,6 +38,7 @@ public:
 class RecordingControlToasts final : public TessarynNotifications {
 public:
     void show(Kind kind, const QString& text) override {
+        kinds.push_back(kind);
         shown.append((kind == Kind::success ? QStringLiteral("success: ")
                       : kind == Kind::error ? QStringLiteral("error: ")
                                             : QStringLiteral("other: ")) +
@@ -55,6 +57,8 @@ public:
         shown.append(QStringLiteral("several: ") + parts.join(QStringLiteral(" | ")));
     }
     QStringList shown;
+    // The kind of each single toast, in order (showSeveral adds none).
+    std::vector<Kind> kinds;
 };
 
 // Registers both fakes for a scope.

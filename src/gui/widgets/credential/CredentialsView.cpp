@@ -20,6 +20,7 @@
 #include "gui/widgets/SearchFooter.h"
 #include "gui/widgets/SpeedDial.h"
 #include "gui/widgets/TessarynToasts.h"
+#include "gui/widgets/credential/CredentialMenuActions.h"
 #include "gui/widgets/credential/CredentialSelectionAppBar.h"
 #include "gui/widgets/credential/FolderPicker.h"
 #include "gui/widgets/credential/PersoSharedVaultCreationForm.h"
@@ -266,6 +267,10 @@ CredentialsView::CredentialsView(QWidget* parent) : Route(QStringLiteral("Creden
 
     connect(m_list, &CredentialListView::folderSwitchRequested, this,
             [](const QString& id) { foldedFolders().switchFolderState(id); });
+    connect(m_list, &CredentialListView::menuRequested, this,
+            [this](CredentialElementStatePtr element, RowControl control, QPoint position) {
+                openRowMenu(element, control, position);
+            });
     connect(m_list, &CredentialListView::selectionToggled, this, [](CredentialElementStatePtr element, bool selected) {
         if (selected) {
             selectedCredentials().select(element);
@@ -351,9 +356,22 @@ void CredentialsView::resizeEvent(QResizeEvent* event) {
     placeOverlays();
 }
 
+void CredentialsView::openRowMenu(const CredentialElementStatePtr& element, RowControl control, QPoint globalPosition) {
+    // The previous menu goes now: a closed menu stays until the next opening,
+    // so that its choice, signalled after it closed, still reaches this view.
+    if (m_rowMenu) {
+        m_rowMenu->close();
+        m_rowMenu->deleteLater();
+    }
+    const AccessLevel folderLevel = element ? m_list->listModel()->accessLevelOf(element->id()) : OwnerAccess;
+    m_rowMenu = CredentialMenuActions::makeMenu(this, element, control, folderLevel);
+    if (m_rowMenu) m_rowMenu->popup(globalPosition);
+}
+
 void CredentialsView::hideEvent(QHideEvent* event) {
-    // Another tab or a lock: no card (and no secret) stays behind.
+    // Another tab or a lock: no card (and no secret) stays behind, no menu stays open.
     m_list->releaseExpanded();
+    if (m_rowMenu) m_rowMenu->close();
     Route::hideEvent(event);
 }
 

@@ -15,6 +15,7 @@
 #include "gui/widgets/credential/CredentialList.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QToolButton>
 
 #include <array>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class CredentialMenuBase;
 class QLabel;
 class QStackedWidget;
 class SearchFooter;
@@ -85,6 +87,10 @@ public:
     QLabel* welcomeLabel() const { return m_welcome; }
     QLabel* nothingFoundLabel() const { return m_nothingFound; }
     ObservableValue<bool>& addMenuOpen() { return m_addMenuOpen; }
+    // The row menu opened last (closed or not), or null.
+    CredentialMenuBase* rowMenu() const { return m_rowMenu; }
+    // Opens the menu of a row's control at a position (CredentialMenuActions.h).
+    void openRowMenu(const CredentialElementStatePtr& element, RowControl control, QPoint globalPosition);
 
     QCoro::Task<> createFolder();
     QCoro::Task<> createSharedFolder();
@@ -102,6 +108,7 @@ private:
     QSet<QString> effectiveFolded() const;
 
     ObservableValue<bool> m_addMenuOpen{false};
+    QPointer<CredentialMenuBase> m_rowMenu;
     Body m_body = Body::welcome;
     bool m_showShield = false;
     QStackedWidget* m_stack = nullptr;
