@@ -12,6 +12,8 @@
 //     with a one-time-password key typed in the key screen; the code shown;
 //  4. locked with the button, unlocked through the row and the password dialog;
 //  5. a search, and the password copied from its card;
+//  6. the first account's login edited through its row menu;
+//  7. the account with the key refused deletion, the other one deleted;
 //  8. the second device synchronises and holds what the first one holds.
 
 #include "app/AppInitializer.h"
@@ -28,6 +30,7 @@
 #include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
 #include "business_logic/platform_and_web_services/platform/SystemClipboard.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/services/totp/TotpStories.h"
 #include "business_logic/stories/browser_extension/BrowserExtensionBridge.h"
@@ -57,6 +60,7 @@
 #include "gui/widgets/TessarynToasts.h"
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/TileCard.h"
+#include "gui/widgets/credential/CredentialMenus.h"
 #include "gui/widgets/credential/CredentialList.h"
 #include "gui/widgets/credential/CredentialsView.h"
 #include "gui/widgets/credential/PasswordGenerator.h"
@@ -66,6 +70,7 @@
 #include "support/FakePersonalServer.h"
 #include "support/LoopbackHttpSettings.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingErrorReporter.h"
 #include "support/TestArgon2Costs.h"
 #include "tessaryn_core_linux/LinuxPlatformTestDirectory.h"
 
@@ -79,11 +84,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <set>
 
 namespace new_user_first_hour_test {
 
@@ -201,6 +208,9 @@ protected:
                 return false;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            // What the program's event loop does between two events: routes
+            // popped meanwhile (deleted later) go.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         return true;
     }
@@ -536,6 +546,89 @@ protected:
                   QByteArray(SystemClipboard::kPasswordManagerHintSecret));
     }
 
+    // Opens the ⋮ menu of the credential row of that title and clicks its entry.
+    void chooseInRowMenu(const QString& title, CredentialAction action) {
+        CredentialsView* view = credentialsView();
+        const int row = rowOf(title);
+        ASSERT_TRUE(view && row >= 0) << "no row " << title.toStdString() << "; " << screens();
+        CredentialListView* rows = view->list();
+        rows->scrollTo(rows->listModel()->index(row));
+        const QRect rect = rows->visualRect(rows->listModel()->index(row));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->delegate()->controlRect(rect, row).center());
+        ASSERT_TRUE(reach([view] { return view->rowMenu() && view->rowMenu()->isVisible(); }, "the row's menu"));
+        auto* entry = qobject_cast<QWidgetAction*>(view->rowMenu()->actionOf(int(action)));
+        ASSERT_NE(entry, nullptr) << "the menu has no such entry";
+        ASSERT_TRUE(entry->isEnabled());
+        QTest::mouseClick(entry->defaultWidget(), Qt::LeftButton);
+    }
+
+    void clearTheSearch() {
+        CredentialsView* view = credentialsView();
+        ASSERT_NE(view, nullptr) << screens();
+        QLineEdit* field = view->footer()->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_TRUE(reach([this] { return credentialTitles().size() == 2; }, "both rows without the search"));
+    }
+
+    // Step 6: the login edited through the row's menu and the edition screen;
+    // device B, synchronised, reads the edited login.
+    void editTheLoginThroughTheMenu() {
+        toasts.texts.clear();
+        chooseInRowMenu(kMailTitle, CredentialAction::edit);
+        auto* edition = waitForTop<InternetAccountEditionScreen>("the account's edition screen");
+        ASSERT_NE(edition, nullptr);
+        EXPECT_EQ(edition->form()->loginField()->text(), kMailLogin);
+        retype(edition->form()->loginField(), kEditedLogin);
+        click(edition->form()->saveButton());
+        ASSERT_NE(waitForTop<VaultScreen>("the vault screen after the edition"), nullptr);
+        ASSERT_TRUE(waitForToast(QStringLiteral("Account edited")));
+        const InternetAccountStatePtr mail = accountNamed(kMailTitle);
+        ASSERT_NE(mail, nullptr);
+        EXPECT_EQ(mail->login(), kEditedLogin);
+        EXPECT_EQ(mail->password(), generatedPassword);
+
+        ASSERT_TRUE(waitForSynchronisation("the edition's synchronisation"));
+        testsupport::runTask(secondDevice->launchDeviceSynchroThenRefreshState());
+        ASSERT_NE(secondDevice->unlockedState(), nullptr);
+        bool found = false;
+        for (const InternetAccountStatePtr& account : secondDevice->unlockedState()->internetAccounts) {
+            if (account->id() != mail->id()) continue;
+            found = true;
+            EXPECT_EQ(account->login(), kEditedLogin);
+        }
+        EXPECT_TRUE(found) << "device B lacks the edited account";
+    }
+
+    // Step 7: the account with the key is refused, the other deleted after the question.
+    void deleteThroughTheMenu() {
+        clearTheSearch();
+        toasts.texts.clear();
+        chooseInRowMenu(kBankTitle, CredentialAction::delete_);
+        auto* refusal = waitForTop<InformationDialog>("the refusal");
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_EQ(refusal->titleLabel()->text(), QStringLiteral("Deletion forbidden"));
+        ASSERT_FALSE(refusal->actions().empty());
+        click(refusal->actions().back());
+        ASSERT_NE(waitForTop<VaultScreen>("the vault screen after the refusal"), nullptr);
+        EXPECT_NE(accountNamed(kBankTitle), nullptr);
+
+        deletedId = accountNamed(kMailTitle)->id();
+        chooseInRowMenu(kMailTitle, CredentialAction::delete_);
+        auto* question = waitForTop<ConfirmationDialog>("the deletion question");
+        ASSERT_NE(question, nullptr);
+        bool asked = false;
+        for (const QLabel* label : question->findChildren<QLabel*>())
+            asked = asked || label->text() == QStringLiteral("Delete this item?");
+        EXPECT_TRUE(asked) << "the question is not \"Delete this item?\"";
+        click(question->confirmButton());
+        ASSERT_TRUE(waitForToast(QStringLiteral("Credential deleted")));
+        ASSERT_TRUE(reach([this] { return credentialTitles() == QStringList{kBankTitle}; }, "the list without the deleted account"));
+        EXPECT_EQ(accountNamed(kMailTitle), nullptr);
+        EXPECT_FALSE(toasts.texts.contains(QStringLiteral("Cannot delete this credential")));
+    }
+
     // Step 8: device B synchronises and holds what device A holds.
     void secondDeviceCatchesUp() {
         ASSERT_TRUE(waitForSynchronisation("the first device's last synchronisation"));
@@ -557,24 +650,39 @@ protected:
             EXPECT_EQ(left.urls(), right.urls());
             EXPECT_EQ(left.totp(), right.totp());
         }
-        const InternetAccountStatePtr bank = accountNamed(kBankTitle);
-        ASSERT_NE(bank, nullptr);
-        ASSERT_TRUE(bank->totp().has_value());
-        EXPECT_EQ(bank->totp()->secret, kTotpSecret);
+        // The key with the same secret, the deleted account absent.
+        ASSERT_EQ(b->internetAccounts.size(), 1u);
+        EXPECT_EQ(b->internetAccounts[0]->name(), kBankTitle);
+        ASSERT_TRUE(b->internetAccounts[0]->totp().has_value());
+        EXPECT_EQ(b->internetAccounts[0]->totp()->secret, kTotpSecret);
+        for (const InternetAccountStatePtr& account : b->internetAccounts) EXPECT_NE(account->id(), deletedId);
         EXPECT_EQ(firstDevice()->rawContent->eventList, secondDevice->rawContent->eventList);
+        EXPECT_TRUE(secondDevice->rawContent->eventQueue.empty());
 
-        // Each event is stored once on the server.
-        const std::vector<QString> payloads = fake.state().onlyVault().payloads();
-        EXPECT_EQ(std::set<QString>(payloads.begin(), payloads.end()).size(), payloads.size());
-        EXPECT_EQ(payloads.size(), firstDevice()->rawContent->eventList.size());
+        // The server's log: each event once, at the index both devices hold it under.
+        const QByteArray key = QByteArray::fromBase64(firstDevice()->rawContent->metadata.syncKey.toLatin1());
+        const testsupport::FakePersoVault& server = fake.state().onlyVault();
+        ASSERT_EQ(server.log.size(), firstDevice()->rawContent->eventList.size());
+        std::set<std::string> seen;
+        for (const auto& [index, stored] : server.log) {
+            const DecryptionResult opened = TessarynCryptographyV2::decryptWithSecretKey(stored.encryptedData, key);
+            ASSERT_TRUE(opened.isSuccess) << "event " << index;
+            const Json json = Json::parse(opened.decryptedText->toStdString());
+            EXPECT_TRUE(seen.insert(json.dump()).second) << "event " << index << " is stored twice";
+            const auto held = firstDevice()->rawContent->eventList.find(index);
+            ASSERT_NE(held, firstDevice()->rawContent->eventList.end()) << "event " << index;
+            EXPECT_EQ(TessarynEvent::fromJson(json), held->second) << "event " << index;
+        }
     }
 
     FakePersonalServer fake;
     FakePersoTransfers transfers{fake};
     testsupport::ScopedEmergencyMessageFetcher emergencyMessages;
+    ScopedRecordingReporter reporter;
     ToastRecorder toasts;
     std::shared_ptr<PersoVaultEngine> secondDevice;
     QString generatedPassword;
+    QString deletedId;
 
 private:
     std::unique_ptr<MainWindow> m_window;
@@ -594,6 +702,8 @@ TEST_F(NewUserFirstHourTest, FromAnEmptyVaultListToASecondDeviceThatHoldsTheSame
         {"3. the list and the one-time code", [this] { checkTheListAndTheOneTimeCode(); }},
         {"4. lock, then unlock", [this] { lockThenUnlock(); }},
         {"5. search and copy the password", [this] { searchThenCopyThePassword(); }},
+        {"6. the login edited through the row's menu", [this] { editTheLoginThroughTheMenu(); }},
+        {"7. deletions through the row's menu", [this] { deleteThroughTheMenu(); }},
         {"8. the second device catches up", [this] { secondDeviceCatchesUp(); }},
     };
     for (const auto& [name, step] : steps) {
@@ -602,6 +712,9 @@ TEST_F(NewUserFirstHourTest, FromAnEmptyVaultListToASecondDeviceThatHoldsTheSame
         // A step that could not end leaves nothing for the next ones to stand on.
         if (HasFatalFailure()) return;
     }
+    // Nothing went wrong on the way.
+    for (const auto& report : reporter->reports)
+        ADD_FAILURE() << "reported under " << report.context.toStdString() << ": " << report.message.toStdString();
 }
 
 }  // namespace new_user_first_hour_test
