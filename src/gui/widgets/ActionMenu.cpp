@@ -117,8 +117,10 @@ QAction* ActionMenu::addEntry(Entry entry) {
     action->setEnabled(entry.enabled);
     action->setProperty(kActionMenuDestructiveKey, entry.destructive);
     action->setProperty(kActionMenuLabelKey, entry.label);
-    const QColor color = entry.destructive ? TessarynColors::error
-                                           : (entry.enabled ? TessarynColors::icon : QColor(0x32, 0x32, 0x32, 97));
+    QColor color = entry.destructive ? TessarynColors::error
+                                     : (entry.enabled ? TessarynColors::icon : QColor(0x32, 0x32, 0x32, 97));
+    // A disabled red entry keeps its colour at the disabled opacity.
+    if (entry.destructive && !entry.enabled) color.setAlpha(97);
     action->setDefaultWidget(new ActionMenuRow(this, action, entry.iconName, entry.label, color,
                                                OstrelFont::bodyNormal().font, m_maxWidth, entry.iconBadge, entry.afterIcon));
     if (entry.onSelected) {

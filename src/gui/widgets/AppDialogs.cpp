@@ -168,6 +168,7 @@ ConfirmationDialog::ConfirmationDialog(Options options, QWidget* parent) : AppDi
         m_confirm = addAction(options.confirmLabel, [this] { finish(true); });
     }
     if (options.confirmAsWritten) m_confirm->setText(options.confirmLabel);
+    if (options.cancelColor) m_cancel->setStyleSheet(QStringLiteral("color: %1;").arg(options.cancelColor->name()));
     if (options.confirmIsDestructive) {
         m_confirm->setStyleSheet(QStringLiteral("color: #E53E3E;"));
         setDefaultButton(m_cancel);

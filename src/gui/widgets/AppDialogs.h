@@ -99,6 +99,7 @@ public:
         // The confirm button drawn first, left of the cancel (still true only
         // from confirm; Escape and closing still answer false).
         bool confirmFirst = false;
+        std::optional<QColor> cancelColor;  // the cancel label's colour
     };
     explicit ConfirmationDialog(Options options, QWidget* parent = nullptr);
 

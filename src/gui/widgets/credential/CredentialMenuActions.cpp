@@ -13,6 +13,7 @@
 #include "gui/services/CredentialMenuStories.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/services/StoryInterface.h"
+#include "gui/theme/TessarynColors.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/credential/FolderPicker.h"
 
@@ -179,6 +180,7 @@ ConfirmationDialog::Options CredentialMenuActions::forceDeletionQuestion() {
     options.cancelLabel = tr("Do not delete");
     options.confirmIsDestructive = true;
     options.confirmFirst = true;
+    options.cancelColor = TessarynColors::primary;
     return options;
 }
 

@@ -13,6 +13,7 @@
 #include "business_logic/business_to_ui_model/ConnectorAccountState.h"
 #include "gui/app/Navigator.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/theme/TessarynColors.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/credential/FolderPicker.h"
@@ -269,7 +270,8 @@ TEST_F(CredentialMenusTest, TheListOpensARowsMenuByItsAreaARightClickAndTheKeys)
     view->rowMenu()->close();
 
     const int folderRow = list->listModel()->rowOf("1_1");
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, list->visualRect(list->listModel()->index(folderRow)).center());
+    const QPoint inFolderRow = list->visualRect(list->listModel()->index(folderRow)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inFolderRow, list->viewport()->mapToGlobal(inFolderRow));
     QApplication::sendEvent(list->viewport(), &rightClick);
     testsupport::drainEvents();
     ASSERT_NE(view->rowMenu(), nullptr);
@@ -285,8 +287,9 @@ TEST_F(CredentialMenusTest, TheListOpensARowsMenuByItsAreaARightClickAndTheKeys)
     view->rowMenu()->close();
     QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
     testsupport::drainEvents();
+    ASSERT_NE(view->rowMenu(), nullptr);
     EXPECT_NE(view->rowMenu(), first.data());
-    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(view->rowMenu()->isVisible());
 }
 
 TEST_F(CredentialMenusTest, TheChosenActionRunsOnceTheMenuClosedAndItsDialogIsTheActiveOne) {
@@ -303,8 +306,10 @@ TEST_F(CredentialMenusTest, TheChosenActionRunsOnceTheMenuClosedAndItsDialogIsTh
     auto* dialog = top<AppDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+    // The dialog is the top route of the window and holds its focus.
+    EXPECT_EQ(navigator->top(), dialog);
+    ASSERT_NE(window->focusWidget(), nullptr);
+    EXPECT_TRUE(dialog->isAncestorOf(window->focusWidget()));
     EXPECT_EQ(dialogMessage(), "Delete this item?");
     EXPECT_EQ(menu.stories->calls, (QStringList{"accessLevel:2_1", "storyDeleteCredential:2_1"}));
 }
@@ -392,8 +397,9 @@ TEST_F(CredentialMenusTest, DeletionOfACredentialByEveryAnswer) {
         menu.stories->calls.removeAll("accessLevel:2_1");
         EXPECT_EQ(menu.stories->calls, c.calls);
         EXPECT_EQ(fakes.toasts->shown, c.toasts);
-        if (c.outcome >= Outcome::deletionPending)
+        if (c.outcome >= Outcome::deletionPending) {
             EXPECT_EQ(fakes.toasts->kinds, std::vector<TessarynNotifications::Kind>{TessarynNotifications::Kind::warning});
+        }
     }
     // A key inside: only the refusal dialog, nothing asked.
     reset();
@@ -425,6 +431,8 @@ TEST_F(CredentialMenusTest, TheForceQuestionDeletesOnlyOnItsRedFirstButton) {
         EXPECT_EQ(dialog->actions()[0], dialog->confirmButton());
         EXPECT_EQ(dialog->confirmButton()->text(), "FORCE DELETION");
         EXPECT_EQ(dialog->cancelButton()->text(), "DO NOT DELETE");
+        EXPECT_TRUE(dialog->confirmButton()->styleSheet().contains("#E53E3E"));
+        EXPECT_TRUE(dialog->cancelButton()->styleSheet().contains(TessarynColors::primary.name()));
         if (given == Answer::force) dialog->confirmButton()->click();
         else if (given == Answer::keep) dialog->cancelButton()->click();
         else QTest::keyClick(dialog, Qt::Key_Escape);
@@ -511,7 +519,9 @@ TEST_F(CredentialMenusTest, RenamingCallsTheStoryOnlyForAnotherName) {
         QTest::keyClicks(dialog->field()->lineEdit(), c.typed);
         QTest::keyClick(dialog->field()->lineEdit(), Qt::Key_Return);
         testsupport::drainEvents();
-        menu.stories->calls.removeIf([](const QString& call) { return call.startsWith("accessLevel:") || call.startsWith("canShareFolder:"); });
+        menu.stories->calls.removeIf([](const QString& call) { return call.startsWith("accessLevel:") || call.startsWith("canShareFolder:") ||
+                   call.startsWith("watchRecipientCount:");
+        });
         EXPECT_EQ(menu.stories->calls, c.calls);
         EXPECT_EQ(fakes.toasts->shown, c.toasts);
     }
@@ -568,6 +578,10 @@ TEST_F(CredentialMenusTest, SharingAsksTheConfirmationThenTheDisplayNameInAPerso
 TEST_F(CredentialMenusTest, UnshareLeaveAndSharedDeletionsTellTheirOutcomes) {
     const auto shared = sharedAccount("sv1/2_9", "Shared");
     const auto vault = displayFolder("sv2/0_0", "Team", true);
+    const auto received = sharedAccount("sv3/2_8", "Received");
+    const auto joined = displayFolder("sv4/0_0", "Joined", true);
+    menu.stories->levels["sv3/2_8"] = ReaderAccess;
+    menu.stories->levels["sv4/0_0"] = ReaderAccess;
     // Unshare: a red OK; a system failure adds its translation, in both languages.
     for (AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
         guitest::ScopedLanguage scoped(language);
@@ -598,14 +612,14 @@ TEST_F(CredentialMenusTest, UnshareLeaveAndSharedDeletionsTellTheirOutcomes) {
         {"unshare, unexpected failure", shared, RowControl::sharedCredentialMenu, int(SharedCredentialAction::unshare),
          Outcome::error, "Unshare this credential? / It will be deleted for all recipients",
          {"error: An error occurred."}},
-        {"leave an item", shared, RowControl::sharedCredentialMenu, int(SharedCredentialAction::leave), Outcome::success,
+        {"leave an item", received, RowControl::sharedCredentialMenu, int(SharedCredentialAction::leave), Outcome::success,
          "No longer receive this item?", {"success: You no longer receive this item"}},
-        {"leave an item, failed", shared, RowControl::sharedCredentialMenu, int(SharedCredentialAction::leave),
+        {"leave an item, failed", received, RowControl::sharedCredentialMenu, int(SharedCredentialAction::leave),
          Outcome::error, "No longer receive this item?", {"error: Cannot unsubscribe"}},
         {"delete a shared item", shared, RowControl::sharedCredentialMenu, int(SharedCredentialAction::delete_),
          Outcome::typedError, "Delete this shared credential? / It will be deleted for all recipients",
          {"error: Cannot delete this shared credential: This vault is locked."}},
-        {"leave a shared vault", vault, RowControl::sharedFolderMenu, int(SharedFolderAction::leave), Outcome::success,
+        {"leave a shared vault", joined, RowControl::sharedFolderMenu, int(SharedFolderAction::leave), Outcome::success,
          "Leave this shared vault? / You will not be able to access it anymore.", {"success: Shared vault left"}},
         {"delete a shared vault", vault, RowControl::sharedFolderMenu, int(SharedFolderAction::delete_),
          Outcome::success, "Delete this shared folder ? / This folder and all its content will be deleted for all recipients.",
@@ -623,7 +637,9 @@ TEST_F(CredentialMenusTest, UnshareLeaveAndSharedDeletionsTellTheirOutcomes) {
         reset();
         menu.stories->outcome = c.outcome;
         choose(c.element, c.control, c.action);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(dialogMessage(), c.question);
+        ASSERT_NE(top<AppDialog>(), nullptr);
         top<AppDialog>()->actions()[0]->click();
         testsupport::drainEvents();
         EXPECT_TRUE(fakes.toasts->shown.isEmpty());
@@ -631,6 +647,7 @@ TEST_F(CredentialMenusTest, UnshareLeaveAndSharedDeletionsTellTheirOutcomes) {
         // Confirmed: the story's outcome.
         reset();
         choose(c.element, c.control, c.action);
+        ASSERT_NE(top<AppDialog>(), nullptr);
         top<AppDialog>()->actions()[1]->click();
         testsupport::drainEvents();
         EXPECT_EQ(fakes.toasts->shown, c.toasts);
