@@ -457,6 +457,25 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
 </context>
 <context>
+    <name>ConnectorAccountAccountTitleDialog</name>
+    <message>
+        <source>Import a connected account</source>
+        <translation>Importer un compte connecté</translation>
+    </message>
+    <message>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+</context>
+<context>
     <name>ConnectorAccountTile</name>
     <message>
         <source>Connect</source>
@@ -560,6 +579,33 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     <message>
         <source>Contact your Tessaryn by Ostrel support team</source>
         <translation>Écrivez à votre équipe support Tessaryn by Ostrel</translation>
+    </message>
+</context>
+<context>
+    <name>CreateConnectorAccountScreen</name>
+    <message>
+        <source>Create new account for</source>
+        <translation>Créer un nouveau compte pour</translation>
+    </message>
+    <message>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
+    </message>
+    <message>
+        <source>Receive the newsletter</source>
+        <translation>Recevoir la newsletter</translation>
+    </message>
+    <message>
+        <source>Send data and create account</source>
+        <translation>Envoyer les données et créer un compte</translation>
+    </message>
+    <message>
+        <source>Account creation error: </source>
+        <translation>Erreur de création du compte&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Account created</source>
+        <translation>Compte créé</translation>
     </message>
 </context>
 <context>
@@ -1381,6 +1427,37 @@ cet élément</translation>
     <message>
         <source>Disconnect</source>
         <translation>Déconnecter</translation>
+    </message>
+</context>
+<context>
+    <name>EditConnectorAccountScreen</name>
+    <message>
+        <source>Account edition</source>
+        <translation>Modification du compte</translation>
+    </message>
+    <message>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Data update error: </source>
+        <translation>Erreur de mise à jour des données&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
     </message>
 </context>
 <context>
