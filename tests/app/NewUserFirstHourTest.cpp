@@ -138,6 +138,7 @@ protected:
     void SetUp() override {
         LinuxPlatformTestDirectory::SetUp();
         vaultlisttest::resetVaultListValues();
+        // Master passwords derived at the lowest costs for this run (production afterwards).
         testsupport::useLowestArgon2Costs();
         setDeviceNamesSource([] { return DeviceNames{QStringLiteral("Debian GNU/Linux 12"), QStringLiteral("laptop-a")}; });
         testsupport::setUpLoopbackTransport(fake.origin(), std::chrono::seconds(10));
