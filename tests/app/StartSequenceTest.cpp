@@ -8,6 +8,7 @@
 #include "app/AppInitializer.h"
 #include "app/MainWindow.h"
 #include "app/StartSteps.h"
+#include "ProgramStartSupport.h"
 
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
 #include "business_logic/business_state/vault_values/LoginSuggestions.h"
@@ -95,17 +96,6 @@ private:
     int m_saved = -1;
 };
 
-// The platform flags can be fetched once per process: the first start of the
-// program's tests fetches them, the others keep what it found.
-std::function<QCoro::Task<>()> oncePerProcess(std::function<QCoro::Task<>()> step) {
-    return [step = std::move(step)]() -> QCoro::Task<> {
-        static bool done = false;
-        if (done) co_return;
-        done = true;
-        co_await step();
-    };
-}
-
 // In a fresh application directory, with the Linux platform as the program registers it.
 class StartSequenceTest : public linuxplatformtest::LinuxPlatformTestDirectory {
 protected:
@@ -126,11 +116,7 @@ protected:
 
     // The program's steps (no host messenger), the platform flags once per process.
     static ApplicationRunnerSteps programSteps(std::function<void(BusinessLogicSteps&)> change = {}) {
-        BusinessLogicSteps logic = BusinessLogicSteps::production(nullptr);
-        logic.platformChecks = oncePerProcess(logic.platformChecks);
-        // The bridge is registered but not started: started, it would announce
-        // its port to the deployment's personal server (its start has its own tests).
-        logic.startServerSocket = [] {};
+        BusinessLogicSteps logic = programtest::programBusinessLogic();
         if (change) change(logic);
         return ApplicationRunnerSteps::production(nullptr, std::move(logic));
     }

@@ -356,6 +356,9 @@ void CredentialsView::resizeEvent(QResizeEvent* event) {
     placeOverlays();
 }
 
+// Out of line: the menu's class is complete only here.
+CredentialMenuBase* CredentialsView::rowMenu() const { return m_rowMenu; }
+
 void CredentialsView::openRowMenu(const CredentialElementStatePtr& element, RowControl control, QPoint globalPosition) {
     // The previous menu goes now: a closed menu stays until the next opening,
     // so that its choice, signalled after it closed, still reaches this view.

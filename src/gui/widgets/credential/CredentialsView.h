@@ -88,7 +88,7 @@ public:
     QLabel* nothingFoundLabel() const { return m_nothingFound; }
     ObservableValue<bool>& addMenuOpen() { return m_addMenuOpen; }
     // The row menu opened last (closed or not), or null.
-    CredentialMenuBase* rowMenu() const { return m_rowMenu; }
+    CredentialMenuBase* rowMenu() const;
     // Opens the menu of a row's control at a position (CredentialMenuActions.h).
     void openRowMenu(const CredentialElementStatePtr& element, RowControl control, QPoint globalPosition);
 
