@@ -472,7 +472,7 @@ QCoro::Task<> ContactListView::onGenerateDataBackupCodePressed(TrustedContactSta
     QCoro::Task<> running = contactStories().storyGenerateContactDataBackupCode(
         std::move(contact), showContactGenericError,
         [self, name](const PhysicalDataTransferDTO& code) {
-            if (!self) return;
+            if (!self || !self->isVisible()) return;
             self->push(new ContactRecoveryCodeScreen(ContactRecoveryCodeScreen::Backup::data, name,
                                                      code.expirationDate, code.physicalTransferCodes));
         },
@@ -487,7 +487,7 @@ QCoro::Task<> ContactListView::onGenerateMasterPasswordBackupCodePressed(Trusted
     QCoro::Task<> running = contactStories().storyGenerateContactMasterPasswordBackupCode(
         std::move(contact), showContactGenericError,
         [self, name](const PhysicalDataTransferDTO& code) {
-            if (!self) return;
+            if (!self || !self->isVisible()) return;
             self->push(new ContactRecoveryCodeScreen(ContactRecoveryCodeScreen::Backup::masterPassword, name,
                                                      code.expirationDate, code.physicalTransferCodes));
         },
@@ -502,7 +502,7 @@ QCoro::Task<> ContactListView::onReinvitePressed(TrustedContactState contact) {
     QCoro::Task<> running = contactStories().storyReinviteTrustedContact(
         std::move(contact), showContactGenericError,
         [self, name](const PhysicalDataTransferDTO& invitation, const QString& vaultName) {
-            if (!self) return;
+            if (!self || !self->isVisible()) return;
             self->push(new NewContactQRScreen(name, vaultName, invitation.physicalTransferCodes,
                                               invitation.expirationDate));
         });

@@ -19,7 +19,7 @@
 // most three quarters of the window wide; an entry runs its handler once the
 // menu has closed. The handlers call the contact stories with their
 // confirmation dialogs and answer with toasts; a declined or closed dialog
-// shows none. A screen is pushed only while the list is still alive.
+// shows none. A screen is pushed only while the list is still shown.
 //
 // The speed dial floats at the bottom right of the list, 16 from its edges:
 // "Scan an invitation code" (NewContactScanScreen) and "Generate an

@@ -185,7 +185,7 @@ QCoro::Task<> NewContactScreen::invite() {
     QCoro::Task<> inviting = newContactStories().storyInviteNewTrustedContact(
         contactName, m_initialName, [] { TessarynNotifications::error(genericErrorMessage()); },
         [self, contactName, myName](const PhysicalDataTransferDTO& invitation) {
-            if (!self) return;
+            if (!self || !self->isVisible()) return;
             Navigator* navigator = self->navigator() ? self->navigator() : Navigator::current();
             if (!navigator) return;
             navigator->push(
@@ -300,7 +300,7 @@ QCoro::Task<> NewContactScanScreen::retrieveContactNameAndNavigate() {
         [] { TessarynNotifications::error(tr("Invalid code")); },
         [] { TessarynNotifications::error(tr("You cannot be a trusted contact for yourself.")); },
         [self](const TrustedContactData& data) {
-            if (!self) return;
+            if (!self || !self->isVisible()) return;
             Navigator* navigator = self->navigator() ? self->navigator() : Navigator::current();
             if (navigator) navigator->push(new NewContactSetNameScreen(data));
         },

@@ -7,7 +7,7 @@
 //   (contactNameValidator) and the user's own name for this invitation
 //   (the current vault's name at first; may stay empty). "Next" and Enter in
 //   either field invite (one at a time); success opens NewContactQRScreen
-//   while this screen lives, a failure shows "An error occurred." and keeps
+//   while this screen is shown, a failure shows "An error occurred." and keeps
 //   what was typed. With an initial name it invites that contact again.
 // - NewContactQRScreen ("Generate an invitation (2/2)"): the TransferCodeView
 //   of the invitation's QR link, then the invitation message (plain wrapped
@@ -18,7 +18,7 @@
 // - NewContactScanScreen: the code field (PhysicalDataTransferCodeInput; a
 //   pasted invitation link puts its code in) and "Validate": the invitation
 //   is read and NewContactSetNameScreen opened with it, while this screen
-//   lives; a cancelled invitation, one's own invitation and any other failure
+//   is shown; a cancelled invitation, one's own invitation and any other failure
 //   each have their toast.
 // - NewContactSetNameScreen: the name to give the inviter (the inviter's own
 //   name at first, contactNameValidator), "Validate" accepts the invitation:
