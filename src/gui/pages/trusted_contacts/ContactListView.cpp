@@ -222,12 +222,13 @@ void TrustedContactTile::paintTile(QPainter* painter, const QStyleOptionViewItem
     if (contact->invitationPending) {
         painter->setFont(OstrelFont::hintMedium().font);
         const QString pending = ContactListView::tr("Invitation pending");
-        const int width = painter->fontMetrics().horizontalAdvance(pending);
-        const int left = std::max(x, right - width - 4);
+        // A few pixels to spare: the elision measures a little wider than the advance.
+        const int width = painter->fontMetrics().horizontalAdvance(pending) + 4;
+        const int left = std::max(x, right - width);
         painter->setPen(TessarynColors::warning);
-        painter->drawText(QRect(left, row.top(), right - left - 4, row.height()),
+        painter->drawText(QRect(left, row.top(), right - left, row.height()),
                           Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                          painter->fontMetrics().elidedText(pending, Qt::ElideRight, right - left - 4));
+                          painter->fontMetrics().elidedText(pending, Qt::ElideRight, right - left));
         right = left - kPadding;
     }
     const int room = std::max(0, right - x);

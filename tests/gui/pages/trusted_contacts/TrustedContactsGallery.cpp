@@ -129,7 +129,7 @@ TESSARYN_GALLERY_STATE_SIZED("ContactActionMenu", "no-backups", QSize(420, 420),
     return contactMenu(galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), false, false, false, false, false));
 });
 
-TESSARYN_GALLERY_STATE_SIZED("ContactActionMenu", "all-backups", QSize(480, 520), [](GalleryContext&) {
+TESSARYN_GALLERY_STATE_SIZED("ContactActionMenu", "all-backups", QSize(620, 520), [](GalleryContext&) {
     return contactMenu(galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), false, true, true, true, true));
 });
 
