@@ -411,7 +411,7 @@ void ShamirApprovalPage::rebuild() {
 
     m_alerts = new QWidget;
     auto* alerts = new QVBoxLayout(m_alerts);
-    alerts->setContentsMargins(24, 12, 24, 0);
+    alerts->setContentsMargins(24, 12, 24, 8);
     alerts->setSpacing(6);
     const std::vector<SecurityAlertType> alertTypes = m_hooks.alerts();
     for (SecurityAlertType alert : alertTypes) alerts->addWidget(new SecurityAlertText(alert));

@@ -19,7 +19,9 @@ StatusTag::StatusTag(const QString& label, StatusTagType type, bool compact, QWi
     : QLabel(parent), m_type(type), m_compact(compact) {
     setTextFormat(Qt::PlainText);
     setText(externalDisplayText(label).toUpper());
-    setWordWrap(false);
+    // A long tag (an expiry with its date, a French status) wraps rather than
+    // widening the column it sits in past the window.
+    setWordWrap(true);
     const TextStyle& style = OstrelFont::tag();
     setFont(style.font);
     const StatusTagColors colors = statusTagColors(type);
@@ -29,5 +31,11 @@ StatusTag::StatusTag(const QString& label, StatusTagType type, bool compact, QWi
     setContentsMargins(8, vertical + lineGap, 8, vertical + lineGap);
     setStyleSheet(QStringLiteral("StatusTag { color: %1; background: %2; border-radius: 4px; }")
                       .arg(colors.text.name(), colors.background.name()));
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+}
+
+QSize StatusTag::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    const int lineWidth = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1;
+    return {lineWidth, heightForWidth(lineWidth)};
 }

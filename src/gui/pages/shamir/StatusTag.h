@@ -33,6 +33,9 @@ public:
     StatusTagType type() const { return m_type; }
     bool isCompact() const { return m_compact; }
 
+    // One line when the room allows it; the label wraps only when narrower.
+    QSize sizeHint() const override;
+
 private:
     StatusTagType m_type;
     bool m_compact;

@@ -23,6 +23,7 @@ namespace {
 constexpr int kTopGap = 128;
 constexpr int kMakerLogoHeight = 50;
 constexpr int kGap = 48;
+constexpr int kSideMargin = 16;
 constexpr int kCornerMargin = 12;
 
 // Holds the Shamir recovery blocks and the 48 after them, shown only while the blocks are.
@@ -30,7 +31,8 @@ class ShamirRecoveriesSlot : public QWidget {
 public:
     explicit ShamirRecoveriesSlot(QWidget* block) : m_block(block) {
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, kGap);
+        // The blocks are bordered cards: kept off the window's edges and the scroll bar.
+        column->setContentsMargins(kSideMargin, 0, kSideMargin, kGap);
         column->setSpacing(0);
         column->addWidget(block);
         block->installEventFilter(this);

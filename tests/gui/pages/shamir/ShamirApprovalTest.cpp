@@ -2,17 +2,7 @@
 // tables, then the banner, the page and its dialogs driven through the
 // recording stories.
 
-#include "gui/pages/shamir/ShamirApprovalScreens.h"
-
-#include "business_logic/business_state/exceptions/ShamirExceptions.h"
-#include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
-#include "gui/app/App.h"
-#include "gui/app/Navigator.h"
-#include "gui/pages/shamir/ShamirTestSupport.h"
-#include "gui/widgets/TabNav.h"
-#include "gui/widgets/TessarynToasts.h"
-#include "support/gui/GuiTestSupport.h"
-#include "support/gui/RecordingShamirScreenStories.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,7 +10,17 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <gtest/gtest.h>
+#include "business_logic/business_state/exceptions/ShamirExceptions.h"
+#include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
+#include "gui/app/App.h"
+#include "gui/app/Navigator.h"
+#include "gui/pages/shamir/ShamirApprovalScreens.h"
+#include "gui/pages/shamir/ShamirTestSupport.h"
+#include "gui/pages/shamir/StatusTag.h"
+#include "gui/widgets/TabNav.h"
+#include "gui/widgets/TessarynToasts.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/gui/RecordingShamirScreenStories.h"
 
 namespace shamir_approval_test {
 namespace {
@@ -432,3 +432,30 @@ TEST_F(ShamirApprovalScreensTest, NamesFromTheServerShowAsTyped) {
 
 }  // namespace
 }  // namespace shamir_approval_test
+
+// A tag keeps one line where it fits and wraps inside a narrow column, instead
+// of widening it past the window (which clipped the rows beside it).
+TEST(StatusTagTest, OneLineWhenItFitsWrappedWhenNarrow) {
+    const QString label = QStringLiteral("Expiration de la demande : 3 jours restants (jusqu'au 19/12/2026 à 11:55)");
+    for (const int width : {900, 280}) {
+        SCOPED_TRACE(width);
+        QWidget column;
+        auto* layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* tag = new StatusTag(label, StatusTagType::blue, true);
+        layout->addWidget(tag, 0, Qt::AlignLeft);
+        layout->addStretch(1);
+        column.resize(width, 400);
+        column.show();
+        QCoreApplication::processEvents();
+        const int oneLine = tag->fontMetrics().horizontalAdvance(tag->text());
+        EXPECT_LE(tag->geometry().right(), width - 1);
+        if (width > oneLine + 40) {
+            EXPECT_GT(tag->width(), oneLine);
+            EXPECT_LT(tag->height(), 2 * tag->fontMetrics().lineSpacing());
+        } else {
+            EXPECT_GE(tag->height(), 2 * tag->fontMetrics().lineSpacing());
+            EXPECT_GE(tag->height(), tag->heightForWidth(tag->width()));
+        }
+    }
+}
