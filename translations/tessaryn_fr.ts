@@ -63,7 +63,7 @@ Do you want to add this TOTP key to an existing account?</source>
 
 %1
 
-Voulez-vous ajouter cette clé TOTP à un compte existant ?</translation>
+Voulez-vous ajouter cette clé TOTP à un compte existant&#xa0;?</translation>
     </message>
     <message>
         <source>We found an existing account which matches some information provided in the link :
@@ -77,11 +77,11 @@ Do you want to add this TOTP key to this account?</source>
 Nom du compte : %1
 Connexion : %2
 
-Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
+Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
     <message>
         <source>Do you want to create a new account for this TOTP key?</source>
-        <translation>Voulez-vous créer un nouveau compte pour cette clé TOTP ?</translation>
+        <translation>Voulez-vous créer un nouveau compte pour cette clé TOTP&#xa0;?</translation>
     </message>
     <message>
         <source>Choose the vault in which to add this contact.</source>
@@ -137,7 +137,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
     <message>
         <source>Data update error: </source>
-        <translation>Erreur de mise à jour des données : </translation>
+        <translation>Erreur de mise à jour des données&#xa0;: </translation>
     </message>
     <message>
         <source>Account %1 imported</source>
@@ -153,7 +153,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
     <message>
         <source>Cannot connect: %1</source>
-        <translation>Erreur de connexion : %1</translation>
+        <translation>Erreur de connexion&#xa0;: %1</translation>
     </message>
     <message>
         <source>This url does not belong to one of Tessaryn registered partners.</source>
@@ -368,6 +368,44 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
 </context>
 <context>
+    <name>ConfigChangeToApprove</name>
+    <message>
+        <source>%1 wants to change the fallback protocol for the bank %2</source>
+        <translation>%1 souhaite modifier le protocole de secours pour la banque %2</translation>
+    </message>
+    <message>
+        <source>Request date: %1 at %2</source>
+        <translation>Date de la demande&#xa0;: %1 à %2</translation>
+    </message>
+    <message>
+        <source>Refuse</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>Approve the change</source>
+        <translation>Approuver la modification</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDescription</name>
+    <message>
+        <source>Creation date</source>
+        <translation>Date de création</translation>
+    </message>
+    <message>
+        <source>Required consensus</source>
+        <translation>Consensus requis</translation>
+    </message>
+    <message>
+        <source>Trusted persons</source>
+        <translation>Personnes de confiance</translation>
+    </message>
+    <message>
+        <source>Support email</source>
+        <translation>Email de support</translation>
+    </message>
+</context>
+<context>
     <name>ConnectNewDeviceScreen</name>
     <message>
         <source>Stay</source>
@@ -419,41 +457,22 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     </message>
 </context>
 <context>
-    <name>ConfigChangeToApprove</name>
+    <name>ConnectorAccountAccountTitleDialog</name>
     <message>
-        <source>%1 wants to change the fallback protocol for the bank %2</source>
-        <translation>%1 souhaite modifier le protocole de secours pour la banque %2</translation>
+        <source>Import a connected account</source>
+        <translation>Importer un compte connecté</translation>
     </message>
     <message>
-        <source>Request date: %1 at %2</source>
-        <translation>Date de la demande&#xa0;: %1 à %2</translation>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
     </message>
     <message>
-        <source>Refuse</source>
-        <translation>Refuser</translation>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
     <message>
-        <source>Approve the change</source>
-        <translation>Approuver la modification</translation>
-    </message>
-</context>
-<context>
-    <name>ConfigDescription</name>
-    <message>
-        <source>Creation date</source>
-        <translation>Date de création</translation>
-    </message>
-    <message>
-        <source>Required consensus</source>
-        <translation>Consensus requis</translation>
-    </message>
-    <message>
-        <source>Trusted persons</source>
-        <translation>Personnes de confiance</translation>
-    </message>
-    <message>
-        <source>Support email</source>
-        <translation>Email de support</translation>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
     </message>
 </context>
 <context>
@@ -560,6 +579,33 @@ Voulez-vous ajouter cette clé TOTP à ce compte ?</translation>
     <message>
         <source>Contact your Tessaryn by Ostrel support team</source>
         <translation>Écrivez à votre équipe support Tessaryn by Ostrel</translation>
+    </message>
+</context>
+<context>
+    <name>CreateConnectorAccountScreen</name>
+    <message>
+        <source>Create new account for</source>
+        <translation>Créer un nouveau compte pour</translation>
+    </message>
+    <message>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
+    </message>
+    <message>
+        <source>Receive the newsletter</source>
+        <translation>Recevoir la newsletter</translation>
+    </message>
+    <message>
+        <source>Send data and create account</source>
+        <translation>Envoyer les données et créer un compte</translation>
+    </message>
+    <message>
+        <source>Account creation error: </source>
+        <translation>Erreur de création du compte&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Account created</source>
+        <translation>Compte créé</translation>
     </message>
 </context>
 <context>
@@ -1117,6 +1163,37 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <message>
         <source>Disconnect</source>
         <translation>Déconnecter</translation>
+    </message>
+</context>
+<context>
+    <name>EditConnectorAccountScreen</name>
+    <message>
+        <source>Account edition</source>
+        <translation>Modification du compte</translation>
+    </message>
+    <message>
+        <source>Account title</source>
+        <translation>Titre du compte</translation>
+    </message>
+    <message>
+        <source>Invalid format</source>
+        <translation>Format incorrect</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Data update error: </source>
+        <translation>Erreur de mise à jour des données&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Account edited</source>
+        <translation>Compte modifié</translation>
     </message>
 </context>
 <context>
@@ -1963,6 +2040,69 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
 </context>
 <context>
+    <name>PaymentActionMenu</name>
+    <message>
+        <source>Edit</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentListEmpty</name>
+    <message>
+        <source>Add your first element</source>
+        <translation>Ajouter votre premier élément</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentTileContentBase</name>
+    <message>
+        <source>Could not copy content to clipboard.</source>
+        <translation>La copie dans le presse-papier a échoué.</translation>
+    </message>
+    <message>
+        <source> copied to clipboard</source>
+        <translation> copié dans le presse-papier</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentsList</name>
+    <message>
+        <source>Payment methods</source>
+        <translation>Moyens de paiement</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentsView</name>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Supprimer cet élément&#xa0;?</translation>
+    </message>
+    <message>
+        <source>No element matches your search</source>
+        <translation>Aucun élément ne correspond à votre recherche</translation>
+    </message>
+    <message>
+        <source>Add a credit card</source>
+        <translation>Ajouter une carte de crédit</translation>
+    </message>
+    <message>
+        <source>Add an IBAN</source>
+        <translation>Ajouter un IBAN</translation>
+    </message>
+    <message>
+        <source>Credit card deleted</source>
+        <translation>Carte supprimée</translation>
+    </message>
+    <message>
+        <source>IBAN deleted</source>
+        <translation>IBAN supprimé</translation>
+    </message>
+</context>
+<context>
     <name>PersoDeviceListModel</name>
     <message>
         <source>Missing status</source>
@@ -2030,69 +2170,6 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <message>
         <source>Done</source>
         <translation>Terminé</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentActionMenu</name>
-    <message>
-        <source>Edit</source>
-        <translation>Modifier</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Supprimer</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentListEmpty</name>
-    <message>
-        <source>Add your first element</source>
-        <translation>Ajouter votre premier élément</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentTileContentBase</name>
-    <message>
-        <source>Could not copy content to clipboard.</source>
-        <translation>La copie dans le presse-papier a échoué.</translation>
-    </message>
-    <message>
-        <source> copied to clipboard</source>
-        <translation> copié dans le presse-papier</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentsList</name>
-    <message>
-        <source>Payment methods</source>
-        <translation>Moyens de paiement</translation>
-    </message>
-</context>
-<context>
-    <name>PaymentsView</name>
-    <message>
-        <source>Delete this item?</source>
-        <translation>Supprimer cet élément&#xa0;?</translation>
-    </message>
-    <message>
-        <source>No element matches your search</source>
-        <translation>Aucun élément ne correspond à votre recherche</translation>
-    </message>
-    <message>
-        <source>Add a credit card</source>
-        <translation>Ajouter une carte de crédit</translation>
-    </message>
-    <message>
-        <source>Add an IBAN</source>
-        <translation>Ajouter un IBAN</translation>
-    </message>
-    <message>
-        <source>Credit card deleted</source>
-        <translation>Carte supprimée</translation>
-    </message>
-    <message>
-        <source>IBAN deleted</source>
-        <translation>IBAN supprimé</translation>
     </message>
 </context>
 <context>

@@ -65,6 +65,25 @@ public:
             ConnectorStories::connect(std::move(login), std::move(onError), std::move(password), std::move(url));
         co_await std::move(connecting);
     }
+
+    QCoro::Task<> onCreateConnectorAccount(QString accountTitle, QString buttonId, QStringList fieldValues,
+                                           std::vector<ButtonFieldDeclaration> fields, OnSuccess onError,
+                                           OnSuccess onSuccess, QString url) override {
+        QCoro::Task<> creating = ConnectorStories::onCreateConnectorAccount(
+            std::move(accountTitle), std::move(buttonId), std::move(fieldValues), std::move(fields),
+            std::move(onError), std::move(onSuccess), std::move(url));
+        co_await std::move(creating);
+    }
+
+    QCoro::Task<> onEditConnectorAccount(std::vector<SharedFieldStructure> accountData, QString name, QString note,
+                                         QStringList fieldValues, ConnectorAccountStatePtr account,
+                                         OnSuccess onError, OnSuccess onNoChange, OnSuccess onSuccess,
+                                         story::OnTypedError onUpdateError) override {
+        QCoro::Task<> editing = ConnectorStories::onEditConnectorAccount(
+            std::move(accountData), std::move(name), std::move(note), std::move(fieldValues), std::move(account),
+            std::move(onError), std::move(onNoChange), std::move(onSuccess), std::move(onUpdateError));
+        co_await std::move(editing);
+    }
 };
 
 }  // namespace

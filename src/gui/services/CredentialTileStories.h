@@ -12,10 +12,15 @@
 //   addresses, asking first for an insecure one;
 // - storyAddSecureCode / storyEditSecureCode (ItemStories);
 // - connect (ConnectorStories): signs in to a partner and opens its page;
-//   onError receives the partner's text.
+//   onError receives the partner's text;
+// - onCreateConnectorAccount / onEditConnectorAccount (ConnectorStories): the
+//   connector account screens' creation at a partner and edition.
 
+#include "business_logic/business_to_ui_model/ConnectorAccountState.h"
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
 #include "business_logic/external_models/access_level/AccessLevel.h"
+#include "business_logic/external_models/connector/ButtonFieldDeclaration.h"
+#include "business_logic/external_models/connector/SharedFieldStructure.h"
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
 #include "business_logic/services/foundation/ObservableValue.h"
 #include "business_logic/stories/items/ItemStories.h"
@@ -23,6 +28,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -53,6 +59,14 @@ public:
                                               OnSuccess onError) = 0;
 
     virtual QCoro::Task<> connect(QString login, OnText onError, QString password, QString url) = 0;
+    virtual QCoro::Task<> onCreateConnectorAccount(QString accountTitle, QString buttonId, QStringList fieldValues,
+                                                   std::vector<ButtonFieldDeclaration> fields, OnSuccess onError,
+                                                   OnSuccess onSuccess, QString url) = 0;
+    virtual QCoro::Task<> onEditConnectorAccount(std::vector<SharedFieldStructure> accountData, QString name,
+                                                 QString note, QStringList fieldValues,
+                                                 ConnectorAccountStatePtr account, OnSuccess onError,
+                                                 OnSuccess onNoChange, OnSuccess onSuccess,
+                                                 story::OnTypedError onUpdateError) = 0;
 
     // The forwarder to the stories.
     static std::shared_ptr<CredentialTileStories> makeProduction();

@@ -33,6 +33,7 @@ Qt::InputMethodHints hintsOf(KeyboardType type, TextCapitalization capitalizatio
     case KeyboardType::url: hints |= Qt::ImhUrlCharactersOnly; break;
     case KeyboardType::visiblePassword: hints |= Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase; break;
     case KeyboardType::multiline: hints |= Qt::ImhMultiLine; break;
+    case KeyboardType::datetime: hints |= Qt::ImhDate | Qt::ImhTime; break;
     }
     switch (capitalization) {
     case TextCapitalization::none: hints |= Qt::ImhNoAutoUppercase; break;

@@ -42,7 +42,7 @@ class QMenu;
 class QPlainTextEdit;
 class QVBoxLayout;
 
-enum class KeyboardType { text, emailAddress, number, phone, url, visiblePassword, multiline };
+enum class KeyboardType { text, emailAddress, number, phone, url, visiblePassword, multiline, datetime };
 enum class TextCapitalization { none, words, sentences, characters };
 enum class TextInputAction { next, done };
 enum class AutovalidateMode { disabled, onUserInteraction, always };

@@ -5,6 +5,7 @@
 // with the callback the test chose, at once, or, when `hold` is set, only
 // after `release()`: until then the story is still running.
 
+#include "business_logic/business_state/exceptions/TessarynException.h"
 #include "gui/services/CredentialTileStories.h"
 #include "gui/services/StoryInterface.h"
 #include "support/AsyncTestSupport.h"
@@ -72,6 +73,39 @@ public:
         co_return;
     }
 
+    QCoro::Task<> onCreateConnectorAccount(QString accountTitle, QString buttonId, QStringList fieldValues,
+                                           std::vector<ButtonFieldDeclaration> fields, OnSuccess onError,
+                                           OnSuccess onSuccess, QString url) override {
+        calls.append(QStringLiteral("onCreateConnectorAccount:") + accountTitle + QLatin1Char('|') + buttonId +
+                     QLatin1Char('|') + url);
+        createdValues.push_back(std::move(fieldValues));
+        createdFields.push_back(std::move(fields));
+        co_await held();
+        (fails ? onError : onSuccess)();
+    }
+
+    // How the connector account edition answers.
+    enum class EditOutcome { success, noChange, updateError, error };
+
+    QCoro::Task<> onEditConnectorAccount(std::vector<SharedFieldStructure> accountData, QString name, QString note,
+                                         QStringList fieldValues, ConnectorAccountStatePtr account,
+                                         OnSuccess onError, OnSuccess onNoChange, OnSuccess onSuccess,
+                                         story::OnTypedError onUpdateError) override {
+        calls.append(QStringLiteral("onEditConnectorAccount:") + (account ? account->id() : QString()) +
+                     QLatin1Char('|') + name + QLatin1Char('|') + note);
+        editedData.push_back(std::move(accountData));
+        editedValues.push_back(std::move(fieldValues));
+        co_await held();
+        switch (editOutcome) {
+        case EditOutcome::success: onSuccess(); break;
+        case EditOutcome::noChange: onNoChange(); break;
+        case EditOutcome::updateError:
+            if (updateError) onUpdateError(*updateError);
+            break;
+        case EditOutcome::error: onError(); break;
+        }
+    }
+
     // Lets the held stories answer.
     void release() { std::exchange(m_gate, std::make_shared<testsupport::Gate>())->open(); }
 
@@ -86,6 +120,13 @@ public:
     bool asksConfirmation = false;
     bool hasChange = true;
     QString connectError;
+    std::vector<QStringList> createdValues;
+    std::vector<std::vector<ButtonFieldDeclaration>> createdFields;
+    std::vector<std::vector<SharedFieldStructure>> editedData;
+    std::vector<QStringList> editedValues;
+    EditOutcome editOutcome = EditOutcome::success;
+    // The partner's refusal handed to onUpdateError.
+    std::shared_ptr<const TessarynException> updateError;
 
 private:
     // Waits for release() while hold is set.

@@ -1,5 +1,6 @@
 #include "gui/pages/credential_tiles/CredentialTileScreens.h"
 
+#include "gui/pages/credential_tiles/ConnectorAccountScreens.h"
 #include "gui/pages/credential_tiles/ConnectorAccountTile.h"
 #include "gui/pages/credential_tiles/InternetAccountTileContent.h"
 #include "gui/pages/credential_tiles/SecureCodeScreens.h"
@@ -50,9 +51,11 @@ void registerCredentialTileScreens() {
         const QString* id = arguments.get<QString>(QStringLiteral("id"));
         return new SecureCodeEditionScreen(id ? *id : QString());
     });
+    registerConnectorAccountScreens();
 }
 
 void unregisterCredentialTileScreens() {
     ScreenFactory::unregisterScreen(QStringLiteral("SecureCodeCreationScreen"));
     ScreenFactory::unregisterScreen(QStringLiteral("SecureCodeEditionScreen"));
+    unregisterConnectorAccountScreens();
 }

@@ -17,6 +17,8 @@
 
 using namespace credentialtilestest;
 
+// Named: its helpers share a unity batch with other tests of the same names.
+namespace internet_account_tile_content_test {
 namespace {
 
 constexpr const char* kSecret = "JBSWY3DPEHPK3PXP";
@@ -211,3 +213,4 @@ TEST_F(InternetAccountTileContentTest, OpeningAskedAddressCancelledOrFailing) {
 }
 
 }  // namespace
+}  // namespace internet_account_tile_content_test
