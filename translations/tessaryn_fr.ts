@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AccessLevelDialog</name>
+    <message>
+        <source>Change access level</source>
+        <translation>Modifier le niveau d&apos;accès</translation>
+    </message>
+    <message>
+        <source>Choose the access level to give to %1.</source>
+        <translation>Choisissez le niveau d&apos;accès à donner à %1.</translation>
+    </message>
+    <message>
+        <source> Exclude from shared vault</source>
+        <translation> Exclure du dossier partagé</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>AddFieldButton</name>
     <message>
         <source>Add a field</source>
@@ -2196,6 +2215,125 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
 </context>
 <context>
+    <name>PersoSharedVaultInfosScreen</name>
+    <message>
+        <source>%1 accesses</source>
+        <translation>Accès de %1</translation>
+    </message>
+    <message>
+        <source>Recipients</source>
+        <translation>Destinataires</translation>
+    </message>
+    <message>
+        <source> Add a recipient</source>
+        <translation> Ajouter un destinataire</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Propriétaire</translation>
+    </message>
+    <message>
+        <source>Remove ownership</source>
+        <translation>Retirer les droits d&apos;administration</translation>
+    </message>
+    <message>
+        <source>Make owner</source>
+        <translation>Donner les droits d&apos;administration</translation>
+    </message>
+    <message>
+        <source> Exclude from shared vault</source>
+        <translation> Exclure du dossier partagé</translation>
+    </message>
+    <message>
+        <source> Leave shared vault</source>
+        <translation> Quitter le dossier partagé</translation>
+    </message>
+    <message>
+        <source>Cannot invite contact</source>
+        <translation>Impossible d&apos;inviter le contact</translation>
+    </message>
+    <message>
+        <source>No trusted contact to invite</source>
+        <translation>Aucun contact de confiance à inviter</translation>
+    </message>
+    <message>
+        <source>This contact has not yet accepted your invitation.</source>
+        <translation>Ce contact n&apos;a pas encore accepté votre invitation.</translation>
+    </message>
+    <message>
+        <source>Successfully invited contact</source>
+        <translation>Contact invité avec succès</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Make %1 owner of this shared vault?</source>
+        <translation>Donner les droits d&apos;administration à %1 sur ce dossier partagé ?</translation>
+    </message>
+    <message>
+        <source>He/she will be able to perform potentially destructive actions on elements of this shared vault.</source>
+        <translation>Il/elle pourra effectuer des actions potentiellement destructrices sur les éléments de ce dossier partagé.</translation>
+    </message>
+    <message>
+        <source>Remove %1 ownership of this shared vault?</source>
+        <translation>Retirer les droits d&apos;administration de %1 sur ce dossier partagé ?</translation>
+    </message>
+    <message>
+        <source>Remove %1 access to %2 ?</source>
+        <translation>Enlever l&apos;accès à %1 pour %2 ?</translation>
+    </message>
+    <message>
+        <source>He/she will not be able to access it anymore.</source>
+        <translation>Il/elle ne pourra plus y accéder.</translation>
+    </message>
+    <message>
+        <source>Exclude</source>
+        <translation>Exclure</translation>
+    </message>
+    <message>
+        <source>Leave this shared vault?</source>
+        <translation>Quitter ce coffre-fort partagé ?</translation>
+    </message>
+    <message>
+        <source>You will not be able to access it anymore.</source>
+        <translation>Vous ne pourrez plus y accéder.</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Cannot promote %1 to owner: %2</source>
+        <translation>Impossible de donner les droits d&apos;administration à %1 : %2</translation>
+    </message>
+    <message>
+        <source>Cannot revoke %1: %2</source>
+        <translation>Impossible de retirer les droits d&apos;administration de %1 : %2</translation>
+    </message>
+    <message>
+        <source>The recipients exclusion failed.</source>
+        <translation>Échec de l&apos;exclusion des destinataires.</translation>
+    </message>
+    <message>
+        <source>Contact excluded</source>
+        <translation>Contact exclu</translation>
+    </message>
+    <message>
+        <source>Cannot leave shared vault</source>
+        <translation>Impossible de quitter le coffre-fort partagé</translation>
+    </message>
+    <message>
+        <source>Shared vault left</source>
+        <translation>Coffre-fort partagé quitté</translation>
+    </message>
+</context>
+<context>
     <name>PersoVaultLabel</name>
     <message>
         <source>PERSONAL vault</source>
@@ -2390,6 +2528,176 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <message>
         <source>Cannot revoke %1</source>
         <translation>Impossible de révoquer %1</translation>
+    </message>
+</context>
+<context>
+    <name>ProSharedVaultInfosScreen</name>
+    <message>
+        <source>Exclude these recipients from shared vault?</source>
+        <translation>Exclure ces destinataires du dossier partagé ?</translation>
+    </message>
+    <message>
+        <source>This action cannot be undone.</source>
+        <translation>Cette action est définitive.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Exclude</source>
+        <translation>Exclure</translation>
+    </message>
+    <message>
+        <source>%1 accesses</source>
+        <translation>Accès de %1</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>You are the last owner of this shared vault.</source>
+        <translation>Vous êtes le dernier propriétaire de ce coffre-fort partagé.</translation>
+    </message>
+    <message>
+        <source> Leave shared vault</source>
+        <translation> Quitter le dossier partagé</translation>
+    </message>
+    <message>
+        <source>Recipients</source>
+        <translation>Destinataires</translation>
+    </message>
+    <message>
+        <source> Add recipients</source>
+        <translation> Ajouter des destinataires</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Aucun</translation>
+    </message>
+    <message>
+        <source>You cannot select all the owners.</source>
+        <translation>Vous ne pouvez pas sélectionner tous les propriétaires.</translation>
+    </message>
+    <message>
+        <source>Make owner</source>
+        <translation>Rendre propriétaire</translation>
+    </message>
+    <message>
+        <source>Make editor</source>
+        <translation>Rendre éditeur</translation>
+    </message>
+    <message>
+        <source>Make reader</source>
+        <translation>Rendre lecteur</translation>
+    </message>
+    <message>
+        <source>Make blind</source>
+        <translation>Rendre aveugle</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>The recipients exclusion failed.</source>
+        <translation>Échec de l&apos;exclusion des destinataires.</translation>
+    </message>
+    <message>
+        <source>Contact excluded</source>
+        <translation>Contact exclu</translation>
+    </message>
+    <message>
+        <source>Give owner access level to these recipients?</source>
+        <translation>Donner les droits d&apos;administration à ces destinataires ?</translation>
+    </message>
+    <message>
+        <source>Give editor access level to these recipients?</source>
+        <translation>Donner les droits d&apos;édition à ces destinataires ?</translation>
+    </message>
+    <message>
+        <source>Leave this shared vault?</source>
+        <translation>Quitter ce coffre-fort partagé ?</translation>
+    </message>
+    <message>
+        <source>You will not be able to access it anymore.</source>
+        <translation>Vous ne pourrez plus y accéder.</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Cannot leave shared vault</source>
+        <translation>Impossible de quitter le coffre-fort partagé</translation>
+    </message>
+    <message>
+        <source>Shared vault left</source>
+        <translation>Coffre-fort partagé quitté</translation>
+    </message>
+</context>
+<context>
+    <name>ProSharedVaultRecipientAdditionScreen</name>
+    <message>
+        <source>Type an email</source>
+        <translation>Saisir un email</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Effacer la recherche</translation>
+    </message>
+    <message>
+        <source>You can only add people that have created a Tessaryn PRO vault in the same bank as yours.</source>
+        <translation>Vous ne pouvez ajouter que des personnes qui ont créé un coffre-fort Tessaryn PRO dans la même banque que la vôtre.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Recipients</source>
+        <translation>Destinataires</translation>
+    </message>
+    <message>
+        <source>No result.</source>
+        <translation>Aucun résultat.</translation>
+    </message>
+    <message>
+        <source>Please type more than 3 characters</source>
+        <translation>Saisir plus de 3 caractères.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <source>You are about to give %1 access to %2. Proceed?</source>
+        <translation>Vous êtes sur le point d&apos;autoriser %1 à accéder à %2. Continuer ?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Proceed</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Cannot give access to %1 : %2</source>
+        <translation>Impossible de donner l&apos;accès à %1 : %2</translation>
+    </message>
+    <message>
+        <source>Access granted to %1</source>
+        <translation>Accès donné à %1</translation>
     </message>
 </context>
 <context>
@@ -2711,6 +3019,13 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <message>
         <source>Scan</source>
         <translation>Scanner</translation>
+    </message>
+</context>
+<context>
+    <name>RecipientRowModel</name>
+    <message>
+        <source>me</source>
+        <translation>moi</translation>
     </message>
 </context>
 <context>
@@ -3332,6 +3647,73 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Fallback unlocking requests:</source>
         <translation>Demandes de déverrouillage de secours&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>SharedVaultRecipientTexts</name>
+    <message>
+        <source>1 recipient</source>
+        <translation>1 destinataire</translation>
+    </message>
+    <message>
+        <source>%1 recipients</source>
+        <translation>%1 destinataires</translation>
+    </message>
+    <message>
+        <source>Edit %1</source>
+        <translation>Modifier %1</translation>
+    </message>
+    <message>
+        <source>this recipient</source>
+        <translation>ce destinataire</translation>
+    </message>
+    <message>
+        <source>these %1 recipients</source>
+        <translation>ces %1 destinataires</translation>
+    </message>
+    <message>
+        <source>1 user</source>
+        <translation>1 utilisateur</translation>
+    </message>
+    <message>
+        <source>%1 users</source>
+        <translation>%1 utilisateurs</translation>
+    </message>
+    <message>
+        <source>Add %1</source>
+        <translation>Ajouter %1</translation>
+    </message>
+    <message>
+        <source>Owners</source>
+        <translation>Propriétaires</translation>
+    </message>
+    <message>
+        <source>Editors</source>
+        <translation>Éditeurs</translation>
+    </message>
+    <message>
+        <source>Readers</source>
+        <translation>Lecteurs</translation>
+    </message>
+    <message>
+        <source>Blind</source>
+        <translation>Aveugle</translation>
+    </message>
+    <message>
+        <source>Editor + Management of recipients + Account deletion + Export</source>
+        <translation>Éditeur + Gestion des destinataires + Suppression des comptes + Export</translation>
+    </message>
+    <message>
+        <source>Reader + Addition, edition of accounts</source>
+        <translation>Lecteur + Ajout, modification</translation>
+    </message>
+    <message>
+        <source>Blind + Display and copy of passwords</source>
+        <translation>Aveugle + Affichage et copie des mots de passe</translation>
+    </message>
+    <message>
+        <source>Usage only with autofill</source>
+        <translation>Utilisation uniquement via remplissage automatique</translation>
     </message>
 </context>
 <context>

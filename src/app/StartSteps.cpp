@@ -38,6 +38,7 @@
 #include "gui/pages/credential_tiles/CredentialTileScreens.h"
 #include "gui/pages/devices/DeviceScreens.h"
 #include "gui/pages/trusted_contacts/NewContactScreens.h"
+#include "gui/pages/vault/shared_vault/SharingScreens.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/settings/SettingsScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
@@ -197,6 +198,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerShamirScreens();
         registerDeviceScreens();
         registerTrustedContactScreens();
+        registerSharingScreens();
         // The tray, the deep links, the browser extensions' requests and the version check.
         installAppServices();
         auto* app = new App;

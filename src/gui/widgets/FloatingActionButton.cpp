@@ -9,7 +9,7 @@
 
 FloatingActionButton::FloatingActionButton(QWidget* area, const QString& iconName, const QString& tooltip,
                                            std::function<void()> onPressed)
-    : TessarynButton("", std::move(onPressed), QString(), area), m_area(area), m_iconName(iconName) {
+    : TessarynButton("", std::move(onPressed), QString(), area), m_area(area), m_iconName(iconName), m_tooltip(tooltip) {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
     setToolTip(tooltip);
@@ -22,8 +22,36 @@ FloatingActionButton::FloatingActionButton(QWidget* area, const QString& iconNam
 
 void FloatingActionButton::place() {
     if (!m_area) return;
-    move(m_area->width() - kSize - kMargin, m_area->height() - kSize - kMargin);
+    move(m_area->width() - width() - kMargin, m_area->height() - kSize - kMargin);
     raise();
+}
+
+namespace {
+constexpr int kFloatingIconSize = 24;
+constexpr int kFloatingPadding = 16;
+constexpr int kFloatingGap = 8;
+}  // namespace
+
+void FloatingActionButton::setLabel(const QString& label, const QString& trailingIconName) {
+    m_label = label;
+    m_trailingIconName = trailingIconName;
+    if (m_label.isEmpty()) {
+        setFixedSize(kSize, kSize);
+        setToolTip(m_tooltip);
+        setAccessibleName(m_tooltip);
+    } else {
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        setFont(bold);
+        int width = kFloatingPadding + fontMetrics().horizontalAdvance(m_label) + kFloatingPadding;
+        if (!m_iconName.isEmpty()) width += kFloatingIconSize + kFloatingGap;
+        if (!m_trailingIconName.isEmpty()) width += kFloatingGap + kFloatingIconSize - 4;
+        setFixedSize(width, kSize);
+        setToolTip(QString());
+        setAccessibleName(m_label);
+    }
+    place();
+    update();
 }
 
 bool FloatingActionButton::eventFilter(QObject* watched, QEvent* event) {
@@ -40,6 +68,31 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
     else if (underMouse()) fill = fill.lighter(110);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
+    if (!m_label.isEmpty()) {
+        const qreal radius = height() / 2.0;
+        painter.drawRoundedRect(rect(), radius, radius);
+        if (hasFocus()) {
+            painter.setPen(QPen(TessarynColors::onSurface, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        }
+        int x = kFloatingPadding;
+        const int top = (height() - kFloatingIconSize) / 2;
+        if (!m_iconName.isEmpty()) {
+            painter.drawPixmap(x, top, Icons::pixmap(m_iconName, TessarynColors::onPrimary, kFloatingIconSize,
+                                                     devicePixelRatioF()));
+            x += kFloatingIconSize + kFloatingGap;
+        }
+        painter.setPen(TessarynColors::onPrimary);
+        const int textWidth = fontMetrics().horizontalAdvance(m_label);
+        painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         m_label);
+        x += textWidth + kFloatingGap - 2;
+        if (!m_trailingIconName.isEmpty())
+            painter.drawPixmap(x, top, Icons::pixmap(m_trailingIconName, TessarynColors::onPrimary,
+                                                     kFloatingIconSize, devicePixelRatioF()));
+        return;
+    }
     painter.drawEllipse(rect());
     if (hasFocus()) {
         painter.setPen(QPen(TessarynColors::onSurface, 2));

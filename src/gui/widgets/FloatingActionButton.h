@@ -23,6 +23,9 @@ public:
 
     // Moves the button to the bottom right of its area (done on every resize).
     void place();
+    // The extended form; an empty label goes back to the round button.
+    void setLabel(const QString& label, const QString& trailingIconName = {});
+    const QString& label() const { return m_label; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,4 +34,7 @@ protected:
 private:
     QPointer<QWidget> m_area;
     QString m_iconName;
+    QString m_label;
+    QString m_trailingIconName;
+    QString m_tooltip;
 };

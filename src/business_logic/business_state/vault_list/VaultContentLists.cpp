@@ -7,6 +7,9 @@
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/services/password_strength/PasswordStrength.h"
 
+#include <QHashFunctions>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -80,6 +83,9 @@ struct ContentListsRatingMemo {
     std::vector<std::optional<DetailedStrength>> ratings;
     std::optional<CurrentVault> vault;
     bool allRated = false;  // no rating failed
+    // qHash of each account's password (0 without password): finds, without
+    // reading the accounts, those whose duplicate count an edit may change.
+    std::vector<std::size_t> passwordHashes;
 };
 
 ContentListsRatingMemo& contentListsRatingMemo() {
@@ -125,6 +131,134 @@ bool contentListsSameAsRated(const ContentListsRatingMemo& memo, const std::vect
     return true;
 }
 
+std::size_t contentListsPasswordHash(const InternetAccountState& account) {
+    // Never 0, which marks an account without password.
+    return qHash(account.password()) | 1U;
+}
+
+// Beyond this many accounts replaced, the list is rated as a whole.
+constexpr std::size_t contentListsMaxFollowed = 64;
+
+// The rated list of an edit's republication, made from the last one: the
+// accounts before and after the span the edit replaced (the same objects, in
+// the same order) keep their rated copies, those in the span are rated, and
+// those outside it that share an old or new password of the span get their
+// duplicate count again. None when the list is not the last one rated with a
+// span of a few accounts replaced (then it is rated whole). The ratings are
+// those of the whole rating: the same strengths (the span's are asked of the
+// shared cache, outside the vault's run, whose entries are left as they are)
+// with the duplicate counts the orchestrator gives for the published state.
+SharedList<InternetAccountStatePtr> contentListsFollowedRatings(ContentListsRatingMemo& memo,
+                                                              SharedList<InternetAccountStatePtr>& accounts,
+                                                              const std::optional<CurrentVault>& vault) {
+    if (!memo.accounts || !memo.allRated || memo.vault != vault) return nullptr;
+    const std::vector<InternetAccountStatePtr>& before = *memo.accounts;
+    const std::vector<InternetAccountStatePtr>& list = *accounts;
+    const std::size_t shortest = std::min(before.size(), list.size());
+    std::size_t head = 0;
+    while (head < shortest && before[head].get() == list[head].get()) ++head;
+    std::size_t tail = 0;
+    while (tail < shortest - head &&
+           before[before.size() - 1 - tail].get() == list[list.size() - 1 - tail].get())
+        ++tail;
+    const std::size_t removed = before.size() - head - tail;
+    const std::size_t added = list.size() - head - tail;
+    if (removed > contentListsMaxFollowed || added > contentListsMaxFollowed) return nullptr;
+
+    const std::function<int64_t(const QString&)> occurrences = contentListsOccurrenceCounter();
+    const AccountPasswordRater& rater = AccountPasswordRater::shared();
+    // The passwords whose number of uses the edit may have changed.
+    std::vector<std::size_t> touched;
+    for (std::size_t i = head; i < head + removed; ++i)
+        if (memo.passwordHashes[i] != 0) touched.push_back(memo.passwordHashes[i]);
+
+    const std::size_t count = list.size();
+    auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
+    rated->reserve(count);
+    std::vector<std::optional<PasswordRatingCache::Key>> keys;
+    keys.reserve(count);
+    std::vector<std::optional<DetailedStrength>> ratings;
+    ratings.reserve(count);
+    std::vector<std::size_t> hashes;
+    hashes.reserve(count);
+    const auto keep = [&](std::size_t from) {
+        rated->push_back((*memo.rated)[from]);
+        keys.push_back(memo.keys[from]);
+        ratings.push_back(memo.ratings[from]);
+        hashes.push_back(memo.passwordHashes[from]);
+    };
+    for (std::size_t i = 0; i < head; ++i) keep(i);
+    bool allRated = true;
+    for (std::size_t i = head; i < head + added; ++i) {
+        const InternetAccountStatePtr& account = list[i];
+        if (!account->hasPassword()) {
+            rated->push_back(account);
+            keys.push_back(std::nullopt);
+            ratings.push_back(std::nullopt);
+            hashes.push_back(0);
+            continue;
+        }
+        const int64_t duplicates = occurrences(account->password()) - 1;
+        const DetailedStrength strength = rater.rate(account->password(), account->urls(), account->name(),
+                                                     account->login(), duplicates);
+        allRated = allRated && strength.entropicStrength != EntropicStrength::unknown;
+        InternetAccountState::Changes changes;
+        changes.strength = strength;
+        rated->push_back(account->copyWith(changes));
+        keys.push_back(rater.ratingKey(*account));
+        ratings.push_back(strength);
+        hashes.push_back(contentListsPasswordHash(*account));
+        touched.push_back(hashes.back());
+    }
+    for (std::size_t i = before.size() - tail; i < before.size(); ++i) keep(i);
+
+    // The accounts outside the span sharing a touched password: the same
+    // strength, the duplicate count of now.
+    if (!touched.empty()) {
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i == head) i += added;
+            if (i >= count) break;
+            if (hashes[i] == 0 || !std::binary_search(touched.begin(), touched.end(), hashes[i])) continue;
+            const InternetAccountStatePtr& account = list[i];
+            const DetailedStrength strength =
+                AccountPasswordRater::ratingOf(ratings[i]->entropicStrength, occurrences(account->password()) - 1);
+            if (strength == *ratings[i]) continue;
+            ratings[i] = strength;
+            InternetAccountState::Changes changes;
+            changes.strength = strength;
+            (*rated)[i] = account->copyWith(changes);
+        }
+    }
+    if (!allRated) return nullptr;
+    memo = {std::move(accounts), std::move(keys), rated, std::move(ratings), vault, true, std::move(hashes)};
+    return rated;
+}
+
+// The search keys of the rated copies a rating made, made in a worker: the
+// screen's tree holds the copies, not the state's accounts whose keys the
+// engine prepares, so that the first keystroke finds them made. Stops early
+// once the copies' list is let go (another rating, a lock).
+void contentListsPrepareSearchKeys(std::vector<InternetAccountStatePtr> copies) {
+    if (copies.empty()) return;
+    (void)QtConcurrent::run([copies = std::move(copies)]() mutable {
+        std::size_t read = 0;
+        for (const InternetAccountStatePtr& account : copies) {
+            if ((++read & 255) == 0 && account.use_count() <= 1) break;
+            try {
+                (void)account->searchableName();
+                (void)account->searchableLogin();
+                (void)account->searchableNote();
+                (void)account->searchableUrls();
+            } catch (...) {
+                // Left to the search, which reports it.
+            }
+        }
+        copies.clear();  // the last holder may be this worker
+    });
+}
+
 // Each account with a password gets its rating. The ratings are kept for the
 // list's accounts as long as they are in it, however many there are.
 SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<InternetAccountStatePtr> accounts) {
@@ -146,6 +280,9 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
         return rated;
     }
 
+    if (SharedList<InternetAccountStatePtr> followed = contentListsFollowedRatings(memo, accounts, vault))
+        return followed;
+
     const std::function<int64_t(const QString&)> occurrences = contentListsOccurrenceCounter();
     const AccountPasswordRater& rater = AccountPasswordRater::shared();
     const std::vector<InternetAccountStatePtr>& list = *accounts;
@@ -159,11 +296,13 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
     std::vector<char> same(count, 0);
     std::vector<char> withPassword(count, 0);
     std::vector<std::optional<PasswordRatingCache::Key>> keys(count);
+    std::vector<std::size_t> hashes(count, 0);
     for (std::size_t i = 0; i < known; ++i) {
         if ((*memo.accounts)[i].get() != list[i].get()) continue;
         same[i] = 1;
         withPassword[i] = memo.ratings[i].has_value() ? 1 : 0;
         keys[i] = memo.keys[i];
+        hashes[i] = memo.passwordHashes[i];
     }
     // A new object is read for its password and, when it has one, its key.
     for (std::size_t i = 0; i < count; ++i) {
@@ -176,6 +315,7 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
         if (!account.hasPassword()) continue;
         withPassword[i] = 1;
         keys[i] = rater.ratingKey(account);
+        hashes[i] = contentListsPasswordHash(account);
     }
     // The cached strengths, all in one pass over the vault's table.
     std::vector<std::optional<EntropicStrength>> cached(count);
@@ -184,6 +324,7 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
     auto rated = std::make_shared<std::vector<InternetAccountStatePtr>>();
     rated->reserve(count);
     std::vector<std::optional<DetailedStrength>> ratings(count);
+    std::vector<InternetAccountStatePtr> copies;
     bool allRated = true;
     for (std::size_t i = 0; i < count; ++i) {
         if (const std::size_t next = i + contentListsObjectsAhead; next < count && withPassword[next]) {
@@ -210,8 +351,10 @@ SharedList<InternetAccountStatePtr> contentListsRatedAccounts(SharedList<Interne
         InternetAccountState::Changes changes;
         changes.strength = strength;
         rated->push_back(account->copyWith(changes));
+        copies.push_back(rated->back());
     }
-    memo = {std::move(accounts), std::move(keys), rated, std::move(ratings), vault, allRated};
+    memo = {std::move(accounts), std::move(keys), rated, std::move(ratings), vault, allRated, std::move(hashes)};
+    contentListsPrepareSearchKeys(std::move(copies));
     return rated;
 }
 

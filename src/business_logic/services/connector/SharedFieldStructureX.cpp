@@ -18,4 +18,12 @@ QString extractEmail(const SharedFieldStructure& field) {
     return jsonread::requiredString(jsonread::object(field.value.json(), "value"), "address");
 }
 
+QString extractEmailOrEmpty(const SharedFieldStructure& field) {
+    if (field.type != RequestableField::email) throw NotAnEmailFieldError(field.type);
+    const Json& value = field.value.json();
+    if (!value.is_object()) return {};
+    const Json* address = jsonread::member(value, "address");
+    return address && address->is_string() ? toQString(address->get<std::string>()) : QString();
+}
+
 }  // namespace SharedFieldStructureX

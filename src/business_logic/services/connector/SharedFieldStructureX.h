@@ -24,5 +24,8 @@ Json generateEmailValue(const QString& email);
 // The "address" text of an e-mail field's value; NotAnEmailFieldError for any
 // other type, JsonTypeError when the value holds no "address" text.
 QString extractEmail(const SharedFieldStructure& field);
+// The same, "" when the value holds no "address" text (a damaged entry shows,
+// and compares, as an empty address, so the account can still be edited).
+QString extractEmailOrEmpty(const SharedFieldStructure& field);
 
 }  // namespace SharedFieldStructureX

@@ -310,6 +310,76 @@ void FolderTree::reduceToFlatFoldersList(std::vector<CredentialElementWithDepthA
 
 // ---- building ----------------------------------------------------------------
 
+namespace {
+
+// The build's credential filters, without the sharing filters (which judge folders).
+bool folderTreeCredentialPasses(const CredentialElementState& element, const CredentialFilter& filter) {
+    const bool typeFilter = filter.showInternetAccounts || filter.showSecureCodes || filter.showVeryWeakPasswords ||
+                            filter.showWeakPasswords;
+    if (filter.hideRootElements && element.parentID() == elementid::kRoot) return false;
+    const auto* account = dynamic_cast<const InternetAccountState*>(&element);
+    const bool isCode = dynamic_cast<const SecureCodeState*>(&element) != nullptr;
+    if (typeFilter) {
+        if (isCode && !filter.showSecureCodes) return false;
+        if (!isCode && !filter.showInternetAccounts) return false;
+    }
+    if (account && (filter.showWeakPasswords || filter.showVeryWeakPasswords)) {
+        const auto& strength = account->strength();
+        if (!strength) return false;
+        return (strength->aggStrength == AggStrength::orange && filter.showWeakPasswords) ||
+               (strength->aggStrength == AggStrength::red && filter.showVeryWeakPasswords);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FolderTree::followCredentialChange(const CredentialFilter& filter,
+                                        std::span<const CredentialElementStatePtr> removed,
+                                        std::span<const CredentialElementStatePtr> added) {
+    if (filter.showSharedItems || filter.showUnsharedItems) return false;
+    if (removed.empty() && added.empty()) return true;
+    // Every folder of the tree by identifier, as the build finds a parent.
+    QHash<QString, FolderTree*> folders;
+    folders.insert(m_id, this);
+    std::vector<FolderTree*> pending{this};
+    while (!pending.empty()) {
+        FolderTree* node = pending.back();
+        pending.pop_back();
+        for (auto& sub : node->m_subFolders) {
+            folders.insert(sub->m_id, sub.get());
+            pending.push_back(sub.get());
+        }
+    }
+    const auto homeOf = [&](const CredentialElementState& element) {
+        if (FolderTree* parent = folders.value(element.parentID())) return parent;
+        if (FolderTree* vaultRoot = folders.value(elementid::vaultRoot(element.id()))) return vaultRoot;
+        return this;
+    };
+    for (const CredentialElementStatePtr& element : removed) {
+        if (!folderTreeCredentialPasses(*element, filter)) continue;
+        FolderTree& home = *homeOf(*element);
+        const auto it = std::find(home.m_credentials.begin(), home.m_credentials.end(), element);
+        if (it == home.m_credentials.end()) return false;
+        home.m_credentials.erase(it);
+        home.m_firstSearchEntry = kNoSearchEntry;
+    }
+    for (const CredentialElementStatePtr& element : added) {
+        if (!folderTreeCredentialPasses(*element, filter)) continue;
+        FolderTree& home = *homeOf(*element);
+        const QString key = element->name().toLower();
+        const auto at = std::lower_bound(home.m_credentials.begin(), home.m_credentials.end(), key,
+                                         [](const CredentialElementStatePtr& c, const QString& k) {
+                                             return compareNatural(c->name().toLower(), k) < 0;
+                                         });
+        // Equal names keep the lists' order, which only the build knows.
+        if (at != home.m_credentials.end() && compareNatural((*at)->name().toLower(), key) == 0) return false;
+        home.m_credentials.insert(at, element);
+        home.m_firstSearchEntry = kNoSearchEntry;
+    }
+    return true;
+}
+
 std::unique_ptr<FolderTree> buildFilteredFolderTree(const FolderTreeSources& sources) {
     const CredentialFilter& filter = sources.filter;
     const QString& root = elementid::kRoot;

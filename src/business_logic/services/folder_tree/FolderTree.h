@@ -139,6 +139,20 @@ public:
     // it narrows.
     void indexSearchKeys();
 
+    // Follows, on the root of a tree that buildFilteredFolderTree built with
+    // that filter, a change of its credential lists that left its folders as
+    // they were: the credentials `removed` (as they were in the lists) leave
+    // their folders, the credentials `added` go where the build would place
+    // them. The tree is then the one a build from the new lists gives. False,
+    // with the tree left in a state only fit to be dropped, when the change is
+    // one the build alone decides (a sharing filter, which drops folders by
+    // their content; a credential missing from its folder; a new name that
+    // sorts the same as one of its folder's): build it again then. The folders
+    // whose credentials changed leave the search-key index and are searched
+    // on the credentials' own keys.
+    bool followCredentialChange(const CredentialFilter& filter, std::span<const CredentialElementStatePtr> removed,
+                                std::span<const CredentialElementStatePtr> added);
+
 private:
     FolderTree(QString id, QString name, QString parentID, bool isSharedVault);
 

@@ -320,7 +320,7 @@ QCoro::Task<> ConnectorStories::onEditConnectorAccount(std::vector<SharedFieldSt
             newFields.reserve(accountData.size());
             for (std::size_t i = 0; i < accountData.size(); ++i) {
                 const QString& value = fieldValues[static_cast<qsizetype>(i)];
-                if (SharedFieldStructureX::extractEmail(accountData[i]) != value) fieldsChanged = true;
+                if (SharedFieldStructureX::extractEmailOrEmpty(accountData[i]) != value) fieldsChanged = true;
                 newFields.push_back({accountData[i].type, accountData[i].key,
                                      OpaqueJson(SharedFieldStructureX::generateEmailValue(value))});
             }

@@ -6,6 +6,7 @@
 #include "business_logic/business_state/vault_list/ProVaultOrchestrator.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/services/RegExp.h"
+#include "business_logic/services/connector/SharedFieldStructureX.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/services/validators/Validators.h"
@@ -74,14 +75,6 @@ std::optional<SharedFieldStructure> connectorEmailEntryOf(const OpaqueJson& data
         structure.key = toQString(key->get<std::string>());
     if (const Json* value = jsonread::member(entry, "value")) structure.value = OpaqueJson(*value);
     return structure;
-}
-
-// The entry's "address" text; "" when it has none.
-QString connectorAddressOf(const SharedFieldStructure& structure) {
-    const Json& value = structure.value.json();
-    if (!value.is_object()) return {};
-    const Json* address = jsonread::member(value, "address");
-    return address && address->is_string() ? toQString(address->get<std::string>()) : QString();
 }
 
 // Back to the vault screen, every screen above it removed; never past the
@@ -318,7 +311,7 @@ EditConnectorAccountScreen::EditConnectorAccountScreen(ConnectorAccountStatePtr 
         std::optional<SharedFieldStructure> entry = connectorEmailEntryOf(data);
         if (!entry) continue;
         TextFieldOptions options;
-        options.text = connectorAddressOf(*entry);
+        options.text = SharedFieldStructureX::extractEmailOrEmpty(*entry);
         options.decoration.label = externalMnemonicSafeText(entry->key);
         options.keyboardType = KeyboardType::emailAddress;
         options.onSubmitted = saveOnEnter;

@@ -8,7 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-QWidget* makePageAppBar(const QString& title, std::function<void()> onBack, QLabel** titleLabel) {
+QWidget* makePageAppBar(QWidget* titleWidget, std::function<void()> onBack) {
     auto* bar = new QWidget;
     bar->setProperty("appBar", true);
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -21,12 +21,16 @@ QWidget* makePageAppBar(const QString& title, std::function<void()> onBack, QLab
         back->setIconOnly(Icons::icon(u"arrow_back", QColor(0x36, 0x6C, 0xFC)), QObject::tr("Back"));
         row->addWidget(back);
     }
+    row->addWidget(titleWidget, 1);
+    return bar;
+}
+
+QWidget* makePageAppBar(const QString& title, std::function<void()> onBack, QLabel** titleLabel) {
     auto* label = new QLabel(title);
     label->setTextFormat(Qt::PlainText);
     label->setProperty("appBarTitle", true);
-    row->addWidget(label, 1);
     if (titleLabel) *titleLabel = label;
-    return bar;
+    return makePageAppBar(label, std::move(onBack));
 }
 
 QScrollArea* makeScrollingColumn(QVBoxLayout** column) {

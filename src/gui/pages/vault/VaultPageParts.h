@@ -1,7 +1,7 @@
 #pragma once
 
 // Pieces shared by the vault entrance's pages: the app bar (an optional back
-// arrow, "Back", and a plain-text title) and a scrolling column with 24 of
+// arrow, "Back", and a plain-text title or a widget) and a scrolling column with 24 of
 // inner space and 128 of free space under its content.
 
 #include <QWidget>
@@ -13,6 +13,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 QWidget* makePageAppBar(const QString& title, std::function<void()> onBack, QLabel** titleLabel = nullptr);
+// The same bar holding a widget of the caller's in the title's place (a search field).
+QWidget* makePageAppBar(QWidget* titleWidget, std::function<void()> onBack);
 
 // The scroll area; *column receives the layout to fill.
 QScrollArea* makeScrollingColumn(QVBoxLayout** column);

@@ -23,6 +23,10 @@ TEST(SharedFieldStructureX, AnEmailValueIsItsAddressObjectAndOnlyEmailFieldsGive
     // An e-mail field whose value holds no address text.
     const SharedFieldStructure broken{RequestableField::email, QStringLiteral("mail"), OpaqueJson(Json("a@b.example"))};
     EXPECT_THROW(SharedFieldStructureX::extractEmail(broken), JsonTypeError);
+    // The lenient read: the address, "" when there is none, never a title.
+    EXPECT_EQ(SharedFieldStructureX::extractEmailOrEmpty(email), QStringLiteral("a@b.example"));
+    EXPECT_EQ(SharedFieldStructureX::extractEmailOrEmpty(broken), QString());
+    EXPECT_THROW(SharedFieldStructureX::extractEmailOrEmpty(title), NotAnEmailFieldError);
 }
 
 }  // namespace

@@ -380,6 +380,19 @@ TEST_F(ConnectorLinkStoriesTest, AnEditSendsChangedAddressesToThePartnerFirst) {
     EXPECT_EQ(m_reporter->reports[0].context, QStringLiteral("ConnectorStories.onEditConnectorAccount"));
     EXPECT_TRUE(m_reporter->reports[0].message.contains(
         QStringLiteral("Cannot extract email on field of type RequestableField.firstname")));
+
+    // An e-mail entry whose value holds no address shows as an empty field: the
+    // account can still be saved, and an empty field is no change to send.
+    clear();
+    partnerHttp.clearRecordedRequests();
+    const std::vector<SharedFieldStructure> damaged = {
+        SharedFieldStructure{RequestableField::email, QStringLiteral("mail"), OpaqueJson(Json("not an object"))}};
+    runTask(ConnectorStories::onEditConnectorAccount(damaged, "Renamed", "another note", {""},
+                                                     connectorNamed(*engine, "Renamed"), record("onError"),
+                                                     record("onNoChange"), record("onSuccess"), nullptr));
+    EXPECT_TRUE(trail.contains(QStringLiteral("onSuccess"))) << trail.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(trail.contains(QStringLiteral("onError")));
+    EXPECT_FALSE(partner.calls().contains(QStringLiteral("update-data")));
 }
 
 TEST_F(ConnectorLinkStoriesTest, TheTileSignsInUnderTheLoaderOnly) {
