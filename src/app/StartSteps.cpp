@@ -37,6 +37,7 @@
 #include "gui/pages/browser_extension/BrowserManualSetupScreen.h"
 #include "gui/pages/credential_tiles/CredentialTileScreens.h"
 #include "gui/pages/devices/DeviceScreens.h"
+#include "gui/pages/trusted_contacts/NewContactScreens.h"
 #include "gui/pages/vault/shared_vault/SharingScreens.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 #include "gui/pages/settings/SettingsScreen.h"
@@ -196,6 +197,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         registerSettingsScreens();
         registerShamirScreens();
         registerDeviceScreens();
+        registerTrustedContactScreens();
         registerSharingScreens();
         // The tray, the deep links, the browser extensions' requests and the version check.
         installAppServices();

@@ -17,6 +17,8 @@
 #include "gui/app/AppServicesWrapper.h"
 #include "gui/app/Navigator.h"
 #include "gui/services/AppUpdateDialog.h"
+#include "gui/services/ScreenFactory.h"
+#include "gui/widgets/ClickableArea.h"
 #include "support/gui/FakeTrayIcon.h"
 #include "gui/pages/vault_unlock/ChooseVaultToUnlock.h"
 #include "gui/services/ScreenFactory.h"

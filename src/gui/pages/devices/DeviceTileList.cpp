@@ -79,6 +79,11 @@ QSize DeviceTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     const int width = option.rect.width();
     if (kind == DeviceRowKind::header) return QSize(width, m_headerHeight ? m_headerHeight(width) : 0);
     if (kind == DeviceRowKind::footer) return QSize(width, DeviceListModel::kFooterHeight);
+    return tileSizeHint(option, index);
+}
+
+QSize DeviceTileDelegate::tileSizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int width = option.rect.width();
     const int lines = static_cast<int>(deviceTileLines(index).size());
     const int height = kPadding + deviceTileLineHeight(OstrelFont::elementTitle()) +
                        lines * deviceTileLineHeight(OstrelFont::hintRegular()) + kPadding;
@@ -87,7 +92,10 @@ QSize DeviceTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void DeviceTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto kind = static_cast<DeviceRowKind>(index.data(DeviceListRole::kind).toInt());
-    if (kind != DeviceRowKind::device) return;
+    if (kind == DeviceRowKind::device) paintTile(painter, option, index);
+}
+
+void DeviceTileDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect row = option.rect;
     const qreal ratio = painter->device()->devicePixelRatioF();
     painter->save();
@@ -145,8 +153,10 @@ void DeviceTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 // ---------------------------------------------------------------------------
 
-DeviceTileList::DeviceTileList(DeviceListModel* model, QWidget* header, QWidget* parent)
-    : QListView(parent), m_model(model), m_delegate(new DeviceTileDelegate(this)), m_header(header) {
+DeviceTileList::DeviceTileList(DeviceListModel* model, QWidget* header, QWidget* parent, DeviceTileDelegate* delegate)
+    : QListView(parent), m_model(model), m_delegate(delegate ? delegate : new DeviceTileDelegate(this)),
+      m_header(header) {
+    m_delegate->setParent(this);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setUniformItemSizes(false);

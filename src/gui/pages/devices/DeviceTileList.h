@@ -75,6 +75,7 @@ public:
 
     explicit DeviceTileDelegate(QObject* parent = nullptr);
 
+    // The header and the blank row here; a tile's row through paintTile and tileSizeHint.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -83,6 +84,11 @@ public:
     // The header's height at a width (set by the list).
     void setHeaderHeight(std::function<int(int width)> height) { m_headerHeight = std::move(height); }
 
+protected:
+    // A device's tile (other lists of the same frame paint their own rows).
+    virtual void paintTile(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    virtual QSize tileSizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
 private:
     std::function<int(int)> m_headerHeight;
 };
@@ -90,8 +96,10 @@ private:
 class DeviceTileList : public QListView {
     Q_OBJECT
 public:
-    // The model is the caller's (it may be shared with tests); header: the widget of row 0.
-    DeviceTileList(DeviceListModel* model, QWidget* header, QWidget* parent = nullptr);
+    // The model is the caller's (it may be shared with tests); header: the widget of row 0;
+    // delegate: the rows' painter, a device tile's when none (the list owns it).
+    DeviceTileList(DeviceListModel* model, QWidget* header, QWidget* parent = nullptr,
+                   DeviceTileDelegate* delegate = nullptr);
 
     DeviceListModel* deviceModel() const { return m_model; }
     QWidget* header() const { return m_header; }
