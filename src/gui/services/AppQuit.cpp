@@ -53,7 +53,7 @@ QCoro::Task<> runSequence(std::shared_ptr<bool> ended) {
         if (*ended) co_return;
         QCoro::Task<> passing = storyInterface<ShellServices>().passSyncLock();
         co_await std::move(passing);
-        while (!*ended && !storyInterface<ShellServices>().vaultFileWritesLanded()) {
+        while (!*ended && !storyInterface<ShellServices>().vaultFileWritesEnded()) {
             QCoro::Task<> pausing = quitPause(AppQuit::kWritesPollInterval);
             co_await std::move(pausing);
         }

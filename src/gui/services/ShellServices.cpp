@@ -54,12 +54,12 @@ public:
     QCoro::Task<> passSyncLock() override {
         SyncScope scope = co_await syncLock().acquire();
     }
-    bool vaultFileWritesLanded() override {
+    bool vaultFileWritesEnded() override {
         for (const auto& [index, orchestrator] : vaultListOrchestrator().persoVaultOrchestrators) {
             const auto engine = std::dynamic_pointer_cast<PersoVaultEngine>(orchestrator);
             if (!engine || !engine->fileWriter()) continue;
             const PersoVaultFileWriter& writer = *engine->fileWriter();
-            if (writer.lastLandedSnapshot() != writer.lastSnapshotNumber()) return false;
+            if (writer.lastEndedSnapshot() != writer.lastSnapshotNumber()) return false;
         }
         return true;
     }

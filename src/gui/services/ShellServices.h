@@ -31,7 +31,9 @@ public:
     virtual QCoro::Task<> storyRequestReviewOnce() = 0;
     virtual QCoro::Task<> lockVault(VaultPublicDescription vault) = 0;
     virtual QCoro::Task<> passSyncLock() = 0;
-    virtual bool vaultFileWritesLanded() = 0;
+    // Whether every vault file write asked for has ended (landed or failed:
+    // waiting longer cannot land a failed one).
+    virtual bool vaultFileWritesEnded() = 0;
 
     // The forwarder to the stories.
     static std::shared_ptr<ShellServices> makeProduction();

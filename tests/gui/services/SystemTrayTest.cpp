@@ -220,7 +220,7 @@ TEST_F(SystemTrayTest, QuitShowsTheLoaderLocksWaitsForTheWritesUnderWayAndEndsOn
     testsupport::drainEvents();
     EXPECT_TRUE(loadingStateNotifier().value().shown);
     EXPECT_EQ(unlock->calls, QStringList{"lockAll"});
-    EXPECT_EQ(fakes.shell().calls.mid(0, 2), (QStringList{"passSyncLock", "vaultFileWritesLanded"}));
+    EXPECT_EQ(fakes.shell().calls.mid(0, 2), (QStringList{"passSyncLock", "vaultFileWritesEnded"}));
     EXPECT_EQ(quits, 0);
 
     // A write still under way holds the end...

@@ -6,7 +6,7 @@
 // callback kept in onUpdate), "stopCheckingForAppUpdates", "doUpdate",
 // "storyRequestReviewOnce", "lockVault:<index>" (a Pro vault's lock awaits
 // releaseProLock when holdProLock is set), "passSyncLock" and
-// "vaultFileWritesLanded" (answers writesLanded).
+// "vaultFileWritesEnded" (answers writesLanded).
 
 #include "gui/services/ShellServices.h"
 
@@ -52,8 +52,8 @@ public:
         calls.append(QStringLiteral("passSyncLock"));
         co_return;
     }
-    bool vaultFileWritesLanded() override {
-        calls.append(QStringLiteral("vaultFileWritesLanded"));
+    bool vaultFileWritesEnded() override {
+        calls.append(QStringLiteral("vaultFileWritesEnded"));
         return writesLanded;
     }
 

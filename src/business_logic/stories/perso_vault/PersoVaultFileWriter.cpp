@@ -10,6 +10,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -121,6 +122,12 @@ QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
     const uint64_t number = ++m_issued;
     // Turns are given in call order: the snapshots land in the order they were taken.
     SyncScope turn = co_await m_turns.acquire();
+    // However the turn ends (landed, failed, dropped), this snapshot's write is over.
+    struct EndOfTurn {
+        PersoVaultFileWriter& writer;
+        uint64_t number;
+        ~EndOfTurn() { writer.m_ended = std::max(writer.m_ended, number); }
+    } endOfTurn{*this, number};
     if (number <= m_landed) throw StateError("a vault file snapshot came after a newer one");
 
     if (!m_key || !m_key->password.constantTimeEquals(snapshot.password)) {

@@ -70,6 +70,8 @@ public:
     // Numbers of the last snapshot given and of the last one landed (0: none).
     uint64_t lastSnapshotNumber() const { return m_issued; }
     uint64_t lastLandedSnapshot() const { return m_landed; }
+    // Number of the last snapshot whose write ended, landed or failed.
+    uint64_t lastEndedSnapshot() const { return m_ended; }
     // How many keys were derived (one per unlock and password when all goes well).
     uint64_t derivationCount() const { return m_derivations; }
 
@@ -93,6 +95,7 @@ private:
     AsyncLock m_turns;
     uint64_t m_issued = 0;
     uint64_t m_landed = 0;
+    uint64_t m_ended = 0;
     uint64_t m_derivations = 0;
     std::shared_ptr<const KeptKey> m_key;
     std::shared_ptr<Buffers> m_buffers;

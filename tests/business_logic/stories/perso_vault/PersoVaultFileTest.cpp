@@ -194,4 +194,9 @@ TEST_F(PersoVaultFileTest, ABackupLineWithALineBreakIsRefusedBeforeTheFileIsTouc
     engine->setEncryptedMasterPasswordBackup(QStringLiteral("a\nb"));
     EXPECT_ANY_THROW(waitForTask(engine->_persist()));
     EXPECT_FALSE(exists(QStringLiteral("vault1.DATA.txt")));
+    // The failed write has ended without landing: quitting does not wait for it.
+    const PersoVaultFileWriter& writer = *engine->fileWriter();
+    EXPECT_EQ(writer.lastSnapshotNumber(), 1u);
+    EXPECT_EQ(writer.lastLandedSnapshot(), 0u);
+    EXPECT_EQ(writer.lastEndedSnapshot(), 1u);
 }
