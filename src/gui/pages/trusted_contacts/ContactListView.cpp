@@ -322,6 +322,8 @@ ContactListView::ContactListView(QWidget* parent) : Route(QStringLiteral("Contac
 
 ContactListView::~ContactListView() = default;
 
+ActionMenu* ContactListView::openMenu() const { return m_menu; }
+
 void ContactListView::reload() {
     std::vector<TrustedContactState> contacts = trustedContactListState().value();
     const bool dataWarning = std::none_of(contacts.begin(), contacts.end(),

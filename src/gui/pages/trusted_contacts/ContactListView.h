@@ -136,7 +136,7 @@ public:
     ContactListHeader* header() const { return m_header; }
     SpeedDial* speedDial() const { return m_dial; }
     // The menu shown last (while open), or null.
-    ActionMenu* openMenu() const { return m_menu; }
+    ActionMenu* openMenu() const;
 
     // The menu of a contact's tile.
     void showMenu(int contact, QPoint globalPosition);

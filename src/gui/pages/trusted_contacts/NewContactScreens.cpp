@@ -23,6 +23,7 @@
 #include "gui/widgets/TransferCodeView.h"
 #include "gui/widgets/ValueButtons.h"
 
+#include <QScrollArea>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
