@@ -18,6 +18,8 @@
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingSharingScreenStories.h"
 
+#include "QtWidgetsBenchmarkMain.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -126,14 +128,4 @@ BENCHMARK(Addition_Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    TessarynCryptographyV2::initSync();
-    TessarynThemeData::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithWidgets(argc, argv); }
