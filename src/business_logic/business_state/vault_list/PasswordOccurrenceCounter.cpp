@@ -1,6 +1,9 @@
 #include "business_logic/business_state/vault_list/PasswordOccurrenceCounter.h"
 
+#include "business_logic/services/foundation/FireAndForget.h"
+
 #include <algorithm>
+#include <utility>
 
 void PasswordOccurrenceCounter::update(std::shared_ptr<const void> owner, const AccountList& accounts) {
     if (m_accounts != nullptr) {
@@ -18,13 +21,14 @@ void PasswordOccurrenceCounter::update(std::shared_ptr<const void> owner, const 
             }
             for (std::size_t i = common; i < previous.size(); ++i) remove(*previous[i]);
             for (std::size_t i = common; i < accounts.size(); ++i) add(*accounts[i]);
-            m_owner = std::move(owner);
+            // The previous list's owner (often the state just replaced) is freed off this thread.
+            releaseInWorker(std::exchange(m_owner, std::move(owner)));
             m_accounts = &accounts;
             return;
         }
     }
     countAnew(accounts);
-    m_owner = std::move(owner);
+    releaseInWorker(std::exchange(m_owner, std::move(owner)));
     m_accounts = &accounts;
 }
 
@@ -34,13 +38,22 @@ void PasswordOccurrenceCounter::clear() {
     m_owner.reset();
 }
 
-void PasswordOccurrenceCounter::countAnew(const AccountList& accounts) {
+void PasswordOccurrenceCounter::adopt(std::shared_ptr<const void> owner, const AccountList& accounts,
+                                      PasswordOccurrences counts) {
+    m_counts = std::move(counts);
+    releaseInWorker(std::exchange(m_owner, std::move(owner)));
+    m_accounts = &accounts;
+}
+
+PasswordOccurrences PasswordOccurrenceCounter::countOf(const AccountList& accounts) {
     PasswordOccurrences counts;
     counts.reserve(static_cast<qsizetype>(accounts.size()));
     for (const InternetAccountStatePtr& account : accounts)
         if (account->hasPassword()) ++counts[account->password()];
-    m_counts = std::move(counts);
+    return counts;
 }
+
+void PasswordOccurrenceCounter::countAnew(const AccountList& accounts) { m_counts = countOf(accounts); }
 
 void PasswordOccurrenceCounter::add(const InternetAccountState& account) {
     if (account.hasPassword()) ++m_counts[account.password()];

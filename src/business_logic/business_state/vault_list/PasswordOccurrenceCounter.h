@@ -28,6 +28,11 @@ public:
     // Counts the given list (held through owner, e.g. the published state, so
     // that the next update can compare with it without copying it).
     void update(std::shared_ptr<const void> owner, const AccountList& accounts);
+    // Takes the counts of a list counted elsewhere (countOf, in a worker): an
+    // update with that very list then reads nothing.
+    void adopt(std::shared_ptr<const void> owner, const AccountList& accounts, PasswordOccurrences counts);
+    // The counts of a list, from scratch. Thread-safe.
+    static PasswordOccurrences countOf(const AccountList& accounts);
     // Forgets the counts and the list.
     void clear();
 

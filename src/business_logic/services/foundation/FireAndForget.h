@@ -4,9 +4,18 @@
 // started, but an exception that nobody awaits is lost: fireAndForget awaits the
 // task in the background and hands any failure to the error reporter under the
 // given context name ("PersoVaultOrchestrator.lock").
+//
+// releaseInWorker drops one reference to an object in a worker thread: when it
+// was the last one, the object is destroyed there (a vault state of 100,000
+// events takes tens of milliseconds to free). The object must be safe to
+// destroy on any thread.
 
 #include <QString>
 
 #include <QCoroTask>
 
+#include <memory>
+
 void fireAndForget(QCoro::Task<> task, QString contextName);
+
+void releaseInWorker(std::shared_ptr<const void> object);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One log as the published state was built from it.
@@ -26,4 +27,13 @@ struct PersoReplayBasis {
     PersoVaultStateUnlockedPtr state;
     // The vault's own log, then the shared vaults' in map order.
     std::vector<PersoReplayLog> logs;
+};
+
+// A state published as soon as an edit was queued, before its synchronisation
+// (PersoVaultEngine::publishFollowedState), with what it replaced, so that an
+// edit whose failed synchronisation leaves the state as it was can put it back.
+struct PersoEarlyPublication {
+    PersoVaultStateUnlockedPtr published;
+    // The basis as it stood before, its state the one replaced.
+    std::unique_ptr<PersoReplayBasis> basisBefore;
 };

@@ -50,6 +50,7 @@
 
 class PersoVaultFileWriter;
 struct PersoReplayBasis;
+struct PersoEarlyPublication;
 struct PersoVaultServerAccess;
 class SyncScope;
 class TessarynApi;
@@ -119,6 +120,13 @@ public:
     // The state the logs give, replayed whole (the reference initWithEvents
     // follows), published as initWithEvents publishes.
     PersoVaultStateUnlockedPtr initWithAllEventsReplayed();
+    // Publishes the state of the logs when it follows from the published one
+    // (see initWithEvents), replaying nothing; gives what it replaced, or
+    // nothing when it published nothing.
+    std::unique_ptr<PersoEarlyPublication> publishFollowedState();
+    // Puts back the state an early publication replaced, and the basis it was
+    // built from, while that publication is still the published state.
+    void withdrawEarlyPublication(std::unique_ptr<PersoEarlyPublication> publication);
     // How many states initWithEvents made from the published one since this
     // engine was made (tests and benchmarks tell the two ways apart with it).
     std::size_t followedStateCount() const { return m_followedStates; }
@@ -733,6 +741,8 @@ private:
     // The state of the logs made from the published one, or none (see
     // initWithEvents); notes it as the new basis.
     PersoVaultStateUnlockedPtr followAddedEvents();
+    // followAddedEvents, counted and (in self-checking builds) compared with the replay.
+    PersoVaultStateUnlockedPtr followAddedEventsChecked();
     // Notes the logs as they stand as those the state was built from.
     void noteReplayBasis(const PersoVaultStateUnlockedPtr& state);
     // Notes `built` (the logs a state was built from elsewhere, its state

@@ -161,6 +161,40 @@ TEST_F(PersoItemEventTest, OnRequestEditsRebuildOnlyAfterASuccessfulSync) {
     EXPECT_TRUE(queueOf(*engine).empty());
 }
 
+// The screens see an edit as soon as it is queued, before its upload; a failed
+// synchronisation puts back the state shown before it, and the edit, still
+// queued, shows at the next rebuild.
+TEST_F(PersoItemEventTest, AnEditWithSyncIsShownBeforeItsUploadAndWithdrawnWhenTheSyncFails) {
+    auto engine = itemEngine({account(QStringLiteral("3_1"), "pw")});
+    const QString uploads = QStringLiteral("update-perso-vault-events");
+    std::vector<std::pair<QString, std::size_t>> seen;  // the password shown, the uploads made by then
+    const Subscription noting = engine->subscribe([&](const PersoVaultStatePtr&) {
+        if (const auto state = engine->unlockedState())
+            seen.emplace_back(state->internetAccounts[0]->password(), fake.countOf(uploads));
+    });
+
+    runTask(engine->editInternetAccountPassword(QStringLiteral("3_1"), "new", true));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), std::make_pair(QStringLiteral("new"), std::size_t{0}));
+    EXPECT_EQ(seen.back().first, QStringLiteral("new"));
+    EXPECT_TRUE(queueOf(*engine).empty());
+
+    seen.clear();
+    const auto before = engine->value();
+    fake.serverErrorNext(uploads, FaultTiming::beforeEffect);
+    EXPECT_FALSE(errorTypeOf(engine->editInternetAccountPassword(QStringLiteral("3_1"), "newer", true)).empty());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, QStringLiteral("newer"));
+    EXPECT_EQ(seen[1].first, QStringLiteral("new"));
+    EXPECT_EQ(engine->value(), before) << "the very state shown before the edit";
+    ASSERT_EQ(queueOf(*engine).size(), 1u);
+
+    runTask(engine->editInternetAccountNote(QStringLiteral("3_1"), QStringLiteral("n")));
+    engine->_rebuildFullState();
+    EXPECT_EQ(engine->unlockedState()->internetAccounts[0]->password(), QStringLiteral("newer"));
+    EXPECT_EQ(engine->unlockedState()->internetAccounts[0]->note(), std::optional<QString>(QStringLiteral("n")));
+}
+
 TEST_F(PersoItemEventTest, DeletionsRebuildWhenToldAlsoAfterAFailedSync) {
     auto engine = itemEngine({account(QStringLiteral("3_1"), "pw"), itemCode(QStringLiteral("3_2"))});
     const auto before = engine->value();

@@ -92,7 +92,7 @@ void PersoVaultEngine::_checkDeviceIndexCollision() {
     const int64_t mine = rawContent->metadata.currentDeviceIndex;
     // Each device added under this index, by name and date.
     std::set<std::tuple<QString, int64_t, bool>> additions;
-    for (const auto& [index, event] : rawContent->eventList) {
+    for (const auto& [index, event] : std::as_const(rawContent->eventList)) {
         const auto* addition = event.getIf<DeviceAdditionEvent>();
         if (!addition || addition->deviceIndex != mine) continue;
         additions.emplace(addition->name, addition->date.usSinceEpoch, addition->date.isUtc);

@@ -8,6 +8,7 @@
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/ConnectorApi.h"
 #include "business_logic/services/remove_duplicates_in_list/FindExactSameAccount.h"
+#include "business_logic/stories/perso_vault/PersoReplayBasis.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <algorithm>
@@ -124,12 +125,14 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
     const PersoItemOperation& op = persoItemOperation(operation);
 
     // 1. Lock test, then every check that can refuse, before anything is queued.
-    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     const bool shared = elementid::isShared(decidingId);
     const QString sharedVaultId = shared ? elementid::parentSharedVaultID(decidingId) : QString();
     PersoSharedVaultOrchestratorPtr sharedVault;
     if (shared) sharedVault = requireSharedVault(sharedVaultId);
     if (!op.isCreation && !itemStateHolds(*state, op.kind, decidingId)) throw UnknownElementException();
+    // Not held past the checks: the state this edit replaces is freed by its last holder.
+    state.reset();
 
     // 2. The ids, then the event.
     ItemEventIds ids;
@@ -147,23 +150,6 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
                          (op.syncClass == ItemSyncClass::onRequest && withSync);
     const bool rebuildAfterFailure = op.syncClass == ItemSyncClass::immediate ||
                                      (op.rebuild == ItemRebuild::whenAsked && withStateRebuild);
-    try {
-        if (shared) {
-            auto queuing = _applySharedEvent(sharedVaultId, std::move(event), syncNow);
-            co_await std::move(queuing);
-        } else {
-            addEvent(std::move(event));
-            if (syncNow) {
-                auto syncing = launchDeviceSynchro();
-                co_await std::move(syncing);
-            }
-        }
-    } catch (...) {
-        if (rebuildAfterFailure) _rebuildFullState();
-        throw;
-    }
-
-    // 4. Rebuild by class.
     bool rebuild = false;
     switch (op.syncClass) {
         case ItemSyncClass::immediate: rebuild = true; break;
@@ -172,6 +158,32 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
             rebuild = op.rebuild == ItemRebuild::afterSync ? withSync : withStateRebuild;
             break;
     }
+    // The screens show the queued edit at once when the state follows from
+    // the published one; the synchronisation's rebuild comes after.
+    std::unique_ptr<PersoEarlyPublication> early;
+    try {
+        if (shared) {
+            auto queuing = _applySharedEvent(sharedVaultId, std::move(event), syncNow);
+            co_await std::move(queuing);
+        } else {
+            addEvent(std::move(event));
+            if (syncNow) {
+                if (rebuild) early = publishFollowedState();
+                auto syncing = launchDeviceSynchro();
+                co_await std::move(syncing);
+            }
+        }
+    } catch (...) {
+        if (rebuildAfterFailure) {
+            _rebuildFullState();
+        } else {
+            // A failed synchronisation is passed on without a rebuild: the state shown before the edit comes back.
+            withdrawEarlyPublication(std::move(early));
+        }
+        throw;
+    }
+
+    // 4. Rebuild by class.
     if (rebuild) _rebuildFullState();
 }
 
@@ -182,10 +194,12 @@ QCoro::Task<bool> PersoVaultEngine::createInternetAccount(QString login, QString
                                                           std::optional<TotpUrlDescriptor> totp, QStringList urls,
                                                           bool forceCreation) {
     const auto self = shared_from_this();
-    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
-    if (!forceCreation) {
-        const CandidateInternetAccountState candidate{name, urls, login, password, note, totp};
-        if (findExactSameAccount(state->internetAccounts, candidate)) co_return false;
+    {
+        const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+        if (!forceCreation) {
+            const CandidateInternetAccountState candidate{name, urls, login, password, note, totp};
+            if (findExactSameAccount(state->internetAccounts, candidate)) co_return false;
+        }
     }
     auto submitting = _submitItemEvent(
         "createInternetAccount", parentID,
@@ -230,12 +244,15 @@ QCoro::Task<> PersoVaultEngine::editInternetAccountUrls(QString accountId, QStri
 QCoro::Task<> PersoVaultEngine::addInternetAccountUrl(QString accountId, QString url) {
     const auto self = shared_from_this();
     if (url.isEmpty()) co_return;
-    const PersoVaultStateUnlockedPtr state = unlockedState();
-    if (!state || !rawContent) co_return;
-    const auto found = std::find_if(state->internetAccounts.begin(), state->internetAccounts.end(),
-                                    [&accountId](const InternetAccountStatePtr& a) { return a->id() == accountId; });
-    if (found == state->internetAccounts.end()) throw UnknownElementException();
-    QStringList urls = (*found)->urls();
+    QStringList urls;
+    {
+        const PersoVaultStateUnlockedPtr state = unlockedState();
+        if (!state || !rawContent) co_return;
+        const auto found = std::find_if(state->internetAccounts.begin(), state->internetAccounts.end(),
+                                        [&accountId](const InternetAccountStatePtr& a) { return a->id() == accountId; });
+        if (found == state->internetAccounts.end()) throw UnknownElementException();
+        urls = (*found)->urls();
+    }
     urls.append(url);
     auto editing = editInternetAccountUrls(accountId, std::move(urls), true);
     co_await std::move(editing);

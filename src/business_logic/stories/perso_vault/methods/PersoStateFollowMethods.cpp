@@ -8,6 +8,7 @@
 
 #include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/stories/perso_vault/PersoReplayBasis.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
@@ -134,27 +135,50 @@ PersoVaultStateUnlockedPtr PersoVaultEngine::followAddedEvents() {
     return state;
 }
 
-PersoVaultStateUnlockedPtr PersoVaultEngine::initWithEvents() {
+PersoVaultStateUnlockedPtr PersoVaultEngine::followAddedEventsChecked() {
     PersoVaultStateUnlockedPtr state = followAddedEvents();
-    if (state) {
-        ++m_followedStates;
+    if (!state) return state;
+    ++m_followedStates;
 #ifndef NDEBUG
-        // Self-checking builds compare with the whole replay, which wins.
-        const PersoVaultStateUnlockedPtr replayed = replayAllLogs();
-        if (!samePersoVaultStateValues(*state, *replayed)) {
-            reportException(
-                std::make_exception_ptr(StateError("the state followed from an edit differs from the replay")),
-                QStringLiteral("PersoVaultEngine.initWithEvents"));
-            state = replayed;
-            noteReplayBasis(state);
-        }
+    // Self-checking builds compare with the whole replay, which wins.
+    const PersoVaultStateUnlockedPtr replayed = replayAllLogs();
+    if (!samePersoVaultStateValues(*state, *replayed)) {
+        reportException(std::make_exception_ptr(StateError("the state followed from an edit differs from the replay")),
+                        QStringLiteral("PersoVaultEngine.initWithEvents"));
+        state = replayed;
+        noteReplayBasis(state);
+    }
 #endif
-    } else {
+    return state;
+}
+
+PersoVaultStateUnlockedPtr PersoVaultEngine::initWithEvents() {
+    PersoVaultStateUnlockedPtr state = followAddedEventsChecked();
+    if (!state) {
         state = replayAllLogs();
         noteReplayBasis(state);
     }
     publishBuiltState(state);
     return state;
+}
+
+std::unique_ptr<PersoEarlyPublication> PersoVaultEngine::publishFollowedState() {
+    if (!m_replayBasis) return nullptr;
+    auto publication = std::make_unique<PersoEarlyPublication>();
+    publication->basisBefore = std::make_unique<PersoReplayBasis>(*m_replayBasis);
+    publication->published = followAddedEventsChecked();
+    if (!publication->published) {
+        // Not followed: the basis was left as it stood, or forgotten.
+        return nullptr;
+    }
+    publishBuiltState(publication->published);
+    return publication;
+}
+
+void PersoVaultEngine::withdrawEarlyPublication(std::unique_ptr<PersoEarlyPublication> publication) {
+    if (!publication || !rawContent || value() != publication->published) return;
+    m_replayBasis = std::move(publication->basisBefore);
+    publishBuiltState(m_replayBasis->state);
 }
 
 PersoVaultStateUnlockedPtr PersoVaultEngine::initWithAllEventsReplayed() {
@@ -165,7 +189,10 @@ PersoVaultStateUnlockedPtr PersoVaultEngine::initWithAllEventsReplayed() {
 }
 
 void PersoVaultEngine::publishBuiltState(const PersoVaultStateUnlockedPtr& state) {
+    PersoVaultStatePtr previous = value();
     setValue(state);
+    // The state it replaces is freed off the UI thread when nothing else holds it.
+    releaseInWorker(std::move(previous));
     // The search keys are made in a worker while the vault is shown, not at the first keystroke.
     (void)preparePersoSearchKeysInWorker(state);
 }

@@ -7,6 +7,7 @@
 #include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/stories/perso_vault/PersoReplayBasis.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
@@ -37,6 +38,8 @@ struct PersoSliceReplayInputs {
 
 struct PersoSliceReplayOutcome {
     PersoVaultStateUnlockedPtr state;
+    // The password counts of its internet accounts, made in the worker too.
+    PasswordOccurrences passwordCounts;
     std::exception_ptr error;
 };
 
@@ -90,6 +93,7 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
             }
             outcome->state = PersoVaultStateUnlocked::initWithEvents(EventLogView(*inputs->stored, inputs->queue),
                                                                      sharedLogs, *reports);
+            outcome->passwordCounts = PasswordOccurrenceCounter::countOf(outcome->state->internetAccounts);
         } catch (...) {
             outcome->error = std::current_exception();
         }
@@ -108,10 +112,10 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
     PersoVaultStatePtr previous = std::move(published);  // the state now published, held here
     basis->state = outcome->state;
     noteReplayBasisIfCurrent(std::move(basis));
+    passwordOccurences.adopt(outcome->state, outcome->state->internetAccounts, std::move(outcome->passwordCounts));
     setValue(outcome->state);
     (void)preparePersoSearchKeysInWorker(outcome->state);
     broadcastRefreshVaultsInBrowserExtensions();
     // The state it replaces is released off the UI thread when nothing else holds it.
-    auto releasing = QtConcurrent::run([previous = std::move(previous)]() mutable { previous.reset(); });
-    (void)releasing;
+    releaseInWorker(std::move(previous));
 }
