@@ -153,3 +153,11 @@ bool samePersoVaultStateValues(const PersoVaultStateUnlocked& a, const PersoVaul
 
 using PersoVaultStatePtr = std::shared_ptr<const PersoVaultState>;
 using PersoVaultStateUnlockedPtr = std::shared_ptr<const PersoVaultStateUnlocked>;
+
+// `built` with each folder, secure code, internet account and connector
+// account whose values equal those of the element of the same id in
+// `previous` replaced by that very object, so that the lists and screens that
+// follow elements by identity see only what changed (a state replayed whole
+// after a synchronisation). Thread-safe: both states are only read.
+PersoVaultStateUnlockedPtr withElementsOf(const PersoVaultStateUnlockedPtr& built,
+                                          const PersoVaultStateUnlocked& previous);

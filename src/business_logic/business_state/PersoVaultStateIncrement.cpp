@@ -24,6 +24,8 @@
 
 #include "business_logic/external_models/element_id/ElementId.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstddef>
 #include <utility>
@@ -410,6 +412,50 @@ bool persoIncrementSameList(const std::vector<std::shared_ptr<const T>>& a,
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces each element of `list` by the element of `previous` of the same id
+// when their values are equal; gives the number replaced.
+template <class T>
+std::size_t persoIncrementReuse(std::vector<std::shared_ptr<const T>>& list,
+                                const std::vector<std::shared_ptr<const T>>& previous) {
+    std::size_t reused = 0;
+    QHash<QString, const std::shared_ptr<const T>*> byId;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::shared_ptr<const T>* candidate = nullptr;
+        // The usual case: the same element at the same place.
+        if (i < previous.size() && previous[i]->id() == list[i]->id()) {
+            candidate = &previous[i];
+        } else {
+            if (byId.isEmpty()) {
+                byId.reserve(static_cast<qsizetype>(previous.size()));
+                for (const auto& element : previous) byId.insert(element->id(), &element);
+            }
+            candidate = byId.value(list[i]->id(), nullptr);
+        }
+        if (candidate && candidate->get() != list[i].get() && persoIncrementSame(**candidate, *list[i])) {
+            list[i] = *candidate;
+            ++reused;
+        }
+    }
+    return reused;
+}
+
+}  // namespace
+
+PersoVaultStateUnlockedPtr withElementsOf(const PersoVaultStateUnlockedPtr& built,
+                                          const PersoVaultStateUnlocked& previous) {
+    if (!built) return built;
+    auto state = std::make_shared<PersoVaultStateUnlocked>(*built);
+    std::size_t reused = 0;
+    reused += persoIncrementReuse(state->folders, previous.folders);
+    reused += persoIncrementReuse(state->secureCodes, previous.secureCodes);
+    reused += persoIncrementReuse(state->internetAccounts, previous.internetAccounts);
+    reused += persoIncrementReuse(state->connectorAccounts, previous.connectorAccounts);
+    if (reused == 0) return built;
+    return state;
+}
 
 bool samePersoVaultStateValues(const PersoVaultStateUnlocked& a, const PersoVaultStateUnlocked& b) {
     const auto sameSegments = [](const PersoVaultStateUnlocked::LogSegment& x,

@@ -77,6 +77,19 @@ struct PersoEventLogBatch {
     std::vector<std::optional<TessarynEvent>> events;
 };
 
+// What the steps after a device synchronisation's exchange need of the whole
+// stored log, gathered in one walk: its highest and missing indexes, and the
+// few stored events those steps read, each kind in index order.
+struct PersoStoredLogDigest {
+    int64_t highestIndex = -1;
+    std::vector<int64_t> missingIndexes;
+    // Creations and drops of shared vaults.
+    std::vector<TessarynEvent> sharedVaultEvents;
+    // The events the trusted-contact list applies.
+    std::vector<TessarynEvent> trustedContactEvents;
+    std::vector<TessarynEvent> deviceAdditions;
+};
+
 struct PersoEventLogExchange {
     // Events the server returned (unreadable ones included).
     std::size_t fetched = 0;

@@ -45,12 +45,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 class PersoVaultFileWriter;
 struct PersoReplayBasis;
 struct PersoEarlyPublication;
+struct PersoStoredLogDigest;
 struct PersoVaultServerAccess;
 class SyncScope;
 class TessarynApi;
@@ -167,12 +169,22 @@ public:
 
     // Shared vaults (methods/SharedVaultMethods.cpp).
     QCoro::Task<> _refreshSharedVaultList();
+    // The same from the stored creations and drops of shared vaults (in index
+    // order) gathered elsewhere, and the queue.
+    QCoro::Task<> _refreshSharedVaultList(std::span<const TessarynEvent> storedSharedVaultEvents);
+    // A creation or a drop of a shared vault.
+    static bool isSharedVaultListEvent(const TessarynEvent& event);
     AccessLevel accessLevel(const QString& elementId) const;
     std::optional<int64_t> sharedVaultMyRecipientIndex(const QString& elementId) const;
     AccessLevel getRecipientAccessLevel(const QString& elementId, int64_t recipientIndex) const;
 
     // Trusted contacts (methods/TrustedContactMethods.cpp).
     void _refreshTrustedContactList();
+    // The same from the stored events of the contact list's kinds (in index
+    // order) gathered elsewhere, and the queue.
+    void _refreshTrustedContactList(std::span<const TessarynEvent> storedContactEvents);
+    // An event the contact list applies (the others change nothing in it).
+    static bool isTrustedContactListEvent(const TessarynEvent& event);
     // The contact the vault's events (stored, then queued) hold for that
     // invitation: the same relationship or the same key; none otherwise.
     // VaultLockedException when locked.
@@ -229,6 +241,11 @@ public:
     QCoro::Task<> _rebuildFullStateInSlices(const SyncScope& scope);
     // The clean-up part of cleanUpRemovedSharedVaults, without the rebuild.
     QCoro::Task<> _cleanUpRemovedSharedVaultFiles();
+    // The same from the stored creations and drops of shared vaults gathered elsewhere.
+    QCoro::Task<> _cleanUpRemovedSharedVaultFiles(std::span<const TessarynEvent> storedSharedVaultEvents);
+    // What the steps after a device synchronisation's exchange need of the
+    // whole stored log, gathered in a worker from a snapshot of it.
+    QCoro::Task<PersoStoredLogDigest> _digestStoredLog();
     // The write of _persist for a content taken by the caller (its queue and
     // counter are then the written ones).
     QCoro::Task<> _writeContentSnapshot(RawPersoVaultContent content);
@@ -438,6 +455,8 @@ public:
     // synchronisation that succeeded; reported once per run.
     ObservableValue<bool> deviceIndexCollision{false, QStringLiteral("PersoVaultEngine.deviceIndexCollision")};
     void _checkDeviceIndexCollision();
+    // The same from the stored device additions gathered elsewhere.
+    void _checkDeviceIndexCollision(std::span<const TessarynEvent> storedDeviceAdditions);
 
     // ---- unlock, master password, biometry, contacts' backups -------------
 

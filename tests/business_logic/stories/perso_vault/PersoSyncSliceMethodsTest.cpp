@@ -65,6 +65,37 @@ TEST_F(PersoSyncSliceTest, TheFileAndTheStateAreThoseOfTheWholeContentAndTheStat
     EXPECT_EQ(engine->getPasswordOccurencesCount(QStringLiteral("p3")), 429);  // i % 7 == 3 below 3000
 }
 
+// A replay after a synchronisation that brought one edit keeps the objects of
+// every element it did not change, so that lists following elements by
+// identity see that edit only.
+TEST_F(PersoSyncSliceTest, TheWholeReplayKeepsTheObjectsOfTheElementsThatDidNotChange) {
+    auto engine = unlocked(largeContent());
+    const PersoVaultStateUnlockedPtr before = engine->unlockedState();
+    engine->rawContent->eventList.emplace(
+        3000, InternetAccountPasswordEditionEvent{QStringLiteral("2_5"), QStringLiteral("fetched"), kEngineTestDate});
+
+    runTask([](std::shared_ptr<PersoVaultEngine> e) -> QCoro::Task<> {
+        SyncScope scope = co_await syncLock().acquire();
+        auto rebuilding = e->_rebuildFullStateInSlices(scope);
+        co_await std::move(rebuilding);
+    }(engine));
+
+    const PersoVaultStateUnlockedPtr after = engine->unlockedState();
+    ASSERT_EQ(accountIds(after), accountIds(before));
+    std::size_t sameObjects = 0;
+    for (std::size_t i = 0; i < after->internetAccounts.size(); ++i) {
+        const bool edited = after->internetAccounts[i]->id() == QStringLiteral("2_5");
+        EXPECT_EQ(after->internetAccounts[i] == before->internetAccounts[i], !edited) << i;
+        if (edited) {
+            EXPECT_EQ(after->internetAccounts[i]->password(), QStringLiteral("fetched"));
+        }
+        sameObjects += after->internetAccounts[i] == before->internetAccounts[i] ? 1 : 0;
+    }
+    EXPECT_EQ(sameObjects, before->internetAccounts.size() - 1);
+    EXPECT_EQ(engine->getPasswordOccurencesCount(QStringLiteral("fetched")), 1);
+    EXPECT_EQ(engine->getPasswordOccurencesCount(QStringLiteral("p5")), 427);  // i % 7 == 5 below 3000, less 2_5
+}
+
 TEST_F(PersoSyncSliceTest, AnEditPublishedWhileTheReplayRunsIsKept) {
     auto engine = unlocked(largeContent());
     const TessarynEvent edit = account(QStringLiteral("1_1"), QStringLiteral("meanwhile"));

@@ -17,8 +17,10 @@
 
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 // Another device's "addDevice" holds this device's index.
 TESSARYN_PLAIN_EXCEPTION(DeviceIndexCollisionError, ProgrammingError);
@@ -89,10 +91,18 @@ QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::_generatePhysicalDataTran
 
 void PersoVaultEngine::_checkDeviceIndexCollision() {
     if (!rawContent) return;
+    std::vector<TessarynEvent> stored;
+    for (const auto& entry : std::as_const(rawContent->eventList))
+        if (entry.second.is<DeviceAdditionEvent>()) stored.push_back(entry.second);
+    _checkDeviceIndexCollision(stored);
+}
+
+void PersoVaultEngine::_checkDeviceIndexCollision(std::span<const TessarynEvent> storedDeviceAdditions) {
+    if (!rawContent) return;
     const int64_t mine = rawContent->metadata.currentDeviceIndex;
     // Each device added under this index, by name and date.
     std::set<std::tuple<QString, int64_t, bool>> additions;
-    for (const auto& [index, event] : std::as_const(rawContent->eventList)) {
+    for (const TessarynEvent& event : storedDeviceAdditions) {
         const auto* addition = event.getIf<DeviceAdditionEvent>();
         if (!addition || addition->deviceIndex != mine) continue;
         additions.emplace(addition->name, addition->date.usSinceEpoch, addition->date.isUtc);

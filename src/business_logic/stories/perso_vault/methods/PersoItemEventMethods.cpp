@@ -7,6 +7,7 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/ConnectorApi.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/remove_duplicates_in_list/FindExactSameAccount.h"
 #include "business_logic/stories/perso_vault/PersoReplayBasis.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
@@ -182,6 +183,8 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
         }
         throw;
     }
+    // What it replaced is no longer needed; freed off the UI thread.
+    releaseInWorker(std::shared_ptr<const PersoEarlyPublication>(std::move(early)));
 
     // 4. Rebuild by class.
     if (rebuild) _rebuildFullState();

@@ -8,6 +8,7 @@
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
 #include "business_logic/services/foundation/FireAndForget.h"
+#include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
 #include "business_logic/stories/perso_vault/PersoReplayBasis.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
@@ -54,6 +55,29 @@ QCoro::Task<> PersoVaultEngine::_persistInSlices(const SyncScope& scope) {
     co_await std::move(writing);
 }
 
+QCoro::Task<PersoStoredLogDigest> PersoVaultEngine::_digestStoredLog() {
+    const auto self = shared_from_this();
+    auto stored = persoSnapshotOfLog(std::as_const(requireRawContent()).eventList);
+    auto future = QtConcurrent::run([stored = std::move(stored)]() mutable {
+        auto digest = std::make_shared<PersoStoredLogDigest>();
+        digest->highestIndex = PersoEventLogSynchro::highestIndex(*stored);
+        digest->missingIndexes = PersoEventLogSynchro::missingIndexes(*stored);
+        for (const auto& [index, event] : std::as_const(*stored)) {
+            if (isSharedVaultListEvent(event)) {
+                digest->sharedVaultEvents.push_back(event);
+            } else if (isTrustedContactListEvent(event)) {
+                digest->trustedContactEvents.push_back(event);
+            } else if (event.is<DeviceAdditionEvent>()) {
+                digest->deviceAdditions.push_back(event);
+            }
+        }
+        stored.reset();  // the snapshot is released here, off the UI thread
+        return digest;
+    });
+    const std::shared_ptr<PersoStoredLogDigest> digest = co_await future;
+    co_return std::move(*digest);
+}
+
 QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope) {
     scope.requireHeld(syncLock());
     const auto self = shared_from_this();
@@ -84,7 +108,9 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
     basis->logs.front().queue = queueReplayed;
 
     RefusedEventReports* reports = &m_refusedEvents;  // safe from any thread; this engine outlives the worker
-    auto future = QtConcurrent::run([inputs = std::move(inputs), reports]() mutable {
+    // The elements that did not change keep their objects, as after an edit.
+    PersoVaultStateUnlockedPtr shown = std::dynamic_pointer_cast<const PersoVaultStateUnlocked>(published);
+    auto future = QtConcurrent::run([inputs = std::move(inputs), reports, shown = std::move(shown)]() mutable {
         auto outcome = std::make_shared<PersoSliceReplayOutcome>();
         try {
             SharedVaultEventLogs sharedLogs;
@@ -93,11 +119,13 @@ QCoro::Task<> PersoVaultEngine::_rebuildFullStateInSlices(const SyncScope& scope
             }
             outcome->state = PersoVaultStateUnlocked::initWithEvents(EventLogView(*inputs->stored, inputs->queue),
                                                                      sharedLogs, *reports);
+            if (shown) outcome->state = withElementsOf(outcome->state, *shown);
             outcome->passwordCounts = PasswordOccurrenceCounter::countOf(outcome->state->internetAccounts);
         } catch (...) {
             outcome->error = std::current_exception();
         }
         inputs.reset();  // the copies are released here, off the UI thread
+        shown.reset();
         return outcome;
     });
     const std::shared_ptr<PersoSliceReplayOutcome> outcome = co_await future;

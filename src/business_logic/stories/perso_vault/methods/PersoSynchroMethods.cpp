@@ -15,7 +15,6 @@
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
-#include "business_logic/stories/perso_vault/PersoSyncSlice.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 
@@ -26,7 +25,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 // No personal server client registered (a start-up fault).
 TESSARYN_PLAIN_EXCEPTION(MissingPersonalServerClientError, ProgrammingError);
@@ -92,10 +93,7 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer, bool
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
-        _checkDeviceIndexCollision();
-        co_return;
-    }
+    if (!failure) co_return;
     reportException(failure, kDeviceSynchroContext);
     // The queue as it now stands reaches the disk (nothing while locked).
     std::exception_ptr writeFailure;
@@ -163,44 +161,28 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bo
         co_await std::move(writing);
     }
 
-    // The steps below each walk the whole log: between them the event loop
-    // runs whenever a slice is spent.
-    PersoSyncSlice walking;
-    const int64_t highest = PersoEventLogSynchro::highestIndex(requireRawContent().eventList);
-    std::vector<int64_t> missing = PersoEventLogSynchro::missingIndexes(requireRawContent().eventList);
-
-    if (walking.due()) {
-        auto pausing = walking.yield();
-        co_await std::move(pausing);
-    }
-    _refreshTrustedContactList();
-    if (walking.due()) {
-        auto pausing = walking.yield();
-        co_await std::move(pausing);
-    }
-    auto refreshing = _refreshSharedVaultList();
+    // What the steps below need of the whole log, gathered in a worker: this
+    // thread reads only the few events they use.
+    auto digesting = _digestStoredLog();
+    const PersoStoredLogDigest digest = co_await std::move(digesting);
+    std::vector<int64_t> missing = digest.missingIndexes;
+    _refreshTrustedContactList(digest.trustedContactEvents);
+    auto refreshing = _refreshSharedVaultList(digest.sharedVaultEvents);
     co_await std::move(refreshing);
-    if (walking.due()) {
-        auto pausing = walking.yield();
-        co_await std::move(pausing);
-    }
-    auto cleaning = _cleanUpRemovedSharedVaultFiles();
+    auto cleaning = _cleanUpRemovedSharedVaultFiles(digest.sharedVaultEvents);
     co_await std::move(cleaning);
-    if (walking.due()) {
-        auto pausing = walking.yield();
-        co_await std::move(pausing);
-    }
     if (rebuildState) {
         auto rebuilding = _rebuildFullStateInSlices(scope);
         co_await std::move(rebuilding);
     }
 
-    auto reporting =
-        api->updateDeviceSyncStatus(syncId, metadata.syncAuthCode, deviceIndex, highest, std::move(missing));
+    auto reporting = api->updateDeviceSyncStatus(syncId, metadata.syncAuthCode, deviceIndex, digest.highestIndex,
+                                                 std::move(missing));
     co_await std::move(reporting);
 
     auto statuses = fetchPersoDeviceStatuses();
     co_await std::move(statuses);
+    _checkDeviceIndexCollision(digest.deviceAdditions);
 }
 
 QCoro::Task<> PersoVaultEngine::launchDeviceSynchroThenRefreshState() {
@@ -229,18 +211,26 @@ QCoro::Task<> PersoVaultEngine::cleanUpRemovedSharedVaults() {
 
 QCoro::Task<> PersoVaultEngine::_cleanUpRemovedSharedVaultFiles() {
     const auto self = shared_from_this();
+    std::vector<TessarynEvent> stored;
+    for (const auto& entry : std::as_const(requireRawContent().eventList))
+        if (isSharedVaultListEvent(entry.second)) stored.push_back(entry.second);
+    auto cleaning = _cleanUpRemovedSharedVaultFiles(stored);
+    co_await std::move(cleaning);
+}
+
+QCoro::Task<> PersoVaultEngine::_cleanUpRemovedSharedVaultFiles(std::span<const TessarynEvent> storedSharedVaultEvents) {
+    const auto self = shared_from_this();
     struct Removal {
         QString elId;
         QString serverId;
     };
     std::vector<Removal> removals;
-    const RawPersoVaultContent& content = requireRawContent();
-    const PersoVaultMetadata metadata = content.metadata;
-    for (const auto& [index, event] : content.eventList) {
+    const PersoVaultMetadata metadata = requireRawContent().metadata;
+    for (const TessarynEvent& event : storedSharedVaultEvents) {
         const auto* drop = event.getIf<SharedVaultDropEvent>();
         if (!drop) continue;
         std::optional<QString> serverId;
-        for (const auto& [otherIndex, other] : content.eventList) {
+        for (const TessarynEvent& other : storedSharedVaultEvents) {
             const auto* creation = other.getIf<SharedVaultCreationEvent>();
             if (creation && creation->elId == drop->elId) {
                 serverId = creation->serverId;

@@ -6,6 +6,8 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
+#include <span>
+#include <utility>
 #include <vector>
 
 // Walks the stored events in ascending index, then the queue: a creation
@@ -17,7 +19,20 @@
 // file or whose key is not a 32-byte key is reported once per run and left out
 // (it never makes the vault unopenable). Then every shared vault not loaded
 // yet is loaded from its file, in map order.
+bool PersoVaultEngine::isSharedVaultListEvent(const TessarynEvent& event) {
+    return event.is<SharedVaultCreationEvent>() || event.is<SharedVaultDropEvent>();
+}
+
 QCoro::Task<> PersoVaultEngine::_refreshSharedVaultList() {
+    const auto self = shared_from_this();
+    std::vector<TessarynEvent> stored;
+    for (const auto& entry : std::as_const(requireRawContent().eventList))
+        if (isSharedVaultListEvent(entry.second)) stored.push_back(entry.second);
+    auto refreshing = _refreshSharedVaultList(stored);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> PersoVaultEngine::_refreshSharedVaultList(std::span<const TessarynEvent> storedSharedVaultEvents) {
     const auto self = shared_from_this();
     const RawPersoVaultContent& content = requireRawContent();
     const PersoVaultMetadata& metadata = content.metadata;
@@ -45,7 +60,7 @@ QCoro::Task<> PersoVaultEngine::_refreshSharedVaultList() {
             walked.remove(dropped->elId);
         }
     };
-    for (const auto& entry : content.eventList) visit(entry.second);
+    for (const TessarynEvent& event : storedSharedVaultEvents) visit(event);
     for (const TessarynEvent& event : content.eventQueue) visit(event);
     sharedVaults = std::move(walked);
 

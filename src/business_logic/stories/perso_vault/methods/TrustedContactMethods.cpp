@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <ranges>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,8 +59,9 @@ void applyContactListEvent(std::vector<TrustedContactCache>& contacts, const Tes
 // The list the stored events (ascending index) then the queue give. Each
 // event in its own guard: one the list cannot apply goes to `refused` (with
 // its failure) and the replay goes on.
-template <class OnRefused>
-std::vector<TrustedContactCache> replayContactList(const RawPersoVaultContent& content, OnRefused refused) {
+template <class Stored, class OnRefused>
+std::vector<TrustedContactCache> replayContactList(const Stored& stored, const std::vector<TessarynEvent>& queue,
+                                                   OnRefused refused) {
     std::vector<TrustedContactCache> contacts;
     const auto apply = [&contacts, &refused](const TessarynEvent& event) {
         try {
@@ -67,16 +70,37 @@ std::vector<TrustedContactCache> replayContactList(const RawPersoVaultContent& c
             refused(std::current_exception());
         }
     };
-    for (const auto& entry : content.eventList) apply(entry.second);
-    for (const TessarynEvent& event : content.eventQueue) apply(event);
+    for (const TessarynEvent& event : stored) apply(event);
+    for (const TessarynEvent& event : queue) apply(event);
     return contacts;
+}
+
+// The stored events of a content, in index order.
+auto contactListStored(const RawPersoVaultContent& content) {
+    return std::views::values(content.eventList);
 }
 
 }  // namespace
 
-// One report per event the list cannot apply (never with its content).
+bool PersoVaultEngine::isTrustedContactListEvent(const TessarynEvent& event) {
+    return event.is<TrustedContactAdditionEvent>() || event.is<TrustedContactConfirmationEvent>() ||
+           event.is<TrustedContactDropEvent>() || event.is<TrustedContactNameEditionEvent>() ||
+           event.is<MyDataBackup>() || event.is<MyDataBackupCancellation>() || event.is<MyPasswordBackup>() ||
+           event.is<MyPasswordBackupCancellation>() || event.is<ContactDataBackup>() ||
+           event.is<ContactDataBackupCancellation>() || event.is<ContactPasswordBackup>() ||
+           event.is<ContactPasswordBackupCancellation>();
+}
+
 void PersoVaultEngine::_refreshTrustedContactList() {
-    setTrustedContacts(replayContactList(requireRawContent(), [](const std::exception_ptr& failure) {
+    std::vector<TessarynEvent> stored;
+    for (const auto& entry : std::as_const(requireRawContent().eventList))
+        if (isTrustedContactListEvent(entry.second)) stored.push_back(entry.second);
+    _refreshTrustedContactList(stored);
+}
+
+// One report per event the list cannot apply (never with its content).
+void PersoVaultEngine::_refreshTrustedContactList(std::span<const TessarynEvent> storedContactEvents) {
+    setTrustedContacts(replayContactList(storedContactEvents, requireRawContent().eventQueue, [](const std::exception_ptr& failure) {
         const QString context =
             QStringLiteral("TrustedContactMethods._refreshTrustedContactList.handleTrustedContactEvents");
         try {
@@ -93,7 +117,8 @@ std::optional<TrustedContactCache> PersoVaultEngine::_trustedContactOfInvitation
     if (!rawContent) throw VaultLockedException();
     // From the events as they stand, queue included: an acceptance whose
     // confirmation failed, or that has not been synchronised yet, counts.
-    const std::vector<TrustedContactCache> contacts = replayContactList(*rawContent, [](const std::exception_ptr&) {});
+    const std::vector<TrustedContactCache> contacts =
+        replayContactList(contactListStored(*rawContent), rawContent->eventQueue, [](const std::exception_ptr&) {});
     const std::optional<SecretBuffer> key = PersoVaultSecrets::key32Bytes(data.secretKey);
     const auto found = std::find_if(contacts.begin(), contacts.end(), [&](const TrustedContactCache& contact) {
         if (contact.id == data.contactRelationshipID) return true;
