@@ -2,6 +2,7 @@
 // every change, so it must stay linear in the number of events of the log.
 #include "business_logic/external_models/raw_perso_vault_content/PersoContentReader.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
+#include "business_logic/services/foundation/JsonOnDemand.h"  // simdjson too, with the options the readers use
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,40 @@ void BM_ReadPersoContentInPlaceNoFree(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ReadPersoContentInPlaceNoFree)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The anchors of the reads above, on the same bytes in the same run:
+// simdjson's document parse alone (its kernel chosen at run time by the
+// library, its parser kept from one round to the next as the reader keeps the
+// thread's), and the On-Demand walk alone with every value checked and dropped
+// (the path of the texts the document reader does not take).
+void BM_AnchorParsePersoContentDom(benchmark::State& state) {
+    const std::string text = paddedContentText(state.range(0));
+    const std::size_t length = text.size() - simdjson::SIMDJSON_PADDING;
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text.data(), length, false).get(root) != simdjson::SUCCESS) state.SkipWithError("not parsed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
+}
+BENCHMARK(BM_AnchorParsePersoContentDom)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_AnchorWalkPersoContentOnDemand(benchmark::State& state) {
+    const std::string text = paddedContentText(state.range(0));
+    const std::string_view clear(text.data(), text.size() - JsonOnDemand::kPadding);
+    for (auto _ : state) {
+        JsonOnDemand json(clear, JsonOnDemand::InPlace{});
+        JsonOnDemand::Object root = json.rootObject();
+        json.forEachField(root, [&](const JsonOnDemand::Key&, JsonOnDemand::Value& value) {
+            json.validate(value, 2);
+            return true;
+        });
+        json.finish();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(clear.size()));
+}
+BENCHMARK(BM_AnchorWalkPersoContentOnDemand)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_WritePersoContent(benchmark::State& state) {
     const RawPersoVaultContent content = RawPersoVaultContent::fromJsonString(contentText(state.range(0)));

@@ -602,13 +602,12 @@ TessarynEvent TessarynEventReader::readSafe(JsonDom& json, JsonDom::Element obje
             if (member.value.get_string().get(tag) != simdjson::SUCCESS) quick = false;
         }
     }
-    if (quick && tags == 1) {
-        if (const DomEventKindReader reader = eventKindReaders().findDom(tag); reader != nullptr) {
-            bool read = false;
-            TessarynEvent event = reader(json, members.data(), count, read);
-            if (read) return event;
-        }
-    }
+    const DomEventKindReader reader = quick && tags == 1 ? eventKindReaders().findDom(tag) : nullptr;
+    // One event object, returned by name on its one path so that it is built
+    // in the caller's place (a second return would move it there).
+    bool read = false;
+    TessarynEvent event = reader != nullptr ? reader(json, members.data(), count, read) : TessarynEvent(UnknownEvent{});
     // Anything unusual: the tree, read by the tolerant reader (same result, same report).
-    return TessarynEvent::fromJsonSafe(JsonDom::build(object));
+    if (!read) event = TessarynEvent::fromJsonSafe(JsonDom::build(object));
+    return event;
 }
