@@ -4,9 +4,13 @@
 #include "business_logic/services/foundation/DecimalInt.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -326,8 +330,83 @@ std::vector<bool> domLogMembersReplaced(DomElement value) {
     return logMembersReplaced(names);
 }
 
+// A log of at least this many members has its events read by several threads.
+constexpr std::size_t kDomContentParallelMembers = 2048;
+constexpr unsigned kDomContentMaxThreads = 4;
+// Each thread's range of members, a multiple of this (whole blocks of the log).
+constexpr std::size_t kDomContentRangeUnit = 1024;
+
+// The log's events read by several threads, each taking its own range of
+// members with its own reader of the document, when every member is an event
+// of a known kind in the usual form (then nothing is reported, and the ranges
+// put together are the log the one-thread read gives). False, with the log
+// untouched, when any member is not: the one-thread read then gives the same
+// events and reports in the text's order.
+bool readDomContentLogInParallel(JsonDom& json, DomElement value, const std::vector<bool>& replaced, EventList& log) {
+    const unsigned threads = std::min(kDomContentMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+    const JsonDom::Object object = JsonDom::objectOf(value);
+    if (object.size() < kDomContentParallelMembers || threads < 2) return false;
+    std::vector<DomElement> members;
+    std::vector<int64_t> indexes;
+    members.reserve(object.size());
+    indexes.reserve(object.size());
+    std::size_t position = 0;
+    for (const simdjson::dom::key_value_pair member : object) {
+        if (!replaced.empty() && replaced[position++]) continue;
+        std::optional<int64_t> index;
+        if (member.value.is_object()) index = logMemberIndexOf(member.key);
+        if (!index) return false;  // reported by the one-thread read, in its place
+        members.push_back(member.value);
+        indexes.push_back(*index);
+    }
+
+    const std::size_t units = (members.size() + kDomContentRangeUnit - 1) / kDomContentRangeUnit;
+    const std::size_t step = (units + threads - 1) / threads * kDomContentRangeUnit;
+    std::vector<EventList::Builder> ranges(threads);
+    std::vector<std::exception_ptr> failures(threads);
+    std::atomic<bool> unusual{false};
+    const auto readRange = [&](JsonDom& reader, unsigned range) {
+        const std::size_t begin = std::min(members.size(), range * step);
+        const std::size_t end = std::min(members.size(), begin + step);
+        try {
+            EventList::Builder& built = ranges[range];
+            built.reserve(end - begin);
+            for (std::size_t i = begin; i < end && !unusual.load(std::memory_order_relaxed); ++i) {
+                bool read = false;
+                TessarynEvent event = TessarynEventReader::readQuick(reader, members[i], read);
+                if (!read) {
+                    unusual.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                built.add(indexes[i], std::move(event));
+            }
+        } catch (...) {
+            failures[range] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> running;
+    running.reserve(threads - 1);
+    for (unsigned range = 1; range < threads; ++range) {
+        running.emplace_back([&, range] {
+            JsonDom reader(json, JsonDom::ReaderOf{});
+            readRange(reader, range);
+        });
+    }
+    readRange(json, 0);
+    for (std::thread& thread : running) thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    if (unusual.load()) return false;
+
+    EventList::Builder read = std::move(ranges[0]);
+    for (unsigned range = 1; range < threads; ++range) read.append(std::move(ranges[range]));
+    log = read.finish();
+    return true;
+}
+
 void readDomContentLog(JsonDom& json, DomElement value, EventList& log) {
     const std::vector<bool> replaced = domLogMembersReplaced(value);
+    if (readDomContentLogInParallel(json, value, replaced, log)) return;
     std::size_t position = 0;
     EventList::Builder read;
     for (const simdjson::dom::key_value_pair member : JsonDom::objectOf(value)) {

@@ -585,6 +585,14 @@ TessarynEvent TessarynEventReader::readSafe(JsonOnDemand& json, JsonOnDemand::Ob
 }
 
 TessarynEvent TessarynEventReader::readSafe(JsonDom& json, JsonDom::Element object) {
+    bool read = false;
+    TessarynEvent event = readQuick(json, object, read);
+    // Anything unusual: the tree, read by the tolerant reader (same result, same report).
+    if (!read) event = TessarynEvent::fromJsonSafe(JsonDom::build(object));
+    return event;
+}
+
+TessarynEvent TessarynEventReader::readQuick(JsonDom& json, JsonDom::Element object, bool& read) {
     // The members gathered once, the tag found among them (this system writes it last).
     std::array<DomEventMember, kDomEventMaxMembers> members;
     std::size_t count = 0;
@@ -605,9 +613,7 @@ TessarynEvent TessarynEventReader::readSafe(JsonDom& json, JsonDom::Element obje
     const DomEventKindReader reader = quick && tags == 1 ? eventKindReaders().findDom(tag) : nullptr;
     // One event object, returned by name on its one path so that it is built
     // in the caller's place (a second return would move it there).
-    bool read = false;
+    read = false;
     TessarynEvent event = reader != nullptr ? reader(json, members.data(), count, read) : TessarynEvent(UnknownEvent{});
-    // Anything unusual: the tree, read by the tolerant reader (same result, same report).
-    if (!read) event = TessarynEvent::fromJsonSafe(JsonDom::build(object));
     return event;
 }

@@ -19,4 +19,9 @@ public:
     static TessarynEvent readSafe(JsonOnDemand& json, JsonOnDemand::Object& object, int depth);
     // An object of a parsed document, read as fromJsonSafe reads it.
     static TessarynEvent readSafe(JsonDom& json, JsonDom::Element object);
+    // The same when the object is an event of a known kind in the usual form
+    // (read true); otherwise read is false and the event is to be read by
+    // readSafe. Reports nothing, so that any thread may call it (each with
+    // its own JsonDom of the document).
+    static TessarynEvent readQuick(JsonDom& json, JsonDom::Element object, bool& read);
 };

@@ -110,6 +110,8 @@ JsonDom::JsonDom(std::string_view text, bool padded) {
     m_parsed = true;
 }
 
+JsonDom::JsonDom(const JsonDom& parsed, ReaderOf) : m_parsed(parsed.m_parsed), m_root(parsed.m_root) {}
+
 JsonDom::~JsonDom() { wipe(); }
 
 void JsonDom::wipe() {

@@ -36,6 +36,11 @@ public:
     // it so) where it is when the kPadding bytes after it are readable
     // (padded), else a copy of it (wiped when this object goes).
     JsonDom(std::string_view text, bool padded);
+    // A second reader of the document `parsed` holds (for another thread: the
+    // document is only read), with a sharing table of its own. It must not
+    // outlive `parsed`, and it wipes nothing.
+    struct ReaderOf {};
+    JsonDom(const JsonDom& parsed, ReaderOf);
     ~JsonDom();
     JsonDom(const JsonDom&) = delete;
     JsonDom& operator=(const JsonDom&) = delete;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 uint64_t EventList::nextRevision() {
     static std::atomic<uint64_t> last{0};
@@ -200,6 +202,24 @@ void EventList::order(bool keepLast) {
         run = next;
     }
     *this = std::move(ordered);
+}
+
+void EventList::Builder::append(Builder&& later) {
+    EventList& tail = later.m_list;
+    if (tail.m_size == 0) return;
+    if (!later.m_ascending ||
+        (m_list.m_size != 0 && std::as_const(m_list).entry(m_list.m_size - 1).first >= std::as_const(tail).entry(0).first))
+        m_ascending = false;
+    if (m_list.m_size % kBlockSize == 0) {
+        m_list.m_blocks.insert(m_list.m_blocks.end(), std::make_move_iterator(tail.m_blocks.begin()),
+                               std::make_move_iterator(tail.m_blocks.end()));
+        m_list.m_size += tail.m_size;
+        m_list.touch();
+    } else {
+        for (std::size_t i = 0; i < tail.m_size; ++i) m_list.emplaceBack(std::move(tail.entry(i)));
+    }
+    tail.clear();
+    later.m_ascending = true;
 }
 
 EventList EventList::Builder::finish() {

@@ -286,6 +286,10 @@ public:
                            std::forward_as_tuple(std::forward<Args>(args)...));
     }
 
+    // Moves the entries of `later` after these, in their order (its blocks
+    // move whole when these fill theirs); `later` is left empty.
+    void append(Builder&& later);
+
     // The log; the builder is left empty.
     EventList finish();
 

@@ -340,6 +340,52 @@ TEST(RawPersoVaultContent, GeneratedContentsReadAlikeEveryWay) {
     }
 }
 
+// Long logs of well-formed events are read by several threads: the same log as
+// the On-Demand walk and the serializer give, whether the indexes ascend, go
+// back once (the log is then ordered) or repeat; one unusual event anywhere
+// sends the whole log back to the one-thread read, with its one report.
+TEST(RawPersoVaultContent, LongLogsReadByThreadsAsByOne) {
+    struct Case {
+        const char* name;
+        int backAt;     // the member whose index is `backTo`, or -1
+        int backTo;
+        int laterAt;    // the member that is an event of a newer version, or -1
+    };
+    const Case cases[] = {{"ascending", -1, 0, -1},
+                          {"one index going back", 4100, 7, -1},
+                          {"a repeated index", 1, 0, -1},
+                          {"a newer event in the last range", -1, 0, 9990},
+                          {"a newer event first", -1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string log = "{";
+        for (int i = 0; i < 10'000; ++i) {
+            if (i > 0) log += ',';
+            log += '"' + std::to_string(i == c.backAt ? c.backTo : i) + "\":";
+            if (i == c.laterAt) {
+                log += R"({"T":"later","v":[1]})";
+                continue;
+            }
+            const QString id = QStringLiteral("1_%1").arg(i);
+            const TessarynEvent event =
+                i % 3 == 0 ? TessarynEvent(FolderCreationEvent{id, QStringLiteral("F%1").arg(i % 7), QStringLiteral("0_0")})
+                : i % 3 == 1 ? TessarynEvent(InternetAccountPasswordEditionEvent{id, QStringLiteral("pw%1").arg(i), kDate})
+                             : TessarynEvent(FolderDeletionEvent{id});
+            TessarynEventWriter::appendCompact(event, log);
+        }
+        log += '}';
+        const std::string text = R"({"eventList":)" + log + R"(,"eventQueue":[]})";
+        const ContentReadWithReports fromDocument = readContentWithReports(text);
+        const ContentReadWithReports walked = readContentWithReports(R"({"odd":"\ud800",)" + text.substr(1));
+        EXPECT_EQ(fromDocument.content, walked.content);
+        EXPECT_EQ(fromDocument.reports, walked.reports);
+        EXPECT_EQ(fromDocument.reports.size(), c.laterAt >= 0 ? 1u : 0u);
+        ScopedRecordingReporter reporter;
+        EXPECT_EQ(fromDocument.content.eventList, EventListSerializer::fromJson(parseJson(text).at("eventList")));
+        EXPECT_EQ(fromDocument.content.eventList.size(), c.backAt >= 0 ? 9'999u : 10'000u);
+    }
+}
+
 TEST(RawPersoVaultContent, ElementCounterIsRaisedToTheVaultsOwnIdentifiers) {
     ScopedRecordingReporter reporter;
     RawPersoVaultContent content = RawPersoVaultContent::virgin();
