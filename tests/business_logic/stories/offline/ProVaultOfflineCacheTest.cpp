@@ -284,6 +284,39 @@ TEST_F(ProVaultOfflineCacheTest, UpdatesStartedTogetherAreEachOneCriticalSection
     EXPECT_FALSE(exists(kCacheFile));
 }
 
+TEST_F(ProVaultOfflineCacheTest, FullRewritesQueuedTogetherLandInTheOrderAskedWhicheverIsMadeFirst) {
+    // The first rewrite's text takes far longer to make (megabytes to mask and
+    // escape) than the second's, and the second is awaited first: the file
+    // still ends with the second.
+    const QString large = QStringLiteral("formatP003-a-1-2-salt-chal-resp-nonce-") + QString(1024 * 1024, u'A');
+    auto first = ProVaultOfflineCache::updateFullOfflineCache(true, true, QStringLiteral("stamp-1"), large, {},
+                                                              kCacheVault);
+    auto second = ProVaultOfflineCache::updateFullOfflineCache(true, false, QStringLiteral("stamp-2"),
+                                                               QStringLiteral("formatP003-b"), {cacheSharedVault(1, "A")},
+                                                               kCacheVault);
+    runTask(std::move(second));
+    runTask(std::move(first));
+    RawProVaultOfflineCacheContent content = readCache();
+    EXPECT_EQ(content.lastUpdatedAt, QStringLiteral("stamp-2"));
+    // Compared whole without printing it (a megabyte when wrong).
+    EXPECT_TRUE(content.encryptedDataWithoutChallenge == QStringLiteral("formatP003-b"));
+    EXPECT_FALSE(content.allowedToExport);
+    EXPECT_EQ(idsOf(content), (std::vector<int64_t>{1}));
+
+    // A rewrite whose text was started ahead, then a shared vault's update
+    // asked after it: the update applies to the rewritten file, never under it.
+    auto rewrite = ProVaultOfflineCache::updateFullOfflineCache(
+        true, true, QStringLiteral("stamp-3"), ProVaultOfflineCache::startFullOfflineCacheData(large),
+        {cacheSharedVault(2, "B")}, kCacheVault);
+    auto update = ProVaultOfflineCache::updateProSharedVaultOfflineCache(true, cacheSharedVault(3, "C"), kCacheVault);
+    runTask(std::move(update));
+    runTask(std::move(rewrite));
+    content = readCache();
+    EXPECT_EQ(content.lastUpdatedAt, QStringLiteral("stamp-3"));
+    EXPECT_EQ(content.encryptedDataWithoutChallenge.size(), large.size());
+    EXPECT_EQ(idsOf(content), (std::vector<int64_t>{2, 3}));
+}
+
 TEST_F(ProVaultOfflineCacheTest, AnUpdateWaitsForTheLockHeldElsewhere) {
     writeFullCache({});
     auto holding = [](AsyncLock& lock) -> QCoro::Task<SyncScope> { co_return co_await lock.acquire(); };
