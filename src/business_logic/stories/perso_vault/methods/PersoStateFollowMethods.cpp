@@ -127,8 +127,7 @@ PersoVaultStateUnlockedPtr PersoVaultEngine::followAddedEvents() {
         state = state->withAppendedEvents(sharedVaultId, added[i]);
         if (!state) return nullptr;
     }
-    // Nothing added: a new state all the same (each rebuild publishes one, and its listeners run).
-    if (state == basis.state) state = std::make_shared<const PersoVaultStateUnlocked>(*basis.state);
+    // Nothing added: the same state, published again (its listeners run; see publishBuiltState).
     for (std::size_t i = 0; i < added.size(); ++i)
         basis.logs[i].queue.insert(basis.logs[i].queue.end(), added[i].begin(), added[i].end());
     basis.state = state;
@@ -190,7 +189,12 @@ PersoVaultStateUnlockedPtr PersoVaultEngine::initWithAllEventsReplayed() {
 
 void PersoVaultEngine::publishBuiltState(const PersoVaultStateUnlockedPtr& state) {
     PersoVaultStatePtr previous = value();
-    setValue(state);
+    if (previous == state) {
+        // A rebuild that found nothing new: its listeners run all the same.
+        notify();
+    } else {
+        setValue(state);
+    }
     // The state it replaces is freed off the UI thread when nothing else holds it.
     releaseInWorker(std::move(previous));
     // The search keys are made in a worker while the vault is shown, not at the first keystroke.
