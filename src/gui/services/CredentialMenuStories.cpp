@@ -42,93 +42,63 @@ public:
     }
 
     QCoro::Task<> storyMoveCredential(CredentialElementStatePtr credential, AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = CredentialStories::storyMoveCredential(std::move(credential), std::move(pickTargetFolder), std::move(onNoWriteAccess), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return CredentialStories::storyMoveCredential(std::move(credential), std::move(pickTargetFolder), std::move(onNoWriteAccess), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyShareCredential(CredentialElementStatePtr credential, AskConfirmation askConfirmation, AskMyName askMyName, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = CredentialStories::storyShareCredential(std::move(credential), std::move(askConfirmation), std::move(askMyName), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return CredentialStories::storyShareCredential(std::move(credential), std::move(askConfirmation), std::move(askMyName), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyDeleteCredential(CredentialElementStatePtr credential, DeletionCallbacks callbacks) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = CredentialStories::storyDeleteCredential(std::move(credential), std::move(callbacks));
-        co_await std::move(story);
+        return CredentialStories::storyDeleteCredential(std::move(credential), std::move(callbacks));
     }
 
     QCoro::Task<> storyRenameFolder(FolderPtr folder, QString newName, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = FolderStories::storyRenameFolder(std::move(folder), std::move(newName), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return FolderStories::storyRenameFolder(std::move(folder), std::move(newName), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyMoveFolder(FolderPtr folder, AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess, OnSuccess onCannotLeaveSharedVault, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = FolderStories::storyMoveFolder(std::move(folder), std::move(pickTargetFolder), std::move(onNoWriteAccess), std::move(onCannotLeaveSharedVault), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return FolderStories::storyMoveFolder(std::move(folder), std::move(pickTargetFolder), std::move(onNoWriteAccess), std::move(onCannotLeaveSharedVault), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyShareFolder(FolderPtr folder, AskConfirmation askConfirmation, AskMyName askMyName, OnSuccess onSuccess, OnTypedError onUserError, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = FolderStories::storyShareFolder(std::move(folder), std::move(askConfirmation), std::move(askMyName), std::move(onSuccess), std::move(onUserError), std::move(onError));
-        co_await std::move(story);
+        return FolderStories::storyShareFolder(std::move(folder), std::move(askConfirmation), std::move(askMyName), std::move(onSuccess), std::move(onUserError), std::move(onError));
     }
 
     QCoro::Task<> storyDeleteFolder(FolderPtr folder, OnSuccess onTotpForbidden, AskConfirmation askConfirmation, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = FolderStories::storyDeleteFolder(std::move(folder), std::move(onTotpForbidden), std::move(askConfirmation), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return FolderStories::storyDeleteFolder(std::move(folder), std::move(onTotpForbidden), std::move(askConfirmation), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyMoveSharedCredential(CredentialElementStatePtr credential, AskTargetFolder askTargetFolder, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = SharedCredentialStories::storyMoveSharedCredential(std::move(credential), std::move(askTargetFolder), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return SharedCredentialStories::storyMoveSharedCredential(std::move(credential), std::move(askTargetFolder), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyUnshareCredential(CredentialElementStatePtr credential, AskConfirmation askConfirmation, OnSuccess onSuccess, OnTypedError onError, OnSuccess onUnexpectedError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = SharedCredentialStories::storyUnshareCredential(std::move(credential), std::move(askConfirmation), std::move(onSuccess), std::move(onError), std::move(onUnexpectedError));
-        co_await std::move(story);
+        return SharedCredentialStories::storyUnshareCredential(std::move(credential), std::move(askConfirmation), std::move(onSuccess), std::move(onError), std::move(onUnexpectedError));
     }
 
     QCoro::Task<> storyLeaveSharedCredential(CredentialElementStatePtr credential, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = SharedCredentialStories::storyLeaveSharedCredential(std::move(credential), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return SharedCredentialStories::storyLeaveSharedCredential(std::move(credential), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyDeleteSharedCredential(CredentialElementStatePtr credential, OnSuccess onTotpInside, AskConfirmation askConfirmation, OnSuccess onSuccess, OnTypedError onError, OnSuccess onUnexpectedError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = SharedCredentialStories::storyDeleteSharedCredential(std::move(credential), std::move(onTotpInside), std::move(askConfirmation), std::move(onSuccess), std::move(onError), std::move(onUnexpectedError));
-        co_await std::move(story);
+        return SharedCredentialStories::storyDeleteSharedCredential(std::move(credential), std::move(onTotpInside), std::move(askConfirmation), std::move(onSuccess), std::move(onError), std::move(onUnexpectedError));
     }
 
     QCoro::Task<> storyRenameSharedVault(QString folderId, QString newName, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = SharedFolderStories::storyRenameSharedVault(std::move(folderId), std::move(newName), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return SharedFolderStories::storyRenameSharedVault(std::move(folderId), std::move(newName), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyMoveSharedVault(QString folderId, QString folderName, AskTargetFolder askTargetFolder, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = SharedFolderStories::storyMoveSharedVault(std::move(folderId), std::move(folderName), std::move(askTargetFolder), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return SharedFolderStories::storyMoveSharedVault(std::move(folderId), std::move(folderName), std::move(askTargetFolder), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyLeaveSharedVault(QString folderId, QString folderName, OnSuccess onSuccess, OnSuccess onError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = SharedFolderStories::storyLeaveSharedVault(std::move(folderId), std::move(folderName), std::move(onSuccess), std::move(onError));
-        co_await std::move(story);
+        return SharedFolderStories::storyLeaveSharedVault(std::move(folderId), std::move(folderName), std::move(onSuccess), std::move(onError));
     }
 
     QCoro::Task<> storyDeleteSharedFolder(QString folderId, OnSuccess onTotpInside, AskConfirmation askConfirmation, OnSuccess onSuccess, OnTypedError onError, OnSuccess onUnexpectedError) override {
-        // Started in a statement of its own: no argument temporary lives across the suspension.
-        QCoro::Task<> story = SharedFolderStories::storyDeleteSharedFolder(std::move(folderId), std::move(onTotpInside), std::move(askConfirmation), std::move(onSuccess), std::move(onError), std::move(onUnexpectedError));
-        co_await std::move(story);
+        return SharedFolderStories::storyDeleteSharedFolder(std::move(folderId), std::move(onTotpInside), std::move(askConfirmation), std::move(onSuccess), std::move(onError), std::move(onUnexpectedError));
     }
 };
 

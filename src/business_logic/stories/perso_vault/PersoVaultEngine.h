@@ -166,6 +166,9 @@ public:
     QString _nextElementID();
     // Appends to the vault's own queue; nothing else.
     void addEvent(TessarynEvent event);
+    // The stored events of the vault's own log that `kind` holds, in index
+    // order (a walk of the whole log); VaultLockedException when locked.
+    std::vector<TessarynEvent> _storedEventsWhere(bool (*kind)(const TessarynEvent&)) const;
 
     // Shared vaults (methods/SharedVaultMethods.cpp).
     QCoro::Task<> _refreshSharedVaultList();
@@ -454,8 +457,7 @@ public:
     // element identifiers may collide. Checked after each device
     // synchronisation that succeeded; reported once per run.
     ObservableValue<bool> deviceIndexCollision{false, QStringLiteral("PersoVaultEngine.deviceIndexCollision")};
-    void _checkDeviceIndexCollision();
-    // The same from the stored device additions gathered elsewhere.
+    // From the stored device additions (in index order).
     void _checkDeviceIndexCollision(std::span<const TessarynEvent> storedDeviceAdditions);
 
     // ---- unlock, master password, biometry, contacts' backups -------------

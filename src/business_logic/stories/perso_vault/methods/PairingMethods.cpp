@@ -20,7 +20,6 @@
 #include <span>
 #include <tuple>
 #include <utility>
-#include <vector>
 
 // Another device's "addDevice" holds this device's index.
 TESSARYN_PLAIN_EXCEPTION(DeviceIndexCollisionError, ProgrammingError);
@@ -87,14 +86,6 @@ QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::_generatePhysicalDataTran
                                   QString(), QStringLiteral("unusable syncId"));
     }
     co_return PhysicalDataTransferDTO(stored.syncId, part1, part2, stored.expirationDate);
-}
-
-void PersoVaultEngine::_checkDeviceIndexCollision() {
-    if (!rawContent) return;
-    std::vector<TessarynEvent> stored;
-    for (const auto& entry : std::as_const(rawContent->eventList))
-        if (entry.second.is<DeviceAdditionEvent>()) stored.push_back(entry.second);
-    _checkDeviceIndexCollision(stored);
 }
 
 void PersoVaultEngine::_checkDeviceIndexCollision(std::span<const TessarynEvent> storedDeviceAdditions) {

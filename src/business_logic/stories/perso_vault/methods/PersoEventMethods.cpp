@@ -4,6 +4,8 @@
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 QString PersoVaultEngine::_nextElementID() {
     RawPersoVaultContent& content = requireRawContent();
@@ -15,3 +17,11 @@ QString PersoVaultEngine::_nextElementID() {
 }
 
 void PersoVaultEngine::addEvent(TessarynEvent event) { requireRawContent().eventQueue.push_back(std::move(event)); }
+
+std::vector<TessarynEvent> PersoVaultEngine::_storedEventsWhere(bool (*kind)(const TessarynEvent&)) const {
+    if (!rawContent) throw VaultLockedException();
+    std::vector<TessarynEvent> events;
+    for (const auto& [index, event] : std::as_const(rawContent->eventList))
+        if (kind(event)) events.push_back(event);
+    return events;
+}

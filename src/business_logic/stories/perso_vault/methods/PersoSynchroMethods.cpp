@@ -211,9 +211,7 @@ QCoro::Task<> PersoVaultEngine::cleanUpRemovedSharedVaults() {
 
 QCoro::Task<> PersoVaultEngine::_cleanUpRemovedSharedVaultFiles() {
     const auto self = shared_from_this();
-    std::vector<TessarynEvent> stored;
-    for (const auto& entry : std::as_const(requireRawContent().eventList))
-        if (isSharedVaultListEvent(entry.second)) stored.push_back(entry.second);
+    const std::vector<TessarynEvent> stored = _storedEventsWhere(isSharedVaultListEvent);
     auto cleaning = _cleanUpRemovedSharedVaultFiles(stored);
     co_await std::move(cleaning);
 }

@@ -25,9 +25,7 @@ bool PersoVaultEngine::isSharedVaultListEvent(const TessarynEvent& event) {
 
 QCoro::Task<> PersoVaultEngine::_refreshSharedVaultList() {
     const auto self = shared_from_this();
-    std::vector<TessarynEvent> stored;
-    for (const auto& entry : std::as_const(requireRawContent().eventList))
-        if (isSharedVaultListEvent(entry.second)) stored.push_back(entry.second);
+    const std::vector<TessarynEvent> stored = _storedEventsWhere(isSharedVaultListEvent);
     auto refreshing = _refreshSharedVaultList(stored);
     co_await std::move(refreshing);
 }

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
-#include <ranges>
-#include <utility>
+#include <span>
 #include <vector>
 
 namespace {
@@ -59,9 +58,9 @@ void applyContactListEvent(std::vector<TrustedContactCache>& contacts, const Tes
 // The list the stored events (ascending index) then the queue give. Each
 // event in its own guard: one the list cannot apply goes to `refused` (with
 // its failure) and the replay goes on.
-template <class Stored, class OnRefused>
-std::vector<TrustedContactCache> replayContactList(const Stored& stored, const std::vector<TessarynEvent>& queue,
-                                                   OnRefused refused) {
+template <class OnRefused>
+std::vector<TrustedContactCache> replayContactList(std::span<const TessarynEvent> stored,
+                                                   const std::vector<TessarynEvent>& queue, OnRefused refused) {
     std::vector<TrustedContactCache> contacts;
     const auto apply = [&contacts, &refused](const TessarynEvent& event) {
         try {
@@ -73,11 +72,6 @@ std::vector<TrustedContactCache> replayContactList(const Stored& stored, const s
     for (const TessarynEvent& event : stored) apply(event);
     for (const TessarynEvent& event : queue) apply(event);
     return contacts;
-}
-
-// The stored events of a content, in index order.
-auto contactListStored(const RawPersoVaultContent& content) {
-    return std::views::values(content.eventList);
 }
 
 }  // namespace
@@ -92,15 +86,13 @@ bool PersoVaultEngine::isTrustedContactListEvent(const TessarynEvent& event) {
 }
 
 void PersoVaultEngine::_refreshTrustedContactList() {
-    std::vector<TessarynEvent> stored;
-    for (const auto& entry : std::as_const(requireRawContent().eventList))
-        if (isTrustedContactListEvent(entry.second)) stored.push_back(entry.second);
-    _refreshTrustedContactList(stored);
+    _refreshTrustedContactList(_storedEventsWhere(isTrustedContactListEvent));
 }
 
 // One report per event the list cannot apply (never with its content).
 void PersoVaultEngine::_refreshTrustedContactList(std::span<const TessarynEvent> storedContactEvents) {
-    setTrustedContacts(replayContactList(storedContactEvents, requireRawContent().eventQueue, [](const std::exception_ptr& failure) {
+    const std::vector<TessarynEvent>& queue = requireRawContent().eventQueue;
+    setTrustedContacts(replayContactList(storedContactEvents, queue, [](const std::exception_ptr& failure) {
         const QString context =
             QStringLiteral("TrustedContactMethods._refreshTrustedContactList.handleTrustedContactEvents");
         try {
@@ -118,7 +110,8 @@ std::optional<TrustedContactCache> PersoVaultEngine::_trustedContactOfInvitation
     // From the events as they stand, queue included: an acceptance whose
     // confirmation failed, or that has not been synchronised yet, counts.
     const std::vector<TrustedContactCache> contacts =
-        replayContactList(contactListStored(*rawContent), rawContent->eventQueue, [](const std::exception_ptr&) {});
+        replayContactList(_storedEventsWhere(isTrustedContactListEvent), rawContent->eventQueue,
+                          [](const std::exception_ptr&) {});
     const std::optional<SecretBuffer> key = PersoVaultSecrets::key32Bytes(data.secretKey);
     const auto found = std::find_if(contacts.begin(), contacts.end(), [&](const TrustedContactCache& contact) {
         if (contact.id == data.contactRelationshipID) return true;
