@@ -13,6 +13,7 @@
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
@@ -62,6 +63,8 @@
 #include <optional>
 
 QCoro::Task<> initVaultList() {
+    // Nothing of this process writes yet: what a killed writer left goes first.
+    TessarynFiles::removeInterruptedWrites();
     PersistableVaultList stored = co_await RawVaultListPersistor::read();
     vaultListOrchestrator().setRawVaultList(std::move(stored));
     vaultListOrchestrator().recomputeState();

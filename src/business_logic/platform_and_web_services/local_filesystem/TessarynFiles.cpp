@@ -128,6 +128,23 @@ void TessarynFiles::deleteAllFilesStartingWith(const QString& prefix) {
     }
 }
 
+int TessarynFiles::removeInterruptedWrites() {
+    static const QRegularExpression pattern(QStringLiteral("^v6-.+\\.[A-Za-z0-9]{6}$"));
+    const QString directory = applicationDirectory();
+    int removed = 0;
+    for (const QString& name : plainFileNames(directory)) {
+        if (!pattern.match(name).hasMatch()) continue;
+        const QString path = directory + u'/' + name;
+        if (!isPlainFile(path)) continue;
+        try {
+            if (removeFile(path)) ++removed;
+        } catch (const LocalFileException&) {
+            qWarning().noquote() << "Could not remove the interrupted write" << name;
+        }
+    }
+    return removed;
+}
+
 std::vector<int64_t> TessarynFiles::vaultIndexesWithFiles() {
     static const QRegularExpression pattern(QStringLiteral("^v6-vault(0|[1-9][0-9]{0,17})\\."));
     std::vector<int64_t> indexes;

@@ -60,6 +60,14 @@ public:
     // are those of the prefix "vault" + index + ".".
     static void deleteAllFilesStartingWith(const QString& prefix);
 
+    // Removes what interrupted writes left beside their targets: a process
+    // killed between the link of a finished temporary file and its rename
+    // leaves it under the target's name + "." + six letters or digits. Meant
+    // for the start, before anything of this process writes (a write under way
+    // would lose its temporary name). Returns the number of files removed; a
+    // file that cannot be removed is logged by name and left.
+    static int removeInterruptedWrites();
+
     // The vault indexes that still have at least one file ("v6-vault<index>.…").
     static std::vector<int64_t> vaultIndexesWithFiles();
 

@@ -129,6 +129,34 @@ TEST_F(TessarynFilesTest, VaultIndexesWithFilesAreThoseOfVaultFileNames) {
     EXPECT_EQ(indexes, (std::vector<int64_t>{1, 12}));
 }
 
+TEST_F(TessarynFilesTest, TheStartRemovesOnlyWhatInterruptedWritesLeft) {
+    const QStringList leftovers = {QStringLiteral("vault1.DATA.txt.QDNCjZ"), QStringLiteral("uuid.a1B2c3"),
+                                   QStringLiteral("vaults.json.000000")};
+    const QStringList kept = {QStringLiteral("vault1.DATA.txt"), QStringLiteral("vaults.json"), QStringLiteral("uuid"),
+                              QStringLiteral("vault1.DATA.txt.damaged-20261216-153000"),
+                              QStringLiteral("vault1.DATA.txt.QDNCj"), QStringLiteral("vault1.DATA.txt.QDN-jZ"),
+                              QStringLiteral("local-2026-12-16.log")};
+    for (const QString& name : leftovers + kept) placeFile(name, "x");
+    // Not of this application, a directory and a link: never touched.
+    {
+        QFile notes(directory() + QStringLiteral("/notes.QDNCjZ"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    ASSERT_TRUE(QDir(directory()).mkdir(QStringLiteral("v6-folder.QDNCjZ"), kOwnerOnlyDirectory));
+    ASSERT_TRUE(QFile::link(pathOf(QStringLiteral("uuid")), pathOf(QStringLiteral("link.QDNCjZ"))));
+
+    EXPECT_EQ(TessarynFiles::removeInterruptedWrites(), static_cast<int>(leftovers.size()));
+
+    for (const QString& name : leftovers) EXPECT_FALSE(exists(name)) << name.toStdString();
+    for (const QString& name : kept) EXPECT_TRUE(exists(name)) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(directory() + QStringLiteral("/notes.QDNCjZ")));
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("folder.QDNCjZ"))).isDir());
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("link.QDNCjZ"))).isSymLink());
+    EXPECT_EQ(TessarynFiles::removeInterruptedWrites(), 0);
+
+    QFile::remove(pathOf(QStringLiteral("link.QDNCjZ")));
+}
+
 TEST_F(TessarynFilesTest, AtomicWritesLeaveOwnerOnlyFilesWithTheWholeNewContent) {
     const QString path = pathOf(QStringLiteral("vault2.DATA.txt"));
     AtomicFileWriter::write(path, "first");

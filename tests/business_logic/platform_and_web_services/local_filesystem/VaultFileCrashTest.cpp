@@ -1,5 +1,6 @@
 // A process killed (SIGKILL) while it writes a vault file through the
-// persistor leaves the file holding one complete text.
+// persistor leaves the file holding one complete text, and nothing the next
+// start does not clear.
 
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
 
@@ -62,7 +63,10 @@ TEST_F(VaultFileCrashTest, AKilledWriterLeavesOneCompleteText) {
         ASSERT_TRUE(vaultwritercrash::roundOfText(readBytes(fileName)).has_value())
             << "the file holds no complete text";
         EXPECT_EQ(modeOf(pathOf(fileName)), 0600);
-        // Nothing of an interrupted write stays behind under another name.
+        // A kill between the link of the finished temporary file and its rename
+        // leaves it beside the target: the next start removes it, and nothing
+        // else of an interrupted write stays behind under another name.
+        TessarynFiles::removeInterruptedWrites();
         EXPECT_EQ(fileNames().filter(QStringLiteral("v6-vault1.")), QStringList{QStringLiteral("v6-vault1.DATA.txt")});
         TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault1."));
     }
