@@ -3,10 +3,12 @@
 #include "business_logic/external_models/raw_perso_vault_content/PersoContentReader.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/StateError.h"
 
 #include <QCoroFuture>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <memory>
@@ -31,6 +33,10 @@ PersoVaultFileUnlockResult PersoVaultFileUnlock::decryptAndRead(QByteArrayView f
     if (!clear.isSuccess) return result;
     result.isSuccess = true;
     if (clear.keptKeyReplaced) result.fileKey.emplace(std::move(fileKey));
+    // Once read, the clear bytes (megabytes of a large vault) are wiped and
+    // freed in another worker: the unlock does not wait for it.
+    const auto releaseClear = qScopeGuard(
+        [&clear] { releaseInWorker(std::make_shared<const SecretBuffer>(std::move(clear.buffer))); });
     try {
         JsonOnDemand json(clear.bytes(), JsonOnDemand::InPlace{});
         result.content.emplace(PersoContentReader::readVault(json));

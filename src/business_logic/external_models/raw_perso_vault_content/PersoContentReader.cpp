@@ -3,6 +3,7 @@
 #include "business_logic/external_models/tessaryn_event/TessarynEventReader.h"
 #include "business_logic/services/foundation/DecimalInt.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/ParallelRanges.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -343,7 +343,7 @@ constexpr std::size_t kDomContentRangeUnit = 1024;
 // untouched, when any member is not: the one-thread read then gives the same
 // events and reports in the text's order.
 bool readDomContentLogInParallel(JsonDom& json, DomElement value, const std::vector<bool>& replaced, EventList& log) {
-    const unsigned threads = std::min(kDomContentMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = ParallelRanges::rangeCount(kDomContentMaxThreads);
     const JsonDom::Object object = JsonDom::objectOf(value);
     if (object.size() < kDomContentParallelMembers || threads < 2) return false;
     std::vector<DomElement> members;
@@ -360,42 +360,26 @@ bool readDomContentLogInParallel(JsonDom& json, DomElement value, const std::vec
         indexes.push_back(*index);
     }
 
-    const std::size_t units = (members.size() + kDomContentRangeUnit - 1) / kDomContentRangeUnit;
-    const std::size_t step = (units + threads - 1) / threads * kDomContentRangeUnit;
     std::vector<EventList::Builder> ranges(threads);
-    std::vector<std::exception_ptr> failures(threads);
     std::atomic<bool> unusual{false};
-    const auto readRange = [&](JsonDom& reader, unsigned range) {
-        const std::size_t begin = std::min(members.size(), range * step);
-        const std::size_t end = std::min(members.size(), begin + step);
-        try {
-            EventList::Builder& built = ranges[range];
-            built.reserve(end - begin);
-            for (std::size_t i = begin; i < end && !unusual.load(std::memory_order_relaxed); ++i) {
-                bool read = false;
-                TessarynEvent event = TessarynEventReader::readQuick(reader, members[i], read);
-                if (!read) {
-                    unusual.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                built.add(indexes[i], std::move(event));
-            }
-        } catch (...) {
-            failures[range] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> running;
-    running.reserve(threads - 1);
-    for (unsigned range = 1; range < threads; ++range) {
-        running.emplace_back([&, range] {
-            JsonDom reader(json, JsonDom::ReaderOf{});
-            readRange(reader, range);
-        });
-    }
-    readRange(json, 0);
-    for (std::thread& thread : running) thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    ParallelRanges::run(members.size(), threads, kDomContentRangeUnit,
+                        [&](unsigned range, std::size_t begin, std::size_t end) {
+                            // The first range reads with the document's own reader, the others with theirs.
+                            std::optional<JsonDom> own;
+                            if (range != 0) own.emplace(json, JsonDom::ReaderOf{});
+                            JsonDom& reader = own ? *own : json;
+                            EventList::Builder& built = ranges[range];
+                            built.reserve(end - begin);
+                            for (std::size_t i = begin; i < end && !unusual.load(std::memory_order_relaxed); ++i) {
+                                bool read = false;
+                                TessarynEvent event = TessarynEventReader::readQuick(reader, members[i], read);
+                                if (!read) {
+                                    unusual.store(true, std::memory_order_relaxed);
+                                    return;
+                                }
+                                built.add(indexes[i], std::move(event));
+                            }
+                        });
     if (unusual.load()) return false;
 
     EventList::Builder read = std::move(ranges[0]);

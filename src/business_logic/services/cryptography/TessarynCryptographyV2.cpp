@@ -4,6 +4,7 @@
 #include "business_logic/services/cryptography/CryptoErrors.h"
 #include "business_logic/services/cryptography/CryptoText.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/ParallelRanges.h"
 
 #include <QCoroFuture>
 #include <QList>
@@ -368,6 +369,51 @@ private:
     QFuture<void> m_running;
 };
 
+// A box at least this large is opened by several threads.
+constexpr std::size_t kParallelOpenBytes = std::size_t{1} << 20;
+constexpr unsigned kMaxOpenThreads = 4;
+
+// crypto_secretbox_open_easy over box[0, boxSize), in place; `offset` is
+// where the clear bytes start (0, or the tag's size for a large box). A large
+// box is opened in the secretbox's own steps: the XSalsa20 stream's first 32
+// bytes are the Poly1305 key and the tag (the box's first 16 bytes) is checked
+// over the whole cipher text; only then is the cipher text decrypted, where it
+// lies, by several threads, each taking a range of whole 64-byte blocks of the
+// stream (clear byte i is stream byte 32 + i: the first 32 come from block 0,
+// the rest start at block 1).
+bool openBoxInPlace(unsigned char* box, std::size_t boxSize, const unsigned char* nonce, const unsigned char* key,
+                    std::size_t& offset) {
+    offset = 0;
+    const unsigned threads = ParallelRanges::rangeCount(kMaxOpenThreads);
+    if (boxSize < kParallelOpenBytes || threads < 2) {
+        return crypto_secretbox_open_easy(box, box, static_cast<unsigned long long>(boxSize), nonce, key) == 0;
+    }
+    unsigned char* cipher = box + crypto_secretbox_MACBYTES;
+    const std::size_t cipherSize = boxSize - crypto_secretbox_MACBYTES;
+    constexpr std::size_t kBlock = 64;
+    constexpr std::size_t kAuthKeyBytes = 32;
+    unsigned char first[kBlock];
+    crypto_stream_xsalsa20(first, sizeof first, nonce, key);
+    if (crypto_onetimeauth_poly1305_verify(box, cipher, static_cast<unsigned long long>(cipherSize), first) != 0) {
+        sodium_memzero(first, sizeof first);
+        return false;
+    }
+    for (std::size_t i = 0; i < kBlock - kAuthKeyBytes; ++i) cipher[i] ^= first[kAuthKeyBytes + i];
+    sodium_memzero(first, sizeof first);
+
+    unsigned char* rest = cipher + (kBlock - kAuthKeyBytes);
+    const std::size_t restSize = cipherSize - (kBlock - kAuthKeyBytes);
+    const std::size_t blocks = (restSize + kBlock - 1) / kBlock;
+    ParallelRanges::run(blocks, threads, 1, [&](unsigned, std::size_t begin, std::size_t end) {
+        const std::size_t from = begin * kBlock;
+        const std::size_t to = std::min(restSize, end * kBlock);
+        crypto_stream_xsalsa20_xor_ic(rest + from, rest + from, static_cast<unsigned long long>(to - from), nonce,
+                                      1 + begin, key);
+    });
+    offset = crypto_secretbox_MACBYTES;
+    return true;
+}
+
 // kept: none, or a key to open texts of its salt and limits with (and to
 // replace with the key of a formatP003 argon2id13 text that opened).
 // boxText, when given, is the box field (the text's ninth) as UTF-16; text
@@ -463,10 +509,10 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretB
         }
         const SecretBuffer& boxKey = underKept ? kept->boxKey : fresh ? fresh->boxKey : derivedBoxKey;
 
-        // Opened in place (libsodium allows the clear bytes over the box).
+        // Opened in place.
         const std::size_t clearSize = boxSize - crypto_secretbox_MACBYTES;
-        if (crypto_secretbox_open_easy(buffer.data(), buffer.data(), static_cast<unsigned long long>(boxSize),
-                                       bytesOf(nonce), boxKey.data()) != 0) {
+        std::size_t offset = 0;
+        if (!openBoxInPlace(buffer.data(), boxSize, bytesOf(nonce), boxKey.data(), offset)) {
             return out;  // wrong password or altered text
         }
         if (fresh) {
@@ -474,13 +520,14 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretB
             out.keptKeyReplaced = true;
         }
         // What follows the clear bytes (the box's last bytes) is not needed.
-        sodium_memzero(buffer.data() + clearSize, buffer.size() - clearSize);
-        if (!QUtf8StringView(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(clearSize))
+        sodium_memzero(buffer.data() + offset + clearSize, buffer.size() - offset - clearSize);
+        if (!QUtf8StringView(reinterpret_cast<const char*>(buffer.data() + offset), static_cast<qsizetype>(clearSize))
                  .isValidUtf8()) {
             throw CryptoInputError("clear bytes are not valid UTF-8");
         }
         out.isSuccess = true;
         out.buffer = std::move(buffer);
+        out.offset = offset;
         out.size = clearSize;
         return out;
     } catch (...) {

@@ -48,8 +48,10 @@ struct PasswordEncryptionOptions {
 struct PasswordDecryptedBytes {
     // False for a wrong password or an altered or malformed text.
     bool isSuccess = false;
-    // The clear bytes, then at least the padding asked for (guarded memory, wiped when released).
+    // The clear bytes from `offset` on, then at least the padding asked for
+    // (guarded memory, wiped when released).
     SecretBuffer buffer;
+    std::size_t offset = 0;
     std::size_t size = 0;
     // A failure the caller reports on its own thread (never clear bytes, keys or the text).
     std::exception_ptr toReport;
@@ -57,7 +59,7 @@ struct PasswordDecryptedBytes {
     bool keptKeyReplaced = false;
 
     std::string_view bytes() const {
-        return std::string_view(reinterpret_cast<const char*>(buffer.data()), size);
+        return std::string_view(reinterpret_cast<const char*>(buffer.data()) + offset, size);
     }
 };
 

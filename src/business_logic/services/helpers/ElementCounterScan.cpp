@@ -1,12 +1,15 @@
 #include "business_logic/services/helpers/ElementCounterScan.h"
 
 #include "business_logic/services/foundation/JsonInput.h"
+#include "business_logic/services/foundation/ParallelRanges.h"
 
 #include <algorithm>
-#include <limits>
 #include <array>
+#include <limits>
+#include <span>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,32 @@ struct Scanner {
     }
 };
 
+// A log of at least this many events is scanned by several threads, each
+// taking a range of whole blocks (the highest counter does not depend on the
+// order the events are seen in).
+constexpr std::size_t kParallelScanEvents = 4096;
+constexpr unsigned kMaxScanThreads = 4;
+
+int64_t highestCounterOfLog(const EventList& eventList, int parts) {
+    const unsigned threads = ParallelRanges::rangeCount(kMaxScanThreads);
+    if (eventList.size() < kParallelScanEvents || threads < 2) {
+        Scanner scanner{parts};
+        for (const auto& [index, event] : eventList) scanner.scan(event);
+        return scanner.highest;
+    }
+    using Block = std::span<const EventList::value_type>;
+    std::vector<Block> blocks;
+    eventList.forEachBlock([&blocks](Block block) { blocks.push_back(block); });
+    std::vector<Scanner> scanners(threads, Scanner{parts});
+    ParallelRanges::run(blocks.size(), threads, 1, [&](unsigned range, std::size_t begin, std::size_t end) {
+        for (std::size_t block = begin; block < end; ++block)
+            for (const auto& entry : blocks[block]) scanners[range].scan(entry.second);
+    });
+    int64_t highest = -1;
+    for (const Scanner& scanner : scanners) highest = std::max(highest, scanner.highest);
+    return highest;
+}
+
 }  // namespace
 
 std::optional<int64_t> ElementCounterScan::counterOf(QStringView identifier, int parts) {
@@ -82,8 +111,7 @@ std::optional<int64_t> ElementCounterScan::counterOf(QStringView identifier, int
 
 int64_t ElementCounterScan::highestCounter(const EventList& eventList, const std::vector<TessarynEvent>& eventQueue,
                                            int parts) {
-    Scanner scanner{parts};
-    for (const auto& [index, event] : eventList) scanner.scan(event);
+    Scanner scanner{parts, highestCounterOfLog(eventList, parts)};
     for (const TessarynEvent& event : eventQueue) scanner.scan(event);
     return scanner.highest;
 }

@@ -442,6 +442,47 @@ TEST_F(PasswordEncryption, InPlaceTextsOpenLikeTheCopyingForm) {
     EXPECT_TRUE(reporter->reports.empty());
 }
 
+// Boxes of a megabyte and more are opened by several threads: each size around
+// that limit opens to the very bytes written, followed by zeros, and a box
+// altered anywhere (its tag, its first block, its last byte) opens to nothing.
+TEST_F(PasswordEncryption, LargeBoxesOpenAsSmallOnesAndAlteredOnesNowhere) {
+    const QByteArray password("Master-Password-1");
+    PasswordDerivedKey key = keptPasswordKey(password);
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    constexpr std::size_t kPadding = 64;
+    for (const std::size_t size : {kMiB - 17, kMiB - 16, kMiB + 47, 3 * kMiB + 5}) {
+        SCOPED_TRACE(size);
+        std::string message(size, ' ');
+        uint32_t seed = static_cast<uint32_t>(size);
+        for (char& c : message) {
+            seed = seed * 1664525u + 1013904223u;
+            c = static_cast<char>('!' + (seed >> 24) % 90);
+        }
+        const QString text = TessarynCryptographyV2::encryptWithDerivedKey(
+            QByteArrayView(message.data(), static_cast<qsizetype>(message.size())), key, false);
+        // Opened under the key it was written with (no derivation).
+        const PasswordDecryptedBytes opened = TessarynCryptographyV2::decryptBytesWithPassword(
+            text.toUtf8(), SecretBuffer::copyOf(password), kPadding, key);
+        ASSERT_FALSE(opened.keptKeyReplaced);
+        ASSERT_TRUE(opened.isSuccess);
+        EXPECT_TRUE(opened.bytes() == message);
+        const std::string_view after(opened.bytes().data() + opened.size, kPadding);
+        EXPECT_EQ(after, std::string(kPadding, '\0'));
+
+        const QByteArray box = QByteArray::fromBase64(text.split(u'-')[8].toLatin1());
+        for (const qsizetype position : {qsizetype{3}, qsizetype{20}, box.size() - 1}) {
+            QByteArray altered = box;
+            altered[position] = static_cast<char>(altered[position] ^ 0x20);
+            const QString alteredText = withField(text, 8, QString::fromLatin1(altered.toBase64()));
+            EXPECT_FALSE(TessarynCryptographyV2::decryptBytesWithPassword(alteredText.toUtf8(),
+                                                                          SecretBuffer::copyOf(password), 0, key)
+                             .isSuccess)
+                << position;
+        }
+    }
+    EXPECT_TRUE(reporter->reports.empty());
+}
+
 TEST_F(PasswordEncryption, AKeptKeyOpensItsOwnSaltAndIsReplacedByAnotherTextsKey) {
     const QByteArray password = "pw";
     PasswordDerivedKey kept = keptPasswordKey(password);

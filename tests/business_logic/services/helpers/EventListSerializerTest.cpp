@@ -84,3 +84,32 @@ TEST(ElementCounterScan, CounterOfIdentifierForms) {
     };
     for (const auto& c : cases) EXPECT_EQ(ElementCounterScan::counterOf(QString::fromUtf8(c.id), c.parts), c.counter) << c.id;
 }
+
+// Long logs are scanned by several threads: the highest counter is found
+// wherever it sits, and events of unknown kinds count in every range.
+TEST(ElementCounterScan, HighestCounterOfALongLogWhereverItSits) {
+    constexpr int64_t kEvents = 10'000;
+    ScopedRecordingReporter reporter;  // the unknown kind is reported as it is read
+    const auto logWithHighestAt = [](int64_t position, bool unknown) {
+        EventList::Builder built;
+        for (int64_t i = 0; i < kEvents; ++i) {
+            const QString id = QStringLiteral("2_") + QString::number(i == position ? 1'000'000 : i % 500);
+            if (i == position && unknown) {
+                built.add(i, TessarynEvent::fromJsonSafe(
+                                 parseJson(R"({"T":"futureKind","parentID":"2_1000000","elId":"x"})")));
+            } else {
+                built.add(i, FolderDeletionEvent{id});
+            }
+        }
+        return built.finish();
+    };
+    for (const int64_t position : {int64_t{0}, int64_t{255}, int64_t{256}, kEvents / 2, kEvents - 1}) {
+        for (const bool unknown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << position << (unknown ? " unknown" : ""));
+            EXPECT_EQ(ElementCounterScan::highestCounter(logWithHighestAt(position, unknown), {}, 2), 1'000'000);
+        }
+    }
+    // A queued identifier above every logged one still wins.
+    EXPECT_EQ(ElementCounterScan::highestCounter(logWithHighestAt(3, false), {FolderDeletionEvent{"2_2000000"}}, 2),
+              2'000'000);
+}
