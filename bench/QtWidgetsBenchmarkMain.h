@@ -2,6 +2,8 @@
 
 // The entry point of the benchmarks of screens: a widgets application
 // (offscreen unless a platform is set), libsodium and the application's theme.
+// beforeExit runs after the benchmarks while the application is still up (to
+// drop what a benchmark kept of its widgets or left in the shared state).
 
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "gui/theme/TessarynThemeData.h"
@@ -10,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-inline int runBenchmarksWithWidgets(int argc, char** argv) {
+#include <functional>
+
+inline int runBenchmarksWithWidgets(int argc, char** argv, const std::function<void()>& beforeExit = {}) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     TessarynCryptographyV2::initSync();
@@ -19,5 +23,6 @@ inline int runBenchmarksWithWidgets(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (beforeExit) beforeExit();
     return 0;
 }

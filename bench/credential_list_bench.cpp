@@ -13,9 +13,9 @@
 #include "business_logic/business_state/search/FolderTreeValues.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
-#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
-#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/credential/CredentialsView.h"
+
+#include "QtWidgetsBenchmarkMain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -161,14 +161,5 @@ BENCHMARK(BM_PageScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetiti
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    TessarynCryptographyV2::initSync();
-    TessarynThemeData::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    benchSlot().reset();
-    return 0;
+    return runBenchmarksWithWidgets(argc, argv, [] { benchSlot().reset(); });
 }

@@ -5,14 +5,14 @@
 // (the untimed half of each iteration is as heavy as the timed one).
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
-#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "gui/app/App.h"
 #include "gui/app/Navigator.h"
 #include "gui/services/ShellServices.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/theme/OstrelFont.h"
-#include "gui/theme/TessarynThemeData.h"
 #include "support/gui/RecordingShellServices.h"
+
+#include "QtWidgetsBenchmarkMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -108,15 +109,10 @@ BENCHMARK(BM_AppFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->Repe
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    TessarynCryptographyV2::initSync();
-    TessarynThemeData::install();
-    ScopedStoryInterface<ShellServices> shell(std::make_shared<RecordingShellServices>());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    hideLoader();
-    return 0;
+    // The recording shell services stand in for the stories; they go before the application does.
+    std::optional<ScopedStoryInterface<ShellServices>> shell(std::in_place, std::make_shared<RecordingShellServices>());
+    return runBenchmarksWithWidgets(argc, argv, [&shell] {
+        hideLoader();
+        shell.reset();
+    });
 }

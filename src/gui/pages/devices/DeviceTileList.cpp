@@ -7,7 +7,6 @@
 #include "gui/widgets/MessageBoxes.h"
 
 #include <QContextMenuEvent>
-#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -154,8 +153,8 @@ void DeviceTileDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem
 // ---------------------------------------------------------------------------
 
 DeviceTileList::DeviceTileList(DeviceListModel* model, QWidget* header, QWidget* parent, DeviceTileDelegate* delegate)
-    : QListView(parent), m_model(model), m_delegate(delegate ? delegate : new DeviceTileDelegate(this)),
-      m_header(header) {
+    : HeaderListView(header, parent), m_model(model),
+      m_delegate(delegate ? delegate : new DeviceTileDelegate(this)) {
     m_delegate->setParent(this);
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -167,60 +166,14 @@ DeviceTileList::DeviceTileList(DeviceListModel* model, QWidget* header, QWidget*
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_delegate->setHeaderHeight([this](int width) {
-        if (!m_header) return 0;
-        return m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : m_header->sizeHint().height();
-    });
-    if (m_header) {
-        m_header->setParent(viewport());
-        m_header->installEventFilter(this);
-        m_header->show();
-    }
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        scheduleDelayedItemsLayout();
-        placeHeader();
-    });
+    m_delegate->setHeaderHeight([this](int width) { return headerHeight(width); });
 }
 
 int DeviceTileList::currentDevice() const {
     return currentIndex().isValid() ? m_model->deviceOfRow(currentIndex().row()) : -1;
 }
 
-void DeviceTileList::placeHeader() {
-    if (!m_header) return;
-    const int width = viewport()->width();
-    if (width != m_headerWidth) {
-        m_headerWidth = width;
-        m_model->notifyHeaderChanged();
-        executeDelayedItemsLayout();
-    }
-    const QRect rect = visualRect(m_model->index(0));
-    m_header->setGeometry(0, rect.top(), width, rect.height());
-}
-
-bool DeviceTileList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_header && event->type() == QEvent::LayoutRequest) {
-        m_model->notifyHeaderChanged();
-        scheduleDelayedItemsLayout();
-        QMetaObject::invokeMethod(this, [this] { placeHeader(); }, Qt::QueuedConnection);
-    }
-    return QListView::eventFilter(watched, event);
-}
-
-void DeviceTileList::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    placeHeader();
-}
-
-void DeviceTileList::updateGeometries() {
-    QListView::updateGeometries();
-    placeHeader();
-}
-
-void DeviceTileList::scrollContentsBy(int dx, int dy) {
-    QListView::scrollContentsBy(dx, dy);
-    placeHeader();
-}
+void DeviceTileList::headerChanged() { m_model->notifyHeaderChanged(); }
 
 void DeviceTileList::requestMenu(int row, std::optional<QPoint> globalPosition) {
     const int device = m_model->deviceOfRow(row);
@@ -250,14 +203,14 @@ void DeviceTileList::keyPressEvent(QKeyEvent* event) {
         moveCurrent(event->key() == Qt::Key_Down ? 1 : -1);
         return;
     }
-    QListView::keyPressEvent(event);
+    HeaderListView::keyPressEvent(event);
 }
 
 void DeviceTileList::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     const QModelIndex index = indexAt(position);
     if (event->button() != Qt::LeftButton || !index.isValid() || m_model->deviceOfRow(index.row()) < 0) {
-        QListView::mouseReleaseEvent(event);
+        HeaderListView::mouseReleaseEvent(event);
         return;
     }
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);

@@ -18,9 +18,9 @@
 // skipped), the Menu key and Shift+F10 open the current tile's menu; a click
 // on the ⋮ button and a right-click open the clicked tile's.
 
+#include "gui/widgets/HeaderListView.h"
+
 #include <QAbstractListModel>
-#include <QListView>
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -93,7 +93,7 @@ private:
     std::function<int(int)> m_headerHeight;
 };
 
-class DeviceTileList : public QListView {
+class DeviceTileList : public HeaderListView {
     Q_OBJECT
 public:
     // The model is the caller's (it may be shared with tests); header: the widget of row 0;
@@ -102,7 +102,6 @@ public:
                    DeviceTileDelegate* delegate = nullptr);
 
     DeviceListModel* deviceModel() const { return m_model; }
-    QWidget* header() const { return m_header; }
     // The row of the current tile, -1 when none.
     int currentDevice() const;
 
@@ -114,20 +113,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void updateGeometries() override;
-    void scrollContentsBy(int dx, int dy) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void headerChanged() override;
 
 private:
     void requestMenu(int row, std::optional<QPoint> globalPosition);
-    void placeHeader();
     void moveCurrent(int step);
 
     DeviceListModel* m_model;
     DeviceTileDelegate* m_delegate;
-    QPointer<QWidget> m_header;
-    int m_headerWidth = -1;
 };
 
 // The header row's widget: the intro (hintRegular) and, below it, the advice

@@ -2,7 +2,8 @@
 
 // Pieces shared by the vault entrance's pages: the app bar (an optional back
 // arrow, "Back", and a plain-text title or a widget) and a scrolling column with 24 of
-// inner space and 128 of free space under its content.
+// inner space and, once its content is taller than the area, 128 of free space under
+// it (a form that fits shows no scroll bar).
 
 #include <QWidget>
 

@@ -246,7 +246,7 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 // ---------------------------------------------------------------------------
 
 RecipientRowList::RecipientRowList(RecipientRowModel* model, QWidget* header, QWidget* parent)
-    : QListView(parent), m_model(model), m_delegate(new RecipientRowDelegate(model, this)), m_header(header) {
+    : HeaderListView(header, parent), m_model(model), m_delegate(new RecipientRowDelegate(model, this)) {
     setModel(m_model);
     setItemDelegate(m_delegate);
     setUniformItemSizes(false);
@@ -258,20 +258,7 @@ RecipientRowList::RecipientRowList(RecipientRowModel* model, QWidget* header, QW
     setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_delegate->setHeaderHeight([this](int width) {
-        if (!m_header) return 0;
-        return m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : m_header->sizeHint().height();
-    });
-    if (m_header) {
-        m_header->setParent(viewport());
-        m_header->installEventFilter(this);
-        m_header->show();
-    }
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        m_headerWidth = -1;
-        scheduleDelayedItemsLayout();
-        placeHeader();
-    });
+    m_delegate->setHeaderHeight([this](int width) { return headerHeight(width); });
 }
 
 bool RecipientRowList::isRecipient(int row) const {
@@ -292,46 +279,11 @@ QRect RecipientRowList::menuButtonRect(int row) const {
     return RecipientRowDelegate::menuRect(m_model->rowAt(row), visualRect(m_model->index(row)));
 }
 
-void RecipientRowList::placeHeader() {
-    if (!m_header) return;
-    if (m_model->rowCount() == 0 || m_model->rowAt(0).kind != RecipientRowKind::header) {
-        m_header->hide();
-        return;
-    }
-    m_header->show();
-    const int width = viewport()->width();
-    if (width != m_headerWidth) {
-        m_headerWidth = width;
-        m_model->notifyHeaderChanged();
-        executeDelayedItemsLayout();
-    }
-    const QRect rect = visualRect(m_model->index(0));
-    m_header->setGeometry(0, rect.top(), width, rect.height());
+bool RecipientRowList::hasHeaderRow() const {
+    return m_model->rowCount() > 0 && m_model->rowAt(0).kind == RecipientRowKind::header;
 }
 
-bool RecipientRowList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_header && event->type() == QEvent::LayoutRequest) {
-        m_model->notifyHeaderChanged();
-        scheduleDelayedItemsLayout();
-        QMetaObject::invokeMethod(this, [this] { placeHeader(); }, Qt::QueuedConnection);
-    }
-    return QListView::eventFilter(watched, event);
-}
-
-void RecipientRowList::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    placeHeader();
-}
-
-void RecipientRowList::updateGeometries() {
-    QListView::updateGeometries();
-    placeHeader();
-}
-
-void RecipientRowList::scrollContentsBy(int dx, int dy) {
-    QListView::scrollContentsBy(dx, dy);
-    placeHeader();
-}
+void RecipientRowList::headerChanged() { m_model->notifyHeaderChanged(); }
 
 void RecipientRowList::moveCurrent(int step) {
     const int count = m_model->rowCount();
@@ -377,7 +329,7 @@ void RecipientRowList::keyPressEvent(QKeyEvent* event) {
         if (isRecipient(row) && m_model->rowAt(row).activatable && !m_model->rowAt(row).greyed) emit activated(row);
         return;
     }
-    QListView::keyPressEvent(event);
+    HeaderListView::keyPressEvent(event);
 }
 
 void RecipientRowList::mousePressEvent(QMouseEvent* event) {

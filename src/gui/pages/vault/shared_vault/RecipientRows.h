@@ -24,9 +24,9 @@
 // ⋮ button are hit-tested by the delegate; a click elsewhere on a row
 // activates it; a right-click opens its menu.
 
+#include "gui/widgets/HeaderListView.h"
+
 #include <QAbstractListModel>
-#include <QListView>
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <cstdint>
@@ -107,7 +107,7 @@ private:
     std::function<int(int)> m_headerHeight;
 };
 
-class RecipientRowList : public QListView {
+class RecipientRowList : public HeaderListView {
     Q_OBJECT
 public:
     // The model is the caller's; header: the widget laid over a header row (may be null).
@@ -130,20 +130,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void updateGeometries() override;
-    void scrollContentsBy(int dx, int dy) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool hasHeaderRow() const override;
+    void headerChanged() override;
 
 private:
     bool isRecipient(int row) const;
     void moveCurrent(int step);
-    void placeHeader();
     void press(int row);
     void requestMenu(int row, std::optional<QPoint> globalPosition);
 
     RecipientRowModel* m_model;
     RecipientRowDelegate* m_delegate;
-    QPointer<QWidget> m_header;
-    int m_headerWidth = -1;
 };
