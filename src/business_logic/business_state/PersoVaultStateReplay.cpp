@@ -20,7 +20,6 @@
 #include "business_logic/business_state/PersoVaultSearchKeys.h"
 #include "business_logic/business_state/RefusedEventReports.h"
 #include "business_logic/external_models/element_id/ElementId.h"
-#include "business_logic/services/foundation/ParallelRanges.h"
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,9 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -153,10 +150,6 @@ struct PersoReplayField {
     static constexpr auto field = Field;
 };
 
-// A list of at least this many live elements is published by several threads.
-constexpr std::size_t kPersoReplayParallelTake = 8192;
-constexpr unsigned kPersoReplayMaxThreads = 4;
-
 // Copies one field of an element: how an edit reaches the older elements of its id.
 template <class Element, auto Field>
 void persoReplayCopyField(Element& to, const Element& from) {
@@ -251,9 +244,6 @@ public:
                 if (link.edited & (1u << f)) m_copiers[f](m_elements[older], m_elements[s]);
             m_links[older].edited |= link.edited;
         }
-        if constexpr (std::is_default_constructible_v<Out>) {
-            if (m_live >= kPersoReplayParallelTake) return takeInParallel<Out>(make);
-        }
         std::vector<Out> out;
         out.reserve(m_live);
         for (std::size_t s = 0; s < m_elements.size(); ++s)
@@ -262,22 +252,6 @@ public:
     }
 
 private:
-    // The same for a large list: its live slots found first, then their
-    // published forms made by several threads, each filling its own range.
-    template <class Out, class Make>
-    std::vector<Out> takeInParallel(Make& make) {
-        std::vector<std::size_t> live;
-        live.reserve(m_live);
-        for (std::size_t s = 0; s < m_elements.size(); ++s)
-            if (m_links[s].alive) live.push_back(s);
-        std::vector<Out> out(live.size());
-        ParallelRanges::run(live.size(), ParallelRanges::rangeCount(kPersoReplayMaxThreads), 1,
-                            [&](unsigned, std::size_t begin, std::size_t end) {
-                                for (std::size_t i = begin; i < end; ++i) out[i] = make(std::move(m_elements[live[i]]));
-                            });
-        return out;
-    }
-
     using Copier = void (*)(Element&, const Element&);
     struct Link {
         // The next older live element with the same id, or -1.

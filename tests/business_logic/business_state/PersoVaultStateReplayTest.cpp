@@ -278,37 +278,4 @@ TEST(PersoVaultStateReplay, MatchesAPlainReplay) {
     }
 }
 
-// A list of many live elements is published by several threads: every
-// element in its place, with its edits, none lost or repeated.
-TEST(PersoVaultStateReplay, ALargeListIsPublishedWholeAndInOrder) {
-    constexpr int kAccounts = 10'000;
-    PlainReplay plain(1);
-    std::vector<TessarynEvent> events;
-    for (int i = 0; i < kAccounts; ++i) {
-        const QString id = QStringLiteral("1_%1").arg(i);
-        const QString text = QStringLiteral("t%1").arg(i);
-        events.push_back(InternetAccountCreationEvent{id, text, {"https://", text}, text + "l", text + "p",
-                                                      std::nullopt, std::nullopt, "0_0", kPlainReplayDate});
-        plain.accounts.push_back(
-            {.id = id, .name = text, .parent = "0_0", .value = text + "l", .password = text + "p", .urls = {text}});
-    }
-    for (int i = 0; i < kAccounts; i += 3) {
-        const QString id = QStringLiteral("1_%1").arg(i);
-        events.push_back(InternetAccountPasswordEditionEvent{id, QStringLiteral("p%1").arg(i), kPlainReplayDate});
-        plain.accounts[static_cast<std::size_t>(i)].password = QStringLiteral("p%1").arg(i);
-    }
-    for (int i = kAccounts - 1; i >= 0; i -= 7) {
-        events.push_back(InternetAccountDeletionEvent{QStringLiteral("1_%1").arg(i)});
-        plain.accounts.erase(plain.accounts.begin() + i);
-    }
-    EventList stored;
-    for (std::size_t i = 0; i < events.size(); ++i) stored.emplace_hint(stored.end(), static_cast<int64_t>(i), events[i]);
-
-    const std::vector<TessarynEvent> queue;
-    RefusedEventReports reports;
-    const auto state = PersoVaultStateUnlocked::initWithEvents(EventLogView(stored, queue), SharedVaultEventLogs{}, reports);
-    ASSERT_GE(state->internetAccounts.size(), std::size_t{8192});
-    EXPECT_EQ(persoStateLines(*state), plain.lines());
-}
-
 }  // namespace
