@@ -7,6 +7,7 @@
 #include "business_logic/business_state/vault_list/VaultContentLists.h"
 #include "business_logic/platform_and_web_services/api/ConnectorApi.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/platform/AppLinkScheme.h"
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
 #include "business_logic/services/FormQuery.h"
 #include "business_logic/services/ServerAddress.h"
@@ -29,7 +30,6 @@ namespace {
 using story::StoryEnd;
 using story::StoryRun;
 
-const QString kConnectorLinkScheme = QStringLiteral("tessaryn");
 const QString kConnectorLinkContext = QStringLiteral("ConnectorStories.handleConnectorLink");
 const QString kConnectorCreateContext = QStringLiteral("ConnectorStories.onCreateConnectorAccount");
 const QString kConnectorEditContext = QStringLiteral("ConnectorStories.onEditConnectorAccount");
@@ -222,7 +222,7 @@ void ConnectorStories::reset() {
 }
 
 bool ConnectorStories::isConnectorProcotolLink(const QUrl& uri) {
-    if (uri.scheme() != kConnectorLinkScheme || uri.host() != QStringLiteral("protocol")) return false;
+    if (uri.scheme() != kAppLinkScheme || uri.host() != QStringLiteral("protocol")) return false;
     const QUrlQuery query(uri);
     return query.hasQueryItem(QStringLiteral("url")) && query.hasQueryItem(QStringLiteral("buttonId"));
 }

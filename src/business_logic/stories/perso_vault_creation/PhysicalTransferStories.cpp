@@ -3,6 +3,7 @@
 #include "business_logic/business_state/exceptions/CryptoExceptions.h"
 #include "business_logic/business_state/exceptions/PhysicalTransferExceptions.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/platform/AppLinkScheme.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kPhysicalTransferLinkScheme = QStringLiteral("tessaryn");
 const QString kPhysicalTransferCodeParameter = QStringLiteral("code");
 
 // The last payload fetched, until it decrypts.
@@ -108,7 +108,7 @@ QCoro::Task<> PhysicalTransferStories::cancelPhysicalDataTransfer(QString code) 
 }
 
 bool PhysicalTransferStories::isOwnLinkWithCode(const QUrl& uri, const QString& host) {
-    return uri.isValid() && uri.scheme() == kPhysicalTransferLinkScheme && uri.host() == host &&
+    return uri.isValid() && uri.scheme() == kAppLinkScheme && uri.host() == host &&
            QUrlQuery(uri).hasQueryItem(kPhysicalTransferCodeParameter);
 }
 

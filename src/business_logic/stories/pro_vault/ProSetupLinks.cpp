@@ -1,5 +1,6 @@
 #include "business_logic/stories/pro_vault/ProSetupLinks.h"
 
+#include "business_logic/platform_and_web_services/platform/AppLinkScheme.h"
 #include "business_logic/stories/pro_vault/ProVaultConfigRefresh.h"
 
 #include <QUrlQuery>
@@ -15,7 +16,7 @@ bool setupLinkHasScheme(const QUrl& uri, QLatin1StringView scheme) {
 
 // "tessaryn://pro-setup...".
 bool isOwnSchemeSetupLink(const QUrl& uri) {
-    return setupLinkHasScheme(uri, QLatin1StringView("tessaryn")) &&
+    return setupLinkHasScheme(uri, kAppLinkScheme) &&
            uri.host().compare(QLatin1StringView("pro-setup"), Qt::CaseInsensitive) == 0;
 }
 

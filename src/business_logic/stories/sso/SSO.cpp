@@ -3,6 +3,7 @@
 #include "business_logic/business_state/app_indicators/LoadingState.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/platform_and_web_services/platform/AppLinkScheme.h"
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
 #include "business_logic/services/ServerAddress.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
@@ -164,7 +165,7 @@ QCoro::Task<> SSO::startProtocol(QString clientId, bool forceLogin, QString open
 }
 
 bool SSO::isOpenidRedirectLink(const QUrl& uri) {
-    return uri.scheme().compare(QLatin1StringView("tessaryn"), Qt::CaseInsensitive) == 0 &&
+    return uri.scheme().compare(kAppLinkScheme, Qt::CaseInsensitive) == 0 &&
            uri.host().compare(QLatin1StringView("openidconnect"), Qt::CaseInsensitive) == 0;
 }
 

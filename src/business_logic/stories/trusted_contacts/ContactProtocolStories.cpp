@@ -4,6 +4,7 @@
 #include "business_logic/business_state/exceptions/ContactExceptions.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
+#include "business_logic/platform_and_web_services/platform/AppLinkScheme.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kContactProtocolScheme = QStringLiteral("tessaryn");
 const QString kContactProtocolHost = QStringLiteral("contact-protocol");
 const QString kContactProtocolContext = QStringLiteral("handleContactProtocolLink");
 constexpr qsizetype kInvitationCodeParts = 3;
@@ -45,7 +45,7 @@ std::optional<QString> contactProtocolCode(const QUrl& uri) {
 }
 
 bool contactProtocolSchemeLink(const QUrl& uri) {
-    return uri.isValid() && uri.scheme().compare(kContactProtocolScheme, Qt::CaseInsensitive) == 0 &&
+    return uri.isValid() && uri.scheme().compare(kAppLinkScheme, Qt::CaseInsensitive) == 0 &&
            uri.host() == kContactProtocolHost;
 }
 

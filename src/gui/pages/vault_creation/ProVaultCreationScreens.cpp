@@ -6,6 +6,7 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/platform_and_web_services/api/HttpClient.h"
+#include "business_logic/platform_and_web_services/platform/AppLinkScheme.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/validators/Validators.h"
 #include "business_logic/stories/pro_vault/ProSetupLinks.h"
@@ -124,7 +125,7 @@ CreateProVaultScreen::CreateProVaultScreen(std::optional<QString> url, QWidget* 
     // No camera: a pasted app set-up link stands for a scanned one, its server address in the field.
     options.onPaste = [this](const QString& pasted) {
         const QUrl link(pasted.trimmed(), QUrl::StrictMode);
-        if (!link.isValid() || link.scheme() != QLatin1String("tessaryn") || !ProSetupLinks::isProSetupLink(link))
+        if (!link.isValid() || link.scheme() != kAppLinkScheme || !ProSetupLinks::isProSetupLink(link))
             return false;
         const std::optional<QString> server = ProSetupLinks::serverUrlParameter(link);
         if (!server) return false;

@@ -1,5 +1,6 @@
 #include "business_logic/stories/app_stories/app_links/TessarynAppLinks.h"
 
+#include "business_logic/platform_and_web_services/platform/AppLinkScheme.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/SafeUri.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
@@ -23,7 +24,6 @@ namespace {
 
 const QString kStoryContext = QStringLiteral("storyReadInitialAppLinkAndListen");
 const QString kHandleContext = QStringLiteral("_handleAppLink");
-const QString kOwnScheme = QStringLiteral("tessaryn");
 
 std::size_t indexOf(AppLinkKind kind) { return static_cast<std::size_t>(kind); }
 
@@ -37,7 +37,7 @@ QMetaObject::Connection& laterLinksConnection() {
     return connection;
 }
 
-bool isOwnScheme(const QUrl& uri) { return uri.scheme() == kOwnScheme; }
+bool isOwnScheme(const QUrl& uri) { return uri.scheme() == kAppLinkScheme; }
 
 bool hasRepeatedParameter(const QUrl& uri) {
     QSet<QString> seen;

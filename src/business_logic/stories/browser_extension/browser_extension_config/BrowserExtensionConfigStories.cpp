@@ -6,6 +6,7 @@
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/platform_and_web_services/browsers/BrowserDetector.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/BrowserExtensionUnsafeConfigPersistor.h"
+#include "business_logic/platform_and_web_services/platform/AppLinkScheme.h"
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
 #include "business_logic/platform_and_web_services/socket_server/SocketServer.h"
 #include "business_logic/services/TessarynPasswordGenerator.h"
@@ -350,7 +351,7 @@ public:
 }  // namespace
 
 bool BrowserExtensionConfigStories::isBrowserSetupLink(const QUrl& uri) {
-    return uri.scheme() == QStringLiteral("tessaryn") && uri.host() == QStringLiteral("browser-setup");
+    return uri.scheme() == kAppLinkScheme && uri.host() == QStringLiteral("browser-setup");
 }
 
 ObservableValue<QStringList>& BrowserExtensionConfigStories::openSessions() {
