@@ -411,10 +411,6 @@ bool persoIncrementSameList(const std::vector<std::shared_ptr<const T>>& a,
                       [](const auto& x, const auto& y) { return x == y || persoIncrementSame(*x, *y); });
 }
 
-}  // namespace
-
-namespace {
-
 // Replaces each element of `list` by the element of `previous` of the same id
 // when their values are equal; gives the number replaced.
 template <class T>

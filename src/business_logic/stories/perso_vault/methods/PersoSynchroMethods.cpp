@@ -164,8 +164,7 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bo
     // What the steps below need of the whole log, gathered in a worker: this
     // thread reads only the few events they use.
     auto digesting = _digestStoredLog();
-    const PersoStoredLogDigest digest = co_await std::move(digesting);
-    std::vector<int64_t> missing = digest.missingIndexes;
+    PersoStoredLogDigest digest = co_await std::move(digesting);
     _refreshTrustedContactList(digest.trustedContactEvents);
     auto refreshing = _refreshSharedVaultList(digest.sharedVaultEvents);
     co_await std::move(refreshing);
@@ -177,7 +176,7 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bo
     }
 
     auto reporting = api->updateDeviceSyncStatus(syncId, metadata.syncAuthCode, deviceIndex, digest.highestIndex,
-                                                 std::move(missing));
+                                                 std::move(digest.missingIndexes));
     co_await std::move(reporting);
 
     auto statuses = fetchPersoDeviceStatuses();
