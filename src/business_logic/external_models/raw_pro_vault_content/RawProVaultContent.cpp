@@ -8,12 +8,18 @@
 #include "business_logic/services/foundation/JsonInput.h"
 #include "business_logic/services/foundation/JsonOnDemand.h"
 #include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/services/foundation/ParallelRanges.h"
 #include "business_logic/services/raw_pro_vault_content_merger/RawProVaultContentMerger.h"
 
 #include <QSet>
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <iterator>
 #include <exception>
 #include <string_view>
 #include <variant>
@@ -118,9 +124,163 @@ TotpUrlDescriptor proReadTotp(JsonOnDemand& json, JsonOnDemand::Value& value) {
     return d;
 }
 
+// One internet account as a record, and as the source map keeps it.
+void proReadAccount(JsonOnDemand& json, JsonOnDemand::Value& element, std::vector<InternetAccountDTO>& out,
+                    Json::array_t& keptElements) {
+    using Kind = JsonOnDemand::Kind;
+    if (json.kind(element) != Kind::Object) throw ProReadNotPlain{};
+    JsonOnDemand::Object object = json.object(element, 3);
+    InternetAccountDTO r;
+    Json keptRecord = Json::object();
+    Json::object_t& keptMembers = keptRecord.get_ref<Json::object_t&>();
+    keptMembers.reserve(kProAccountKeys.size() + 2);
+    unsigned seen = 0;
+    json.forEachField(object, [&](const JsonOnDemand::Key& k, JsonOnDemand::Value& value) {
+        int field = k.escaped ? -1 : proReadKnownKey(kProAccountKeys, k.raw);
+        if (field < 0) {
+            std::string name = json.keyUtf8(k);
+            // An escaped known name, or a name given twice: left to the tree reader.
+            if (proReadKnownKey(kProAccountKeys, name) >= 0 || keptMembers.contains(name)) throw ProReadNotPlain{};
+            Json unknown = json.build(value, 4);
+            keptMembers.emplace(std::move(name), std::move(unknown));
+            return true;
+        }
+        proReadFirstTime(seen, field);
+        switch (field) {
+            case 0: {
+                std::string_view raw;
+                if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
+                r.id = json.textOf(raw);
+                std::string utf8;
+                json.utf8Of(raw, utf8);
+                keptMembers.emplace(std::string(kProAccountKeys[0]), Json(std::move(utf8)));
+                return true;
+            }
+            case 1: {
+                std::string_view raw;
+                if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
+                r.parentID = json.sharedTextOf(raw);  // a folder identifier, met again and again
+                break;
+            }
+            case 2: r.name = proReadText(json, value); break;
+            case 3: {
+                if (json.kind(value) != Kind::Array) throw ProReadNotPlain{};
+                JsonOnDemand::Array urls = json.array(value, 4);
+                json.forEachElement(urls, [&](JsonOnDemand::Value& url) {
+                    r.urls.append(proReadText(json, url));
+                    return true;
+                });
+                break;
+            }
+            case 4: r.login = proReadText(json, value); break;
+            case 5: r.password = proReadText(json, value); break;
+            case 6:
+                if (json.kind(value) == Kind::Null) {
+                    json.null(value);
+                    r.note.reset();
+                } else {
+                    r.note = proReadText(json, value);
+                }
+                break;
+            default:
+                if (json.kind(value) == Kind::Null) {
+                    json.null(value);
+                    r.totpV2.reset();
+                } else if (json.kind(value) == Kind::Object) {
+                    r.totpV2 = proReadTotp(json, value);
+                } else {
+                    throw ProReadNotPlain{};
+                }
+                break;
+        }
+        keptMembers.emplace(std::string(kProAccountKeys[static_cast<std::size_t>(field)]), Json());
+        return true;
+    });
+    if ((seen & kProAccountRequiredKeys) != kProAccountRequiredKeys) throw ProReadNotPlain{};
+    out.push_back(std::move(r));
+    keptElements.push_back(std::move(keptRecord));
+}
+
+// A list of at least this many accounts is read by several threads.
+constexpr std::size_t kProParallelAccounts = 2048;
+constexpr unsigned kProMaxReadThreads = 4;
+// Each thread's range of accounts, a multiple of this.
+constexpr std::size_t kProAccountRangeUnit = 256;
+
+// The accounts of a long list read by several threads: the list is first
+// skimmed for where each account's text lies, then each thread reads its
+// range of accounts from its own reader, over a copy of their text (wiped
+// when done). True once the list is read; false, with nothing read,
+// when it is too short or the machine has one core. Anything unusual in the
+// list (an element that is not an account in the plain form, malformed text)
+// raises ProReadNotPlain, as the one-thread read does.
+bool proReadAccountsInParallel(JsonOnDemand& json, JsonOnDemand::Array& array, std::size_t count,
+                               std::vector<InternetAccountDTO>& out, Json::array_t& keptElements) {
+    const unsigned threads = ParallelRanges::rangeCount(kProMaxReadThreads);
+    if (count < kProParallelAccounts || threads < 2) return false;
+    std::vector<std::string_view> texts;
+    texts.reserve(count);
+    json.forEachElement(array, [&](JsonOnDemand::Value& element) {
+        if (json.kind(element) != JsonOnDemand::Kind::Object) throw ProReadNotPlain{};
+        JsonOnDemand::Object object = json.object(element, 3);
+        texts.push_back(json.skim(object));
+        return true;
+    });
+    if (texts.size() != count) throw ProReadNotPlain{};
+
+    struct Range {
+        std::vector<InternetAccountDTO> records;
+        Json::array_t kept;
+    };
+    std::vector<Range> ranges(threads);
+    std::atomic<bool> unusual{false};
+    ParallelRanges::run(count, threads, kProAccountRangeUnit, [&](unsigned range, std::size_t begin, std::size_t end) {
+        // The accounts' text, commas and blanks between them included, as
+        // the one list of an object: {"l":[ ... ]}.
+        constexpr std::string_view kOpen = "{\"l\":[";
+        constexpr std::string_view kClose = "]}";
+        const char* const from = texts[begin].data();
+        const char* const to = texts[end - 1].data() + texts[end - 1].size();
+        const std::size_t size = kOpen.size() + static_cast<std::size_t>(to - from) + kClose.size();
+        std::string part(size + JsonOnDemand::kPadding, ' ');
+        const struct Wipe {
+            std::string& bytes;
+            ~Wipe() { sodium_memzero(bytes.data(), bytes.size()); }
+        } wipe{part};
+        char* const bytes = part.data();
+        std::memcpy(bytes, kOpen.data(), kOpen.size());
+        std::memcpy(bytes + kOpen.size(), from, static_cast<std::size_t>(to - from));
+        std::memcpy(bytes + size - kClose.size(), kClose.data(), kClose.size());
+        Range& read = ranges[range];
+        read.records.reserve(end - begin);
+        read.kept.reserve(end - begin);
+        try {
+            JsonOnDemand reader(std::string_view(bytes, size), JsonOnDemand::InPlace{});
+            JsonOnDemand::Object root = reader.rootObject();
+            reader.forEachField(root, [&](const JsonOnDemand::Key&, JsonOnDemand::Value& value) {
+                JsonOnDemand::Array list = reader.array(value, 2);
+                reader.forEachElement(list, [&](JsonOnDemand::Value& element) {
+                    proReadAccount(reader, element, read.records, read.kept);
+                    return true;
+                });
+                return true;
+            });
+            reader.finish();
+        } catch (...) {
+            unusual.store(true);
+        }
+        if (read.records.size() != end - begin) unusual.store(true);
+    });
+    if (unusual.load()) throw ProReadNotPlain{};
+    for (Range& range : ranges) {
+        std::move(range.records.begin(), range.records.end(), std::back_inserter(out));
+        std::move(range.kept.begin(), range.kept.end(), std::back_inserter(keptElements));
+    }
+    return true;
+}
+
 // The internet accounts as records, and the list as the source map keeps it.
 Json proReadAccounts(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::vector<InternetAccountDTO>& out) {
-    using Kind = JsonOnDemand::Kind;
     JsonOnDemand::Array array = json.array(listValue, 2);
     // Counted first (the walk then starts again at the list's start): the
     // records go straight to their place instead of moving with every growth
@@ -131,78 +291,9 @@ Json proReadAccounts(JsonOnDemand& json, JsonOnDemand::Value& listValue, std::ve
     Json kept = Json::array();
     Json::array_t& keptElements = kept.get_ref<Json::array_t&>();
     keptElements.reserve(count);
+    if (proReadAccountsInParallel(json, array, count, out, keptElements)) return kept;
     json.forEachElement(array, [&](JsonOnDemand::Value& element) {
-        if (json.kind(element) != Kind::Object) throw ProReadNotPlain{};
-        JsonOnDemand::Object object = json.object(element, 3);
-        InternetAccountDTO r;
-        Json keptRecord = Json::object();
-        Json::object_t& keptMembers = keptRecord.get_ref<Json::object_t&>();
-        keptMembers.reserve(kProAccountKeys.size() + 2);
-        unsigned seen = 0;
-        json.forEachField(object, [&](const JsonOnDemand::Key& k, JsonOnDemand::Value& value) {
-            int field = k.escaped ? -1 : proReadKnownKey(kProAccountKeys, k.raw);
-            if (field < 0) {
-                std::string name = json.keyUtf8(k);
-                // An escaped known name, or a name given twice: left to the tree reader.
-                if (proReadKnownKey(kProAccountKeys, name) >= 0 || keptMembers.contains(name)) throw ProReadNotPlain{};
-                Json unknown = json.build(value, 4);
-                keptMembers.emplace(std::move(name), std::move(unknown));
-                return true;
-            }
-            proReadFirstTime(seen, field);
-            switch (field) {
-                case 0: {
-                    std::string_view raw;
-                    if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
-                    r.id = json.textOf(raw);
-                    std::string utf8;
-                    json.utf8Of(raw, utf8);
-                    keptMembers.emplace(std::string(kProAccountKeys[0]), Json(std::move(utf8)));
-                    return true;
-                }
-                case 1: {
-                    std::string_view raw;
-                    if (!json.rawStringIf(value, raw)) throw ProReadNotPlain{};
-                    r.parentID = json.sharedTextOf(raw);  // a folder identifier, met again and again
-                    break;
-                }
-                case 2: r.name = proReadText(json, value); break;
-                case 3: {
-                    if (json.kind(value) != Kind::Array) throw ProReadNotPlain{};
-                    JsonOnDemand::Array urls = json.array(value, 4);
-                    json.forEachElement(urls, [&](JsonOnDemand::Value& url) {
-                        r.urls.append(proReadText(json, url));
-                        return true;
-                    });
-                    break;
-                }
-                case 4: r.login = proReadText(json, value); break;
-                case 5: r.password = proReadText(json, value); break;
-                case 6:
-                    if (json.kind(value) == Kind::Null) {
-                        json.null(value);
-                        r.note.reset();
-                    } else {
-                        r.note = proReadText(json, value);
-                    }
-                    break;
-                default:
-                    if (json.kind(value) == Kind::Null) {
-                        json.null(value);
-                        r.totpV2.reset();
-                    } else if (json.kind(value) == Kind::Object) {
-                        r.totpV2 = proReadTotp(json, value);
-                    } else {
-                        throw ProReadNotPlain{};
-                    }
-                    break;
-            }
-            keptMembers.emplace(std::string(kProAccountKeys[static_cast<std::size_t>(field)]), Json());
-            return true;
-        });
-        if ((seen & kProAccountRequiredKeys) != kProAccountRequiredKeys) throw ProReadNotPlain{};
-        out.push_back(std::move(r));
-        keptElements.push_back(std::move(keptRecord));
+        proReadAccount(json, element, out, keptElements);
         return true;
     });
     return kept;

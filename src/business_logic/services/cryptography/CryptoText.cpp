@@ -1,6 +1,7 @@
 #include "business_logic/services/cryptography/CryptoText.h"
 
 #include "business_logic/services/cryptography/CryptoErrors.h"
+#include "business_logic/services/foundation/ParallelRanges.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -71,18 +72,41 @@ void writeBase64(Unit* to, QByteArrayView bytes) {
     }
 }
 
+// Bytes of at least this size are encoded by several threads, each writing
+// the text of its own whole groups of three bytes (and touching that part of
+// a new text's memory first).
+constexpr qsizetype kBase64ParallelBytes = qsizetype{1} << 20;
+constexpr unsigned kBase64MaxThreads = 4;
+// Each thread's groups, a multiple of this.
+constexpr std::size_t kBase64RangeGroups = 4096;
+
+template <class Unit>
+void writeBase64InRanges(Unit* to, QByteArrayView bytes) {
+    const unsigned threads = ParallelRanges::rangeCount(kBase64MaxThreads);
+    if (bytes.size() < kBase64ParallelBytes || threads < 2) {
+        writeBase64(to, bytes);
+        return;
+    }
+    const auto groups = static_cast<std::size_t>(bytes.size() / 3);
+    ParallelRanges::run(groups, threads, kBase64RangeGroups, [&](unsigned, std::size_t begin, std::size_t end) {
+        writeBase64(to + begin * 4, bytes.sliced(static_cast<qsizetype>(begin * 3), static_cast<qsizetype>((end - begin) * 3)));
+    });
+    // The last one or two bytes, padded.
+    writeBase64(to + groups * 4, bytes.sliced(static_cast<qsizetype>(groups * 3)));
+}
+
 }  // namespace
 
 void appendBase64(QString& out, QByteArrayView bytes) {
     const qsizetype at = out.size();
     out.resize(at + (bytes.size() + 2) / 3 * 4);
-    writeBase64(reinterpret_cast<char16_t*>(out.data()) + at, bytes);
+    writeBase64InRanges(reinterpret_cast<char16_t*>(out.data()) + at, bytes);
 }
 
 void appendBase64(QByteArray& out, QByteArrayView bytes) {
     const qsizetype at = out.size();
     out.resize(at + (bytes.size() + 2) / 3 * 4);
-    writeBase64(out.data() + at, bytes);
+    writeBase64InRanges(out.data() + at, bytes);
 }
 
 std::optional<QByteArray> tryDecodeBase64(QStringView text) {

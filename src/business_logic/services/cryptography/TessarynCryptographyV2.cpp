@@ -333,6 +333,36 @@ std::size_t decodePublicBase64Field(std::basic_string_view<Digit> field, unsigne
     return static_cast<std::size_t>(to - out) + 3;
 }
 
+// A box field of at least this many digits opened with no derivation to hide
+// its decoding behind (under a kept key) is decoded by several threads, each
+// over its own whole groups of four digits: only the last group of the field
+// may be padded, so a range's groups, but the last range's, must give three
+// bytes each.
+constexpr std::size_t kDecodeInRangesDigits = std::size_t{1} << 20;
+constexpr unsigned kMaxDecodeThreads = 4;
+constexpr std::size_t kDecodeRangeGroups = 4096;
+
+template <class Digit>
+std::size_t decodePublicBase64FieldInRanges(std::basic_string_view<Digit> field, unsigned char* out,
+                                            std::size_t capacity, const char* what) {
+    const unsigned threads = ParallelRanges::rangeCount(kMaxDecodeThreads);
+    const std::size_t groups = field.size() / 4;
+    if (field.size() < kDecodeInRangesDigits || field.size() % 4 != 0 || groups * 3 > capacity + 2 || threads < 2) {
+        return decodePublicBase64Field(field, out, capacity, what);  // refused there when malformed
+    }
+    std::size_t decoded = 0;
+    ParallelRanges::run(groups, threads, kDecodeRangeGroups, [&](unsigned, std::size_t begin, std::size_t end) {
+        const std::size_t written =
+            decodePublicBase64Field(field.substr(begin * 4, (end - begin) * 4), out + begin * 3, (end - begin) * 3, what);
+        if (end == groups) {
+            decoded = begin * 3 + written;  // the one range that holds the last group
+        } else if (written != (end - begin) * 3) {
+            throw CryptoInputError(std::string(what) + " is not valid base64");  // padding inside the field
+        }
+    });
+    return decoded;
+}
+
 // Box fields from this many base64 digits (about 192 KiB of box) are decoded
 // alongside the derivation; a smaller one costs less than the hand-over.
 constexpr std::size_t kDecodeAlongsideDigits = 256 * 1024;
@@ -461,10 +491,15 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretB
         const std::size_t capacity = base64Capacity(boxDigits);
         SecretBuffer buffer;
         std::size_t boxSize = 0;
-        const auto decodeBox = [&] {
+        const auto decodeBox = [&](bool inRanges) {
             buffer = SecretBuffer::unfilled(capacity + padding + 1);
-            boxSize = boxText ? decodePublicBase64Field(*boxText, buffer.data(), capacity, "box")
-                              : decodePublicBase64Field(fields[8], buffer.data(), capacity, "box");
+            if (inRanges) {
+                boxSize = boxText ? decodePublicBase64FieldInRanges(*boxText, buffer.data(), capacity, "box")
+                                  : decodePublicBase64FieldInRanges(fields[8], buffer.data(), capacity, "box");
+            } else {
+                boxSize = boxText ? decodePublicBase64Field(*boxText, buffer.data(), capacity, "box")
+                                  : decodePublicBase64Field(fields[8], buffer.data(), capacity, "box");
+            }
         };
 
         // Only the texts this program writes are opened with (or give) a kept key.
@@ -475,14 +510,15 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretB
         SecretBuffer derivedBoxKey;
         std::optional<SecretBuffer> derived;
         if (underKept) {
-            decodeBox();
+            decodeBox(true);
         } else if (boxDigits < kDecodeAlongsideDigits) {
-            decodeBox();
+            decodeBox(false);
             derived = deriveFromBytes(passwordBytes, salt, opsLimit, memLimit, algorithmFor(algorithmName));
         } else {
             // The box needs no key: a large one is decoded (its buffer
             // allocated and filled) in another thread while this one derives.
-            WorkAlongside alongside(decodeBox);
+            const auto decodeBoxAlongside = [&] { decodeBox(false); };
+            WorkAlongside alongside(decodeBoxAlongside);
             derived = deriveFromBytes(passwordBytes, salt, opsLimit, memLimit, algorithmFor(algorithmName));
             alongside.finish();  // its failure (a malformed box) comes before the derivation's
         }

@@ -154,12 +154,13 @@ TEST(RawProVaultContent, StrictReadingFailsWhole) {
     EXPECT_THROW(RawProVaultContent::fromJson(parseJson("[]")), JsonTypeError);
 }
 
-// What a read of a text gives: the content's written text, or the type of its error.
-std::string proTextReadOutcome(const std::function<RawProVaultContent()>& read) {
+// What a read of a text gives: the content's written text, or the type of its
+// error. The written text is checked against the merged tree unless asked not to.
+std::string proTextReadOutcome(const std::function<RawProVaultContent()>& read, bool checkTree = true) {
     try {
         const RawProVaultContent content = read();
         const std::string written = content.toCompactText();
-        EXPECT_EQ(written, compactJson(content.toJson()));
+        if (checkTree) EXPECT_EQ(written, compactJson(content.toJson()));
         return written + " / " + compactJson(content.sourceMap());
     } catch (const JsonSyntaxError&) {
         return "JsonSyntaxError";
@@ -261,6 +262,78 @@ TEST(RawProVaultContent, TextReadOfAccountsAndHistoryMatchesTheTreeReader) {
     const std::string plain = text(lists[3].first + "," + account, lists[3].second);
     EXPECT_TRUE(RawProVaultContent::fromJsonString(plain) == RawProVaultContent::fromJson(parseJson(plain)));
     EXPECT_EQ(RawProVaultContent::fromJsonString(plain).internetAccountList[0].name, QStringLiteral("A\u00e9\n\""));
+}
+
+// A list of thousands of accounts is read by several threads, each over its
+// own range (whole blocks of 256 accounts): whatever lies in a range, or
+// between two, the content, the written text and the error are those of the
+// tree reader.
+TEST(RawProVaultContent, LongAccountListsReadByThreadsMatchTheTreeReader) {
+    constexpr int kAccounts = 2100;
+    std::vector<std::string> accounts;
+    for (int i = 1; i <= kAccounts; ++i) {
+        const std::string n = std::to_string(i);
+        accounts.push_back(R"({"id":")" + n + R"(","parentID":")" + (i % 3 == 0 ? "0_0" : std::to_string(i % 7)) +
+                           R"(","name":"Compte \u00e9 )" + n + R"(","urls":["https://s)" + n + R"(.example"],"login":"u)" +
+                           n + R"(","password":"p\"w)" + n + R"(","note":)" + (i % 2 ? "null" : R"("n\n)" + n + R"(")") +
+                           (i % 5 == 0 ? R"(,"totpV2":{"s":"JBSWY3DPEHPK3PXP","d":6},"future":[1,{"x":null}])" : "") + "}");
+    }
+    const auto text = [&](int at, const std::string& element, const std::string& separator) {
+        std::string list;
+        for (int i = 0; i < kAccounts; ++i) {
+            if (i > 0) list += i == at + 1 ? separator : ",";
+            list += i == at ? element : accounts[static_cast<std::size_t>(i)];
+        }
+        // The two lists given once, as the direct reader takes them.
+        Json map = stored(R"({"lastElementIndex":2,"folderList":[{"id":"1","name":"F","parentID":"0_0"}]})");
+        map.erase("internetAccountList");
+        map.erase("passwordHistory");
+        std::string t = compactJson(map);
+        t.pop_back();
+        return t + R"(,"internetAccountList":[ )" + list + R"( ],"passwordHistory":[]})";
+    };
+    struct Case {
+        const char* name;
+        int at;
+        std::string element;
+        std::string separator;
+        bool read;  // the tree reader reads it (else: its error)
+    };
+    const std::vector<Case> cases = {
+        {"every account plain", 0, accounts[0], ",", true},
+        {"blanks between accounts", 1279, accounts[1279], " ,\n ", true},
+        {"a known name escaped", 2099, R"({"\u0069d":"4","parentID":"0_0","name":"A","urls":[],"login":"l","password":"p"})", ",", true},
+        {"an element not a record", 1300, R"("not a record")", ",", false},
+        {"a malformed value", 1800, R"({"id":"4","parentID":"0_0","name":"A","urls":[],"login":"l","password":"p","x":tru})", ",", false},
+        {"a comma missing", 767, accounts[767], " ", false},
+        {"a comma doubled", 1535, accounts[1535], ",,", false},
+        {"a bad byte", 2000, std::string(R"({"id":"4","parentID":"0_0","name":"A)" "\xff" R"(","urls":[],"login":"l","password":"p"})"), ",", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string t = text(c.at, c.element, c.separator);
+        // The merged tree of thousands of accounts is checked once, for the plain list.
+        const bool checkTree = c.at == 0;
+        const std::string expected =
+            proTextReadOutcome([&] { return RawProVaultContent::fromJson(parseJson(t)); }, checkTree);
+        EXPECT_EQ(expected.rfind("Json", 0) != 0, c.read) << expected.substr(0, 80);
+        EXPECT_EQ(proTextReadOutcome([&] { return RawProVaultContent::fromJsonString(t); }, checkTree), expected);
+        if (c.at == 0) {
+            // Read in place too (the threads read copies of their accounts either way).
+            const std::string padded = t + std::string(RawProVaultContent::kTextPadding, ']');
+            EXPECT_EQ(proTextReadOutcome([&] {
+                          return RawProVaultContent::fromPaddedJsonString(std::string_view(padded.data(), t.size()));
+                      }),
+                      expected);
+        }
+    }
+    // The records themselves, field by field, in the list's order.
+    const std::string plain = text(0, accounts[0], ",");
+    const RawProVaultContent read = RawProVaultContent::fromJsonString(plain);
+    EXPECT_TRUE(read == RawProVaultContent::fromJson(parseJson(plain)));
+    ASSERT_EQ(read.internetAccountList.size(), static_cast<std::size_t>(kAccounts));
+    EXPECT_EQ(read.internetAccountList[2099].password, QStringLiteral("p\"w2100"));
+    EXPECT_EQ(read.internetAccountList[1279].name, QStringLiteral("Compte \u00e9 1280"));
 }
 
 TEST(RawProVaultContent, WritesOverTheStoredMap) {

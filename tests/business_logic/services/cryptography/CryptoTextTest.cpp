@@ -60,6 +60,19 @@ TEST(CryptoText, Base64AppendedInPlaceIsThePlainEncoding) {
         cryptotext::appendBase64(reused, part);
         EXPECT_EQ(reused, ascii) << size;
     }
+    // Megabytes are written by several threads, each over its own groups.
+    QByteArray large(3 * 1024 * 1024 + 2, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919 + i / 4099) & 0xFF);
+    for (qsizetype size : {qsizetype{1} << 20, (qsizetype{1} << 20) + 1, (qsizetype{1} << 20) + 2, large.size()}) {
+        const QByteArrayView part(large.constData(), size);
+        const QByteArray expected = "head-" + part.toByteArray().toBase64();
+        QString text = QStringLiteral("head-");
+        cryptotext::appendBase64(text, part);
+        EXPECT_TRUE(text == QString::fromLatin1(expected)) << size;
+        QByteArray ascii("head-");
+        cryptotext::appendBase64(ascii, part);
+        EXPECT_TRUE(ascii == expected) << size;
+    }
 }
 
 TEST(CryptoText, Utf8IsStrict) {

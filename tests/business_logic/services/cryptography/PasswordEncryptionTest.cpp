@@ -8,6 +8,7 @@
 #include "business_logic/services/cryptography/CryptoErrors.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/NotImplementedError.h"
+#include "business_logic/services/foundation/ParallelRanges.h"
 #include "support/RecordingErrorReporter.h"
 #include "support/WaitForTask.h"
 
@@ -547,10 +548,10 @@ std::string keptOpenOutcome(const std::function<PasswordDecryptedBytes(PasswordD
     try {
         const PasswordDecryptedBytes opened = open(key);
         std::string out = opened.isSuccess ? "opened:" + std::string(opened.bytes()) : "refused";
-        if (opened.isSuccess && opened.buffer.size() < opened.size + 8) {
+        if (opened.isSuccess && opened.buffer.size() < opened.offset + opened.size + 8) {
             out += " short";
         } else if (opened.isSuccess) {
-            const std::string_view after(reinterpret_cast<const char*>(opened.buffer.data()) + opened.size, 8);
+            const std::string_view after(opened.bytes().data() + opened.size, 8);
             out += after == std::string_view("\0\0\0\0\0\0\0\0", 8) ? " padded" : " not padded";
         }
         if (opened.keptKeyReplaced) out += " replaced:" + key.salt.toBase64().toStdString();
@@ -661,5 +662,69 @@ TEST_F(PasswordEncryption, LargeBoxesDecodedAlongsideTheDerivationOpenAndFailAsS
                       },
                       none),
                   c.expected);
+    }
+}
+
+// A large box opened under the kept key is decoded by several threads, each
+// over its own digits, and written by several: the text is the standard
+// encoding, and a malformed digit or a padding anywhere but at the end is
+// refused as in a small box, whichever range it falls in.
+TEST_F(PasswordEncryption, LargeBoxesUnderTheKeptKeyEncodeAndDecodeInRanges) {
+    const QByteArray password = "Master-Password-1";
+    const PasswordDerivedKey key = keptPasswordKey(password);
+    // Over a MiB of box: encoded and decoded in ranges.
+    for (const std::size_t size : {std::size_t{1'100'000}, std::size_t{1'100'001}, std::size_t{1'100'002}}) {
+        SCOPED_TRACE(size);
+        std::string message(size, 'x');
+        for (std::size_t i = 0; i < message.size(); i += 5) message[i] = static_cast<char>('a' + i % 26);
+        const QString good = TessarynCryptographyV2::encryptWithDerivedKey(
+            QByteArrayView(message.data(), static_cast<qsizetype>(message.size())), key, false);
+        const QString box = good.split(u'-')[8];
+        EXPECT_EQ(box.toLatin1(), QByteArray::fromBase64(box.toLatin1()).toBase64());
+        const qsizetype middle = box.size() / 2 / 4 * 4;
+        // Where the first range of digits ends: ranges are whole blocks of 4,096 groups of four.
+        const qsizetype blocks = (box.size() / 4 + 4095) / 4096;
+        const qsizetype ranges = ParallelRanges::rangeCount(4);
+        const qsizetype rangeEnd = ranges < 2 ? middle : (blocks + ranges - 1) / ranges * 4096 * 4;
+        ASSERT_LT(rangeEnd, box.size());
+        const QString bad = QStringLiteral("refused report:box is not valid base64");
+        struct Case {
+            const char* name;
+            QString text;
+            std::string expected;
+        };
+        const Case cases[] = {
+            {"opens", good, "opened:" + message + " padded"},
+            {"altered box", withFlippedByte(good, 8), "refused"},
+            {"a bad digit first", withField(good, 8, "*" + box.mid(1)), bad.toStdString()},
+            {"a bad digit in the middle", withField(good, 8, box.left(middle + 1) + "*" + box.mid(middle + 2)),
+             bad.toStdString()},
+            {"a character beyond ASCII in the middle",
+             withField(good, 8, box.left(middle) + QChar(0x00C9) + box.mid(middle + 1)), bad.toStdString()},
+            {"padding in the middle", withField(good, 8, box.left(middle) + "AA==" + box.mid(middle + 4)),
+             bad.toStdString()},
+            {"padding ending the first range", withField(good, 8, box.left(rangeEnd - 4) + "AA==" + box.mid(rangeEnd)),
+             bad.toStdString()},
+            {"cut short", withField(good, 8, box.left(box.size() - 1)), bad.toStdString()},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The malformed texts once; each size (its last group padded or not) opens.
+            if (size != 1'100'000 && std::string_view(c.name) != "opens") continue;
+            const SecretBuffer secret = SecretBuffer::copyOf(password);
+            EXPECT_EQ(keptOpenOutcome(
+                          [&](PasswordDerivedKey& kept) {
+                              return TessarynCryptographyV2::decryptTextWithPassword(c.text, secret, 8, kept);
+                          },
+                          key),
+                      c.expected);
+            // Its UTF-8 bytes (the character beyond ASCII as two bytes, refused alike).
+            EXPECT_EQ(keptOpenOutcome(
+                          [&](PasswordDerivedKey& kept) {
+                              return TessarynCryptographyV2::decryptBytesWithPassword(c.text.toUtf8(), secret, 8, kept);
+                          },
+                          key),
+                      c.expected);
+        }
     }
 }

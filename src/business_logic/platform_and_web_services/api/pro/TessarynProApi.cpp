@@ -16,6 +16,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -116,18 +118,29 @@ QCoro::Task<TessarynApiResponse> TessarynProApi::_post(QString route, Json body)
 }
 
 QCoro::Task<TessarynApiResponse> TessarynProApi::_postWithReauth(QString route, Json body) {
+    // A copy goes first; the body itself, its session replaced, goes second.
+    auto kept = std::make_shared<Json>(std::move(body));
+    auto sendings = std::make_shared<int>(0);
+    std::function<Json()> makeBody = [this, kept, sendings]() -> Json {
+        if ((*sendings)++ == 0) return *kept;
+        if (kept->contains("deviceSession")) {
+            (*kept)["deviceSession"] = m_deviceSession ? Json(toStd(*m_deviceSession)) : Json(nullptr);
+        }
+        return std::move(*kept);
+    };
+    return _postMadeWithReauth(std::move(route), std::move(makeBody));
+}
+
+QCoro::Task<TessarynApiResponse> TessarynProApi::_postMadeWithReauth(QString route, std::function<Json()> makeBody) {
     const auto self = shared_from_this();
-    auto first = _post(route, body);
+    auto first = _post(route, makeBody());
     TessarynApiResponse answer = co_await std::move(first);
     if (answer.statusCode == 404) throw ProServerNotFoundException();
     if (answer.statusCode != 401) co_return answer;
 
     auto reauth = fullReauth();
     co_await std::move(reauth);
-    if (body.contains("deviceSession")) {
-        body["deviceSession"] = m_deviceSession ? Json(toStd(*m_deviceSession)) : Json(nullptr);
-    }
-    auto retry = _post(std::move(route), std::move(body));
+    auto retry = _post(std::move(route), makeBody());
     co_return co_await std::move(retry);
 }
 

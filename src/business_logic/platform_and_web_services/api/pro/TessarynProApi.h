@@ -128,6 +128,10 @@ public:
     // raised), puts the new session in place of the body's "deviceSession" (when the
     // body has that key) and sends once more, returning that answer unchecked.
     QCoro::Task<TessarynApiResponse> _postWithReauth(QString route, Json body);
+    // The same with a body made by makeBody, once for each sending (the second
+    // one after the re-authentication, so it carries the new session): a body
+    // of megabytes is never copied to be kept for a second sending.
+    QCoro::Task<TessarynApiResponse> _postMadeWithReauth(QString route, std::function<Json()> makeBody);
     // Gets a device-only session first when none is held and puts it last in the
     // body as "deviceOnlySession". 404 raises ProServerNotFoundException; a first
     // answer 401 whose body is a JSON object with "error" "badDeviceSession" renews

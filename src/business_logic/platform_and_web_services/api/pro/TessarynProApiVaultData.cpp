@@ -8,6 +8,7 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
+#include <functional>
 #include <variant>
 
 using proapi::bodyObject;
@@ -63,11 +64,15 @@ QCoro::Task<ProDataResponse> TessarynProApi::getVaultData() {
 QCoro::Task<QString> TessarynProApi::updateVaultData(QString lastUpdatedAt, QString newEncryptedData,
                                                      VaultStats vaultStats) {
     const auto self = shared_from_this();
-    Json request = fullSessionBody();
-    request["newEncryptedData"] = proVaultDataUtf8(newEncryptedData);
-    request["lastUpdatedAt"] = toStd(lastUpdatedAt);
-    request["vaultStats"] = vaultStats.toMap();
-    auto sending = _postWithReauth(QStringLiteral("update-vault-data"), std::move(request));
+    // Megabytes of encrypted data: the body is made for each sending, never copied.
+    std::function<Json()> makeBody = [this, newEncryptedData, lastUpdatedAt, vaultStats] {
+        Json request = fullSessionBody();
+        request["newEncryptedData"] = proVaultDataUtf8(newEncryptedData);
+        request["lastUpdatedAt"] = toStd(lastUpdatedAt);
+        request["vaultStats"] = vaultStats.toMap();
+        return request;
+    };
+    auto sending = _postMadeWithReauth(QStringLiteral("update-vault-data"), std::move(makeBody));
     const TessarynApiResponse answer = co_await std::move(sending);
     if (isEmptyBody(answer)) {
         raiseUnexpected(answer, QStringLiteral("when trying to update-vault-data for ") + m_description.email() +

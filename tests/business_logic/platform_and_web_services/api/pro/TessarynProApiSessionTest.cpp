@@ -72,6 +72,27 @@ TEST_F(ProSessionTest, twoCallsAnswered401TogetherShareOneReauthenticationAndRet
               (QStringList{"userEmail", "deviceId", "deviceSession", "appVersion"}));
 }
 
+// An upload's body (megabytes of encrypted data) is made anew for its second
+// sending: the same data and keys, the new session in its place.
+TEST_F(ProSessionTest, anUploadAnswered401IsMadeAgainWithTheNewSession) {
+    api->setMasterPassword(proapitest::kMasterPassword);
+    const QString stamp = pro->state().lastUpdatedAt;
+    const QString updated = wait(api->updateVaultData(stamp, QStringLiteral("formatP003-new"), VaultStats{}));
+    EXPECT_EQ(updated, pro->state().lastUpdatedAt);
+    EXPECT_NE(updated, stamp);
+    EXPECT_EQ(pro->countOf(QStringLiteral("authenticate")), 1u);
+    const std::vector<Json> bodies = pro->bodiesOf(QStringLiteral("update-vault-data"));
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_TRUE(bodies[0]["deviceSession"].is_null());
+    EXPECT_EQ(bodies[1]["deviceSession"], proText(pro->state().grantedSessions.at(0)));
+    for (const Json& body : bodies) {
+        EXPECT_EQ(body["newEncryptedData"], "formatP003-new");
+        EXPECT_EQ(body["lastUpdatedAt"], proText(stamp));
+    }
+    EXPECT_EQ(pro->requestsTo(QStringLiteral("update-vault-data"))[1].jsonKeys(),
+              pro->requestsTo(QStringLiteral("update-vault-data"))[0].jsonKeys());
+}
+
 TEST_F(ProSessionTest, aFailedReauthenticationFailsEveryCallThatJoinedIt) {
     api->setMasterPassword(QStringLiteral("not the password"));
     auto first = api->getUrlList();
