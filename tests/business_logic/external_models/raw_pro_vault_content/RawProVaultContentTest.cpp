@@ -334,6 +334,11 @@ TEST(RawProVaultContent, LongAccountListsReadByThreadsMatchTheTreeReader) {
     ASSERT_EQ(read.internetAccountList.size(), static_cast<std::size_t>(kAccounts));
     EXPECT_EQ(read.internetAccountList[2099].password, QStringLiteral("p\"w2100"));
     EXPECT_EQ(read.internetAccountList[1279].name, QStringLiteral("Compte \u00e9 1280"));
+    // Written over the map it was read from (above), or over none.
+    RawProVaultContent fresh = RawProVaultContent::empty(QStringLiteral("d"), QStringLiteral("k"), read.sharingKeyPair,
+                                                         read.sharingKeyPair);
+    fresh.internetAccountList = read.internetAccountList;
+    EXPECT_EQ(fresh.toCompactText(), compactJson(fresh.toJson()));
 }
 
 TEST(RawProVaultContent, WritesOverTheStoredMap) {
