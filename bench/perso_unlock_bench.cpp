@@ -19,6 +19,7 @@
 #endif
 
 #include "QtBenchmarkMain.h"
+#include "UnlockBenchVault.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -41,28 +42,9 @@ using testsupport::waitForTask;
 
 const QString kUnlockPassword = QStringLiteral("Correct-Horse-Battery-9");
 
+// Half of the accounts with a password change, one folder for twenty accounts, no device addition.
 std::string unlockContentText(int64_t accounts) {
-    const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 3, 5, 14, 7, 9, 123456);
-    EventList log;
-    int64_t index = 0;
-    for (int64_t i = 0; i < accounts / 20; ++i)
-        log.emplace_hint(log.end(), index++,
-                         FolderCreationEvent{QStringLiteral("1_f%1").arg(i), QStringLiteral("Folder %1").arg(i), "0_0"});
-    for (int64_t i = 0; i < accounts; ++i) {
-        const QString id = QStringLiteral("1_%1").arg(i);
-        log.emplace_hint(log.end(), index++,
-                         InternetAccountCreationEvent{id, QStringLiteral("Account %1").arg(i),
-                                                      {QStringLiteral("https://site%1.example").arg(i)},
-                                                      QStringLiteral("user%1@example.org").arg(i),
-                                                      QStringLiteral("pw-%1-correct-horse").arg(i), std::nullopt,
-                                                      std::nullopt, "0_0", date});
-        if (i % 2 == 0)
-            log.emplace_hint(log.end(), index++,
-                             InternetAccountPasswordEditionEvent{id, QStringLiteral("new-pw-%1").arg(i), date});
-    }
-    const PersoVaultMetadata metadata{1, QString("vault-1"), "c3luY2F1dGhjb2RlMTIzNA",
-                                      "a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2V5a2U=", accounts + 9};
-    return RawPersoVaultContent(std::move(log), {}, metadata).toJsonString();
+    return unlockBenchContent(accounts, std::nullopt, UnlockBenchShape{2, 20, false}).toJsonString();
 }
 
 // The vault file: the encrypted content, a line feed, the password backup part.
