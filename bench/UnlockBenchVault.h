@@ -22,7 +22,8 @@ inline RawPersoVaultContent unlockBenchContent(int64_t accounts, const std::opti
     int64_t index = 0;
     if (backupKey) log.emplace_hint(log.end(), index++, PasswordBackupKeyGenerationEvent{*backupKey});
     if (shape.deviceAddition)
-        log.emplace_hint(log.end(), index++, DeviceAdditionEvent{1, QStringLiteral("Laptop"), QStringLiteral("7.3.1"), date});
+        log.emplace_hint(log.end(), index++,
+                         DeviceAdditionEvent{1, QStringLiteral("Laptop"), QStringLiteral("7.3.1"), date});
     for (int64_t i = 0; i < accounts / shape.foldersPer; ++i)
         log.emplace_hint(log.end(), index++,
                          FolderCreationEvent{QStringLiteral("1_f%1").arg(i), QStringLiteral("Folder %1").arg(i), "0_0"});

@@ -19,8 +19,8 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <string_view>
 #include <variant>
 

@@ -89,7 +89,9 @@ void writeBase64InRanges(Unit* to, QByteArrayView bytes) {
     }
     const auto groups = static_cast<std::size_t>(bytes.size() / 3);
     ParallelRanges::run(groups, threads, kBase64RangeGroups, [&](unsigned, std::size_t begin, std::size_t end) {
-        writeBase64(to + begin * 4, bytes.sliced(static_cast<qsizetype>(begin * 3), static_cast<qsizetype>((end - begin) * 3)));
+        const QByteArrayView groupsOfRange =
+            bytes.sliced(static_cast<qsizetype>(begin * 3), static_cast<qsizetype>((end - begin) * 3));
+        writeBase64(to + begin * 4, groupsOfRange);
     });
     // The last one or two bytes, padded.
     writeBase64(to + groups * 4, bytes.sliced(static_cast<qsizetype>(groups * 3)));

@@ -352,11 +352,12 @@ std::size_t decodePublicBase64FieldInRanges(std::basic_string_view<Digit> field,
     }
     std::size_t decoded = 0;
     ParallelRanges::run(groups, threads, kDecodeRangeGroups, [&](unsigned, std::size_t begin, std::size_t end) {
-        const std::size_t written =
-            decodePublicBase64Field(field.substr(begin * 4, (end - begin) * 4), out + begin * 3, (end - begin) * 3, what);
+        const std::size_t groupsOfRange = end - begin;
+        const std::size_t written = decodePublicBase64Field(field.substr(begin * 4, groupsOfRange * 4), out + begin * 3,
+                                                            groupsOfRange * 3, what);
         if (end == groups) {
             decoded = begin * 3 + written;  // the one range that holds the last group
-        } else if (written != (end - begin) * 3) {
+        } else if (written != groupsOfRange * 3) {
             throw CryptoInputError(std::string(what) + " is not valid base64");  // padding inside the field
         }
     });
