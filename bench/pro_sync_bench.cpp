@@ -10,9 +10,10 @@
 // The replay's own steps are measured alone too: the refused upload, the
 // fetch of the server's text, opening it (with and without the vault's kept
 // key) and the offline cache's rewrite. Whole synchronisations report the
-// Argon2 derivations they ran ("derivations") and the fake server's own
+// Argon2 derivations they ran ("derivations"), the fake server's own
 // handling time ("server_ms", its thread: parsing the request, the route,
-// writing the answer), per synchronisation.
+// writing the answer) and the time its HTTP layer takes between the last byte
+// of a request and its handling ("server_assembly_ms"), per synchronisation.
 //
 // Target: everything but the derivations under 300 ms (median). The vault's
 // data key is kept while it is unlocked (the first upload derived it): texts
@@ -69,6 +70,11 @@ public:
     std::chrono::nanoseconds handlingTime() const {
         testsupport::FakeProServer* fake = m_fake;
         return fake ? fake->http().handlingTime() : std::chrono::nanoseconds(0);
+    }
+    // Its HTTP layer's time between the last byte of a request and its handling.
+    std::chrono::nanoseconds assemblyTime() const {
+        testsupport::FakeProServer* fake = m_fake;
+        return fake ? fake->http().requestAssemblyTime() : std::chrono::nanoseconds(0);
     }
     QString origin;
     QString stamp;
@@ -164,19 +170,22 @@ class ProSyncCounters {
 public:
     explicit ProSyncCounters(const ProSyncBenchWorld& world)
         : m_world(world), m_derivations(TessarynCryptographyV2::derivationCount()),
-          m_server(world.server->handlingTime()) {}
+          m_server(world.server->handlingTime()), m_assembly(world.server->assemblyTime()) {}
     void report(benchmark::State& state) const {
         const double iterations = static_cast<double>(state.iterations());
         state.counters["derivations"] =
             static_cast<double>(TessarynCryptographyV2::derivationCount() - m_derivations) / iterations;
         state.counters["server_ms"] =
             std::chrono::duration<double, std::milli>(m_world.server->handlingTime() - m_server).count() / iterations;
+        state.counters["server_assembly_ms"] =
+            std::chrono::duration<double, std::milli>(m_world.server->assemblyTime() - m_assembly).count() / iterations;
     }
 
 private:
     const ProSyncBenchWorld& m_world;
     uint64_t m_derivations;
     std::chrono::nanoseconds m_server;
+    std::chrono::nanoseconds m_assembly;
 };
 
 void BM_ProSynchroOneEdit(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 
 namespace testsupport {
@@ -268,6 +269,8 @@ struct FakeHttpServer::Private {
     std::vector<std::shared_ptr<Held>> held;
     std::deque<BodyCut> bodyCuts;
     int connections = 0;
+    // When the last request body was read whole (until its handling starts).
+    std::optional<std::chrono::steady_clock::time_point> bodyArrived;
 
     // Called first on every arrival of bytes on the connection (the HTTP
     // server reads them all afterwards, so each byte is seen once).
@@ -287,7 +290,10 @@ struct FakeHttpServer::Private {
                 w.bodySeen += taken;
                 at += taken;
                 if (cutIfDue(socket, w)) return;
-                if (w.bodySeen == w.bodyLength) w = FakeServerConnectionWatch{};
+                if (w.bodySeen == w.bodyLength) {
+                    bodyArrived = std::chrono::steady_clock::now();
+                    w = FakeServerConnectionWatch{};
+                }
                 continue;
             }
             if (bytes.isNull()) bytes = socket.peek(available);
@@ -407,6 +413,10 @@ void FakeHttpServer::start(const QSslConfiguration* tls) {
     d = std::make_unique<Private>(*this);
     d->server.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         const auto handlingStart = std::chrono::steady_clock::now();
+        if (d->bodyArrived) {
+            m_assemblyNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(handlingStart - *d->bodyArrived).count();
+            d->bodyArrived.reset();
+        }
         struct HandlingClock {
             std::atomic<int64_t>& total;
             std::chrono::steady_clock::time_point start;

@@ -198,6 +198,10 @@ public:
     // The time spent so far handling requests once they were read (routing,
     // the route's work, writing the answer); readable from any thread.
     std::chrono::nanoseconds handlingTime() const { return std::chrono::nanoseconds(m_handlingNanos.load()); }
+    // The time spent so far by the HTTP layer between the last byte of a
+    // request's body and its handling (building the request from the bytes
+    // read); plain servers only, readable from any thread.
+    std::chrono::nanoseconds requestAssemblyTime() const { return std::chrono::nanoseconds(m_assemblyNanos.load()); }
 
     struct Private;
 
@@ -206,6 +210,7 @@ private:
 
     bool m_tls = false;
     std::atomic<int64_t> m_handlingNanos{0};
+    std::atomic<int64_t> m_assemblyNanos{0};
     std::vector<RecordedRequest> m_requests;
     std::vector<RecordedRequest> m_unmatched;
     std::vector<CutRequest> m_cut;
