@@ -494,13 +494,11 @@ PasswordDecryptedBytes decryptBytesInWorker(std::string_view text, const SecretB
         std::size_t boxSize = 0;
         const auto decodeBox = [&](bool inRanges) {
             buffer = SecretBuffer::unfilled(capacity + padding + 1);
-            if (inRanges) {
-                boxSize = boxText ? decodePublicBase64FieldInRanges(*boxText, buffer.data(), capacity, "box")
-                                  : decodePublicBase64FieldInRanges(fields[8], buffer.data(), capacity, "box");
-            } else {
-                boxSize = boxText ? decodePublicBase64Field(*boxText, buffer.data(), capacity, "box")
-                                  : decodePublicBase64Field(fields[8], buffer.data(), capacity, "box");
-            }
+            const auto decode = [&](auto field) {
+                return inRanges ? decodePublicBase64FieldInRanges(field, buffer.data(), capacity, "box")
+                                : decodePublicBase64Field(field, buffer.data(), capacity, "box");
+            };
+            boxSize = boxText ? decode(*boxText) : decode(fields[8]);
         };
 
         // Only the texts this program writes are opened with (or give) a kept key.
