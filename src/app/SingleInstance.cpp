@@ -256,6 +256,10 @@ bool SingleInstance::bindAndListen() {
     m_listening = fd;
     m_peers = std::make_unique<QObject>();
     m_waiting = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    // Enabled already; said once here, where nothing runs short yet, rather
+    // than first in pauseAccepting (the sanitizer's checks of a first call
+    // need a descriptor).
+    m_waiting->setEnabled(true);
     connect(m_waiting.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
     return true;
 }

@@ -312,14 +312,34 @@ TEST_F(SingleInstanceTest, ConnectionsOverTheCapAreClosedAtOnce) {
     EXPECT_EQ(received.size(), 1u);
 }
 
+// This process out of descriptors for a moment: run by ctest's own test
+// "single_instance_out_of_descriptors" alone, so that nothing else of the
+// process runs short (the other runs skip these tests). The sanitizer's type
+// checks need a descriptor for a first call of each kind: the calls made
+// while none is left are made once before.
+class SingleInstanceOutOfDescriptorsTest : public SingleInstanceTest {
+protected:
+    void SetUp() override {
+        if (qgetenv("TESSARYN_OUT_OF_DESCRIPTORS") != "1") GTEST_SKIP() << "run by ctest's single_instance_out_of_descriptors";
+        SingleInstanceTest::SetUp();
+    }
+};
+
 // When no descriptor is left for a connection, the running instance keeps its
 // socket: the connection waits, and is taken once the retry timer fires.
-TEST_F(SingleInstanceTest, AnInstanceOutOfDescriptorsKeepsListeningAndTakesTheWaitingConnectionsLater) {
+TEST_F(SingleInstanceOutOfDescriptorsTest, TheRunningInstanceKeepsListeningAndTakesTheWaitingConnectionsLater) {
     testsupport::FakeAppTimers timers;
     auto running = makeInstance();
     ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
     RawConnection waiting(socketPath);
     const QByteArray link = "tessaryn://contact-protocol?code=" + kCanary;
+    // One start handed over first: the sanitizer checks the types on its way
+    // once, which it could not do without a descriptor.
+    auto first = makeInstance();
+    ASSERT_EQ(startLater(*first, {}), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    EXPECT_FALSE(logged(QStringLiteral("cannot take connections (")));
+    startAppTimer(std::chrono::milliseconds(0), AppTimer::Mode::singleShot, [] {}).reset();
     {
         const NoDescriptorLeft exhausted;
         ASSERT_TRUE(waiting.connect());
@@ -360,7 +380,7 @@ TEST_F(SingleInstanceTest, AStartThatReachesNoRunningInstanceDoesNotRunOnTheData
 
     ASSERT_EQ(holder->start({}), SingleInstance::Outcome::Listening);
     QFuture<std::optional<SingleInstance::Outcome>> outcome =
-        QtConcurrent::run([&later, link] { return later->holdDataDirectory(lockPath, link); });
+        QtConcurrent::run([&later, &lockPath, link] { return later->holdDataDirectory(lockPath, link); });
     spinUntil([&outcome] { return outcome.isFinished(); });
     EXPECT_EQ(outcome.result(), SingleInstance::Outcome::Forwarded);
     drainEvents();
