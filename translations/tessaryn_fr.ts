@@ -4020,6 +4020,13 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
 </context>
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>Tessaryn is already running with the same data but does not answer. Close it, or wait until it ends, then start Tessaryn again.</source>
+        <translation>Tessaryn est déjà ouvert avec les mêmes données mais ne répond pas. Fermez-le, ou attendez qu&apos;il se termine, puis relancez Tessaryn.</translation>
+    </message>
+</context>
+<context>
     <name>SocketErrorBanner</name>
     <message>
         <source>Failed to setup socket server. Browser extension communication will not work. Try to restart your computer.</source>

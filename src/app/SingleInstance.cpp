@@ -1,16 +1,20 @@
 #include "app/SingleInstance.h"
 
 #include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
+#include "business_logic/services/foundation/AppTimer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -25,7 +30,22 @@ namespace {
 
 constexpr int kLengthBytes = 4;
 constexpr int kLockTimeoutMs = 3000;
+constexpr int kBacklog = 50;
+// Connections taken in one go before the event loop runs again.
+constexpr int kAcceptsPerTurn = 64;
 const QString kLogPrefix = QStringLiteral("AppLink socket: ");
+
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The local address of path; none when it is too long.
+std::optional<sockaddr_un> localAddress(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address {};
+    if (native.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    return address;
+}
 
 // Closes a descriptor when leaving the scope.
 class Descriptor {
@@ -97,12 +117,20 @@ QString SingleInstance::defaultSocketPath() {
 SingleInstance::SingleInstance(QString socketPath, Log log, uid_t ownUid)
     : m_socketPath(std::move(socketPath)), m_log(std::move(log)), m_ownUid(ownUid) {}
 
-SingleInstance::~SingleInstance() { close(); }
+SingleInstance::~SingleInstance() {
+    close();
+    if (m_dataLock >= 0) ::close(m_dataLock);
+}
 
 void SingleInstance::close() {
-    if (!m_server) return;
-    m_server->close();  // removes the socket file
-    m_server.reset();
+    m_acceptRetry.reset();
+    m_waiting.reset();
+    m_peers.reset();  // closes the connections served
+    m_peerCount = 0;
+    if (m_listening < 0) return;
+    ::close(m_listening);
+    m_listening = -1;
+    ::unlink(QFile::encodeName(m_socketPath).constData());
 }
 
 QByteArray SingleInstance::frame(const QByteArray& message) {
@@ -162,41 +190,138 @@ SingleInstance::Outcome SingleInstance::listen(const QByteArray& message) {
             break;
     }
     // What is left at the path is a stale socket file.
-    QLocalServer::removeServer(m_socketPath);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(8);
-    if (!m_server->listen(m_socketPath)) {
-        log(kLogPrefix + QStringLiteral("cannot listen: ") + m_server->errorString());
-        m_server.reset();
+    ::unlink(QFile::encodeName(m_socketPath).constData());
+    if (!bindAndListen()) {
         if (forward(message) == ForwardResult::Delivered) return Outcome::Forwarded;
         return Outcome::Unavailable;
     }
-    ::chmod(QFile::encodeName(m_socketPath).constData(), 0600);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     return Outcome::Listening;
 }
 
+std::optional<SingleInstance::Outcome> SingleInstance::holdDataDirectory(const QString& lockPath,
+                                                                        const QByteArray& message) {
+    if (m_dataLock >= 0) return std::nullopt;
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int locked = -1;
+    if (fd >= 0) {
+        do {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+    }
+    if (locked == 0) {
+        m_dataLock = fd;
+        return std::nullopt;
+    }
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (error != EWOULDBLOCK) {
+        log(kLogPrefix + QStringLiteral("data directory lock not taken (") + errorText(error) +
+            QStringLiteral("), going on without it"));
+        return std::nullopt;
+    }
+    // Another instance runs on this data: it may have come to listen since this start looked.
+    switch (forward(message)) {
+        case ForwardResult::Delivered:
+            return Outcome::Forwarded;
+        case ForwardResult::Unanswered:
+            return Outcome::Unanswered;
+        case ForwardResult::NoServer:
+        case ForwardResult::Refused:
+            break;
+    }
+    log(kLogPrefix + QStringLiteral("another instance holds the data directory and cannot be reached"));
+    return Outcome::DataInUse;
+}
+
+QString SingleInstance::dataInUseText() {
+    return tr("Tessaryn is already running with the same data but does not answer. Close it, or wait until it "
+              "ends, then start Tessaryn again.");
+}
+
+bool SingleInstance::bindAndListen() {
+    const std::optional<sockaddr_un> address = localAddress(m_socketPath);
+    if (!address) {
+        log(kLogPrefix + QStringLiteral("socket path too long"));
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
+        ::listen(fd, kBacklog) != 0) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        log(kLogPrefix + QStringLiteral("cannot listen: ") + errorText(error));
+        return false;
+    }
+    ::chmod(QFile::encodeName(m_socketPath).constData(), 0600);
+    m_listening = fd;
+    m_peers = std::make_unique<QObject>();
+    m_waiting = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    // Enabled already; said once here, where nothing runs short yet, rather
+    // than first in pauseAccepting (the sanitizer's checks of a first call
+    // need a descriptor).
+    m_waiting->setEnabled(true);
+    connect(m_waiting.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+    return true;
+}
+
+void SingleInstance::acceptConnections() {
+    for (int taken = 0; taken < kAcceptsPerTurn && m_listening >= 0; ++taken) {
+        const int fd = ::accept4(m_listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
+            if (error != EAGAIN && error != EWOULDBLOCK) pauseAccepting(error);
+            return;
+        }
+        if (m_acceptFailing) {
+            m_acceptFailing = false;
+            log(kLogPrefix + QStringLiteral("taking connections again"));
+        }
+        if (m_peerCount >= kMaxPeers) {
+            if (!m_overCapLogged) log(kLogPrefix + QStringLiteral("connections over the cap closed"));
+            m_overCapLogged = true;
+            ::close(fd);
+            continue;
+        }
+        serve(fd);
+    }
+}
+
+// No descriptor (or no memory) for one more connection: the socket keeps
+// listening and the connections keep waiting in the queue; taking them again
+// at once would only fail again, as fast as the event loop turns.
+void SingleInstance::pauseAccepting(int error) {
+    if (!m_acceptFailing) {
+        log(kLogPrefix + QStringLiteral("cannot take connections (") + errorText(error) +
+            QStringLiteral("), trying again shortly"));
+    }
+    m_acceptFailing = true;
+    m_waiting->setEnabled(false);
+    m_acceptRetry = startAppTimer(std::chrono::milliseconds(kAcceptRetryMs), AppTimer::Mode::singleShot, [this] {
+        if (!m_waiting) return;
+        m_waiting->setEnabled(true);
+        acceptConnections();
+    });
+}
+
 SingleInstance::ForwardResult SingleInstance::forward(const QByteArray& message) {
-    const QByteArray path = QFile::encodeName(m_socketPath);
-    struct sockaddr_un address {};
-    if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) {
+    const std::optional<sockaddr_un> address = localAddress(m_socketPath);
+    if (!address) {
         log(kLogPrefix + QStringLiteral("socket path too long"));
         return ForwardResult::Refused;
     }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
     const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return ForwardResult::Refused;
     const struct timeval sendTimeout {kAcknowledgementTimeoutMs / 1000, 0};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
     int connected = -1;
     do {
-        connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
     } while (connected != 0 && errno == EINTR);
     if (connected != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED) return ForwardResult::NoServer;
-        log(kLogPrefix + QStringLiteral("cannot connect: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        const int error = errno;
+        log(kLogPrefix + QStringLiteral("cannot connect: ") + errorText(error));
         return ForwardResult::Refused;
     }
     if (peerUid(socket.get()) != m_ownUid) {
@@ -214,29 +339,42 @@ SingleInstance::ForwardResult SingleInstance::forward(const QByteArray& message)
     return ForwardResult::Delivered;
 }
 
-void SingleInstance::onNewConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (peerUid(static_cast<int>(socket->socketDescriptor())) != m_ownUid) {
-            refuse(socket, QStringLiteral("connection of another user"));
-            continue;
-        }
-        // Never more than one message's worth in memory; the rest waits in the kernel.
-        socket->setReadBufferSize(kLengthBytes + kMaxMessageBytes + 1);
-        socket->setProperty("tessarynBuffer", QByteArray());
-        auto* timeout = new QTimer(socket);
-        timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, socket, [this, socket] { refuse(socket, QStringLiteral("message cut short")); });
-        timeout->start(kMessageTimeoutMs);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            if (!socket->property("tessarynDone").toBool()) {
-                socket->setProperty("tessarynDone", true);
-                log(kLogPrefix + QStringLiteral("message refused (message cut short)"));
-            }
-        });
-        if (socket->bytesAvailable() > 0) readMessage(socket);
+void SingleInstance::serve(int descriptor) {
+    auto* socket = new QLocalSocket(m_peers.get());
+    if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(descriptor);
+        delete socket;
+        return;
     }
+    // Counted until it is closed (or gone), which gives its descriptor back.
+    ++m_peerCount;
+    auto uncount = [this, counted = std::make_shared<bool>(true)] {
+        if (!std::exchange(*counted, false)) return;
+        --m_peerCount;
+        if (m_peerCount < kMaxPeers) m_overCapLogged = false;
+    };
+    connect(socket, &QLocalSocket::disconnected, this, uncount);
+    connect(socket, &QObject::destroyed, this, uncount);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (peerUid(descriptor) != m_ownUid) {
+        refuse(socket, QStringLiteral("connection of another user"));
+        return;
+    }
+    // Never more than one message's worth in memory; the rest waits in the kernel.
+    socket->setReadBufferSize(kLengthBytes + kMaxMessageBytes + 1);
+    socket->setProperty("tessarynBuffer", QByteArray());
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, [this, socket] { refuse(socket, QStringLiteral("message cut short")); });
+    timeout->start(kMessageTimeoutMs);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        if (!socket->property("tessarynDone").toBool()) {
+            socket->setProperty("tessarynDone", true);
+            log(kLogPrefix + QStringLiteral("message refused (message cut short)"));
+        }
+    });
+    if (socket->bytesAvailable() > 0) readMessage(socket);
 }
 
 void SingleInstance::readMessage(QLocalSocket* socket) {

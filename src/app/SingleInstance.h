@@ -14,14 +14,23 @@
 // UTF-8 or not a link is dropped with a log line that names the reason only;
 // bytes after the message are dropped, and the connection is closed after
 // one message. A link goes out through linkReceived, an empty message through
-// showRequested.
+// showRequested. At most kMaxPeers connections are served at once: one more
+// is closed as soon as it is taken (one log line until the number falls
+// again). When connections cannot be taken (no descriptor left), the socket
+// keeps listening, the waiting connections stay queued, and taking them
+// resumes kAcceptRetryMs later (a timer of startAppTimer), with a log line
+// for the failure and one for the recovery.
 //
 // Two starts racing: a lock file beside the socket lets one of them at a time
 // look for a running instance and, finding none, remove a stale socket file
 // and listen; listening looks for a running instance once more first (a start
 // that did not get the lock in time), and one that cannot listen looks again.
+//
+// One instance per data directory: the running instance holds a lock on a
+// file of its data directory for the whole run (flock, so that it goes with
+// the process however that ends). A start that reached no running instance
+// and finds that lock held does not run on the same data.
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -32,8 +41,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class AppTimer;
 class QLocalSocket;
+class QSocketNotifier;
 
 class SingleInstance final : public QObject {
     Q_OBJECT
@@ -44,6 +56,10 @@ public:
     static constexpr char kAcknowledgement = '\x01';
     // A connection that has not sent its whole message by then is closed.
     static constexpr int kMessageTimeoutMs = 5000;
+    // Connections served at once.
+    static constexpr int kMaxPeers = 8;
+    // After connections could not be taken, the delay before trying again.
+    static constexpr int kAcceptRetryMs = 1000;
 
     using Log = std::function<void(const QString&)>;
 
@@ -52,6 +68,7 @@ public:
         Unanswered,   // a running instance listens but did not answer in time: this start ends too
         Listening,    // this start is the running instance
         Unavailable,  // neither (no runtime directory, refused by the peer, ...): run on alone
+        DataInUse,    // no running instance answers, but one holds the data directory: this start ends
     };
 
     // "<runtime directory>/tessaryn.socket"; empty when the runtime directory
@@ -76,13 +93,24 @@ public:
     // Both steps.
     Outcome start(const QByteArray& message);
 
+    // Takes the lock of the data directory (lockPath: a file in it) for as
+    // long as this object lives; none when taken, or when no lock can be made
+    // there (logged: this start goes on without it). Held by another process:
+    // an instance that came to listen since gets the message (Forwarded or
+    // Unanswered); otherwise DataInUse, logged. Call it before listen(): a
+    // start that ends here never touches the socket.
+    std::optional<Outcome> holdDataDirectory(const QString& lockPath, const QByteArray& message);
+
+    // What a start that ends with DataInUse tells the user.
+    static QString dataInUseText();
+
     // Stops listening and removes the socket file (before the application
     // object goes).
     void close();
 
     void setLog(Log log) { m_log = std::move(log); }
 
-    bool isListening() const { return m_server && m_server->isListening(); }
+    bool isListening() const { return m_listening >= 0; }
     const QString& socketPath() const { return m_socketPath; }
 
     // The message's wire form.
@@ -96,7 +124,10 @@ private:
     enum class ForwardResult { Delivered, NoServer, Unanswered, Refused };
 
     ForwardResult forward(const QByteArray& message);
-    void onNewConnection();
+    bool bindAndListen();
+    void acceptConnections();
+    void pauseAccepting(int error);
+    void serve(int descriptor);
     void readMessage(QLocalSocket* socket);
     void refuse(QLocalSocket* socket, const QString& reason);
     void log(const QString& line) const;
@@ -105,5 +136,15 @@ private:
     Log m_log;
     uid_t m_ownUid;
     std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_dataLock = -1;  // descriptor of the data directory's lock file
+
+    // The listening socket (-1: none), what tells when connections wait on
+    // it, and the parent of the connections served.
+    int m_listening = -1;
+    std::unique_ptr<QSocketNotifier> m_waiting;
+    std::unique_ptr<QObject> m_peers;
+    int m_peerCount = 0;
+    bool m_overCapLogged = false;
+    bool m_acceptFailing = false;
+    std::unique_ptr<AppTimer> m_acceptRetry;
 };

@@ -12,12 +12,14 @@
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #include "business_logic/stories/security_features/autolock/AutolockWatcher.h"
+#include "gui/l10n/AppLocalizations.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QCommandLineParser>
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -104,6 +107,24 @@ bool asksForInformationOnly(int argc, char* argv[]) {
 // Lines of the single-instance check before the daily log exists.
 void logToStandardError(const QString& line) { std::fprintf(stderr, "Tessaryn: %s\n", line.toLocal8Bit().constData()); }
 
+// The lock of the data directory (see SingleInstance::holdDataDirectory);
+// a start that ends with DataInUse says why on its error output.
+std::optional<SingleInstance::Outcome> holdDataDirectory(SingleInstance& singleInstance, const QByteArray& message) {
+    QString lockPath;
+    try {
+        lockPath = TessarynFiles::getFile(QStringLiteral("instance.lock"));
+    } catch (...) {
+        // No data directory: the start fails on it later, with its own error.
+        return std::nullopt;
+    }
+    const std::optional<SingleInstance::Outcome> held = singleInstance.holdDataDirectory(lockPath, message);
+    if (held == SingleInstance::Outcome::DataInUse) {
+        AppLocalizations::install(AppLocalizations::systemLanguage());
+        std::fprintf(stderr, "%s\n", SingleInstance::dataInUseText().toLocal8Bit().constData());
+    }
+    return held;
+}
+
 void stopStart(const char* stage, const std::exception_ptr& error) {
     std::fprintf(stderr, "Tessaryn could not start (%s): %s\n", stage,
                  describeException(error).toLocal8Bit().constData());
@@ -156,6 +177,10 @@ int main(int argc, char* argv[]) {
     describeApplication();
     processCommandLine(app);
 
+    // One instance per data directory, even when no running instance could be reached.
+    if (const std::optional<SingleInstance::Outcome> held = holdDataDirectory(singleInstance, instanceMessage)) {
+        return *held == SingleInstance::Outcome::Forwarded ? 0 : 1;
+    }
     if (firstLook == SingleInstance::Outcome::Listening) {
         const SingleInstance::Outcome secondLook = singleInstance.listen(instanceMessage);
         if (secondLook == SingleInstance::Outcome::Forwarded) return 0;

@@ -1,8 +1,10 @@
 // The program itself: a first start runs, a second start with a link hands it
-// over and ends at once, and the first logs the link without its query. Each
+// over and ends at once, and the first logs the link without its query; a
+// start that cannot reach the running one does not run on its data. Each
 // start gets this test's own runtime, data, configuration and cache
 // directories, so that nothing of the user's session is touched.
 
+#include "app/SingleInstance.h"
 #include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +23,20 @@ class SingleInstanceProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
-        for (const char* name : {"run", "data", "config", "cache"}) ASSERT_TRUE(QDir(m_root.path()).mkdir(name));
-        ASSERT_TRUE(QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const char* name : {"run", "run2", "data", "config", "cache"}) ASSERT_TRUE(QDir(m_root.path()).mkdir(name));
+        for (const char* name : {"run", "run2"})
+            ASSERT_TRUE(QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
         m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     }
 
     void TearDown() override {
-        for (QProcess* process : {&m_first, &m_second}) {
+        for (QProcess* process : {&m_first, &m_second, &m_third}) {
             if (process->state() == QProcess::NotRunning) continue;
             process->terminate();
             if (!process->waitForFinished(30000)) {
@@ -44,9 +48,13 @@ protected:
 
     QString path(const char* name) const { return QDir(m_root.path()).filePath(QString::fromLatin1(name)); }
 
-    void start(QProcess& process, const QStringList& arguments) {
-        process.setProcessEnvironment(m_environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // runtime: the name of its runtime directory.
+    void start(QProcess& process, const QStringList& arguments, const char* runtime = "run",
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(runtime));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(channels);
         process.start(QStringLiteral(TESSARYN_PROGRAM), arguments);
         ASSERT_TRUE(process.waitForStarted(60000));
     }
@@ -62,8 +70,15 @@ protected:
         return text;
     }
 
+    // Runs the event loop until the socket of the runtime directory exists or the process ended.
+    void waitForSocket(QProcess& process, const char* runtime) {
+        const QString socket = path(runtime) + QStringLiteral("/tessaryn.socket");
+        spinUntil([&] { return QFile::exists(socket) || process.state() == QProcess::NotRunning; });
+    }
+
     QProcess m_first;
     QProcess m_second;
+    QProcess m_third;
 
 private:
     QTemporaryDir m_root;
@@ -72,8 +87,7 @@ private:
 
 TEST_F(SingleInstanceProgramTest, ASecondStartHandsItsLinkToTheFirstAndEnds) {
     start(m_first, {});
-    const QString socket = path("run") + QStringLiteral("/tessaryn.socket");
-    spinUntil([&] { return QFile::exists(socket) || m_first.state() == QProcess::NotRunning; });
+    waitForSocket(m_first, "run");
     ASSERT_EQ(m_first.state(), QProcess::Running);
 
     // Only that it ends: under the sanitizers on a loaded machine a start
@@ -90,6 +104,30 @@ TEST_F(SingleInstanceProgramTest, ASecondStartHandsItsLinkToTheFirstAndEnds) {
     EXPECT_FALSE(log.contains(QStringLiteral("code=x")));
     EXPECT_FALSE(log.contains(QStringLiteral("state=y")));
     EXPECT_EQ(m_first.state(), QProcess::Running);
+}
+
+// A start that cannot reach the running instance (here it looks in another
+// runtime directory) ends, saying why, instead of running on the same data;
+// once the running instance is gone, even killed, the next start runs.
+TEST_F(SingleInstanceProgramTest, AStartThatCannotReachTheRunningInstanceDoesNotRunOnItsData) {
+    start(m_first, {});
+    waitForSocket(m_first, "run");
+    ASSERT_EQ(m_first.state(), QProcess::Running);
+
+    start(m_second, {}, "run2", QProcess::SeparateChannels);
+    ASSERT_TRUE(m_second.waitForFinished(60000));
+    EXPECT_EQ(m_second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_second.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(m_second.readAllStandardError());
+    EXPECT_TRUE(errors.contains(SingleInstance::dataInUseText())) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("another instance holds the data directory and cannot be reached")));
+    EXPECT_FALSE(QFile::exists(path("run2") + QStringLiteral("/tessaryn.socket")));
+
+    m_first.kill();
+    ASSERT_TRUE(m_first.waitForFinished(30000));
+    start(m_third, {}, "run2");
+    waitForSocket(m_third, "run2");
+    EXPECT_EQ(m_third.state(), QProcess::Running);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "support/AsyncTestSupport.h"
+#include "support/FakeAppTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,16 @@
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using testsupport::drainEvents;
@@ -25,6 +30,65 @@ namespace {
 
 // In every test link: no log line may hold it.
 const QByteArray kCanary = "CANARY93kd";
+
+// A connection of its own to the socket at path, made without the event loop.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        EXPECT_GE(m_fd, 0);
+        m_address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        std::memcpy(m_address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    }
+    ~RawConnection() { close(); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connect() { return ::connect(m_fd, reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address) == 0; }
+    bool send(const QByteArray& bytes) {
+        return ::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Whether the running instance closed it (nothing is ever read here before).
+    bool closedByPeer() const {
+        char c = 0;
+        const ssize_t n = ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    // What it answered so far.
+    QByteArray answer() const {
+        char buffer[16];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 ? QByteArray(buffer, n) : QByteArray();
+    }
+    void close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    sockaddr_un m_address {};
+};
+
+// While it lives, this process can open no more descriptors.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_previous), 0);
+        // The lowest free number: every number below it is taken.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        const rlimit none{static_cast<rlim_t>(lowestFree), m_previous.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    }
+    ~NoDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &m_previous); }
+    NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+    NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+
+private:
+    rlimit m_previous {};
+};
 
 // Two instances in this process on a socket of a temporary runtime directory.
 class SingleInstanceTest : public ::testing::Test {
@@ -80,8 +144,9 @@ protected:
         return answer;
     }
 
-    bool logged(const QString& text) const {
-        return std::any_of(lines.begin(), lines.end(), [&text](const QString& line) { return line.contains(text); });
+    bool logged(const QString& text) const { return timesLogged(text) > 0; }
+    qsizetype timesLogged(const QString& text) const {
+        return std::count_if(lines.begin(), lines.end(), [&text](const QString& line) { return line.contains(text); });
     }
 
     QString socketPath;
@@ -215,6 +280,117 @@ TEST_F(SingleInstanceTest, AConnectionOfAnotherUserIsRefused) {
     auto later = makeInstance(::geteuid() + 1);
     EXPECT_EQ(startLater(*later, "tessaryn://contact-protocol?code=" + kCanary), SingleInstance::Outcome::Unavailable);
     EXPECT_TRUE(logged(QStringLiteral("the running instance belongs to another user")));
+}
+
+}  // namespace
+
+namespace {
+
+// Connections that send nothing hold no more than kMaxPeers descriptors of
+// the running instance: the ones over it are closed as soon as they are
+// taken, and a connection that ends makes room for the next start.
+TEST_F(SingleInstanceTest, ConnectionsOverTheCapAreClosedAtOnce) {
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    constexpr int over = 3;
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < SingleInstance::kMaxPeers + over; ++i) {
+        silent.push_back(std::make_unique<RawConnection>(socketPath));
+        ASSERT_TRUE(silent.back()->connect());
+    }
+    spinUntil([&] {
+        return std::all_of(silent.end() - over, silent.end(), [](const auto& c) { return c->closedByPeer(); });
+    });
+    for (int i = 0; i < SingleInstance::kMaxPeers; ++i) EXPECT_FALSE(silent[i]->closedByPeer()) << i;
+    EXPECT_EQ(timesLogged(QStringLiteral("connections over the cap closed")), 1);
+
+    silent.front()->close();
+    spinUntil([&] { return logged(QStringLiteral("message refused (message cut short)")); });
+    auto later = makeInstance();
+    EXPECT_EQ(startLater(*later, "tessaryn://contact-protocol?code=" + kCanary), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    EXPECT_EQ(received.size(), 1u);
+}
+
+// This process out of descriptors for a moment: run by ctest's own test
+// "single_instance_out_of_descriptors" alone, so that nothing else of the
+// process runs short (the other runs skip these tests). The sanitizer's type
+// checks need a descriptor for a first call of each kind: the calls made
+// while none is left are made once before.
+class SingleInstanceOutOfDescriptorsTest : public SingleInstanceTest {
+protected:
+    void SetUp() override {
+        if (qgetenv("TESSARYN_OUT_OF_DESCRIPTORS") != "1") GTEST_SKIP() << "run by ctest's single_instance_out_of_descriptors";
+        SingleInstanceTest::SetUp();
+    }
+};
+
+// When no descriptor is left for a connection, the running instance keeps its
+// socket: the connection waits, and is taken once the retry timer fires.
+TEST_F(SingleInstanceOutOfDescriptorsTest, TheRunningInstanceKeepsListeningAndTakesTheWaitingConnectionsLater) {
+    testsupport::FakeAppTimers timers;
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    RawConnection waiting(socketPath);
+    const QByteArray link = "tessaryn://contact-protocol?code=" + kCanary;
+    // One start handed over first: the sanitizer checks the types on its way
+    // once, which it could not do without a descriptor.
+    auto first = makeInstance();
+    ASSERT_EQ(startLater(*first, {}), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    EXPECT_FALSE(logged(QStringLiteral("cannot take connections (")));
+    startAppTimer(std::chrono::milliseconds(0), AppTimer::Mode::singleShot, [] {}).reset();
+    {
+        const NoDescriptorLeft exhausted;
+        ASSERT_TRUE(waiting.connect());
+        ASSERT_TRUE(waiting.send(SingleInstance::frame(link)));
+        spinUntil([&] { return logged(QStringLiteral("cannot take connections (")) || !running->isListening(); });
+    }
+    EXPECT_TRUE(running->isListening());
+    EXPECT_TRUE(QFileInfo::exists(socketPath));
+    EXPECT_TRUE(received.empty());
+    ASSERT_EQ(timers.activeCount(), 1u);
+    EXPECT_EQ(timers.active(0)->interval, std::chrono::milliseconds(SingleInstance::kAcceptRetryMs));
+
+    timers.fire(timers.active(0));
+    spinUntil([&] { return !waiting.answer().isEmpty(); });
+    EXPECT_EQ(waiting.answer(), QByteArray(1, SingleInstance::kAcknowledgement));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
+    EXPECT_TRUE(logged(QStringLiteral("taking connections again")));
+    auto later = makeInstance();
+    EXPECT_EQ(startLater(*later, {}), SingleInstance::Outcome::Forwarded);
+}
+
+// The data directory's lock: a start that reaches no running instance does
+// not run on data that another one holds; it hands its message to that one
+// once it listens; and the lock goes with the instance that held it.
+TEST_F(SingleInstanceTest, AStartThatReachesNoRunningInstanceDoesNotRunOnTheDataAnotherHolds) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString lockPath = data.filePath(QStringLiteral("v6-instance.lock"));
+    auto holder = makeInstance();
+    EXPECT_EQ(holder->holdDataDirectory(lockPath, {}), std::nullopt);
+
+    auto later = makeInstance();
+    const QByteArray link = "tessaryn://contact-protocol?code=" + kCanary;
+    EXPECT_EQ(later->holdDataDirectory(lockPath, link), SingleInstance::Outcome::DataInUse);
+    EXPECT_TRUE(logged(QStringLiteral("another instance holds the data directory and cannot be reached")));
+    EXPECT_FALSE(later->isListening());
+
+    ASSERT_EQ(holder->start({}), SingleInstance::Outcome::Listening);
+    QFuture<std::optional<SingleInstance::Outcome>> outcome =
+        QtConcurrent::run([&later, &lockPath, link] { return later->holdDataDirectory(lockPath, link); });
+    spinUntil([&outcome] { return outcome.isFinished(); });
+    EXPECT_EQ(outcome.result(), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
+
+    holder.reset();
+    EXPECT_EQ(later->holdDataDirectory(lockPath, {}), std::nullopt);
+    auto third = makeInstance();
+    EXPECT_EQ(third->holdDataDirectory(lockPath, {}), SingleInstance::Outcome::DataInUse);
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <coroutine>
 #include <utility>
@@ -123,6 +129,8 @@ private:
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
     void onDisconnected();
+    bool endedCleanly() const;
+    void closeEndWatch();
     void writeRequest();
     void writeBody();
     qint64 waitingToLeave() const;
@@ -157,9 +165,14 @@ private:
     SingleRequestPhase m_phase = SingleRequestPhase::connecting;
     bool m_connected = false;
     bool m_badCertificate = false;
+    bool m_closeNotifyReceived = false;  // https: the server ended the TLS session itself
     bool m_finished = false;
     std::exception_ptr m_error;
     std::coroutine_handle<> m_waiting;
+
+    // Plain http: a second descriptor of the connection, which tells how it
+    // ended once the socket has closed its own (-1: none).
+    int m_endWatch = -1;
 
     // Sending: how much of the body was handed to the socket.
     qint64 m_bodySent = 0;
@@ -196,6 +209,7 @@ SingleRequestExchange::~SingleRequestExchange() {
         m_socket->abort();
         m_socket->deleteLater();
     }
+    closeEndWatch();
 }
 
 void SingleRequestExchange::start() {
@@ -245,6 +259,10 @@ void SingleRequestExchange::start() {
             onActivity();
             writeBody();
         });
+        QObject::connect(ssl, &QSslSocket::alertReceived, context,
+                         [this](QSsl::AlertLevel, QSsl::AlertType type, const QString&) {
+                             if (type == QSsl::AlertType::CloseNotify) m_closeNotifyReceived = true;
+                         });
         QObject::connect(ssl, &QSslSocket::sslErrors, context, [this](const QList<QSslError>&) {
             // Never ignored: the handshake fails after this.
             if (m_badCertificate) return;
@@ -267,6 +285,7 @@ void SingleRequestExchange::onConnected() {
     // holding a small last segment back until the server acknowledges the
     // data before it (Nagle's algorithm), and a large body would wait there.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!m_https && m_endWatch < 0) m_endWatch = ::fcntl(static_cast<int>(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     onActivity();
     if (!m_https) onReady();
 }
@@ -590,13 +609,32 @@ void SingleRequestExchange::onDisconnected() {
     if (m_finished) return;
     onReadyRead();
     if (m_finished) return;
-    // Only an answer without length or chunks ends with the connection.
-    if (m_phase == SingleRequestPhase::body && m_framing == SingleRequestFraming::untilClose) {
+    // Only an answer without length or chunks ends with the connection, and
+    // only with a clean end: after a reset, or a TLS session that the server
+    // did not close, nothing tells whether the answer is whole.
+    if (m_phase == SingleRequestPhase::body && m_framing == SingleRequestFraming::untilClose && endedCleanly()) {
         succeed();
         return;
     }
     fail(m_badCertificate ? std::make_exception_ptr(TlsError(true))
                           : std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionClosed)));
+}
+
+// The socket reports a reset as it reports the server's close, and has let go
+// of its descriptor by then: the second one tells them apart (a close leaves
+// this end waiting to close too, a reset leaves it closed). Over TLS only
+// the server's close_notify says that the session ended where it meant to.
+bool SingleRequestExchange::endedCleanly() const {
+    if (m_https) return m_closeNotifyReceived;
+    if (m_endWatch < 0) return false;
+    struct tcp_info info {};
+    socklen_t size = sizeof info;
+    return ::getsockopt(m_endWatch, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
+void SingleRequestExchange::closeEndWatch() {
+    if (m_endWatch >= 0) ::close(m_endWatch);
+    m_endWatch = -1;
 }
 
 std::exception_ptr SingleRequestExchange::socketFailure(QAbstractSocket::SocketError error) const {
@@ -642,6 +680,7 @@ void SingleRequestExchange::finish() {
     // Never used again: closed at once, whatever the server meant to send next.
     QObject::disconnect(m_socket, nullptr, m_context.get(), nullptr);
     m_socket->abort();
+    closeEndWatch();
     if (m_waiting) {
         // Resumed from the event loop, not from inside the socket's signals;
         // the call is the application's, since resuming ends this exchange

@@ -28,9 +28,11 @@
 // The answer: status, reason phrase, headers as received (a header sent twice
 // appears twice) and body, framed by Content-Length, the chunked transfer
 // coding or the end of the connection; interim answers (1xx) are skipped. An
-// answer that is not HTTP/1.x, or whose framing or coding cannot be read, is
-// an HttpProtocolError; a connection lost before the whole answer arrived, a
-// ServerUnreachableError.
+// answer framed by the end of the connection is whole only when the server
+// closed it: a reset, or over TLS an end without the server's close_notify,
+// loses it like any cut. An answer that is not HTTP/1.x, or whose framing or
+// coding cannot be read, is an HttpProtocolError; a connection lost before the
+// whole answer arrived, a ServerUnreachableError.
 //
 // UI thread only.
 

@@ -12,6 +12,8 @@
 #include "support/TestCertificates.h"
 
 #include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -322,6 +324,117 @@ TEST(SingleRequestConnectionTest, unreadableOrCutAnswersAreTypedErrors) {
             EXPECT_EQ(unreachableReason(error), c.unreachable);
         } else {
             EXPECT_THROW(std::rethrow_exception(error), HttpProtocolError);
+        }
+    }
+}
+
+// How a raw server ends its connection once its answer is on its way.
+enum class AnswerEnding {
+    close,            // the server closes (over TLS: close_notify first)
+    reset,            // a TCP reset
+    closeUnnotified,  // TLS: the TCP connection closed without close_notify
+};
+
+// A server on 127.0.0.1, plain or TLS, that reads one request (its body "{}"),
+// writes the given bytes and ends the connection as told.
+class EndingAnswerServer {
+public:
+    EndingAnswerServer(bool tls, QByteArray wire, AnswerEnding ending)
+        : m_tls(tls), m_wire(std::move(wire)), m_ending(ending) {
+        if (tls) {
+            auto server = std::make_unique<QSslServer>();
+            server->setSslConfiguration(TestCertificates::shared().serverConfiguration());
+            m_server = std::move(server);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        EXPECT_TRUE(m_server->listen(QHostAddress::LocalHost, 0));
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) serve(socket);
+        });
+    }
+
+    QUrl url() const {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/answer")
+                        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(m_server->serverPort()));
+    }
+
+private:
+    void serve(QTcpSocket* socket) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // The whole request is read first: closing with bytes unread would reset the connection.
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] {
+            m_request += socket->readAll();
+            if (!m_request.endsWith("\r\n\r\n{}")) return;
+            socket->write(m_wire);
+            socket->flush();
+            EXPECT_EQ(socket->bytesToWrite(), 0);
+            if (m_tls) EXPECT_EQ(static_cast<QSslSocket*>(socket)->encryptedBytesToWrite(), 0);
+            const int fd = static_cast<int>(socket->socketDescriptor());
+            switch (m_ending) {
+            case AnswerEnding::close: socket->disconnectFromHost(); break;
+            case AnswerEnding::reset: {
+                const linger immediately{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+                socket->abort();
+                break;
+            }
+            case AnswerEnding::closeUnnotified: ::shutdown(fd, SHUT_WR); break;
+            }
+        });
+    }
+
+    bool m_tls;
+    QByteArray m_wire;
+    AnswerEnding m_ending;
+    QByteArray m_request;
+    std::unique_ptr<QTcpServer> m_server;
+};
+
+// An answer cut short is never taken for a whole one, whatever ends the
+// connection: one framed by the end of the connection is whole after the
+// server's own close alone (over TLS, after its close_notify); one framed by
+// its length or its chunks, once they are all there.
+TEST(SingleRequestConnectionTest, aCutAnswerIsNeverTakenForAWholeOne) {
+    struct Case {
+        const char* name;
+        bool tls;
+        QByteArray wire;
+        AnswerEnding ending;
+        std::optional<QByteArray> body;  // none: the connection counts as lost
+    };
+    const QByteArray untilClose = "HTTP/1.0 200 OK\r\n\r\nuntil the end";
+    const QByteArray lengthWhole = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const QByteArray lengthCut = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello";
+    const QByteArray chunksWhole = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n0\r\n\r\n";
+    const QByteArray chunksCut = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n";
+    const std::vector<Case> cases = {
+        {"until the end, closed", false, untilClose, AnswerEnding::close, "until the end"},
+        {"until the end, reset", false, untilClose, AnswerEnding::reset, std::nullopt},
+        {"until the end, closed after close_notify", true, untilClose, AnswerEnding::close, "until the end"},
+        {"until the end, closed without close_notify", true, untilClose, AnswerEnding::closeUnnotified, std::nullopt},
+        {"until the end, reset, tls", true, untilClose, AnswerEnding::reset, std::nullopt},
+        {"length, whole, then reset", false, lengthWhole, AnswerEnding::reset, "hello"},
+        {"length cut short, reset", false, lengthCut, AnswerEnding::reset, std::nullopt},
+        {"length cut short, closed without close_notify", true, lengthCut, AnswerEnding::closeUnnotified,
+         std::nullopt},
+        {"chunks, whole, closed without close_notify", true, chunksWhole, AnswerEnding::closeUnnotified, "Wiki"},
+        {"chunks cut before the last one, reset", false, chunksCut, AnswerEnding::reset, std::nullopt},
+        {"chunks cut before the last one, closed without close_notify", true, chunksCut,
+         AnswerEnding::closeUnnotified, std::nullopt},
+    };
+    const auto client = singleRequestClient();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndingAnswerServer server(c.tls, c.wire, c.ending);
+        if (c.body) {
+            const HttpClientResponse response = testsupport::runTask(client->send(singleRequestPost(server.url(), "{}")));
+            EXPECT_EQ(response.statusCode, 200);
+            EXPECT_EQ(response.body, *c.body);
+        } else {
+            EXPECT_EQ(unreachableReason(singleRequestFailure(client, singleRequestPost(server.url(), "{}"))),
+                      ServerUnreachableError::Reason::connectionClosed);
         }
     }
 }
