@@ -3,6 +3,7 @@
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/services/cryptography/SafariCompatibleCryptography.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/AppTimer.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/JsonRead.h"
@@ -47,6 +48,12 @@ public:
 
 private:
     QString m_kind;
+};
+
+class SocketAcceptError final : public ProgrammingError {
+public:
+    explicit SocketAcceptError(QAbstractSocket::SocketError error)
+        : ProgrammingError(QStringLiteral("A connection could not be accepted (socket error %1).").arg(static_cast<int>(error))) {}
 };
 
 class SocketServerBindError final : public ProgrammingError {
@@ -207,6 +214,7 @@ SocketServer::SocketServer(QStringList extensionOriginSchemes, QObject* parent)
       m_randomPort([] { return 49152 + static_cast<int>(QRandomGenerator::system()->bounded(16384)); }) {
     m_server->setMaxPendingConnections(kMaxOpenConnections);
     connect(m_server.get(), &QWebSocketServer::newConnection, this, &SocketServer::onNewConnection);
+    connect(m_server.get(), &QWebSocketServer::acceptError, this, &SocketServer::onAcceptError);
     connect(m_server.get(), &QWebSocketServer::originAuthenticationRequired, this,
             &SocketServer::onOriginAuthenticationRequired, Qt::DirectConnection);
 }
@@ -253,6 +261,18 @@ QCoro::Task<> SocketServer::initOnMainThread(Delegate delegate, OnPortOpened onP
         preferredPort.reset();
     }
     reportException(std::make_exception_ptr(SocketServerBindError()), QStringLiteral("SocketServer.initOnMainThread"));
+}
+
+void SocketServer::onAcceptError(QAbstractSocket::SocketError error) {
+    reportThrottled(std::make_exception_ptr(SocketAcceptError(error)), QStringLiteral("SocketServer.acceptError"),
+                    QStringLiteral("accept error"));
+    // The listening socket stopped accepting; the connection it could not
+    // take stays queued for the next try.
+    if (m_acceptRetry) return;
+    m_acceptRetry = startAppTimer(kAcceptRetryDelay, AppTimer::Mode::singleShot, [this] {
+        m_acceptRetry.reset();
+        if (m_listening) m_server->resumeAccepting();
+    });
 }
 
 void SocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator) {
