@@ -454,7 +454,9 @@ QCoro::Task<QString> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> c
 
         if (!keyed) {
             _closeConnectionShortlyAfter(connection, SocketCloseReason::otherError);
-            if (hooks.onSessionRevoked) hooks.onSessionRevoked(sessionId);
+            // No key means nothing held for this session (no connection
+            // either): nothing is revoked and the hook is not called, so that
+            // frames naming made-up sessions change nothing.
             dropSession(sessionId);
             removeChannel(sessionId);
             co_return frameText(errorReply(QStringLiteral("unauthorized")));

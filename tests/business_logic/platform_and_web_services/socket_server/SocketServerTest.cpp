@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUuid>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -432,13 +433,21 @@ TEST_F(SocketServerTest, MalformedFramesGetTheGenericRefusalAndA4012CloseOneSeco
     EXPECT_TRUE(revoked.isEmpty());
 }
 
-TEST_F(SocketServerTest, ARequestForAnUnkeyedSessionIsUnauthorisedAndRevoked) {
+TEST_F(SocketServerTest, RequestsForUnkeyedSessionsAreUnauthorisedAndRevokeNothing) {
     start();
-    auto c = client();
-    c->send(Client::requestFrame(QStringLiteral("unknown"), 1, rawSealK002("{}", key32)));
-    EXPECT_EQ(c->next(), (Json{{"error", "unauthorized"}, {"willClose", true}}));
-    EXPECT_EQ(revoked, QStringList{QStringLiteral("unknown")});
-    ASSERT_EQ(delayed.size(), 1u);
+    server->authorizeSessionDirectly(key32, QStringLiteral("keyed"));
+    // A local program (no Origin) naming made-up sessions, many frames on one connection.
+    auto c = client(QStringLiteral("/x"), QString());
+    constexpr int kFrames = 300;
+    for (int i = 0; i < kFrames; ++i) {
+        c->send(Json{{"sessionId", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                     {"requestId", 1},
+                     {"encryptedRequest", "x"}});
+    }
+    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(c->next(), (Json{{"error", "unauthorized"}, {"willClose", true}})) << i;
+    EXPECT_TRUE(revoked.isEmpty()) << "no session was held: the revocation hook is not called";
+    EXPECT_TRUE(server->isSessionKeyed(QStringLiteral("keyed")));
+    ASSERT_EQ(delayed.size(), static_cast<std::size_t>(kFrames));
     fireDelayedCloses();
     c->waitClosed();
     EXPECT_EQ(c->closeCode, 4012);
