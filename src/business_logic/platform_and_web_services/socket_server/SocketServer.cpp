@@ -534,6 +534,10 @@ QCoro::Task<QString> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> c
 
 void SocketServer::authorizeSessionDirectly(const QByteArray& keyBytes, const QString& sessionId) {
     resetConnectionBeingSetup();
+    keySession(keyBytes, sessionId);
+}
+
+void SocketServer::keySession(const QByteArray& keyBytes, const QString& sessionId) {
     auto entry = std::make_shared<SessionKey>();
     entry->bytes = SecretBuffer::copyOf(keyBytes);
     m_sessionKeys.insert(sessionId, std::move(entry));

@@ -115,6 +115,8 @@ public:
     // Quick set-up: the set-up state cleared, key stored for sessionId
     // (replacing an earlier key and forgetting its remembered nonces).
     void authorizeSessionDirectly(const QByteArray& keyBytes, const QString& sessionId);
+    // The key stored for sessionId as above, the set-up state left as it is.
+    void keySession(const QByteArray& keyBytes, const QString& sessionId);
     // The session whose connection a strengthened set-up awaits.
     void setSessionIdBeingSetup(std::optional<QString> sessionId);
     std::optional<QString> sessionIdBeingSetup() const { return m_sessionIdBeingSetup; }
