@@ -19,6 +19,9 @@
 
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 #include <exception>
@@ -268,11 +271,34 @@ void SocketServer::onAcceptError(QAbstractSocket::SocketError error) {
                     QStringLiteral("accept error"));
     // The listening socket stopped accepting; the connection it could not
     // take stays queued for the next try.
+    scheduleAcceptRetry();
+}
+
+void SocketServer::scheduleAcceptRetry() {
     if (m_acceptRetry) return;
     m_acceptRetry = startAppTimer(kAcceptRetryDelay, AppTimer::Mode::singleShot, [this] {
         m_acceptRetry.reset();
-        if (m_listening) m_server->resumeAccepting();
+        if (m_listening) resumeListening();
     });
+}
+
+void SocketServer::resumeListening() {
+    // The listening socket's engine keeps its first error for good: each
+    // later "no connection waiting" would read as that error and stop
+    // accepting again. A fresh engine takes the same socket over, with its
+    // queue of waiting connections.
+    const int copy = ::fcntl(static_cast<int>(m_server->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        scheduleAcceptRetry();  // still out of descriptors
+        return;
+    }
+    m_server->close();
+    if (!m_server->setSocketDescriptor(copy)) {
+        ::close(copy);
+        m_listening = false;
+        reportException(std::make_exception_ptr(SocketAcceptError(QAbstractSocket::UnknownSocketError)),
+                        QStringLiteral("SocketServer.acceptError"));
+    }
 }
 
 void SocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator) {

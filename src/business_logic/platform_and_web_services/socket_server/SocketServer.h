@@ -156,6 +156,8 @@ private:
 
     void onNewConnection();
     void onAcceptError(QAbstractSocket::SocketError error);
+    void scheduleAcceptRetry();
+    void resumeListening();
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
     void onTextFrame(QWebSocket* connection, const QString& text);
     void onBinaryFrame(QWebSocket* connection);

@@ -327,6 +327,12 @@ TEST_F(SocketServerTest, AConnectionThatCouldNotBeAcceptedIsTakenOnceDescriptors
     int acceptErrors = 0;
     QObject::connect(server->webSocketServer(), &QWebSocketServer::acceptError,
                      [&](QAbstractSocket::SocketError) { ++acceptErrors; });
+    // The sanitizers check an object's type with a descriptor of their own the
+    // first time they meet it: the failure is handled once before the
+    // descriptors run out.
+    emit server->webSocketServer()->acceptError(QAbstractSocket::SocketResourceError);
+    ASSERT_EQ(timers.activeCount(), 1u);
+    timers.fire(timers.active(0));
     // Connected and its handshake sent while the server's loop does not run:
     // the connection waits in the listening queue.
     QTcpSocket raw;
@@ -340,9 +346,10 @@ TEST_F(SocketServerTest, AConnectionThatCouldNotBeAcceptedIsTakenOnceDescriptors
     {
         DescriptorsExhausted exhausted;
         ASSERT_TRUE(exhausted.exhausted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return acceptErrors > 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return acceptErrors == 2; }, 20000));
     }
     EXPECT_EQ(server->openConnectionCount(), 0);
+    EXPECT_EQ(reporter->logs.filter(QStringLiteral("SocketServer.acceptError: ")).size(), 2);
     ASSERT_EQ(reporter->reports.size(), 1u);
     EXPECT_EQ(reporter->reports[0].context, QStringLiteral("SocketServer.acceptError"));
 
@@ -357,7 +364,7 @@ TEST_F(SocketServerTest, AConnectionThatCouldNotBeAcceptedIsTakenOnceDescriptors
     server->authorizeSessionDirectly(key32, QStringLiteral("s1"));
     auto c = client();
     EXPECT_EQ(c->call(QStringLiteral("s1"), key32, Json{{"request", "ping"}}), (Json{{"echo", {{"request", "ping"}}}}));
-    EXPECT_EQ(acceptErrors, 1);
+    EXPECT_EQ(acceptErrors, 2);
 }
 
 // ---- the handshake ----
