@@ -154,7 +154,8 @@ QCoro::Task<> writeSessions(int64_t port, const std::vector<AuthorizedSessions>&
 QCoro::Task<> writePort(int64_t port) {
     const std::optional<StoredCache> previous = co_await readStoredCache();
     if (previous && previous->port == port) co_return;
-    co_await SimpleStorage::set<Json>(cacheKey(), storedJson(port, previous ? previous->sessions : StoredSessions{}));
+    const Json value = storedJson(port, previous ? previous->sessions : StoredSessions{});
+    co_await SimpleStorage::set<Json>(cacheKey(), value);
 }
 
 QCoro::Task<> removeAll() {
@@ -229,7 +230,8 @@ QCoro::Task<> drainWrites() {
         writeQueue().waiting.reset();
         std::exception_ptr error;
         try {
-            co_await writeTarget(target);
+            QCoro::Task<> writing = writeTarget(target);
+            co_await std::move(writing);
         } catch (...) {
             error = std::current_exception();
         }
@@ -297,16 +299,22 @@ QCoro::Task<std::vector<AuthorizedSessions>> BrowserExtensionUnsafeConfigPersist
 
 QCoro::Task<> BrowserExtensionUnsafeConfigPersistor::setCache(int64_t port,
                                                               std::vector<AuthorizedSessions> authorizedSessions) {
-    co_await enqueueWrite({WriteTarget::Kind::sessions, port, std::move(authorizedSessions), {}});
+    WriteTarget target{WriteTarget::Kind::sessions, port, std::move(authorizedSessions), {}};
+    QCoro::Task<> writing = enqueueWrite(std::move(target));
+    co_await std::move(writing);
 }
 
 QCoro::Task<> BrowserExtensionUnsafeConfigPersistor::setPort(int64_t port) {
-    co_await enqueueWrite({WriteTarget::Kind::port, port, {}, {}});
+    WriteTarget target{WriteTarget::Kind::port, port, {}, {}};
+    QCoro::Task<> writing = enqueueWrite(std::move(target));
+    co_await std::move(writing);
 }
 
 QCoro::Task<> BrowserExtensionUnsafeConfigPersistor::removeCache() {
     addLog(QStringLiteral("BrowserExtensionUnsafeConfigPersistor.removeCache"));
-    co_await enqueueWrite({WriteTarget::Kind::removal, 0, {}, {}});
+    WriteTarget target{WriteTarget::Kind::removal, 0, {}, {}};
+    QCoro::Task<> writing = enqueueWrite(std::move(target));
+    co_await std::move(writing);
 }
 
 void BrowserExtensionUnsafeConfigPersistor::resetUnavailableLog() { unavailableLogged() = false; }

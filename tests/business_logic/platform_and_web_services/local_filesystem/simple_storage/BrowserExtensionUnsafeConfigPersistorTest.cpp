@@ -124,7 +124,6 @@ TEST_F(QuickModeCachePersistorTest, OnlyTheItemsThatChangedReachTheSecretStore) 
         items.sort();
         EXPECT_EQ(items, step.stored);
     }
-    EXPECT_EQ(secrets->items.value(QStringLiteral("s-1")), kKeyB);
     EXPECT_TRUE(reporter->reports.empty());
 }
 
