@@ -2,9 +2,10 @@
 
 // A secret store held in memory for the browser-extension session keys, put
 // in place while it lives (the previous store back when destroyed). It may
-// act as if no secret store were reachable.
+// act as if no secret store were reachable; it counts the operations and may
+// hold them (CountingSessionSecretStore).
 
-#include "business_logic/platform_and_web_services/platform/SessionSecretStore.h"
+#include "support/CountingSessionSecretStore.h"
 
 #include <QHash>
 
@@ -12,27 +13,28 @@
 
 namespace testsupport {
 
-class MemorySessionSecretStore final : public SessionSecretStore {
+class MemorySessionSecretStore final : public CountingSessionSecretStore {
 public:
-    QCoro::Task<Outcome> write(QString sessionId, QString secret) override {
+    QHash<QString, QString> items;
+    bool unavailable = false;
+
+protected:
+    QCoro::Task<Outcome> doWrite(QString sessionId, QString secret) override {
         if (unavailable) co_return Outcome::unavailable;
         items.insert(sessionId, secret);
         co_return Outcome::ok;
     }
-    QCoro::Task<ReadResult> read(QString sessionId) override {
+    QCoro::Task<ReadResult> doRead(QString sessionId) override {
         if (unavailable) co_return ReadResult{Outcome::unavailable, {}};
         const auto found = items.constFind(sessionId);
         if (found == items.constEnd()) co_return ReadResult{Outcome::notFound, {}};
         co_return ReadResult{Outcome::ok, *found};
     }
-    QCoro::Task<Outcome> remove(QString sessionId) override {
+    QCoro::Task<Outcome> doRemove(QString sessionId) override {
         if (unavailable) co_return Outcome::unavailable;
         items.remove(sessionId);
         co_return Outcome::ok;
     }
-
-    QHash<QString, QString> items;
-    bool unavailable = false;
 };
 
 // Installs a MemorySessionSecretStore for a test's lifetime.

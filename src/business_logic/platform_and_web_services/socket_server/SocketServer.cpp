@@ -3,6 +3,7 @@
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/services/cryptography/SafariCompatibleCryptography.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
+#include "business_logic/services/foundation/AppTimer.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/JsonRead.h"
@@ -17,6 +18,9 @@
 #include <QWebSocketServer>
 
 #include <sodium.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -47,6 +51,12 @@ public:
 
 private:
     QString m_kind;
+};
+
+class SocketAcceptError final : public ProgrammingError {
+public:
+    explicit SocketAcceptError(QAbstractSocket::SocketError error)
+        : ProgrammingError(QStringLiteral("A connection could not be accepted (socket error %1).").arg(static_cast<int>(error))) {}
 };
 
 class SocketServerBindError final : public ProgrammingError {
@@ -207,6 +217,7 @@ SocketServer::SocketServer(QStringList extensionOriginSchemes, QObject* parent)
       m_randomPort([] { return 49152 + static_cast<int>(QRandomGenerator::system()->bounded(16384)); }) {
     m_server->setMaxPendingConnections(kMaxOpenConnections);
     connect(m_server.get(), &QWebSocketServer::newConnection, this, &SocketServer::onNewConnection);
+    connect(m_server.get(), &QWebSocketServer::acceptError, this, &SocketServer::onAcceptError);
     connect(m_server.get(), &QWebSocketServer::originAuthenticationRequired, this,
             &SocketServer::onOriginAuthenticationRequired, Qt::DirectConnection);
 }
@@ -253,6 +264,41 @@ QCoro::Task<> SocketServer::initOnMainThread(Delegate delegate, OnPortOpened onP
         preferredPort.reset();
     }
     reportException(std::make_exception_ptr(SocketServerBindError()), QStringLiteral("SocketServer.initOnMainThread"));
+}
+
+void SocketServer::onAcceptError(QAbstractSocket::SocketError error) {
+    reportThrottled(std::make_exception_ptr(SocketAcceptError(error)), QStringLiteral("SocketServer.acceptError"),
+                    QStringLiteral("accept error"));
+    // The listening socket stopped accepting; the connection it could not
+    // take stays queued for the next try.
+    scheduleAcceptRetry();
+}
+
+void SocketServer::scheduleAcceptRetry() {
+    if (m_acceptRetry) return;
+    m_acceptRetry = startAppTimer(kAcceptRetryDelay, AppTimer::Mode::singleShot, [this] {
+        m_acceptRetry.reset();
+        if (m_listening) resumeListening();
+    });
+}
+
+void SocketServer::resumeListening() {
+    // The listening socket's engine keeps its first error for good: each
+    // later "no connection waiting" would read as that error and stop
+    // accepting again. A fresh engine takes the same socket over, with its
+    // queue of waiting connections.
+    const int copy = ::fcntl(static_cast<int>(m_server->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        scheduleAcceptRetry();  // still out of descriptors
+        return;
+    }
+    m_server->close();
+    if (!m_server->setSocketDescriptor(copy)) {
+        ::close(copy);
+        m_listening = false;
+        reportException(std::make_exception_ptr(SocketAcceptError(QAbstractSocket::UnknownSocketError)),
+                        QStringLiteral("SocketServer.acceptError"));
+    }
 }
 
 void SocketServer::onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator) {
@@ -434,7 +480,9 @@ QCoro::Task<QString> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> c
 
         if (!keyed) {
             _closeConnectionShortlyAfter(connection, SocketCloseReason::otherError);
-            if (hooks.onSessionRevoked) hooks.onSessionRevoked(sessionId);
+            // No key means nothing held for this session (no connection
+            // either): nothing is revoked and the hook is not called, so that
+            // frames naming made-up sessions change nothing.
             dropSession(sessionId);
             removeChannel(sessionId);
             co_return frameText(errorReply(QStringLiteral("unauthorized")));
@@ -512,6 +560,10 @@ QCoro::Task<QString> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> c
 
 void SocketServer::authorizeSessionDirectly(const QByteArray& keyBytes, const QString& sessionId) {
     resetConnectionBeingSetup();
+    keySession(keyBytes, sessionId);
+}
+
+void SocketServer::keySession(const QByteArray& keyBytes, const QString& sessionId) {
     auto entry = std::make_shared<SessionKey>();
     entry->bytes = SecretBuffer::copyOf(keyBytes);
     m_sessionKeys.insert(sessionId, std::move(entry));

@@ -12,7 +12,10 @@
 //
 // Everything a peer sends is hostile input. A handshake whose Origin is not a
 // browser extension's is refused (403); at most 32 connections are open at
-// once; frames above 1 MiB are refused by the server. A frame that fails any
+// once; frames above 1 MiB are refused by the server. A connection the system
+// could not hand over (out of file descriptors) pauses the listening socket:
+// it resumes one second later, the connection still queued, and again after
+// each such failure. A frame that fails any
 // check gets {"error": "Incorrect request. This socket will be closed.",
 // "willClose": true} and its connection is closed (4012) one second later,
 // without saying which check failed and without touching an authorised
@@ -44,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+class AppTimer;
 class QWebSocketServer;
 class QWebSocketCorsAuthenticator;
 
@@ -90,6 +94,7 @@ public:
     static constexpr std::size_t kRememberedNoncesPerSession = 65536;
     static constexpr std::chrono::minutes kReportInterval{10};
     static constexpr int kLoggedPathSegmentLength = 64;
+    static constexpr std::chrono::seconds kAcceptRetryDelay{1};
 
     // extensionOriginSchemes: the accepted Origin schemes (deployment setting).
     explicit SocketServer(QStringList extensionOriginSchemes, QObject* parent = nullptr);
@@ -110,6 +115,8 @@ public:
     // Quick set-up: the set-up state cleared, key stored for sessionId
     // (replacing an earlier key and forgetting its remembered nonces).
     void authorizeSessionDirectly(const QByteArray& keyBytes, const QString& sessionId);
+    // The key stored for sessionId as above, the set-up state left as it is.
+    void keySession(const QByteArray& keyBytes, const QString& sessionId);
     // The session whose connection a strengthened set-up awaits.
     void setSessionIdBeingSetup(std::optional<QString> sessionId);
     std::optional<QString> sessionIdBeingSetup() const { return m_sessionIdBeingSetup; }
@@ -148,6 +155,9 @@ private:
     struct SessionKey;
 
     void onNewConnection();
+    void onAcceptError(QAbstractSocket::SocketError error);
+    void scheduleAcceptRetry();
+    void resumeListening();
     void onOriginAuthenticationRequired(QWebSocketCorsAuthenticator* authenticator);
     void onTextFrame(QWebSocket* connection, const QString& text);
     void onBinaryFrame(QWebSocket* connection);
@@ -179,6 +189,8 @@ private:
     Clock m_clock;
     std::function<int()> m_randomPort;
     QHash<QString, int64_t> m_lastReportOfKind;
+    // The resumption of accepting after a failed accept (AppTimer).
+    std::unique_ptr<AppTimer> m_acceptRetry;
 };
 
 // Log form of an outside text: printable characters only, at most 64.

@@ -7,12 +7,10 @@
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/BrowserExtensionUnsafeConfigPersistor.h"
 #include "business_logic/platform_and_web_services/platform/SessionSecretStore.h"
 #include "support/AsyncTestSupport.h"
+#include "support/PrivateSecretService.h"
 #include "support/RecordingErrorReporter.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDirIterator>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -31,13 +29,8 @@ class SecretServicePrivateBusTest : public localfilestest::LocalFilesTestDirecto
 protected:
     void SetUp() override {
         LocalFilesTestDirectory::SetUp();
-        if (qgetenv("TESSARYN_PRIVATE_SECRET_SERVICE") != "1") GTEST_SKIP() << "needs the private bus of ctest";
-        // The keyring daemon was started before this program; its name may
-        // come on the bus a moment later.
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        ASSERT_NE(bus, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); },
-                                    30'000));
+        if (!testsupport::onPrivateSecretServiceBus()) GTEST_SKIP() << "needs the private bus of ctest";
+        ASSERT_TRUE(testsupport::waitForSecretService());
     }
     void TearDown() override {
         BrowserExtensionUnsafeConfigPersistor::resetUnavailableLog();

@@ -9,12 +9,17 @@
 #include "tessaryn_core_platform_interface/TessarynCorePlatform.h"
 
 #include "support/AsyncTestSupport.h"
+#include "support/FakeAppTimers.h"
 #include "support/QtPrinters.h"
 #include "support/RawSodiumFormats.h"
 #include "support/RecordingErrorReporter.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUuid>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -24,6 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -271,6 +282,91 @@ TEST_F(SocketServerTest, FiftyFailuresLeaveNoPortAndThrowNothing) {
     EXPECT_EQ(reporter->reports[0].message, QStringLiteral("Could not open socket server after tyring 50 random ports."));
 }
 
+// ---- file descriptors exhausted ----
+
+// While it lives, the process can open no more file descriptors: the soft
+// limit lowered just above the highest one open, the rest taken by /dev/null.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted() {
+        if (getrlimit(RLIMIT_NOFILE, &m_previous) != 0) return;
+        int highest = 0;
+        const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : open) highest = std::max(highest, name.toInt());
+        rlimit lowered = m_previous;
+        lowered.rlim_cur = std::min<rlim_t>(m_previous.rlim_cur, static_cast<rlim_t>(highest) + 16);
+        if (setrlimit(RLIMIT_NOFILE, &lowered) != 0) return;
+        m_lowered = true;
+        for (int i = 0; i < 100000; ++i) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                m_exhausted = errno == EMFILE;
+                break;
+            }
+            m_fillers.push_back(fd);
+        }
+    }
+    ~DescriptorsExhausted() {
+        for (const int fd : m_fillers) ::close(fd);
+        if (m_lowered) setrlimit(RLIMIT_NOFILE, &m_previous);
+    }
+    DescriptorsExhausted(const DescriptorsExhausted&) = delete;
+    DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
+    bool exhausted() const { return m_exhausted; }
+
+private:
+    rlimit m_previous{};
+    bool m_lowered = false;
+    bool m_exhausted = false;
+    std::vector<int> m_fillers;
+};
+
+TEST_F(SocketServerTest, AConnectionThatCouldNotBeAcceptedIsTakenOnceDescriptorsAreBack) {
+    testsupport::FakeAppTimers timers;
+    start();
+    int acceptErrors = 0;
+    QObject::connect(server->webSocketServer(), &QWebSocketServer::acceptError,
+                     [&](QAbstractSocket::SocketError) { ++acceptErrors; });
+    // The sanitizers check an object's type with a descriptor of their own the
+    // first time they meet it: the failure is handled once before the
+    // descriptors run out.
+    emit server->webSocketServer()->acceptError(QAbstractSocket::SocketResourceError);
+    ASSERT_EQ(timers.activeCount(), 1u);
+    timers.fire(timers.active(0));
+    // Connected and its handshake sent while the server's loop does not run:
+    // the connection waits in the listening queue.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(*server->port()));
+    ASSERT_TRUE(raw.waitForConnected(20000));
+    raw.write(QStringLiteral("GET /s1 HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+                  .arg(*server->port())
+                  .toLatin1());
+    ASSERT_TRUE(raw.waitForBytesWritten(20000));
+    {
+        DescriptorsExhausted exhausted;
+        ASSERT_TRUE(exhausted.exhausted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return acceptErrors == 2; }, 20000));
+    }
+    EXPECT_EQ(server->openConnectionCount(), 0);
+    EXPECT_EQ(reporter->logs.filter(QStringLiteral("SocketServer.acceptError: ")).size(), 2);
+    ASSERT_EQ(reporter->reports.size(), 1u);
+    EXPECT_EQ(reporter->reports[0].context, QStringLiteral("SocketServer.acceptError"));
+
+    // A second later the server accepts again and takes the waiting connection.
+    ASSERT_EQ(timers.activeCount(), 1u);
+    EXPECT_EQ(timers.active(0)->interval, std::chrono::seconds(1));
+    timers.fire(timers.active(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->openConnectionCount() == 1; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raw.bytesAvailable() > 0; }, 20000));
+    EXPECT_TRUE(raw.readAll().startsWith("HTTP/1.1 101"));
+    // And the ones that follow.
+    server->authorizeSessionDirectly(key32, QStringLiteral("s1"));
+    auto c = client();
+    EXPECT_EQ(c->call(QStringLiteral("s1"), key32, Json{{"request", "ping"}}), (Json{{"echo", {{"request", "ping"}}}}));
+    EXPECT_EQ(acceptErrors, 2);
+}
+
 // ---- the handshake ----
 
 TEST_F(SocketServerTest, OnlyBrowserExtensionOriginsAndLocalProgramsMayConnect) {
@@ -344,13 +440,21 @@ TEST_F(SocketServerTest, MalformedFramesGetTheGenericRefusalAndA4012CloseOneSeco
     EXPECT_TRUE(revoked.isEmpty());
 }
 
-TEST_F(SocketServerTest, ARequestForAnUnkeyedSessionIsUnauthorisedAndRevoked) {
+TEST_F(SocketServerTest, RequestsForUnkeyedSessionsAreUnauthorisedAndRevokeNothing) {
     start();
-    auto c = client();
-    c->send(Client::requestFrame(QStringLiteral("unknown"), 1, rawSealK002("{}", key32)));
-    EXPECT_EQ(c->next(), (Json{{"error", "unauthorized"}, {"willClose", true}}));
-    EXPECT_EQ(revoked, QStringList{QStringLiteral("unknown")});
-    ASSERT_EQ(delayed.size(), 1u);
+    server->authorizeSessionDirectly(key32, QStringLiteral("keyed"));
+    // A local program (no Origin) naming made-up sessions, many frames on one connection.
+    auto c = client(QStringLiteral("/x"), QString());
+    constexpr int kFrames = 300;
+    for (int i = 0; i < kFrames; ++i) {
+        c->send(Json{{"sessionId", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                     {"requestId", 1},
+                     {"encryptedRequest", "x"}});
+    }
+    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(c->next(), (Json{{"error", "unauthorized"}, {"willClose", true}})) << i;
+    EXPECT_TRUE(revoked.isEmpty()) << "no session was held: the revocation hook is not called";
+    EXPECT_TRUE(server->isSessionKeyed(QStringLiteral("keyed")));
+    ASSERT_EQ(delayed.size(), static_cast<std::size_t>(kFrames));
     fireDelayedCloses();
     c->waitClosed();
     EXPECT_EQ(c->closeCode, 4012);

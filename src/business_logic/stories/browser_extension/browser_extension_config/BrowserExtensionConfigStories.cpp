@@ -91,7 +91,7 @@ void mapBrowserAndPublish(BrowserApp browser, const QString& sessionId) {
     Stories::authorizedUnknownChannelsNotifier().setValue(std::move(unknown));
 }
 
-void forgetSession(const QString& sessionId);
+bool forgetSession(const QString& sessionId);
 
 // ---- the quick-mode sessions of this run: their keys (base64), to remember them ----
 
@@ -100,13 +100,17 @@ QHash<QString, QString>& quickSessionKeys() {
     return keys;
 }
 
-void forgetSession(const QString& sessionId) {
+// The session out of every list; whether it was in a list of authorised
+// sessions (what the quick-mode cache is made of).
+bool forgetSession(const QString& sessionId) {
     removeSessionFromList(Stories::openSessions(), sessionId);
     AuthorizedBrowserChannels channels = Stories::authorizedBrowserChannelsNotifier().value();
-    std::erase_if(channels, [&sessionId](const auto& entry) { return entry.second == sessionId; });
-    Stories::authorizedBrowserChannelsNotifier().setValue(std::move(channels));
+    const bool mapped = std::erase_if(channels, [&sessionId](const auto& entry) { return entry.second == sessionId; }) > 0;
+    if (mapped) Stories::authorizedBrowserChannelsNotifier().setValue(std::move(channels));
+    const bool unknown = Stories::authorizedUnknownChannelsNotifier().value().contains(sessionId);
     removeSessionFromList(Stories::authorizedUnknownChannelsNotifier(), sessionId);
     quickSessionKeys().remove(sessionId);
+    return mapped || unknown;
 }
 
 // ---- the strengthened set-up ----
@@ -310,41 +314,122 @@ std::optional<QString> prepareSecureLink(const std::function<void()>& onSocketSe
 
 // ---- the remembered sessions ----
 
-QCoro::Task<> _enableCachedSessionsAndPort(SocketServer& s) {
-    std::optional<BrowserExtensionQuickModeCache> cache;
-    try {
-        cache = co_await BrowserExtensionUnsafeConfigPersistor::getCache();
-    } catch (...) {
-        reportException(std::current_exception(), QStringLiteral("BrowserExtensionUnsafeConfigPersistor.getCache"));
+// The start's wait for the keys of the remembered sessions: ended by their
+// arrival or by the time limit, whichever comes first.
+struct RememberedKeysWait {
+    RememberedKeysWait() { promise.start(); }
+    void end() {
+        if (ended) return;
+        ended = true;
+        promise.finish();
     }
-    if (!cache) co_return;
-    s.preferredPort = static_cast<int>(cache->port);
+    QPromise<void> promise;
+    bool ended = false;
+    bool keysArrived = false;
+};
+
+// The wait whose keys have not arrived yet, if any, and whether a
+// recomputation of the cache waits for them.
+struct RememberedSessionsRestore {
+    std::shared_ptr<RememberedKeysWait> awaited;
+    bool recomputeWanted = false;
+};
+
+RememberedSessionsRestore& rememberedSessionsRestore() {
+    static RememberedSessionsRestore restore;
+    return restore;
+}
+
+// Changes whenever every (quick-mode) session is forgotten: remembered keys
+// that arrive afterwards are dropped.
+uint64_t& forgetAllCount() {
+    static uint64_t count = 0;
+    return count;
+}
+
+// The remembered sessions keyed in the server and listed, ahead of those set
+// up in this run, which keep their browser.
+void enableRememberedSessions(SocketServer& s, const std::vector<AuthorizedSessions>& sessions) {
     AuthorizedBrowserChannels channels;
     QStringList unknown;
-    for (const AuthorizedSessions& session : cache->authorizedSessions) {
+    for (const AuthorizedSessions& session : sessions) {
         if (session.browser == BrowserApp::unknown) {
             if (!unknown.contains(session.sessionId)) unknown.append(session.sessionId);
         } else {
             mapBrowser(channels, unknown, session.browser, session.sessionId);
         }
-        s.authorizeSessionDirectly(decodedSessionKey(session.secretKeyBase64), session.sessionId);
+        s.keySession(decodedSessionKey(session.secretKeyBase64), session.sessionId);
         quickSessionKeys().insert(session.sessionId, session.secretKeyBase64);
+    }
+    for (const auto& [browser, sessionId] : Stories::authorizedBrowserChannelsNotifier().value()) {
+        mapBrowser(channels, unknown, browser, sessionId);
+    }
+    for (const QString& sessionId : Stories::authorizedUnknownChannelsNotifier().value()) {
+        if (!unknown.contains(sessionId)) unknown.append(sessionId);
     }
     Stories::authorizedBrowserChannelsNotifier().setValue(std::move(channels));
     Stories::authorizedUnknownChannelsNotifier().setValue(std::move(unknown));
+}
+
+QCoro::Task<> restoreRememberedKeys(std::weak_ptr<SocketServer> server, std::vector<AuthorizedSessions> remembered,
+                                    uint64_t forgetAllAtStart, std::shared_ptr<RememberedKeysWait> wait) {
+    std::vector<AuthorizedSessions> keyed;
+    try {
+        keyed = co_await BrowserExtensionUnsafeConfigPersistor::readKeys(std::move(remembered));
+    } catch (...) {
+        reportException(std::current_exception(), QStringLiteral("BrowserExtensionUnsafeConfigPersistor.getCache"));
+    }
+    RememberedSessionsRestore& restore = rememberedSessionsRestore();
+    const bool awaited = restore.awaited == wait;
+    if (awaited) restore.awaited.reset();
+    const std::shared_ptr<SocketServer> s = server.lock();
+    if (awaited && s && forgetAllCount() == forgetAllAtStart) {
+        if (wait->ended) addLog(QStringLiteral("BrowserExtensionConfigStories: remembered sessions restored late"));
+        enableRememberedSessions(*s, keyed);
+    }
+    wait->keysArrived = true;
+    wait->end();
+    if (awaited && std::exchange(restore.recomputeWanted, false)) {
+        fireAndForget(Stories::recomputeAndPersistOrDeleteUnsafeConfig(),
+                      QStringLiteral("BrowserExtensionConfigStories.recomputeAndPersistOrDeleteUnsafeConfig"));
+    }
+}
+
+// The remembered port and sessions back in the server before it listens. The
+// secret store may wait for the user (a locked keyring) or not answer at all:
+// after secretStoreWaitAtStart the server starts without the sessions, which
+// are keyed when their keys come.
+QCoro::Task<> _enableCachedSessionsAndPort(std::shared_ptr<SocketServer> s) {
+    std::optional<BrowserExtensionQuickModeCache> cache;
+    try {
+        cache = co_await BrowserExtensionUnsafeConfigPersistor::getCacheWithoutKeys();
+    } catch (...) {
+        reportException(std::current_exception(), QStringLiteral("BrowserExtensionUnsafeConfigPersistor.getCache"));
+    }
+    if (!cache) co_return;
+    s->preferredPort = static_cast<int>(cache->port);
+    if (cache->authorizedSessions.empty()) co_return;
+    auto wait = std::make_shared<RememberedKeysWait>();
+    rememberedSessionsRestore().awaited = wait;
+    fireAndForget(restoreRememberedKeys(s, std::move(cache->authorizedSessions), forgetAllCount(), wait),
+                  QStringLiteral("BrowserExtensionUnsafeConfigPersistor.getCache"));
+    if (wait->ended) co_return;
+    QFuture<void> ended = wait->promise.future();
+    const std::unique_ptr<AppTimer> limit =
+        startAppTimer(Stories::secretStoreWaitAtStart(), AppTimer::Mode::singleShot, [wait] { wait->end(); });
+    co_await ended;
+    if (!wait->keysArrived) {
+        addLog(QStringLiteral("BrowserExtensionConfigStories: the secret store did not answer in time, the server starts "
+                              "without the remembered sessions"));
+    }
 }
 
 // The cache's port kept in step with the server's (cacheDeviceSocketPort).
 class QuickModePortCache final : public BrowserExtensionPortCache {
 public:
     QCoro::Task<> rememberPort(int port) override {
-        std::optional<BrowserExtensionQuickModeCache> cache = co_await BrowserExtensionUnsafeConfigPersistor::getCache();
-        // The usual start: the server bound the cached port, nothing to write
-        // (each remembered session's key would be written back unchanged).
-        if (cache && cache->port == port) co_return;
-        std::vector<AuthorizedSessions> sessions;
-        if (cache) sessions = std::move(cache->authorizedSessions);
-        co_await BrowserExtensionUnsafeConfigPersistor::setCache(port, std::move(sessions));
+        // The settings file only: the keys in the secret store stay as they are.
+        co_await BrowserExtensionUnsafeConfigPersistor::setPort(port);
     }
 };
 
@@ -383,7 +468,7 @@ QCoro::Task<> BrowserExtensionConfigStories::startServerSocket() {
         showSocketErrorBannerNotifier().setValue(true);
         co_return;
     }
-    co_await _enableCachedSessionsAndPort(*s);
+    co_await _enableCachedSessionsAndPort(s);
     if (!ServiceRegistry::instance().get<BrowserExtensionPortCache>()) {
         ServiceRegistry::instance().registerService<BrowserExtensionPortCache>(std::make_shared<QuickModePortCache>());
     }
@@ -395,7 +480,8 @@ QCoro::Task<> BrowserExtensionConfigStories::startServerSocket() {
     if (!s->port()) showSocketErrorBannerNotifier().setValue(true);
     s->hooks.onSessionAuthorized = [](const QString& sessionId) { appendSessionToList(openSessions(), sessionId); };
     s->hooks.onSessionRevoked = [](const QString& sessionId) {
-        forgetSession(sessionId);
+        // A session that no list held changes nothing remembered.
+        if (!forgetSession(sessionId)) return;
         fireAndForget(recomputeAndPersistOrDeleteUnsafeConfig(),
                       QStringLiteral("BrowserExtensionConfigStories.recomputeAndPersistOrDeleteUnsafeConfig"));
     };
@@ -570,12 +656,14 @@ QCoro::Task<> BrowserExtensionConfigStories::disconnectAndForgetAllSessions() {
     authorizedUnknownChannelsNotifier().setValue(QStringList{});
     openSessions().setValue(QStringList{});
     quickSessionKeys().clear();
+    ++forgetAllCount();
     if (auto s = bridgeServer()) co_await s->revokeAllSessions();
     co_await BrowserExtensionUnsafeConfigPersistor::removeCache();
 }
 
 QCoro::Task<> BrowserExtensionConfigStories::revokeQuickSetupSessions() {
     const QList<QString> sessionIds = quickSessionKeys().keys();
+    ++forgetAllCount();
     const auto s = bridgeServer();
     for (const QString& sessionId : sessionIds) {
         if (s) co_await s->revokeSession(sessionId);
@@ -588,6 +676,12 @@ QCoro::Task<> BrowserExtensionConfigStories::recomputeAndPersistOrDeleteUnsafeCo
     const UnsafeBrowserSetupStatus status = useUnsafeBrowserSetupStatus();
     if (!status.quickSetupAllowed()) {
         co_await BrowserExtensionUnsafeConfigPersistor::removeCache();
+        co_return;
+    }
+    // Written now, the cache would lose the remembered sessions whose keys
+    // have not come yet: written once they have.
+    if (rememberedSessionsRestore().awaited) {
+        rememberedSessionsRestore().recomputeWanted = true;
         co_return;
     }
     const auto s = bridgeServer();
@@ -608,9 +702,13 @@ QCoro::Task<> BrowserExtensionConfigStories::recomputeAndPersistOrDeleteUnsafeCo
 
 std::chrono::milliseconds BrowserExtensionConfigStories::setupProofWindow() { return std::chrono::seconds(10); }
 
+std::chrono::milliseconds BrowserExtensionConfigStories::secretStoreWaitAtStart() { return std::chrono::seconds(5); }
+
 void BrowserExtensionConfigStories::resetForTests() {
     clearSetupValues();
     quickSessionKeys().clear();
+    rememberedSessionsRestore() = RememberedSessionsRestore{};
+    ++forgetAllCount();
     openSessions().setValue(QStringList{});
     authorizedBrowserChannelsNotifier().setValue(AuthorizedBrowserChannels{});
     authorizedUnknownChannelsNotifier().setValue(QStringList{});

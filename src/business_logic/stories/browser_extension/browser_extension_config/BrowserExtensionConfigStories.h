@@ -71,6 +71,10 @@ public:
 
     // Restores the remembered sessions, starts the server with the request
     // dispatcher, and installs the server's session hooks. Never raises.
+    // The server starts without the remembered sessions when the secret store
+    // has not given their keys within secretStoreWaitAtStart(); they are keyed
+    // and listed when it does (unless every session was forgotten meanwhile),
+    // and the quick-mode cache is not written before.
     static QCoro::Task<> startServerSocket();
 
     // ---- quick set-up ----
@@ -97,8 +101,10 @@ public:
     // revoked and forgotten, the cache deleted; strengthened ones stay.
     static QCoro::Task<> revokeQuickSetupSessions();
 
-    // Tests: the 10-second proof window, and every value back to its start.
+    // Tests: the 10-second proof window, the start's 5-second wait for the
+    // secret store, and every value back to its start.
     static std::chrono::milliseconds setupProofWindow();
+    static std::chrono::milliseconds secretStoreWaitAtStart();
     static void resetForTests();
 };
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using testsupport::runTask;
@@ -74,6 +77,81 @@ TEST_F(QuickModeCachePersistorTest, WithoutASecretStoreOnlyThePortIsKeptAndNoKey
     const auto cache = runTask(BrowserExtensionUnsafeConfigPersistor::getCache());
     ASSERT_TRUE(cache.has_value());
     EXPECT_EQ(cache->port, 50123);
+}
+
+TEST_F(QuickModeCachePersistorTest, OnlyTheItemsThatChangedReachTheSecretStore) {
+    using Persistor = BrowserExtensionUnsafeConfigPersistor;
+    const AuthorizedSessions s1{QStringLiteral("s-1"), kKeyA, BrowserApp::firefox};
+    const AuthorizedSessions s2{QStringLiteral("s-2"), kKeyB, BrowserApp::unknown};
+    const AuthorizedSessions s3{QStringLiteral("s-3"), kKeyA, BrowserApp::googlechrome};
+    const AuthorizedSessions s1Rekeyed{QStringLiteral("s-1"), kKeyB, BrowserApp::firefox};
+    struct Step {
+        const char* what;
+        std::function<QCoro::Task<>()> run;
+        int writes;
+        int removes;
+        int reads;
+        QStringList stored;
+    };
+    const std::vector<Step> steps{
+        {"two sessions", [&] { return Persistor::setCache(50123, {s1, s2}); }, 2, 0, 0, {"s-1", "s-2"}},
+        {"the same again", [&] { return Persistor::setCache(50123, {s1, s2}); }, 0, 0, 0, {"s-1", "s-2"}},
+        {"one more", [&] { return Persistor::setCache(50123, {s1, s2, s3}); }, 1, 0, 0, {"s-1", "s-2", "s-3"}},
+        {"one re-keyed, one gone", [&] { return Persistor::setCache(50123, {s1Rekeyed, s3}); }, 1, 1, 0, {"s-1", "s-3"}},
+        {"another port", [&] { return Persistor::setPort(50124); }, 0, 0, 0, {"s-1", "s-3"}},
+        {"a new run reads the keys",
+         [&]() -> QCoro::Task<> {
+             Persistor::forgetKnownItems();
+             SimpleStorage::forgetCachedMap();
+             const auto cache = co_await Persistor::getCache();
+             EXPECT_EQ(cache.value_or(BrowserExtensionQuickModeCache{}).authorizedSessions,
+                       (std::vector<AuthorizedSessions>{s1Rekeyed, s3}));
+         },
+         0, 0, 2, {"s-1", "s-3"}},
+        {"and writes none of them again", [&] { return Persistor::setCache(50124, {s1Rekeyed, s3}); }, 0, 0, 0, {"s-1", "s-3"}},
+        {"all removed", [&] { return Persistor::removeCache(); }, 0, 2, 0, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int writes = secrets->writes;
+        const int removes = secrets->removes;
+        const int reads = secrets->reads;
+        runTask(step.run());
+        EXPECT_EQ(secrets->writes - writes, step.writes);
+        EXPECT_EQ(secrets->removes - removes, step.removes);
+        EXPECT_EQ(secrets->reads - reads, step.reads);
+        QStringList items = secrets->items.keys();
+        items.sort();
+        EXPECT_EQ(items, step.stored);
+    }
+    EXPECT_TRUE(reporter->reports.empty());
+}
+
+TEST_F(QuickModeCachePersistorTest, WritesRunOneAtATimeAndTheLatestStateWins) {
+    using Persistor = BrowserExtensionUnsafeConfigPersistor;
+    testsupport::Gate storeAnswers;
+    secrets->hold = &storeAnswers;
+    std::vector<QCoro::Task<>> writes;
+    writes.push_back(Persistor::setCache(50123, {{QStringLiteral("s-1"), kKeyA, BrowserApp::firefox}}));
+    testsupport::spinUntil([&] { return secrets->writes == 1; });
+    // Asked while the first one waits for the store: only the last state is written.
+    writes.push_back(Persistor::setCache(50123, {{QStringLiteral("s-2"), kKeyB, BrowserApp::firefox}}));
+    writes.push_back(Persistor::removeCache());
+    writes.push_back(Persistor::setCache(50123, {{QStringLiteral("s-3"), kKeyB, BrowserApp::safari}}));
+    writes.push_back(Persistor::setPort(50124));
+    testsupport::drainEvents();
+    EXPECT_EQ(secrets->writes, 1);
+    EXPECT_EQ(secrets->removes, 0);
+
+    storeAnswers.open();
+    for (QCoro::Task<>& write : writes) runTask(std::move(write));
+    EXPECT_EQ(secrets->mostRunning, 1);
+    EXPECT_EQ(secrets->writes, 2) << "s-1, then s-3 only";
+    EXPECT_EQ(secrets->items.keys(), QStringList{QStringLiteral("s-3")});
+    EXPECT_EQ(readBytes(QStringLiteral("settings.json")),
+              QByteArray(R"({"BROWSER_EXTENSION_QUICK_MODE_CACHE":{"port":50124,"authorizedSessions":)"
+                         R"([{"sessionId":"s-3","browser":"safari"}]}})"));
+    EXPECT_TRUE(reporter->reports.empty());
 }
 
 TEST_F(QuickModeCachePersistorTest, ADamagedValueReadsAsNoCacheAndIsReported) {

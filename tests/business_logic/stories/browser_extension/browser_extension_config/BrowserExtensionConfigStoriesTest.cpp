@@ -20,12 +20,15 @@
 #include "support/AsyncTestSupport.h"
 #include "support/FakeAppTimers.h"
 #include "support/MemorySessionSecretStore.h"
+#include "support/PrivateSecretService.h"
 #include "support/RawSodiumFormats.h"
 #include "support/RecordingErrorReporter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
+#include <QUuid>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -80,6 +83,26 @@ protected:
         quick.sessionId = query.queryItemValue(QStringLiteral("sessionId"), QUrl::FullyDecoded);
         quick.key = QByteArray::fromBase64(query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded).toLatin1());
         return quick;
+    }
+    // A remembered firefox session "remembered"; then a new run whose secret
+    // store holds every answer at storeAnswers, its bridge started once the
+    // wait for the store ran out.
+    void startWithRememberedSessionAndSilentStore(const QString& key, testsupport::Gate& storeAnswers) {
+        runTask(BrowserExtensionUnsafeConfigPersistor::setCache(50999, {{QStringLiteral("remembered"), key, BrowserApp::firefox}}));
+        SimpleStorage::forgetCachedMap();
+        BrowserExtensionUnsafeConfigPersistor::forgetKnownItems();
+        secrets->hold = &storeAnswers;
+        testsupport::FakeAppTimers timers;
+        server = std::make_shared<SocketServer>(kOrigins);
+        registerBrowserExtensionBridge(server);
+        QCoro::Task<> starting = Stories::startServerSocket();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timers.activeCount() == 1; }, 20000));
+        EXPECT_EQ(timers.active(0)->interval, Stories::secretStoreWaitAtStart());
+        testsupport::drainEvents();
+        EXPECT_FALSE(server->port().has_value());
+        timers.fire(timers.active(0));
+        runTask(std::move(starting));
+        ASSERT_TRUE(server->port().has_value());
     }
     std::optional<Json> storedCache() {
         SimpleStorage::forgetCachedMap();
@@ -230,6 +253,60 @@ TEST_F(PairingTest, ARestartRestoresTheRememberedSessionsAndListsAReplacedOneAsU
     runTask(Stories::storyDisconnectUnknownBrowser(QStringLiteral("earlier")));
     EXPECT_FALSE(server->isSessionKeyed(QStringLiteral("earlier")));
     EXPECT_EQ(cachedIds(storedCache()), QStringList{QStringLiteral("later")});
+}
+
+TEST_F(PairingTest, ASecretStoreThatDoesNotAnswerHoldsTheStartOnlyUntilTheTimeLimit) {
+    const QString rememberedKey = TessarynCryptographyV2::generateRandomSecretKey();
+    testsupport::Gate storeAnswers;
+    startWithRememberedSessionAndSilentStore(rememberedKey, storeAnswers);
+    if (HasFatalFailure()) return;
+    const int writesBefore = secrets->writes;
+    EXPECT_FALSE(server->isSessionKeyed(QStringLiteral("remembered")));
+    EXPECT_TRUE(Stories::authorizedBrowserChannelsNotifier().value().empty());
+    // A quick set-up meanwhile works, and leaves the cache as it is until the keys come.
+    const Quick chrome = quickSetUp(BrowserApp::googlechrome);
+    EXPECT_TRUE(askOverBridge(*server->port(), chrome.sessionId, chrome.key).has_value());
+    EXPECT_EQ(cachedIds(storedCache()), QStringList{QStringLiteral("remembered")});
+
+    // The store answers: the remembered session is keyed and listed first, and
+    // the cache holds both; the remembered key is not written again.
+    storeAnswers.open();
+    testsupport::spinUntil([&] { return cachedIds(storedCache()).size() == 2; });
+    EXPECT_EQ(cachedIds(storedCache()), (QStringList{QStringLiteral("remembered"), chrome.sessionId}));
+    EXPECT_EQ(Stories::authorizedBrowserChannelsNotifier().value(),
+              (AuthorizedBrowserChannels{{BrowserApp::firefox, QStringLiteral("remembered")},
+                                         {BrowserApp::googlechrome, chrome.sessionId}}));
+    EXPECT_TRUE(askOverBridge(*server->port(), QStringLiteral("remembered"), QByteArray::fromBase64(rememberedKey.toLatin1())));
+    EXPECT_EQ(secrets->writes - writesBefore, 1);
+}
+
+TEST_F(PairingTest, KeysThatComeAfterEverySessionWasForgottenAreDropped) {
+    testsupport::Gate storeAnswers;
+    startWithRememberedSessionAndSilentStore(TessarynCryptographyV2::generateRandomSecretKey(), storeAnswers);
+    if (HasFatalFailure()) return;
+    QCoro::Task<> forgetting = Stories::disconnectAndForgetAllSessions();
+    storeAnswers.open();
+    runTask(std::move(forgetting));
+    testsupport::drainEvents();
+    EXPECT_FALSE(server->isSessionKeyed(QStringLiteral("remembered")));
+    EXPECT_TRUE(Stories::authorizedBrowserChannelsNotifier().value().empty());
+    EXPECT_FALSE(storedCache().has_value());
+    EXPECT_TRUE(secrets->items.isEmpty());
+}
+
+TEST_F(PairingTest, ARevocationOfASessionNoListHoldsWritesNothing) {
+    startBridge();
+    const Quick quick = quickSetUp(BrowserApp::firefox);
+    const int writes = secrets->writes;
+    const int removes = secrets->removes;
+    const QByteArray settings = readBytes(QStringLiteral("settings.json"));
+    for (int i = 0; i < 100; ++i) server->hooks.onSessionRevoked(QStringLiteral("never-listed-%1").arg(i));
+    testsupport::drainEvents();
+    EXPECT_EQ(secrets->writes, writes);
+    EXPECT_EQ(secrets->removes, removes);
+    EXPECT_EQ(readBytes(QStringLiteral("settings.json")), settings);
+    EXPECT_EQ(Stories::authorizedBrowserChannelsNotifier().value(),
+              (AuthorizedBrowserChannels{{BrowserApp::firefox, quick.sessionId}}));
 }
 
 TEST_F(PairingTest, DisconnectingABrowserRevokesItsSessionAndForgetsIt) {
@@ -520,6 +597,71 @@ TEST_F(PairingTest, AnAdministratorsRequirementRevokesTheQuickSessionsOnly) {
     EXPECT_TRUE(server->isSessionKeyed(QStringLiteral("strong")));
     EXPECT_FALSE(storedCache().has_value());
     EXPECT_TRUE(Stories::authorizedBrowserChannelsNotifier().value().empty());
+}
+
+// ---- the desktop's real secret store ----
+
+// The remembered sessions kept in the keyring daemon of ctest's private bus
+// (skipped in the other runs), its operations counted.
+class BridgeSecretServicePrivateBusTest : public PairingTest {
+protected:
+    void SetUp() override {
+        PairingTest::SetUp();
+        if (!testsupport::onPrivateSecretServiceBus()) GTEST_SKIP() << "needs the private bus of ctest";
+        ASSERT_TRUE(testsupport::waitForSecretService());
+        SessionSecretStore::setCurrent(keyring);
+    }
+
+    std::shared_ptr<testsupport::CountingSessionSecretStore> keyring =
+        std::make_shared<testsupport::CountingSessionSecretStore>(SessionSecretStore::secretService());
+};
+
+TEST_F(BridgeSecretServicePrivateBusTest, FramesOfUnkeyedSessionsWriteNothingAndTheNextStartKeysTheRememberedOne) {
+    startBridge();
+    const Quick quick = quickSetUp(BrowserApp::firefox);
+    ASSERT_EQ(keyring->writes, 1);
+
+    // A local program (no Origin) naming sessions never keyed, on one
+    // connection; the refusals' closes never come.
+    server->setDelayedCloseScheduler([](QObject*, std::function<void()>) {});
+    constexpr int kFrames = 3000;
+    QWebSocket program{QString()};
+    bool connected = false;
+    int unauthorized = 0;
+    int replies = 0;
+    const Json refusal{{"error", "unauthorized"}, {"willClose", true}};
+    QObject::connect(&program, &QWebSocket::connected, [&] { connected = true; });
+    QObject::connect(&program, &QWebSocket::textMessageReceived, [&](const QString& text) {
+        ++replies;
+        if (parseJson(text.toStdString()) == refusal) ++unauthorized;
+    });
+    program.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/x").arg(*server->port())));
+    testsupport::spinUntil([&] { return connected; });
+    for (int i = 0; i < kFrames; ++i) {
+        program.sendTextMessage(QStringLiteral(R"({"sessionId":"%1","requestId":1,"encryptedRequest":"x"})")
+                                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    }
+    testsupport::spinUntil([&] { return replies == kFrames; });
+    testsupport::drainEvents();
+    EXPECT_EQ(unauthorized, kFrames);
+    EXPECT_EQ(keyring->writes, 1);
+    EXPECT_EQ(keyring->removes, 0);
+    EXPECT_EQ(keyring->mostRunning, 1);
+    program.abort();
+
+    // The keyring still answers; a new start keys the remembered session from it.
+    const SessionSecretStore::ReadResult stored = runTask(SessionSecretStore::secretService()->read(quick.sessionId));
+    EXPECT_EQ(stored.outcome, SessionSecretStore::Outcome::ok);
+    EXPECT_EQ(stored.secret, QString::fromLatin1(quick.key.toBase64()));
+    unregisterBrowserExtensionBridge();
+    server.reset();
+    Stories::resetForTests();
+    SimpleStorage::forgetCachedMap();
+    BrowserExtensionUnsafeConfigPersistor::forgetKnownItems();
+    startBridge();
+    EXPECT_TRUE(server->isSessionKeyed(quick.sessionId));
+    EXPECT_TRUE(askOverBridge(*server->port(), quick.sessionId, quick.key).has_value());
+    EXPECT_EQ(keyring->writes, 1);
 }
 
 }  // namespace
