@@ -39,6 +39,34 @@ int64_t xlsxLongestLine(QStringView text) {
     return longest;
 }
 
+bool isXlsxHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// A cell's text as the writer is to be given it. A workbook text stands for a
+// character XML cannot hold by an escape "_xHHHH_" (a UTF-16 code unit in
+// hexadecimal); the writer escapes carriage returns and control characters
+// itself, but not what follows: an underscore that would start an escape
+// ("_x" and four hexadecimal digits, whatever comes next, since an escape the
+// writer adds may come next) becomes "_x005F_", U+0000 (where the writer
+// would end the text) "_x0000_", the non-characters U+FFFE and U+FFFF their
+// escapes.
+QString xlsxWrittenText(const QString& text) {
+    QString written;
+    written.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool startsEscape = c == u'_' && i + 6 <= text.size() && text[i + 1] == u'x' &&
+                                  std::all_of(text.begin() + i + 2, text.begin() + i + 6, isXlsxHexDigit);
+        if (startsEscape || c == u'\0' || c == QChar(0xFFFE) || c == QChar(0xFFFF)) {
+            written += QStringLiteral("_x") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + u'_';
+        } else {
+            written += c;
+        }
+    }
+    return written;
+}
+
 [[noreturn]] void throwXlsxWriterError(const QString& operation, lxw_error error) {
     throw LocalFileException(operation, QStringLiteral("export workbook"), QString::fromUtf8(lxw_strerror(error)));
 }
@@ -66,7 +94,8 @@ QByteArray generateXlsx(const std::vector<ExportStructure>& rows, const QString&
         const std::array<QString, kXlsxColumns> cells = row.tableCells();
         for (std::size_t c = 0; c < kXlsxColumns; ++c) {
             const QString& cell = cells[c];
-            if (xlsxCharacterCount(cell) > kXlsxMaxCellCharacters) {
+            // The writer's limit holds for the text it is given.
+            if (xlsxCharacterCount(xlsxWrittenText(cell)) > kXlsxMaxCellCharacters) {
                 throw ExportCellTooLongException(row.name, QString::fromLatin1(kXlsxHeader[c]));
             }
             if (c < kXlsxWrappedColumns) {
@@ -106,7 +135,7 @@ QByteArray generateXlsx(const std::vector<ExportStructure>& rows, const QString&
         for (const ExportStructure& row : rows) {
             const std::array<QString, kXlsxColumns> cells = row.tableCells();
             for (std::size_t c = 0; c < kXlsxColumns; ++c) {
-                const QByteArray utf8 = cells[c].toUtf8();
+                const QByteArray utf8 = xlsxWrittenText(cells[c]).toUtf8();
                 const lxw_error error = worksheet_write_string(sheet, rowIndex, lxw_col_t(c), utf8.constData(),
                                                                c < kXlsxWrappedColumns ? wrap : nullptr);
                 if (error != LXW_NO_ERROR) throwXlsxWriterError(QStringLiteral("write"), error);

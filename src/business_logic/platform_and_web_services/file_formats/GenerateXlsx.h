@@ -15,11 +15,15 @@
 // name, username, password, the addresses one per line, note, key. The data
 // cells of the first six columns wrap their text; those columns are as wide as
 // their longest line (at most 255 characters); the key column keeps its
-// default. The workbook is written, with the writer's temporary files, in a
-// new owner-only directory inside parentDirectory, read back, and the
-// directory removed, whatever happens.
+// default. Characters XML cannot hold (carriage returns, control characters,
+// U+FFFE, U+FFFF) are written as the workbook's escapes "_xHHHH_", and an
+// underscore that would read as one as "_x005F_", so that a workbook reader
+// gives every text back as it was. The workbook is written, with the writer's
+// temporary files, in a new owner-only directory inside parentDirectory, read
+// back, and the directory removed, whatever happens.
 //
-// A cell over 32,767 characters (a workbook cell's limit) raises
+// A cell over 32,767 characters (a workbook cell's limit; an escape this
+// writer adds for U+0000, U+FFFE, U+FFFF or an underscore counts seven) raises
 // ExportCellTooLongException naming the row's name and the column, before
 // anything is written; a failure of the writer or of the file system,
 // LocalFileException.

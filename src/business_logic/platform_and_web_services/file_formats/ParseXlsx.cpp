@@ -12,6 +12,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -169,17 +170,63 @@ QString relationshipId(const QXmlStreamReader& reader) {
     return QString();
 }
 
+// The code unit of an escape "_xHHHH_" (four hexadecimal digits) at the start
+// of text, if there is one.
+std::optional<char16_t> escapedCodeUnit(QStringView text) {
+    if (text.size() < 7 || !text.startsWith(u"_x") || text[6] != u'_') return std::nullopt;
+    const QStringView digits = text.sliced(2, 4);
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (!std::all_of(digits.begin(), digits.end(), isHexDigit)) return std::nullopt;
+    return char16_t(digits.toUShort(nullptr, 16));
+}
+
+// A workbook text with its escapes "_xHHHH_" replaced by the UTF-16 code unit
+// they stand for (workbooks write so the characters XML cannot hold, such as
+// control characters and carriage returns, and "_x005F_" for an underscore
+// that would otherwise start an escape). A malformed escape, or a surrogate
+// without its other half in the escape right after it, stays as written.
+QString decodeXstring(const QString& text) {
+    const QLatin1StringView start("_x");
+    qsizetype at = text.indexOf(start);
+    if (at < 0) return text;
+    const QStringView view(text);
+    QString decoded;
+    decoded.reserve(text.size());
+    qsizetype done = 0;  // the text before this index is in decoded
+    for (; at >= 0; at = text.indexOf(start, done)) {
+        decoded += view.sliced(done, at - done);
+        const std::optional<char16_t> unit = escapedCodeUnit(view.sliced(at));
+        const std::optional<char16_t> next =
+            unit && QChar::isHighSurrogate(*unit) ? escapedCodeUnit(view.sliced(at + 7)) : std::nullopt;
+        if (next && QChar::isLowSurrogate(*next)) {
+            decoded += QChar(*unit);
+            decoded += QChar(*next);
+            done = at + 14;
+        } else if (unit && !QChar::isSurrogate(*unit)) {
+            decoded += QChar(*unit);
+            done = at + 7;
+        } else {
+            decoded += u'_';
+            done = at + 1;
+        }
+    }
+    decoded += view.sliced(done);
+    return decoded;
+}
+
 // A rich or plain text (<si>, <is>): its <t> and the <t> of its runs, without
-// phonetic runs.
+// phonetic runs; each <t> decoded on its own.
 QString readRichText(QXmlStreamReader& reader) {
     QString text;
     while (nextChild(reader)) {
         if (reader.name() == QLatin1StringView("t")) {
-            text += readImportXmlText(reader);
+            text += decodeXstring(readImportXmlText(reader));
         } else if (reader.name() == QLatin1StringView("r")) {
             while (nextChild(reader)) {
                 if (reader.name() == QLatin1StringView("t")) {
-                    text += readImportXmlText(reader);
+                    text += decodeXstring(readImportXmlText(reader));
                 } else {
                     skipImportXmlElement(reader);
                 }
@@ -431,8 +478,10 @@ std::pair<QString, bool> cellText(const Cell& cell, WorkbookContext& context) {
         if (!ok) throwDamaged(QStringLiteral("shared string index out of range"));
         return {context.strings.at(index), true};
     }
-    if (cell.type == QLatin1StringView("inlineStr")) return {cell.inlineText.value_or(value), true};
-    if (cell.type == QLatin1StringView("str")) return {value, true};
+    if (cell.type == QLatin1StringView("inlineStr")) {
+        return {cell.inlineText ? *cell.inlineText : decodeXstring(value), true};
+    }
+    if (cell.type == QLatin1StringView("str")) return {decodeXstring(value), true};
     if (cell.type == QLatin1StringView("b")) {
         if (value.trimmed() == QLatin1StringView("1")) return {QStringLiteral("true"), false};
         if (value.trimmed() == QLatin1StringView("0")) return {QStringLiteral("false"), false};

@@ -12,11 +12,13 @@
 // first row names the columns (text cells only, names taken exactly as written:
 // not lower-cased, not trimmed); each row below gives the text of its cells
 // under those names (missing cells empty). Text cells (shared, inline and
-// formula strings) give their text, rich-text runs joined; numbers give their
-// text form (integral ones without decimals, others in their shortest exact
-// form); numbers shown as dates give "yyyy-MM-dd", followed by "THH:mm:ss"
-// when the time is not midnight; booleans "true" or "false"; errors their text
-// ("#N/A"); formula cells their last computed value. Empty sheets are skipped.
+// formula strings) give their text, rich-text runs joined, the workbook's
+// escapes "_xHHHH_" (a UTF-16 code unit in hexadecimal) decoded and a
+// malformed one kept as written; numbers give their text form (integral ones
+// without decimals, others in their shortest exact form); numbers shown as
+// dates give "yyyy-MM-dd", followed by "THH:mm:ss" when the time is not
+// midnight; booleans "true" or "false"; errors their text ("#N/A"); formula
+// cells their last computed value. Empty sheets are skipped.
 //
 // Failures (nothing is given): every sheet empty, CSVEmptyException; a damaged
 // archive, a missing part, a shared-string index out of range, malformed XML,

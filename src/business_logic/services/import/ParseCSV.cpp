@@ -123,29 +123,24 @@ struct ChosenDialect {
     int64_t rows;
 };
 
-// The trials in their order; the accepted dialect and its row count.
+// The trials in their order; the accepted dialect and its row count. Each
+// delimiter is tried with the line ends in turn, always from "\r\n": the line
+// end one delimiter settles on (or a reading that fails on that delimiter,
+// such as a quoted first cell followed by another delimiter) does not decide
+// it for the next delimiter. A failed trial counts as fewer than two rows.
 ChosenDialect robustParse(QStringView text) {
-    const auto run = [text](QStringView lineEnd, QChar delimiter) {
-        return runTrial(text, CsvDialect{lineEnd, delimiter});
-    };
-    QStringView lineEnd = kCrLf;
-    std::optional<TrialResult> trial = run(lineEnd, u',');
-    if (trial && trial->accepted()) return {{lineEnd, u','}, trial->rows};
-    // A failed first trial counts as no rows; a failed later line-end trial as
-    // what the trial before it gave.
-    TrialResult last = trial.value_or(TrialResult{});
-    for (QStringView nextEnd : {QStringView(kCr), QStringView(kLf)}) {
-        if (last.rows >= 2) break;
-        lineEnd = nextEnd;
-        trial = run(lineEnd, u',');
-        if (trial && trial->accepted()) return {{lineEnd, u','}, trial->rows};
-        if (trial) last = *trial;
+    bool anyTwoRows = false;
+    for (QChar delimiter : {QChar(u','), QChar(u';'), QChar(u'\t')}) {
+        for (QStringView lineEnd : {QStringView(kCrLf), QStringView(kCr), QStringView(kLf)}) {
+            const std::optional<TrialResult> trial = runTrial(text, CsvDialect{lineEnd, delimiter});
+            if (!trial || trial->rows < 2) continue;
+            if (trial->accepted()) return {{lineEnd, delimiter}, trial->rows};
+            // This line end splits the text into rows: the next delimiter.
+            anyTwoRows = true;
+            break;
+        }
     }
-    if (last.rows < 2) throw CSVEmptyException();
-    for (QChar delimiter : {QChar(u';'), QChar(u'\t')}) {
-        trial = run(lineEnd, delimiter);
-        if (trial && trial->accepted()) return {{lineEnd, delimiter}, trial->rows};
-    }
+    if (!anyTwoRows) throw CSVEmptyException();
     throw std::runtime_error("No suitable delimiter could be found");
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The CSV reader of the import. The text is tried with the line ends "\r\n",
-// "\r" and "\n" and the delimiters ",", ";" and tab, in a fixed order, until a
-// reading gives at least two rows whose first has at least two cells.
+// The CSV reader of the import. The text is tried with the delimiters ",", ";"
+// and tab, in this order, each with the line ends "\r\n", "\r" and "\n" in
+// turn up to the first that splits it into at least two rows, until a reading
+// gives at least two rows whose first has at least two cells.
 //
 // Dialect: a double quote at the start of a cell opens a quoted cell, in which
 // a doubled double quote stands for one and delimiters and line ends are

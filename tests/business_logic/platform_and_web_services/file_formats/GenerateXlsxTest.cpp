@@ -24,10 +24,8 @@ std::vector<ExportStructure> xlsxRows() {
     };
 }
 
-class GenerateXlsxTest : public localfilestest::LocalFilesTestDirectory {};
-
-TEST_F(GenerateXlsxTest, OpenpyxlReadsTheLayoutAndEveryCellAsText) {
-    const QByteArray bytes = generateXlsx(xlsxRows());
+// What openpyxl (an independent reader) reads in the workbook (check_export_xlsx.py).
+void readWithOpenpyxl(const QByteArray& bytes, Json& report) {
     QTemporaryDir check;
     ASSERT_TRUE(check.isValid());
     const QString path = check.filePath(QStringLiteral("export.xlsx"));
@@ -40,7 +38,14 @@ TEST_F(GenerateXlsxTest, OpenpyxlReadsTheLayoutAndEveryCellAsText) {
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSARYN_CHECK_XLSX_SCRIPT), path});
     ASSERT_TRUE(python.waitForFinished(60'000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const Json report = parseJson(python.readAllStandardOutput().toStdString());
+    report = parseJson(python.readAllStandardOutput().toStdString());
+}
+
+class GenerateXlsxTest : public localfilestest::LocalFilesTestDirectory {};
+
+TEST_F(GenerateXlsxTest, OpenpyxlReadsTheLayoutAndEveryCellAsText) {
+    Json report;
+    ASSERT_NO_FATAL_FAILURE(readWithOpenpyxl(generateXlsx(xlsxRows()), report));
 
     EXPECT_EQ(report["sheets"], Json::array({"Tessaryn by Ostrel"}));
     EXPECT_EQ(report["values"][0], Json::array({"folder", "name", "username", "password", "urls", "note", "totp"}));
@@ -89,6 +94,40 @@ TEST_F(GenerateXlsxTest, TheWorkbookReadsBackIntoTheSameRows) {
                            "", "", "  spaced  ", {"https://s.example"}, "=cmd", " pw ", ""}));
 }
 
+// Texts XML cannot hold as they are, and texts that look like the workbook's
+// escapes "_xHHHH_" (in the password and the note of an account each).
+TEST_F(GenerateXlsxTest, EveryTextReadsBackAsItWas) {
+    const std::vector<QString> texts{
+        QStringLiteral("x\r\ny"),
+        QStringLiteral("p\u0001w\u001F\u000B"),
+        QStringView(u"a\0b", 3).toString(),
+        QStringLiteral("\uFFFF\uFFFE"),
+        QStringLiteral("tab\there\u007F\u0085"),
+        QStringLiteral("_x0041_ _x00e9_"),
+        // An escape the writer adds right after the look-alike.
+        QStringLiteral("_x0041\u0001 _x004\r"),
+        QStringLiteral("_x_x0041_"),
+        QStringLiteral("_x005F_x0041_"),
+    };
+    std::vector<ExportStructure> rows;
+    std::vector<CSVParseResult> expected;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QString name = QStringLiteral("Row %1").arg(i);
+        rows.push_back(ExportStructure{name, {"https://x.example"}, "u", texts[i], texts[i], "", ""});
+        expected.push_back(CSVParseResultInternetAccount{"", texts[i], name, {"https://x.example"}, "u", texts[i], ""});
+    }
+    const QByteArray bytes = generateXlsx(rows);
+    EXPECT_EQ(parseXlsx(bytes), expected);
+
+    // The file holds the escapes themselves: openpyxl gives them as they are
+    // (it reads only "_x005F_", and that one loosely).
+    Json report;
+    ASSERT_NO_FATAL_FAILURE(readWithOpenpyxl(bytes, report));
+    EXPECT_EQ(report["values"][1][5], "x_x000D_\ny");
+    EXPECT_EQ(report["values"][3][5], "a_x0000_b");
+    EXPECT_EQ(report["values"][6][5], "_x0041_ _x00e9_");
+}
+
 TEST_F(GenerateXlsxTest, ACellOverTheWorkbookLimitNamesTheElementAndColumnAndWritesNothing) {
     std::vector<ExportStructure> rows = xlsxRows();
     rows[1].note = QString(32'768, u'n');
@@ -104,6 +143,9 @@ TEST_F(GenerateXlsxTest, ACellOverTheWorkbookLimitNamesTheElementAndColumnAndWri
     // At the limit itself the cell is written.
     rows[1].note = QString(32'767, u'n');
     EXPECT_FALSE(generateXlsx(rows).isEmpty());
+    // The limit holds for the text as written: an escaped underscore counts seven.
+    rows[1].note = QString(32'760, u'n') + QStringLiteral("_x0041_");
+    EXPECT_THROW((void)generateXlsx(rows), ExportCellTooLongException);
 }
 
 }  // namespace generatexlsxtest

@@ -39,6 +39,68 @@ TEST(ParseXlsx, ReadsEverySheetOfTheOpenpyxlWorkbook) {
     EXPECT_EQ(parseXlsx(bytes), expected);
 }
 
+// ---- the workbook's escapes "_xHHHH_" ---------------------------------------------------
+
+Account escapedAccount(QString name, QString username, QString password, QString note) {
+    return Account{QString(), std::move(note), std::move(name), {}, std::move(username), std::move(password), QString()};
+}
+
+TEST(ParseXlsx, DecodesTheEscapesOfSharedInlineRichAndFormulaTexts) {
+    // tools/fixtures/make_csv_xlsx_fixtures.py: the texts as a spreadsheet program writes them.
+    const QByteArray bytes = importFixture("escapes.xlsx");
+    ASSERT_FALSE(bytes.isEmpty());
+    const Rows expected{
+        // Shared strings.
+        escapedAccount("Shared", "u1", QStringLiteral("p\u0001w"), "x\r\ny"),
+        // Inline strings; digits of either case.
+        escapedAccount("Inline", "u2", "_x0041_", "line\r\nnext\r"),
+        // Rich-text runs, each decoded on its own.
+        escapedAccount("Rich", "u3", "", "a\r\nb c_x0041_"),
+        // A formula's last value.
+        escapedAccount("Formula", "u4", QStringLiteral("f\u0001g"), ""),
+    };
+    EXPECT_EQ(parseXlsx(bytes), expected);
+}
+
+struct EscapeCase {
+    const char* label;
+    QString written;
+    QString read;
+};
+
+class XlsxEscapes : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(XlsxEscapes, AreDecodedOrKeptAsWritten) {
+    const EscapeCase& c = GetParam();
+    const QByteArray sheet = "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>name</t></is></c>"
+                             "<c t=\"inlineStr\"><is><t>note</t></is></c></row><row><c t=\"inlineStr\"><is><t>N</t>"
+                             "</is></c><c t=\"inlineStr\"><is><t>" +
+                             c.written.toUtf8() + "</t></is></c></row></sheetData></worksheet>";
+    EXPECT_EQ(parseXlsx(hostilefiles::workbookWithSheet(sheet)), (Rows{Code{"", c.read, "N", c.read}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XlsxEscapes,
+    ::testing::Values(
+        EscapeCase{"CarriageReturn", "x_x000D_\ny", "x\r\ny"},
+        EscapeCase{"ControlCharacter", "p_x0001_w", QStringLiteral("p\u0001w")},
+        EscapeCase{"Nul", "a_x0000_b", QStringView(u"a\0b", 3).toString()},
+        EscapeCase{"LowerCaseDigits", "caf_x00e9_", QStringLiteral("caf\u00e9")},
+        EscapeCase{"EscapedUnderscoreGivesTheLiteralText", "_x005F_x0041_", "_x0041_"},
+        EscapeCase{"AdjacentEscapes", "_x0041__x0042_", "AB"},
+        EscapeCase{"UnderscoreBeforeAnEscape", "__x0041_", "_A"},
+        EscapeCase{"EscapeAfterAnUnfinishedOne", "_x_x0041_", "_xA"},
+        EscapeCase{"SurrogatePair", "_xD83D__xDE00_", QStringLiteral("\U0001F600")},
+        // Malformed: kept as written.
+        EscapeCase{"NotHexadecimal", "_x00G1_", "_x00G1_"},
+        EscapeCase{"ThreeDigits", "_x004_", "_x004_"},
+        EscapeCase{"NoClosingUnderscore", "a_x0041", "a_x0041"},
+        EscapeCase{"CapitalX", "_X0041_", "_X0041_"},
+        EscapeCase{"LoneHighSurrogate", "_xD83D_ ", "_xD83D_ "},
+        EscapeCase{"LoneLowSurrogate", "_xDE00_", "_xDE00_"},
+        EscapeCase{"HighSurrogateBeforeAnotherEscape", "_xD83D__x0041_", "_xD83D_A"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.label); });
+
 TEST(ParseXlsx, ACellWithoutReferenceFollowsTheOneBefore) {
     const QByteArray sheet =
         "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>name</t></is></c><c t=\"inlineStr\"><is><t>password</t>"

@@ -159,6 +159,41 @@ INSTANTIATE_TEST_SUITE_P(PythonCsv, ParseCSVFixture,
                              return name;
                          });
 
+// ---- a quoted first cell, in every dialect ----------------------------------------------
+
+struct CsvDialectCase {
+    const char* label;
+    QChar delimiter;
+    QString lineEnd;
+};
+
+// A spreadsheet's export: a byte-order mark, a quoted first cell holding the
+// delimiter and doubled quotes (it makes the reading with any other delimiter
+// fail), empty cells at the row ends, a line end after the last row.
+class ParseCSVQuotedFirstCell : public ::testing::TestWithParam<CsvDialectCase> {};
+
+TEST_P(ParseCSVQuotedFirstCell, ReadsInEveryDialect) {
+    const CsvDialectCase& c = GetParam();
+    const auto line = [&c](QStringList cells) { return cells.join(c.delimiter) + c.lineEnd; };
+    const QString text = QStringLiteral("\uFEFF") +
+                         line({"name", "url", "username", "password", "note", "folder", "totp"}) +
+                         line({QStringLiteral("\"Bank") + c.delimiter + QStringLiteral(" \"\"Main\"\"\""),
+                               "https://bank.example", "u", "p", "", "", ""}) +
+                         line({"Plain", "https://plain.example", "u2", "p2", "", "", ""});
+    EXPECT_EQ(parseCSV(text), (Rows{account(QStringLiteral("Bank") + c.delimiter + QStringLiteral(" \"Main\""),
+                                            {"https://bank.example"}, "u", "p"),
+                                    account("Plain", {"https://plain.example"}, "u2", "p2")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, ParseCSVQuotedFirstCell,
+    ::testing::Values(CsvDialectCase{"CommaCrLf", u',', "\r\n"}, CsvDialectCase{"CommaCr", u',', "\r"},
+                      CsvDialectCase{"CommaLf", u',', "\n"}, CsvDialectCase{"SemicolonCrLf", u';', "\r\n"},
+                      CsvDialectCase{"SemicolonCr", u';', "\r"}, CsvDialectCase{"SemicolonLf", u';', "\n"},
+                      CsvDialectCase{"TabCrLf", u'\t', "\r\n"}, CsvDialectCase{"TabCr", u'\t', "\r"},
+                      CsvDialectCase{"TabLf", u'\t', "\n"}),
+    [](const ::testing::TestParamInfo<CsvDialectCase>& info) { return std::string(info.param.label); });
+
 // ---- limits --------------------------------------------------------------------------
 
 TEST(ParseCSVLimits, AFiftyMegabyteCellIsRefusedAsUnreadable) {
