@@ -743,9 +743,9 @@ private:
     QCoro::Task<bool> runProSynchro(const SyncScope& scope, ProSynchroOptions options);
     // The "outdated" answer's handling, inside syncLock.
     // carried: how many queued edits the refused upload carried (applied to the content).
-    // True when an earlier replay turned out to have landed and edits queued
-    // after it (or this device's new password-backup key) still wait for
-    // their upload.
+    // True when an earlier upload or replay turned out to have landed and
+    // edits queued after it (or this device's new password-backup key, or
+    // another change of the local content) still wait for their upload.
     QCoro::Task<bool> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair,
                                      std::size_t carried);
     // The steps after the lock (public keys, Shamir refetches, detached backup).
@@ -790,6 +790,25 @@ private:
         int64_t created = 0;
     };
     std::optional<ProUnansweredReplay> m_unansweredReplay;
+    // A plain upload (over the stamp held) that got no answer although it may
+    // have reached the server: the content it sent and how many queued edits
+    // it carried. The uploads kept all went over the same stamp, so the server
+    // stored one of them at most; the next "outdated" answer looks for it in
+    // the server's content. Dropped once the server answered, and whenever the
+    // queue is rebuilt (lock, opening).
+    struct ProUnansweredUpload {
+        std::shared_ptr<const RawProVaultContent> uploaded;
+        std::size_t carried = 0;
+    };
+    std::vector<ProUnansweredUpload> m_unansweredUploads;
+    // At most that many are kept (the first ones: once one is stored, the
+    // server refuses the later ones as outdated).
+    static constexpr std::size_t kMaxUnansweredUploads = 8;
+    // Keeps the plain upload that just failed without an answer: the content
+    // as it was sent (its counter back at sentElementIndex) and carried.
+    void keepUnansweredUpload(std::size_t carried, int64_t sentElementIndex);
+    // Forgets every upload kept above (plain or replayed).
+    void forgetUnansweredUploads();
     // This device's new password-backup key while no upload has brought it to
     // the server: the key is put in the content itself, not queued as an
     // event, so a replay over the server's content on "outdated" puts it there

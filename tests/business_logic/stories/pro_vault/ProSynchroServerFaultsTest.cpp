@@ -77,6 +77,14 @@ protected:
 
     QByteArray cacheBytes() const { return readBytes(QStringLiteral("vault3.OFFLINE_CACHE.json")); }
 
+    // The content the fake holds, opened with the master password.
+    RawProVaultContent storedContent() const {
+        const std::optional<QByteArray> clear =
+            testsupport::rawsodium::rawOpen(pro->state().encryptedData.toUtf8(), kMasterPassword.toUtf8());
+        if (!clear) throw std::runtime_error("the stored blob does not open");
+        return RawProVaultContent::fromJson(parseJson(clear->toStdString()));
+    }
+
     // The server's data: the engine's content (or that text) under a stamp the engine does not know.
     void serverHoldsNewerText(const QString& encryptedData) {
         pro->state().encryptedData = encryptedData;
@@ -180,10 +188,7 @@ TEST_F(ProSynchroServerFaultsTest, EditsOfAnUploadStoredWithoutAnAnswerAreNotCre
         EXPECT_EQ(pro->state().dataVersion, version);
         EXPECT_TRUE(engine->eventQueue.empty());
         EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
-        const std::optional<QByteArray> clear =
-            testsupport::rawsodium::rawOpen(pro->state().encryptedData.toUtf8(), kMasterPassword.toUtf8());
-        ASSERT_TRUE(clear.has_value());
-        const RawProVaultContent stored = RawProVaultContent::fromJson(parseJson(clear->toStdString()));
+        const RawProVaultContent stored = storedContent();
         const auto accountsNamed = [&c](const RawProVaultContent& content) {
             return std::count_if(content.internetAccountList.begin(), content.internetAccountList.end(),
                                  [&c](const auto& account) { return account.name == QStringLiteral("Bank ") + c.id; });
@@ -194,6 +199,105 @@ TEST_F(ProSynchroServerFaultsTest, EditsOfAnUploadStoredWithoutAnAnswerAreNotCre
         EXPECT_EQ(engine->rawProVaultContent(), stored);
         EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
     }
+}
+
+// A creation's upload is stored, then its connection lost; the user goes on:
+// another account renamed, one more created. That upload goes over the old
+// stamp and meets "outdated": the stored upload is found in the server's
+// content and only what followed it goes up. When the server does not hold it
+// (not stored, while another device stored its own element under the same
+// id), everything is replayed as before and nothing is lost.
+TEST_F(ProSynchroServerFaultsTest, EditsQueuedAfterAnUploadStoredWithoutAnAnswerGoUpAlone) {
+    struct Case {
+        const char* name;
+        FaultTiming timing;
+        QString tag;  // ends the names given here
+        // Another device's elements expected on the server (once each).
+        std::vector<QString> others;
+    };
+    const std::vector<Case> cases{
+        {"stored, answer lost", FaultTiming::afterEffect, QStringLiteral("A"), {}},
+        {"not stored, its id taken by another device", FaultTiming::beforeEffect, QStringLiteral("B"),
+         {QStringLiteral("Other B")}}};
+    const auto create = [this](const QString& name) {
+        return wait(engine->createInternetAccount(QStringLiteral("me"), name, std::nullopt, QStringLiteral("0_0"),
+                                                  QStringLiteral("pw ") + name, std::nullopt, {}));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawProVaultContent before = engine->rawProVaultContent();
+        const int version = pro->state().dataVersion;
+        pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
+                                FakeReply::dropConnection(), c.timing);
+        EXPECT_TRUE(create(QStringLiteral("Bank ") + c.tag));
+        ASSERT_EQ(engine->eventQueue.size(), 1u);
+        EXPECT_EQ(pro->state().dataVersion, c.timing == FaultTiming::afterEffect ? version + 1 : version);
+        if (!c.others.empty()) {
+            // Another device's element under the id this device gave its creation.
+            RawProVaultContent other = before;
+            InternetAccountDTO account = proAccount(QString::number(before.lastElementIndex + 1), QStringLiteral("po"));
+            account.name = c.others.front();
+            other.internetAccountList.push_back(account);
+            other.lastElementIndex = before.lastElementIndex + 1;
+            serverHoldsNewerText(wait(TessarynCryptographyV2::encryptWithPassword(
+                QString::fromStdString(other.toJson().dump()), kMasterPassword, true)));
+        }
+
+        wait(engine->editInternetAccountName(QStringLiteral("1"), QStringLiteral("Renamed ") + c.tag));
+        EXPECT_TRUE(create(QStringLiteral("Shop ") + c.tag));
+
+        EXPECT_TRUE(engine->eventQueue.empty());
+        EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
+        const RawProVaultContent stored = storedContent();
+        std::map<QString, int> names;
+        for (const InternetAccountDTO& account : stored.internetAccountList) ++names[account.name];
+        for (const QString& name : c.others) EXPECT_EQ(names[name], 1) << name.toStdString();
+        EXPECT_EQ(names[QStringLiteral("Bank ") + c.tag], 1);
+        EXPECT_EQ(names[QStringLiteral("Shop ") + c.tag], 1);
+        EXPECT_EQ(names[QStringLiteral("Renamed ") + c.tag], 1);
+        EXPECT_EQ(stored.internetAccountList.size(), before.internetAccountList.size() + 2 + c.others.size());
+        EXPECT_EQ(engine->rawProVaultContent(), stored);
+        EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
+    }
+}
+
+// An account created while the upload waits takes the next id: the upload
+// stored without an answer is still found on the server (as it was sent, with
+// the counter it had), and the new account goes up alone.
+TEST_F(ProSynchroServerFaultsTest, AnUploadStoredWithoutAnAnswerIsFoundAfterAnIdTakenWhileItWaited) {
+    engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Bank"))};
+    engine->rawProVaultContent().lastElementIndex = 2;
+    bool answerLost = false;
+    const auto upload = [&](const Json& body, testsupport::FakeProServerState& s) {
+        if (QString::fromStdString(body.at("lastUpdatedAt").get<std::string>()) != s.lastUpdatedAt) {
+            return FakeReply::json(200, Json{{"error", "outdated"}});
+        }
+        s.encryptedData = QString::fromStdString(body.at("newEncryptedData").get<std::string>());
+        s.lastUpdatedAt = QStringLiteral("2024-07-07T07:07:0%1.000Z").arg(++s.dataVersion);
+        if (answerLost) return FakeReply::json(200, Json{{"lastUpdatedAt", s.lastUpdatedAt.toStdString()}});
+        answerLost = true;
+        // Another account created meanwhile.
+        const QString id = engine->rawProVaultContent().nextElementID();
+        engine->eventQueue.push_back(synchroCreation(id, QStringLiteral("Card")));
+        return FakeReply::dropConnection();
+    };
+    pro->handle(QStringLiteral("update-vault-data"), pro->withFullSession(upload));
+
+    EXPECT_FALSE(wait(engine->_launchProVaultSynchro(withoutPost())));
+    ASSERT_EQ(engine->eventQueue.size(), 2u);
+    EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost())));
+
+    const RawProVaultContent stored = storedContent();
+    std::vector<QString> accounts;
+    for (const InternetAccountDTO& account : stored.internetAccountList) {
+        accounts.push_back(account.id + u' ' + account.name);
+    }
+    EXPECT_EQ(accounts, (std::vector<QString>{QStringLiteral("1 Account 1"), QStringLiteral("2 Bank"),
+                                              QStringLiteral("3 Card")}));
+    EXPECT_EQ(stored.lastElementIndex, 3);
+    EXPECT_EQ(pro->state().dataVersion, 2);
+    EXPECT_EQ(engine->rawProVaultContent(), stored);
+    EXPECT_TRUE(engine->eventQueue.empty());
 }
 
 TEST_F(ProSynchroServerFaultsTest, AForgottenSessionIsRenewedOnceAndTheUploadRetriedOnce) {

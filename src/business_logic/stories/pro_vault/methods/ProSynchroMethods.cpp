@@ -60,6 +60,25 @@ ProSynchroFailure proSynchroClassify(const std::exception_ptr& failure) {
     }
 }
 
+// A failure that shows the upload never left this machine or never reached
+// the server (no connection was made): the server cannot have stored it.
+bool proSynchroNeverDelivered(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ServerUnreachableError& e) {
+        using Reason = ServerUnreachableError::Reason;
+        const Reason reason = e.reason();
+        return reason == Reason::connectionRefused || reason == Reason::hostNotFound ||
+               reason == Reason::proxyConnectionRefused || reason == Reason::proxyNotFound;
+    } catch (const UnsafeAddressError&) {
+        return true;
+    } catch (const InvalidProxySettingError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Whether the content lists exactly that key for its device.
 bool proSynchroHoldsDeviceKey(const RawProVaultContent& content, const DevicePasswordBackupPublicKey& key) {
     const std::vector<DevicePasswordBackupPublicKey>& keys = content.devicePasswordBackupPublicKeyList;
@@ -143,6 +162,30 @@ QCoro::Task<bool> ProVaultEngine::launchProVaultSynchroThenRefreshState() {
 
 // ---- inside the lock ---------------------------------------------------------------------
 
+void ProVaultEngine::keepUnansweredUpload(std::size_t carried, int64_t sentElementIndex) {
+    // The content changes only inside syncLock, but for the counter: ids taken
+    // by edits queued while the upload waited. Back at its value, the copy
+    // holds what was sent.
+    auto uploaded = std::make_shared<RawProVaultContent>(rawProVaultContent());
+    uploaded->lastElementIndex = sentElementIndex;
+    if (!m_unansweredUploads.empty() && *m_unansweredUploads.back().uploaded == *uploaded) {
+        // The same content sent again: one of them may be stored, both say the same.
+        m_unansweredUploads.back().carried = carried;
+        return;
+    }
+    if (m_unansweredUploads.size() == kMaxUnansweredUploads) {
+        addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: %1 uploads without an answer kept, not this one")
+                   .arg(m_unansweredUploads.size()));
+        return;
+    }
+    m_unansweredUploads.push_back(ProUnansweredUpload{std::move(uploaded), carried});
+}
+
+void ProVaultEngine::forgetUnansweredUploads() {
+    m_unansweredReplay.reset();
+    m_unansweredUploads.clear();
+}
+
 VaultStats ProVaultEngine::statsOf(const RawProVaultContent& content) const {
     return computeVaultStats(content.internetAccountList, static_cast<int64_t>(content.secureCodeList.size()),
                              passwordOccurenceMap.counts(), QStringLiteral("pro-") + QString::number(m_description.index()));
@@ -169,6 +212,8 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     }
     if (!lastUpdatedAt) throw LateInitializationError::notInitialized("lastUpdatedAt");
     const QString stamp = *lastUpdatedAt;
+    // The counter of the content sent (new ids taken while the upload waits move it).
+    const int64_t sentElementIndex = rawProVaultContent().lastElementIndex;
     // Written ahead: whatever happens to the upload, the edits it carries are
     // on disk. The text is written and the statistics counted meanwhile.
     auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
@@ -212,9 +257,11 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
 
     QString encrypted;
     QString newStamp;
+    bool sent = false;
     try {
         auto encrypting = dataKey()->encrypt(std::move(clearText), SecretBuffer::copyOf(api->masterPassword()->view()));
         encrypted = co_await std::move(encrypting);
+        sent = true;
         auto uploading = api->updateVaultData(stamp, encrypted, *stats);
         newStamp = co_await std::move(uploading);
     } catch (...) {
@@ -222,7 +269,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
     }
 
     if (!failure) {
-        m_unansweredReplay.reset();
+        forgetUnansweredUploads();
         m_unsentDeviceBackupKey.reset();
         lastUpdatedAt = newStamp;
         // Edits queued while the upload waited stay for the next attempt.
@@ -235,7 +282,12 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         co_return ProSynchroOutcome::inStep;
     }
 
-    switch (proSynchroClassify(failure)) {
+    const ProSynchroFailure failureKind = proSynchroClassify(failure);
+    if (sent && carried != 0 && failureKind != ProSynchroFailure::outdated && !proSynchroNeverDelivered(failure)) {
+        // No answer that settles it: the server may have stored it.
+        keepUnansweredUpload(carried, sentElementIndex);
+    }
+    switch (failureKind) {
         case ProSynchroFailure::outdated: {
             auto settling = runProOutdatedPath(scope, localSigningKeyPair, carried);
             const bool restWaiting = co_await std::move(settling);
@@ -301,13 +353,29 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
     bool restWaiting = false;
     const bool replayLanded = m_unansweredReplay && m_unansweredReplay->carried <= eventQueue.size() &&
                               serverContent == *m_unansweredReplay->uploaded;
-    const bool uploadLanded =
-        !replayLanded && uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local;
-    if (replayLanded || uploadLanded) {
+    // How many queued edits a plain upload the server holds as it was sent
+    // carried (0: none is there). The later edits are in the local content
+    // already, under ids after that upload's counter.
+    std::size_t uploadLanded = 0;
+    if (!replayLanded) {
+        for (const ProUnansweredUpload& upload : m_unansweredUploads) {
+            if (upload.carried <= eventQueue.size() && serverContent == *upload.uploaded) {
+                uploadLanded = upload.carried;
+                break;
+            }
+        }
+        // Or the server holds what the refused upload would have made.
+        if (uploadLanded == 0 && uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local) {
+            uploadLanded = uploadCarried;
+        }
+    }
+    // Looked for in the server's content: none of those can land any more.
+    m_unansweredUploads.clear();
+    if (replayLanded || uploadLanded != 0) {
         // The server holds exactly what an earlier upload (or replay) sent: it
         // landed although its answer was lost. Committed as its success would
         // be; replaying its edits would create their elements a second time.
-        std::size_t landedCarried = uploadCarried;
+        std::size_t landedCarried = uploadLanded;
         if (replayLanded) {
             ProUnansweredReplay landed = std::move(*m_unansweredReplay);
             landedCarried = landed.carried;
@@ -332,7 +400,9 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
                    .arg(landedCarried));
         lastUpdatedAt = answer.lastUpdatedAt;
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(landedCarried));
-        restWaiting = replayLanded && (!eventQueue.empty() || keepDeviceKey);
+        // After a plain upload the local content stays: it holds the later
+        // edits (and any key set since), which go up over the stamp adopted.
+        restWaiting = !eventQueue.empty() || keepDeviceKey || (!replayLanded && !(serverContent == local));
         auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keeping);
         auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,

@@ -108,6 +108,8 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const
     m_allowedOffline = answer.allowedOffline;
     allowedToExport = answer.allowedToExport;
     eventQueue.clear();
+    // The queue is rebuilt from the edits kept, fitted to the new content.
+    forgetUnansweredUploads();
     sharedVaults = std::move(opened);
     m_rawProVaultContent = std::move(content);
 
@@ -195,6 +197,8 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultDataOfflin
     m_allowedOffline = true;
     allowedToExport = offlineCache.allowedToExport;
     eventQueue.clear();
+    // The queue is rebuilt from the edits kept, fitted to the new content.
+    forgetUnansweredUploads();
     sharedVaults = std::move(opened);
     m_rawProVaultContent = std::move(content);
 
