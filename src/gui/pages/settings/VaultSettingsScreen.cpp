@@ -93,7 +93,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     });
     column->addWidget(m_export);
     m_fallback = new SettingsEntry(u"support", tr("Fallback unlocking requests"), [this] {
-        if (Navigator* navigator = navigatorHere()) navigator->push(ScreenFactory::create(QStringLiteral("ShamirApprovalPage")));
+        if (Navigator* navigator = navigatorHere()) navigator->push(ScreenFactory::create(ScreenNames::ShamirApprovalPage));
     });
     column->addWidget(m_fallback);
     m_delete = new SettingsEntry(u"delete", tr("Delete vault on this device"),
