@@ -4674,6 +4674,10 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
         <translation>(Actif lorsque la fenêtre de l&apos;application est réduite ou fermée. Délai réinitialisé à chaque action dans les extensions de navigateur.)</translation>
     </message>
     <message>
+        <source>Lock when the desktop session is locked</source>
+        <translation>Verrouiller quand la session du bureau est verrouillée</translation>
+    </message>
+    <message>
         <source>Rename vault</source>
         <translation>Renommer le coffre-fort</translation>
     </message>

@@ -273,6 +273,20 @@ TEST_F(StartSequenceTest, TheBridgeStartsAfterTheVaultListAndTheBrowserSetUpPref
                                   QStringLiteral("sessionLockListener"), QStringLiteral("periodicTasks")}));
 }
 
+// Every name the screens open (the whole list of ScreenNames.h, which is the
+// only way to open one) has its builder once the program's own start has run.
+TEST_F(StartSequenceTest, EveryScreenNameTheProgramOpensIsRegisteredByItsStart) {
+    testsupport::ScopedEmergencyMessageFetcher emergencyMessages;
+    for (const ScreenName name : ScreenNames::all) ScreenFactory::unregisterScreen(name.text());
+    run(programSteps());
+    ASSERT_NE(qobject_cast<App*>(m_window->centralWidget()), nullptr);
+    QStringList unregistered;
+    for (const ScreenName name : ScreenNames::all) {
+        if (!ScreenFactory::isRegistered(name.text())) unregistered.append(name.text());
+    }
+    EXPECT_EQ(unregistered, QStringList());
+}
+
 TEST_F(StartSequenceTest, TheAccountScreensTheLoginRowAndTheGeneratorAreTheProgramsOwn) {
     run(programSteps());
     App* app = qobject_cast<App*>(m_window->centralWidget());
@@ -285,7 +299,7 @@ TEST_F(StartSequenceTest, TheAccountScreensTheLoginRowAndTheGeneratorAreTheProgr
     }
 
     // The creation screen, empty and from a one-time-password link.
-    navigator.push(ScreenFactory::create(QStringLiteral("InternetAccountCreationScreen")));
+    navigator.push(ScreenFactory::create(ScreenNames::InternetAccountCreationScreen));
     testsupport::drainEvents();
     auto* creation = qobject_cast<InternetAccountCreationScreen*>(navigator.top());
     ASSERT_NE(creation, nullptr);
@@ -293,7 +307,7 @@ TEST_F(StartSequenceTest, TheAccountScreensTheLoginRowAndTheGeneratorAreTheProgr
     EXPECT_TRUE(creation->form()->saveButton()->isEnabled());
     navigator.pop();
     const TotpInitialData link{QStringLiteral("Issuer"), QStringLiteral("alice"), TotpUrlDescriptor::fromSecret(QStringLiteral("ABCDEFGH"))};
-    navigator.push(ScreenFactory::create(QStringLiteral("InternetAccountCreationScreen"),
+    navigator.push(ScreenFactory::create(ScreenNames::InternetAccountCreationScreen,
                                          ScreenArguments().set(QStringLiteral("totpInitialData"), link)));
     testsupport::drainEvents();
     creation = qobject_cast<InternetAccountCreationScreen*>(navigator.top());
@@ -303,7 +317,7 @@ TEST_F(StartSequenceTest, TheAccountScreensTheLoginRowAndTheGeneratorAreTheProgr
     navigator.pop();
 
     // The sheet with the program's generators: 16 characters, a six-digit PIN.
-    navigator.push(ScreenFactory::create(QStringLiteral("showPasswordGeneratorBottomSheet")));
+    navigator.push(ScreenFactory::builderOf(QStringLiteral("showPasswordGeneratorBottomSheet"))({}));
     testsupport::drainEvents();
     auto* sheet = qobject_cast<PasswordGenerator*>(navigator.top());
     ASSERT_NE(sheet, nullptr);
@@ -319,8 +333,8 @@ TEST_F(StartSequenceTest, TheAccountScreensTheLoginRowAndTheGeneratorAreTheProgr
     loginSuggestionsState().setValue(std::make_shared<const QStringList>(QStringList{QStringLiteral("alice@mail.fr")}));
     QString chosen;
     const std::function<void(QString)> onSelected = [&chosen](QString login) { chosen = std::move(login); };
-    std::unique_ptr<Route> row(ScreenFactory::create(
-        QStringLiteral("LoginSuggestions"), ScreenArguments().set(QStringLiteral("typed"), QStringLiteral("bob")).set(QStringLiteral("onSelected"), onSelected)));
+    std::unique_ptr<Route> row(ScreenFactory::builderOf(QStringLiteral("LoginSuggestions"))(
+        ScreenArguments().set(QStringLiteral("typed"), QStringLiteral("bob")).set(QStringLiteral("onSelected"), onSelected)));
     auto* suggestions = row->findChild<LoginSuggestions*>();
     ASSERT_NE(suggestions, nullptr);
     EXPECT_EQ(row->sizeHint().height(), 0);

@@ -136,7 +136,7 @@ QCoro::Task<std::optional<QString>> pickAccount(std::vector<InternetAccountState
     co_return co_await std::move(picking);
 }
 
-void pushLinkScreen(const QString& name, const ScreenArguments& arguments, bool onlyWithScreen = false) {
+void pushLinkScreen(ScreenName name, const ScreenArguments& arguments, bool onlyWithScreen = false) {
     Navigator* navigator = Navigator::current();
     if (!navigator || (onlyWithScreen && !navigator->hasScreen())) return;
     navigator->push(ScreenFactory::create(name, arguments));
@@ -146,7 +146,7 @@ QCoro::Task<> nameNewContact(TrustedContactData data) {
     const QPointer<Navigator> navigator(Navigator::current());
     if (!navigator) co_return;
     QCoro::Task<RouteResult> naming = navigator->push(
-        ScreenFactory::create(QStringLiteral("NewContactSetNameScreen"),
+        ScreenFactory::create(ScreenNames::NewContactSetNameScreen,
                               ScreenArguments().set(QStringLiteral("data"), std::move(data))));
     co_await std::move(naming);
 }
@@ -155,7 +155,7 @@ QCoro::Task<std::optional<QString>> askConnectorAccountTitle(std::optional<QStri
     const QPointer<Navigator> navigator(Navigator::current());
     if (!navigator) co_return std::nullopt;
     QCoro::Task<std::optional<QString>> asking = navigator->pushFor<QString>(
-        ScreenFactory::create(QStringLiteral("showRequestConnectorAccountTitlePage"),
+        ScreenFactory::create(ScreenNames::showRequestConnectorAccountTitlePage,
                               ScreenArguments().set(QStringLiteral("proposedTitle"), proposedTitle.value_or(QString()))));
     co_return co_await std::move(asking);
 }
@@ -235,10 +235,10 @@ void AppLinkSlots::fill() {
     };
 
     PersoPairingStories::goToPairing() = [](const QString& code) {
-        pushLinkScreen(QStringLiteral("VaultPairingScreen"), ScreenArguments().set(QStringLiteral("code"), code));
+        pushLinkScreen(ScreenNames::VaultPairingScreen, ScreenArguments().set(QStringLiteral("code"), code));
     };
     ProSetupStory::onLinkParseSuccess() = [](const QString& serverUrl) {
-        pushLinkScreen(QStringLiteral("CreateProVaultScreen"), ScreenArguments().set(QStringLiteral("url"), serverUrl));
+        pushLinkScreen(ScreenNames::CreateProVaultScreen, ScreenArguments().set(QStringLiteral("url"), serverUrl));
     };
 
     ContactProtocolStories::contactProtocolRequestChooseVaultToUnlock = [] { return chooseVaultForContact(); };
@@ -266,7 +266,7 @@ void AppLinkSlots::fill() {
     };
     TotpLinkStory::requestConfirmationToCreateAccount = [] { return askToCreateAccount(); };
     TotpLinkStory::onStartInternetAccountCreation = [](TotpInitialData data) {
-        pushLinkScreen(QStringLiteral("InternetAccountCreationScreen"),
+        pushLinkScreen(ScreenNames::InternetAccountCreationScreen,
                    ScreenArguments().set(QStringLiteral("totpInitialData"), std::move(data)));
     };
     TotpLinkStory::onAccountEdited = [](QString) { TessarynNotifications::success(tr("Account edited")); };
@@ -278,7 +278,7 @@ void AppLinkSlots::fill() {
     };
     ConnectorStories::onGoToCreateConnectorAccount = [](QString url, QString buttonId,
                                                         std::vector<ButtonFieldDeclaration> fields) {
-        pushLinkScreen(QStringLiteral("CreateConnectorAccountScreen"),
+        pushLinkScreen(ScreenNames::CreateConnectorAccountScreen,
                    ScreenArguments()
                        .set(QStringLiteral("url"), std::move(url))
                        .set(QStringLiteral("buttonId"), std::move(buttonId))

@@ -65,7 +65,7 @@ QCoro::Task<> BrowserUIEventSlots::unlockVaultRequest(int64_t vaultIndex) {
     co_await BrowserRequestNextFrame{};
     QCoro::Task<> road = selectVaultToUnlock(std::move(vault), [navigator] {
         if (!navigator || !navigator->hasScreen()) return;
-        navigator->push(ScreenFactory::create(QStringLiteral("VaultScreen"),
+        navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
                                               ScreenArguments()
                                                   .set(QStringLiteral("shouldPromptPasswordSetup"), false)
                                                   .set(QStringLiteral("shouldSuggestBiometry"), false)));

@@ -1,5 +1,6 @@
 #include "gui/services/ScreenFactory.h"
 
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "gui/l10n/ExternalText.h"
 #include "gui/theme/OstrelFont.h"
 
@@ -24,10 +25,12 @@ bool ScreenFactory::isRegistered(const QString& name) { return builders().contai
 
 ScreenFactory::Builder ScreenFactory::builderOf(const QString& name) { return builders().value(name); }
 
-Route* ScreenFactory::create(const QString& name, const ScreenArguments& arguments) {
-    const auto it = builders().constFind(name);
+Route* ScreenFactory::create(ScreenName name, const ScreenArguments& arguments) {
+    const QString text = name.text();
+    const auto it = builders().constFind(text);
     if (it != builders().constEnd()) return (*it)(arguments);
-    return new PlaceholderPage(name, arguments);
+    reportException(std::make_exception_ptr(UnregisteredScreenError(text)), QStringLiteral("ScreenFactory.create"));
+    return new PlaceholderPage(text, arguments);
 }
 
 PlaceholderPage::PlaceholderPage(const QString& screenName, const ScreenArguments& arguments, QWidget* parent)

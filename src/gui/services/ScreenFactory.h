@@ -1,22 +1,27 @@
 #pragma once
 
-// Screens of one issue are reached by others through the ScreenFactory, by
-// the screen's name (its class name, which is also its route name). Until the
-// issue that builds a screen registers it, create() gives a placeholder page
-// named after the screen that lists its arguments, so every road can be
-// walked (and photographed) before the screen exists.
+// Screens of one group are reached by others through the ScreenFactory, by
+// the screen's name (its class name, which is also its route name; the names
+// opened are the constants of ScreenNames.h). The program's start registers a
+// builder for every name. A name without one is a fault of the program:
+// create() reports it (UnregisteredScreenError through the error reporter)
+// and gives a placeholder page named after the screen that lists its
+// arguments.
 //
 //     // where the screen is built (once, at start: registerScreens() of its group)
 //     ScreenFactory::registerScreen("VaultScreen", [](const ScreenArguments& args) -> Route* {
 //         return new VaultScreen(*args.get<int64_t>("vaultIndex"));
 //     });
 //     // where it is opened
-//     navigator.push(ScreenFactory::create("VaultScreen", ScreenArguments().set("vaultIndex", int64_t{3})));
+//     navigator.push(ScreenFactory::create(ScreenNames::VaultScreen,
+//                                          ScreenArguments().set("vaultIndex", int64_t{3})));
 //
 // Arguments are named values of any type (callbacks too); the placeholder
 // shows the text form of texts, numbers and booleans, and the type's name of others.
 
+#include "business_logic/business_state/exceptions/TessarynException.h"
 #include "gui/app/Route.h"
+#include "gui/services/ScreenNames.h"
 
 #include <QString>
 
@@ -65,6 +70,13 @@ private:
     std::vector<Argument> m_arguments;
 };
 
+// A screen opened by a name that has no registration.
+class UnregisteredScreenError final : public ProgrammingError {
+public:
+    explicit UnregisteredScreenError(const QString& screenName)
+        : ProgrammingError(QStringLiteral("No screen registered under the name ") + screenName) {}
+};
+
 class ScreenFactory {
 public:
     using Builder = std::function<Route*(const ScreenArguments&)>;
@@ -76,11 +88,11 @@ public:
     // The registered builder, or an empty one (tests that stand in for a screen restore it).
     static Builder builderOf(const QString& name);
 
-    // The registered screen, else a placeholder page of that name.
-    static Route* create(const QString& name, const ScreenArguments& arguments = {});
+    // The registered screen; else, the fault reported, a placeholder page of that name.
+    static Route* create(ScreenName name, const ScreenArguments& arguments = {});
 };
 
-// The stand-in of a screen not built yet: its name and its arguments, plain text.
+// The stand-in of a screen that has no builder: its name and its arguments, plain text.
 class PlaceholderPage : public Route {
     Q_OBJECT
 

@@ -43,6 +43,9 @@ public:
     QCoro::Task<> storySetAutolockDelay(std::optional<int64_t> seconds) override {
         co_await ::storySetAutolockDelay(seconds);
     }
+    QCoro::Task<> storySetShouldAutolockWithSession(bool value) override {
+        co_await ::storySetShouldAutolockWithSession(value);
+    }
     QCoro::Task<> storyRenamePersoVault(QString newName, Callback onError, Callback onSuccess, Callback onNameTaken,
                                         int64_t vaultIndex) override {
         co_await VaultRemovalStories::storyRenamePersoVault(vaultIndex, std::move(newName), std::move(onNameTaken),

@@ -61,6 +61,7 @@ public:
     virtual QCoro::Task<> storySaveManualProxyConfig(QString proxyText) = 0;
     virtual QCoro::Task<> storyOpenReleaseNotes() = 0;
     virtual QCoro::Task<> storySetAutolockDelay(std::optional<int64_t> seconds) = 0;
+    virtual QCoro::Task<> storySetShouldAutolockWithSession(bool value) = 0;
 
     virtual QCoro::Task<> storyRenamePersoVault(QString newName, Callback onError, Callback onSuccess,
                                                 Callback onNameTaken, int64_t vaultIndex) = 0;

@@ -9,7 +9,8 @@
 // An entry whose story is not built yet throws notImplementedStory(name): a
 // NotImplementedError "Story not built yet: <story>", which the screen shows
 // as a failure. Whichever lands second, the screen or the story, writes the
-// forwarding; StoryInterfacesTest lists the entries still open.
+// forwarding. An entry that calls a slot the program's start fills (the
+// browser-extension dialog) throws the same error while the slot is empty.
 //
 //     class VaultListStories {  // one interface
 //     public:

@@ -92,6 +92,7 @@ constexpr std::array kGlyphs = std::to_array<Glyph>({
     {"restart_alt", 0xF053},
     {"restore", 0xE8B3},
     {"save", 0xE161},
+    {"screen_lock_landscape", 0xE1BE},
     {"search", 0xE8B6},
     {"select_all", 0xE162},
     {"settings", 0xE8B8},

@@ -246,7 +246,7 @@ FolderCreationDialog::FolderCreationDialog(bool mayChooseParent, QWidget* parent
         // 24 below the field: the layout's 16 and 8 more.
         contentLayout()->addSpacing(24 - contentLayout()->spacing());
         const std::function<void(QString)> onChanged = [this](QString parentID) { m_parentID = std::move(parentID); };
-        m_picker = ScreenFactory::create(QStringLiteral("FolderPickerFormField"),
+        m_picker = ScreenFactory::create(ScreenNames::FolderPickerFormField,
                                          ScreenArguments().set("parentID", m_parentID).set("onChanged", onChanged));
         contentLayout()->addWidget(m_picker);
     }

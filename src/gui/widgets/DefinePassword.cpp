@@ -23,7 +23,7 @@ QCoro::Task<> onDefinePasswordPressed(std::function<void()> onDone) {
         Navigator* navigator = Navigator::current();
         if (!navigator) co_return std::nullopt;
         Route* screen = ScreenFactory::create(
-            QStringLiteral("CreateMasterPasswordScreen"),
+            ScreenNames::CreateMasterPasswordScreen,
             ScreenArguments()
                 .set(QStringLiteral("title"), text(QT_TRANSLATE_NOOP("DefinePassword", "Choose a master password")))
                 .set(QStringLiteral("requireSpecialCharacters"), requireSpecialCharacters));

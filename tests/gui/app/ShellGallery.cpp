@@ -161,7 +161,7 @@ TESSARYN_GALLERY_STATE("AppStartError", "long", [](GalleryContext&) -> std::uniq
 TESSARYN_GALLERY_STATE("PlaceholderPage", "arguments", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto app = std::make_unique<App>();
     app->navigator().push(ScreenFactory::create(
-        QStringLiteral("VaultScreen"), ScreenArguments()
+        ScreenNames::VaultScreen, ScreenArguments()
                                            .set(QStringLiteral("vaultIndex"), int64_t{3})
                                            .set(QStringLiteral("vaultName"), QStringLiteral("Famille Dupont-Lefèvre"))
                                            .set(QStringLiteral("isPro"), false)));

@@ -1,9 +1,10 @@
-// Screens of later work: a placeholder named after the screen until the real
-// one is registered.
+// A registered screen is built with its arguments; a name without a builder
+// is reported as a fault and gives a placeholder named after the screen.
 
 #include "gui/services/ScreenFactory.h"
 
 #include "support/QtPrinters.h"
+#include "support/RecordingErrorReporter.h"
 
 #include <QLabel>
 
@@ -17,16 +18,26 @@ QStringList texts(QWidget* widget) {
     return out;
 }
 
-TEST(ScreenFactoryTest, AScreenNotRegisteredIsAPlaceholderShowingItsArguments) {
+TEST(ScreenFactoryTest, AScreenNotRegisteredIsReportedAndAPlaceholderShowingItsArguments) {
+    ScopedRecordingReporter reporter;
     bool called = false;
     ScreenArguments arguments;
     arguments.set(QStringLiteral("vaultIndex"), int64_t{3})
         .set(QStringLiteral("name"), QStringLiteral("<b>Home</b>"))
         .set(QStringLiteral("isPro"), false)
         .set(QStringLiteral("onDone"), std::function<void()>([&called] { called = true; }));
-    std::unique_ptr<Route> screen(ScreenFactory::create(QStringLiteral("VaultScreen"), arguments));
+    std::unique_ptr<Route> screen(ScreenFactory::create(ScreenNames::VaultScreen, arguments));
     EXPECT_EQ(screen->routeName(), QStringLiteral("VaultScreen"));
     EXPECT_NE(dynamic_cast<PlaceholderPage*>(screen.get()), nullptr);
+    ASSERT_EQ(reporter->reports.size(), 1u);
+    EXPECT_EQ(reporter->reports[0].context, QStringLiteral("ScreenFactory.create"));
+    EXPECT_EQ(reporter->reports[0].message, QStringLiteral("No screen registered under the name VaultScreen"));
+    try {
+        std::rethrow_exception(reporter->reports[0].error);
+    } catch (const UnregisteredScreenError&) {
+    } catch (...) {
+        ADD_FAILURE() << "another error than UnregisteredScreenError";
+    }
     const QStringList shown = texts(screen.get());
     EXPECT_EQ(shown.mid(0, 4), (QStringList{"VaultScreen", "vaultIndex: 3", "name: <b>Home</b>", "isPro: false"}));
     for (const QLabel* label : screen->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -39,13 +50,15 @@ TEST(ScreenFactoryTest, AScreenNotRegisteredIsAPlaceholderShowingItsArguments) {
 }
 
 TEST(ScreenFactoryTest, ARegisteredScreenIsBuiltWithItsArguments) {
+    ScopedRecordingReporter reporter;
     ScreenFactory::registerScreen(QStringLiteral("VaultScreen"), [](const ScreenArguments& arguments) -> Route* {
         return new Route(QStringLiteral("VaultScreen#") + QString::number(*arguments.get<int64_t>("vaultIndex")));
     });
     EXPECT_TRUE(ScreenFactory::isRegistered(QStringLiteral("VaultScreen")));
     std::unique_ptr<Route> screen(
-        ScreenFactory::create(QStringLiteral("VaultScreen"), ScreenArguments().set(QStringLiteral("vaultIndex"), int64_t{7})));
+        ScreenFactory::create(ScreenNames::VaultScreen, ScreenArguments().set(QStringLiteral("vaultIndex"), int64_t{7})));
     EXPECT_EQ(screen->routeName(), QStringLiteral("VaultScreen#7"));
+    EXPECT_TRUE(reporter->reports.empty());
     ScreenFactory::unregisterScreen(QStringLiteral("VaultScreen"));
     EXPECT_FALSE(ScreenFactory::isRegistered(QStringLiteral("VaultScreen")));
 }

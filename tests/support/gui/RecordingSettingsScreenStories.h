@@ -65,6 +65,11 @@ public:
                      (seconds ? QString::number(*seconds) : QStringLiteral("none")));
         co_return;
     }
+    QCoro::Task<> storySetShouldAutolockWithSession(bool value) override {
+        calls.append(QStringLiteral("storySetShouldAutolockWithSession:") +
+                     (value ? QStringLiteral("true") : QStringLiteral("false")));
+        co_return;
+    }
     QCoro::Task<> storyRenamePersoVault(QString newName, Callback onError, Callback onSuccess, Callback onNameTaken,
                                         int64_t vaultIndex) override {
         calls.append(QStringLiteral("storyRenamePersoVault:") + newName + QLatin1Char(':') + QString::number(vaultIndex));

@@ -8,10 +8,17 @@
 
 namespace {
 
-// Parses without building anything; records where the parser stopped. Only
-// malformed JSON is damage: any other failure (a number beyond the range of a
-// double) is raised as the typed error, and the read fails.
+// What the parser does with a failure that is not malformed JSON (a number
+// beyond the range of a double).
+enum class OtherFailures {
+    raised,   // the typed error: for the whole text, only malformed JSON is damage
+    stopped,  // like malformed JSON: the text read so far is not one this reader can hold
+};
+
+// Parses without building anything; records where the parser stopped.
 struct CheckingSax : nlohmann::json_sax<Json> {
+    explicit CheckingSax(OtherFailures others) : others(others) {}
+    OtherFailures others;
     std::size_t errorByte = 0;
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -26,7 +33,7 @@ struct CheckingSax : nlohmann::json_sax<Json> {
     bool start_array(std::size_t) override { return true; }
     bool end_array() override { return true; }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
-        if (dynamic_cast<const nlohmann::detail::parse_error*>(&error) == nullptr)
+        if (others == OtherFailures::raised && dynamic_cast<const nlohmann::detail::parse_error*>(&error) == nullptr)
             jsoninput::throwParserFailure(error, position);
         errorByte = position;
         return false;
@@ -35,8 +42,8 @@ struct CheckingSax : nlohmann::json_sax<Json> {
 
 // 0 when the text is a complete JSON text, else the parser's error position
 // (the count of bytes read when it gave up).
-std::size_t syntaxErrorByte(std::string_view text) {
-    CheckingSax sax;
+std::size_t syntaxErrorByte(std::string_view text, OtherFailures others = OtherFailures::raised) {
+    CheckingSax sax(others);
     const bool ok = Json::sax_parse(text.begin(), text.end(), &sax);
     if (ok) return 0;
     return std::max<std::size_t>(sax.errorByte, 1);
@@ -104,14 +111,14 @@ std::optional<std::size_t> longestParsablePrefix(std::string_view text) {
         if (end == std::string_view::npos) return std::nullopt;
         while (end < text.size() && isJsonSpace(text[end])) ++end;
         const std::string_view prefix = text.substr(0, end);
-        if (characterCount(prefix) <= 2 || syntaxErrorByte(prefix) != 0) return std::nullopt;
+        if (characterCount(prefix) <= 2 || syntaxErrorByte(prefix, OtherFailures::stopped) != 0) return std::nullopt;
         return end;
     }
     // Other texts: drop one character at a time, skipping at once every length
     // that still holds the byte at which the parser gave up.
     std::size_t length = text.size();
     while (characterCount(text.substr(0, length)) > 2) {
-        const std::size_t errorByte = syntaxErrorByte(text.substr(0, length));
+        const std::size_t errorByte = syntaxErrorByte(text.substr(0, length), OtherFailures::stopped);
         if (errorByte == 0) return length;
         length = std::min(length - 1, errorByte - 1);
     }

@@ -62,8 +62,10 @@ VaultListReadOutcome readText(std::string_view text, const std::vector<int64_t>&
 PersistableVaultList withSafeNextIndex(const PersistableVaultList& list, const std::vector<int64_t>& indexesWithFiles);
 
 // The length of the longest prefix of text, longer than 2 characters, that is
-// a complete JSON text, or none. The result of the one-character-at-a-time
-// repair, computed without re-parsing every prefix where the structure allows.
+// a complete JSON text whose numbers all fit a double, or none; never raises
+// (a damaged file is repaired, whatever it holds). The result of the
+// one-character-at-a-time repair, computed without re-parsing every prefix
+// where the structure allows.
 std::optional<std::size_t> longestParsablePrefix(std::string_view text);
 
 }  // namespace VaultListFileRules

@@ -25,7 +25,7 @@ void registerDeviceScreens() {
     // A device-pairing link opens the pairing screen with its code.
     PersoPairingStories::goToPairing() = [](const QString& code) {
         if (Navigator* navigator = Navigator::current())
-            navigator->push(ScreenFactory::create(QStringLiteral("VaultPairingScreen"),
+            navigator->push(ScreenFactory::create(ScreenNames::VaultPairingScreen,
                                                   ScreenArguments().set(QStringLiteral("code"), code)));
     };
 }

@@ -107,7 +107,7 @@ PersoDeviceListView::PersoDeviceListView(PersoDeviceListModel::Clock now,
     layout->addWidget(m_list);
     m_add = new FloatingActionButton(m_list, QStringLiteral("add"), tr("Connect a new device"), [this] {
         if (Navigator* navigator = this->navigator() ? this->navigator() : Navigator::current())
-            navigator->push(ScreenFactory::create(QStringLiteral("ConnectNewDeviceScreen")));
+            navigator->push(ScreenFactory::create(ScreenNames::ConnectNewDeviceScreen));
     });
     connect(m_list, &DeviceTileList::menuRequested, this, &PersoDeviceListView::showMenu);
     m_header->setWarningShown(m_needsMoreDevices->value());

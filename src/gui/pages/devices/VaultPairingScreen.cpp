@@ -123,7 +123,7 @@ QCoro::Task<> VaultPairingScreen::checkCode() {
             // After the next frame, once the vault list is the top route again.
             QTimer::singleShot(0, navigator.data(), [navigator] {
                 if (!navigator) return;
-                navigator->push(ScreenFactory::create(QStringLiteral("VaultScreen"),
+                navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
                                                       ScreenArguments()
                                                           .set(QStringLiteral("shouldPromptPasswordSetup"), false)
                                                           .set(QStringLiteral("shouldSuggestBiometry"), true)));

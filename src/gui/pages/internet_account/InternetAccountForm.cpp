@@ -488,7 +488,7 @@ QCoro::Task<> InternetAccountFormWidget::startScan() {
     if (!navigator) co_return;
     const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<std::optional<TotpUrlDescriptor>> pushed =
-        navigator->pushFor<TotpUrlDescriptor>(ScreenFactory::create(QStringLiteral("NewTotpScanScreen")));
+        navigator->pushFor<TotpUrlDescriptor>(ScreenFactory::create(ScreenNames::NewTotpScanScreen));
     const std::optional<TotpUrlDescriptor> descriptor = co_await std::move(pushed);
     if (!*alive || !descriptor) co_return;
     m_totp = descriptor;

@@ -164,16 +164,16 @@ PaymentsView::PaymentsView(QWidget* parent) : Route(QStringLiteral("PaymentsView
     options.onClear = [] { storySetPaymentSearchQuery(QString()); };
     options.showClear = !paymentSearchQueryState().value().isEmpty();
     options.addMenuOpen = &m_addMenuOpen;
-    const auto push = [this](const char* screen) {
+    const auto push = [this](ScreenName screen) {
         return [this, screen] {
             // The push stands once made; nothing waits for the screen's answer.
-            if (Navigator* navigator = paymentsNavigator(this)) navigator->push(ScreenFactory::create(QString::fromLatin1(screen)));
+            if (Navigator* navigator = paymentsNavigator(this)) navigator->push(ScreenFactory::create(screen));
         };
     };
     options.addMenuEntries = {
         new TessarynSpeedDialChild(this, Icons::icon(u"credit_card", Qt::white), tr("Add a credit card"),
-                                   push("CreditCardCreationScreen")),
-        new TessarynSpeedDialChild(this, Icons::icon(u"_123", Qt::white), tr("Add an IBAN"), push("IbanCreationScreen")),
+                                   push(ScreenNames::CreditCardCreationScreen)),
+        new TessarynSpeedDialChild(this, Icons::icon(u"_123", Qt::white), tr("Add an IBAN"), push(ScreenNames::IbanCreationScreen)),
     };
     m_footer = new SearchFooter(std::move(options), this);
 
@@ -242,8 +242,8 @@ void PaymentsView::act(const PaymentElementPtr& element, PaymentAction action) {
     case PaymentAction::edit: {
         const bool card = dynamic_cast<const CreditCardState*>(element.get()) != nullptr;
         if (Navigator* navigator = paymentsNavigator(this))
-            navigator->push(ScreenFactory::create(card ? QStringLiteral("CreditCardEditionScreen")
-                                                       : QStringLiteral("IbanEditionScreen"),
+            navigator->push(ScreenFactory::create(card ? ScreenNames::CreditCardEditionScreen
+                                                       : ScreenNames::IbanEditionScreen,
                                                   ScreenArguments().set(QStringLiteral("id"), element->id())));
         break;
     }

@@ -20,10 +20,12 @@
 #include "gui/widgets/SettingsEntry.h"
 #include "gui/widgets/TessarynToasts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -85,6 +87,19 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     });
     column->addWidget(m_autolock);
 
+    m_sessionLockSwitch = new QCheckBox;
+    m_sessionLockSwitch->setProperty("toggleSwitch", true);
+    m_sessionLockSwitch->setAccessibleName(tr("Lock when the desktop session is locked"));
+    m_sessionLockSwitch->setChecked(shouldAutolockWithSessionState().value());
+    connect(m_sessionLockSwitch, &QCheckBox::toggled, this, [](bool value) {
+        runSettingsFlow(storyInterface<SettingsScreenStories>().storySetShouldAutolockWithSession(value),
+                        QStringLiteral("storySetShouldAutolockWithSession"));
+    });
+    m_sessionLock = new SettingsEntry(u"screen_lock_landscape", tr("Lock when the desktop session is locked"),
+                                      [this] { m_sessionLockSwitch->toggle(); });
+    m_sessionLock->setTrailingWidget(m_sessionLockSwitch);
+    column->addWidget(m_sessionLock);
+
     m_rename = new SettingsEntry(u"label", tr("Rename vault"),
                                  [this] { runSettingsFlow(onRenameVaultPressed(), QStringLiteral("onRenameVaultPressed")); });
     column->addWidget(m_rename);
@@ -93,7 +108,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     });
     column->addWidget(m_export);
     m_fallback = new SettingsEntry(u"support", tr("Fallback unlocking requests"), [this] {
-        if (Navigator* navigator = navigatorHere()) navigator->push(ScreenFactory::create(QStringLiteral("ShamirApprovalPage")));
+        if (Navigator* navigator = navigatorHere()) navigator->push(ScreenFactory::create(ScreenNames::ShamirApprovalPage));
     });
     column->addWidget(m_fallback);
     m_delete = new SettingsEntry(u"delete", tr("Delete vault on this device"),
@@ -107,6 +122,10 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     m_name = currentVaultNameState().subscribe([this](const QString&) { refresh(); });
     m_delay = autolockDelayNotifier().subscribe([this](const int64_t&) { refreshAutolock(); });
     m_maxDelay = autolockMaxDelayNotifier().subscribe([this](const int64_t&) { refreshAutolock(); });
+    m_lockWithSession = shouldAutolockWithSessionState().subscribe([this](const bool& value) {
+        const QSignalBlocker blocker(m_sessionLockSwitch);
+        m_sessionLockSwitch->setChecked(value);
+    });
     refresh();
     refreshAutolock();
 }

@@ -13,6 +13,9 @@
 //   maximum are disabled and greyed (#111111 at 20 %), the default delay
 //   (1800 s) is semi-bold while enabled, the selection follows the delay (a
 //   disabled one included) and a choice runs storySetAutolockDelay;
+// - "Lock when the desktop session is locked" with its switch, which follows
+//   shouldAutolockWithSessionState; a toggle (of the switch or of the row)
+//   runs storySetShouldAutolockWithSession;
 // - "Rename vault" (no current vault or a personal one): the text dialog with
 //   the name check, then storyRenamePersoVault;
 // - "Export data": the export flow;
@@ -30,6 +33,7 @@
 #include <memory>
 
 class Navigator;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -48,11 +52,13 @@ public:
     QLabel* heading() const { return m_heading; }
     SettingsEntry* passwordEntry() const { return m_password; }
     SettingsEntry* autolockEntry() const { return m_autolock; }
+    SettingsEntry* sessionLockEntry() const { return m_sessionLock; }
     SettingsEntry* renameEntry() const { return m_rename; }
     SettingsEntry* exportEntry() const { return m_export; }
     SettingsEntry* fallbackEntry() const { return m_fallback; }
     SettingsEntry* deleteEntry() const { return m_delete; }
     QComboBox* autolockCombo() const { return m_combo; }
+    QCheckBox* sessionLockSwitch() const { return m_sessionLockSwitch; }
     QStandardItemModel* autolockModel() const { return m_model; }
 
     // The flows of the entries.
@@ -67,17 +73,20 @@ private:
     QLabel* m_heading;
     SettingsEntry* m_password;
     SettingsEntry* m_autolock;
+    SettingsEntry* m_sessionLock;
     SettingsEntry* m_rename;
     SettingsEntry* m_export;
     SettingsEntry* m_fallback;
     SettingsEntry* m_delete;
     QComboBox* m_combo;
+    QCheckBox* m_sessionLockSwitch;
     QStandardItemModel* m_model;
     std::unique_ptr<SettingsFlagHook> m_trustedPerson;
     Subscription m_currentVault;
     Subscription m_name;
     Subscription m_delay;
     Subscription m_maxDelay;
+    Subscription m_lockWithSession;
 };
 
 class VaultSettingsScreen : public Route {

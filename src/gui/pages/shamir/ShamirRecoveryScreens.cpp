@@ -448,7 +448,7 @@ QCoro::Task<> ProVaultFallbackRecoveryPage::onFinishRecoveryPressed() {
         [](std::exception_ptr error) { showErrorToast(error); },
         [here] {
             if (!here) return;
-            here->push(ScreenFactory::create(QStringLiteral("VaultScreen"),
+            here->push(ScreenFactory::create(ScreenNames::VaultScreen,
                                              ScreenArguments()
                                                  .set(QStringLiteral("shouldPromptPasswordSetup"), false)
                                                  .set(QStringLiteral("shouldSuggestBiometry"), true)));

@@ -5,8 +5,8 @@
 
 void continueProVaultSetup(Navigator& navigator, const ProVaultConfig& bankConfig, const QString& url) {
     const bool singleSignOn = bankConfig.ssoConfigs && !bankConfig.ssoConfigs->empty();
-    const QString screen =
-        singleSignOn ? QStringLiteral("ProVaultSsoOrMailConfigScreen") : QStringLiteral("ProVaultEmailSetupScreen");
+    const ScreenName screen =
+        singleSignOn ? ScreenNames::ProVaultSsoOrMailConfigScreen : ScreenNames::ProVaultEmailSetupScreen;
     // The push stands when its task is dropped.
     navigator.push(ScreenFactory::create(
         screen, ScreenArguments().set(QStringLiteral("bankConfig"), bankConfig).set(QStringLiteral("url"), url)));

@@ -485,7 +485,7 @@ void ProVaultSsoOrMailConfigScreen::submit() {
     const QPointer<Navigator> navigator(this->navigator());
     if (*m_method == EnrollmentMethod::email) {
         if (navigator)
-            navigator->push(ScreenFactory::create(QStringLiteral("ProVaultEmailSetupScreen"),
+            navigator->push(ScreenFactory::create(ScreenNames::ProVaultEmailSetupScreen,
                                                   ScreenArguments()
                                                       .set(QStringLiteral("bankConfig"), m_bankConfig)
                                                       .set(QStringLiteral("url"), m_url)));
@@ -498,7 +498,7 @@ void ProVaultSsoOrMailConfigScreen::submit() {
         return;
     case OpenidSuccessState::authSuccessButEmailNeedsConfirmation:
         if (navigator && m_vaultIndex)
-            navigator->push(ScreenFactory::create(QStringLiteral("EmailConfirmationScreen"),
+            navigator->push(ScreenFactory::create(ScreenNames::EmailConfirmationScreen,
                                                   ScreenArguments().set(QStringLiteral("vaultIndex"), *m_vaultIndex)));
         return;
     case OpenidSuccessState::pending:
@@ -597,7 +597,7 @@ QCoro::Task<> ProVaultEmailSetupScreen::onContinuePressed() {
         m_bankConfig, m_email->text(), m_url,
         [navigator](int64_t index) {
             if (navigator)
-                navigator->push(ScreenFactory::create(QStringLiteral("EmailConfirmationScreen"),
+                navigator->push(ScreenFactory::create(ScreenNames::EmailConfirmationScreen,
                                                       ScreenArguments().set(QStringLiteral("vaultIndex"), index)));
         },
         [navigator](int64_t index) {

@@ -33,7 +33,7 @@ QLabel* wrappedLabel(const QString& text, const QFont& font) {
 
 void pushUnlockedVaultScreen(const QPointer<Navigator>& navigator) {
     if (!navigator) return;
-    navigator->push(ScreenFactory::create(QStringLiteral("VaultScreen"),
+    navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
                                           ScreenArguments()
                                               .set(QStringLiteral("shouldPromptPasswordSetup"), false)
                                               .set(QStringLiteral("shouldSuggestBiometry"), true)));
@@ -52,7 +52,7 @@ QCoro::Task<std::optional<QString>> askBackupPassword(QString title, OnCheckPass
 QCoro::Task<std::optional<QString>> askForgottenReplacement(QPointer<ForgottenPasswordScreen> screen,
                                                             QPointer<Navigator> navigator, QString title) {
     if (!screen || !navigator) co_return std::nullopt;
-    Route* newPassword = ScreenFactory::create(QStringLiteral("CreateMasterPasswordScreen"),
+    Route* newPassword = ScreenFactory::create(ScreenNames::CreateMasterPasswordScreen,
                                                ScreenArguments()
                                                    .set(QStringLiteral("title"), title)
                                                    .set(QStringLiteral("requireSpecialCharacters"), false));

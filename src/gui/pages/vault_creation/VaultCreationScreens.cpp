@@ -43,7 +43,7 @@ QVBoxLayout* frame(Route* route, CreateVaultScaffold* scaffold) {
     return page;
 }
 
-void pushNamed(Route* from, const QString& name) {
+void pushNamed(Route* from, ScreenName name) {
     if (Navigator* navigator = from->navigator()) navigator->push(ScreenFactory::create(name));
 }
 
@@ -92,7 +92,7 @@ void CreateVaultScreen::select(CreateVaultChoice choice) {
 
 void CreateVaultScreen::onContinue() {
     if (m_choice == CreateVaultChoice::personal) {
-        pushNamed(this, QStringLiteral("CreatePersoVaultScreen"));
+        pushNamed(this, ScreenNames::CreatePersoVaultScreen);
         return;
     }
     QCoro::Task<> choosing = onChooseCreateProVault();
@@ -106,7 +106,7 @@ QCoro::Task<> CreateVaultScreen::onChooseCreateProVault() {
     QPointer<CreateVaultScreen> self(this);
     const QPointer<Navigator> navigator(this->navigator());
     const auto pushAddressScreen = [navigator] {
-        if (navigator) navigator->push(ScreenFactory::create(QStringLiteral("CreateProVaultScreen")));
+        if (navigator) navigator->push(ScreenFactory::create(ScreenNames::CreateProVaultScreen));
     };
     QCoro::Task<> reading = storyInterface<VaultCreationStories>().storyCreateProVaultWithPreconfig(
         [](const QString& bank) { return AppLocalizations::current().pro_setup_bank_verification(bank); },
@@ -161,9 +161,9 @@ CreatePersoVaultScreen::CreatePersoVaultScreen(QWidget* parent)
         tr("Continue"),
         [this] {
             switch (m_choice) {
-                case PersoVaultCreationChoice::virgin: pushNamed(this, QStringLiteral("CreateVirginVaultScreen")); break;
-                case PersoVaultCreationChoice::sync: pushNamed(this, QStringLiteral("VaultPairingScreen")); break;
-                case PersoVaultCreationChoice::recover: pushNamed(this, QStringLiteral("RecoverVaultScreen")); break;
+                case PersoVaultCreationChoice::virgin: pushNamed(this, ScreenNames::CreateVirginVaultScreen); break;
+                case PersoVaultCreationChoice::sync: pushNamed(this, ScreenNames::VaultPairingScreen); break;
+                case PersoVaultCreationChoice::recover: pushNamed(this, ScreenNames::RecoverVaultScreen); break;
             }
         },
         body);
@@ -267,7 +267,7 @@ QCoro::Task<> CreateVirginVaultScreen::onFinishPressed() {
         [navigator] {
             if (!navigator) return;
             navigator->popToFirst();
-            navigator->push(ScreenFactory::create(QStringLiteral("VaultScreen"),
+            navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
                                                   ScreenArguments()
                                                       .set(QStringLiteral("shouldPromptPasswordSetup"), true)
                                                       .set(QStringLiteral("shouldSuggestBiometry"), false)));

@@ -73,7 +73,7 @@ VaultListScreen::VaultListScreen(QWidget* parent) : Route(Kind::page, parent) {
     static_cast<IconButton*>(m_extension)
         ->setIconOnly(Icons::icon(u"extension", TessarynColors::icon), tr("Browser extension setups"));
     m_extension->setObjectName(QStringLiteral("extensionButton"));
-    m_settings = new IconButton([this] { push(QStringLiteral("SettingsScreen")); }, this);
+    m_settings = new IconButton([this] { push(ScreenNames::SettingsScreen); }, this);
     static_cast<IconButton*>(m_settings)
         ->setIconOnly(Icons::icon(u"settings", TessarynColors::icon), tr("Access global settings"));
     m_settings->setObjectName(QStringLiteral("settingsButton"));
@@ -97,7 +97,7 @@ VaultListScreen::VaultListScreen(QWidget* parent) : Route(Kind::page, parent) {
     m_list = new VaultListView;
     column->addWidget(m_list);
     column->addSpacing(kGap);
-    m_addVault = new TessarynButton("", [this] { push(QStringLiteral("CreateVaultScreen")); }, tr("Add a vault"));
+    m_addVault = new TessarynButton("", [this] { push(ScreenNames::CreateVaultScreen); }, tr("Add a vault"));
     m_addVault->setObjectName(QStringLiteral("addVaultButton"));
     m_addVault->setIcon(Icons::icon(u"add_circle_outline", TessarynColors::onPrimary));
     m_addVault->setIconSize(QSize(24, 24));
@@ -119,7 +119,7 @@ VaultListScreen::VaultListScreen(QWidget* parent) : Route(Kind::page, parent) {
     placeTopButtons();
 }
 
-void VaultListScreen::push(const QString& screenName) {
+void VaultListScreen::push(ScreenName screenName) {
     if (Navigator* navigator = this->navigator()) navigator->push(ScreenFactory::create(screenName));
 }
 

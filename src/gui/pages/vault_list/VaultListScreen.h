@@ -13,6 +13,7 @@
 // showBrowserExtensionSetupsDialog.
 
 #include "gui/app/Route.h"
+#include "gui/services/ScreenNames.h"
 
 #include <functional>
 
@@ -49,7 +50,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void push(const QString& screenName);
+    void push(ScreenName screenName);
     void placeTopButtons();
 
     QScrollArea* m_scroll;

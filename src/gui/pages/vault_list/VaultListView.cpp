@@ -270,7 +270,7 @@ QCoro::Task<> VaultListView::onSelectVault(VaultPublicDescription description, b
     QPointer<Navigator> navigator = this->navigator();
     std::function<void()> onUnlocked = [navigator, shouldSuggestBiometry] {
         if (!navigator) return;
-        navigator->push(ScreenFactory::create(QStringLiteral("VaultScreen"),
+        navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
                                               ScreenArguments()
                                                   .set("shouldPromptPasswordSetup", false)
                                                   .set("shouldSuggestBiometry", shouldSuggestBiometry)));

@@ -185,7 +185,7 @@ QCoro::Task<> ChooseVaultToUnlock::choose(VaultPublicDescription description) {
         QTimer::singleShot(0, navigator, [navigator, onVaultChosen, index, isPro] {
             if (onVaultChosen) onVaultChosen(index, isPro);
             if (!navigator) return;
-            navigator->push(ScreenFactory::create(QStringLiteral("VaultScreen"),
+            navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
                                                   ScreenArguments()
                                                       .set(QStringLiteral("shouldPromptPasswordSetup"), false)
                                                       .set(QStringLiteral("shouldSuggestBiometry"), false)));

@@ -36,7 +36,7 @@ struct RoadTexts {
     }
 };
 
-void pushScreen(const QPointer<Navigator>& navigator, const QString& name, const ScreenArguments& arguments) {
+void pushScreen(const QPointer<Navigator>& navigator, ScreenName name, const ScreenArguments& arguments) {
     // The push stands when its task is dropped.
     if (navigator) navigator->push(ScreenFactory::create(name, arguments));
 }
@@ -47,7 +47,7 @@ ScreenArguments indexArguments(int64_t vaultIndex) {
 
 QCoro::Task<std::optional<QString>> askNewMasterPassword(QPointer<Navigator> navigator, QString title) {
     if (!navigator) co_return std::nullopt;
-    Route* screen = ScreenFactory::create(QStringLiteral("CreateMasterPasswordScreen"),
+    Route* screen = ScreenFactory::create(ScreenNames::CreateMasterPasswordScreen,
                                           ScreenArguments()
                                               .set(QStringLiteral("title"), title)
                                               .set(QStringLiteral("requireSpecialCharacters"), true));
@@ -79,7 +79,7 @@ void resetWithSingleSignOn(const ProVaultPublicDescription& description, const R
         },
         [navigator, title]() { return askNewMasterPassword(navigator, title); },
         [navigator] {
-            pushScreen(navigator, QStringLiteral("VaultScreen"),
+            pushScreen(navigator, ScreenNames::VaultScreen,
                        ScreenArguments()
                            .set(QStringLiteral("shouldPromptPasswordSetup"), false)
                            .set(QStringLiteral("shouldSuggestBiometry"), true));
@@ -93,11 +93,11 @@ void routeForgotten(const AskPasswordRequest& request, const VaultPublicDescript
                     const RoadTexts& texts, const QPointer<Navigator>& navigator) {
     const auto* pro = std::get_if<ProVaultPublicDescription>(&description);
     if (!request.isPro || !pro) {
-        pushScreen(navigator, QStringLiteral("ForgottenPasswordScreen"), indexArguments(request.vaultIndex));
+        pushScreen(navigator, ScreenNames::ForgottenPasswordScreen, indexArguments(request.vaultIndex));
         return;
     }
     if (!request.hasProMasterPasswordBackup) {
-        pushScreen(navigator, QStringLiteral("ProVaultFallbackRecoveryPage"), indexArguments(request.vaultIndex));
+        pushScreen(navigator, ScreenNames::ProVaultFallbackRecoveryPage, indexArguments(request.vaultIndex));
         return;
     }
     const auto& ssoConfigs = pro->config().ssoConfigs;
@@ -105,7 +105,7 @@ void routeForgotten(const AskPasswordRequest& request, const VaultPublicDescript
         resetWithSingleSignOn(*pro, texts, navigator);
         return;
     }
-    pushScreen(navigator, QStringLiteral("ProVaultResetPasswordScreen"), indexArguments(request.vaultIndex));
+    pushScreen(navigator, ScreenNames::ProVaultResetPasswordScreen, indexArguments(request.vaultIndex));
 }
 
 QCoro::Task<std::optional<QString>> askPasswordOnRoad(QPointer<Navigator> navigator, RoadTexts texts,
@@ -136,7 +136,7 @@ QCoro::Task<> selectVaultToUnlock(VaultPublicDescription description, std::funct
         return askNewMasterPassword(navigator, title);
     };
     OnPendingAuthorization onPending = [navigator](int64_t vaultIndex) {
-        pushScreen(navigator, QStringLiteral("EmailConfirmationScreen"), indexArguments(vaultIndex));
+        pushScreen(navigator, ScreenNames::EmailConfirmationScreen, indexArguments(vaultIndex));
     };
     OnUnlockError onError = [language = texts.language](UiStoryOnSelectVaultForUnlockErrors error) {
         TessarynNotifications::error(uiStoryOnSelectVaultForUnlockErrorText(error, language));

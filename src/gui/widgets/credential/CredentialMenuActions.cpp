@@ -116,13 +116,13 @@ void menuEdit(const QPointer<QWidget>& context, const CredentialElementStatePtr&
     if (!navigator || !element) return;
     Route* screen = nullptr;
     if (menuIsSecureCode(element)) {
-        screen = ScreenFactory::create(QStringLiteral("SecureCodeEditionScreen"),
+        screen = ScreenFactory::create(ScreenNames::SecureCodeEditionScreen,
                                        ScreenArguments().set(QStringLiteral("id"), element->id()));
     } else if (dynamic_cast<const InternetAccountState*>(element.get())) {
-        screen = ScreenFactory::create(QStringLiteral("InternetAccountEditionScreen"),
+        screen = ScreenFactory::create(ScreenNames::InternetAccountEditionScreen,
                                        ScreenArguments().set(QStringLiteral("id"), element->id()));
     } else if (auto account = std::dynamic_pointer_cast<const ConnectorAccountState>(element)) {
-        screen = ScreenFactory::create(QStringLiteral("EditConnectorAccountScreen"),
+        screen = ScreenFactory::create(ScreenNames::EditConnectorAccountScreen,
                                        ScreenArguments().set(QStringLiteral("account"), ConnectorAccountStatePtr(account)));
     }
     // The push stands once made; nothing waits for the screen's answer.
@@ -137,8 +137,8 @@ void menuSelect(const CredentialElementStatePtr& element, bool selected) {
 void menuManageAccesses(const QString& id, const QString& name) {
     Navigator* root = Navigator::current();
     if (!root) return;
-    const QString screen = menuStories().isProVault() ? QStringLiteral("ProSharedVaultInfosScreen")
-                                                  : QStringLiteral("PersoSharedVaultInfosScreen");
+    const ScreenName screen = menuStories().isProVault() ? ScreenNames::ProSharedVaultInfosScreen
+                                                         : ScreenNames::PersoSharedVaultInfosScreen;
     root->push(ScreenFactory::create(
         screen, ScreenArguments().set(QStringLiteral("id"), id).set(QStringLiteral("name"), name)));
 }

@@ -244,24 +244,24 @@ CredentialsView::CredentialsView(QWidget* parent) : Route(QStringLiteral("Creden
     };
     options.trailing = {m_filters};
     options.addMenuOpen = &m_addMenuOpen;
-    const auto push = [this](const char* screen) {
+    const auto push = [this](ScreenName screen) {
         return [this, screen] {
             // The push stands once made; nothing waits for the screen's answer.
-            if (Navigator* navigator = navigatorOf(this)) navigator->push(ScreenFactory::create(QString::fromLatin1(screen)));
+            if (Navigator* navigator = navigatorOf(this)) navigator->push(ScreenFactory::create(screen));
         };
     };
     options.addMenuEntries = {
         new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("language"), TessarynColors::icon),
-                                   tr("Add a password"), push("InternetAccountCreationScreen")),
+                                   tr("Add a password"), push(ScreenNames::InternetAccountCreationScreen)),
         new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("dialpad"), TessarynColors::icon),
-                                   tr("Add a secure code"), push("SecureCodeCreationScreen")),
+                                   tr("Add a secure code"), push(ScreenNames::SecureCodeCreationScreen)),
         new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("folder"), TessarynColors::icon), tr("Add a folder"),
                                    [this] { fireAndForget(createFolder(), QStringLiteral("CredentialsView.createFolder")); }),
         new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("folder_shared"), TessarynColors::icon),
                                    tr("Create a shared folder"),
                                    [this] { fireAndForget(createSharedFolder(), QStringLiteral("CredentialsView.createSharedFolder")); }),
         new TessarynSpeedDialChild(this, Icons::icon(QStringLiteral("save"), TessarynColors::icon),
-                                   tr("Import a list of credentials (.csv, .xml)"), push("ImportCredentialsScreen")),
+                                   tr("Import a list of credentials (.csv, .xml)"), push(ScreenNames::ImportCredentialsScreen)),
     };
     m_footer = new SearchFooter(std::move(options), this);
 

@@ -164,6 +164,26 @@ TEST(VaultListFileRules, FastRepairMatchesTheCharacterByCharacterRule) {
         ASSERT_EQ(VaultListFileRules::longestParsablePrefix(t), naiveLongestPrefix(t)) << t;
 }
 
+// The repair's prefix never raises: a number beyond the range of a double makes
+// a prefix unreadable as malformed JSON does (the settings file, whose repair
+// takes any unreadable text, relies on it).
+TEST(VaultListFileRules, ANumberBeyondADoubleEndsNoPrefixAndRaisesNothing) {
+    const std::pair<std::string, std::optional<std::size_t>> cases[] = {
+        {R"({"a":1e400})", std::nullopt},
+        {R"({"a":[1,-2e999]}  x)", std::nullopt},
+        {"[1,2] 1e400", 6},
+        {"1e400x", 4},
+        {"  12e400 ", 7},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        std::optional<std::size_t> prefix;
+        EXPECT_NO_THROW(prefix = VaultListFileRules::longestParsablePrefix(text));
+        EXPECT_EQ(prefix, expected);
+        EXPECT_EQ(prefix, naiveLongestPrefix(text));
+    }
+}
+
 // Only malformed JSON is damage: a number beyond the range of a double fails
 // the read (the file stays as it is) instead of being "repaired" to an empty
 // list, and a name holding half an emoji is read, not cut away.

@@ -110,28 +110,53 @@ TEST_P(LocalTimeZoneTest, DatesRoundTripAcrossChangeDays) {
     }
 }
 
-TEST_P(LocalTimeZoneTest, SecondOccurrenceOfARepeatedHourReadsAsTheFirst) {
-    if (!GetParam().tz) GTEST_SKIP() << "the system zone may have no change of offset";
-    // Clocks go back at 03:00 in Paris on 2026-10-25 and at 02:00 in New York on 2026-11-01.
-    const bool paris = std::string(GetParam().tz) == "Europe/Paris";
-    const QString text = paris ? QStringLiteral("2026-10-25T02:30:00.000") : QStringLiteral("2026-11-01T01:30:00.000");
-    const int64_t first = paris ? 1792888200 : 1793511000;
-    const auto read = DateTimeValue::fromIso8601(text);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->usSinceEpoch, first * 1'000'000);
-    const DateTimeValue second{(first + 3600) * 1'000'000, false};
-    EXPECT_EQ(second.toIso8601(), text);
-    // Clocks go forward at 02:00 in both (Paris 2026-03-29, New York 2026-03-08): 02:30 reads as 03:30.
-    const auto skipped =
-        DateTimeValue::fromIso8601(paris ? QStringLiteral("2026-03-29T02:30:00.000") : QStringLiteral("2026-03-08T02:30:00.000"));
-    ASSERT_TRUE(skipped);
-    EXPECT_EQ(skipped->toIso8601(), paris ? QStringLiteral("2026-03-29T03:30:00.000") : QStringLiteral("2026-03-08T03:30:00.000"));
-}
-
 INSTANTIATE_TEST_SUITE_P(Zones, LocalTimeZoneTest,
                          ::testing::Values(ZoneSetting{"Paris", "Europe/Paris"},
                                            ZoneSetting{"NewYork", "America/New_York"}, ZoneSetting{"Unset", nullptr}),
                          [](const ::testing::TestParamInfo<ZoneSetting>& info) { return std::string(info.param.label); });
+
+// The hour the clocks go back and the hour they skip, in zones that change
+// their offset; each case sets its zone: by name, and by the path of its zone
+// file (as the system's own zone is read when TZ is unset).
+TEST(LocalTimeZoneChange, TheRepeatedHourReadsAsItsFirstOccurrenceAndTheSkippedHourMovesForward) {
+    struct Case {
+        const char* tz;
+        const char* repeated;
+        int64_t firstOccurrence;
+        const char* skipped;
+        const char* skippedReadAs;
+    };
+    // Paris: back at 03:00 on 2026-10-25, forward at 02:00 on 2026-03-29.
+    // New York: back at 02:00 on 2026-11-01, forward at 02:00 on 2026-03-08.
+    const Case cases[] = {
+        {"Europe/Paris", "2026-10-25T02:30:00.000", 1792888200, "2026-03-29T02:30:00.000", "2026-03-29T03:30:00.000"},
+        {":/usr/share/zoneinfo/Europe/Paris", "2026-10-25T02:30:00.000", 1792888200, "2026-03-29T02:30:00.000",
+         "2026-03-29T03:30:00.000"},
+        {"America/New_York", "2026-11-01T01:30:00.000", 1793511000, "2026-03-08T02:30:00.000",
+         "2026-03-08T03:30:00.000"},
+    };
+    struct BackToParis {
+        ~BackToParis() {
+            setenv("TZ", "Europe/Paris", 1);
+            LocalTimeZone::localZoneChanged();
+        }
+    } backToParis;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        setenv("TZ", c.tz, 1);
+        LocalTimeZone::localZoneChanged();
+        ASSERT_EQ(libcOffset(c.firstOccurrence), libcOffset(c.firstOccurrence + 3600) + 3600) << "no change there";
+        const QString repeated = QString::fromLatin1(c.repeated);
+        const auto read = DateTimeValue::fromIso8601(repeated);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->usSinceEpoch, c.firstOccurrence * 1'000'000);
+        const DateTimeValue second{(c.firstOccurrence + 3600) * 1'000'000, false};
+        EXPECT_EQ(second.toIso8601(), repeated);
+        const auto skipped = DateTimeValue::fromIso8601(QString::fromLatin1(c.skipped));
+        ASSERT_TRUE(skipped);
+        EXPECT_EQ(skipped->toIso8601(), QString::fromLatin1(c.skippedReadAs));
+    }
+}
 
 TEST(LocalTimeZoneChange, ANewZoneIsReadWhenAnnounced) {
     const QString text = QStringLiteral("2026-07-01T12:00:00.000");

@@ -473,7 +473,7 @@ TEST_F(ConnectorAccountScreensTest, TheScreensAreReachedByTheirNamesWithTheirArg
 
     // The credential menu's Edit of a connector account.
     const ConnectorAccountStatePtr account = connectorAccount({emailData("Mail", "ada@example.org")});
-    navigator->push(ScreenFactory::create(QStringLiteral("EditConnectorAccountScreen"),
+    navigator->push(ScreenFactory::create(ScreenNames::EditConnectorAccountScreen,
                                           ScreenArguments().set(QStringLiteral("account"), account)));
     auto* edition = top<EditConnectorAccountScreen>();
     ASSERT_NE(edition, nullptr);
@@ -482,7 +482,7 @@ TEST_F(ConnectorAccountScreensTest, TheScreensAreReachedByTheirNamesWithTheirArg
 
     // A partner link's creation form.
     const std::vector<ButtonFieldDeclaration> fields{declared(RequestableField::email, QStringLiteral("Mail"), true)};
-    navigator->push(ScreenFactory::create(QStringLiteral("CreateConnectorAccountScreen"),
+    navigator->push(ScreenFactory::create(ScreenNames::CreateConnectorAccountScreen,
                                           ScreenArguments()
                                               .set(QStringLiteral("url"), QStringLiteral("https://partner.example"))
                                               .set(QStringLiteral("buttonId"), QStringLiteral("b1"))
@@ -499,7 +499,7 @@ TEST_F(ConnectorAccountScreensTest, TheScreensAreReachedByTheirNamesWithTheirArg
     // A partner link's title question, answered through the navigator.
     Answer<std::optional<QString>> answer;
     keepTitle(navigator->pushFor<QString>(ScreenFactory::create(
-                  QStringLiteral("showRequestConnectorAccountTitlePage"),
+                  ScreenNames::showRequestConnectorAccountTitlePage,
                   ScreenArguments().set(QStringLiteral("proposedTitle"), QStringLiteral("partner.example")))),
               &answer);
     auto* dialog = top<ConnectorAccountAccountTitleDialog>();

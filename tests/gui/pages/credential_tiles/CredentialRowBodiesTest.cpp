@@ -101,9 +101,9 @@ TEST_F(CredentialRowBodiesTest, EachKindOpensOnItsBodyAndTheScreensAreRegistered
     EXPECT_NE(bodyOf("3_1")->findChild<SecureCodeTileContent*>(), nullptr);
     EXPECT_NE(bodyOf("4_1")->findChild<ConnectorAccountTile*>(), nullptr);
 
-    std::unique_ptr<Route> creation(ScreenFactory::create(QStringLiteral("SecureCodeCreationScreen")));
+    std::unique_ptr<Route> creation(ScreenFactory::create(ScreenNames::SecureCodeCreationScreen));
     EXPECT_NE(dynamic_cast<SecureCodeCreationScreen*>(creation.get()), nullptr);
-    std::unique_ptr<Route> edition(ScreenFactory::create(QStringLiteral("SecureCodeEditionScreen"),
+    std::unique_ptr<Route> edition(ScreenFactory::create(ScreenNames::SecureCodeEditionScreen,
                                                          ScreenArguments().set(QStringLiteral("id"), QStringLiteral("3_1"))));
     EXPECT_NE(dynamic_cast<SecureCodeEditionScreen*>(edition.get()), nullptr);
 }

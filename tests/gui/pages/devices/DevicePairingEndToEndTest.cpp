@@ -63,7 +63,7 @@ protected:
 
     // Device A's code screen, its code generated: the code as the screen shows it.
     QString generateOnCodeScreen(ConnectNewDeviceScreen*& screen) {
-        navigator->push(ScreenFactory::create(QStringLiteral("ConnectNewDeviceScreen")));
+        navigator->push(ScreenFactory::create(ScreenNames::ConnectNewDeviceScreen));
         testsupport::drainEvents();
         screen = qobject_cast<ConnectNewDeviceScreen*>(navigator->top());
         if (!screen) return {};
@@ -94,7 +94,7 @@ TEST_F(DevicePairingEndToEndTest, TheCodeShownOnOneDeviceTypedOnTheOtherOpensThe
 
     // Device B: the pairing screen, the code typed as shown.
     nameThisDevice(QStringLiteral("laptop-b"));
-    navigator->push(ScreenFactory::create(QStringLiteral("VaultPairingScreen")));
+    navigator->push(ScreenFactory::create(ScreenNames::VaultPairingScreen));
     testsupport::drainEvents();
     auto* pairing = qobject_cast<VaultPairingScreen*>(navigator->top());
     ASSERT_NE(pairing, nullptr);

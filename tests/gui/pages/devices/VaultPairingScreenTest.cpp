@@ -48,7 +48,7 @@ public:
         QGuiApplication::clipboard()->clear();
     }
     VaultPairingScreen* open(const ScreenArguments& arguments = {}) {
-        navigator->push(ScreenFactory::create(QStringLiteral("VaultPairingScreen"), arguments));
+        navigator->push(ScreenFactory::create(ScreenNames::VaultPairingScreen, arguments));
         testsupport::drainEvents();
         return qobject_cast<VaultPairingScreen*>(navigator->top());
     }

@@ -54,6 +54,7 @@ std::shared_ptr<RecordingSettingsScreenStories> setUp(GalleryContext& context, P
         ServiceRegistry::instance().unregisterService<SystemProxy>();
         autolockDelayNotifier().setValue(platformDefaultDuration);
         autolockMaxDelayNotifier().setValue(kDefaultMaxAutolockDelay);
+        shouldAutolockWithSessionState().setValue(false);
         devicesWithDifferentMasterPasswordState().setValue(std::make_shared<const QStringList>());
         trustedContactListState().setValue({});
         defaultEmailForSupportForm().setValue(std::nullopt);
@@ -180,6 +181,7 @@ TESSARYN_GALLERY_STATE("ProxyManualConfig", "detectionError", [](GalleryContext&
 TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "personal", QSize(960, 900), [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     setUp(context);
     openVault(1);
+    shouldAutolockWithSessionState().setValue(true);
     return appWith(new VaultSettingsScreen);
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "proWithFallback", QSize(960, 900), [](GalleryContext& context) -> std::unique_ptr<QWidget> {

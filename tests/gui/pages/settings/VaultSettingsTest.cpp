@@ -55,6 +55,7 @@ protected:
     ~VaultSettingsTest() override {
         autolockDelayNotifier().setValue(platformDefaultDuration);
         autolockMaxDelayNotifier().setValue(kDefaultMaxAutolockDelay);
+        shouldAutolockWithSessionState().setValue(false);
         devicesWithDifferentMasterPasswordState().setValue(std::make_shared<const QStringList>());
         trustedContactListState().setValue({});
     }
@@ -76,8 +77,9 @@ protected:
     }
     static QStringList visibleEntries(VaultSettingsView* view) {
         QStringList titles;
-        for (SettingsEntry* entry : {view->passwordEntry(), view->autolockEntry(), view->renameEntry(),
-                                     view->exportEntry(), view->fallbackEntry(), view->deleteEntry()}) {
+        for (SettingsEntry* entry : {view->passwordEntry(), view->autolockEntry(), view->sessionLockEntry(),
+                                     view->renameEntry(), view->exportEntry(), view->fallbackEntry(),
+                                     view->deleteEntry()}) {
             if (!entry->isHidden()) titles.append(entry->titleLabel()->text());
         }
         return titles;
@@ -90,13 +92,14 @@ TEST_F(VaultSettingsTest, TheEntriesFollowTheVaultKindAndTheTrustedPersonFlag) {
         bool trustedPerson;
         QStringList entries;
     };
-    const QString password = "Vault's password & biometry", autolock = "Auto-lock delay", rename = "Rename vault",
+    const QString password = "Vault's password & biometry", autolock = "Auto-lock delay",
+                  sessionLock = "Lock when the desktop session is locked", rename = "Rename vault",
                   exportData = "Export data", fallback = "Fallback unlocking requests",
                   remove = "Delete vault on this device";
     const Case cases[] = {
-        {1, false, {password, autolock, rename, exportData, remove}},
-        {3, false, {password, autolock, exportData, remove}},
-        {3, true, {password, autolock, exportData, fallback, remove}},
+        {1, false, {password, autolock, sessionLock, rename, exportData, remove}},
+        {3, false, {password, autolock, sessionLock, exportData, remove}},
+        {3, true, {password, autolock, sessionLock, exportData, fallback, remove}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vault);
@@ -163,6 +166,33 @@ TEST_F(VaultSettingsTest, TheAutolockDropDownFollowsTheDelayAndItsMaximum) {
     emit view->autolockCombo()->activated(5);
     testsupport::drainEvents();
     EXPECT_EQ(stories->calls, QStringList{QStringLiteral("storySetAutolockDelay:300")});
+}
+
+TEST_F(VaultSettingsTest, TheSessionLockSwitchFollowsThePreferenceAndATogglePassesItToTheStory) {
+    openVault(1);
+    shouldAutolockWithSessionState().setValue(true);
+    auto* screen = push(new VaultSettingsScreen);
+    SettingsEntry* row = screen->vaultSettings()->sessionLockEntry();
+    QCheckBox* toggle = screen->vaultSettings()->sessionLockSwitch();
+    ASSERT_EQ(row->trailingWidget(), toggle);
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Lock when the desktop session is locked"));
+    EXPECT_TRUE(toggle->isChecked());
+
+    // The state changing elsewhere moves the switch and calls nothing.
+    shouldAutolockWithSessionState().setValue(false);
+    EXPECT_FALSE(toggle->isChecked());
+    shouldAutolockWithSessionState().setValue(true);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(stories->calls.isEmpty());
+
+    // The switch itself, then the row around it.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    testsupport::drainEvents();
+    EXPECT_EQ(stories->calls, QStringList{QStringLiteral("storySetShouldAutolockWithSession:false")});
+    row->press();
+    testsupport::drainEvents();
+    EXPECT_EQ(stories->calls, (QStringList{"storySetShouldAutolockWithSession:false",
+                                           "storySetShouldAutolockWithSession:true"}));
 }
 
 TEST_F(VaultSettingsTest, RenamingChecksTheNameAndCallsTheStoryOnlyForANewOne) {

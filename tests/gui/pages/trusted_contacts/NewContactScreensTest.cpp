@@ -266,7 +266,7 @@ TEST_F(NewContactScreensTest, NamingTheContactToastsAndGoesBackToTheVault) {
 TEST_F(NewContactScreensTest, TheScreenFactoryOpensTheNamingScreenOfAnInvitationLink) {
     registerTrustedContactScreens();
     const TrustedContactData data{QStringLiteral("k"), QStringLiteral("Alice"), QStringLiteral("r9"), std::nullopt};
-    navigator->push(ScreenFactory::create(QStringLiteral("NewContactSetNameScreen"),
+    navigator->push(ScreenFactory::create(ScreenNames::NewContactSetNameScreen,
                                           ScreenArguments().set(QStringLiteral("data"), data)));
     testsupport::drainEvents();
     auto* naming = qobject_cast<NewContactSetNameScreen*>(navigator->top());

@@ -63,7 +63,7 @@ public:
 
     // Types the server's address and presses "Continue"; waits until the story has answered.
     CreateProVaultScreen* continueWithServer() {
-        navigator->push(ScreenFactory::create(QStringLiteral("CreateProVaultScreen")));
+        navigator->push(ScreenFactory::create(ScreenNames::CreateProVaultScreen));
         testsupport::drainEvents();
         auto* screen = qobject_cast<CreateProVaultScreen*>(navigator->top());
         if (!screen) return nullptr;

@@ -64,7 +64,7 @@ public:
     }
 
     template <class Screen>
-    Screen* open(const QString& name, const ScreenArguments& arguments = {}) {
+    Screen* open(ScreenName name, const ScreenArguments& arguments = {}) {
         navigator->push(ScreenFactory::create(name, arguments));
         testsupport::drainEvents();
         return qobject_cast<Screen*>(navigator->top());
@@ -117,7 +117,7 @@ TEST_F(ProVaultCreationScreensTest, TheAddressRule) {
 }
 
 TEST_F(ProVaultCreationScreensTest, APastedAppLinkLeavesItsServerAddressAndContinueReadsIt) {
-    auto* screen = open<CreateProVaultScreen>(QStringLiteral("CreateProVaultScreen"));
+    auto* screen = open<CreateProVaultScreen>(ScreenNames::CreateProVaultScreen);
     ASSERT_NE(screen, nullptr);
     QGuiApplication::clipboard()->setText(QStringLiteral(" tessaryn://pro-setup?url=https%3A%2F%2Fpro.example.invalid "));
     screen->addressField()->lineEdit()->setFocus();
@@ -131,7 +131,7 @@ TEST_F(ProVaultCreationScreensTest, APastedAppLinkLeavesItsServerAddressAndConti
 }
 
 TEST_F(ProVaultCreationScreensTest, ASetUpLinksAddressIsSubmittedOnceAfterTheFirstFrame) {
-    auto* screen = open<CreateProVaultScreen>(QStringLiteral("CreateProVaultScreen"),
+    auto* screen = open<CreateProVaultScreen>(ScreenNames::CreateProVaultScreen,
                                               ScreenArguments().set(QStringLiteral("url"), kServer));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->addressField()->text(), kServer);
@@ -145,7 +145,7 @@ TEST_F(ProVaultCreationScreensTest, ASetUpLinksAddressIsSubmittedOnceAfterTheFir
 
     // An address from a link follows the rule before anything is sent.
     stories->calls.clear();
-    auto* refused = open<CreateProVaultScreen>(QStringLiteral("CreateProVaultScreen"),
+    auto* refused = open<CreateProVaultScreen>(ScreenNames::CreateProVaultScreen,
                                                ScreenArguments().set(QStringLiteral("url"), QStringLiteral("http://pro.acme.example")));
     ASSERT_NE(refused, nullptr);
     EXPECT_TRUE(stories->calls.isEmpty());
@@ -177,7 +177,7 @@ TEST_F(ProVaultCreationScreensTest, EachAddressOutcomeShowsItsTextOrGoesOn) {
         navigator->popToFirst();
         testsupport::drainEvents();
         stories->urlOutcome = c.outcome;
-        auto* screen = open<CreateProVaultScreen>(QStringLiteral("CreateProVaultScreen"));
+        auto* screen = open<CreateProVaultScreen>(ScreenNames::CreateProVaultScreen);
         ASSERT_NE(screen, nullptr);
         type(screen->addressField()->lineEdit(), kServer);
         click(screen->scaffold()->continueButton());
@@ -190,7 +190,7 @@ TEST_F(ProVaultCreationScreensTest, EachAddressOutcomeShowsItsTextOrGoesOn) {
 }
 
 TEST_F(ProVaultCreationScreensTest, TheEmailCardLeadsToTheEmailScreen) {
-    auto* screen = open<ProVaultSsoOrMailConfigScreen>(QStringLiteral("ProVaultSsoOrMailConfigScreen"), setUpArguments(true));
+    auto* screen = open<ProVaultSsoOrMailConfigScreen>(ScreenNames::ProVaultSsoOrMailConfigScreen, setUpArguments(true));
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->scaffold()->continueButton()->isEnabled());
     EXPECT_FALSE(screen->scaffold()->backButton()->isVisible());
@@ -203,7 +203,7 @@ TEST_F(ProVaultCreationScreensTest, TheEmailCardLeadsToTheEmailScreen) {
 }
 
 TEST_F(ProVaultCreationScreensTest, TheCardsAreChosenWithTheKeyboard) {
-    auto* screen = open<ProVaultSsoOrMailConfigScreen>(QStringLiteral("ProVaultSsoOrMailConfigScreen"), setUpArguments(true));
+    auto* screen = open<ProVaultSsoOrMailConfigScreen>(ScreenNames::ProVaultSsoOrMailConfigScreen, setUpArguments(true));
     ASSERT_NE(screen, nullptr);
     screen->ssoCard()->setFocus();
     QTest::keyClick(screen->ssoCard(), Qt::Key_Space);
@@ -225,7 +225,7 @@ TEST_F(ProVaultCreationScreensTest, SingleSignOnGoesThroughItsStates) {
         c.onRedirected();
         c.onVaultReady(7);
     };
-    auto* screen = open<ProVaultSsoOrMailConfigScreen>(QStringLiteral("ProVaultSsoOrMailConfigScreen"), setUpArguments(true));
+    auto* screen = open<ProVaultSsoOrMailConfigScreen>(ScreenNames::ProVaultSsoOrMailConfigScreen, setUpArguments(true));
     ASSERT_NE(screen, nullptr);
     click(screen->ssoCard());
     click(screen->scaffold()->continueButton());
@@ -255,7 +255,7 @@ TEST_F(ProVaultCreationScreensTest, AnEnrolmentWaitingForItsCodeOpensTheCodeScre
         c.onError(QStringLiteral("The identity provider refused: <b>access_denied</b>"));
         co_return;
     };
-    auto* screen = open<ProVaultSsoOrMailConfigScreen>(QStringLiteral("ProVaultSsoOrMailConfigScreen"), setUpArguments(true));
+    auto* screen = open<ProVaultSsoOrMailConfigScreen>(ScreenNames::ProVaultSsoOrMailConfigScreen, setUpArguments(true));
     ASSERT_NE(screen, nullptr);
     click(screen->ssoCard());
     click(screen->scaffold()->continueButton());
@@ -283,7 +283,7 @@ TEST_F(ProVaultCreationScreensTest, AnEnrolmentWaitingForItsCodeOpensTheCodeScre
 TEST_F(ProVaultCreationScreensTest, TheEmailScreensOutcomes) {
     using Callbacks = RecordingProVaultSetupStories::EmailCallbacks;
     ScopedVaultList list({galleryProDescription(5, QStringLiteral("Acme"), QStringLiteral("jane@acme.example"))});
-    auto* screen = open<ProVaultEmailSetupScreen>(QStringLiteral("ProVaultEmailSetupScreen"), setUpArguments(false));
+    auto* screen = open<ProVaultEmailSetupScreen>(ScreenNames::ProVaultEmailSetupScreen, setUpArguments(false));
     ASSERT_NE(screen, nullptr);
     type(screen->emailField()->lineEdit(), QStringLiteral("jane.acme.example"));
     click(screen->scaffold()->continueButton());
@@ -352,7 +352,7 @@ TEST_F(ProVaultCreationScreensTest, TheCodeScreensOutcomes) {
         testsupport::drainEvents();
         controls.toasts->shown.clear();
         stories->validateOutcome = c.outcome;
-        auto* screen = open<EmailConfirmationScreen>(QStringLiteral("EmailConfirmationScreen"),
+        auto* screen = open<EmailConfirmationScreen>(ScreenNames::EmailConfirmationScreen,
                                                      ScreenArguments().set(QStringLiteral("vaultIndex"), int64_t{5}));
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->bankLabel()->text(), QStringLiteral("Acme"));
@@ -374,7 +374,7 @@ TEST_F(ProVaultCreationScreensTest, TheCodeScreensOutcomes) {
 TEST_F(ProVaultCreationScreensTest, AnotherEmailEmptiesAndFocusesTheCodeAndARemovedVaultLeaves) {
     using Callbacks = RecordingProVaultSetupStories::ResendCallbacks;
     ScopedVaultList list({galleryProDescription(5, QStringLiteral("Acme"), QStringLiteral("jane@acme.example"))});
-    auto* screen = open<EmailConfirmationScreen>(QStringLiteral("EmailConfirmationScreen"),
+    auto* screen = open<EmailConfirmationScreen>(ScreenNames::EmailConfirmationScreen,
                                                  ScreenArguments().set(QStringLiteral("vaultIndex"), int64_t{5}));
     ASSERT_NE(screen, nullptr);
     type(screen->codeField()->lineEdit(), QStringLiteral("1234"));

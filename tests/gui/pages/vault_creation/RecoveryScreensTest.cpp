@@ -72,7 +72,7 @@ public:
     }
 
     template <class Screen>
-    Screen* open(const QString& name, const ScreenArguments& arguments = {}) {
+    Screen* open(ScreenName name, const ScreenArguments& arguments = {}) {
         navigator->push(ScreenFactory::create(name, arguments));
         testsupport::drainEvents();
         return qobject_cast<Screen*>(navigator->top());
@@ -100,7 +100,7 @@ public:
 };
 
 TEST_F(RecoveryScreensTest, APastedLinkPutsItsCodeAndOtherPastesAreFormattedAsTyped) {
-    auto* screen = open<RecoverVaultScreen>(QStringLiteral("RecoverVaultScreen"));
+    auto* screen = open<RecoverVaultScreen>(ScreenNames::RecoverVaultScreen);
     ASSERT_NE(screen, nullptr);
     struct Case {
         const char* name;
@@ -126,7 +126,7 @@ TEST_F(RecoveryScreensTest, APastedLinkPutsItsCodeAndOtherPastesAreFormattedAsTy
     }
 
     // The forgotten-password screen takes password-backup links only.
-    auto* forgotten = open<ForgottenPasswordScreen>(QStringLiteral("ForgottenPasswordScreen"),
+    auto* forgotten = open<ForgottenPasswordScreen>(ScreenNames::ForgottenPasswordScreen,
                                                     ScreenArguments().set(QStringLiteral("vaultIndex"), int64_t{4}));
     ASSERT_NE(forgotten, nullptr);
     paste(forgotten->codeInput(), QStringLiteral("tessaryn://password-backup-protocol?code=") + kCode);
@@ -136,7 +136,7 @@ TEST_F(RecoveryScreensTest, APastedLinkPutsItsCodeAndOtherPastesAreFormattedAsTy
 
 TEST_F(RecoveryScreensTest, FinishChecksTheNameAndTheCodeBeforeTheStory) {
     stories->personalNames = {QStringLiteral("Home")};
-    auto* screen = open<RecoverVaultScreen>(QStringLiteral("RecoverVaultScreen"));
+    auto* screen = open<RecoverVaultScreen>(ScreenNames::RecoverVaultScreen);
     ASSERT_NE(screen, nullptr);
     QTest::mouseClick(screen->scaffold()->continueButton(), Qt::LeftButton);
     testsupport::drainEvents();
@@ -213,7 +213,7 @@ TEST_F(RecoveryScreensTest, EachRecoveryOutcomeEndsWhereItShould) {
         stories->recoveryOutcome = c.outcome;
         navigator->popToFirst();
         testsupport::drainEvents();
-        auto* screen = open<RecoverVaultScreen>(QStringLiteral("RecoverVaultScreen"));
+        auto* screen = open<RecoverVaultScreen>(ScreenNames::RecoverVaultScreen);
         ASSERT_NE(screen, nullptr);
         type(screen->nameField()->lineEdit(), QStringLiteral("Vacances"));
         screen->codeInput()->setCode(kCode);
@@ -254,7 +254,7 @@ TEST_F(RecoveryScreensTest, TheForgottenPasswordComesFromTheNewPasswordScreen) {
         c.onPasswordUpdated();
         c.onOpenVault();
     };
-    auto* screen = open<ForgottenPasswordScreen>(QStringLiteral("ForgottenPasswordScreen"),
+    auto* screen = open<ForgottenPasswordScreen>(ScreenNames::ForgottenPasswordScreen,
                                                  ScreenArguments().set(QStringLiteral("vaultIndex"), int64_t{4}));
     ASSERT_NE(screen, nullptr);
     type(screen->codeInput()->field()->lineEdit(), QStringLiteral("AB12CD34EF56GH78IJ90KL12"));
@@ -291,7 +291,7 @@ TEST_F(RecoveryScreensTest, AForgottenPasswordFailureShowsItsToastAndKeepsTheScr
          QStringLiteral("error: Tessaryn PRO route not found.")},
         {[](const Callbacks& c) { c.onUnexpectedError(); }, QStringLiteral("error: An error occurred.")},
     };
-    auto* screen = open<ForgottenPasswordScreen>(QStringLiteral("ForgottenPasswordScreen"),
+    auto* screen = open<ForgottenPasswordScreen>(ScreenNames::ForgottenPasswordScreen,
                                                  ScreenArguments().set(QStringLiteral("vaultIndex"), int64_t{4}));
     ASSERT_NE(screen, nullptr);
     screen->codeInput()->setCode(kCode);

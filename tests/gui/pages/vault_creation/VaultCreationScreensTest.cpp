@@ -51,7 +51,7 @@ public:
     }
 
     template <class Screen>
-    Screen* open(const QString& name) {
+    Screen* open(ScreenName name) {
         navigator->push(ScreenFactory::create(name));
         testsupport::drainEvents();
         return qobject_cast<Screen*>(navigator->top());
@@ -76,7 +76,7 @@ TEST_F(VaultCreationScreensTest, EachPersonalChoiceContinuesToItsScreen) {
     };
     for (const auto& [card, screen] : cases) {
         SCOPED_TRACE(screen.toStdString());
-        auto* choice = open<CreatePersoVaultScreen>(QStringLiteral("CreatePersoVaultScreen"));
+        auto* choice = open<CreatePersoVaultScreen>(ScreenNames::CreatePersoVaultScreen);
         ASSERT_NE(choice, nullptr);
         EXPECT_EQ(choice->choice(), PersoVaultCreationChoice::virgin);
         // A press on the card, not on its radio, selects it; one card is marked.
@@ -95,7 +95,7 @@ TEST_F(VaultCreationScreensTest, EachPersonalChoiceContinuesToItsScreen) {
 }
 
 TEST_F(VaultCreationScreensTest, TheArrowKeysMoveTheChoiceAndBackAndTheCrossLeave) {
-    open<CreateVaultScreen>(QStringLiteral("CreateVaultScreen"));
+    open<CreateVaultScreen>(ScreenNames::CreateVaultScreen);
     press(qobject_cast<CreateVaultScreen*>(navigator->top())->scaffold()->continueButton());
     auto* choice = qobject_cast<CreatePersoVaultScreen*>(navigator->top());
     ASSERT_NE(choice, nullptr);
@@ -112,7 +112,7 @@ TEST_F(VaultCreationScreensTest, TheArrowKeysMoveTheChoiceAndBackAndTheCrossLeav
     EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("VaultListScreen")});
 
     // The cross returns to the vault list from any depth.
-    open<CreateVaultScreen>(QStringLiteral("CreateVaultScreen"));
+    open<CreateVaultScreen>(ScreenNames::CreateVaultScreen);
     press(qobject_cast<CreateVaultScreen*>(navigator->top())->scaffold()->continueButton());
     press(qobject_cast<CreatePersoVaultScreen*>(navigator->top())->scaffold()->closeButton());
     EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("VaultListScreen")});
@@ -149,7 +149,7 @@ TEST_F(VaultCreationScreensTest, TheProChoiceFollowsThePreconfiguredServer) {
         SCOPED_TRACE(c.name);
         controls.toasts->shown.clear();
         stories->preconfigOutcome = c.outcome;
-        auto* choice = open<CreateVaultScreen>(QStringLiteral("CreateVaultScreen"));
+        auto* choice = open<CreateVaultScreen>(ScreenNames::CreateVaultScreen);
         ASSERT_NE(choice, nullptr);
         press(choice->cards()[1]->radio());
         EXPECT_EQ(choice->choice(), CreateVaultChoice::pro);
@@ -170,7 +170,7 @@ TEST_F(VaultCreationScreensTest, TheLoaderNamesThePreconfiguredBankInTheScreensL
         loaderTexts.append(c.loaderMessage(QStringLiteral("Acme")));
         c.onError();
     };
-    auto* choice = open<CreateVaultScreen>(QStringLiteral("CreateVaultScreen"));
+    auto* choice = open<CreateVaultScreen>(ScreenNames::CreateVaultScreen);
     ASSERT_NE(choice, nullptr);
     press(choice->cards()[1]->radio());
     press(choice->scaffold()->continueButton());
@@ -182,7 +182,7 @@ public:
     void SetUp() override {
         VaultCreationScreensTest::SetUp();
         stories->personalNames = {QStringLiteral("Home")};
-        screen = open<CreateVirginVaultScreen>(QStringLiteral("CreateVirginVaultScreen"));
+        screen = open<CreateVirginVaultScreen>(ScreenNames::CreateVirginVaultScreen);
         ASSERT_NE(screen, nullptr);
     }
     void type(const QString& text) {
@@ -277,7 +277,7 @@ TEST_F(CreateVirginVaultScreenTest, EachOutcomeShowsItsToastAndACreatedVaultOpen
         stories->createOutcome = c.outcome;
         navigator->popToFirst();
         testsupport::drainEvents();
-        screen = open<CreateVirginVaultScreen>(QStringLiteral("CreateVirginVaultScreen"));
+        screen = open<CreateVirginVaultScreen>(ScreenNames::CreateVirginVaultScreen);
         type(QStringLiteral("Work"));
         screen->termsBox()->click();
         press(screen->scaffold()->continueButton());

@@ -111,7 +111,7 @@ void ProVaultResetPasswordScreen::verifyCode() {
                       [navigator] {
                           if (navigator)
                               navigator->push(ScreenFactory::create(
-                                  QStringLiteral("VaultScreen"), ScreenArguments()
+                                  ScreenNames::VaultScreen, ScreenArguments()
                                                                      .set(QStringLiteral("shouldPromptPasswordSetup"), false)
                                                                      .set(QStringLiteral("shouldSuggestBiometry"), true)));
                       },

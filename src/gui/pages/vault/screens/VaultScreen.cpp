@@ -47,15 +47,14 @@ bool currentVaultIsPro() {
     return vault && vault->isPro;
 }
 
-QString screenNameOfTab(Tabs tab) {
+ScreenName screenNameOfTab(Tabs tab) {
     switch (tab) {
-    case Tabs::credentials: return QStringLiteral("CredentialsView");
-    case Tabs::payment: return QStringLiteral("PaymentsView");
-    case Tabs::devices:
-        return currentVaultIsPro() ? QStringLiteral("ProDeviceListView") : QStringLiteral("PersoDeviceListView");
+    case Tabs::credentials: return ScreenNames::CredentialsView;
+    case Tabs::payment: return ScreenNames::PaymentsView;
+    case Tabs::devices: return currentVaultIsPro() ? ScreenNames::ProDeviceListView : ScreenNames::PersoDeviceListView;
     case Tabs::contacts: break;
     }
-    return QStringLiteral("ContactListView");
+    return ScreenNames::ContactListView;
 }
 
 // Refreshes what the task refreshes; its answer is not used here.
@@ -155,7 +154,7 @@ VaultMainContent::VaultMainContent(QWidget* parent) : QWidget(parent) {
     column->setSpacing(0);
     column->addSpacing(4);
     column->addWidget(new OfflineWarning);
-    column->addWidget(ScreenFactory::create(QStringLiteral("ShamirRequestsToApprove")));
+    column->addWidget(ScreenFactory::create(ScreenNames::ShamirRequestsToApprove));
     m_nav = new VaultNav(m_active, [this](Tabs tab) { setActiveTab(tab); });
     column->addWidget(m_nav);
     column->addSpacing(4);
@@ -228,7 +227,7 @@ VaultScreen::VaultScreen(bool shouldPromptPasswordSetup, bool shouldSuggestBiome
     extension->setIconOnly(Icons::icon(u"extension", iconColour), tr("Browser extension setups"));
     m_barLayout->addWidget(extension);
     auto* settings = new IconButton([this] {
-        if (navigator()) navigator()->push(ScreenFactory::create(QStringLiteral("VaultSettingsScreen")));
+        if (navigator()) navigator()->push(ScreenFactory::create(ScreenNames::VaultSettingsScreen));
     });
     settings->setIconOnly(Icons::icon(u"settings", iconColour), tr("Access settings"));
     m_barLayout->addWidget(settings);
@@ -351,7 +350,7 @@ void VaultScreen::refreshBar() {
 void VaultScreen::refreshSelection() {
     const bool selecting = static_cast<bool>(selectedCredentials().valueNotifier.value());
     if (selecting && !m_selectionBar) {
-        m_selectionBar = ScreenFactory::create(QStringLiteral("CredentialSelectionAppBar"));
+        m_selectionBar = ScreenFactory::create(ScreenNames::CredentialSelectionAppBar);
         m_selectionBar->setMaximumHeight(96);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_selectionBar);
     } else if (!selecting && m_selectionBar) {

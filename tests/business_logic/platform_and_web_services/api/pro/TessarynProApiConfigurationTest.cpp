@@ -134,6 +134,34 @@ TEST_F(ProConfigurationTest, browserPreferenceStatusRules) {
     });
 }
 
+// A flag the answer leaves out (or gives as null) is false; a flag of another
+// type is a malformed answer.
+TEST_F(ProConfigurationTest, browserPreferenceFlagsOfAnAnswer) {
+    struct Case {
+        const char* name;
+        Json body;
+        BrowserSetupPreferences expected;
+    };
+    const Case cases[] = {
+        {"neither flag", Json::object(), {false, false}},
+        {"both null", Json{{"adminForceSafeBrowserSetup", nullptr}, {"userUseSafeBrowserSetup", nullptr}}, {false, false}},
+        {"administrator only", Json{{"adminForceSafeBrowserSetup", true}}, {true, false}},
+        {"user only", Json{{"userUseSafeBrowserSetup", true}}, {false, true}},
+        {"both", Json{{"adminForceSafeBrowserSetup", true}, {"userUseSafeBrowserSetup", true}}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pro->replySequence(QStringLiteral("get-browser-setup-preference"), {FakeReply::json(200, c.body)});
+        EXPECT_EQ(wait(api->getBrowserSetupPreference()), c.expected);
+    }
+    expectOutcomes({
+        {"a flag as text", "get-browser-setup-preference",
+         {FakeReply::json(200, Json{{"adminForceSafeBrowserSetup", "true"}})}, getPreference, "JsonTypeError"},
+        {"not an object", "get-browser-setup-preference", {FakeReply::json(200, Json::array())}, getPreference,
+         "JsonTypeError"},
+    });
+}
+
 TEST_F(ProConfigurationTest, browserPreferenceAgainstTheServer) {
     pro->state().adminForceSafeBrowserSetup = true;
     const BrowserSetupPreferences before = wait(api->getBrowserSetupPreference());

@@ -191,6 +191,19 @@ TEST_F(SimpleStorageTest, ADamagedFileIsRepairedLoggedByLengthAndCopiedAsideAtTh
     EXPECT_FALSE(log.contains(QStringLiteral("VAULT_1")));
 }
 
+// A number too large for a double is damage like malformed JSON: the file is
+// read as the empty map, and copied aside before the first change replaces it.
+TEST_F(SimpleStorageTest, ANumberBeyondADoubleIsRepairedLikeMalformedJson) {
+    const QByteArray damaged = R"({"VAULT_1_HAS_PASSWORD":true,"MAX_DELAY":1e400})";
+    placeFile(kSettingsFile, damaged);
+    EXPECT_FALSE(runTask(HasPasswordPersistor::hasPassword(1)));
+    runTask(JailbreakWarningPersistor::stopShowingJailbreakWarning());
+    const QStringList copies = damagedSettingsCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(copies[0].mid(3)), damaged);
+    EXPECT_EQ(settingsText(), R"({"DO_NOT_SHOW_JAILBREAK_WARNING_AGAIN":true})");
+}
+
 TEST_F(SimpleStorageTest, ShortOrHopelessTextsGiveAnEmptyMap) {
     for (const char* text : {"", "{}", "ab", "!!not json!!"}) {
         SCOPED_TRACE(text);

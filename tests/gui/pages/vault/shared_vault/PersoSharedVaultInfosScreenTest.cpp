@@ -38,7 +38,7 @@ public:
         stories->recipientLevels = levels;
         stories->setPersoSharedVault(threeRecipients());
         stories->setMyRecipientIndex(0);
-        return open<PersoSharedVaultInfosScreen>("PersoSharedVaultInfosScreen", kElement, QStringLiteral("Bank"));
+        return open<PersoSharedVaultInfosScreen>(ScreenNames::PersoSharedVaultInfosScreen, kElement, QStringLiteral("Bank"));
     }
     QStringList menuOf(PersoSharedVaultInfosScreen* screen, int row) {
         screen->showMenu(row, screen->mapToGlobal(QPoint(10, 10)));

@@ -36,7 +36,7 @@ public:
                                         QString email = kMe) {
         stories->proEmail = std::move(email);
         stories->setRecipientList(std::move(recipients));
-        return open<ProSharedVaultInfosScreen>("ProSharedVaultInfosScreen", kElement, QStringLiteral("Payroll"));
+        return open<ProSharedVaultInfosScreen>(ScreenNames::ProSharedVaultInfosScreen, kElement, QStringLiteral("Payroll"));
     }
     void clickCheck(ProSharedVaultInfosScreen* screen, int64_t id) {
         const int row = screen->rowOfRecipient(id);
@@ -65,7 +65,7 @@ public:
 TEST_F(ProSharedVaultInfosScreenTest, FollowsTheListFromLoadingThroughErrorAndRetryToTheSections) {
     stories->proEmail = kMe;
     stories->setRecipientListLoading();
-    auto* screen = open<ProSharedVaultInfosScreen>("ProSharedVaultInfosScreen", kElement, QStringLiteral("Payroll"));
+    auto* screen = open<ProSharedVaultInfosScreen>(ScreenNames::ProSharedVaultInfosScreen, kElement, QStringLiteral("Payroll"));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(stories->listSharedVaultIds, std::vector<int64_t>{12});
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Payroll accesses"));
@@ -106,7 +106,7 @@ TEST_F(ProSharedVaultInfosScreenTest, ABadIdentifierOrAListWithoutTheUserShowsUn
         reporter->reports.clear();
         stories->listSharedVaultIds.clear();
         stories->proEmail = c.email;
-        auto* screen = open<ProSharedVaultInfosScreen>("ProSharedVaultInfosScreen", c.elementId, QStringLiteral("X"));
+        auto* screen = open<ProSharedVaultInfosScreen>(ScreenNames::ProSharedVaultInfosScreen, c.elementId, QStringLiteral("X"));
         EXPECT_EQ(screen->shown(), ProSharedVaultInfosScreen::Shown::unknownError);
         EXPECT_EQ(stories->listSharedVaultIds.empty(), !c.fetched);
         ASSERT_EQ(reporter->reports.size(), 1u);

@@ -46,8 +46,8 @@ public:
 
     // The screen of that name pushed through the ScreenFactory, as the menus push it.
     template <class Screen>
-    Screen* open(const char* name, const QString& id, const QString& elementName) {
-        Route* route = ScreenFactory::create(QString::fromLatin1(name),
+    Screen* open(ScreenName name, const QString& id, const QString& elementName) {
+        Route* route = ScreenFactory::create(name,
                                              ScreenArguments().set("id", id).set("name", elementName));
         navigator->push(route);
         testsupport::drainEvents();
