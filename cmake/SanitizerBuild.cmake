@@ -7,8 +7,8 @@
 # function but not their data, so a test program's data, its start-up (global
 # registration, relocation, the leak check's scan at exit) and its size grow
 # with the number of files that instantiate the same code. Hence: fewer, larger
-# compiled files, the JSON type compiled once (see Json.h), and no relocation
-# of that data at start-up.
+# compiled files (the batches of cmake/BuildInBatches.cmake), the JSON type
+# compiled once (see Json.h), and no relocation of that data at start-up.
 
 include(CheckLinkerFlag)
 
@@ -25,19 +25,9 @@ if(TESSARYN_SANITIZE_SKIP)
   add_compile_options(-fno-sanitize=${TESSARYN_SANITIZE_SKIP})
 endif()
 
-# Unity build: files are compiled in batches (one file #includes the others, so
-# warnings and errors still name the original file). File-local names must not
-# clash between files of a target; a file that cannot share a batch can be left
-# out with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
-option(TESSARYN_UNITY_BUILD "Compile the sanitizer build in batches of source files" ON)
-set(TESSARYN_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per batch of the unity build")
-if(TESSARYN_UNITY_BUILD)
-  set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSARYN_UNITY_BATCH_SIZE})
-  # A batch includes its files like headers, and GCC warns about a header's types
-  # that use a type of the anonymous namespace; in a batch that is expected.
-  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
-endif()
+# Batches of source files and the linker (their place here keeps the order of the
+# compiler's options).
+include(${CMAKE_CURRENT_LIST_DIR}/BuildInBatches.cmake)
 
 # Debug information: line tables only by default. Sanitizer reports and stack
 # traces keep their functions, files and lines; -DTESSARYN_SANITIZE_DEBUG_INFO=-g
@@ -52,15 +42,4 @@ add_compile_options(${TESSARYN_SANITIZE_DEBUG_INFO})
 check_linker_flag(CXX "-static-libubsan" TESSARYN_HAVE_STATIC_UBSAN)
 if(TESSARYN_HAVE_STATIC_UBSAN)
   add_link_options(-static-libubsan)
-endif()
-
-# A faster linker than the default one: lld, else gold.
-check_linker_flag(CXX "-fuse-ld=lld" TESSARYN_HAVE_LLD)
-if(TESSARYN_HAVE_LLD)
-  add_link_options(-fuse-ld=lld)
-else()
-  check_linker_flag(CXX "-fuse-ld=gold" TESSARYN_HAVE_GOLD)
-  if(TESSARYN_HAVE_GOLD)
-    add_link_options(-fuse-ld=gold)
-  endif()
 endif()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Cost of the test build and of the test run, measured on a clean build directory
-# configured as `make test` configures it (Debug, ASan+UBSan, tests on).
+# configured as `make test` configures it (Debug, ASan+UBSan, tests on); or, with
+# BUILD=app, cost of the application's build configured as `make run` configures it
+# (RelWithDebInfo, the target tessaryn).
 #
 # Usage: tools/build-cost.sh [build-dir]            (default: build/cost; it is deleted first)
+#   BUILD=app    the application's build instead of the test build (no test programs, no test run)
 #   JOBS=n       parallel jobs of the build and of ctest (default: nproc)
 #   CPUS=list    run everything pinned to these CPUs, e.g. CPUS=0,1 for a two-core machine
 #   CCACHE=1     let ccache serve the compiler (default: off, so the compiler's time is real)
@@ -50,13 +53,20 @@ if [ "${CCACHE:-0}" != 1 ]; then export CCACHE_DISABLE=1; fi
 # Seconds of user+sys CPU and wall of a command, appended to a file as "wall user sys".
 timed() { local out=$1; shift; /usr/bin/time -a -o "$out" -f "%e %U %S" "$@"; }
 
-echo "== Tessaryn build cost: $(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo '?')" \
-  "jobs=$jobs cpus=${CPUS:-all} ccache=${CCACHE:-0} load=$(cut -d' ' -f1-3 /proc/loadavg)"
+# The configurations of the Makefile's build-tests and build-app.
+case "${BUILD:-test}" in
+  test) configuration=(-DCMAKE_BUILD_TYPE=Debug -DTESSARYN_TESTS=ON -DTESSARYN_SANITIZE=ON) targets=() ;;
+  app) configuration=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) targets=(--target tessaryn) ;;
+  *) echo "BUILD is test or app" >&2; exit 2 ;;
+esac
 
-timed "$tool/configure.time" "${pin[@]}" cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DTESSARYN_TESTS=ON -DTESSARYN_SANITIZE=ON -DCMAKE_CXX_COMPILER="$tool/cxx" >"$tool/configure.out"
+echo "== Tessaryn build cost (${BUILD:-test} build): $(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo '?')" \
+  "jobs=$jobs cores=$(nproc) cpus=${CPUS:-all} ccache=${CCACHE:-0} load=$(cut -d' ' -f1-3 /proc/loadavg)"
 
-TESSARYN_COST_LOG="$log" timed "$tool/build.time" "${pin[@]}" cmake --build "$build" -j "$jobs" \
+timed "$tool/configure.time" "${pin[@]}" cmake -S "$src" -B "$build" -G Ninja "${configuration[@]}" \
+  -DCMAKE_CXX_COMPILER="$tool/cxx" >"$tool/configure.out"
+
+TESSARYN_COST_LOG="$log" timed "$tool/build.time" "${pin[@]}" cmake --build "$build" "${targets[@]}" -j "$jobs" \
   >"$tool/build.out" 2>&1 || { tail -50 "$tool/build.out"; exit 1; }
 
 sum() { awk -v k="$1" '$1==k {n++; w+=$2; c+=$3+$4; if ($3+$4>m) m=$3+$4}
@@ -73,6 +83,8 @@ awk '$1=="compile" {o=$5; sub("^.*CMakeFiles/", "", o); sub("\\.dir/", ": ", o);
 echo "compiler CPU by target (CPU-min):"
 awk '$1=="compile" {o=$5; sub("^.*CMakeFiles/", "", o); sub("\\.dir/.*", "", o); c[o]+=$3+$4}
   END {for (t in c) printf "  %7.1f  %s\n", c[t]/60, t}' "$log" | sort -rn
+
+[ "${BUILD:-test}" = test ] || exit 0
 
 # Test programs: every executable under tests/ whose name ends in _tests.
 mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -perm -u+x -name '*_tests' | sort)

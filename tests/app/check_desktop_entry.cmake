@@ -1,4 +1,6 @@
-# Runs desktop-file-validate on the generated desktop entry.
+# Runs desktop-file-validate on the generated desktop entry, then checks that it
+# starts this build's program and names the icon tools/install-desktop-entry.sh
+# installs ("tessaryn" in the hicolor theme).
 # Usage: cmake -DENTRY=<tessaryn.desktop> -P check_desktop_entry.cmake
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(NOT DESKTOP_FILE_VALIDATE)
@@ -13,4 +15,8 @@ endif()
 file(STRINGS ${ENTRY} exec REGEX "^Exec=")
 if(NOT exec MATCHES "^Exec=\".*/tessaryn\" %u$")
   message(FATAL_ERROR "unexpected Exec line: ${exec}")
+endif()
+file(STRINGS ${ENTRY} icon REGEX "^Icon=")
+if(NOT icon STREQUAL "Icon=tessaryn")
+  message(FATAL_ERROR "the entry names no icon \"tessaryn\": '${icon}'")
 endif()
