@@ -496,6 +496,7 @@ FakeHttpServer::~FakeHttpServer() {
 }
 
 quint16 FakeHttpServer::port() const {
+    if (m_stoppedPort != 0) return m_stoppedPort;
     const QList<quint16> ports = d->server.serverPorts();
     return ports.isEmpty() ? 0 : ports.first();
 }
@@ -564,6 +565,26 @@ void FakeHttpServer::waitForRequestCount(std::size_t count) const {
 
 std::size_t FakeHttpServer::heldRequestCount() const {
     return d->held.size();
+}
+
+void FakeHttpServer::stop() {
+    if (m_stoppedPort != 0) return;
+    m_stoppedPort = port();
+    d->held.clear();
+    for (QTcpServer* listening : d->server.servers()) {
+        listening->close();
+        // The accepted connections are the listening socket's children.
+        for (QTcpSocket* connection : listening->findChildren<QTcpSocket*>()) connection->abort();
+    }
+}
+
+void FakeHttpServer::restart() {
+    if (m_stoppedPort == 0) return;
+    for (QTcpServer* listening : d->server.servers()) {
+        if (!listening->listen(QHostAddress::LocalHost, m_stoppedPort))
+            throw std::runtime_error("FakeHttpServer: cannot listen again on its port");
+    }
+    m_stoppedPort = 0;
 }
 
 }  // namespace testsupport

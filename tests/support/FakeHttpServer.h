@@ -163,6 +163,14 @@ public:
     QString origin() const;
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
 
+    // ---- a server that is not running ----
+    // Stops listening and closes every open connection (held answers are
+    // dropped): the clients' connections are refused, as by a stopped
+    // server. restart() listens again on the same port, routes, faults and
+    // records kept.
+    void stop();
+    void restart();
+
     // ---- routes (method "*" matches every method, path "*" every path) ----
     // Serves requests under this path prefix ("/1") as if it were not there
     // (their RecordedRequest::basePath tells); others are served as they come.
@@ -209,6 +217,8 @@ private:
     void start(const QSslConfiguration* tls);
 
     bool m_tls = false;
+    // The port while stopped; 0 while listening.
+    quint16 m_stoppedPort = 0;
     std::atomic<int64_t> m_handlingNanos{0};
     std::atomic<int64_t> m_assemblyNanos{0};
     std::vector<RecordedRequest> m_requests;

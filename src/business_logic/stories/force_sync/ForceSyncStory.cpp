@@ -7,6 +7,7 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/StoryFailures.h"
+#include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 
@@ -38,6 +39,10 @@ QCoro::Task<> storyForceSync(OnForceSyncError onError) {
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         syncLoaderFailure();
+        // The personal server not reached, the queue kept on this device: the
+        // indicator tells it, as for a Pro vault's given-up synchronisation
+        // (the engine reported it).
+        if (SynchronisationPostponedError::isPostponed(failure)) co_return;
         if (onError) onError(tessarynExceptionOrNull(failure));
         reportException(failure, story);
     }

@@ -7,6 +7,7 @@
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 
@@ -124,6 +125,11 @@ void StoryRun::endWithSuccess() {
     syncLoaderSuccess();
 }
 
+void StoryRun::synchronisationPostponed() {
+    m_givenUp = true;
+    if (m_begun && m_options.drivesIndicator) syncLoaderFailure();
+}
+
 void StoryRun::endWithFailure() {
     if (!m_begun) return;
     m_begun = false;
@@ -149,6 +155,13 @@ QCoro::Task<> runStory(std::optional<QString> logText, StoryBody body, OnSuccess
     } catch (...) {
         error = std::current_exception();
     }
+    // The change is on this device and only its synchronisation was put off:
+    // the story succeeded, the indicator tells that the server was not reached.
+    if (SynchronisationPostponedError::isPostponed(error)) {
+        run.synchronisationPostponed();
+        error = nullptr;
+        end = StoryEnd::success;
+    }
     if (error) {
         run.endWithFailure();
         endStoryWithFailure(error, failure);
@@ -170,6 +183,25 @@ QCoro::Task<> runStory(QString name, std::optional<QString> logText, StoryBody b
     co_await std::move(running);
 }
 
+namespace {
+
+// Awaits a synchronisation of a personal engine: one put off (the server not
+// reached, the changes kept on this device) marks the run. True when it ran
+// through.
+template <class T>
+QCoro::Task<bool> awaitPersoSynchro(StoryRun& run, QCoro::Task<T> syncing) {
+    bool postponed = false;
+    try {
+        co_await std::move(syncing);
+    } catch (const SynchronisationPostponedError&) {
+        postponed = true;
+    }
+    if (postponed) run.synchronisationPostponed();
+    co_return !postponed;
+}
+
+}  // namespace
+
 QCoro::Task<bool> launchFullSynchro(StoryRun& run, Engine engine) {
     if (const auto* pro = std::get_if<std::shared_ptr<ProVaultEngine>>(&engine)) {
         auto syncing = (*pro)->launchFullSynchro();
@@ -177,9 +209,8 @@ QCoro::Task<bool> launchFullSynchro(StoryRun& run, Engine engine) {
         if (!inStep) run.synchronisationGivenUp();
         co_return inStep;
     }
-    auto syncing = std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchFullSynchro();
-    co_await std::move(syncing);
-    co_return true;
+    auto syncing = awaitPersoSynchro(run, std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchFullSynchro());
+    co_return co_await std::move(syncing);
 }
 
 QCoro::Task<bool> launchMainVaultSynchroThenRefreshState(StoryRun& run, Engine engine) {
@@ -189,9 +220,9 @@ QCoro::Task<bool> launchMainVaultSynchroThenRefreshState(StoryRun& run, Engine e
         if (!inStep) run.synchronisationGivenUp();
         co_return inStep;
     }
-    auto syncing = std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchDeviceSynchroThenRefreshState();
-    co_await std::move(syncing);
-    co_return true;
+    auto syncing =
+        awaitPersoSynchro(run, std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchDeviceSynchroThenRefreshState());
+    co_return co_await std::move(syncing);
 }
 
 void rebuildEngineState(const Engine& engine) {

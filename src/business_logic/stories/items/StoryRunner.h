@@ -19,7 +19,11 @@
 //
 // A synchronisation that an engine gave up quietly (the Pro server could not
 // be reached: the engine put the indicator to failure, the edits stay queued)
-// leaves the indicator at failure: no run sets it back to success.
+// leaves the indicator at failure: no run sets it back to success. A personal
+// engine whose synchronisation could not reach the server once the change was
+// written on this device (SynchronisationPostponedError) is the same: the
+// story ends as a success with the indicator at failure, and no failure is
+// reported under its name (the engine reported the synchronisation's).
 //
 // UI thread only.
 
@@ -167,6 +171,9 @@ public:
 
     // A synchronisation of the story was given up by its engine.
     void synchronisationGivenUp() { m_givenUp = true; }
+    // A synchronisation of the story could not reach the server, its changes
+    // kept on this device: given up, with the indicator set to failure.
+    void synchronisationPostponed();
 
 private:
     StoryOptions m_options;
@@ -196,15 +203,15 @@ QCoro::Task<> runStory(QString name, std::optional<QString> logText, StoryBody b
 
 // ---- the synchronisations the stories run --------------------------------------------
 
-// The full synchronisation of the engine (its shared vaults included). A Pro
-// engine that gave the main vault up marks the run; the failures of single
+// The full synchronisation of the engine (its shared vaults included). An
+// engine that gave the main vault up (or put it off) marks the run; the failures of single
 // shared vaults or contacts that a personal one collects were reported by it
 // and do not fail the story. True when the main vault is in step.
 QCoro::Task<bool> launchFullSynchro(StoryRun& run, Engine engine);
 // The synchronisation of the main vault, then the state rebuilt: the Pro
 // engine's launchProVaultSynchroThenRefreshState, the personal engine's
-// launchDeviceSynchroThenRefreshState. A Pro engine that gave it up marks the
-// run. True when the main vault is in step.
+// launchDeviceSynchroThenRefreshState. An engine that gave it up (or put it
+// off) marks the run. True when the main vault is in step.
 QCoro::Task<bool> launchMainVaultSynchroThenRefreshState(StoryRun& run, Engine engine);
 
 // The state rebuilt from what the engine holds (nothing while it is locked):

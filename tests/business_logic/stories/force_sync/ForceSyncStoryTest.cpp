@@ -127,6 +127,39 @@ TEST_F(PersoForceSyncTest, TheVaultIsSynchronisedAndASecondPressWhileSyncingDoes
     EXPECT_TRUE(m_reporter->reports.empty());
 }
 
+// A vault created while the server was stopped (never registered), opened
+// (the vault screen synchronises on opening), locked and opened again: no
+// error while the server stays stopped, the indicator at failure and the
+// queue on this device; the synchronisation once it is back registers the
+// vault and sends the queue.
+TEST_F(PersoForceSyncTest, AVaultCreatedOfflineIsNoErrorUntilTheServerIsBackThenRegistersAndSendsItsQueue) {
+    const std::vector<TessarynEvent> created = three();
+    vault->rawContent->eventQueue = created;
+    fake.http().stop();
+    for (const char* opening : {"created", "unlocked"}) {
+        SCOPED_TRACE(opening);
+        m_reporter->reports.clear();
+        testsupport::runTask(storyForceSync(errors.callback()));
+        EXPECT_TRUE(errors.seen.empty());
+        EXPECT_EQ(synchronizationState().value(), SyncState::failure);
+        ASSERT_EQ(m_reporter->reports.size(), 1u) << "the engine's report only";
+        EXPECT_EQ(m_reporter->reports[0].context, synchrotest::kSyncContext);
+        EXPECT_EQ(fileOf().eventQueue, created);
+        testsupport::runTask(vault->lockAndWait());
+        testsupport::runTask(vault->authWithPassword(QStringLiteral("correct horse")));
+        setCurrentVault(1, false);
+    }
+
+    fake.http().restart();
+    testsupport::runTask(storyForceSync(errors.callback()));
+    EXPECT_TRUE(errors.seen.empty());
+    EXPECT_EQ(synchronizationState().value(), SyncState::success);
+    EXPECT_EQ(fake.state().createdVaults, 1);
+    ASSERT_TRUE(vault->rawContent->metadata.syncID.has_value());
+    EXPECT_EQ(serverEvents(*vault->rawContent->metadata.syncID), created);
+    EXPECT_TRUE(fileOf().eventQueue.empty());
+}
+
 // A Pro vault, unlocked, in the vault list and current.
 class ProForceSyncTest : public proenginetest::ProEngineTest {
 protected:

@@ -123,7 +123,7 @@ TEST_F(PersoSynchroTest, AConnectionResetBeforeTheServerStoredTheEventsLeavesThe
         const std::size_t uploadsBefore = fake.countOf(kSyncUpdateRoute);
         const std::size_t cutBefore = fake.http().cutRequests().size();
         c.fault(fake);
-        expectFailure<ServerUnreachableError>(engine->launchDeviceSynchro());
+        expectPostponed<ServerUnreachableError>(engine->launchDeviceSynchro());
         EXPECT_EQ(fake.countOf(kSyncUpdateRoute) + fake.http().cutRequests().size(), uploadsBefore + cutBefore + 1);
         EXPECT_EQ(fake.http().cutRequests().size(), cutBefore + c.cut);
         EXPECT_TRUE(fake.state().vault(vaultId).log.empty());
@@ -322,7 +322,7 @@ TEST_F(PersoSynchroTest, ASilentServerEndsTheSyncWithATypedErrorAndTheNextWaiter
     // finish its whole synchronisation in the same turn of the event loop).
     testsupport::spinUntil([&] { return fake.countOf(kSyncUpdateRoute) == 1; });
     fake.delayNext(kSyncGetRoute, std::chrono::milliseconds(2000));
-    expectFailure<InactivityTimeoutError>(std::move(running));
+    expectPostponed<InactivityTimeoutError>(std::move(running));
     EXPECT_EQ(fileOf().eventQueue, three());
     runTask(std::move(waiting));
     EXPECT_EQ(serverEvents(vaultId), three());

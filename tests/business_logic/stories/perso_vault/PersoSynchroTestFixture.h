@@ -18,6 +18,7 @@
 #include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/services/foundation/JsonRead.h"
+#include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "support/LoopbackHttpSettings.h"
 #include "support/CrashChild.h"
 #include "support/FakePersonalServer.h"
@@ -117,6 +118,25 @@ protected:
             runTask(std::move(task));
             ADD_FAILURE() << "no failure";
         } catch (const E&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "unexpected failure: " << e.what();
+        }
+    }
+
+    // A failure that got no answer from the server once the queue was on
+    // this device: put off, the server's transport failure E inside.
+    template <class E>
+    void expectPostponed(QCoro::Task<> task) {
+        try {
+            runTask(std::move(task));
+            ADD_FAILURE() << "no failure";
+        } catch (const SynchronisationPostponedError& postponed) {
+            try {
+                postponed.rethrowCause();
+            } catch (const E&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "unexpected cause: " << e.what();
+            }
         } catch (const std::exception& e) {
             ADD_FAILURE() << "unexpected failure: " << e.what();
         }

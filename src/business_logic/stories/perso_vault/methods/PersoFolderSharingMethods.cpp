@@ -5,6 +5,7 @@
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <utility>
@@ -66,8 +67,15 @@ QCoro::Task<> PersoVaultEngine::unshareFolder(QString folderId, QString targetFo
     _requireTargetFolder(*state, targetFolderId);
     vault->requireOwner(kFolderSharingOwnerOnly);
 
-    auto creating = createFolder(folder->name(), targetFolderId);
-    const QString copyId = co_await std::move(creating);
+    // The shared vault goes only once its content reached the server: a
+    // synchronisation put off fails the call.
+    QString copyId;
+    try {
+        auto creating = createFolder(folder->name(), targetFolderId);
+        copyId = co_await std::move(creating);
+    } catch (const SynchronisationPostponedError& postponed) {
+        postponed.rethrowCause();
+    }
 
     // From the state as it stands once the new folder shows in it.
     const PersoVaultStateUnlockedPtr after = _requireUnlockedItems();
@@ -90,8 +98,12 @@ QCoro::Task<> PersoVaultEngine::unshareFolder(QString folderId, QString targetFo
 
     // The copies reach the server (a failed device synchronisation ends the
     // call here) before the shared vault goes.
-    auto syncing = launchFullSynchro();
-    co_await std::move(syncing);
+    try {
+        auto syncing = launchFullSynchro();
+        co_await std::move(syncing);
+    } catch (const SynchronisationPostponedError& postponed) {
+        postponed.rethrowCause();
+    }
     auto deleting = deleteSharedVaultForAllRecipients(folderId);
     co_await std::move(deleting);
 }
@@ -110,8 +122,12 @@ QCoro::Task<> PersoVaultEngine::_unshareSharedItem(MovedItemKind kind, QString i
     co_await std::move(moving);
     // The copy reaches the server before the shared vault goes; the deletion
     // ends with the device synchronisation that sends the drop.
-    auto syncing = launchDeviceSynchro();
-    co_await std::move(syncing);
+    try {
+        auto syncing = launchDeviceSynchro();
+        co_await std::move(syncing);
+    } catch (const SynchronisationPostponedError& postponed) {
+        postponed.rethrowCause();
+    }
     auto deleting = deleteSharedVaultForAllRecipients(itemId);
     co_await std::move(deleting);
 }

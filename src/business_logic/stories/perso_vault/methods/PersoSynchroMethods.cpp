@@ -15,8 +15,8 @@
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
+#include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
-
 
 #include <sodium.h>
 
@@ -104,7 +104,10 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer, bool
         writeFailure = std::current_exception();
     }
     if (writeFailure) reportException(writeFailure, kDeviceSynchroContext);
-    std::rethrow_exception(failure);
+    // A server that could not be reached leaves the queue on this device for
+    // the next synchronisation, once it is written there.
+    if (writeFailure || !rawContent) std::rethrow_exception(SynchronisationPostponedError::unmarked(failure));
+    std::rethrow_exception(SynchronisationPostponedError::markedWhenNoAnswer(failure));
 }
 
 QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bool rebuildState) {

@@ -4,6 +4,7 @@
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 QCoro::Task<std::vector<DeviceStatus>> PersoVaultEngine::getDeviceSyncStatuses() {
@@ -23,8 +24,13 @@ bool PersoVaultEngine::isCurrentDevice(int64_t deviceIndex) const {
 QCoro::Task<> PersoVaultEngine::revokeDevice(int64_t deviceIndex) {
     const auto self = shared_from_this();
     addEvent(DeviceRemovalEvent{deviceIndex});
-    auto synchronising = launchDeviceSynchro();
-    co_await std::move(synchronising);
+    // The server revokes the device once it holds the removal.
+    try {
+        auto synchronising = launchDeviceSynchro();
+        co_await std::move(synchronising);
+    } catch (const SynchronisationPostponedError& postponed) {
+        postponed.rethrowCause();
+    }
     const PersoVaultMetadata metadata = requireRawContent().metadata;
     if (!metadata.syncID || metadata.syncID->isEmpty()) throw MissingVaultSyncIdException();
     auto revoking = personalServerApi()->revokeDevice(*metadata.syncID, metadata.syncAuthCode,

@@ -6,6 +6,7 @@
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
 #include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 #include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
@@ -109,8 +110,14 @@ QCoro::Task<> PersoSharedVaultOrchestrator::removeRecipientWithSync(int64_t idx)
         co_await std::move(removing);
     }
     addEvent(SharedVaultRecipientRemovalEvent{idx});
-    auto syncing = synchronizeSharedVault();
-    co_await std::move(syncing);
+    try {
+        auto syncing = synchronizeSharedVault();
+        co_await std::move(syncing);
+    } catch (const SynchronisationPostponedError& postponed) {
+        // Leaving takes the server's removal after the synchronisation.
+        if (leaving) postponed.rethrowCause();
+        throw;
+    }
     if (leaving) {
         auto removing = api->removeRecipientFromSharedVault(access, serverId, recipientServerId);
         co_await std::move(removing);

@@ -9,6 +9,7 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoEventLogSynchro.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
@@ -75,7 +76,8 @@ QCoro::Task<bool> PersoSharedVaultOrchestrator::synchronizeSharedVault(const Syn
         writeFailure = std::current_exception();
     }
     if (writeFailure) reportException(writeFailure, kSharedVaultSynchroContext);
-    std::rethrow_exception(failure);
+    if (writeFailure) std::rethrow_exception(SynchronisationPostponedError::unmarked(failure));
+    std::rethrow_exception(SynchronisationPostponedError::markedWhenNoAnswer(failure));
 }
 
 QCoro::Task<> PersoSharedVaultOrchestrator::runSharedVaultSynchroSteps() {
