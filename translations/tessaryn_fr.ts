@@ -535,7 +535,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
         <translation>Autre</translation>
     </message>
     <message>
-        <source>Object</source>
+        <source>Subject</source>
         <translation>Objet</translation>
     </message>
     <message>
@@ -1398,7 +1398,7 @@ cet élément</translation>
         <translation>Robuste et unique, c&apos;est parfait&#xa0;!</translation>
     </message>
     <message>
-        <source>Somewhat weak but no reused. Think about changing it.</source>
+        <source>Somewhat weak but not reused. Think about changing it.</source>
         <translation>Assez faible mais non réutilisé. Pensez à le changer.</translation>
     </message>
     <message>
@@ -1588,7 +1588,7 @@ cet élément</translation>
     </message>
     <message>
         <source>For the computer version of Chrome, copy and paste this address into the address bar:</source>
-        <translation>Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
     <message>
         <source>Export your passwords from the parameter &apos;Export passwords&apos; by clicking on the button &apos;Download file&apos;.</source>
@@ -1608,7 +1608,7 @@ cet élément</translation>
     </message>
     <message>
         <source>For Brave, copy and paste this address into the address bar:</source>
-        <translation>Pour Brave, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour Brave, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
     <message>
         <source>Safari (MacOS)</source>
@@ -1624,7 +1624,7 @@ cet élément</translation>
     </message>
     <message>
         <source>For Firefox, copy and paste this address into the address bar:</source>
-        <translation>Pour Firefox, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour Firefox, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
     <message>
         <source>Edge</source>
@@ -1632,7 +1632,7 @@ cet élément</translation>
     </message>
     <message>
         <source>For Edge, copy and paste this address into the address bar:</source>
-        <translation>Pour Edge, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour Edge, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
     <message>
         <source>Opera</source>
@@ -1640,13 +1640,13 @@ cet élément</translation>
     </message>
     <message>
         <source>For Opera, copy and paste this address into the address bar:</source>
-        <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
 </context>
 <context>
     <name>FallbackUrlCopyPasting</name>
     <message>
-        <source>Then open this URL in the targetted browser or click it to open it into your default browser.</source>
+        <source>Then open this URL in the targeted browser or click it to open it into your default browser.</source>
         <translation>Puis ouvrez cette URL dans le navigateur ciblé ou cliquez dessus pour l&apos;ouvrir dans votre navigateur par défaut.</translation>
     </message>
     <message>
@@ -2481,7 +2481,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
 <context>
     <name>PersoSharedVaultInfosScreen</name>
     <message>
-        <source>%1 accesses</source>
+        <source>Who can access %1</source>
         <translation>Accès de %1</translation>
     </message>
     <message>
@@ -2644,7 +2644,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>You will not be able to recover your master password from %1. Do you want to proceed?</source>
-        <translation>Vous ne pourrez pas récupérer votre mot de passe principal auprès de %1. Voulez-vous continuer ?</translation>
+        <translation>Vous ne pourrez pas récupérer votre mot de passe maître auprès de %1. Voulez-vous continuer ?</translation>
     </message>
     <message>
         <source>Forgotten password procedure deactivation</source>
@@ -2813,7 +2813,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <translation>Exclure</translation>
     </message>
     <message>
-        <source>%1 accesses</source>
+        <source>Who can access %1</source>
         <translation>Accès de %1</translation>
     </message>
     <message>
@@ -4118,7 +4118,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>Cannot setup biometry if master password is not set.</source>
-        <translation>Impossible de configurer la biométrie si le mot de passe principal n&apos;est pas défini.</translation>
+        <translation>Impossible de configurer la biométrie si le mot de passe maître n&apos;est pas défini.</translation>
     </message>
     <message>
         <source>Connection refused by partner: error %1.</source>
@@ -4490,11 +4490,11 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>To generate a code
- - Go to the &quot;Synchronized devices&quot; tab of the source device and click on the icon at the bottom right.
+ - Go to the &quot;Devices&quot; tab of the source device and click on the icon at the bottom right.
  - Then on Generate a synchronization code
  - Copy or scan the synchronization code below</source>
         <translation>Pour générer un code
- - Aller dans l&apos;onglet &quot;Appareils synchronisés&quot; de l&apos;appareil source et cliquer sur l&apos;icône en bas à droite.
+ - Aller dans l&apos;onglet &quot;Appareils&quot; de l&apos;appareil source et cliquer sur l&apos;icône en bas à droite.
  - Puis sur Générer un code de synchronisation
  - Copier ou scanner le code de synchronisation ci-dessous</translation>
     </message>
@@ -4818,7 +4818,7 @@ Cela NE supprime PAS les dossiers partagés que vous pourriez avoir avec ce cont
     </message>
     <message>
         <source>Generate a master password recovery code</source>
-        <translation>Générer un code de récupération du mot de passe principal</translation>
+        <translation>Générer un code de récupération du mot de passe maître</translation>
     </message>
     <message>
         <source>Other actions</source>
@@ -4894,7 +4894,7 @@ Attention, si vous perdez tous vos appareils et que vous avez également oublié
     </message>
     <message>
         <source>You are about to give %1 an access to an encrypted copy of your data. If you have a master password, %1 will not be able to read it. Do you want to proceed?</source>
-        <translation>Vous êtes sur le point de donner à %1 un accès à une copie chiffrée de vos données. Si vous avez un mot de passe principal, %1 ne pourra pas les lire. Voulez-vous continuer&#xa0;?</translation>
+        <translation>Vous êtes sur le point de donner à %1 un accès à une copie chiffrée de vos données. Si vous avez un mot de passe maître, %1 ne pourra pas les lire. Voulez-vous continuer&#xa0;?</translation>
     </message>
     <message>
         <source>Data backup with %1 revoked.</source>
@@ -4941,7 +4941,7 @@ Attention, si vous perdez tous vos appareils et que vous avez également oublié
     </message>
     <message>
         <source>Send master password backup to restore</source>
-        <translation>Envoyer la sauvegarde du mot de passe principal à restaurer</translation>
+        <translation>Envoyer la sauvegarde du mot de passe maître à restaurer</translation>
     </message>
     <message>
         <source>Send or show this code to %1 for scanning or copying. This code will expire on %2 at %3.</source>

@@ -93,15 +93,29 @@ QPushButton[tessarynButton="outlinedTight"]:hover, QPushButton[tessarynButton="o
     background-color: rgba(77, 84, 209, 20);
 }
 QPushButton[tessarynButton="icon"] {
-    background-color: transparent; border: none; border-radius: 20px; padding: 8px; min-height: 0px; min-width: 0px;
+    background-color: transparent; border: 2px solid transparent; border-radius: 20px; padding: 6px; min-height: 0px;
+    min-width: 0px;
 }
 QPushButton[tessarynButton="icon"]:hover { background-color: rgba(17, 17, 17, 15); }
 QPushButton[tessarynButton="filledPurple"]:focus { border-color: #8DABFF; }
 QPushButton[tessarynButton="filledGrey"]:focus { border-color: #4D54D1; }
 QPushButton[tessarynButton="outlinedTight"]:focus, QPushButton[tessarynButton="outlinedTightSmall"]:focus {
-    background-color: rgba(77, 84, 209, 31);
+    border-color: #8DABFF;
 }
-QPushButton[tessarynButton="icon"]:focus { background-color: rgba(141, 171, 255, 90); }
+QPushButton[tessarynButton="icon"]:focus { border-color: #8DABFF; }
+QPushButton[dialogAction="secondary"], QPushButton[dialogAction="colored"] {
+    background-color: transparent; color: #111111; border: 2px solid transparent; border-radius: 6px;
+    padding: 6px 12px; min-height: 0px; min-width: 0px; font-size: 15px; font-weight: 600;
+}
+QPushButton[dialogAction="secondary"]:disabled, QPushButton[dialogAction="colored"]:disabled { color: rgba(17, 17, 17, 97); }
+QPushButton[dialogAction="secondary"]:hover, QPushButton[dialogAction="colored"]:hover { background-color: rgba(17, 17, 17, 10); }
+QPushButton[dialogAction="main"] {
+    background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px;
+    padding: 6px 16px; min-height: 0px; min-width: 0px; font-size: 15px; font-weight: 600;
+}
+QPushButton[dialogAction="main"]:disabled { background-color: rgba(77, 84, 209, 128); color: white; }
+QPushButton[dialogAction="secondary"]:focus, QPushButton[dialogAction="colored"]:focus,
+QPushButton[dialogAction="main"]:focus { border-color: #8DABFF; }
 QMenu { background-color: white; color: #111111; font-family: "Inter"; font-size: 16px; font-weight: 400; padding: 8px 0px; }
 QMenu::item { padding: 8px 16px; }
 QMenu::item:selected { background-color: rgba(17, 17, 17, 20); }
@@ -136,6 +150,19 @@ QLineEdit, QTextEdit, QPlainTextEdit {
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1px solid #111111; }
 QLineEdit { lineedit-password-character: 8226; }
 QLineEdit[fieldError="true"], QPlainTextEdit[fieldError="true"] { border: 1px solid #E53E3E; }
+QComboBox {
+    background: white; color: #111111; border: 1px solid black; border-radius: 4px; padding: 8px 36px 8px 12px;
+    selection-background-color: #4D54D1; selection-color: white;
+}
+QComboBox:focus { border: 1px solid #111111; background: #F4F4FC; }
+QComboBox:disabled { color: rgba(17, 17, 17, 97); border-color: rgba(17, 17, 17, 97); }
+QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 36px; border: none; }
+QComboBox::down-arrow { image: url(:/assets/theme/dropdown_arrow.svg); width: 24px; height: 24px; }
+QComboBox::down-arrow:disabled { image: url(:/assets/theme/dropdown_arrow_disabled.svg); }
+QComboBox QAbstractItemView {
+    background: white; color: #111111; border: 1px solid rgba(46, 56, 98, 26); outline: none; padding: 4px 0px;
+    selection-background-color: rgba(77, 84, 209, 31); selection-color: #111111;
+}
 QLabel[fieldError="true"] { color: #E53E3E; font-size: 12px; }
 )";
 

@@ -13,6 +13,10 @@
 // when disabled). Other kinds are chosen with setButtonStyle() (the property
 // "buttonStyle"): outlined, filled, text and floating. A QCheckBox with the
 // property "toggleSwitch" set is drawn as a switch.
+//
+// A QComboBox is drawn as a text field (the same outline, inner space and so
+// the same height) with a chevron at its end; focused it keeps the outline on
+// a faint lavender, disabled its text, outline and chevron fade.
 
 #include <QFont>
 #include <QPalette>

@@ -1,12 +1,14 @@
 #pragma once
 
-// The toasts: short texts at the bottom centre of the window, drawn in the
-// App's toast layer (above the loader, transparent to the mouse).
+// The toasts: short texts at the top centre of the window, over the app bar's
+// title, drawn in the App's toast layer (above the loader, transparent to the
+// mouse). At the bottom they would hide for seconds the controls a user is
+// about to press: a form's Save button, the search field, the add menu.
 //
 // - A single toast (error, success, info, warning) dismisses every toast still
-//   visible, then shows itself 30 units above the bottom edge.
+//   visible, then shows itself 8 units below the top edge.
 // - notifyWidgetMultiple(entries) shows one toast per entry, in order, entry i
-//   at 30 + 64 * i units above the bottom edge, and dismisses none.
+//   at 8 + 64 * i units below the top edge, and dismisses none.
 // - A toast stays toastDuration(text), then fades out in 250 ms.
 //
 // Every timer (duration and fade steps) goes through a ToastTimerSource, so
@@ -95,7 +97,7 @@ private:
 
 class TessarynToasts final : public TessarynNotifications {
 public:
-    static constexpr int kBottomOffset = 30;
+    static constexpr int kTopOffset = 8;
     static constexpr int kStackStep = 64;
     static constexpr std::chrono::milliseconds kFade{250};
 

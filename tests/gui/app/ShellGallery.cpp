@@ -157,14 +157,14 @@ TESSARYN_GALLERY_STATE("AppStartError", "long", [](GalleryContext&) -> std::uniq
         stack, QStringLiteral("support-for-the-password-manager@a-long-deployment-domain.tessaryn.invalid"));
 });
 
-// A screen of a later issue, opened through the ScreenFactory before it exists.
+// The page a screen name without a registration would open, with its arguments.
 TESSARYN_GALLERY_STATE("PlaceholderPage", "arguments", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto app = std::make_unique<App>();
-    app->navigator().push(ScreenFactory::create(
-        QStringLiteral("VaultScreen"), ScreenArguments()
-                                           .set(QStringLiteral("vaultIndex"), int64_t{3})
-                                           .set(QStringLiteral("vaultName"), QStringLiteral("Famille Dupont-Lefèvre"))
-                                           .set(QStringLiteral("isPro"), false)));
+    app->navigator().push(new PlaceholderPage(
+        QStringLiteral("UnknownScreen"), ScreenArguments()
+                                             .set(QStringLiteral("vaultIndex"), int64_t{3})
+                                             .set(QStringLiteral("vaultName"), QStringLiteral("Famille Dupont-Lefèvre"))
+                                             .set(QStringLiteral("isPro"), false)));
     return app;
 });
 

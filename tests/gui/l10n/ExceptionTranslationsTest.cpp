@@ -62,7 +62,7 @@ const std::vector<Row>& rows() {
      u"Authentification biométrique annulée."},
     {"BiometrySetupException", [] { return std::make_exception_ptr(BiometrySetupException()); },
      u"Cannot setup biometry if master password is not set.",
-     u"Impossible de configurer la biométrie si le mot de passe principal n'est pas défini."},
+     u"Impossible de configurer la biométrie si le mot de passe maître n'est pas défini."},
     {"ConnectorForbiddenException", [] { return std::make_exception_ptr(ConnectorForbiddenException(QStringLiteral("Partner says no"))); },
      u"Partner says no",
      u"Partner says no"},

@@ -6,9 +6,11 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/TextFields.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPushButton>
@@ -114,6 +116,35 @@ TEST_F(ThemeTest, OutlinedButtonsAre40HighAndTakeTheFullWidth) {
     guitest::showActive(window, QSize(300, 200));
     EXPECT_EQ(outlined->height(), 40);
     EXPECT_EQ(outlined->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+// A drop-down is drawn as a text field: as tall as the forms' field (with or
+// without a label's worth of text in it), the same dark outline, a faded one
+// when disabled.
+TEST_F(ThemeTest, ADropDownIsAsTallAsATextFieldWithItsOutline) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new FreezeSafeTextField(TextFieldOptions{.text = QStringLiteral("Alice")});
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Perso"), QStringLiteral("Banque Exemple & Associés")});
+    auto* disabled = new QComboBox;
+    disabled->addItem(QStringLiteral("5 minutes"));
+    disabled->setEnabled(false);
+    for (QWidget* widget : std::initializer_list<QWidget*>{field, combo, disabled}) layout->addWidget(widget);
+    layout->addStretch(1);
+    guitest::showActive(window, QSize(360, 260));
+    const int fieldHeight = field->lineEdit()->height();
+    EXPECT_GE(fieldHeight, 36);
+    EXPECT_EQ(combo->height(), fieldHeight);
+    EXPECT_EQ(disabled->height(), fieldHeight);
+    EXPECT_EQ(combo->sizeHint().height(), field->lineEdit()->sizeHint().height());
+
+    const auto leftEdge = [&window](QWidget* widget) {
+        return guitest::pixel(window, widget->mapTo(&window, QPoint(0, widget->height() / 2)));
+    };
+    EXPECT_TRUE(guitest::near(leftEdge(field->lineEdit()), Qt::black, 40)) << leftEdge(field->lineEdit()).name().toStdString();
+    EXPECT_TRUE(guitest::near(leftEdge(combo), Qt::black, 40)) << leftEdge(combo).name().toStdString();
+    EXPECT_GT(leftEdge(disabled).lightness(), leftEdge(combo).lightness() + 60) << leftEdge(disabled).name().toStdString();
 }
 
 TEST_F(ThemeTest, TheIconFontHasTheGlyphsTheScreensName) {

@@ -61,7 +61,7 @@ protected:
         layer.resize(960, 640);
         layer.show();
     }
-    int bottomGap(const QWidget* toast) const { return layer.height() - toast->geometry().bottom() - 1; }
+    int topGap(const QWidget* toast) const { return toast->geometry().top(); }
 
     QWidget layer;
     std::shared_ptr<ManualToastTimers> timers = std::make_shared<ManualToastTimers>();
@@ -76,14 +76,14 @@ TEST(ToastDurationTest, FifteenSecondsFromFiftyUtf16CodeUnits) {
     EXPECT_EQ(toastDuration(QString()), 5000ms);
 }
 
-TEST_F(TessarynToastsTest, ASingleToastDismissesTheShownOnesAndSitsThirtyAboveTheBottomCentre) {
+TEST_F(TessarynToastsTest, ASingleToastDismissesTheShownOnesAndSitsEightBelowTheTopCentre) {
     toasts.info(QStringLiteral("first"));
     toasts.error(QStringLiteral("second"));
     const auto shown = toasts.visibleToasts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->text(), QStringLiteral("second"));
     EXPECT_EQ(shown[0]->type(), NotificationType::error);
-    EXPECT_EQ(bottomGap(shown[0]), 30);
+    EXPECT_EQ(topGap(shown[0]), 8);
     EXPECT_EQ(shown[0]->geometry().left(), (layer.width() - 240) / 2);
     EXPECT_EQ(shown[0]->width(), 240);
     // The first fades out in 250 ms, then is gone.
@@ -99,9 +99,9 @@ TEST_F(TessarynToastsTest, SeveralAtOnceStackBySixtyFourAndDismissNone) {
                                  {QStringLiteral("c"), NotificationType::error}});
     auto shown = toasts.visibleToasts();
     ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ(bottomGap(shown[1]), 30);
-    EXPECT_EQ(bottomGap(shown[2]), 94);
-    EXPECT_EQ(bottomGap(shown[3]), 158);
+    EXPECT_EQ(topGap(shown[1]), 8);
+    EXPECT_EQ(topGap(shown[2]), 72);
+    EXPECT_EQ(topGap(shown[3]), 136);
     EXPECT_EQ(shown[3]->type(), NotificationType::error);
 
     toasts.success(QStringLiteral("after"));

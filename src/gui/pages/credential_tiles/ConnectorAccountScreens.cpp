@@ -124,7 +124,7 @@ ConnectorAccountAccountTitleDialog::ConnectorAccountAccountTitleDialog(const QSt
     m_field = new FreezeSafeTextFormField(std::move(options));
     contentLayout()->addWidget(m_field);
     m_cancel = addAction(tr("Cancel"), [this] { finish(); });
-    m_save = addAction(tr("Save"), [this] { save(); });
+    m_save = addAction(tr("Save"), [this] { save(); }, DialogAction::main);
     setDefaultButton(m_save);
 }
 

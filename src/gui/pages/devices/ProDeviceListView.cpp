@@ -44,7 +44,6 @@ QCoro::Task<bool> confirmProRevocation(QPointer<Navigator> navigator, QString na
     options.cancelLabel = ProDeviceListView::tr("Cancel");
     options.confirmLabel = ProDeviceListView::tr("Revoke");
     options.confirmIsDestructive = true;
-    options.confirmAsWritten = true;
     QCoro::Task<bool> asking = showConfirmationDialog(*navigator, std::move(options));
     co_return co_await std::move(asking);
 }

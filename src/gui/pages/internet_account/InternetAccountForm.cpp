@@ -128,7 +128,7 @@ InternetAccountFormWidget::InternetAccountFormWidget(InternetAccountStatePtr ini
     m_generator = formIconButton(QIcon(SvgGenImage(QStringLiteral("assets/icons/pwd_generator.svg")).svg(24, 24, TessarynColors::icon)),
                              tr("Generate password"),
                              [this] { fireAndForget(onGeneratePasswordPressed(), QStringLiteral("onGeneratePasswordPressed")); });
-    passwordRow->addWidget(m_passwordObscureButton, 0, Qt::AlignBottom);
+    m_password->setTrailingWidget(m_passwordObscureButton);
     passwordRow->addWidget(m_generator, 0, Qt::AlignBottom);
     m_column->addLayout(passwordRow);
     m_subscriptions.push_back(m_obscured.subscribe([this](const bool& obscured) { m_password->setObscured(obscured); }));

@@ -183,7 +183,7 @@ ProxyManualConfig::ProxyManualConfig(QWidget* parent) : AppDialog(QStringLiteral
     TessarynThemeData::setButtonStyle(m_test, ButtonStyle::text);
     connect(m_test, &QPushButton::clicked, this, [this] { testConfig(); });
     addActionWidget(m_test);
-    m_save = addAction(tr("Save"), [this] { saveConfig(); });
+    m_save = addAction(tr("Save"), [this] { saveConfig(); }, DialogAction::main);
     m_cancel = addAction(tr("Cancel"), [this] { finish(); });
     // Enter in the field (or anywhere in the dialog) runs Test.
     setDefaultButton(m_test);

@@ -559,7 +559,7 @@ TEST_F(BrowserExtensionScreensTest, AnUnlistedBrowserInStrengthenedModeShowsTheC
     ASSERT_NE(screen->linkBlock(), nullptr);
     EXPECT_FALSE(screen->linkBlock()->copyButton()->isSensitive()) << "the strengthened link holds no key";
     EXPECT_TRUE(textsOf(screen).contains(QStringLiteral(
-        "Then open this URL in the targetted browser or click it to open it into your default browser.")));
+        "Then open this URL in the targeted browser or click it to open it into your default browser.")));
 
     // The link opens in the default browser; its copy says so.
     click(screen->linkBlock()->linkButton());

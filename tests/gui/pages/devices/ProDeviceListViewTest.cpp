@@ -142,7 +142,7 @@ TEST_F(ProDeviceListViewTest, TheRevocationDialogDependsOnWhichDeviceAndHowMany)
         EXPECT_EQ(texts.contains(kOnlyDeviceWarning), c.onlyDevice);
         EXPECT_EQ(shown->findChildren<AdviceTile*>().size(), c.onlyDevice ? 1 : 0);
         EXPECT_EQ(shown->cancelButton()->text(), QStringLiteral("CANCEL"));
-        EXPECT_EQ(shown->confirmButton()->text(), QStringLiteral("Revoke"));
+        EXPECT_EQ(shown->confirmButton()->text(), QStringLiteral("REVOKE"));
         answer(false);
         EXPECT_EQ(stories->revokeProCalls.back().device, devices[0]);
         navigator->popToFirst();

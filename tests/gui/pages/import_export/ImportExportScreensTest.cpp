@@ -240,7 +240,7 @@ TEST_F(ImportExportScreensTest, TheGuidesTextsInFrench) {
     const QStringList texts = textsOf(guide);
     for (const char* text :
          {"Comment exporter mes mots de passe ?",
-          "Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d'adresse :",
+          "Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d'adresse\u00A0:",
           "Exportez vos mots de passe depuis le paramètre 'Exporter des mots de passe' en cliquant sur le bouton "
           "'Télécharger le fichier'.",
           "FERMER", "Lien"}) {

@@ -221,7 +221,8 @@ void IbanFormWidget::fillOnce(const IbanStatePtr& iban) {
     if (m_filled || !iban) return;
     m_filled = true;
     m_title->setText(iban->ibanTitle());
-    m_iban->setText(iban->ibanNumber());
+    // Grouped as shown everywhere else; the submit removes the spaces.
+    m_iban->setText(iban->prettyIbanNumber());
     m_bic->setText(iban->bic());
     m_holder->setText(iban->holderName());
 }

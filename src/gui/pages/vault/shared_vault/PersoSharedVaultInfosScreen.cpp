@@ -47,7 +47,7 @@ PersoSharedVaultInfosScreen::PersoSharedVaultInfosScreen(QString elementId, QStr
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(makePageAppBar(tr("%1 accesses").arg(externalDisplayText(m_elementName)), [this] {
+    layout->addWidget(makePageAppBar(tr("Who can access %1").arg(externalDisplayText(m_elementName)), [this] {
         if (navigator()) navigator()->backAction();
     }, &m_title));
     m_model = new RecipientRowModel(this);
