@@ -116,6 +116,17 @@ QPushButton[dialogAction="main"] {
 QPushButton[dialogAction="main"]:disabled { background-color: rgba(77, 84, 209, 128); color: white; }
 QPushButton[dialogAction="secondary"]:focus, QPushButton[dialogAction="colored"]:focus,
 QPushButton[dialogAction="main"]:focus { border-color: #8DABFF; }
+QFileDialog QPushButton, QMessageBox QPushButton {
+    background-color: white; color: #111111; border: 1px solid rgba(88, 96, 129, 102); border-radius: 6px;
+    padding: 6px 16px; min-height: 0px; font-size: 14px; font-weight: 500;
+}
+QFileDialog QPushButton:default, QMessageBox QPushButton:default {
+    background-color: #4D54D1; color: white; border-color: #4D54D1; font-weight: 600;
+}
+QFileDialog QPushButton:disabled, QMessageBox QPushButton:disabled {
+    background-color: white; color: rgba(17, 17, 17, 97); border-color: rgba(17, 17, 17, 31);
+}
+QFileDialog QPushButton:focus, QMessageBox QPushButton:focus { border: 2px solid #8DABFF; padding: 5px 15px; }
 QMenu { background-color: white; color: #111111; font-family: "Inter"; font-size: 16px; font-weight: 400; padding: 8px 0px; }
 QMenu::item { padding: 8px 16px; }
 QMenu::item:selected { background-color: rgba(17, 17, 17, 20); }

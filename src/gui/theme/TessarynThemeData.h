@@ -14,6 +14,10 @@
 // "buttonStyle"): outlined, filled, text and floating. A QCheckBox with the
 // property "toggleSwitch" set is drawn as a switch.
 //
+// The toolkit's own dialogs (file dialogs, message boxes) keep their buttons
+// plain: the outlined look, their default button alone in #4D54D1 (never the
+// raised look of the app's buttons on Cancel).
+//
 // A QComboBox is drawn as a text field (the same outline, inner space and so
 // the same height) with a chevron at its end; focused it keeps the outline on
 // a faint lavender, disabled its text, outline and chevron fade.

@@ -11,6 +11,8 @@
 #include "support/gui/GuiTestSupport.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPushButton>
@@ -145,6 +147,27 @@ TEST_F(ThemeTest, ADropDownIsAsTallAsATextFieldWithItsOutline) {
     EXPECT_TRUE(guitest::near(leftEdge(field->lineEdit()), Qt::black, 40)) << leftEdge(field->lineEdit()).name().toStdString();
     EXPECT_TRUE(guitest::near(leftEdge(combo), Qt::black, 40)) << leftEdge(combo).name().toStdString();
     EXPECT_GT(leftEdge(disabled).lightness(), leftEdge(combo).lightness() + 60) << leftEdge(disabled).name().toStdString();
+}
+
+// The toolkit's file dialog keeps plain buttons: its default one alone in the
+// primary colour, its Cancel not drawn as the app's raised button.
+TEST_F(ThemeTest, AFileDialogsCancelIsNotDrawnAsTheMainButton) {
+    QFileDialog dialog(nullptr, QStringLiteral("Export"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(QStringLiteral("Tessaryn-export.csv"));
+    guitest::showActive(dialog, QSize(700, 480));
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
+    QPushButton* save = box->button(QDialogButtonBox::Save);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(save, nullptr);
+    const auto inside = [&dialog](QPushButton* button) {
+        return guitest::pixel(dialog, button->mapTo(&dialog, QPoint(8, button->height() / 2)));
+    };
+    EXPECT_FALSE(guitest::near(inside(cancel), TessarynColors::primary, 30)) << inside(cancel).name().toStdString();
+    EXPECT_TRUE(guitest::near(inside(save), TessarynColors::primary, 30)) << inside(save).name().toStdString();
 }
 
 TEST_F(ThemeTest, TheIconFontHasTheGlyphsTheScreensName) {

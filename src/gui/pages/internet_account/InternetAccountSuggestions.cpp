@@ -53,6 +53,16 @@ public:
     }
 };
 
+// The suggestions come and go while the user types: their row keeps its
+// place in the form, so that nothing under it moves and a click lands where
+// it was aimed.
+void keepPlaceWhenHidden(QWidget* row) {
+    row->setFixedHeight(SuggestionPills::rowHeight);
+    QSizePolicy policy = row->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    row->setSizePolicy(policy);
+}
+
 }  // namespace
 
 void SuggestionPillModel::setTexts(QStringList texts) {
@@ -111,6 +121,7 @@ WebsiteSuggestions::WebsiteSuggestions(QString typedTitle, std::function<void(co
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pills);
+    keepPlaceWhenHidden(this);
     connect(m_pills, &SuggestionPills::chosen, this, [this](int row) {
         if (row < 0 || size_t(row) >= m_shown.size()) return;
         const WebsiteConfig chosen = m_shown[size_t(row)];
@@ -152,6 +163,7 @@ LoginSuggestions::LoginSuggestions(QString typedLogin, std::function<void(const 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pills);
+    keepPlaceWhenHidden(this);
     connect(m_pills, &SuggestionPills::chosen, this, [this](int row) {
         const QStringList& texts = m_pills->pillModel()->texts();
         if (row < 0 || row >= texts.size()) return;
@@ -167,12 +179,9 @@ void LoginSuggestions::setTyped(const QString& typedLogin) { m_use->setTyped(typ
 void LoginSuggestions::refresh() {
     const QStringList& suggestions = m_use->suggestions();
     m_pills->pillModel()->setTexts(suggestions);
-    const int height = suggestions.isEmpty() ? 0 : SuggestionPills::rowHeight;
-    m_pills->setFixedHeight(height);
-    setFixedHeight(height);
     m_pills->setFocusPolicy(suggestions.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
-    // Hidden when empty so that the form's spacing does not count it twice;
-    // shown again only inside its form (a parentless show would open a window).
+    // Hidden when empty but keeping its place (keepPlaceWhenHidden); shown
+    // again only inside its form (a parentless show would open a window).
     if (suggestions.isEmpty()) hide();
     else if (isHidden() && parentWidget()) show();
 }

@@ -473,7 +473,7 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
         column->addWidget(m_ssoCard);
     }
     m_stateColumn->addWidget(m_stateContent);
-    m_scaffold->backButton()->setVisible(!pending);
+    // Back stays in every state: after an error or once a method is chosen the user may still go back.
     if (m_method) select(*m_method);
     showError(m_error, m_errorText);
 }

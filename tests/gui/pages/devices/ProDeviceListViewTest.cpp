@@ -62,13 +62,16 @@ TEST_F(ProDeviceListViewTest, ShowsTheSpinnerTheErrorWithRetryOrTheList) {
     QStringList texts;
     for (const QLabel* label : view->findChildren<QLabel*>())
         if (label->isVisibleTo(view)) texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Unknown error")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("An error occurred.")));
+    // One message, and no add button over the error.
+    EXPECT_FALSE(texts.contains(QStringLiteral("Unknown error")));
+    EXPECT_EQ(texts.count(QStringLiteral("An error occurred.")), 1);
+    EXPECT_FALSE(view->addButton()->isVisibleTo(view));
     // Retry fetches again: the error goes (without a current vault nothing more is fetched).
     QTest::mouseClick(view->retryButton(), Qt::LeftButton);
     testsupport::drainEvents();
     EXPECT_FALSE(proDevicesError().value());
     EXPECT_EQ(view->shown(), ProDeviceListView::Shown::list);
+    EXPECT_TRUE(view->addButton()->isVisibleTo(view));
 
     state.setProList({proDevice(QStringLiteral("dev-1"), QStringLiteral("Laptop")),
                       proDevice(QStringLiteral("dev-2"), QStringLiteral("Phone"))});

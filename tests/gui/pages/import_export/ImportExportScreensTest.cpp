@@ -308,10 +308,18 @@ TEST_F(ImportExportScreensTest, TheExportFlowAsksTheFormatAndTellsItsOutcome) {
     testsupport::drainEvents();
     EXPECT_EQ(top<InformationDialog>(), nullptr);
 
+    // The save dialog is titled after the format chosen.
     dialogs->chosen = QStringLiteral("/tmp/out.pdf");
     EXPECT_EQ(testsupport::runTask(callbacks.saveFile("Tessaryn CSV export", "Tessaryn-export-2025-03-13.pdf")),
               std::optional<QString>(QStringLiteral("/tmp/out.pdf")));
-    EXPECT_EQ(dialogs->calls, QStringList{"save Tessaryn CSV export Tessaryn-export-2025-03-13.pdf"});
+    for (const char* extension : {"xlsx", "csv", "json"}) {
+        testsupport::runTask(callbacks.saveFile("Tessaryn CSV export", QStringLiteral("Tessaryn-export-2025-03-13.") +
+                                                                           QString::fromLatin1(extension)));
+    }
+    EXPECT_EQ(dialogs->calls, (QStringList{"save Tessaryn PDF export Tessaryn-export-2025-03-13.pdf",
+                                           "save Tessaryn XLSX export Tessaryn-export-2025-03-13.xlsx",
+                                           "save Tessaryn CSV export Tessaryn-export-2025-03-13.csv",
+                                           "save Tessaryn JSON export Tessaryn-export-2025-03-13.json"}));
 }
 
 TEST_F(ImportExportScreensTest, TheExportDialogsInFrench) {

@@ -258,7 +258,7 @@ TEST_F(InternetAccountFormTest, LoginSuggestionsLeaveOutTheTypedLoginAndCostOneR
     QSignalSpy resets(row.pills()->pillModel(), &QAbstractItemModel::modelReset);
     row.setTyped("x");
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(row.height(), 0);
+    EXPECT_TRUE(row.isHidden());
     row.setTyped(QString());
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(row.pills()->pillModel()->rowCount(), 5001);
@@ -270,7 +270,32 @@ TEST_F(InternetAccountFormTest, LoginSuggestionsLeaveOutTheTypedLoginAndCostOneR
     form->loginField()->lineEdit()->setText("Me@Site.fr");
     form->loginSuggestions()->setTyped("Me@Site.fr");
     EXPECT_TRUE(form->loginSuggestions()->pills()->pillModel()->texts().isEmpty());
-    EXPECT_EQ(form->loginSuggestions()->height(), 0);
+    EXPECT_TRUE(form->loginSuggestions()->isHidden());
+    loginSuggestionsState().setValue(std::make_shared<const QStringList>());
+}
+
+// Suggestions that come and go while the user types move nothing under them:
+// a click aimed at the password field still lands on it.
+TEST_F(InternetAccountFormTest, TheFormKeepsItsLayoutWhileSuggestionsComeAndGo) {
+    setWebsites({{"Amazon", "https://amazon.fr"}, {"Ameli", "https://ameli.fr"}});
+    loginSuggestionsState().setValue(std::make_shared<const QStringList>(QStringList{"me@site.fr", "other@site.fr"}));
+    auto* form = makeForm(nullptr);
+    const auto passwordTop = [form] { return form->passwordField()->mapTo(form, QPoint(0, 0)).y(); };
+    const int top = passwordTop();
+    QTest::keyClicks(form->titleField()->lineEdit(), "My own site");  // no website matches
+    testsupport::drainEvents();
+    EXPECT_TRUE(form->websiteSuggestions()->isHidden());
+    EXPECT_EQ(passwordTop(), top);
+    QTest::keyClicks(form->loginField()->lineEdit(), "zzz");  // no login matches
+    testsupport::drainEvents();
+    EXPECT_TRUE(form->loginSuggestions()->isHidden());
+    EXPECT_EQ(passwordTop(), top);
+    form->loginField()->lineEdit()->clear();
+    QTest::keyClicks(form->loginField()->lineEdit(), "me");  // one matches
+    testsupport::drainEvents();
+    EXPECT_FALSE(form->loginSuggestions()->isHidden());
+    EXPECT_EQ(passwordTop(), top);
+    websiteListState().setValue(nullptr);
     loginSuggestionsState().setValue(std::make_shared<const QStringList>());
 }
 

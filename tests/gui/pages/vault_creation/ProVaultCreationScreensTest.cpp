@@ -193,7 +193,7 @@ TEST_F(ProVaultCreationScreensTest, TheEmailCardLeadsToTheEmailScreen) {
     auto* screen = open<ProVaultSsoOrMailConfigScreen>(QStringLiteral("ProVaultSsoOrMailConfigScreen"), setUpArguments(true));
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->scaffold()->continueButton()->isEnabled());
-    EXPECT_FALSE(screen->scaffold()->backButton()->isVisible());
+    EXPECT_TRUE(screen->scaffold()->backButton()->isVisible());  // Back in every state
     click(screen->emailCard());
     EXPECT_TRUE(screen->emailCard()->isSelected());
     EXPECT_FALSE(screen->ssoCard()->isSelected());
@@ -231,7 +231,7 @@ TEST_F(ProVaultCreationScreensTest, SingleSignOnGoesThroughItsStates) {
     click(screen->scaffold()->continueButton());
     EXPECT_EQ(stories->calls, QStringList{QStringLiteral("enrollVaultWithSSO ") + kServer + QStringLiteral(" Acme")});
     EXPECT_EQ(screen->state(), OpenidSuccessState::pending);
-    EXPECT_FALSE(screen->scaffold()->backButton()->isVisible());
+    EXPECT_TRUE(screen->scaffold()->backButton()->isVisible());
 
     browser->open();
     testsupport::drainEvents();

@@ -52,6 +52,7 @@ PersoSharedVaultInfosScreen::PersoSharedVaultInfosScreen(QString elementId, QStr
     }, &m_title));
     m_model = new RecipientRowModel(this);
     m_list = new RecipientRowList(m_model, nullptr);
+    m_list->setBottomRoom(FloatingActionButton::kRoom);
     m_list->setAccessibleName(tr("Recipients"));
     layout->addWidget(m_list, 1);
     m_add = new FloatingActionButton(this, QStringLiteral("person_add"), tr(" Add a recipient"), [this] {

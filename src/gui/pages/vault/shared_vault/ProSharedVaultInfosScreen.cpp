@@ -222,6 +222,7 @@ ProSharedVaultInfosScreen::ProSharedVaultInfosScreen(QString elementId, QString 
     bodyColumn->addLayout(actions);
     m_model = new RecipientRowModel(this);
     m_list = new RecipientRowList(m_model, nullptr);
+    m_list->setBottomRoom(FloatingActionButton::kRoom);
     m_list->setAccessibleName(tr("Recipients"));
     bodyColumn->addWidget(m_list, 1);
     m_pages->addWidget(body);
