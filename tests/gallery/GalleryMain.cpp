@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
                 ++failed;
                 continue;
             }
-            widget->resize(state.size);
+            widget->resize(state.size.isValid() ? state.size : widget->sizeHint());
             widget->show();
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
             const QString file = output + u'/' + name + QStringLiteral(".png");
