@@ -1556,6 +1556,18 @@ cet élément</translation>
         <translation>Export CSV Tessaryn</translation>
     </message>
     <message>
+        <source>Tessaryn XLSX export</source>
+        <translation>Export XLSX Tessaryn</translation>
+    </message>
+    <message>
+        <source>Tessaryn PDF export</source>
+        <translation>Export PDF Tessaryn</translation>
+    </message>
+    <message>
+        <source>Tessaryn JSON export</source>
+        <translation>Export JSON Tessaryn</translation>
+    </message>
+    <message>
         <source>No file selected</source>
         <translation>Aucun fichier sélectionné</translation>
     </message>
@@ -1678,6 +1690,10 @@ cet élément</translation>
     <message>
         <source>Pick folder &quot;%1&quot;?</source>
         <translation>Choisir le dossier &quot;%1&quot; ?</translation>
+    </message>
+    <message>
+        <source>Search a folder</source>
+        <translation>Rechercher un dossier</translation>
     </message>
 </context>
 <context>
@@ -2384,6 +2400,10 @@ cet élément</translation>
         <source>IBAN deleted</source>
         <translation>IBAN supprimé</translation>
     </message>
+    <message>
+        <source>Search a payment method</source>
+        <translation>Rechercher un moyen de paiement</translation>
+    </message>
 </context>
 <context>
     <name>PersoDeviceListModel</name>
@@ -2744,10 +2764,6 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <message>
         <source>Revoke</source>
         <translation>Révoquer</translation>
-    </message>
-    <message>
-        <source>Unknown error</source>
-        <translation>Erreur inconnue</translation>
     </message>
     <message>
         <source>Retry</source>
