@@ -211,10 +211,11 @@ InternetAccountFormWidget::InternetAccountFormWidget(InternetAccountStatePtr ini
     bar->setStyleSheet(QStringLiteral("QFrame#saveBar { background: white; border-top: 1px solid #E0E0E0; }"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(24, 8, 24, 8);
-    m_save = new FilledPurpleButton([this] { onSubmitForm(); }, tr("Save"));
-    m_save->setIcon(Icons::icon(u"check", TessarynColors::onPrimary, 20));
+    m_save = new FormSaveButton([this] { onSubmitForm(); }, tr("Save"));
     m_save->setEnabled(m_saveEnabled);
+    barLayout->addStretch(1);
     barLayout->addWidget(m_save);
+    barLayout->addStretch(1);
     outer->addWidget(bar);
 
     rebuildEstimator();

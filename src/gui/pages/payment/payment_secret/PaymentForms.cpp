@@ -44,8 +44,7 @@ TextFieldOptions paymentFieldOptions(const QString& label, const QString& hint, 
 
 TessarynButton* makePaymentSaveButton(QVBoxLayout* column, const QString& label) {
     column->addSpacing(16);  // 32 under the fields, with the column's spacing
-    auto* save = new TessarynButton("", {}, label);
-    save->setIcon(Icons::icon(u"check", Qt::white));
+    auto* save = new FormSaveButton({}, label);
     column->addWidget(save, 0, Qt::AlignHCenter);
     return save;
 }
