@@ -4,7 +4,7 @@
 // Writes <screen>-<state>-<lang>.png for every registered state in English and
 // French, and prints one line per file. The screens are those the program
 // registers at start (registerAppScreens), so each state shows what the
-// program would. --check builds every state in both languages without writing
+// program would. --check builds every state (in English) without writing
 // anything and fails when one of them shows a placeholder page (a screen the
 // program does not register) or builds no widget.
 
@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -61,7 +62,10 @@ int main(int argc, char** argv) {
 
     int written = 0;
     int failed = 0;
-    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+    // The check needs one language: which screens a state shows does not depend on it.
+    const std::vector<AppLanguage> languages =
+        check ? std::vector<AppLanguage>{AppLanguage::english} : std::vector<AppLanguage>{AppLanguage::english, AppLanguage::french};
+    for (const AppLanguage language : languages) {
         AppLocalizations::install(language);
         const QString languageName = AppLocalizations::current().localeName();
         for (const GalleryState& state : Gallery::states()) {
