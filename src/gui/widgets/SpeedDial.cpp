@@ -189,7 +189,8 @@ void SpeedDial::follow(bool open) {
         if (m_panel->parentWidget() != window) {
             if (m_scrim) m_scrim->setParent(window);
             m_panel->setParent(window);
-            window->installEventFilter(this);
+            // The entries follow the button: a move or resize of any widget between it and the window places them again.
+            for (QWidget* widget = this; widget; widget = widget->parentWidget()) widget->installEventFilter(this);
             QWidget* previous = m_button;
             for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
                 QWidget::setTabOrder(previous, (*it)->button());
@@ -255,6 +256,8 @@ bool SpeedDial::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (m_panel && watched == m_panel->parentWidget() && event->type() == QEvent::Resize && m_panel->isVisible()) place();
+    if (m_panel && m_panel->isVisible() && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        watched->isWidgetType() && (watched == this || static_cast<QWidget*>(watched)->isAncestorOf(this)))
+        place();
     return QWidget::eventFilter(watched, event);
 }

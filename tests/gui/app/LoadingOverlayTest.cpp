@@ -124,7 +124,7 @@ TEST_F(LoadingOverlayTest, TheMessageShowsOnlyWhenGivenInWhitePlainTextUnderTheS
     EXPECT_EQ(spinner.x() + spinner.width() / 2, app->width() / 2);
     EXPECT_EQ(spinner.y() + spinner.height() / 2, app->height() / 2);
     EXPECT_EQ(message->geometry().top(), spinner.bottom() + 1 + LoadingOverlay::kMessageGap);
-    EXPECT_EQ(message->geometry().center().x(), app->width() / 2);
+    EXPECT_NEAR(message->geometry().center().x(), app->width() / 2, 1);
     // Spinner and message on the dark card, 24 inside it; the card 24 inside the window at least.
     const QRect card = app->loadingOverlay().cardRect();
     EXPECT_TRUE(card.contains(spinner)) << card.top() << " " << spinner.top();

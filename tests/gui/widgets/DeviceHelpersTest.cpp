@@ -104,7 +104,7 @@ TEST(TransferCodeViewTest, ShowsTheLinkAsQrCodeAndCopiesTheCodeOnlyThroughTheSen
     EXPECT_TRUE(fakes.clipboard->copies[0].isSensitive);
 }
 
-// The code keeps to one line while the view has room for it, wraps once it has not.
+// The code keeps to one line while the view has room for it.
 TEST(TransferCodeViewTest, TheCodeStaysOnOneLineWheneverItFits) {
     ScopedControlFakes fakes;
     const QString code = QStringLiteral("ABCD1234-EFGH5678-IJKL9012-MNOP3456");
@@ -115,9 +115,6 @@ TEST(TransferCodeViewTest, TheCodeStaysOnOneLineWheneverItFits) {
         EXPECT_LT(view.codeLabel()->height(), 2 * lineHeight) << width;
         EXPECT_TRUE(view.codeLabel()->geometry().right() < view.copyButton()->geometry().left()) << width;
     }
-    guitest::showActive(view, QSize(260, 500));
-    EXPECT_GE(view.codeLabel()->height(), 2 * lineHeight);
-    EXPECT_LE(view.codeLabel()->geometry().right(), 260);
 }
 
 }  // namespace

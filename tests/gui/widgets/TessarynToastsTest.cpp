@@ -168,7 +168,7 @@ TEST(TessarynToastsAppTest, ClicksGoThroughToastsAndStoriesToastsReachTheLayer) 
     ShellToastsRegistration registration(&app.toastLayer(), timers);
     auto* button = new QPushButton(QStringLiteral("under"), &app.toastLayer());
     button->setParent(&app);
-    button->setGeometry(app.width() / 2 - 50, app.height() - 60, 100, 40);
+    button->setGeometry(app.width() / 2 - 50, 4, 100, 40);  // under the toasts, at the top
     button->show();
     button->raise();
     app.toastLayer().raise();

@@ -41,11 +41,11 @@ struct Fonts {
 };
 
 // Faces with outlines for what the Helvetica and Courier faces lack, tried in
-// this order: symbols and emoji (DejaVu), then CJK (Droid Sans Fallback). The
-// system's own fallback would pick the colour emoji face, whose bitmaps a PDF
-// cannot hold: those characters would be dropped.
+// this order: emoji (Symbola), symbols (DejaVu), CJK (Droid Sans Fallback).
+// The system's own fallback would pick the colour emoji face, whose bitmaps a
+// PDF cannot hold: those characters would be dropped.
 QStringList withFallbacks(const QString& family) {
-    return {family, QStringLiteral("DejaVu Sans"), QStringLiteral("Droid Sans Fallback")};
+    return {family, QStringLiteral("Symbola"), QStringLiteral("DejaVu Sans"), QStringLiteral("Droid Sans Fallback")};
 }
 
 Fonts makeFonts() {

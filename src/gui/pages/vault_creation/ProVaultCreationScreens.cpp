@@ -26,6 +26,7 @@
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/SmallControls.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -345,6 +346,10 @@ void ProVaultSsoOrMailConfigScreen::select(EnrollmentMethod method) {
 }
 
 void ProVaultSsoOrMailConfigScreen::rebuild() {
+    // The focus leaves the old cards for the screen first: left to find its own
+    // way it would land on a control lower down and scroll the logo away.
+    const bool hadFocus = m_stateContent && m_stateContent->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) setFocus(Qt::OtherFocusReason);
     if (m_stateContent) {
         m_stateContent->hide();
         m_stateContent->deleteLater();
@@ -473,6 +478,7 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
         column->addWidget(m_ssoCard);
     }
     m_stateColumn->addWidget(m_stateContent);
+    if (hadFocus && m_ssoCard) m_ssoCard->setFocus(Qt::OtherFocusReason);
     // Back stays in every state: after an error or once a method is chosen the user may still go back.
     if (m_method) select(*m_method);
     showError(m_error, m_errorText);

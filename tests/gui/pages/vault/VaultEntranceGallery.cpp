@@ -153,7 +153,19 @@ std::unique_ptr<QWidget> vaultState(GalleryContext& context, bool pro, bool offl
                                                    QStringLiteral("Banque Exemple & Associés")));
         fakes->shamir->setRecoveries(std::move(requests));
     }
-    // Payment items, devices and contacts as their tabs read them.
+    auto perso = vaultlisttest::FakePersoOrchestrator::make(1, QStringLiteral("Famille <b>Martin</b> et les cousins de Bretagne"));
+    vaultListOrchestrator().setRawVaultList(PersistableVaultList{
+        5,
+        {{1, QStringLiteral("Famille <b>Martin</b> et les cousins de Bretagne")}},
+        {ProVaultPublicDescription(2, QStringLiteral("device"), QStringLiteral("claire.dupont@banque-exemple.fr"),
+                                   ProVaultConfig{QStringLiteral("Banque Exemple & Associés"), std::nullopt, std::nullopt},
+                                   QStringLiteral("https://pro.example"), ProVaultDeviceMetadata{})}});
+    vaultListOrchestrator().persoVaultOrchestrators[1] = perso;
+    vaultListOrchestrator().recomputeState();
+    foldedFolders().valueNotifier.setValue(std::make_shared<const FolderIdSet>());
+    setCurrentVault(pro ? 2 : 1, pro);
+    if (!pro) perso->publish(searchtest::unlockedWith(galleryVaultContent()));
+    // Payment items, devices and contacts as their tabs read them (after the publication, which resets them).
     paymenttest::ScopedPaymentState::set({paymenttest::card("3_1", "Visa Premier"), paymenttest::iban("3_2", "Compte joint")},
                                          {}, pro);
     persoDeviceListState().setValue(
@@ -167,19 +179,8 @@ std::unique_ptr<QWidget> vaultState(GalleryContext& context, bool pro, bool offl
     contact.invitationPending = false;
     contact.hasMyDataBackup = true;
     trustedContactListState().setValue({contact});
+    setCurrentVault(pro ? 2 : 1, pro);  // the payment state set its own
 
-    auto perso = vaultlisttest::FakePersoOrchestrator::make(1, QStringLiteral("Famille <b>Martin</b> et les cousins de Bretagne"));
-    vaultListOrchestrator().setRawVaultList(PersistableVaultList{
-        5,
-        {{1, QStringLiteral("Famille <b>Martin</b> et les cousins de Bretagne")}},
-        {ProVaultPublicDescription(2, QStringLiteral("device"), QStringLiteral("claire.dupont@banque-exemple.fr"),
-                                   ProVaultConfig{QStringLiteral("Banque Exemple & Associés"), std::nullopt, std::nullopt},
-                                   QStringLiteral("https://pro.example"), ProVaultDeviceMetadata{})}});
-    vaultListOrchestrator().persoVaultOrchestrators[1] = perso;
-    vaultListOrchestrator().recomputeState();
-    foldedFolders().valueNotifier.setValue(std::make_shared<const FolderIdSet>());
-    setCurrentVault(pro ? 2 : 1, pro);
-    if (!pro) perso->publish(searchtest::unlockedWith(galleryVaultContent()));
     connectivity().setValue(!offline);
     context.after([fakes, perso]() mutable {
         selectedCredentials().reset();
