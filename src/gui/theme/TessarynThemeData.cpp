@@ -5,11 +5,15 @@
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 
@@ -43,11 +47,40 @@ QPalette buildPalette() {
     return p;
 }
 
+// Fusion draws keyboard focus as a lavender filled square (tool buttons,
+// check boxes, tabs, list rows), which reads as a pressed button. Here it is
+// the app's focus ring: #8DABFF, 2 wide, nothing filled inside. A button shows
+// it whenever it has the focus (as the app's own buttons do); a list row only
+// after keyboard use, as before (a click on a row does not ring it).
+class TessarynStyle final : public QProxyStyle {
+public:
+    TessarynStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool button = qobject_cast<const QAbstractButton*>(widget) != nullptr;
+        if (!button && !(option->state & State_KeyboardFocusChange)) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(TessarynThemeData::kFocusRing, 2));
+        painter->setBrush(Qt::NoBrush);
+        // Tool buttons give the rectangle 3 inside their edge: the ring goes round the whole button.
+        const QRectF ring = button && widget->inherits("QToolButton") ? QRectF(widget->rect()).adjusted(1, 1, -1, -1)
+                                                                       : QRectF(option->rect).adjusted(1, 1, -1, -1);
+        painter->drawRoundedRect(ring, 6, 6);
+        painter->restore();
+    }
+};
+
 // The roles' settings, in the order of the theme's table.
 const char* const kStyleSheet = R"(
 QPushButton {
-    background-color: #4D54D1; color: white; border: none; border-radius: 6px;
-    padding: 8px 24px; min-width: 0px; min-height: 32px;
+    background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px;
+    padding: 6px 22px; min-width: 0px; min-height: 32px;
     font-family: "Inter"; font-size: 16px; font-weight: 600;
 }
 QPushButton:disabled { background-color: rgba(77, 84, 209, 128); color: white; }
@@ -59,14 +92,15 @@ QPushButton[buttonStyle="outlined"]:disabled { color: rgba(17, 17, 17, 97); }
 QPushButton[buttonStyle="filled"] { background-color: #9694FE; color: white; border-radius: 6px; }
 QPushButton[buttonStyle="filled"]:disabled { background-color: rgba(150, 148, 254, 128); }
 QPushButton[buttonStyle="text"] {
-    background-color: transparent; color: #111111; padding: 8px; min-height: 0px; border-radius: 6px; font-weight: 500;
+    background-color: transparent; color: #111111; padding: 6px; min-height: 0px; border-radius: 6px; font-weight: 500;
 }
 QPushButton[buttonStyle="text"]:disabled { color: rgba(17, 17, 17, 97); }
 QPushButton[buttonStyle="text"]:hover, QPushButton[buttonStyle="outlined"]:hover { background-color: rgba(17, 17, 17, 10); }
 QPushButton[buttonStyle="floating"] {
-    background-color: #8DABFF; color: #111111; border-radius: 28px; padding: 0px; min-width: 56px; min-height: 56px;
+    background-color: #8DABFF; color: #111111; border-radius: 28px; padding: 0px; min-width: 52px; min-height: 52px;
 }
-QPushButton:focus { outline: none; }
+QPushButton:focus { outline: none; border-color: #8DABFF; }
+QPushButton[buttonStyle="floating"]:focus { border-color: #4D54D1; }
 QPushButton[tessarynButton="filledPurple"] {
     background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px; padding: 14px;
     min-height: 0px; font-size: 16px; font-weight: 600;
@@ -206,7 +240,7 @@ void TessarynThemeData::install() {
     // Once: setting a style again would rebuild and polish every widget.
     static bool fusionSet = false;
     if (!fusionSet) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(new TessarynStyle);
         fusionSet = true;
     }
     QApplication::setPalette(data.palette);

@@ -255,8 +255,9 @@ void TessarynToasts::relayout() {
 void TessarynToasts::place(Entry& entry) {
     if (!m_layer || !entry.widget) return;
     const QSize size = entry.widget->sizeHint();
-    const int top = kTopOffset + kStackStep * entry.stackIndex;
-    entry.widget->setGeometry((m_layer->width() - size.width()) / 2, top, size.width(), size.height());
+    const int bottom = m_layer->height() - (kBottomOffset + kStackStep * entry.stackIndex);
+    entry.widget->setGeometry((m_layer->width() - size.width()) / 2, bottom - size.height(), size.width(),
+                              size.height());
 }
 
 void TessarynToasts::add(NotificationType type, const QString& text, int stackIndex) {

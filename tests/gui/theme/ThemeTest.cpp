@@ -15,10 +15,12 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,44 @@ TEST_F(ThemeTest, ARaisedButtonIsPrimaryAtLeast48HighAndHalfTransparentAndDeadWh
     QTest::mouseClick(disabled, Qt::LeftButton);
     QTest::keyClick(disabled, Qt::Key_Space);
     EXPECT_EQ(clicks.count(), 0);
+}
+
+// Keyboard focus is a #8DABFF ring round the control with nothing filled
+// inside, whether the focus came with the first show or with Tab: on a plain
+// tool button (the style's focus frame) as on a raised button (the style sheet).
+TEST_F(ThemeTest, FocusIsARingNeverAFill) {
+    for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::TabFocusReason}) {
+        SCOPED_TRACE(reason);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* layout = new QHBoxLayout(&window);
+        auto* tool = new QToolButton;
+        tool->setAutoRaise(true);
+        tool->setIcon(Icons::icon(u"close", TessarynColors::icon, 24));
+        tool->setIconSize(QSize(24, 24));
+        tool->setFixedSize(40, 40);
+        auto* raised = new QPushButton(QStringLiteral("Continue"));
+        layout->addWidget(tool);
+        layout->addWidget(raised);
+        guitest::showActive(window, QSize(300, 100));
+        const auto at = [&window](QWidget* widget, int x) {
+            return guitest::pixel(window, widget->mapTo(&window, QPoint(x, widget->height() / 2)));
+        };
+        const QColor raisedEdge = at(raised, 1);
+        EXPECT_TRUE(guitest::near(raisedEdge, TessarynColors::primary, 16)) << raisedEdge.name().toStdString();
+
+        for (QWidget* control : std::initializer_list<QWidget*>{tool, raised}) {
+            control->setFocus(reason);
+            testsupport::drainEvents();
+            const QColor edge = at(control, 1);
+            EXPECT_TRUE(guitest::near(edge, TessarynThemeData::kFocusRing, 24)) << edge.name().toStdString();
+        }
+        tool->setFocus(reason);
+        testsupport::drainEvents();
+        // Inside the ring: the page's white, not a lavender fill.
+        const QColor inside = at(tool, 5);
+        EXPECT_TRUE(guitest::near(inside, Qt::white, 6)) << inside.name().toStdString();
+    }
 }
 
 TEST_F(ThemeTest, OutlinedButtonsAre40HighAndTakeTheFullWidth) {

@@ -314,7 +314,8 @@ ProVaultSsoOrMailConfigScreen::ProVaultSsoOrMailConfigScreen(ProVaultConfig bank
     auto* body = new QWidget;
     QVBoxLayout* column = bodyColumn(body);
     column->addSpacing(48);
-    column->addWidget(makerLogo(this));
+    m_logo = makerLogo(this);
+    column->addWidget(m_logo);
     column->addSpacing(24);
     column->addWidget(wrapped(tr("PRO vault setup"), OstrelFont::elementSubTitle().font));
     column->addSpacing(16);
@@ -531,6 +532,9 @@ QCoro::Task<> ProVaultSsoOrMailConfigScreen::enrollWithSso() {
             if (!self) return;
             self->m_errorText = externalDisplayText(message);
             showError(self->m_error, self->m_errorText);
+            // The answer to Continue, under the cards: scrolled into view (a short
+            // window would hide it), the logo whole or scrolled away, never cut.
+            self->m_scaffold->reveal(self->m_error, self->m_logo);
         },
         [moveTo] { moveTo(OpenidSuccessState::redirected, std::nullopt); },
         [moveTo](int64_t index) { moveTo(OpenidSuccessState::success, index); },

@@ -339,7 +339,7 @@ TEST_F(BrowserExtensionScreensTest, TheQuestionInFrench) {
     auto* question = top<DisconnectConfirmationDialog>();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->titleLabel()->text(),
-              QStringLiteral("Voulez-vous déconnecter l'extension de navigateur de Opera ?"));
+              QStringLiteral("Voulez-vous déconnecter l'extension de navigateur de Opera\u00A0?"));
     EXPECT_EQ(question->cancelButton()->text(), QStringLiteral("ANNULER"));
     EXPECT_EQ(question->disconnectButton()->text(), QStringLiteral("DÉCONNECTER"));
     navigator().removeRoute(question);
@@ -510,7 +510,7 @@ TEST_F(BrowserExtensionScreensTest, TheStepTextsInBothLanguages) {
         {BrowserSetupSteps::verifyingExtension, "Verification of the extension...", "Vérification de l'extension..."},
         {BrowserSetupSteps::timerExpired, "The configuration delay has expired.", "Le délai de configuration a expiré."},
         {BrowserSetupSteps::errored, "An error occurred.", "Une erreur est survenue."},
-        {BrowserSetupSteps::hackDetected, "Hack attempt detected!", "Tentative de piratage détectée !"},
+        {BrowserSetupSteps::hackDetected, "Hack attempt detected!", "Tentative de piratage détectée\u00A0!"},
         {BrowserSetupSteps::done, "", ""},
     };
     for (const Case& c : cases) {

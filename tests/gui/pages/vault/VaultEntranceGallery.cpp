@@ -25,6 +25,7 @@
 #include "gui/services/StoryInterface.h"
 #include "gui/widgets/SearchFooter.h"
 #include "gui/widgets/SpeedDial.h"
+#include "gui/widgets/TessarynToasts.h"
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/credential/CredentialList.h"
 #include "gui/widgets/credential/CredentialsView.h"
@@ -40,6 +41,7 @@
 #include "support/gui/RecordingVaultEntranceStories.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 namespace {
@@ -198,6 +200,17 @@ std::unique_ptr<QWidget> vaultState(GalleryContext& context, bool pro, bool offl
     return navigator;
 }
 
+// A long toast where the program shows it, over the assembled screen (the
+// navigator stands for the window's toast layer).
+std::unique_ptr<QWidget> withToast(GalleryContext& context, std::unique_ptr<QWidget> screen) {
+    auto toasts = std::make_shared<TessarynToasts>(screen.get());
+    toasts->error(QCoreApplication::translate("TessarynCoreExceptionTranslations",
+                                              "The password was not set because your data backup could not be "
+                                              "updated (maybe an internet connection error)."));
+    context.after([toasts]() mutable { toasts.reset(); });
+    return screen;
+}
+
 CredentialsView* credentialsOf(VaultScreen& screen) {
     screen.content()->setActiveTab(Tabs::credentials);
     return qobject_cast<CredentialsView*>(screen.content()->activeView());
@@ -269,6 +282,15 @@ TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "personalNarrow", QSize(640, 640), [
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "personalLarge", QSize(1440, 800), [](GalleryContext& context) {
     return vaultState(context, false, false, QSize(1440, 800));
+});
+TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "toastNarrow", QSize(640, 640), [](GalleryContext& context) {
+    return withToast(context, vaultState(context, false, false, QSize(640, 640)));
+});
+TESSARYN_GALLERY_STATE("VaultScreen", "toast", [](GalleryContext& context) {
+    return withToast(context, vaultState(context, false, false, QSize(960, 640)));
+});
+TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "toastLarge", QSize(1440, 800), [](GalleryContext& context) {
+    return withToast(context, vaultState(context, false, false, QSize(1440, 800)));
 });
 TESSARYN_GALLERY_STATE("VaultScreen", "addMenuOpen", [](GalleryContext& context) {
     return vaultState(context, false, false, QSize(960, 640), [](VaultScreen& screen) {

@@ -27,6 +27,7 @@
 #include "support/gui/RecordingPaymentStories.h"
 #include "support/gui/RecordingVaultEntranceStories.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -370,8 +371,9 @@ TEST_F(VaultEntranceTest, TheBiometrySheetIsOfferedOnlyWhenAvailable) {
 
 // The search bar and its add menu of the credentials and payment tabs lie
 // wholly inside the window, clear of its right and bottom edges, at the
-// narrow, usual and wide widths.
-TEST_F(VaultEntranceTest, TheSearchBarAndTheAddButtonLieInsideTheWindow) {
+// narrow, usual and wide widths; and a toast, even a long one, covers neither
+// them nor the app bar's buttons nor the tabs a user is about to press.
+TEST_F(VaultEntranceTest, TheSearchBarAndTheAddButtonLieInsideTheWindowAndToastsCoverNoControl) {
     ScopedCredentialListStories credentialStories;
     ScopedStoryInterface<PaymentStories> paymentStories{std::make_shared<RecordingPaymentStories>()};
     // The two tabs' own views, the factory's previous entries back afterwards.
@@ -408,6 +410,23 @@ TEST_F(VaultEntranceTest, TheSearchBarAndTheAddButtonLieInsideTheWindow) {
                 EXPECT_GE(rect.left(), 8);
                 EXPECT_LE(rect.right(), window.right() - 12) << rect.right();
                 EXPECT_LE(rect.bottom(), window.bottom() - 12) << rect.bottom();
+            }
+
+            std::vector<QRect> controls{fieldRect, addRect};
+            const auto rectOf = [this](const QWidget* widget) {
+                return QRect(widget->mapTo(&app, QPoint(0, 0)), widget->size());
+            };
+            for (const QAbstractButton* button : screen->vaultBar()->findChildren<QAbstractButton*>())
+                if (button->isVisible()) controls.push_back(rectOf(button));
+            controls.push_back(rectOf(screen->content()->nav()));
+            shellToasts()->error(QStringLiteral("The server could not be reached. Check your connection to the "
+                                                "internet, then try the synchronisation of your vault again."));
+            for (const TessarynToastWidget* toast : shellToasts()->visibleToasts()) {
+                const QRect toastRect = rectOf(toast);
+                EXPECT_TRUE(window.contains(toastRect));
+                for (const QRect& control : controls)
+                    EXPECT_FALSE(toastRect.intersects(control)) << "toast " << toastRect.top() << ".." << toastRect.bottom()
+                                                                << " over " << control.left() << "," << control.top();
             }
         }
     }

@@ -565,7 +565,7 @@ TEST_F(CredentialMenusTest, SharingAsksTheConfirmationThenTheDisplayNameInAPerso
         reset();
         choose(rowElement("1_1"), RowControl::folderMenu, FolderAction::share);
         EXPECT_EQ(dialogMessage(), language == AppLanguage::english ? "Share folder \"<b>x</b>\"?"
-                                                                     : "Partager le dossier \"<b>x</b>\" ?");
+                                                                     : "Partager le dossier \"<b>x</b>\"\u00A0?");
         answer(false);
         EXPECT_TRUE(menu.stories->calls.contains("confirmed:false"));
         EXPECT_FALSE(menu.stories->calls.contains("name:none"));
@@ -600,7 +600,7 @@ TEST_F(CredentialMenusTest, UnshareLeaveAndSharedDeletionsTellTheirOutcomes) {
         answer(true);
         EXPECT_EQ(fakes.toasts->shown, QStringList{language == AppLanguage::english
                                                        ? "error: Cannot unshare credential: This vault is locked."
-                                                       : "error: Impossible d'annuler le partage : Ce coffre-fort est verrouillé."});
+                                                       : "error: Impossible d'annuler le partage\u00A0: Ce coffre-fort est verrouillé."});
     }
     struct Case {
         const char* name;
