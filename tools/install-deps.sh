@@ -23,6 +23,8 @@ PACKAGES=(
   # the faces of exported PDF files (metric-compatible with Helvetica and Courier),
   # and the independent readers that check exported workbooks and PDF files in the tests
   fonts-urw-base35 python3-openpyxl poppler-utils
+  # the faces that draw in exported PDF files what those lack: emoji, symbols, CJK
+  fonts-symbola fonts-dejavu-core fonts-droid-fallback
   # the application's faces: Inter (text), Noto Sans Mono (codes), the Material
   # Design icon font and the colour emoji
   fonts-inter fonts-noto-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji

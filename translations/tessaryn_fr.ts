@@ -78,7 +78,7 @@
 %1
 
 Do you want to add this TOTP key to an existing account?</source>
-        <translation>Nous avons trouvé des comptes existants qui correspondent à certaines informations fournies dans le lien :
+        <translation>Nous avons trouvé des comptes existants qui correspondent à certaines informations fournies dans le lien&#xa0;:
 
 %1
 
@@ -91,10 +91,10 @@ Account name : %1
 Login : %2
 
 Do you want to add this TOTP key to this account?</source>
-        <translation>Nous avons trouvé un compte existant qui correspond à certaines informations fournies dans le lien :
+        <translation>Nous avons trouvé un compte existant qui correspond à certaines informations fournies dans le lien&#xa0;:
 
-Nom du compte : %1
-Connexion : %2
+Nom du compte&#xa0;: %1
+Connexion&#xa0;: %2
 
 Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
@@ -164,11 +164,11 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
     <message>
         <source>Cannot create account with imported data : %1</source>
-        <translation>Impossible de créer un compte avec les données importées : %1</translation>
+        <translation>Impossible de créer un compte avec les données importées&#xa0;: %1</translation>
     </message>
     <message>
         <source>Cannot import data : %1</source>
-        <translation>Impossible d&apos;importer les données : %1</translation>
+        <translation>Impossible d&apos;importer les données&#xa0;: %1</translation>
     </message>
     <message>
         <source>Cannot connect: %1</source>
@@ -327,7 +327,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
     <message>
         <source>Hack attempt detected!</source>
-        <translation>Tentative de piratage détectée !</translation>
+        <translation>Tentative de piratage détectée&#xa0;!</translation>
     </message>
     <message>
         <source>Communication established with %1</source>
@@ -535,7 +535,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
         <translation>Autre</translation>
     </message>
     <message>
-        <source>Object</source>
+        <source>Subject</source>
         <translation>Objet</translation>
     </message>
     <message>
@@ -876,7 +876,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     <name>CredentialListDelegate</name>
     <message>
         <source>Cyclic tree!</source>
-        <translation>Arborescence circulaire !</translation>
+        <translation>Arborescence circulaire&#xa0;!</translation>
     </message>
     <message>
         <source>Shared</source>
@@ -921,7 +921,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Unshare this credential?</source>
-        <translation>Annuler le partage de cet élément ?</translation>
+        <translation>Annuler le partage de cet élément&#xa0;?</translation>
     </message>
     <message>
         <source>Credential unshared</source>
@@ -929,7 +929,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Cannot unshare credential: </source>
-        <translation>Impossible d&apos;annuler le partage : </translation>
+        <translation>Impossible d&apos;annuler le partage&#xa0;: </translation>
     </message>
     <message>
         <source>Folder name</source>
@@ -1013,7 +1013,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>No longer receive this item?</source>
-        <translation>Ne plus recevoir cet élément ?</translation>
+        <translation>Ne plus recevoir cet élément&#xa0;?</translation>
     </message>
     <message>
         <source>You no longer receive this item</source>
@@ -1025,7 +1025,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Delete this shared credential?</source>
-        <translation>Supprimer cet élément partagé ?</translation>
+        <translation>Supprimer cet élément partagé&#xa0;?</translation>
     </message>
     <message>
         <source>Shared credential successfully deleted</source>
@@ -1033,7 +1033,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Cannot delete this shared credential: </source>
-        <translation>Impossible de supprimer cet élément partagé : </translation>
+        <translation>Impossible de supprimer cet élément partagé&#xa0;: </translation>
     </message>
     <message>
         <source>You cannot move elements out of this shared vault</source>
@@ -1049,7 +1049,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
     </message>
     <message>
         <source>Share folder &quot;%1&quot;?</source>
-        <translation>Partager le dossier &quot;%1&quot; ?</translation>
+        <translation>Partager le dossier &quot;%1&quot;&#xa0;?</translation>
     </message>
     <message>
         <source>Your name to display in the shared folder</source>
@@ -1222,7 +1222,7 @@ cet élément</translation>
     <message>
         <source>Cannot delete credential %1:
 %2</source>
-        <translation>Impossible de supprimer l&apos;élément %1 :
+        <translation>Impossible de supprimer l&apos;élément %1&#xa0;:
 %2</translation>
     </message>
     <message>
@@ -1245,7 +1245,7 @@ cet élément</translation>
     <name>CredentialsView</name>
     <message>
         <source>Save your credentials for each website: internet address of the website as well as the corresponding identifier and password ; easily access them as many times as you need without ever getting it wrong again.</source>
-        <translation>Enregistrez vos informations d&apos;identification pour chaque site Web : adresse Internet du site Web ainsi que l&apos;identifiant et le mot de passe correspondants ; accédez-y facilement autant de fois que nécessaire sans jamais vous tromper.</translation>
+        <translation>Enregistrez vos informations d&apos;identification pour chaque site Web&#xa0;: adresse Internet du site Web ainsi que l&apos;identifiant et le mot de passe correspondants&#xa0;; accédez-y facilement autant de fois que nécessaire sans jamais vous tromper.</translation>
     </message>
     <message>
         <source>No element matches your search</source>
@@ -1398,7 +1398,7 @@ cet élément</translation>
         <translation>Robuste et unique, c&apos;est parfait&#xa0;!</translation>
     </message>
     <message>
-        <source>Somewhat weak but no reused. Think about changing it.</source>
+        <source>Somewhat weak but not reused. Think about changing it.</source>
         <translation>Assez faible mais non réutilisé. Pensez à le changer.</translation>
     </message>
     <message>
@@ -1437,7 +1437,7 @@ cet élément</translation>
     <name>DisconnectConfirmationDialog</name>
     <message>
         <source>Do you wish to disconnect the browser extension for %1?</source>
-        <translation>Voulez-vous déconnecter l&apos;extension de navigateur de %1 ?</translation>
+        <translation>Voulez-vous déconnecter l&apos;extension de navigateur de %1&#xa0;?</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -1556,6 +1556,18 @@ cet élément</translation>
         <translation>Export CSV Tessaryn</translation>
     </message>
     <message>
+        <source>Tessaryn XLSX export</source>
+        <translation>Export XLSX Tessaryn</translation>
+    </message>
+    <message>
+        <source>Tessaryn PDF export</source>
+        <translation>Export PDF Tessaryn</translation>
+    </message>
+    <message>
+        <source>Tessaryn JSON export</source>
+        <translation>Export JSON Tessaryn</translation>
+    </message>
+    <message>
         <source>No file selected</source>
         <translation>Aucun fichier sélectionné</translation>
     </message>
@@ -1568,7 +1580,7 @@ cet élément</translation>
     <name>ExportPasswordFromAnotherManagerDialog</name>
     <message>
         <source>How to export my passwords?</source>
-        <translation>Comment exporter mes mots de passe ?</translation>
+        <translation>Comment exporter mes mots de passe&#xa0;?</translation>
     </message>
     <message>
         <source>Link</source>
@@ -1576,7 +1588,7 @@ cet élément</translation>
     </message>
     <message>
         <source>Export your passwords from the menu at the top of the password list with this icon :</source>
-        <translation>Exportez vos mots de passe depuis le menu en haut de la liste des mots de passe avec cette icône :</translation>
+        <translation>Exportez vos mots de passe depuis le menu en haut de la liste des mots de passe avec cette icône&#xa0;:</translation>
     </message>
     <message>
         <source>Close</source>
@@ -1588,7 +1600,7 @@ cet élément</translation>
     </message>
     <message>
         <source>For the computer version of Chrome, copy and paste this address into the address bar:</source>
-        <translation>Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
     <message>
         <source>Export your passwords from the parameter &apos;Export passwords&apos; by clicking on the button &apos;Download file&apos;.</source>
@@ -1608,7 +1620,7 @@ cet élément</translation>
     </message>
     <message>
         <source>For Brave, copy and paste this address into the address bar:</source>
-        <translation>Pour Brave, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour Brave, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
     <message>
         <source>Safari (MacOS)</source>
@@ -1624,7 +1636,7 @@ cet élément</translation>
     </message>
     <message>
         <source>For Firefox, copy and paste this address into the address bar:</source>
-        <translation>Pour Firefox, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour Firefox, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
     <message>
         <source>Edge</source>
@@ -1632,7 +1644,7 @@ cet élément</translation>
     </message>
     <message>
         <source>For Edge, copy and paste this address into the address bar:</source>
-        <translation>Pour Edge, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour Edge, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
     <message>
         <source>Opera</source>
@@ -1640,13 +1652,13 @@ cet élément</translation>
     </message>
     <message>
         <source>For Opera, copy and paste this address into the address bar:</source>
-        <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse :</translation>
+        <translation>Pour Opera, copiez-collez cette adresse dans la barre d&apos;adresse&#xa0;:</translation>
     </message>
 </context>
 <context>
     <name>FallbackUrlCopyPasting</name>
     <message>
-        <source>Then open this URL in the targetted browser or click it to open it into your default browser.</source>
+        <source>Then open this URL in the targeted browser or click it to open it into your default browser.</source>
         <translation>Puis ouvrez cette URL dans le navigateur ciblé ou cliquez dessus pour l&apos;ouvrir dans votre navigateur par défaut.</translation>
     </message>
     <message>
@@ -1677,7 +1689,11 @@ cet élément</translation>
     </message>
     <message>
         <source>Pick folder &quot;%1&quot;?</source>
-        <translation>Choisir le dossier &quot;%1&quot; ?</translation>
+        <translation>Choisir le dossier &quot;%1&quot;&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Search a folder</source>
+        <translation>Rechercher un dossier</translation>
     </message>
 </context>
 <context>
@@ -1700,11 +1716,11 @@ cet élément</translation>
     </message>
     <message>
         <source>Current version: %1</source>
-        <translation>Version actuelle : %1</translation>
+        <translation>Version actuelle&#xa0;: %1</translation>
     </message>
     <message>
         <source>Expected minimum version: %1</source>
-        <translation>Version minimum attendue : %1</translation>
+        <translation>Version minimum attendue&#xa0;: %1</translation>
     </message>
     <message>
         <source>Later</source>
@@ -1814,7 +1830,7 @@ cet élément</translation>
     </message>
     <message>
         <source>How to export my credentials in CSV format?</source>
-        <translation>Comment exporter mes identifiants au format CSV ?</translation>
+        <translation>Comment exporter mes identifiants au format CSV&#xa0;?</translation>
     </message>
     <message>
         <source>Here are the procedures for exporting your identifiers for a few standard browsers.</source>
@@ -1822,11 +1838,11 @@ cet élément</translation>
     </message>
     <message>
         <source>The import does not work?</source>
-        <translation>L&apos;import ne fonctionne pas ?</translation>
+        <translation>L&apos;import ne fonctionne pas&#xa0;?</translation>
     </message>
     <message>
         <source>If the import does not work, manually modify your CSV/XLSX file using the following column names (in any order):</source>
-        <translation>Si l&apos;import ne fonctionne pas modifiez manuellement votre fichier CSV/XLSX en utilisant les noms de colonnes suivants (dans n&apos;importe quel ordre) :</translation>
+        <translation>Si l&apos;import ne fonctionne pas modifiez manuellement votre fichier CSV/XLSX en utilisant les noms de colonnes suivants (dans n&apos;importe quel ordre)&#xa0;:</translation>
     </message>
     <message>
         <source>List of urls separated by &apos; - &apos; (space dash space) or a comma</source>
@@ -1846,7 +1862,7 @@ cet élément</translation>
     </message>
     <message>
         <source>KeePass: in order to recover your vault&apos;s tree structure, use only the XML format.</source>
-        <translation>KeePass : pour pouvoir récupérer l&apos;arborescence de votre coffre-fort KeePass, utilisez uniquement le format XML.</translation>
+        <translation>KeePass&#xa0;: pour pouvoir récupérer l&apos;arborescence de votre coffre-fort KeePass, utilisez uniquement le format XML.</translation>
     </message>
     <message>
         <source>Reading file...</source>
@@ -1894,7 +1910,7 @@ cet élément</translation>
     </message>
     <message>
         <source>Delete imported file?</source>
-        <translation>Supprimer le fichier importé ?</translation>
+        <translation>Supprimer le fichier importé&#xa0;?</translation>
     </message>
     <message>
         <source>Delete file</source>
@@ -1987,7 +2003,7 @@ cet élément</translation>
     </message>
     <message>
         <source>Suggestions :</source>
-        <translation>Suggestions :</translation>
+        <translation>Suggestions&#xa0;:</translation>
     </message>
     <message>
         <source>You are about to delete a TOTP key. If you continue, you may be locked out of your account forever. You should first remove the second factor TOTP authentication in this website account preferences. Deleting a TOTP key cannot be undone.</source>
@@ -2022,7 +2038,7 @@ cet élément</translation>
     </message>
     <message>
         <source>You are about to open a web address containing sensitive information with an insecure protocol. Do you want to continue ?</source>
-        <translation>Vous êtes sur le point d&apos;ouvrir une adresse web contenant des informations sensibles avec un protocole non sécurisé. Voulez-vous continuer ?</translation>
+        <translation>Vous êtes sur le point d&apos;ouvrir une adresse web contenant des informations sensibles avec un protocole non sécurisé. Voulez-vous continuer&#xa0;?</translation>
     </message>
     <message>
         <source>Proceed</source>
@@ -2056,7 +2072,7 @@ cet élément</translation>
     </message>
     <message>
         <source>Suggestions:</source>
-        <translation>Suggestions :</translation>
+        <translation>Suggestions&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -2384,6 +2400,10 @@ cet élément</translation>
         <source>IBAN deleted</source>
         <translation>IBAN supprimé</translation>
     </message>
+    <message>
+        <source>Search a payment method</source>
+        <translation>Rechercher un moyen de paiement</translation>
+    </message>
 </context>
 <context>
     <name>PersoDeviceListModel</name>
@@ -2397,11 +2417,11 @@ cet élément</translation>
     </message>
     <message>
         <source>Added on: </source>
-        <translation>Ajouté le : </translation>
+        <translation>Ajouté le&#xa0;: </translation>
     </message>
     <message>
         <source>Tessaryn version: </source>
-        <translation>Version Tessaryn : </translation>
+        <translation>Version Tessaryn&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -2432,7 +2452,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>DANGER! You have not synced your vault on any other device. If there is a problem with this device, your data will be lost forever.</source>
-        <translation>DANGER ! Vous n&apos;avez pas synchronisé votre coffre sur un autre appareil. En cas de problème avec cet appareil, vos données seront définitivement perdues.</translation>
+        <translation>DANGER&#xa0;! Vous n&apos;avez pas synchronisé votre coffre sur un autre appareil. En cas de problème avec cet appareil, vos données seront définitivement perdues.</translation>
     </message>
     <message>
         <source>Devices</source>
@@ -2481,7 +2501,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
 <context>
     <name>PersoSharedVaultInfosScreen</name>
     <message>
-        <source>%1 accesses</source>
+        <source>Who can access %1</source>
         <translation>Accès de %1</translation>
     </message>
     <message>
@@ -2534,7 +2554,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Make %1 owner of this shared vault?</source>
-        <translation>Donner les droits d&apos;administration à %1 sur ce dossier partagé ?</translation>
+        <translation>Donner les droits d&apos;administration à %1 sur ce dossier partagé&#xa0;?</translation>
     </message>
     <message>
         <source>He/she will be able to perform potentially destructive actions on elements of this shared vault.</source>
@@ -2542,11 +2562,11 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Remove %1 ownership of this shared vault?</source>
-        <translation>Retirer les droits d&apos;administration de %1 sur ce dossier partagé ?</translation>
+        <translation>Retirer les droits d&apos;administration de %1 sur ce dossier partagé&#xa0;?</translation>
     </message>
     <message>
         <source>Remove %1 access to %2 ?</source>
-        <translation>Enlever l&apos;accès à %1 pour %2 ?</translation>
+        <translation>Enlever l&apos;accès à %1 pour %2&#xa0;?</translation>
     </message>
     <message>
         <source>He/she will not be able to access it anymore.</source>
@@ -2574,11 +2594,11 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Cannot promote %1 to owner: %2</source>
-        <translation>Impossible de donner les droits d&apos;administration à %1 : %2</translation>
+        <translation>Impossible de donner les droits d&apos;administration à %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>Cannot revoke %1: %2</source>
-        <translation>Impossible de retirer les droits d&apos;administration de %1 : %2</translation>
+        <translation>Impossible de retirer les droits d&apos;administration de %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>The recipients exclusion failed.</source>
@@ -2636,7 +2656,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Cannot activate forgotten password procedure: </source>
-        <translation>Impossible d&apos;activer la procédure de mot de passe oublié : </translation>
+        <translation>Impossible d&apos;activer la procédure de mot de passe oublié&#xa0;: </translation>
     </message>
     <message>
         <source>Forgotten password procedure activated</source>
@@ -2644,7 +2664,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>You will not be able to recover your master password from %1. Do you want to proceed?</source>
-        <translation>Vous ne pourrez pas récupérer votre mot de passe principal auprès de %1. Voulez-vous continuer ?</translation>
+        <translation>Vous ne pourrez pas récupérer votre mot de passe maître auprès de %1. Voulez-vous continuer&#xa0;?</translation>
     </message>
     <message>
         <source>Forgotten password procedure deactivation</source>
@@ -2660,7 +2680,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Cannot deactivate forgotten password procedure: </source>
-        <translation>Impossible de désactiver la procédure de mot de passe oublié : </translation>
+        <translation>Impossible de désactiver la procédure de mot de passe oublié&#xa0;: </translation>
     </message>
     <message>
         <source>Forgotten password procedure deactivated</source>
@@ -2704,19 +2724,19 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <name>ProDeviceListModel</name>
     <message>
         <source>Type: </source>
-        <translation>Type : </translation>
+        <translation>Type&#xa0;: </translation>
     </message>
     <message>
         <source>OS: </source>
-        <translation>OS : </translation>
+        <translation>OS&#xa0;: </translation>
     </message>
     <message>
         <source>Tessaryn version: </source>
-        <translation>Version Tessaryn : </translation>
+        <translation>Version Tessaryn&#xa0;: </translation>
     </message>
     <message>
         <source>Added on: </source>
-        <translation>Ajouté le : </translation>
+        <translation>Ajouté le&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -2735,7 +2755,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>DANGER! This is your only device. If you continue, you will lose the ability to reset your master password because this feature only works from an authorized device. Make sure you have not forgotten your master password.</source>
-        <translation>DANGER ! C&apos;est votre dernier appareil. Si vous poursuivez, vous ne pourrez plus réinitialiser votre mot de passe maître parce que cette fonctionnalité ne fonctionne qu&apos;à partir d&apos;un appareil autorisé. Assurez-vous de ne pas avoir oublié votre mot de passe maître.</translation>
+        <translation>DANGER&#xa0;! C&apos;est votre dernier appareil. Si vous poursuivez, vous ne pourrez plus réinitialiser votre mot de passe maître parce que cette fonctionnalité ne fonctionne qu&apos;à partir d&apos;un appareil autorisé. Assurez-vous de ne pas avoir oublié votre mot de passe maître.</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -2744,10 +2764,6 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     <message>
         <source>Revoke</source>
         <translation>Révoquer</translation>
-    </message>
-    <message>
-        <source>Unknown error</source>
-        <translation>Erreur inconnue</translation>
     </message>
     <message>
         <source>Retry</source>
@@ -2759,7 +2775,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>DANGER! You have not synced your vault on any other device. If there is a problem with this device, and if you&apos;ve also forgotten your master password, your data will be lost forever.</source>
-        <translation>DANGER ! Vous n&apos;avez pas synchronisé votre coffre sur un autre appareil. En cas de problème sur cet appareil, si vous avez également oublié votre mot de passe maître, vos données seront définitivement perdues.</translation>
+        <translation>DANGER&#xa0;! Vous n&apos;avez pas synchronisé votre coffre sur un autre appareil. En cas de problème sur cet appareil, si vous avez également oublié votre mot de passe maître, vos données seront définitivement perdues.</translation>
     </message>
     <message>
         <source>Devices</source>
@@ -2783,7 +2799,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Cannot rename device : </source>
-        <translation>Impossible de renommer l&apos;appareil : </translation>
+        <translation>Impossible de renommer l&apos;appareil&#xa0;: </translation>
     </message>
     <message>
         <source>Done</source>
@@ -2813,7 +2829,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <translation>Exclure</translation>
     </message>
     <message>
-        <source>%1 accesses</source>
+        <source>Who can access %1</source>
         <translation>Accès de %1</translation>
     </message>
     <message>
@@ -2945,7 +2961,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>You are about to give %1 access to %2. Proceed?</source>
-        <translation>Vous êtes sur le point d&apos;autoriser %1 à accéder à %2. Continuer ?</translation>
+        <translation>Vous êtes sur le point d&apos;autoriser %1 à accéder à %2. Continuer&#xa0;?</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -2957,7 +2973,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Cannot give access to %1 : %2</source>
-        <translation>Impossible de donner l&apos;accès à %1 : %2</translation>
+        <translation>Impossible de donner l&apos;accès à %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>Access granted to %1</source>
@@ -3163,7 +3179,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
     <message>
         <source>Cannot verify reset token : </source>
-        <translation>Impossible de vérifier le jeton de réinitialisation : </translation>
+        <translation>Impossible de vérifier le jeton de réinitialisation&#xa0;: </translation>
     </message>
     <message>
         <source>Password saved</source>
@@ -3515,7 +3531,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     <name>SecureCodeFormWidget</name>
     <message>
         <source>You can save a secret code : bike padlock, parking digicode, wifi code...</source>
-        <translation>Vous pouvez enregistrer un code secret : cadenas de vélo, digicode de parking, code wifi...</translation>
+        <translation>Vous pouvez enregistrer un code secret&#xa0;: cadenas de vélo, digicode de parking, code wifi...</translation>
     </message>
     <message>
         <source>Code title</source>
@@ -3580,7 +3596,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>Cannot verify reset token : </source>
-        <translation>Impossible de vérifier le jeton de réinitialisation : </translation>
+        <translation>Impossible de vérifier le jeton de réinitialisation&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -4125,7 +4141,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>Cannot setup biometry if master password is not set.</source>
-        <translation>Impossible de configurer la biométrie si le mot de passe principal n&apos;est pas défini.</translation>
+        <translation>Impossible de configurer la biométrie si le mot de passe maître n&apos;est pas défini.</translation>
     </message>
     <message>
         <source>Connection refused by partner: error %1.</source>
@@ -4137,7 +4153,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>Wrong CSV format: %1</source>
-        <translation>Format CSV incorrect : %1</translation>
+        <translation>Format CSV incorrect&#xa0;: %1</translation>
     </message>
     <message>
         <source>CSV file is empty.</source>
@@ -4369,7 +4385,7 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>The %2 of the element &quot;%1&quot; is too long for an XLSX file: export to CSV or JSON instead.</source>
-        <translation>Le champ %2 de l&apos;élément « %1 » est trop long pour un fichier XLSX&#xa0;: exportez plutôt en CSV ou en JSON.</translation>
+        <translation>Le champ %2 de l&apos;élément «&#xa0;%1&#xa0;» est trop long pour un fichier XLSX&#xa0;: exportez plutôt en CSV ou en JSON.</translation>
     </message>
 </context>
 <context>
@@ -4497,11 +4513,11 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
     <message>
         <source>To generate a code
- - Go to the &quot;Synchronized devices&quot; tab of the source device and click on the icon at the bottom right.
+ - Go to the &quot;Devices&quot; tab of the source device and click on the icon at the bottom right.
  - Then on Generate a synchronization code
  - Copy or scan the synchronization code below</source>
         <translation>Pour générer un code
- - Aller dans l&apos;onglet &quot;Appareils synchronisés&quot; de l&apos;appareil source et cliquer sur l&apos;icône en bas à droite.
+ - Aller dans l&apos;onglet &quot;Appareils&quot; de l&apos;appareil source et cliquer sur l&apos;icône en bas à droite.
  - Puis sur Générer un code de synchronisation
  - Copier ou scanner le code de synchronisation ci-dessous</translation>
     </message>
@@ -4767,7 +4783,7 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     </message>
     <message>
         <source>CAREFUL: Before proceeding, make sure that the person who asks you to activate this procedure is indeed %1. Do not trust a simple written message. You must see %1 or talk to him or her on the phone to verify his identity. Without that, you could reveal %1&apos;s data to a usurper.</source>
-        <translation>ATTENTION : Avant de procéder, assurez-vous que la personne qui vous demande d&apos;activer cette procédure est bien %1. Ne vous fiez pas à un simple message écrit. Vous devez voir %1 ou lui parler au téléphone pour vérifier son identité. Sans ça, vous risqueriez de dévoiler les données de %1 à un usurpateur.</translation>
+        <translation>ATTENTION&#xa0;: Avant de procéder, assurez-vous que la personne qui vous demande d&apos;activer cette procédure est bien %1. Ne vous fiez pas à un simple message écrit. Vous devez voir %1 ou lui parler au téléphone pour vérifier son identité. Sans ça, vous risqueriez de dévoiler les données de %1 à un usurpateur.</translation>
     </message>
     <message>
         <source>THIS IS %1, PROCEED</source>
@@ -4793,7 +4809,7 @@ Cela NE supprime PAS les dossiers partagés que vous pourriez avoir avec ce cont
     </message>
     <message>
         <source>Delete this trusted contact ?</source>
-        <translation>Supprimer ce contact de confiance ?</translation>
+        <translation>Supprimer ce contact de confiance&#xa0;?</translation>
     </message>
     <message>
         <source>Reinvite</source>
@@ -4829,7 +4845,7 @@ Cela NE supprime PAS les dossiers partagés que vous pourriez avoir avec ce cont
     </message>
     <message>
         <source>Generate a master password recovery code</source>
-        <translation>Générer un code de récupération du mot de passe principal</translation>
+        <translation>Générer un code de récupération du mot de passe maître</translation>
     </message>
     <message>
         <source>Other actions</source>
@@ -4905,7 +4921,7 @@ Attention, si vous perdez tous vos appareils et que vous avez également oublié
     </message>
     <message>
         <source>You are about to give %1 an access to an encrypted copy of your data. If you have a master password, %1 will not be able to read it. Do you want to proceed?</source>
-        <translation>Vous êtes sur le point de donner à %1 un accès à une copie chiffrée de vos données. Si vous avez un mot de passe principal, %1 ne pourra pas les lire. Voulez-vous continuer&#xa0;?</translation>
+        <translation>Vous êtes sur le point de donner à %1 un accès à une copie chiffrée de vos données. Si vous avez un mot de passe maître, %1 ne pourra pas les lire. Voulez-vous continuer&#xa0;?</translation>
     </message>
     <message>
         <source>Data backup with %1 revoked.</source>
@@ -4925,7 +4941,7 @@ Attention, si vous perdez tous vos appareils et que vous avez également oublié
     </message>
     <message>
         <source>Cannot activate forgotten password procedure: </source>
-        <translation>Impossible d&apos;activer la procédure de mot de passe oublié : </translation>
+        <translation>Impossible d&apos;activer la procédure de mot de passe oublié&#xa0;: </translation>
     </message>
     <message>
         <source>Forgotten password procedure activated</source>
@@ -4952,7 +4968,7 @@ Attention, si vous perdez tous vos appareils et que vous avez également oublié
     </message>
     <message>
         <source>Send master password backup to restore</source>
-        <translation>Envoyer la sauvegarde du mot de passe principal à restaurer</translation>
+        <translation>Envoyer la sauvegarde du mot de passe maître à restaurer</translation>
     </message>
     <message>
         <source>Send or show this code to %1 for scanning or copying. This code will expire on %2 at %3.</source>
@@ -4979,7 +4995,7 @@ Notice this link is private and can only be used once. It cannot be shared. It w
         <translation>Bonjour,
 J&apos;aimerais pouvoir partager des mots de passe avec vous via Tessaryn. C&apos;est une application gratuite et sécurisée de gestion de mots de passe.
 
-Cliquez simplement sur ce lien pour accepter cette invitation : %1 .
+Cliquez simplement sur ce lien pour accepter cette invitation&#xa0;: %1 .
 
 Notez que ce lien est privé et ne peut être utilisé qu&apos;une seule fois. Il ne peut pas être partagé. Il expirera le %2 à %3.</translation>
     </message>
@@ -4997,7 +5013,7 @@ Notez que ce lien est privé et ne peut être utilisé qu&apos;une seule fois. I
     </message>
     <message>
         <source>If %1 is not next to you, you can send him/her this message:</source>
-        <translation>Si %1 n&apos;est pas à côté de vous, vous pouvez lui envoyer ce message :</translation>
+        <translation>Si %1 n&apos;est pas à côté de vous, vous pouvez lui envoyer ce message&#xa0;:</translation>
     </message>
     <message>
         <source>Copy Message</source>

@@ -47,6 +47,7 @@
 #include "gui/pages/vault_creation/VaultCreationScreens.h"
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 #include "gui/pages/internet_account/InternetAccountScreens.h"
+#include "gui/services/AppScreens.h"
 #include "gui/services/AppUpdateDialog.h"
 #include "gui/pages/payment/PaymentsView.h"
 #include "gui/pages/shamir/ShamirApprovalScreens.h"
@@ -188,20 +189,8 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
     steps.setBrowserExtensionSetupsDialogHook = [] { registerBrowserExtensionScreens(); };
     steps.installToolkitErrorHandler = [] {};
     steps.runApp = [](MainWindow& window) {
-        registerVaultScreens();
-        registerVaultCreationScreens();
-        registerProVaultCreationScreens();
+        registerAppScreens();
         installUnlockRoad();
-        registerCredentialScreens();
-        registerCredentialTileScreens();
-        registerPaymentScreens();
-        registerInternetAccountScreens();
-        registerImportScreens();
-        registerSettingsScreens();
-        registerShamirScreens();
-        registerDeviceScreens();
-        registerTrustedContactScreens();
-        registerSharingScreens();
         // The tray, the deep links, the browser extensions' requests and the version check.
         installAppServices();
         auto* app = new App;

@@ -7,10 +7,12 @@
 //         return std::make_unique<VaultListScreen>();
 //     });
 //     TESSARYN_GALLERY_STATE_SIZED("Loader", "small", QSize(200, 200), ...);
+//     TESSARYN_GALLERY_STATE_OWN_SIZE("PaymentActionMenu", "menu", ...);  // a menu: at its own size
 //
 // The builder runs once per language, with that language installed and the
 // fake stories of tests/support/gui/ registered; the widget it gives is shown
-// offscreen at the state's size (960 x 640 unless given) and photographed to
+// offscreen at the state's size (960 x 640 unless given; its own size hint
+// for an _OWN_SIZE state, as a menu pops up) and photographed to
 // <screen>-<state>-<lang>.png. context.after() runs once the photo is taken
 // (to hide a loader the state showed, say).
 
@@ -49,5 +51,6 @@ public:
 #define TESSARYN_GALLERY_STATE_SIZED(screen, state, size, ...)                                    \
     static const bool TESSARYN_GALLERY_CONCAT(galleryState_, __COUNTER__) =                          \
         Gallery::add(GalleryState{QStringLiteral(screen), QStringLiteral(state), size, __VA_ARGS__})
+#define TESSARYN_GALLERY_STATE_OWN_SIZE(screen, state, ...) TESSARYN_GALLERY_STATE_SIZED(screen, state, QSize(), __VA_ARGS__)
 #define TESSARYN_GALLERY_STATE(screen, state, ...)                                                \
     TESSARYN_GALLERY_STATE_SIZED(screen, state, QSize(Gallery::kDefaultWidth, Gallery::kDefaultHeight), __VA_ARGS__)

@@ -1,13 +1,20 @@
 // The screenshot gallery (tests/gallery/CMakeLists.txt):
 //   tessaryn_gallery <output directory> [<screen or screen-state prefix>...]
+//   tessaryn_gallery --check [<screen or screen-state prefix>...]
 // Writes <screen>-<state>-<lang>.png for every registered state in English and
-// French, and prints one line per file.
+// French, and prints one line per file. The screens are those the program
+// registers at start (registerAppScreens), so each state shows what the
+// program would. --check builds every state (in English) without writing
+// anything and fails when one of them shows a placeholder page (a screen the
+// program does not register) or builds no widget.
 
 #include "gallery/Gallery.h"
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "gui/l10n/AppLocalizations.h"
+#include "gui/services/AppScreens.h"
+#include "gui/services/ScreenFactory.h"
 #include "gui/services/ShellServices.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/theme/TessarynThemeData.h"
@@ -18,6 +25,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -41,30 +49,51 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tessaryn_gallery <output directory> [<screen>[-<state>]...]\n");
         return 2;
     }
-    const QString output = arguments.first();
+    const bool check = arguments.first() == QLatin1String("--check");
+    const QString output = check ? QString() : arguments.first();
     const QStringList filters = arguments.mid(1);
-    if (!QDir().mkpath(output)) {
+    if (!check && !QDir().mkpath(output)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(output));
         return 1;
     }
     TessarynThemeData::install();
+    registerAppScreens();
     ScopedStoryInterface<ShellServices> shell(std::make_shared<RecordingShellServices>());
 
     int written = 0;
     int failed = 0;
-    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+    // The check needs one language: which screens a state shows does not depend on it.
+    const std::vector<AppLanguage> languages =
+        check ? std::vector<AppLanguage>{AppLanguage::english} : std::vector<AppLanguage>{AppLanguage::english, AppLanguage::french};
+    for (const AppLanguage language : languages) {
         AppLocalizations::install(language);
         const QString languageName = AppLocalizations::current().localeName();
         for (const GalleryState& state : Gallery::states()) {
             if (!selected(state, filters)) continue;
             GalleryContext context{languageName, {}};
             std::unique_ptr<QWidget> widget = state.build(context);
-            widget->resize(state.size);
+            const QString name = state.screen + u'-' + state.state + u'-' + languageName;
+            if (!widget) {
+                std::fprintf(stderr, "%s: no widget\n", qPrintable(name));
+                ++failed;
+                continue;
+            }
+            widget->resize(state.size.isValid() ? state.size : widget->sizeHint());
             widget->show();
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
-            const QString file =
-                output + u'/' + state.screen + u'-' + state.state + u'-' + languageName + QStringLiteral(".png");
-            if (widget->grab().save(file)) {
+            const QString file = output + u'/' + name + QStringLiteral(".png");
+            if (check) {
+                // The placeholder's own state shows one on purpose.
+                const QList<PlaceholderPage*> placeholders = widget->findChildren<PlaceholderPage*>();
+                if (state.screen != QLatin1String("PlaceholderPage") &&
+                    (!placeholders.isEmpty() || qobject_cast<PlaceholderPage*>(widget.get()))) {
+                    std::fprintf(stderr, "%s shows the placeholder of %s\n", qPrintable(name),
+                                 qPrintable(placeholders.isEmpty() ? state.screen : placeholders.first()->routeName()));
+                    ++failed;
+                } else {
+                    ++written;
+                }
+            } else if (widget->grab().save(file)) {
                 std::printf("%s\n", qPrintable(file));
                 ++written;
             } else {
@@ -78,6 +107,6 @@ int main(int argc, char** argv) {
         }
     }
     AppLocalizations::install(AppLanguage::english);
-    std::printf("%d screenshots written\n", written);
+    std::printf(check ? "%d states checked\n" : "%d screenshots written\n", written);
     return failed == 0 && written > 0 ? 0 : 1;
 }

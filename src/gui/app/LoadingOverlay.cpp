@@ -58,11 +58,17 @@ void LoadingOverlay::place() {
     const int x = (width() - Loader::kDiameter) / 2;
     const int y = (height() - Loader::kBoxHeight) / 2;
     m_loader->setGeometry(x, y, Loader::kDiameter, Loader::kBoxHeight);
-    const int textWidth = std::max(0, width() - 2 * kMessageSideMargin);
+    const int cardWidth = std::max(0, std::min(kCardMaxWidth, width() - 2 * kMessageSideMargin));
+    const int cardLeft = (width() - cardWidth) / 2;
+    const int textWidth = std::max(0, cardWidth - 2 * kMessageSideMargin);
     const int top = y + Loader::kBoxHeight + kMessageGap;
     const int textHeight = m_message->heightForWidth(textWidth);
-    m_message->setGeometry(kMessageSideMargin, top, textWidth,
-                           std::max(0, std::min(textHeight, height() - top)));
+    const int shownTextHeight = std::max(0, std::min(textHeight, height() - kMessageSideMargin - top));
+    m_message->setGeometry(cardLeft + kMessageSideMargin, top, textWidth, shownTextHeight);
+    const int cardTop = std::max(0, y - kMessageSideMargin);
+    const int contentBottom = m_message->isHidden() ? y + Loader::kBoxHeight : top + shownTextHeight;
+    m_card = QRect(cardLeft, cardTop, cardWidth, std::min(height(), contentBottom + kMessageSideMargin) - cardTop);
+    update();
 }
 
 void LoadingOverlay::resizeEvent(QResizeEvent* event) {
@@ -73,6 +79,10 @@ void LoadingOverlay::resizeEvent(QResizeEvent* event) {
 void LoadingOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), TessarynColors::barrier);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(17, 17, 17, 230));
+    painter.drawRoundedRect(QRectF(m_card), 12, 12);
 }
 
 void LoadingOverlay::keyPressEvent(QKeyEvent* event) {

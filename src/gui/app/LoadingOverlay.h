@@ -3,7 +3,9 @@
 // The full-window loader the stories show (loadingStateNotifier): while it is
 // shown, a barrier of #111111 at half opacity over the screens and banners, a
 // white Loader at the centre and, when the state carries one, its message 16
-// below in white, centred, 24 from each side (plain text).
+// below in white, centred (plain text). Both lie on a dark card (#111111 at
+// 90 %, radius 12, 24 of inner space, at most kCardMaxWidth wide and 24 from
+// the window's sides), so that they read over any page below.
 //
 // The barrier stops everything aimed at the layers it covers: clicks, keys,
 // shortcuts and the wheel (a swallowed click alone would still let Enter reach
@@ -28,7 +30,8 @@ class LoadingOverlay : public QWidget {
 
 public:
     static constexpr int kMessageGap = 16;
-    static constexpr int kMessageSideMargin = 24;
+    static constexpr int kMessageSideMargin = 24;  // the card's inner space and its distance to the sides
+    static constexpr int kCardMaxWidth = 420;
 
     explicit LoadingOverlay(QWidget* parent = nullptr);
     ~LoadingOverlay() override;
@@ -41,6 +44,8 @@ public:
     bool isShown() const { return m_shown; }
     Loader* loader() const { return m_loader; }
     QLabel* messageLabel() const { return m_message; }
+    // The card under the spinner and the message.
+    QRect cardRect() const { return m_card; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,5 +64,6 @@ private:
     QPointer<QWidget> m_savedFocus;
     std::function<void()> m_focusFallback;
     bool m_shown = false;
+    QRect m_card;
     Subscription m_subscription;
 };

@@ -132,9 +132,9 @@ ForceAppUpdate::ForceAppUpdate(const QString& currentVersion, const QString& exp
     column->addWidget(updateDialogLabel(tr("Expected minimum version: %1").arg(externalDisplayText(expectedVersion))));
     contentLayout()->addLayout(column);
     if (!isBlocking) m_later = addAction(tr("Later"), [this] { finish(); });
-    m_update = addAction(tr("Update"), [] {
-        fireAndForget(storyInterface<ShellServices>().doUpdate(), QStringLiteral("doUpdate"));
-    });
+    m_update = addAction(
+        tr("Update"), [] { fireAndForget(storyInterface<ShellServices>().doUpdate(), QStringLiteral("doUpdate")); },
+        DialogAction::main);
     setDefaultButton(m_update);
 }
 

@@ -5,11 +5,15 @@
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 
@@ -43,11 +47,40 @@ QPalette buildPalette() {
     return p;
 }
 
+// Fusion draws keyboard focus as a lavender filled square (tool buttons,
+// check boxes, tabs, list rows), which reads as a pressed button. Here it is
+// the app's focus ring: #8DABFF, 2 wide, nothing filled inside. A button shows
+// it whenever it has the focus (as the app's own buttons do); a list row only
+// after keyboard use, as before (a click on a row does not ring it).
+class TessarynStyle final : public QProxyStyle {
+public:
+    TessarynStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool button = qobject_cast<const QAbstractButton*>(widget) != nullptr;
+        if (!button && !(option->state & State_KeyboardFocusChange)) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(TessarynThemeData::kFocusRing, 2));
+        painter->setBrush(Qt::NoBrush);
+        // Tool buttons give the rectangle 3 inside their edge: the ring goes round the whole button.
+        const QRectF ring = button && widget->inherits("QToolButton") ? QRectF(widget->rect()).adjusted(1, 1, -1, -1)
+                                                                       : QRectF(option->rect).adjusted(1, 1, -1, -1);
+        painter->drawRoundedRect(ring, 6, 6);
+        painter->restore();
+    }
+};
+
 // The roles' settings, in the order of the theme's table.
 const char* const kStyleSheet = R"(
 QPushButton {
-    background-color: #4D54D1; color: white; border: none; border-radius: 6px;
-    padding: 8px 24px; min-width: 0px; min-height: 32px;
+    background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px;
+    padding: 6px 22px; min-width: 0px; min-height: 32px;
     font-family: "Inter"; font-size: 16px; font-weight: 600;
 }
 QPushButton:disabled { background-color: rgba(77, 84, 209, 128); color: white; }
@@ -59,14 +92,15 @@ QPushButton[buttonStyle="outlined"]:disabled { color: rgba(17, 17, 17, 97); }
 QPushButton[buttonStyle="filled"] { background-color: #9694FE; color: white; border-radius: 6px; }
 QPushButton[buttonStyle="filled"]:disabled { background-color: rgba(150, 148, 254, 128); }
 QPushButton[buttonStyle="text"] {
-    background-color: transparent; color: #111111; padding: 8px; min-height: 0px; border-radius: 6px; font-weight: 500;
+    background-color: transparent; color: #111111; padding: 6px; min-height: 0px; border-radius: 6px; font-weight: 500;
 }
 QPushButton[buttonStyle="text"]:disabled { color: rgba(17, 17, 17, 97); }
 QPushButton[buttonStyle="text"]:hover, QPushButton[buttonStyle="outlined"]:hover { background-color: rgba(17, 17, 17, 10); }
 QPushButton[buttonStyle="floating"] {
-    background-color: #8DABFF; color: #111111; border-radius: 28px; padding: 0px; min-width: 56px; min-height: 56px;
+    background-color: #8DABFF; color: #111111; border-radius: 28px; padding: 0px; min-width: 52px; min-height: 52px;
 }
-QPushButton:focus { outline: none; }
+QPushButton:focus { outline: none; border-color: #8DABFF; }
+QPushButton[buttonStyle="floating"]:focus { border-color: #4D54D1; }
 QPushButton[tessarynButton="filledPurple"] {
     background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px; padding: 14px;
     min-height: 0px; font-size: 16px; font-weight: 600;
@@ -93,15 +127,40 @@ QPushButton[tessarynButton="outlinedTight"]:hover, QPushButton[tessarynButton="o
     background-color: rgba(77, 84, 209, 20);
 }
 QPushButton[tessarynButton="icon"] {
-    background-color: transparent; border: none; border-radius: 20px; padding: 8px; min-height: 0px; min-width: 0px;
+    background-color: transparent; border: 2px solid transparent; border-radius: 20px; padding: 6px; min-height: 0px;
+    min-width: 0px;
 }
 QPushButton[tessarynButton="icon"]:hover { background-color: rgba(17, 17, 17, 15); }
 QPushButton[tessarynButton="filledPurple"]:focus { border-color: #8DABFF; }
 QPushButton[tessarynButton="filledGrey"]:focus { border-color: #4D54D1; }
 QPushButton[tessarynButton="outlinedTight"]:focus, QPushButton[tessarynButton="outlinedTightSmall"]:focus {
-    background-color: rgba(77, 84, 209, 31);
+    border-color: #8DABFF;
 }
-QPushButton[tessarynButton="icon"]:focus { background-color: rgba(141, 171, 255, 90); }
+QPushButton[tessarynButton="icon"]:focus { border-color: #8DABFF; }
+QPushButton[dialogAction="secondary"], QPushButton[dialogAction="colored"] {
+    background-color: transparent; color: #111111; border: 2px solid transparent; border-radius: 6px;
+    padding: 6px 12px; min-height: 0px; min-width: 0px; font-size: 15px; font-weight: 600;
+}
+QPushButton[dialogAction="secondary"]:disabled, QPushButton[dialogAction="colored"]:disabled { color: rgba(17, 17, 17, 97); }
+QPushButton[dialogAction="secondary"]:hover, QPushButton[dialogAction="colored"]:hover { background-color: rgba(17, 17, 17, 10); }
+QPushButton[dialogAction="main"] {
+    background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px;
+    padding: 6px 16px; min-height: 0px; min-width: 0px; font-size: 15px; font-weight: 600;
+}
+QPushButton[dialogAction="main"]:disabled { background-color: rgba(77, 84, 209, 128); color: white; }
+QPushButton[dialogAction="secondary"]:focus, QPushButton[dialogAction="colored"]:focus,
+QPushButton[dialogAction="main"]:focus { border-color: #8DABFF; }
+QFileDialog QPushButton, QMessageBox QPushButton {
+    background-color: white; color: #111111; border: 1px solid rgba(88, 96, 129, 102); border-radius: 6px;
+    padding: 6px 16px; min-height: 0px; font-size: 14px; font-weight: 500;
+}
+QFileDialog QPushButton:default, QMessageBox QPushButton:default {
+    background-color: #4D54D1; color: white; border-color: #4D54D1; font-weight: 600;
+}
+QFileDialog QPushButton:disabled, QMessageBox QPushButton:disabled {
+    background-color: white; color: rgba(17, 17, 17, 97); border-color: rgba(17, 17, 17, 31);
+}
+QFileDialog QPushButton:focus, QMessageBox QPushButton:focus { border: 2px solid #8DABFF; padding: 5px 15px; }
 QMenu { background-color: white; color: #111111; font-family: "Inter"; font-size: 16px; font-weight: 400; padding: 8px 0px; }
 QMenu::item { padding: 8px 16px; }
 QMenu::item:selected { background-color: rgba(17, 17, 17, 20); }
@@ -136,6 +195,19 @@ QLineEdit, QTextEdit, QPlainTextEdit {
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1px solid #111111; }
 QLineEdit { lineedit-password-character: 8226; }
 QLineEdit[fieldError="true"], QPlainTextEdit[fieldError="true"] { border: 1px solid #E53E3E; }
+QComboBox {
+    background: white; color: #111111; border: 1px solid black; border-radius: 4px; padding: 8px 36px 8px 12px;
+    selection-background-color: #4D54D1; selection-color: white;
+}
+QComboBox:focus { border: 1px solid #111111; background: #F4F4FC; }
+QComboBox:disabled { color: rgba(17, 17, 17, 97); border-color: rgba(17, 17, 17, 97); }
+QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 36px; border: none; }
+QComboBox::down-arrow { image: url(:/assets/theme/dropdown_arrow.svg); width: 24px; height: 24px; }
+QComboBox::down-arrow:disabled { image: url(:/assets/theme/dropdown_arrow_disabled.svg); }
+QComboBox QAbstractItemView {
+    background: white; color: #111111; border: 1px solid rgba(46, 56, 98, 26); outline: none; padding: 4px 0px;
+    selection-background-color: rgba(77, 84, 209, 31); selection-color: #111111;
+}
 QLabel[fieldError="true"] { color: #E53E3E; font-size: 12px; }
 )";
 
@@ -168,7 +240,7 @@ void TessarynThemeData::install() {
     // Once: setting a style again would rebuild and polish every widget.
     static bool fusionSet = false;
     if (!fusionSet) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(new TessarynStyle);
         fusionSet = true;
     }
     QApplication::setPalette(data.palette);

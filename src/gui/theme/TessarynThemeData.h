@@ -13,6 +13,14 @@
 // when disabled). Other kinds are chosen with setButtonStyle() (the property
 // "buttonStyle"): outlined, filled, text and floating. A QCheckBox with the
 // property "toggleSwitch" set is drawn as a switch.
+//
+// The toolkit's own dialogs (file dialogs, message boxes) keep their buttons
+// plain: the outlined look, their default button alone in #4D54D1 (never the
+// raised look of the app's buttons on Cancel).
+//
+// A QComboBox is drawn as a text field (the same outline, inner space and so
+// the same height) with a chevron at its end; focused it keeps the outline on
+// a faint lavender, disabled its text, outline and chevron fade.
 
 #include <QFont>
 #include <QPalette>
@@ -31,9 +39,14 @@ enum class ButtonStyle { raised, outlined, filled, text, floating };
 
 class TessarynThemeData {
 public:
+    // Keyboard focus everywhere: a ring of this colour, never a fill that
+    // reads as pressed (the style sheet's buttons and the style's focus
+    // frames of tool buttons, check boxes, tabs and list rows alike).
+    static inline const QColor kFocusRing{0x8D, 0xAB, 0xFF};
+
     static ThemeData themeData();
 
-    // Fusion, the palette, the font and the style sheet of themeData() for the
+    // Fusion (its focus frame drawn as the ring above), the palette, the font and the style sheet of themeData() for the
     // application (the style sheet is set again only when it differs). The
     // first call also checks the fonts: each missing family (Inter, Noto Sans
     // Mono, Material Icons) is one log line, never a failure. UI thread.

@@ -20,6 +20,31 @@ const char* const kActionMenuHeadingKey = "tessarynHeading";
 const char* const kActionMenuLabelKey = "tessarynLabel";
 const QColor kActionMenuHeadingGrey{0x6B, 0x6B, 0x6B};
 
+// A row's label: its lines cut with "…" at the width the menu really gives
+// (the menu's frame and a narrow window may give less than the row asked
+// for), never cut in the middle of a letter.
+class ElidedLinesLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.setFont(font());
+        const QRect area = contentsRect();
+        const QStringList lines = text().split(QLatin1Char('\n'));
+        const int lineHeight = fontMetrics().lineSpacing();
+        int top = area.top() + (area.height() - lineHeight * int(lines.size())) / 2;
+        for (const QString& line : lines) {
+            painter.drawText(QRect(area.left(), top, area.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             fontMetrics().elidedText(line, Qt::ElideRight, area.width()));
+            top += lineHeight;
+        }
+    }
+};
+
 // One row: draws its own highlight while its action is the menu's active one.
 class ActionMenuRow : public QWidget {
 public:
@@ -54,7 +79,7 @@ public:
             row->addWidget(after);
             room -= QFontMetrics(after->font()).horizontalAdvance(afterIcon) + 12;
         }
-        auto* text = new QLabel;
+        auto* text = new ElidedLinesLabel;
         text->setTextFormat(Qt::PlainText);
         text->setFont(font);
         QPalette palette = text->palette();

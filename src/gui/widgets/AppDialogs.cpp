@@ -99,12 +99,19 @@ bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event) {
 }
 
 AppDialog::AppDialog(const QString& routeName, QWidget* parent)
-    : ModalRoute(routeName, parent), m_title(new QLabel), m_content(nullptr), m_scroll(nullptr), m_actionRow(new QHBoxLayout) {
+    : ModalRoute(routeName, parent),
+      m_title(new QLabel),
+      m_titleRow(new QHBoxLayout),
+      m_content(nullptr),
+      m_scroll(nullptr),
+      m_actionRow(new QHBoxLayout) {
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setFont(OstrelFont::elementTitle().font);
     m_title->hide();
-    cardLayout()->addWidget(m_title);
+    m_titleRow->setSpacing(8);
+    m_titleRow->addWidget(m_title, 1);
+    cardLayout()->addLayout(m_titleRow);
 
     auto* content = new QWidget;
     m_content = new QVBoxLayout(content);
@@ -137,45 +144,60 @@ void AppDialog::fitCardContent(int cardWidth, int availableHeight) {
     m_scroll->setMaximumHeight(std::max(m_scroll->minimumSizeHint().height(), availableHeight - others));
 }
 
+void AppDialog::addTitleButton(QWidget* button) { m_titleRow->addWidget(button, 0, Qt::AlignTop); }
+
 void AppDialog::setTitle(const QString& title) {
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
 }
 
-QPushButton* AppDialog::addAction(const QString& text, std::function<void()> onPressed) {
+QPushButton* AppDialog::addAction(const QString& text, std::function<void()> onPressed, DialogAction kind,
+                                  const QColor& color) {
     // A plain button: Enter goes to the dialog's default button, whichever has the focus.
-    auto* button = new QPushButton(text.toUpper());
-    TessarynThemeData::setButtonStyle(button, ButtonStyle::text);
+    auto* button = new QPushButton(text);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] { onPressed(); });
-    addActionWidget(button);
+    addActionWidget(button, kind, color);
     return button;
 }
 
-void AppDialog::addActionWidget(QPushButton* button) {
+void AppDialog::addActionWidget(QPushButton* button, std::optional<DialogAction> kind, const QColor& color) {
+    if (kind) styleAction(button, *kind, color);
     m_actionRow->addWidget(button);
     m_actions.push_back(button);
+}
+
+void AppDialog::styleAction(QPushButton* button, DialogAction kind, const QColor& color) {
+    static constexpr const char* kNames[] = {"secondary", "main", "colored"};
+    button->setText(button->text().toUpper());
+    button->setProperty("dialogAction", QString::fromLatin1(kNames[static_cast<int>(kind)]));
+    button->setStyleSheet(kind == DialogAction::colored && color.isValid()
+                              ? QStringLiteral("QPushButton { color: %1; }").arg(color.name())
+                              : QString());
+    button->style()->unpolish(button);
+    button->style()->polish(button);
 }
 
 ConfirmationDialog::ConfirmationDialog(Options options, QWidget* parent) : AppDialog({}, parent) {
     if (options.title) setTitle(*options.title);
     contentLayout()->addWidget(messageLabel(options.message));
     if (options.warningMessage) contentLayout()->addWidget(new AdviceTile(*options.warningMessage));
+    // A red or coloured confirm stays a flat label in its colour: only a plain
+    // going-on action is the main button.
+    const DialogAction confirmKind =
+        options.confirmIsDestructive || options.confirmColor ? DialogAction::colored : DialogAction::main;
+    const QColor confirmColor = options.confirmIsDestructive ? QColor(0xE5, 0x3E, 0x3E) : options.confirmColor.value_or(QColor());
+    const DialogAction cancelKind = options.cancelColor ? DialogAction::colored : DialogAction::secondary;
+    const QColor cancelColor = options.cancelColor.value_or(QColor());
     if (options.confirmFirst) {
-        m_confirm = addAction(options.confirmLabel, [this] { finish(true); });
-        m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
+        m_confirm = addAction(options.confirmLabel, [this] { finish(true); }, confirmKind, confirmColor);
+        m_cancel = addAction(options.cancelLabel, [this] { finish(false); }, cancelKind, cancelColor);
     } else {
-        m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
-        m_confirm = addAction(options.confirmLabel, [this] { finish(true); });
+        m_cancel = addAction(options.cancelLabel, [this] { finish(false); }, cancelKind, cancelColor);
+        m_confirm = addAction(options.confirmLabel, [this] { finish(true); }, confirmKind, confirmColor);
     }
-    if (options.confirmAsWritten) m_confirm->setText(options.confirmLabel);
-    if (options.cancelColor) m_cancel->setStyleSheet(QStringLiteral("color: %1;").arg(options.cancelColor->name()));
-    if (options.confirmIsDestructive) {
-        m_confirm->setStyleSheet(QStringLiteral("color: #E53E3E;"));
-        setDefaultButton(m_cancel);
-    } else {
-        if (options.confirmColor) m_confirm->setStyleSheet(QStringLiteral("color: %1;").arg(options.confirmColor->name()));
-        setDefaultButton(m_confirm);
-    }
+    setDefaultButton(options.confirmIsDestructive ? m_cancel : m_confirm);
 }
 
 TextEditDialog::TextEditDialog(const QString& title, std::optional<QString> initialValue, TextValidator validator,
@@ -196,7 +218,7 @@ TextEditDialog::TextEditDialog(const QString& title, std::optional<QString> init
     m_field = new FreezeSafeTextFormField(std::move(options));
     contentLayout()->addWidget(m_field);
     addAction(AppDialog::tr("Cancel"), [this] { finish(); });
-    m_save = addAction(AppDialog::tr("Save"), [this] { save(); });
+    m_save = addAction(AppDialog::tr("Save"), [this] { save(); }, DialogAction::main);
     setDefaultButton(m_save);
 }
 
@@ -208,7 +230,7 @@ InformationDialog::InformationDialog(const QString& message, const QString& titl
     : AppDialog({}, parent) {
     setTitle(title);
     contentLayout()->addWidget(messageLabel(message));
-    setDefaultButton(addAction(AppDialog::tr("OK"), [this] { finish(); }));
+    setDefaultButton(addAction(AppDialog::tr("OK"), [this] { finish(); }, DialogAction::main));
 }
 
 UrlDialog::UrlDialog(const QString& url, QWidget* parent) : AppDialog({}, parent) {
@@ -251,7 +273,7 @@ FolderCreationDialog::FolderCreationDialog(bool mayChooseParent, QWidget* parent
         contentLayout()->addWidget(m_picker);
     }
     addAction(AppDialog::tr("Cancel"), [this] { finish(); });
-    m_save = addAction(AppDialog::tr("Save"), [this] { save(); });
+    m_save = addAction(AppDialog::tr("Save"), [this] { save(); }, DialogAction::main);
     setDefaultButton(m_save);
 }
 
@@ -274,10 +296,13 @@ InternetAccountPicker::InternetAccountPicker(std::vector<std::shared_ptr<const I
     m_combo->setCurrentIndex(-1);
     contentLayout()->addWidget(m_combo);
     addAction(AppDialog::tr("Cancel"), [this] { finish(); });
-    m_ok = addAction(AppDialog::tr("OK"), [this] {
-        const int index = m_combo->currentIndex();
-        if (index >= 0 && index < static_cast<int>(m_accounts.size())) finish(m_accounts[index]->id());
-    });
+    m_ok = addAction(
+        AppDialog::tr("OK"),
+        [this] {
+            const int index = m_combo->currentIndex();
+            if (index >= 0 && index < static_cast<int>(m_accounts.size())) finish(m_accounts[index]->id());
+        },
+        DialogAction::main);
     m_ok->setEnabled(false);
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) { m_ok->setEnabled(index >= 0); });
     setDefaultButton(m_ok);

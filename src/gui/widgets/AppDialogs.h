@@ -18,6 +18,13 @@
 // | showInternetAccountPicker       | none          | OK      | the account's identifier, or none  |
 //
 // Texts that come from outside (account names and logins) are shown as plain text.
+//
+// One frame and one button rule for every dialog of the app (AppDialog): the
+// title in elementTitle, the content, then the actions at the bottom right,
+// labels upper-cased. The action that goes on (Save, Continue, OK, Approve) is
+// the main button, filled #4D54D1; a cancel or a refusal is a flat button; a
+// dangerous or cautionary action (Delete, Revoke, Leave, Do not approve) is a
+// flat button in its colour (#E53E3E for the red ones), never filled.
 
 #include "gui/app/Route.h"
 
@@ -39,6 +46,9 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QrCodeView;
+
+// The kinds of a dialog's actions (see above).
+enum class DialogAction { secondary, main, colored };
 
 // A vertical scroll area as high as its content wants at a width, so that the
 // dialog's card takes the content's height and scrolls only what does not fit.
@@ -71,13 +81,26 @@ public:
 protected:
     void fitCardContent(int cardWidth, int availableHeight) override;
     void setTitle(const QString& title);
-    // A text button labelled text upper-cased, added to the right of the others.
-    QPushButton* addAction(const QString& text, std::function<void()> onPressed);
-    // A button of the caller's (the copy button) in the action row.
-    void addActionWidget(QPushButton* button);
+    // A small button at the title's end (a close icon).
+    void addTitleButton(QWidget* button);
+    // A button labelled text upper-cased, of that kind (colored: a flat label
+    // in color), added to the right of the others.
+    QPushButton* addAction(const QString& text, std::function<void()> onPressed,
+                           DialogAction kind = DialogAction::secondary, const QColor& color = {});
+    // A button of the caller's in the action row: drawn as that kind, or, with
+    // none, in its own look (the copy button).
+    void addActionWidget(QPushButton* button, std::optional<DialogAction> kind = std::nullopt,
+                         const QColor& color = {});
+
+public:
+    // Draws a button as a dialog action of that kind, its label upper-cased.
+    static void styleAction(QPushButton* button, DialogAction kind, const QColor& color = {});
+
+protected:
 
 private:
     QLabel* m_title;
+    QHBoxLayout* m_titleRow;
     QVBoxLayout* m_content;
     DialogScrollArea* m_scroll;
     QHBoxLayout* m_actionRow;
@@ -95,7 +118,6 @@ public:
         std::optional<QString> warningMessage;
         bool confirmIsDestructive = false;  // red confirm label, Cancel the default
         std::optional<QColor> confirmColor;  // the confirm label's colour (the orange warnings)
-        bool confirmAsWritten = false;       // the confirm label not upper-cased
         // The confirm button drawn first, left of the cancel (still true only
         // from confirm; Escape and closing still answer false).
         bool confirmFirst = false;

@@ -1,5 +1,7 @@
 #include "gui/widgets/Buttons.h"
 
+#include "gui/theme/Icons.h"
+
 #include <QKeyEvent>
 #include <QStyle>
 
@@ -39,4 +41,11 @@ void TessarynButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+FormSaveButton::FormSaveButton(std::function<void()> onPressed, const QString& label, QWidget* parent)
+    : TessarynButton("", std::move(onPressed), label, parent) {
+    setIcon(Icons::icon(u"check", Qt::white, 20));
+    setIconSize(QSize(20, 20));
+    setMinimumWidth(kMinimumWidth);
 }

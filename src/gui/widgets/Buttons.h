@@ -71,6 +71,16 @@ public:
         : TessarynButton("outlinedTightSmall", std::move(onPressed), label, parent) {}
 };
 
+// The submit button of every item form (account, code, card, IBAN, connected
+// account): the raised button with a white check mark before its label, at
+// least kMinimumWidth wide, centred by the caller under or below the form.
+class FormSaveButton : public TessarynButton {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 200;
+    FormSaveButton(std::function<void()> onPressed, const QString& label, QWidget* parent = nullptr);
+};
+
 // A flat icon button (a glyph on no background, 8 around), named for the
 // tooltip and assistive technology.
 class IconButton : public TessarynButton {

@@ -68,7 +68,7 @@ QString strengthDescription(const DetailedStrength& strength, const AppLocalizat
     case AggStrength::orange:
         if (n == 0) {
             return text(
-                QT_TRANSLATE_NOOP("DetailedStrength", "Somewhat weak but no reused. Think about changing it."));
+                QT_TRANSLATE_NOOP("DetailedStrength", "Somewhat weak but not reused. Think about changing it."));
         }
         if (strength.entropicStrength == EntropicStrength::medium) {
             return counted(QT_TRANSLATE_NOOP("DetailedStrength",

@@ -16,6 +16,8 @@ class FloatingActionButton : public TessarynButton {
 public:
     static constexpr int kSize = 50;
     static constexpr int kMargin = 16;
+    // What a list under the button keeps free at its bottom (HeaderListView::setBottomRoom).
+    static constexpr int kRoom = kSize + 2 * kMargin;
 
     // iconName: a glyph of Icons ("add").
     FloatingActionButton(QWidget* area, const QString& iconName, const QString& tooltip,

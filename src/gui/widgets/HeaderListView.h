@@ -24,6 +24,10 @@ public:
     QWidget* header() const { return m_header; }
     // The header row's height at that width, 0 without a header widget.
     int headerHeight(int width) const;
+    // A blank band of that height under the last row, so that a button
+    // floating over the list's bottom (FloatingActionButton::kRoom) never
+    // hides the last row or its menu button.
+    void setBottomRoom(int height) { setViewportMargins(0, 0, 0, height); }
 
     void setModel(QAbstractItemModel* model) override;
 

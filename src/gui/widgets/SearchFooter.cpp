@@ -55,12 +55,12 @@ SearchFooter::SearchFooter(SearchFooterOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
     if (!m_options.timers) m_options.timers = DebounceTimers::makeDefault();
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(kLeftMargin, kTopMargin, kEdgeMargin, kEdgeMargin);
     row->setSpacing(0);
 
     TextFieldOptions fieldOptions;
     fieldOptions.text = m_options.searchText;
-    fieldOptions.decoration.hint = tr("Search a credential");
+    fieldOptions.decoration.hint = m_options.hint.isEmpty() ? tr("Search a credential") : m_options.hint;
     fieldOptions.decoration.prefixIcon = Icons::icon(u"search", TessarynColors::icon);
     fieldOptions.keyboardType = KeyboardType::emailAddress;
     auto* input = new FreezeSafeTextField(std::move(fieldOptions));

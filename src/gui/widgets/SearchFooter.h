@@ -1,11 +1,14 @@
 #pragma once
 
 // The bottom search bar: a search field (white, radius 8, 48 high, the search
-// glyph, the hint "Search a credential"), "Clear" over the field's right end,
+// glyph, the caller's hint, else "Search a credential"), "Clear" over the field's right end,
 // the trailing elements (4 px before each and after the last), and, when an
 // open flag is given, the add menu (SpeedDial; 8 px before it when there are
 // no trailing elements).
 //
+// - The bar keeps clear of the window's edges: 12 on its left, 8 above, 16 on
+//   its right and below (kStripHeight in all: what the list under it keeps
+//   free at its end so that the bar never hides the last row).
 // - The field's text is made once from the first search text; a later search
 //   text does not overwrite what the user typed, but asks the focus for the
 //   field again (as the first show does).
@@ -48,6 +51,7 @@ public:
 
 struct SearchFooterOptions {
     QString searchText;
+    QString hint;  // empty: "Search a credential"
     std::function<void(const QString&)> onSearch;
     std::function<void()> onClear;
     bool showClear = false;
@@ -62,6 +66,11 @@ class SearchFooter : public QWidget {
 public:
     static constexpr std::chrono::milliseconds kDebounce{200};
     static constexpr int kClearFadeMs = 100;
+    static constexpr int kLeftMargin = 12;
+    static constexpr int kTopMargin = 8;
+    static constexpr int kEdgeMargin = 16;  // right and bottom
+    // The bar's height with its margins (the add menu's 60 px decides it).
+    static constexpr int kStripHeight = kTopMargin + 60 + kEdgeMargin;
 
     explicit SearchFooter(SearchFooterOptions options, QWidget* parent = nullptr);
     ~SearchFooter() override;

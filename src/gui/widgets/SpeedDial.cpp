@@ -18,6 +18,31 @@
 
 #include <algorithm>
 
+namespace {
+
+// The dimmed window under an open add menu; a click on it closes the menu.
+class SpeedDialScrim : public QWidget {
+public:
+    explicit SpeedDialScrim(std::function<void()> onClick) : m_onClick(std::move(onClick)) {
+        setObjectName(QStringLiteral("speedDialScrim"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(17, 17, 17, 102));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (m_onClick) m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+}  // namespace
+
 QStringList fittedLines(const QString& text, const QFont& font, int width, int maxLines) {
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
@@ -121,6 +146,8 @@ SpeedDial::SpeedDial(std::vector<TessarynSpeedDialChild*> entries, ObservableVal
     m_button->installEventFilter(this);
     setFocusProxy(m_button);
 
+    m_scrim = new SpeedDialScrim([this] { m_open.setValue(false); });
+    m_scrim->hide();
     m_panel = new QWidget;
     m_panel->setObjectName(QStringLiteral("speedDialPanel"));
     auto* column = new QVBoxLayout(m_panel);
@@ -148,6 +175,7 @@ SpeedDial::SpeedDial(std::vector<TessarynSpeedDialChild*> entries, ObservableVal
 
 SpeedDial::~SpeedDial() {
     if (m_panel) delete m_panel.data();
+    if (m_scrim) delete m_scrim.data();
 }
 
 void SpeedDial::follow(bool open) {
@@ -159,8 +187,10 @@ void SpeedDial::follow(bool open) {
     if (open) {
         QWidget* window = this->window();
         if (m_panel->parentWidget() != window) {
+            if (m_scrim) m_scrim->setParent(window);
             m_panel->setParent(window);
-            window->installEventFilter(this);
+            // The entries follow the button: a move or resize of any widget between it and the window places them again.
+            for (QWidget* widget = this; widget; widget = widget->parentWidget()) widget->installEventFilter(this);
             QWidget* previous = m_button;
             for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
                 QWidget::setTabOrder(previous, (*it)->button());
@@ -171,6 +201,10 @@ void SpeedDial::follow(bool open) {
         m_fade->stop();
         m_fade->setStartValue(0.0);
         m_fade->setEndValue(1.0);
+        if (m_scrim) {
+            m_scrim->show();
+            m_scrim->raise();
+        }
         m_panel->show();
         m_panel->raise();
         m_fade->start();
@@ -179,6 +213,7 @@ void SpeedDial::follow(bool open) {
         const bool hadFocus = m_panel->isAncestorOf(QApplication::focusWidget());
         m_fade->stop();
         m_panel->hide();
+        if (m_scrim) m_scrim->hide();
         if (hadFocus) m_button->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -194,6 +229,12 @@ void SpeedDial::place() {
     const QPoint buttonTopRight = mapTo(window, QPoint(width(), 0));
     const int width = std::min(size.width(), window->width());
     m_panel->setGeometry(buttonTopRight.x() - width, buttonTopRight.y() - 12 - size.height(), width, size.height());
+    if (m_scrim) {
+        // The whole window but the button, which stays bright and pressable.
+        m_scrim->setGeometry(window->rect());
+        const QRect button(mapTo(window, QPoint(0, 0)), QSize(kSize, kSize));
+        m_scrim->setMask(QRegion(window->rect()) - QRegion(button, QRegion::Ellipse));
+    }
 }
 
 bool SpeedDial::eventFilter(QObject* watched, QEvent* event) {
@@ -215,6 +256,8 @@ bool SpeedDial::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (m_panel && watched == m_panel->parentWidget() && event->type() == QEvent::Resize && m_panel->isVisible()) place();
+    if (m_panel && m_panel->isVisible() && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        watched->isWidgetType() && (watched == this || static_cast<QWidget*>(watched)->isAncestorOf(this)))
+        place();
     return QWidget::eventFilter(watched, event);
 }

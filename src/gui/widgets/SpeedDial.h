@@ -5,7 +5,9 @@
 // (TessarynSpeedDialChild) open upward above the button, over 150 ms, in an
 // overlay of the window (above the screens). The open state is the caller's
 // flag: the menu follows it and a press, a chosen entry or Escape sets it.
-// The entries are reached with Tab and the arrow keys.
+// The entries are reached with Tab and the arrow keys. While open, a scrim
+// (#111111 at 40 %) covers the window but the button, so that the labels
+// stand out from the rows under them; a click on it closes the menu.
 //
 // TessarynSpeedDialChild: a #9694FE round glyph button and a label box at
 // most 70 % of the window width read at construction (two lines at most,
@@ -67,6 +69,8 @@ public:
     QPushButton* button() const { return m_button; }
     // The overlay holding the entries (a child of the window while open).
     QWidget* panel() const { return m_panel; }
+    // The scrim under the entries (a child of the window while open).
+    QWidget* scrim() const { return m_scrim; }
     const std::vector<TessarynSpeedDialChild*>& entries() const { return m_entries; }
 
     // Ends the opening or closing fade at once (screenshots).
@@ -84,6 +88,7 @@ private:
     ObservableValue<bool>& m_open;
     QPushButton* m_button;
     QPointer<QWidget> m_panel;
+    QPointer<QWidget> m_scrim;
     std::vector<TessarynSpeedDialChild*> m_entries;
     QPropertyAnimation* m_fade = nullptr;
     Subscription m_subscription;

@@ -1,12 +1,16 @@
 #pragma once
 
 // The toasts: short texts at the bottom centre of the window, drawn in the
-// App's toast layer (above the loader, transparent to the mouse).
+// App's toast layer (above the loader, transparent to the mouse), kept clear
+// of the controls a user is about to press: they stand above the bottom bars
+// (the search bar and its add menu, 84 high; a form's Save bar; the floating
+// add button, 82 with its margin), and, being centred and 240 wide, away from
+// the app bar's back arrow and action buttons at the window's ends.
 //
 // - A single toast (error, success, info, warning) dismisses every toast still
-//   visible, then shows itself 30 units above the bottom edge.
+//   visible, then shows itself kBottomOffset (96) units above the bottom edge.
 // - notifyWidgetMultiple(entries) shows one toast per entry, in order, entry i
-//   at 30 + 64 * i units above the bottom edge, and dismisses none.
+//   at 96 + 64 * i units above the bottom edge, and dismisses none.
 // - A toast stays toastDuration(text), then fades out in 250 ms.
 //
 // Every timer (duration and fade steps) goes through a ToastTimerSource, so
@@ -95,7 +99,7 @@ private:
 
 class TessarynToasts final : public TessarynNotifications {
 public:
-    static constexpr int kBottomOffset = 30;
+    static constexpr int kBottomOffset = 96;
     static constexpr int kStackStep = 64;
     static constexpr std::chrono::milliseconds kFade{250};
 

@@ -21,6 +21,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 Qt::InputMethodHints hintsOf(KeyboardType type, TextCapitalization capitalization, bool obscured, bool secret) {
@@ -75,7 +77,7 @@ FreezeSafeTextField::FreezeSafeTextField(TextFieldOptions options, QWidget* pare
         });
         editor = m_plain;
     } else {
-        m_line = new QLineEdit(m_options.text);
+        m_line = new QLineEdit(formatted(m_options.text));
         m_line->setPlaceholderText(m_options.decoration.hint);
         m_line->setEchoMode(m_options.obscureText ? QLineEdit::Password : QLineEdit::Normal);
         m_line->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
@@ -148,8 +150,15 @@ void FreezeSafeTextField::pasteText(const QString& text) {
 QString FreezeSafeTextField::text() const { return m_line ? m_line->text() : m_plain->toPlainText(); }
 
 void FreezeSafeTextField::setText(const QString& text) {
-    if (m_line) m_line->setText(text);
+    // A formatted field shows a stored value as it shows a typed one (a card
+    // number in groups of four when editing as when creating).
+    if (m_line) m_line->setText(formatted(text));
     else m_plain->setPlainText(text);
+}
+
+QString FreezeSafeTextField::formatted(const QString& text) const {
+    if (m_options.formatters.empty() || text.isEmpty()) return text;
+    return applyFormatters(m_options.formatters, TextEditingValue::atEnd(QString()), TextEditingValue::atEnd(text)).text;
 }
 
 QWidget* FreezeSafeTextField::editor() const {
@@ -163,6 +172,26 @@ void FreezeSafeTextField::setObscured(bool obscured) {
     m_line->setInputMethodHints(hintsOf(m_options.keyboardType, m_options.capitalization, obscured, m_options.secret));
 }
 
+void FreezeSafeTextField::setTrailingWidget(QWidget* widget) {
+    if (!m_line || !widget) return;
+    m_trailing = widget;
+    widget->setParent(m_line);
+    widget->setCursor(Qt::PointingHandCursor);
+    const int side = std::max(24, m_line->sizeHint().height() - 6);
+    widget->setFixedSize(side, side);
+    QMargins margins = m_line->textMargins();
+    margins.setRight(side + 4);
+    m_line->setTextMargins(margins);
+    widget->show();
+    placeTrailing();
+}
+
+void FreezeSafeTextField::placeTrailing() {
+    if (!m_trailing || !m_line) return;
+    const QSize size = m_trailing->size();
+    m_trailing->move(m_line->width() - size.width() - 4, (m_line->height() - size.height()) / 2);
+}
+
 void FreezeSafeTextField::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_shown) {
@@ -172,6 +201,7 @@ void FreezeSafeTextField::showEvent(QShowEvent* event) {
 }
 
 bool FreezeSafeTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_line && event->type() == QEvent::Resize) placeTrailing();
     if (m_options.onPaste && m_line && watched == m_line) {
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);

@@ -8,6 +8,9 @@
 // changes the letters typed (no smart quotes or dashes, which would alter
 // passwords). The field stays in the accessibility tree, named by its label.
 //
+// A field with formatters shows the texts the program gives (the initial text,
+// setText) through them too, as if typed.
+//
 // FreezeSafeTextFormField adds a validator (text → error or none) shown below
 // the field in #E53E3E and tied to it for assistive technology, the
 // autovalidate mode, a maximum length, a formatter chain (typed and pasted
@@ -22,6 +25,11 @@
 // menu) go through storyCopyToClipboard as a sensitive copy without a toast,
 // and the selection is kept out of the X11 primary selection. The field is
 // emptied when it is destroyed.
+//
+// A one-line field may hold a small button at its end, inside its outline
+// (setTrailingWidget: the show/hide eye of passwords): the text stops before
+// it, and it stays vertically centred on the line whatever the label above or
+// the error below.
 //
 // Form validates every field it holds, shows each error under its field and
 // focuses the first invalid one.
@@ -92,6 +100,9 @@ public:
     QPlainTextEdit* plainTextEdit() const { return m_plain; }
     QLabel* labelWidget() const { return m_label; }
     void setObscured(bool obscured);
+    // Puts widget inside the line's outline, at its end (one-line fields only).
+    void setTrailingWidget(QWidget* widget);
+    QWidget* trailingWidget() const { return m_trailing; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,12 +114,16 @@ protected:
     void pasteText(const QString& text);
     // The menu's Paste through pasteText.
     void replacePasteAction(QMenu* menu);
+    void placeTrailing();
+    // text through the field's formatters, as if typed into an empty field.
+    QString formatted(const QString& text) const;
 
     TextFieldOptions m_options;
     QVBoxLayout* m_layout;
     QLabel* m_label = nullptr;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_plain = nullptr;
+    QPointer<QWidget> m_trailing;
     bool m_shown = false;
 };
 

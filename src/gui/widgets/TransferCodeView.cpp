@@ -4,6 +4,7 @@
 #include "gui/theme/OstrelFont.h"
 #include "gui/widgets/QrCodeView.h"
 #include "gui/widgets/ValueButtons.h"
+#include "gui/widgets/WrapWhenNeededLabel.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -24,13 +25,11 @@ TransferCodeView::TransferCodeView(const QString& link, const QString& code, con
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addStretch(1);
-    m_code = new QLabel;
-    m_code->setTextFormat(Qt::PlainText);
+    m_code = new WrapWhenNeededLabel;
     m_code->setTextInteractionFlags(Qt::NoTextInteraction);
     m_code->setContextMenuPolicy(Qt::NoContextMenu);
     m_code->setFont(OstrelFont::codeMono().font);
     m_code->setAlignment(Qt::AlignCenter);
-    m_code->setWordWrap(true);
     m_code->setText(externalDisplayText(code));
     const QFontMetrics metrics(m_code->font());
     m_code->setMaximumHeight(metrics.lineSpacing() * kMaxCodeLines);
@@ -41,3 +40,4 @@ TransferCodeView::TransferCodeView(const QString& link, const QString& code, con
     row->addStretch(1);
     column->addLayout(row);
 }
+

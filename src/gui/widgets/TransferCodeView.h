@@ -2,7 +2,8 @@
 
 // The block that hands a one-time transfer code to another device: a QR code,
 // 200 wide, of a link carrying the code; a gap of 16; a centred row holding
-// the code in codeMono (centred, at most 3 lines), a gap of 8 and a sensitive
+// the code in codeMono (centred, on one line whenever the view is wide enough,
+// else wrapped on at most 3 lines), a gap of 8 and a sensitive
 // ClipboardButton labelled as given ("Code" for a pairing code). The code's
 // label cannot be selected: the code reaches the clipboard only through the
 // button (a selection would reach the primary selection unguarded).

@@ -124,8 +124,17 @@ TEST_F(LoadingOverlayTest, TheMessageShowsOnlyWhenGivenInWhitePlainTextUnderTheS
     EXPECT_EQ(spinner.x() + spinner.width() / 2, app->width() / 2);
     EXPECT_EQ(spinner.y() + spinner.height() / 2, app->height() / 2);
     EXPECT_EQ(message->geometry().top(), spinner.bottom() + 1 + LoadingOverlay::kMessageGap);
-    EXPECT_EQ(message->geometry().left(), LoadingOverlay::kMessageSideMargin);
-    EXPECT_EQ(message->geometry().right(), app->width() - 1 - LoadingOverlay::kMessageSideMargin);
+    EXPECT_NEAR(message->geometry().center().x(), app->width() / 2, 1);
+    // Spinner and message on the dark card, 24 inside it; the card 24 inside the window at least.
+    const QRect card = app->loadingOverlay().cardRect();
+    EXPECT_TRUE(card.contains(spinner)) << card.top() << " " << spinner.top();
+    EXPECT_EQ(message->geometry().left(), card.left() + LoadingOverlay::kMessageSideMargin);
+    EXPECT_EQ(message->geometry().right(), card.right() - LoadingOverlay::kMessageSideMargin);
+    EXPECT_EQ(card.bottom(), message->geometry().bottom() + LoadingOverlay::kMessageSideMargin);
+    EXPECT_GE(card.left(), LoadingOverlay::kMessageSideMargin);
+    EXPECT_LE(card.right(), app->width() - 1 - LoadingOverlay::kMessageSideMargin);
+    const QColor cardColour = guitest::pixel(*app, QPoint(card.left() + 4, card.center().y()));
+    EXPECT_TRUE(guitest::near(cardColour, QColor(0x11, 0x11, 0x11), 16)) << cardColour.name().toStdString();
 
     // The barrier: #111111 at half opacity over the page (white).
     const QColor barrier = guitest::pixel(*app, QPoint(3, app->height() - 3));

@@ -8,9 +8,11 @@
 #include "gui/app/Navigator.h"
 #include "gui/l10n/AppLocalizations.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/widgets/AppDialogs.h"
 #include "gui/theme/TessarynThemeData.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,29 +85,6 @@ public:
     }
 };
 
-// A dialog route over the vault list: the scrim, the card, the buttons.
-class SampleDialog : public ModalRoute {
-public:
-    SampleDialog() : ModalRoute(QStringLiteral("SampleDialog")) {
-        auto* title = new QLabel(QStringLiteral("Dialog title"), card());
-        auto* body = new QLabel(QStringLiteral("A dialog is drawn inside the window, above the screens and "
-                                               "under the loader and the toasts."),
-                                card());
-        body->setWordWrap(true);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(QStringLiteral("CANCEL"), card());
-        TessarynThemeData::setButtonStyle(cancel, ButtonStyle::text);
-        auto* ok = new QPushButton(QStringLiteral("OK"), card());
-        buttons->addStretch(1);
-        buttons->addWidget(cancel);
-        buttons->addWidget(ok);
-        cardLayout()->addWidget(title);
-        cardLayout()->addWidget(body);
-        cardLayout()->addLayout(buttons);
-        setDefaultButton(ok);
-    }
-};
-
 TESSARYN_GALLERY_STATE("App", "vault-list", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return std::make_unique<App>();
 });
@@ -122,7 +101,15 @@ TESSARYN_GALLERY_STATE("LoadingOverlay", "message", [](GalleryContext&) -> std::
 
 TESSARYN_GALLERY_STATE("ModalRoute", "dialog", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto app = std::make_unique<App>();
-    app->navigator().push(new SampleDialog);
+    // The vault screen's own question, its texts through the catalogue.
+    const auto text = [](const char* source) { return QCoreApplication::translate("VaultScreen", source); };
+    ConfirmationDialog::Options options;
+    options.cancelLabel = text("Later");
+    options.message = text("To strengthen the security of your vault, we recommend you restrict its access by "
+                           "setting a password.");
+    options.confirmLabel = text("Define a master password");
+    options.title = text("Password locking");
+    app->navigator().push(new ConfirmationDialog(std::move(options)));
     return app;
 });
 
@@ -157,14 +144,14 @@ TESSARYN_GALLERY_STATE("AppStartError", "long", [](GalleryContext&) -> std::uniq
         stack, QStringLiteral("support-for-the-password-manager@a-long-deployment-domain.tessaryn.invalid"));
 });
 
-// A screen of a later issue, opened through the ScreenFactory before it exists.
+// The page a screen name without a registration would open, with its arguments.
 TESSARYN_GALLERY_STATE("PlaceholderPage", "arguments", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto app = std::make_unique<App>();
-    app->navigator().push(ScreenFactory::create(
-        ScreenNames::VaultScreen, ScreenArguments()
-                                           .set(QStringLiteral("vaultIndex"), int64_t{3})
-                                           .set(QStringLiteral("vaultName"), QStringLiteral("Famille Dupont-Lefèvre"))
-                                           .set(QStringLiteral("isPro"), false)));
+    app->navigator().push(new PlaceholderPage(
+        QStringLiteral("UnknownScreen"), ScreenArguments()
+                                             .set(QStringLiteral("vaultIndex"), int64_t{3})
+                                             .set(QStringLiteral("vaultName"), QStringLiteral("Famille Dupont-Lefèvre"))
+                                             .set(QStringLiteral("isPro"), false)));
     return app;
 });
 

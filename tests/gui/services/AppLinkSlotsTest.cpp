@@ -130,7 +130,7 @@ TEST_F(AppLinkSlotsTest, TheTotpConfirmationsAskTheirTextsInBothLanguagesAndGive
          {"CANCEL", "OK"}},
         {AppLanguage::french, 0,
          QStringLiteral("Nous avons trouvé des comptes existants qui correspondent à certaines informations fournies "
-                        "dans le lien :\n\n") + description +
+                        "dans le lien\u00A0:\n\n") + description +
              QStringLiteral("\n\nVoulez-vous ajouter cette clé TOTP à un compte existant") + kNbsp + u'?',
          {"ANNULER", "OK"}},
         {AppLanguage::english, 1,
@@ -139,7 +139,7 @@ TEST_F(AppLinkSlotsTest, TheTotpConfirmationsAskTheirTextsInBothLanguagesAndGive
          {"CANCEL", "OK"}},
         {AppLanguage::french, 1,
          QStringLiteral("Nous avons trouvé un compte existant qui correspond à certaines informations fournies dans "
-                        "le lien :\n\nNom du compte : Acme\nConnexion : alice\n\n"
+                        "le lien\u00A0:\n\nNom du compte\u00A0: Acme\nConnexion\u00A0: alice\n\n"
                         "Voulez-vous ajouter cette clé TOTP à ce compte") +
              kNbsp + u'?',
          {"ANNULER", "OK"}},
@@ -329,8 +329,8 @@ TEST_F(AppLinkSlotsTest, NoticesShowTheirToastsInBothLanguages) {
                            "success: Compte modifié",
                            QStringLiteral("error: Erreur de mise à jour des données") + kNbsp + QStringLiteral(": "),
                            "success: Compte Partner importé",
-                           "error: Impossible de créer un compte avec les données importées : refused",
-                           "error: Impossible d'importer les données : refused",
+                           "error: Impossible de créer un compte avec les données importées\u00A0: refused",
+                           "error: Impossible d'importer les données\u00A0: refused",
                            QStringLiteral("error: Erreur de connexion") + kNbsp + QStringLiteral(": refused"),
                            "other: Cette URL n'appartient à aucun des partenaires enregistrés de Tessaryn."}));
 }

@@ -111,7 +111,7 @@ TEST_F(AppUpdateDialogTest, TheOtherDialogOffersLaterThenUpdateAndLaterClosesIt)
               (QStringList{"Une nouvelle version de Tessaryn est disponible",
                            "Mettre à jour est recommandé à tous les utilisateurs pour des questions de sécurité et "
                            "de qualité de l'application.",
-                           "Version actuelle : 1.2.0", "Version minimum attendue : 1.4.0"}));
+                           "Version actuelle\u00A0: 1.2.0", "Version minimum attendue\u00A0: 1.4.0"}));
     EXPECT_EQ(actionTexts(shown), (QStringList{"PLUS TARD", "METTRE À JOUR"}));
     QTest::mouseClick(shown->updateButton(), Qt::LeftButton);
     testsupport::drainEvents();

@@ -6,14 +6,21 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/TextFields.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -105,6 +112,44 @@ TEST_F(ThemeTest, ARaisedButtonIsPrimaryAtLeast48HighAndHalfTransparentAndDeadWh
     EXPECT_EQ(clicks.count(), 0);
 }
 
+// Keyboard focus is a #8DABFF ring round the control with nothing filled
+// inside, whether the focus came with the first show or with Tab: on a plain
+// tool button (the style's focus frame) as on a raised button (the style sheet).
+TEST_F(ThemeTest, FocusIsARingNeverAFill) {
+    for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::TabFocusReason}) {
+        SCOPED_TRACE(reason);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* layout = new QHBoxLayout(&window);
+        auto* tool = new QToolButton;
+        tool->setAutoRaise(true);
+        tool->setIcon(Icons::icon(u"close", TessarynColors::icon, 24));
+        tool->setIconSize(QSize(24, 24));
+        tool->setFixedSize(40, 40);
+        auto* raised = new QPushButton(QStringLiteral("Continue"));
+        layout->addWidget(tool);
+        layout->addWidget(raised);
+        guitest::showActive(window, QSize(300, 100));
+        const auto at = [&window](QWidget* widget, int x) {
+            return guitest::pixel(window, widget->mapTo(&window, QPoint(x, widget->height() / 2)));
+        };
+        const QColor raisedEdge = at(raised, 1);
+        EXPECT_TRUE(guitest::near(raisedEdge, TessarynColors::primary, 16)) << raisedEdge.name().toStdString();
+
+        for (QWidget* control : std::initializer_list<QWidget*>{tool, raised}) {
+            control->setFocus(reason);
+            testsupport::drainEvents();
+            const QColor edge = at(control, 1);
+            EXPECT_TRUE(guitest::near(edge, TessarynThemeData::kFocusRing, 24)) << edge.name().toStdString();
+        }
+        tool->setFocus(reason);
+        testsupport::drainEvents();
+        // Inside the ring: the page's white, not a lavender fill.
+        const QColor inside = at(tool, 5);
+        EXPECT_TRUE(guitest::near(inside, Qt::white, 6)) << inside.name().toStdString();
+    }
+}
+
 TEST_F(ThemeTest, OutlinedButtonsAre40HighAndTakeTheFullWidth) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -114,6 +159,56 @@ TEST_F(ThemeTest, OutlinedButtonsAre40HighAndTakeTheFullWidth) {
     guitest::showActive(window, QSize(300, 200));
     EXPECT_EQ(outlined->height(), 40);
     EXPECT_EQ(outlined->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+// A drop-down is drawn as a text field: as tall as the forms' field (with or
+// without a label's worth of text in it), the same dark outline, a faded one
+// when disabled.
+TEST_F(ThemeTest, ADropDownIsAsTallAsATextFieldWithItsOutline) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new FreezeSafeTextField(TextFieldOptions{.text = QStringLiteral("Alice")});
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Perso"), QStringLiteral("Banque Exemple & Associés")});
+    auto* disabled = new QComboBox;
+    disabled->addItem(QStringLiteral("5 minutes"));
+    disabled->setEnabled(false);
+    for (QWidget* widget : std::initializer_list<QWidget*>{field, combo, disabled}) layout->addWidget(widget);
+    layout->addStretch(1);
+    guitest::showActive(window, QSize(360, 260));
+    const int fieldHeight = field->lineEdit()->height();
+    EXPECT_GE(fieldHeight, 36);
+    EXPECT_EQ(combo->height(), fieldHeight);
+    EXPECT_EQ(disabled->height(), fieldHeight);
+    EXPECT_EQ(combo->sizeHint().height(), field->lineEdit()->sizeHint().height());
+
+    const auto leftEdge = [&window](QWidget* widget) {
+        return guitest::pixel(window, widget->mapTo(&window, QPoint(0, widget->height() / 2)));
+    };
+    EXPECT_TRUE(guitest::near(leftEdge(field->lineEdit()), Qt::black, 40)) << leftEdge(field->lineEdit()).name().toStdString();
+    EXPECT_TRUE(guitest::near(leftEdge(combo), Qt::black, 40)) << leftEdge(combo).name().toStdString();
+    EXPECT_GT(leftEdge(disabled).lightness(), leftEdge(combo).lightness() + 60) << leftEdge(disabled).name().toStdString();
+}
+
+// The toolkit's file dialog keeps plain buttons: its default one alone in the
+// primary colour, its Cancel not drawn as the app's raised button.
+TEST_F(ThemeTest, AFileDialogsCancelIsNotDrawnAsTheMainButton) {
+    QFileDialog dialog(nullptr, QStringLiteral("Export"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(QStringLiteral("Tessaryn-export.csv"));
+    guitest::showActive(dialog, QSize(700, 480));
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
+    QPushButton* save = box->button(QDialogButtonBox::Save);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(save, nullptr);
+    const auto inside = [&dialog](QPushButton* button) {
+        return guitest::pixel(dialog, button->mapTo(&dialog, QPoint(8, button->height() / 2)));
+    };
+    EXPECT_FALSE(guitest::near(inside(cancel), TessarynColors::primary, 30)) << inside(cancel).name().toStdString();
+    EXPECT_TRUE(guitest::near(inside(save), TessarynColors::primary, 30)) << inside(save).name().toStdString();
 }
 
 TEST_F(ThemeTest, TheIconFontHasTheGlyphsTheScreensName) {

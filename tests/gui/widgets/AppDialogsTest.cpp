@@ -239,6 +239,47 @@ TEST_F(AppDialogsTest, ConfirmationTextsAreUpperCasedInBothLanguagesAndDeleteIsR
     }
 }
 
+// One button rule: the action that goes on is the main (filled) button; a
+// cancel is flat; a dangerous action stays a flat red label, never the main one.
+TEST_F(AppDialogsTest, TheActionThatGoesOnIsTheMainButtonAndNeverACancelOrADeletion) {
+    const auto kindsOf = [](const AppDialog& dialog) {
+        QStringList kinds;
+        for (const QPushButton* button : dialog.actions()) kinds.append(button->property("dialogAction").toString());
+        return kinds;
+    };
+    const auto filled = [](QPushButton* button) {
+        const QColor inside = guitest::pixel(*button, QPoint(6, button->height() / 2));
+        return guitest::near(inside, QColor(0x4D, 0x54, 0xD1), 30);
+    };
+    Answer<bool> deletionAnswer;
+    keep(showDeletionConfirmationDialog(*navigator, QStringLiteral("Gone?")), &deletionAnswer);
+    auto* deletion = top<ConfirmationDialog>();
+    ASSERT_NE(deletion, nullptr);
+    EXPECT_EQ(kindsOf(*deletion), (QStringList{"secondary", "colored"}));
+    EXPECT_FALSE(filled(deletion->cancelButton()));
+    EXPECT_FALSE(filled(deletion->confirmButton()));
+    navigator->popToFirst();
+
+    Answer<bool> plainAnswer;
+    keep(showConfirmationDialog(*navigator, QStringLiteral("Later"), QStringLiteral("Sure?"), QStringLiteral("Go")),
+         &plainAnswer);
+    auto* plain = top<ConfirmationDialog>();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(kindsOf(*plain), (QStringList{"secondary", "main"}));
+    EXPECT_FALSE(filled(plain->cancelButton()));
+    EXPECT_TRUE(filled(plain->confirmButton()));
+    navigator->popToFirst();
+
+    Answer<std::optional<QString>> textAnswer;
+    keep(showTextEditionDialog(*navigator, QStringLiteral("Name")), &textAnswer);
+    auto* text = top<TextEditDialog>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(kindsOf(*text), (QStringList{"secondary", "main"}));
+    EXPECT_TRUE(filled(text->saveButton()));
+    navigator->popToFirst();
+    testsupport::drainEvents();
+}
+
 TEST_F(AppDialogsTest, InformationClosesOnOkAndOnAClickOutside) {
     for (const bool outside : {false, true}) {
         bool done = false;

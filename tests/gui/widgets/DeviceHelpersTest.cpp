@@ -104,4 +104,17 @@ TEST(TransferCodeViewTest, ShowsTheLinkAsQrCodeAndCopiesTheCodeOnlyThroughTheSen
     EXPECT_TRUE(fakes.clipboard->copies[0].isSensitive);
 }
 
+// The code keeps to one line while the view has room for it.
+TEST(TransferCodeViewTest, TheCodeStaysOnOneLineWheneverItFits) {
+    ScopedControlFakes fakes;
+    const QString code = QStringLiteral("ABCD1234-EFGH5678-IJKL9012-MNOP3456");
+    TransferCodeView view(QStringLiteral("tessaryn://device-protocol?code=") + code, code, QStringLiteral("Code"));
+    const int lineHeight = QFontMetrics(view.codeLabel()->font()).lineSpacing();
+    for (const int width : {960, 640}) {
+        guitest::showActive(view, QSize(width, 400));
+        EXPECT_LT(view.codeLabel()->height(), 2 * lineHeight) << width;
+        EXPECT_TRUE(view.codeLabel()->geometry().right() < view.copyButton()->geometry().left()) << width;
+    }
+}
+
 }  // namespace

@@ -73,7 +73,7 @@ TEST(DisplayHelpersTest, StrengthDescriptionsByKindCountAndEntropy) {
          u"La force du mot de passe n'a pas pu être évaluée. Veuillez nous contacter."},
         {AggStrength::green, 0, EntropicStrength::strong, u"Robust and unique, it's perfect!",
          u"Robuste et unique, c'est parfait\u00A0!"},
-        {AggStrength::orange, 0, EntropicStrength::medium, u"Somewhat weak but no reused. Think about changing it.",
+        {AggStrength::orange, 0, EntropicStrength::medium, u"Somewhat weak but not reused. Think about changing it.",
          u"Assez faible mais non réutilisé. Pensez à le changer."},
         {AggStrength::orange, 2, EntropicStrength::medium,
          u"Somewhat weak and reused 2 times. Think about changing it.",

@@ -7,6 +7,7 @@
 #include "gui/widgets/OfflineWarning.h"
 #include "gui/widgets/TessarynToasts.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 // Named: the gallery is built in unity batches, where registrations of another file share anonymous namespaces.
@@ -20,8 +21,15 @@ std::unique_ptr<QWidget> appWithToasts(const std::function<void(TessarynToasts&)
     return app;
 }
 
+// Sample texts are the program's own, through the catalogue: French pictures show French.
+QString catalogued(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
+
 QString sampleText(int length) {
-    const QString words = QStringLiteral("The server answered with an unexpected message about the synchronisation ");
+    const QString words = catalogued("ProDeviceListView",
+                                     "This device will not be able to connect to this vault anymore. You will "
+                                     "still be able to enroll another device. Your data will not be deleted "
+                                     "from the server.") +
+                          u' ';
     QString text;
     while (text.size() < length) text += words;
     text.truncate(length);
@@ -59,13 +67,17 @@ std::unique_ptr<QWidget> appWithBanners(GalleryContext& context, bool socketFail
 }
 
 TESSARYN_GALLERY_STATE("Toast", "info", [](GalleryContext&) {
-    return appWithToasts([](TessarynToasts& toasts) { toasts.info(QStringLiteral("Link copied")); });
+    return appWithToasts([](TessarynToasts& toasts) {
+        toasts.info(catalogued("AppDialog", "Url") + catalogued("ClipboardButton", " copied to clipboard"));
+    });
 });
 TESSARYN_GALLERY_STATE("Toast", "success", [](GalleryContext&) {
-    return appWithToasts([](TessarynToasts& toasts) { toasts.success(QStringLiteral("Password saved")); });
+    return appWithToasts([](TessarynToasts& toasts) { toasts.success(catalogued("DefinePassword", "Password saved")); });
 });
 TESSARYN_GALLERY_STATE("Toast", "warning", [](GalleryContext&) {
-    return appWithToasts([](TessarynToasts& toasts) { toasts.warning(QStringLiteral("The vault is read-only")); });
+    return appWithToasts([](TessarynToasts& toasts) {
+        toasts.warning(catalogued("ClipboardButton", "Could not copy content to clipboard."));
+    });
 });
 TESSARYN_GALLERY_STATE("Toast", "error", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts&) { showErrorToast(std::make_exception_ptr(std::runtime_error("x"))); });
@@ -86,10 +98,10 @@ TESSARYN_GALLERY_STATE("Toast", "markup-and-long-word", [](GalleryContext&) {
 });
 TESSARYN_GALLERY_STATE("Toast", "three-at-once", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts& toasts) {
-        toasts.notifyWidgetMultiple({{QStringLiteral("3 items deleted"), NotificationType::success},
-                                     {QStringLiteral("1 item could not be deleted: it is shared read-only"),
+        toasts.notifyWidgetMultiple({{catalogued("CredentialsView", "Folder created"), NotificationType::success},
+                                     {catalogued("ClipboardButton", "Could not copy content to clipboard."),
                                       NotificationType::warning},
-                                     {QStringLiteral("1 item failed"), NotificationType::error}});
+                                     {catalogued("CredentialsView", "Cannot create folder"), NotificationType::error}});
     });
 });
 

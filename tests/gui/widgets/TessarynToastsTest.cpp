@@ -2,9 +2,12 @@
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
 #include "gui/app/App.h"
+#include "gui/widgets/Buttons.h"
+#include "gui/widgets/SearchFooter.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,20 +79,57 @@ TEST(ToastDurationTest, FifteenSecondsFromFiftyUtf16CodeUnits) {
     EXPECT_EQ(toastDuration(QString()), 5000ms);
 }
 
-TEST_F(TessarynToastsTest, ASingleToastDismissesTheShownOnesAndSitsThirtyAboveTheBottomCentre) {
+TEST_F(TessarynToastsTest, ASingleToastDismissesTheShownOnesAndSitsAboveTheBottomBarsAtTheCentre) {
     toasts.info(QStringLiteral("first"));
     toasts.error(QStringLiteral("second"));
     const auto shown = toasts.visibleToasts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->text(), QStringLiteral("second"));
     EXPECT_EQ(shown[0]->type(), NotificationType::error);
-    EXPECT_EQ(bottomGap(shown[0]), 30);
+    EXPECT_EQ(bottomGap(shown[0]), 96);
     EXPECT_EQ(shown[0]->geometry().left(), (layer.width() - 240) / 2);
     EXPECT_EQ(shown[0]->width(), 240);
     // The first fades out in 250 ms, then is gone.
     EXPECT_EQ(layer.findChildren<TessarynToastWidget*>().size(), 2);
     timers->advance(250ms);
     EXPECT_EQ(layer.findChildren<TessarynToastWidget*>().size(), 1);
+}
+
+// Toasts stand at the bottom centre above the bottom bars, so that none, not
+// even a toast of twelve lines or the first of several, covers for seconds
+// the controls a user is about to press there: the search bar with its add
+// button, or a form's Save bar. Centred and 240 wide, they also keep clear of
+// the app bar's back arrow and action buttons at the window's ends.
+TEST_F(TessarynToastsTest, ToastsCoverNeitherTheSearchBarNorTheSaveBarNorTheAppBarsEnds) {
+    QWidget searchBar(&layer);
+    QWidget saveBar(&layer);
+    auto* saveRow = new QHBoxLayout(&saveBar);
+    saveRow->setContentsMargins(16, 12, 16, 12);  // the forms' Save bar
+    saveRow->addWidget(new FormSaveButton([] {}, QStringLiteral("Save")), 0, Qt::AlignHCenter);
+    const QString twelveLines = QString(QStringLiteral("word ")).repeated(200);
+    for (const int width : {640, 960, 1440}) {
+        SCOPED_TRACE(width);
+        layer.resize(width, 640);
+        searchBar.setGeometry(0, layer.height() - SearchFooter::kStripHeight, width, SearchFooter::kStripHeight);
+        const int saveHeight = saveBar.sizeHint().height();
+        saveBar.setGeometry(0, layer.height() - saveHeight, width, saveHeight);
+        const QRect appBarEnds[] = {QRect(0, 0, 56, 56), QRect(width - 4 * 48, 0, 4 * 48, 56)};
+        for (const bool several : {false, true}) {
+            if (several) {
+                toasts.notifyWidgetMultiple({{twelveLines, NotificationType::error}, {QStringLiteral("b"), NotificationType::info}});
+            } else {
+                toasts.error(twelveLines);
+            }
+            for (const TessarynToastWidget* toast : toasts.visibleToasts()) {
+                const QRect rect = toast->geometry();
+                EXPECT_TRUE(layer.rect().contains(rect));
+                EXPECT_FALSE(rect.intersects(searchBar.geometry())) << rect.bottom();
+                EXPECT_FALSE(rect.intersects(saveBar.geometry())) << rect.bottom();
+                for (const QRect& end : appBarEnds) EXPECT_FALSE(rect.intersects(end)) << rect.left();
+            }
+            timers->advance(15s + TessarynToasts::kFade);
+        }
+    }
 }
 
 TEST_F(TessarynToastsTest, SeveralAtOnceStackBySixtyFourAndDismissNone) {
@@ -99,9 +139,9 @@ TEST_F(TessarynToastsTest, SeveralAtOnceStackBySixtyFourAndDismissNone) {
                                  {QStringLiteral("c"), NotificationType::error}});
     auto shown = toasts.visibleToasts();
     ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ(bottomGap(shown[1]), 30);
-    EXPECT_EQ(bottomGap(shown[2]), 94);
-    EXPECT_EQ(bottomGap(shown[3]), 158);
+    EXPECT_EQ(bottomGap(shown[1]), 96);
+    EXPECT_EQ(bottomGap(shown[2]), 160);
+    EXPECT_EQ(bottomGap(shown[3]), 224);
     EXPECT_EQ(shown[3]->type(), NotificationType::error);
 
     toasts.success(QStringLiteral("after"));
@@ -168,7 +208,7 @@ TEST(TessarynToastsAppTest, ClicksGoThroughToastsAndStoriesToastsReachTheLayer) 
     ShellToastsRegistration registration(&app.toastLayer(), timers);
     auto* button = new QPushButton(QStringLiteral("under"), &app.toastLayer());
     button->setParent(&app);
-    button->setGeometry(app.width() / 2 - 50, app.height() - 60, 100, 40);
+    button->setGeometry(app.width() / 2 - 50, app.height() - 140, 100, 40);  // under the toasts
     button->show();
     button->raise();
     app.toastLayer().raise();

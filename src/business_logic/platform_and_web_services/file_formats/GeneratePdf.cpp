@@ -40,13 +40,23 @@ struct Fonts {
     const QFont& of(Face face) const { return face == Face::bold ? bold : face == Face::mono ? mono : regular; }
 };
 
+// Faces with outlines for what the Helvetica and Courier faces lack, tried in
+// this order: emoji (Symbola), symbols (DejaVu), CJK (Droid Sans Fallback).
+// The system's own fallback would pick the colour emoji face, whose bitmaps a
+// PDF cannot hold: those characters would be dropped.
+QStringList withFallbacks(const QString& family) {
+    return {family, QStringLiteral("Symbola"), QStringLiteral("DejaVu Sans"), QStringLiteral("Droid Sans Fallback")};
+}
+
 Fonts makeFonts() {
     Fonts fonts;
     fonts.regular = QFont(QStringLiteral("Nimbus Sans"));
+    fonts.regular.setFamilies(withFallbacks(QStringLiteral("Nimbus Sans")));
     fonts.regular.setPointSizeF(kFontPoints);
     fonts.bold = fonts.regular;
     fonts.bold.setBold(true);
     fonts.mono = QFont(QStringLiteral("Nimbus Mono PS"));
+    fonts.mono.setFamilies(withFallbacks(QStringLiteral("Nimbus Mono PS")));
     fonts.mono.setPointSizeF(kFontPoints);
     fonts.mono.setStyleHint(QFont::Monospace);
     return fonts;

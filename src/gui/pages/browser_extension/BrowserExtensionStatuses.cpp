@@ -370,7 +370,7 @@ DisconnectConfirmationDialog::DisconnectConfirmationDialog(const QString& name, 
     : AppDialog({}, parent) {
     setTitle(tr("Do you wish to disconnect the browser extension for %1?").arg(name));
     m_cancel = addAction(tr("Cancel"), [this] { finish(false); });
-    m_disconnect = addAction(tr("Disconnect"), [this] { finish(true); });
+    m_disconnect = addAction(tr("Disconnect"), [this] { finish(true); }, DialogAction::main);
     m_disconnect->setStyleSheet(QStringLiteral("color: %1;").arg(TessarynColors::error.name()));
     setDefaultButton(m_cancel);
 }

@@ -106,7 +106,7 @@ FallbackUrlCopyPasting::FallbackUrlCopyPasting(const QString& link, bool sensiti
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(centredText(tr("Then open this URL in the targetted browser or click it to open it into your "
+    column->addWidget(centredText(tr("Then open this URL in the targeted browser or click it to open it into your "
                                      "default browser."),
                                   OstrelFont::bodyNormal().font));
     const QString shown = externalMnemonicSafeText(link);

@@ -124,7 +124,7 @@ ConnectorAccountAccountTitleDialog::ConnectorAccountAccountTitleDialog(const QSt
     m_field = new FreezeSafeTextFormField(std::move(options));
     contentLayout()->addWidget(m_field);
     m_cancel = addAction(tr("Cancel"), [this] { finish(); });
-    m_save = addAction(tr("Save"), [this] { save(); });
+    m_save = addAction(tr("Save"), [this] { save(); }, DialogAction::main);
     setDefaultButton(m_save);
 }
 
@@ -339,8 +339,7 @@ EditConnectorAccountScreen::EditConnectorAccountScreen(ConnectorAccountStatePtr 
     m_note = new FreezeSafeTextFormField(std::move(note));
     column->addWidget(m_note);
 
-    m_save = new TessarynButton("", [this] { save(); }, tr("Save"));
-    m_save->setIcon(Icons::icon(u"save", Qt::white));
+    m_save = new FormSaveButton([this] { save(); }, tr("Save"));
     column->addSpacing(8);
     column->addWidget(connectorCentred(m_save));
     column->addStretch(1);

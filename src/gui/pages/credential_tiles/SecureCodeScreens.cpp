@@ -123,8 +123,7 @@ SecureCodeFormWidget::SecureCodeFormWidget(SecureCodeStatePtr initialCode, OnSub
     bar->setGraphicsEffect(shadow);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
-    m_save = new TessarynButton("", {}, tr("Save"));
-    m_save->setIcon(Icons::icon(u"check", Qt::white));
+    m_save = new FormSaveButton({}, tr("Save"));
     row->addStretch(1);
     row->addWidget(m_save);
     row->addStretch(1);

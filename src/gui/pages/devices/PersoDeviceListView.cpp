@@ -103,6 +103,7 @@ PersoDeviceListView::PersoDeviceListView(PersoDeviceListModel::Clock now,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new DeviceTileList(m_model, m_header);
+    m_list->setBottomRoom(FloatingActionButton::kRoom);
     m_list->setAccessibleName(tr("Devices"));
     layout->addWidget(m_list);
     m_add = new FloatingActionButton(m_list, QStringLiteral("add"), tr("Connect a new device"), [this] {

@@ -44,7 +44,6 @@ QCoro::Task<bool> confirmProRevocation(QPointer<Navigator> navigator, QString na
     options.cancelLabel = ProDeviceListView::tr("Cancel");
     options.confirmLabel = ProDeviceListView::tr("Revoke");
     options.confirmIsDestructive = true;
-    options.confirmAsWritten = true;
     QCoro::Task<bool> asking = showConfirmationDialog(*navigator, std::move(options));
     co_return co_await std::move(asking);
 }
@@ -127,7 +126,7 @@ ProDeviceListView::ProDeviceListView(ProDeviceListModel::IsCurrentDevice isCurre
     errorColumn->setContentsMargins(24, 24, 24, 24);
     errorColumn->setSpacing(0);
     errorColumn->addStretch(1);
-    errorColumn->addWidget(proDeviceErrorText(tr("Unknown error")));
+    // One message (a title "Unknown error" over it said the same thing twice).
     errorColumn->addWidget(proDeviceErrorText(genericErrorMessage()));
     errorColumn->addSpacing(8);
     m_retry = new OutlinedTightColoredButton(
@@ -141,6 +140,7 @@ ProDeviceListView::ProDeviceListView(ProDeviceListModel::IsCurrentDevice isCurre
         tr("DANGER! You have not synced your vault on any other device. If there is a problem with this device, and "
            "if you've also forgotten your master password, your data will be lost forever."));
     m_list = new DeviceTileList(m_model, m_header);
+    m_list->setBottomRoom(FloatingActionButton::kRoom);
     m_list->setAccessibleName(tr("Devices"));
     m_pages->addWidget(m_list);
     m_add = new FloatingActionButton(this, QStringLiteral("add"), tr("Connect a new device"), [this] {
@@ -175,6 +175,8 @@ void ProDeviceListView::refresh() {
         m_model->setDevices(std::get<ProDevicesList>(result).devices);
         m_pages->setCurrentIndex(2);
     }
+    // The add button belongs to the list: not over the spinner or the error.
+    m_add->setVisible(m_pages->currentIndex() == 2);
     m_add->place();
 }
 

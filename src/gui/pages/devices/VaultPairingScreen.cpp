@@ -61,7 +61,7 @@ VaultPairingScreen::VaultPairingScreen(std::optional<QString> code, QWidget* par
     column->addWidget(m_name);
     column->addSpacing(12);
     column->addWidget(pairingScreenText(
-        tr("To generate a code\n - Go to the \"Synchronized devices\" tab of the source device and click on the icon "
+        tr("To generate a code\n - Go to the \"Devices\" tab of the source device and click on the icon "
            "at the bottom right.\n - Then on Generate a synchronization code\n - Copy or scan the synchronization "
            "code below"),
         OstrelFont::bodyNormal().font));

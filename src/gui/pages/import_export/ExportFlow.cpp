@@ -13,6 +13,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -74,6 +75,15 @@ QCoro::Task<> showExportNotAllowedDialog(Navigator& navigator) {
     co_await std::move(showing);
 }
 
+QString exportDialogTitle(const QString& proposedName, const QString& fallback) {
+    const QString extension = QFileInfo(proposedName).suffix().toLower();
+    if (extension == QLatin1String("csv")) return ExportFormatDialog::tr("Tessaryn CSV export");
+    if (extension == QLatin1String("xlsx")) return ExportFormatDialog::tr("Tessaryn XLSX export");
+    if (extension == QLatin1String("pdf")) return ExportFormatDialog::tr("Tessaryn PDF export");
+    if (extension == QLatin1String("json")) return ExportFormatDialog::tr("Tessaryn JSON export");
+    return fallback;
+}
+
 QCoro::Task<> onExportDataPressed() {
     ExportStoryCallbacks callbacks;
     callbacks.dialogTitle = ExportFormatDialog::tr("Tessaryn CSV export");
@@ -100,6 +110,8 @@ QCoro::Task<> onExportDataPressed() {
         co_return co_await std::move(asking);
     };
     callbacks.saveFile = [](QString title, QString proposedName) -> QCoro::Task<std::optional<QString>> {
+        // The dialog is titled after the format chosen (the proposed name's extension).
+        title = exportDialogTitle(proposedName, title);
         QPointer<Navigator> navigator(Navigator::current());
         auto saving = storyInterface<ImportExportFileDialogs>().saveFile(navigator.data(), std::move(title),
                                                                          std::move(proposedName));

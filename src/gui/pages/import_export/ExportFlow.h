@@ -36,4 +36,8 @@ QCoro::Task<std::optional<ExportFormat>> showExportFormatDialog(Navigator& navig
 QCoro::Task<> showExportNotAllowedDialog(Navigator& navigator);
 
 // Runs the export story with the dialogs and toasts above.
+// The save dialog's title for a proposed file name, one per format ("Tessaryn XLSX export"); fallback
+// for an extension of no export format.
+QString exportDialogTitle(const QString& proposedName, const QString& fallback);
+
 QCoro::Task<> onExportDataPressed();

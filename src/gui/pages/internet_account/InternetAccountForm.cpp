@@ -128,7 +128,7 @@ InternetAccountFormWidget::InternetAccountFormWidget(InternetAccountStatePtr ini
     m_generator = formIconButton(QIcon(SvgGenImage(QStringLiteral("assets/icons/pwd_generator.svg")).svg(24, 24, TessarynColors::icon)),
                              tr("Generate password"),
                              [this] { fireAndForget(onGeneratePasswordPressed(), QStringLiteral("onGeneratePasswordPressed")); });
-    passwordRow->addWidget(m_passwordObscureButton, 0, Qt::AlignBottom);
+    m_password->setTrailingWidget(m_passwordObscureButton);
     passwordRow->addWidget(m_generator, 0, Qt::AlignBottom);
     m_column->addLayout(passwordRow);
     m_subscriptions.push_back(m_obscured.subscribe([this](const bool& obscured) { m_password->setObscured(obscured); }));
@@ -211,10 +211,11 @@ InternetAccountFormWidget::InternetAccountFormWidget(InternetAccountStatePtr ini
     bar->setStyleSheet(QStringLiteral("QFrame#saveBar { background: white; border-top: 1px solid #E0E0E0; }"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(24, 8, 24, 8);
-    m_save = new FilledPurpleButton([this] { onSubmitForm(); }, tr("Save"));
-    m_save->setIcon(Icons::icon(u"check", TessarynColors::onPrimary, 20));
+    m_save = new FormSaveButton([this] { onSubmitForm(); }, tr("Save"));
     m_save->setEnabled(m_saveEnabled);
+    barLayout->addStretch(1);
     barLayout->addWidget(m_save);
+    barLayout->addStretch(1);
     outer->addWidget(bar);
 
     rebuildEstimator();

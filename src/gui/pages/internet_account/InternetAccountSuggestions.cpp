@@ -53,6 +53,26 @@ public:
     }
 };
 
+// The suggestions come and go while the user types: their row keeps its
+// place in the form whenever there are candidates at all, showing its pills or
+// nothing, so that nothing under it moves and a click lands where it was
+// aimed. Without any candidate (no known login, no website list) it takes no
+// room.
+void keepPlaceForPills(QWidget* row, QWidget* pills) {
+    row->setFixedHeight(SuggestionPills::rowHeight);
+    QSizePolicy policy = pills->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    pills->setSizePolicy(policy);
+}
+
+// Shows the row while it has candidates and its pills while some match;
+// shown again only inside its form (a parentless show would open a window).
+void showRow(QWidget* row, QWidget* pills, bool hasCandidates, bool hasMatches) {
+    pills->setVisible(hasMatches);
+    if (!hasCandidates) row->hide();
+    else if (row->isHidden() && row->parentWidget()) row->show();
+}
+
 }  // namespace
 
 void SuggestionPillModel::setTexts(QStringList texts) {
@@ -111,6 +131,7 @@ WebsiteSuggestions::WebsiteSuggestions(QString typedTitle, std::function<void(co
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pills);
+    keepPlaceForPills(this, m_pills);
     connect(m_pills, &SuggestionPills::chosen, this, [this](int row) {
         if (row < 0 || size_t(row) >= m_shown.size()) return;
         const WebsiteConfig chosen = m_shown[size_t(row)];
@@ -141,9 +162,8 @@ void WebsiteSuggestions::refresh() {
         m_shown = std::move(shown);
         m_pills->pillModel()->setTexts(names);
     }
-    // Shown again only inside its form (a parentless show would open a window).
-    if (m_shown.empty()) hide();
-    else if (isHidden() && parentWidget()) show();
+    const WebsiteList& list = websiteListState().value();
+    showRow(this, m_pills, list && !list->empty(), !m_shown.empty());
 }
 
 LoginSuggestions::LoginSuggestions(QString typedLogin, std::function<void(const QString&)> onSelected, QWidget* parent)
@@ -152,6 +172,7 @@ LoginSuggestions::LoginSuggestions(QString typedLogin, std::function<void(const 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pills);
+    keepPlaceForPills(this, m_pills);
     connect(m_pills, &SuggestionPills::chosen, this, [this](int row) {
         const QStringList& texts = m_pills->pillModel()->texts();
         if (row < 0 || row >= texts.size()) return;
@@ -167,12 +188,7 @@ void LoginSuggestions::setTyped(const QString& typedLogin) { m_use->setTyped(typ
 void LoginSuggestions::refresh() {
     const QStringList& suggestions = m_use->suggestions();
     m_pills->pillModel()->setTexts(suggestions);
-    const int height = suggestions.isEmpty() ? 0 : SuggestionPills::rowHeight;
-    m_pills->setFixedHeight(height);
-    setFixedHeight(height);
     m_pills->setFocusPolicy(suggestions.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
-    // Hidden when empty so that the form's spacing does not count it twice;
-    // shown again only inside its form (a parentless show would open a window).
-    if (suggestions.isEmpty()) hide();
-    else if (isHidden() && parentWidget()) show();
+    const std::shared_ptr<const QStringList>& known = loginSuggestionsState().value();
+    showRow(this, m_pills, known && !known->isEmpty(), !suggestions.isEmpty());
 }

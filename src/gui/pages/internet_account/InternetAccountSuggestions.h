@@ -10,9 +10,13 @@
 //
 // WebsiteSuggestions: the websites of websiteListState() whose lower-cased
 // name contains the lower-cased typed title, in list order (an empty title
-// offers all); the row is hidden without a match.
-// LoginSuggestions: UseLoginSuggestions for the typed login; 0 high without a
-// candidate, 48 otherwise.
+// offers all).
+// LoginSuggestions: UseLoginSuggestions for the typed login.
+//
+// Both rows keep the form still while the user types: a row is 48 high as
+// long as its source has candidates at all (a website list, known logins),
+// showing its pills while some match the typed text and nothing otherwise; a
+// row without any candidate is hidden and takes no room.
 
 #include "business_logic/external_models/website_config/WebsiteConfig.h"
 #include "business_logic/services/foundation/ObservableValue.h"

@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kPaymentsViewSide = 12;
-constexpr int kPaymentsBottomStrip = 64;
+constexpr int kPaymentsBottomStrip = SearchFooter::kStripHeight;
 
 Navigator* paymentsNavigator(const Route* route) { return route->navigator() ? route->navigator() : Navigator::current(); }
 
@@ -160,6 +160,7 @@ PaymentsView::PaymentsView(QWidget* parent) : Route(QStringLiteral("PaymentsView
 
     SearchFooterOptions options;
     options.searchText = paymentSearchQueryState().value();
+    options.hint = tr("Search a payment method");
     options.onSearch = [](const QString& text) { storySetPaymentSearchQuery(text); };
     options.onClear = [] { storySetPaymentSearchQuery(QString()); };
     options.showClear = !paymentSearchQueryState().value().isEmpty();

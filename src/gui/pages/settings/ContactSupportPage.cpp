@@ -140,7 +140,7 @@ ContactSupportForm::ContactSupportForm(QWidget* parent) : QWidget(parent) {
     m_subjectCombo->addItem(tr("Other"), QStringLiteral("other"));
     connect(m_subjectCombo, &QComboBox::activated, this,
             [this](int row) { m_subject = m_subjectCombo->itemData(row).toString(); });
-    addField(fieldLabel(tr("Object")), m_subjectCombo);
+    addField(fieldLabel(tr("Subject")), m_subjectCombo);
 
     TextFieldOptions email;
     email.text = defaultEmailForSupportForm().value().value_or(QString());

@@ -74,7 +74,8 @@ Subscription subscribeToProxyConfig(std::function<void(const ProxyConfigValue&)>
 SpinnerButton::SpinnerButton(const QString& text, QWidget* parent) : QPushButton(text, parent), m_timer(new QTimer(this)) {
     // The glyph goes after the label.
     setLayoutDirection(Qt::RightToLeft);
-    setIconSize(QSize(kSize, kSize));
+    // The glyph's frame holds a blank margin on the label's side: the spinner never touches the text.
+    setIconSize(QSize(kSize + kGap, kSize));
     m_timer->setInterval(40);
     connect(m_timer, &QTimer::timeout, this, [this] { drawFrame(); });
 }
@@ -108,7 +109,7 @@ void SpinnerButton::updateTimer() {
 void SpinnerButton::drawFrame() {
     // Twelve dots on a circle; the leading one opaque, the others fading behind it.
     const qreal ratio = devicePixelRatioF();
-    QPixmap frame(QSize(kSize, kSize) * ratio);
+    QPixmap frame(QSize(kSize + kGap, kSize) * ratio);
     frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
     QPainter painter(&frame);
@@ -124,7 +125,7 @@ void SpinnerButton::drawFrame() {
         const qreal angle = 2 * M_PI * i / kDots - M_PI / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        painter.drawEllipse(QPointF(kSize / 2.0 + radius * std::cos(angle), kSize / 2.0 + radius * std::sin(angle)),
+        painter.drawEllipse(QPointF(kGap + kSize / 2.0 + radius * std::cos(angle), kSize / 2.0 + radius * std::sin(angle)),
                             dot, dot);
     }
     painter.end();
@@ -183,7 +184,7 @@ ProxyManualConfig::ProxyManualConfig(QWidget* parent) : AppDialog(QStringLiteral
     TessarynThemeData::setButtonStyle(m_test, ButtonStyle::text);
     connect(m_test, &QPushButton::clicked, this, [this] { testConfig(); });
     addActionWidget(m_test);
-    m_save = addAction(tr("Save"), [this] { saveConfig(); });
+    m_save = addAction(tr("Save"), [this] { saveConfig(); }, DialogAction::main);
     m_cancel = addAction(tr("Cancel"), [this] { finish(); });
     // Enter in the field (or anywhere in the dialog) runs Test.
     setDefaultButton(m_test);

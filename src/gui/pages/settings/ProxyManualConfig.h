@@ -48,6 +48,7 @@ class SpinnerButton : public QPushButton {
     Q_OBJECT
 public:
     static constexpr int kSize = 20;
+    static constexpr int kGap = 8;  // between the label and the spinner
     static constexpr int kTurnMs = 1200;
 
     explicit SpinnerButton(const QString& text, QWidget* parent = nullptr);

@@ -554,15 +554,14 @@ QCoro::Task<> ShamirApprovalPage::onDenyConfigChangeRequestPressed(ShamirConfigC
 
 // ---- dialogs ----
 
-ShamirConfirmationDialog::ShamirConfirmationDialog(const QString& title, const QString& confirmLabel) {
+ShamirConfirmationDialog::ShamirConfirmationDialog(const QString& title, const QString& confirmLabel, bool refusal) {
     setTitle(title);
-    titleLabel()->setFont(OstrelFont::subTitle().font);
     m_cancel = new FilledGreyButton([this] { finish(false); }, tr("Cancel"));
     m_confirm = new FilledPurpleButton([this] { finish(true); }, confirmLabel);
-    // The buttons keep their height when the window is short: the content scrolls instead.
-    for (QPushButton* button : {m_cancel, m_confirm}) button->setMinimumHeight(48);
-    addActionWidget(m_cancel);
-    addActionWidget(m_confirm);
+    addActionWidget(m_cancel, DialogAction::secondary);
+    // A vote against is a refusal: red, never the main button.
+    if (refusal) addActionWidget(m_confirm, DialogAction::colored, QColor(0xE5, 0x3E, 0x3E));
+    else addActionWidget(m_confirm, DialogAction::main);
     setDefaultButton(m_confirm);
 }
 
@@ -591,7 +590,7 @@ void ShamirConfirmationDialog::addReminder(const ShamirRecoveryToApprove& reques
 }
 
 ShamirApprovalConfirmationDialog::ShamirApprovalConfirmationDialog(const ShamirRecoveryToApprove& request)
-    : ShamirConfirmationDialog(tr("Are you sure to approve this request?"), tr("I approve the request")) {
+    : ShamirConfirmationDialog(tr("Are you sure to approve this request?"), tr("I approve the request"), false) {
     addReminder(request);
     addText(tr("By approving this request, you confirm that you have applied all necessary control measures to "
                "reliably verify the requester's identity."),
@@ -628,13 +627,14 @@ ShamirApprovalConfirmationDialog::ShamirApprovalConfirmationDialog(const ShamirR
 
 ShamirDenialConfirmationDialog::ShamirDenialConfirmationDialog(const ShamirRecoveryToApprove& request)
     : ShamirConfirmationDialog(tr("Are you sure you want to vote against approval of this request?"),
-                               tr("Do not approve")) {
+                               tr("Do not approve"), true) {
     addText(tr("This action cannot be undone."), OstrelFont::bodyNormal().font);
     addReminder(request);
 }
 
 ShamirConfigChangeApprovalConfirmationDialog::ShamirConfigChangeApprovalConfirmationDialog()
-    : ShamirConfirmationDialog(tr("Are you sure to approve this configuration change?"), tr("Approve the change")) {
+    : ShamirConfirmationDialog(tr("Are you sure to approve this configuration change?"), tr("Approve the change"),
+                               false) {
     addText(tr("This choice has real consequences for the security of your colleagues' data, so make sure you have "
                "read the details of the proposed configuration carefully."),
             OstrelFont::bodySemiBold().font);
@@ -643,7 +643,7 @@ ShamirConfigChangeApprovalConfirmationDialog::ShamirConfigChangeApprovalConfirma
 
 ShamirConfigChangeDenialConfirmationDialog::ShamirConfigChangeDenialConfirmationDialog()
     : ShamirConfirmationDialog(tr("Are you sure you want to vote against this configuration change?"),
-                               tr("Do not approve")) {
+                               tr("Do not approve"), true) {
     addText(tr("Once validated, you will not be able to change your choice."), OstrelFont::bodyNormal().font);
 }
 

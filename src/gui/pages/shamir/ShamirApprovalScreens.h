@@ -167,7 +167,7 @@ public:
     QPushButton* confirmButton() const { return m_confirm; }
 
 protected:
-    ShamirConfirmationDialog(const QString& title, const QString& confirmLabel);
+    ShamirConfirmationDialog(const QString& title, const QString& confirmLabel, bool refusal);
     QLabel* addText(const QString& text, const QFont& font);
     void addReminder(const ShamirRecoveryToApprove& request);
 

@@ -327,7 +327,8 @@ ProVaultFallbackRecoveryPage::ProVaultFallbackRecoveryPage(int64_t vaultIndex, Q
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(makePageAppBar(tr("Forgotten password"), [this] { finish(); }));
+    m_appBar = makePageAppBar(tr("Forgotten password"), [this] { finish(); });
+    page->addWidget(m_appBar);
     page->addWidget(makeScrollingColumn(&m_column), 1);
     m_column->addStretch(1);
     m_status = new UseShamirRecoveryStatus(vaultIndex, this);
@@ -356,6 +357,8 @@ QStringList ProVaultFallbackRecoveryPage::vaultLabels() const {
 void ProVaultFallbackRecoveryPage::rebuild() {
     m_content = recoveryPageContent(m_status->hasVault(), m_status->status().get(), m_status->fetchFailed(),
                                     shamirScreensNow());
+    // No such vault: nothing at all, not even the bar (the back action still leaves).
+    m_appBar->setVisible(m_status->hasVault());
     if (m_view) {
         m_view->hide();
         m_view->deleteLater();

@@ -116,6 +116,8 @@ public:
     const RecoveryPageContent& content() const { return m_content; }
     ProVaultPasswordForgottenOptions* options() const { return m_options; }
     ProVaultPasswordShamirRecovery* recovery() const { return m_recovery; }
+    // The app bar, shown only while the vault exists (without it the page shows nothing).
+    QWidget* appBar() const { return m_appBar; }
 
     QCoro::Task<> startShamirRequest(bool withSuccessNotification);
     QCoro::Task<> onAbortRecoveryPressed(bool isClosingTypeCancel);
@@ -130,6 +132,7 @@ private:
     UseProDevicesWithBackup* m_devices = nullptr;
     RecoveryPageContent m_content;
     QVBoxLayout* m_column = nullptr;
+    QWidget* m_appBar = nullptr;
     QWidget* m_view = nullptr;
     ProVaultPasswordForgottenOptions* m_options = nullptr;
     ProVaultPasswordShamirRecovery* m_recovery = nullptr;

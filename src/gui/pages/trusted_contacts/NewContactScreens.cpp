@@ -160,7 +160,7 @@ NewContactScreen::NewContactScreen(std::optional<QString> initialName, QWidget* 
     column->addSpacing(24);
 
     m_next = new FilledPurpleButton([this] { onNextPressed(); }, tr("Next"));
-    column->addWidget(m_next, 0, Qt::AlignLeft);
+    column->addWidget(m_next);  // a step button: the column's width, as on every page
     column->addStretch(1);
 }
 
@@ -276,7 +276,7 @@ NewContactScanScreen::NewContactScanScreen(QWidget* parent)
     column->addWidget(m_code);
     column->addSpacing(24);
     m_validate = new FilledPurpleButton([this] { submit(); }, tr("Validate"));
-    column->addWidget(m_validate, 0, Qt::AlignLeft);
+    column->addWidget(m_validate);
     column->addStretch(1);
 }
 
@@ -326,7 +326,7 @@ NewContactSetNameScreen::NewContactSetNameScreen(TrustedContactData data, QWidge
     column->addWidget(m_name);
     column->addSpacing(24);
     m_validate = new FilledPurpleButton([this] { submit(); }, tr("Validate"));
-    column->addWidget(m_validate, 0, Qt::AlignLeft);
+    column->addWidget(m_validate);
     column->addStretch(1);
 }
 

@@ -21,10 +21,13 @@ TrustedContactPicker::TrustedContactPicker(std::vector<TrustedContactState> cont
     m_combo->setCurrentIndex(-1);
     contentLayout()->addWidget(m_combo);
     m_cancel = addAction(tr("Cancel"), [this] { finish(); });
-    m_ok = addAction(tr("OK"), [this] {
-        const int index = m_combo->currentIndex();
-        if (index >= 0 && index < static_cast<int>(m_contacts.size())) finish(m_contacts[index].id);
-    });
+    m_ok = addAction(
+        tr("OK"),
+        [this] {
+            const int index = m_combo->currentIndex();
+            if (index >= 0 && index < static_cast<int>(m_contacts.size())) finish(m_contacts[index].id);
+        },
+        DialogAction::main);
     m_ok->setEnabled(false);
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) { m_ok->setEnabled(index >= 0); });
     setDefaultButton(m_ok);

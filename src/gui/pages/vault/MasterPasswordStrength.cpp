@@ -4,6 +4,7 @@
 #include "gui/l10n/AppLocalizations.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/widgets/WrapWhenNeededLabel.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -104,12 +105,10 @@ MasterPasswordStrengthWidget::MasterPasswordStrengthWidget(QWidget* parent) : QW
     auto* icon = new QLabel;
     icon->setPixmap(Icons::pixmap(u"warning", QColor(0xDD, 0x6B, 0x20), 36, devicePixelRatioF()));
     warningLayout->addWidget(icon);
-    m_warning = new QLabel;
-    m_warning->setTextFormat(Qt::PlainText);
-    m_warning->setWordWrap(true);
+    m_warning = new WrapWhenNeededLabel;
     m_warning->setFont(OstrelFont::bodyNormal().font);
     m_warning->setMaximumHeight(QFontMetrics(m_warning->font()).lineSpacing() * 2 + 2);
-    warningLayout->addWidget(m_warning, 1);
+    warningLayout->addWidget(m_warning);
     warningLayout->addStretch(1);
     column->addWidget(m_warningRow);
 

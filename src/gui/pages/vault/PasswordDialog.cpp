@@ -79,18 +79,13 @@ void NextRetryTimer::refresh() {
 
 PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPassword, bool withForgotPassword,
                                const QStringList& vaultNameDescriptors, QWidget* parent)
-    : ModalRoute(parent), m_onCheckPassword(std::move(onCheckPassword)) {
+    : AppDialog(QStringLiteral("PasswordDialog"), parent), m_onCheckPassword(std::move(onCheckPassword)) {
     shownPasswordDialog() = this;
-    QVBoxLayout* layout = cardLayout();
-
-    auto* titleRow = new QHBoxLayout;
-    auto* titleLabel = new QLabel(title);
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setWordWrap(true);
-    titleLabel->setFont(OstrelFont::subTitle().font);
-    titleLabel->setMaximumHeight(QFontMetrics(titleLabel->font()).lineSpacing() * 3 + 4);
-    titleRow->addWidget(titleLabel, 1);
-    layout->addLayout(titleRow);
+    // The app's dialog frame: its title (at most three lines), the content, the actions.
+    setTitle(title);
+    titleLabel()->setMaximumHeight(QFontMetrics(titleLabel()->font()).lineSpacing() * 3 + 4);
+    QVBoxLayout* layout = contentLayout();
+    layout->setSpacing(8);
 
     if (!vaultNameDescriptors.isEmpty()) {
         auto* connectTo = new QLabel(tr("Type your master password in order to connect to:"));
@@ -99,7 +94,7 @@ PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPasswo
         layout->addWidget(connectTo);
         layout->addWidget(new VaultNameBullets(vaultNameDescriptors));
     }
-    layout->addSpacing(24);
+    layout->addSpacing(16);
 
     TextFieldOptions options;
     options.decoration.label = tr("Your vault's password");
@@ -114,17 +109,9 @@ PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPasswo
     // Enter is the dialog's default button (inactive while blocked or checking).
     options.textInputAction = TextInputAction::done;
     m_field = new FreezeSafeTextFormField(std::move(options));
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->addWidget(m_field, 1);
-    // The eye beside the line, whatever the error under it.
-    auto* eye = new ObscureTextButton(m_obscured, 24, tr("Your vault's password"));
-    auto* eyeColumn = new QVBoxLayout;
-    eyeColumn->addSpacing(std::max(0, m_field->labelWidget()->sizeHint().height() + 4 +
-                                          (m_field->lineEdit()->sizeHint().height() - eye->sizeHint().height()) / 2));
-    eyeColumn->addWidget(eye);
-    eyeColumn->addStretch(1);
-    fieldRow->addLayout(eyeColumn);
-    layout->addLayout(fieldRow);
+    // The eye inside the line, at its end.
+    m_field->setTrailingWidget(new ObscureTextButton(m_obscured, 24, tr("Your vault's password")));
+    layout->addWidget(m_field);
     m_obscuredSubscription = m_obscured.subscribe([this](const bool& obscured) { m_field->setObscured(obscured); });
 
     m_timerSlot = new QWidget;
@@ -146,19 +133,15 @@ PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPasswo
         layout->addWidget(m_forgot, 0, Qt::AlignRight);
     }
 
-    layout->addSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    buttons->addWidget(new FilledGreyButton([this] { finish(); }, tr("Cancel")), 1);
+    addActionWidget(new FilledGreyButton([this] { finish(); }, tr("Cancel")), DialogAction::secondary);
     m_continue = new FilledPurpleButton([this] { submit(); }, tr("Continue"));
-    buttons->addWidget(m_continue, 1);
-    layout->addLayout(buttons);
+    addActionWidget(m_continue, DialogAction::main);
     setDefaultButton(m_continue);
 
-    // The close icon, last in Tab order (the field comes first).
+    // The close icon at the title's end, last in Tab order (the field comes first).
     auto* close = new IconButton([this] { finish(); });
     close->setIconOnly(Icons::icon(u"close", TessarynColors::icon), tr("Close"));
-    titleRow->addWidget(close, 0, Qt::AlignTop);
+    addTitleButton(close);
 }
 
 PasswordDialog::~PasswordDialog() {

@@ -23,7 +23,7 @@
 
 #include "business_logic/external_models/check_password_result/CheckPasswordResult.h"
 #include "business_logic/services/foundation/ObservableValue.h"
-#include "gui/app/Route.h"
+#include "gui/widgets/AppDialogs.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -64,7 +64,7 @@ private:
     bool m_passed = false;
 };
 
-class PasswordDialog : public ModalRoute {
+class PasswordDialog : public AppDialog {
     Q_OBJECT
 public:
     PasswordDialog(const QString& title, PasswordCheck onCheckPassword, bool withForgotPassword,

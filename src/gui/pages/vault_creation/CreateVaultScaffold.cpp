@@ -7,12 +7,16 @@
 #include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/Buttons.h"
 
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +43,7 @@ CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel
     page->setSpacing(0);
 
     auto* scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
@@ -97,6 +102,26 @@ CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel
 
 void CreateVaultScaffold::setOnContinue(std::function<void()> onContinue) {
     m_continue->setOnPressed(std::move(onContinue));
+}
+
+void CreateVaultScaffold::reveal(QWidget* widget, QWidget* keptWhole) {
+    QWidget* content = m_scroll->widget();
+    if (!widget || !content || !content->isAncestorOf(widget)) return;
+    // A widget just shown: the layouts settle (and the content takes its new height) first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto topOf = [content](QWidget* inner) { return inner->mapTo(content, QPoint(0, 0)).y(); };
+    const int top = topOf(widget) - kRevealMargin;
+    const int bottom = topOf(widget) + widget->height() + kRevealMargin;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    int value = bar->value();
+    if (bottom > value + m_scroll->viewport()->height()) value = bottom - m_scroll->viewport()->height();
+    value = std::min(value, top);
+    if (keptWhole && keptWhole->isVisible() && content->isAncestorOf(keptWhole)) {
+        const int wholeTop = topOf(keptWhole);
+        const int wholeBottom = wholeTop + keptWhole->height();
+        if (value > wholeTop && value < wholeBottom) value = std::min(wholeBottom, top);
+    }
+    bar->setValue(value);
 }
 
 void CreateVaultScaffold::resizeEvent(QResizeEvent* event) {

@@ -9,6 +9,11 @@
 //   button with a "previous" chevron when a back label is given, a gap of
 //   weight 1, then the raised continue button (label and "next" chevron) at
 //   weight 3, disabled when there is no continue callback.
+//
+// reveal(widget) scrolls the body just enough for widget to show whole,
+// kRevealMargin from the area's edges (its top first when it is taller than
+// the area). A widget given as keptWhole (the maker's logo above) is never
+// left cut by the area's top edge: the body scrolls past it instead.
 
 #include <QWidget>
 
@@ -16,6 +21,7 @@
 #include <optional>
 
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class TessarynButton;
 
@@ -23,6 +29,8 @@ class CreateVaultScaffold : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kRevealMargin = 16;
+
     CreateVaultScaffold(const std::optional<QString>& backLabel, std::function<void()> onBack,
                         const QString& continueLabel, std::function<void()> onContinue, QWidget* body,
                         QWidget* parent = nullptr);
@@ -30,13 +38,17 @@ public:
     QPushButton* backButton() const { return m_back; }
     TessarynButton* continueButton() const { return m_continue; }
     QToolButton* closeButton() const { return m_close; }
+    QScrollArea* scrollArea() const { return m_scroll; }
     // A new continue callback (none: disabled).
     void setOnContinue(std::function<void()> onContinue);
+    // Scrolls widget of the body into view (see above).
+    void reveal(QWidget* widget, QWidget* keptWhole = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QScrollArea* m_scroll = nullptr;
     QPushButton* m_back = nullptr;
     TessarynButton* m_continue = nullptr;
     QToolButton* m_close = nullptr;

@@ -26,6 +26,7 @@
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/SmallControls.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -313,7 +314,8 @@ ProVaultSsoOrMailConfigScreen::ProVaultSsoOrMailConfigScreen(ProVaultConfig bank
     auto* body = new QWidget;
     QVBoxLayout* column = bodyColumn(body);
     column->addSpacing(48);
-    column->addWidget(makerLogo(this));
+    m_logo = makerLogo(this);
+    column->addWidget(m_logo);
     column->addSpacing(24);
     column->addWidget(wrapped(tr("PRO vault setup"), OstrelFont::elementSubTitle().font));
     column->addSpacing(16);
@@ -345,6 +347,10 @@ void ProVaultSsoOrMailConfigScreen::select(EnrollmentMethod method) {
 }
 
 void ProVaultSsoOrMailConfigScreen::rebuild() {
+    // The focus leaves the old cards for the screen first: left to find its own
+    // way it would land on a control lower down and scroll the logo away.
+    const bool hadFocus = m_stateContent && m_stateContent->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) setFocus(Qt::OtherFocusReason);
     if (m_stateContent) {
         m_stateContent->hide();
         m_stateContent->deleteLater();
@@ -473,7 +479,8 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
         column->addWidget(m_ssoCard);
     }
     m_stateColumn->addWidget(m_stateContent);
-    m_scaffold->backButton()->setVisible(!pending);
+    if (hadFocus && m_ssoCard) m_ssoCard->setFocus(Qt::OtherFocusReason);
+    // Back stays in every state: after an error or once a method is chosen the user may still go back.
     if (m_method) select(*m_method);
     showError(m_error, m_errorText);
 }
@@ -525,6 +532,9 @@ QCoro::Task<> ProVaultSsoOrMailConfigScreen::enrollWithSso() {
             if (!self) return;
             self->m_errorText = externalDisplayText(message);
             showError(self->m_error, self->m_errorText);
+            // The answer to Continue, under the cards: scrolled into view (a short
+            // window would hide it), the logo whole or scrolled away, never cut.
+            self->m_scaffold->reveal(self->m_error, self->m_logo);
         },
         [moveTo] { moveTo(OpenidSuccessState::redirected, std::nullopt); },
         [moveTo](int64_t index) { moveTo(OpenidSuccessState::success, index); },

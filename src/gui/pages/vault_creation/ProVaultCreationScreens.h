@@ -130,6 +130,7 @@ public:
     EnrollmentMethodCard* ssoCard() const { return m_ssoCard; }
     EnrollmentMethodCard* emailCard() const { return m_emailCard; }
     QLabel* errorLabel() const { return m_error; }
+    QLabel* logo() const { return m_logo; }
     CreateVaultScaffold* scaffold() const { return m_scaffold; }
 
     void select(EnrollmentMethod method);
@@ -150,6 +151,7 @@ private:
     QWidget* m_stateContent = nullptr;
     EnrollmentMethodCard* m_ssoCard = nullptr;
     EnrollmentMethodCard* m_emailCard = nullptr;
+    QLabel* m_logo = nullptr;
     QLabel* m_error = nullptr;
     CreateVaultScaffold* m_scaffold = nullptr;
 };

@@ -93,8 +93,8 @@ ChooseVaultToUnlock::ChooseVaultToUnlock(const QString& message, std::function<v
     m_close->setIconSize(QSize(24, 24));
     m_close->setFixedSize(36, 36);
     m_close->setStyleSheet(
-        QStringLiteral("QToolButton { background: #323232; border: none; border-radius: 18px; }"
-                       "QToolButton:focus { border: 2px solid #4D54D1; }"));
+        QStringLiteral("QToolButton { background: #323232; border: 2px solid transparent; border-radius: 18px; }"
+                       "QToolButton:focus { border-color: #8DABFF; }"));
     m_close->setToolTip(tr("Close"));
     m_close->setAccessibleName(tr("Close"));
     m_close->setCursor(Qt::PointingHandCursor);

@@ -128,7 +128,7 @@ CredentialFilters::CredentialFilters(QWidget* parent) : AppDialog(QStringLiteral
     m_reset = addAction(tr("Reset"), [] { resetFilter(); });
     m_reset->setObjectName(QStringLiteral("resetFilters"));
     m_reset->setStyleSheet(QStringLiteral("color: %1;").arg(TessarynColors::warning.name()));
-    m_ok = addAction(tr("OK"), [this] { finish(); });
+    m_ok = addAction(tr("OK"), [this] { finish(); }, DialogAction::main);
     setDefaultButton(m_ok);
 
     connect(m_orange, &UseAccountCount::changed, this, [this] { refreshCounts(); });

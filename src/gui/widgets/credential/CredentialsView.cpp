@@ -38,7 +38,7 @@ namespace {
 
 constexpr int kShieldSide = 64;
 constexpr int kShieldShift = 12;
-constexpr int kBottomStrip = 64;
+constexpr int kBottomStrip = SearchFooter::kStripHeight;
 
 const QColor kWeak{0xE5, 0x3E, 0x3E};
 const QColor kMedium{0xDD, 0x6B, 0x20};

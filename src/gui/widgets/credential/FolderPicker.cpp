@@ -167,6 +167,7 @@ FolderPickerPage::FolderPickerPage(std::vector<CredentialElementStatePtr> elemen
 
     SearchFooterOptions options;
     options.searchText = folderSearchState().value();
+    options.hint = tr("Search a folder");
     options.onSearch = [](const QString& text) { setFolderSearch(text); };
     options.onClear = [] { setFolderSearch(QString()); };
     options.showClear = !folderSearchState().value().isEmpty();

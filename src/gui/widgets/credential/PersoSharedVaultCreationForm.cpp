@@ -40,7 +40,7 @@ PersoSharedVaultCreationFormDialog::PersoSharedVaultCreationFormDialog(const QSt
 
     // No default button: Enter belongs to the fields (next, then Finish).
     m_cancel = addAction(tr("Cancel"), [this] { finish(); });
-    m_finish = addAction(tr("Finish"), [this] { submit(); });
+    m_finish = addAction(tr("Finish"), [this] { submit(); }, DialogAction::main);
 }
 
 void PersoSharedVaultCreationFormDialog::submit() {

@@ -185,6 +185,34 @@ TEST(MaxLineLengths, MeasuresAndSharesTheRest) {
     for (double w : stretched) EXPECT_NEAR(w, 10, 1e-9);
 }
 
+// Characters the PDF faces lack (an emoji, CJK, a symbol) are drawn by fallback
+// faces with outlines, embedded in the file, in a short cell (one line), a
+// wrapped note and the password's monospaced cell alike. pdftotext reads the
+// CJK and the symbol back; the emoji are drawn by the emoji face (Qt's PDF
+// writer maps no character beyond the first 65536 back to text, so no reader
+// gets their text).
+TEST(GeneratePdf, AnEmojiAndCjkCharactersAreDrawnByAFallbackFace) {
+    std::vector<ExportStructure> rows = manyRows(1);
+    rows[0].name = QStringLiteral("Caf\u00E9 \U0001F600 \u6771\u4EAC");
+    rows[0].note = QStringLiteral("A note long enough to be wrapped over several lines of its column, with a rocket "
+                                  "\U0001F680 and \u5BC6\u7801 inside, and more words after them to wrap further "
+                                  "and further along the width of the page, then \u2603 at its very end.");
+    rows[0].password = QStringLiteral("pw-\U0001F511-\u9375");
+    const QByteArray pdf = generatePdfBytes(rows, kPdfDay);
+    const QString text = poppler(QStringLiteral("/usr/bin/pdftotext"), {}, pdf);
+    const QString flat = QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+    for (const QString& expected : {QStringLiteral("Caf\u00E9"), QStringLiteral("\u6771\u4EAC"),
+                                    QStringLiteral("\u5BC6\u7801"), QStringLiteral("\u2603"),
+                                    QStringLiteral("\u9375")}) {
+        EXPECT_TRUE(flat.contains(expected)) << expected.toStdString() << " in " << text.toStdString();
+    }
+    // The faces embedded: the emoji's and the CJK fallback, never the colour emoji face (bitmaps a PDF drops).
+    const QString fonts = pdffonts(pdf);
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Symbola"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("DroidSansFallback"))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Emoji"))) << fonts.toStdString();
+}
+
 TEST(GeneratePdf, TheCoroutineWorksInAWorkerWithTheClocksDate) {
     const QByteArray pdf = testsupport::runTask(generatePdf(manyRows(2), [] { return kPdfDay; }));
     const QString text = poppler(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout")}, pdf);

@@ -339,7 +339,7 @@ TEST_F(BrowserExtensionScreensTest, TheQuestionInFrench) {
     auto* question = top<DisconnectConfirmationDialog>();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->titleLabel()->text(),
-              QStringLiteral("Voulez-vous déconnecter l'extension de navigateur de Opera ?"));
+              QStringLiteral("Voulez-vous déconnecter l'extension de navigateur de Opera\u00A0?"));
     EXPECT_EQ(question->cancelButton()->text(), QStringLiteral("ANNULER"));
     EXPECT_EQ(question->disconnectButton()->text(), QStringLiteral("DÉCONNECTER"));
     navigator().removeRoute(question);
@@ -510,7 +510,7 @@ TEST_F(BrowserExtensionScreensTest, TheStepTextsInBothLanguages) {
         {BrowserSetupSteps::verifyingExtension, "Verification of the extension...", "Vérification de l'extension..."},
         {BrowserSetupSteps::timerExpired, "The configuration delay has expired.", "Le délai de configuration a expiré."},
         {BrowserSetupSteps::errored, "An error occurred.", "Une erreur est survenue."},
-        {BrowserSetupSteps::hackDetected, "Hack attempt detected!", "Tentative de piratage détectée !"},
+        {BrowserSetupSteps::hackDetected, "Hack attempt detected!", "Tentative de piratage détectée\u00A0!"},
         {BrowserSetupSteps::done, "", ""},
     };
     for (const Case& c : cases) {
@@ -559,7 +559,7 @@ TEST_F(BrowserExtensionScreensTest, AnUnlistedBrowserInStrengthenedModeShowsTheC
     ASSERT_NE(screen->linkBlock(), nullptr);
     EXPECT_FALSE(screen->linkBlock()->copyButton()->isSensitive()) << "the strengthened link holds no key";
     EXPECT_TRUE(textsOf(screen).contains(QStringLiteral(
-        "Then open this URL in the targetted browser or click it to open it into your default browser.")));
+        "Then open this URL in the targeted browser or click it to open it into your default browser.")));
 
     // The link opens in the default browser; its copy says so.
     click(screen->linkBlock()->linkButton());

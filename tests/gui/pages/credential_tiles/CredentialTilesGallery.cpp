@@ -174,15 +174,8 @@ TESSARYN_GALLERY_STATE_SIZED("SecureCodeTileContent", "blind", QSize(512, 200), 
 });
 
 TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "in-list", QSize(600, 720), [](GalleryContext& context) {
+    // The tiles' bodies: the program's registrations (the gallery's start).
     galleryStories(context, OwnerAccess);
-    registerCredentialTileScreens();
-    context.after([] {
-        for (auto kind : {CredentialTile::Kind::internetAccount, CredentialTile::Kind::secureCode,
-                          CredentialTile::Kind::connectorAccount})
-            CredentialTile::bodyProvider(kind) = nullptr;
-        CredentialListView::copyShortcut() = nullptr;
-        unregisterCredentialTileScreens();
-    });
     const std::vector<InternetAccountStatePtr> accounts{galleryAccount(AggStrength::orange)};
     const std::vector<SecureCodeStatePtr> codes{gallerySecureCode(QStringLiteral("A note"))};
     auto* list = new CredentialListView;

@@ -62,13 +62,16 @@ TEST_F(ProDeviceListViewTest, ShowsTheSpinnerTheErrorWithRetryOrTheList) {
     QStringList texts;
     for (const QLabel* label : view->findChildren<QLabel*>())
         if (label->isVisibleTo(view)) texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Unknown error")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("An error occurred.")));
+    // One message, and no add button over the error.
+    EXPECT_FALSE(texts.contains(QStringLiteral("Unknown error")));
+    EXPECT_EQ(texts.count(QStringLiteral("An error occurred.")), 1);
+    EXPECT_FALSE(view->addButton()->isVisibleTo(view));
     // Retry fetches again: the error goes (without a current vault nothing more is fetched).
     QTest::mouseClick(view->retryButton(), Qt::LeftButton);
     testsupport::drainEvents();
     EXPECT_FALSE(proDevicesError().value());
     EXPECT_EQ(view->shown(), ProDeviceListView::Shown::list);
+    EXPECT_TRUE(view->addButton()->isVisibleTo(view));
 
     state.setProList({proDevice(QStringLiteral("dev-1"), QStringLiteral("Laptop")),
                       proDevice(QStringLiteral("dev-2"), QStringLiteral("Phone"))});
@@ -142,7 +145,7 @@ TEST_F(ProDeviceListViewTest, TheRevocationDialogDependsOnWhichDeviceAndHowMany)
         EXPECT_EQ(texts.contains(kOnlyDeviceWarning), c.onlyDevice);
         EXPECT_EQ(shown->findChildren<AdviceTile*>().size(), c.onlyDevice ? 1 : 0);
         EXPECT_EQ(shown->cancelButton()->text(), QStringLiteral("CANCEL"));
-        EXPECT_EQ(shown->confirmButton()->text(), QStringLiteral("Revoke"));
+        EXPECT_EQ(shown->confirmButton()->text(), QStringLiteral("REVOKE"));
         answer(false);
         EXPECT_EQ(stories->revokeProCalls.back().device, devices[0]);
         navigator->popToFirst();

@@ -90,10 +90,10 @@ TEST_F(ImportExportScreensTest, TheImportPageShowsItsTextsInBothLanguages) {
         {"fr",
          {"Importer mes identifiants", "Tessaryn peut importer les fichiers CSV ou XLSX",
           "Choisir un fichier XLSX, CSV, JSON (ou XML pour KeePass)", "Chrome (Desktop)",
-          "Comment exporter mes identifiants au format CSV ?", "L'import ne fonctionne pas ?",
+          "Comment exporter mes identifiants au format CSV\u00A0?", "L'import ne fonctionne pas\u00A0?",
           "<b>name</b> (optionnel)", "Liste d'URLs séparées par ' - ' (espace tiret espace) ou une virgule.",
           "Par exemple ADMINISTRATIF/sous-dossier/sous-sous-dossier", "URL du type otpauth://totp/...",
-          "Attention, si vous utilisez Excel", "KeePass : pour pouvoir récupérer"}},
+          "Attention, si vous utilisez Excel", "KeePass\u00A0: pour pouvoir récupérer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -239,8 +239,8 @@ TEST_F(ImportExportScreensTest, TheGuidesTextsInFrench) {
     testsupport::drainEvents();
     const QStringList texts = textsOf(guide);
     for (const char* text :
-         {"Comment exporter mes mots de passe ?",
-          "Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d'adresse :",
+         {"Comment exporter mes mots de passe\u00A0?",
+          "Pour la version pour ordinateur de Chrome, copiez-collez cette adresse dans la barre d'adresse\u00A0:",
           "Exportez vos mots de passe depuis le paramètre 'Exporter des mots de passe' en cliquant sur le bouton "
           "'Télécharger le fichier'.",
           "FERMER", "Lien"}) {
@@ -308,10 +308,18 @@ TEST_F(ImportExportScreensTest, TheExportFlowAsksTheFormatAndTellsItsOutcome) {
     testsupport::drainEvents();
     EXPECT_EQ(top<InformationDialog>(), nullptr);
 
+    // The save dialog is titled after the format chosen.
     dialogs->chosen = QStringLiteral("/tmp/out.pdf");
     EXPECT_EQ(testsupport::runTask(callbacks.saveFile("Tessaryn CSV export", "Tessaryn-export-2025-03-13.pdf")),
               std::optional<QString>(QStringLiteral("/tmp/out.pdf")));
-    EXPECT_EQ(dialogs->calls, QStringList{"save Tessaryn CSV export Tessaryn-export-2025-03-13.pdf"});
+    for (const char* extension : {"xlsx", "csv", "json"}) {
+        testsupport::runTask(callbacks.saveFile("Tessaryn CSV export", QStringLiteral("Tessaryn-export-2025-03-13.") +
+                                                                           QString::fromLatin1(extension)));
+    }
+    EXPECT_EQ(dialogs->calls, (QStringList{"save Tessaryn PDF export Tessaryn-export-2025-03-13.pdf",
+                                           "save Tessaryn XLSX export Tessaryn-export-2025-03-13.xlsx",
+                                           "save Tessaryn CSV export Tessaryn-export-2025-03-13.csv",
+                                           "save Tessaryn JSON export Tessaryn-export-2025-03-13.json"}));
 }
 
 TEST_F(ImportExportScreensTest, TheExportDialogsInFrench) {

@@ -231,11 +231,11 @@ TEST_F(InternetAccountFormTest, WebsiteSuggestionsFilterIgnoringCaseAndReplaceTh
     EXPECT_EQ(row->pills()->pillModel()->texts(), (QStringList{"Amazon", "Ameli"}));
     EXPECT_FALSE(row->isHidden());
     QTest::keyClicks(form->titleField()->lineEdit(), "x");
-    EXPECT_TRUE(row->isHidden());
+    EXPECT_TRUE(row->pills()->isHidden());
     form->titleField()->lineEdit()->clear();
     QTest::keyClicks(form->titleField()->lineEdit(), "zal");
     EXPECT_EQ(row->pills()->pillModel()->texts(), QStringList{"Zalando"});
-    EXPECT_FALSE(row->isHidden());
+    EXPECT_FALSE(row->pills()->isHidden());
 
     form->addUrlField("second.fr");
     form->urlFields()[0]->setText("typed.fr");
@@ -258,7 +258,7 @@ TEST_F(InternetAccountFormTest, LoginSuggestionsLeaveOutTheTypedLoginAndCostOneR
     QSignalSpy resets(row.pills()->pillModel(), &QAbstractItemModel::modelReset);
     row.setTyped("x");
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(row.height(), 0);
+    EXPECT_TRUE(row.pills()->isHidden());
     row.setTyped(QString());
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(row.pills()->pillModel()->rowCount(), 5001);
@@ -270,8 +270,49 @@ TEST_F(InternetAccountFormTest, LoginSuggestionsLeaveOutTheTypedLoginAndCostOneR
     form->loginField()->lineEdit()->setText("Me@Site.fr");
     form->loginSuggestions()->setTyped("Me@Site.fr");
     EXPECT_TRUE(form->loginSuggestions()->pills()->pillModel()->texts().isEmpty());
-    EXPECT_EQ(form->loginSuggestions()->height(), 0);
+    EXPECT_TRUE(form->loginSuggestions()->pills()->isHidden());
     loginSuggestionsState().setValue(std::make_shared<const QStringList>());
+}
+
+// Suggestions that come and go while the user types move nothing under them:
+// a click aimed at the password field still lands on it.
+TEST_F(InternetAccountFormTest, TheFormKeepsItsLayoutWhileSuggestionsComeAndGo) {
+    setWebsites({{"Amazon", "https://amazon.fr"}, {"Ameli", "https://ameli.fr"}});
+    loginSuggestionsState().setValue(std::make_shared<const QStringList>(QStringList{"me@site.fr", "other@site.fr"}));
+    auto* form = makeForm(nullptr);
+    const auto passwordTop = [form] { return form->passwordField()->mapTo(form, QPoint(0, 0)).y(); };
+    const int top = passwordTop();
+    QTest::keyClicks(form->titleField()->lineEdit(), "My own site");  // no website matches
+    testsupport::drainEvents();
+    EXPECT_TRUE(form->websiteSuggestions()->pills()->isHidden());
+    EXPECT_EQ(passwordTop(), top);
+    QTest::keyClicks(form->loginField()->lineEdit(), "zzz");  // no login matches
+    testsupport::drainEvents();
+    EXPECT_TRUE(form->loginSuggestions()->pills()->isHidden());
+    EXPECT_EQ(passwordTop(), top);
+    form->loginField()->lineEdit()->clear();
+    QTest::keyClicks(form->loginField()->lineEdit(), "me");  // one matches
+    testsupport::drainEvents();
+    EXPECT_FALSE(form->loginSuggestions()->pills()->isHidden());
+    EXPECT_EQ(passwordTop(), top);
+    websiteListState().setValue(nullptr);
+    loginSuggestionsState().setValue(std::make_shared<const QStringList>());
+}
+
+// A row with no candidate at all (no website list, no known login) leaves no
+// blank band: the fields follow one another as everywhere else in the form.
+TEST_F(InternetAccountFormTest, RowsWithoutAnyCandidateTakeNoRoom) {
+    websiteListState().setValue(nullptr);
+    loginSuggestionsState().setValue(std::make_shared<const QStringList>());
+    auto* form = makeForm(nullptr);
+    testsupport::drainEvents();
+    EXPECT_TRUE(form->websiteSuggestions()->isHidden());
+    EXPECT_TRUE(form->loginSuggestions()->isHidden());
+    const auto top = [form](QWidget* field) { return field->mapTo(form, QPoint(0, 0)).y(); };
+    const int titleToLogin = top(form->loginField()) - top(form->titleField()) - form->titleField()->height();
+    const int loginToPassword = top(form->passwordField()) - top(form->loginField()) - form->loginField()->height();
+    EXPECT_EQ(loginToPassword, titleToLogin);
+    EXPECT_LT(top(form->titleField()), SuggestionPills::rowHeight);
 }
 
 TEST_F(InternetAccountFormTest, AFormFromALinkHoldsTheIssuerTheNameAndTheMaskedKeyWithoutUrl) {

@@ -14,11 +14,13 @@
 #include "gui/pages/internet_account/InternetAccountScreens.h"
 #include "gui/pages/internet_account/InternetAccountSuggestions.h"
 #include "gui/services/StoryInterface.h"
+#include "gui/widgets/TessarynToasts.h"
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/ValueButtons.h"
 #include "gui/widgets/credential/PasswordGenerator.h"
 #include "support/gui/RecordingInternetAccountStories.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -169,6 +171,22 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "folderLongNames", [](Ga
         form.loginSuggestions()->setTyped(QStringLiteral("a.very"));
     });
 });
+
+// A toast where the program shows it, over the form and its Save button, at three widths.
+std::unique_ptr<QWidget> accountGalleryWithToast(GalleryContext& context) {
+    std::unique_ptr<QWidget> app = accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
+        form.titleField()->setText(QStringLiteral("Bank"));
+    });
+    shellToasts()->error(QCoreApplication::translate("TessarynCoreExceptionTranslations",
+                                                     "This operation is forbidden when offline to avoid inconsistencies."));
+    return app;
+}
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountCreationScreen", "toastNarrow", QSize(640, 640),
+                             [](GalleryContext& context) { return accountGalleryWithToast(context); });
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "toast",
+                       [](GalleryContext& context) { return accountGalleryWithToast(context); });
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountCreationScreen", "toastLarge", QSize(1440, 800),
+                             [](GalleryContext& context) { return accountGalleryWithToast(context); });
 
 // The edition screen over an account of the vault: two URLs, a note and a key.
 TESSARYN_GALLERY_STATE("InternetAccountEditionScreen", "account", [](GalleryContext& context) {

@@ -236,7 +236,8 @@ TEST_F(PaymentFormsTest, AnEditionSendsTheCvvAsDecidedAndAnUnchangedOneClosesWit
         ScopedPaymentState state({card("3_1", "Visa", c.stored)});
         stories->cards.clear();
         auto* form = open<CreditCardEditionScreen>(QStringLiteral("3_1"))->form();
-        EXPECT_EQ(form->numberField()->text(), QStringLiteral("4111111111111111"));
+        // Grouped by four as when it was typed.
+        EXPECT_EQ(form->numberField()->text(), QStringLiteral("4111 1111 1111 1111"));
         EXPECT_EQ(form->expiryField()->text(), QStringLiteral("05/27"));
         form->cvvField()->setText(QString());
         type(form->cvvField(), c.typed);
@@ -259,7 +260,9 @@ TEST_F(PaymentFormsTest, AnEditionSendsTheCvvAsDecidedAndAnUnchangedOneClosesWit
     EXPECT_TRUE(controls.toasts->shown.isEmpty());
     EXPECT_EQ(navigator->depth(), 1);
     stories->hasChange = true;
-    open<IbanEditionScreen>(QStringLiteral("3_2"))->form()->submit();
+    auto* ibanForm = open<IbanEditionScreen>(QStringLiteral("3_2"))->form();
+    EXPECT_EQ(ibanForm->ibanField()->text(), QStringLiteral("FR76 3000 6000 0112 3456 7890 189"));
+    ibanForm->submit();
     EXPECT_EQ(controls.toasts->shown, QStringList{QStringLiteral("success: IBAN saved")});
     EXPECT_EQ(stories->ibans.back().ibanNumber, QStringLiteral("FR7630006000011234567890189"));
 }

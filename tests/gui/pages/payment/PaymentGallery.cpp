@@ -72,7 +72,7 @@ TESSARYN_GALLERY_STATE("PaymentsView", "noMatch", [](GalleryContext& context) {
     return view;
 });
 
-TESSARYN_GALLERY_STATE_SIZED("PaymentActionMenu", "menu", QSize(240, 160), [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("PaymentActionMenu", "menu", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return std::make_unique<PaymentActionMenu>(card("3_1", "Visa"));
 });
 

@@ -252,13 +252,16 @@ TEST_F(ShamirRecoveryScreensTest, ThePageRefreshesOnceAndFollowsTheStatus) {
     EXPECT_EQ(page->recovery()->closeButton()->text(), QStringLiteral("Close the password recovery request"));
 }
 
-TEST_F(ShamirRecoveryScreensTest, WithoutAProVaultThePageKeepsItsWayBack) {
+// Nothing at all, not even the app bar; the back action still leaves the page.
+TEST_F(ShamirRecoveryScreensTest, WithoutAProVaultThePageShowsNothing) {
     auto* page = openPage(42);
     EXPECT_TRUE(stories->calls.isEmpty());
     EXPECT_EQ(page->content().view, RecoveryPageView::blank);
     EXPECT_EQ(page->options(), nullptr);
     EXPECT_EQ(page->recovery(), nullptr);
-    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Forgotten password")));
+    EXPECT_TRUE(page->appBar()->isHidden());
+    ASSERT_NE(page->navigator(), nullptr);
+    EXPECT_TRUE(page->navigator()->backAction());
 }
 
 TEST_F(ShamirRecoveryScreensTest, StartingAsksTheNewPasswordAndShowsNoToast) {

@@ -148,7 +148,7 @@ TEST(ContactInvitationMessageTest, TheMessageInEachLanguageWithItsLinkEncoded) {
         EXPECT_EQ(buildContactInvitationMessage(AppLocalizations::current(), link, expiry),
                   QStringLiteral("Bonjour,\nJ'aimerais pouvoir partager des mots de passe avec vous via Tessaryn. C'est "
                                  "une application gratuite et sécurisée de gestion de mots de passe.\n\nCliquez "
-                                 "simplement sur ce lien pour accepter cette invitation : ") +
+                                 "simplement sur ce lien pour accepter cette invitation\u00A0: ") +
                       link +
                       QStringLiteral(" .\n\nNotez que ce lien est privé et ne peut être utilisé qu'une seule fois. Il ne "
                                      "peut pas être partagé. Il expirera le 14/03/2026 à 15:07."));

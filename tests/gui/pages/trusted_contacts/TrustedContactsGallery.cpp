@@ -121,15 +121,15 @@ std::unique_ptr<QWidget> contactMenu(const TrustedContactState& contact) {
     return menu;
 }
 
-TESSARYN_GALLERY_STATE_SIZED("ContactActionMenu", "pending", QSize(360, 260), [](GalleryContext&) {
+TESSARYN_GALLERY_STATE_OWN_SIZE("ContactActionMenu", "pending", [](GalleryContext&) {
     return contactMenu(galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), true, true, true, true, true));
 });
 
-TESSARYN_GALLERY_STATE_SIZED("ContactActionMenu", "no-backups", QSize(420, 420), [](GalleryContext&) {
+TESSARYN_GALLERY_STATE_OWN_SIZE("ContactActionMenu", "no-backups", [](GalleryContext&) {
     return contactMenu(galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), false, false, false, false, false));
 });
 
-TESSARYN_GALLERY_STATE_SIZED("ContactActionMenu", "all-backups", QSize(620, 520), [](GalleryContext&) {
+TESSARYN_GALLERY_STATE_OWN_SIZE("ContactActionMenu", "all-backups", [](GalleryContext&) {
     return contactMenu(galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), false, true, true, true, true));
 });
 

@@ -1,4 +1,5 @@
 #include "gui/pages/vault/PasswordDialog.h"
+#include "gui/widgets/ValueButtons.h"
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
 #include "gui/app/App.h"
@@ -82,6 +83,28 @@ public:
     std::optional<std::optional<QString>> answer;
     QCoro::Task<> task;
 };
+
+// The dialog is the app's dialog frame, its eye inside the password field, at
+// the field's end, the actions at the bottom right: Cancel flat, Continue the
+// main button, both upper-cased.
+TEST_F(PasswordDialogTest, TheEyeSitsInsideTheFieldAndTheActionsFollowTheDialogRule) {
+    open();
+    auto* eye = dialog()->findChild<ObscureTextButton*>();
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->parentWidget(), line());
+    EXPECT_TRUE(line()->rect().contains(eye->geometry()));
+    EXPECT_GE(eye->geometry().left(), line()->width() / 2);
+    EXPECT_GE(line()->textMargins().right(), eye->width());
+    EXPECT_EQ(dialog()->titleLabel()->text(), QStringLiteral("Unlock"));
+    ASSERT_EQ(dialog()->actions().size(), 2u);
+    EXPECT_EQ(dialog()->actions()[0]->text(), QStringLiteral("CANCEL"));
+    EXPECT_EQ(dialog()->actions()[0]->property("dialogAction").toString(), QStringLiteral("secondary"));
+    EXPECT_EQ(dialog()->actions()[1], dialog()->continueButton());
+    EXPECT_EQ(dialog()->continueButton()->text(), QStringLiteral("CONTINUE"));
+    EXPECT_EQ(dialog()->continueButton()->property("dialogAction").toString(), QStringLiteral("main"));
+    QTest::mouseClick(eye, Qt::LeftButton);
+    EXPECT_EQ(line()->echoMode(), QLineEdit::Normal);
+}
 
 TEST_F(PasswordDialogTest, EachCheckResultShowsItsErrorOrCountdown) {
     struct Case {

@@ -13,20 +13,28 @@
 #include "gui/pages/vault/screens/OnBoardBiometryView.h"
 #include "gui/pages/vault/screens/ProVaultResetPasswordScreen.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/pages/payment/PaymentsView.h"
 #include "gui/widgets/Buttons.h"
+#include "gui/widgets/SearchFooter.h"
+#include "gui/widgets/SpeedDial.h"
+#include "gui/widgets/credential/CredentialsView.h"
 #include "gui/widgets/TabNav.h"
 #include "gui/widgets/TessarynToasts.h"
 #include "gui/widgets/TextFields.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/RecordingCredentialListStories.h"
+#include "support/gui/RecordingPaymentStories.h"
 #include "support/gui/RecordingVaultEntranceStories.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -359,6 +367,69 @@ TEST_F(VaultEntranceTest, TheBiometrySheetIsOfferedOnlyWhenAvailable) {
     stories->biometry = true;
     openVault(false, false, true);
     EXPECT_EQ(app.navigator().top()->routeName(), QStringLiteral("OnBoardBiometryView"));
+}
+
+// The search bar and its add menu of the credentials and payment tabs lie
+// wholly inside the window, clear of its right and bottom edges, at the
+// narrow, usual and wide widths; and a toast, even a long one, covers neither
+// them nor the app bar's buttons nor the tabs a user is about to press.
+TEST_F(VaultEntranceTest, TheSearchBarAndTheAddButtonLieInsideTheWindowAndToastsCoverNoControl) {
+    ScopedCredentialListStories credentialStories;
+    ScopedStoryInterface<PaymentStories> paymentStories{std::make_shared<RecordingPaymentStories>()};
+    // The two tabs' own views, the factory's previous entries back afterwards.
+    const auto previousCredentials = ScreenFactory::builderOf(QStringLiteral("CredentialsView"));
+    const auto previousPayments = ScreenFactory::builderOf(QStringLiteral("PaymentsView"));
+    ScreenFactory::registerScreen(QStringLiteral("CredentialsView"), [](const ScreenArguments&) -> Route* { return new CredentialsView; });
+    ScreenFactory::registerScreen(QStringLiteral("PaymentsView"), [](const ScreenArguments&) -> Route* { return new PaymentsView; });
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, builder] : {std::pair{QStringLiteral("CredentialsView"), previousCredentials},
+                                            std::pair{QStringLiteral("PaymentsView"), previousPayments}}) {
+            if (builder) ScreenFactory::registerScreen(name, builder);
+            else ScreenFactory::unregisterScreen(name);
+        }
+    });
+    VaultScreen* screen = openVault(false);
+    for (const Tabs tab : {Tabs::credentials, Tabs::payment}) {
+        screen->content()->setActiveTab(tab);
+        for (const int width : {640, 960, 1440}) {
+            SCOPED_TRACE(toString(tab).toStdString() + " at " + std::to_string(width));
+            app.window()->resize(width, 700);
+            testsupport::drainEvents();
+            const QRect window = app.rect();
+            SearchFooter* footer = nullptr;
+            for (SearchFooter* candidate : screen->content()->activeView()->findChildren<SearchFooter*>())
+                if (candidate->isVisible()) footer = candidate;
+            ASSERT_NE(footer, nullptr);
+            const QRect footerRect(footer->mapTo(&app, QPoint(0, 0)), footer->size());
+            EXPECT_TRUE(window.contains(footerRect)) << footerRect.right() << "," << footerRect.bottom();
+            QWidget* field = footer->field();
+            const QRect fieldRect(field->mapTo(&app, QPoint(0, 0)), field->size());
+            QWidget* add = footer->addMenu()->button();
+            const QRect addRect(add->mapTo(&app, QPoint(0, 0)), add->size());
+            for (const QRect& rect : {fieldRect, addRect}) {
+                EXPECT_GE(rect.left(), 8);
+                EXPECT_LE(rect.right(), window.right() - 12) << rect.right();
+                EXPECT_LE(rect.bottom(), window.bottom() - 12) << rect.bottom();
+            }
+
+            std::vector<QRect> controls{fieldRect, addRect};
+            const auto rectOf = [this](const QWidget* widget) {
+                return QRect(widget->mapTo(&app, QPoint(0, 0)), widget->size());
+            };
+            for (const QAbstractButton* button : screen->vaultBar()->findChildren<QAbstractButton*>())
+                if (button->isVisible()) controls.push_back(rectOf(button));
+            controls.push_back(rectOf(screen->content()->nav()));
+            shellToasts()->error(QStringLiteral("The server could not be reached. Check your connection to the "
+                                                "internet, then try the synchronisation of your vault again."));
+            for (const TessarynToastWidget* toast : shellToasts()->visibleToasts()) {
+                const QRect toastRect = rectOf(toast);
+                EXPECT_TRUE(window.contains(toastRect));
+                for (const QRect& control : controls)
+                    EXPECT_FALSE(toastRect.intersects(control)) << "toast " << toastRect.top() << ".." << toastRect.bottom()
+                                                                << " over " << control.left() << "," << control.top();
+            }
+        }
+    }
 }
 
 }  // namespace

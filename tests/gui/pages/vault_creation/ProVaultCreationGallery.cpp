@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 
 namespace pro_vault_creation_gallery {
 
@@ -105,16 +104,8 @@ std::unique_ptr<QWidget> choiceState(GalleryContext& context, std::optional<Enro
             return screen;
         },
         [submit](ProVaultSsoOrMailConfigScreen* screen) {
-            if (!submit) return;
-            screen->submit();
-            settle();
-            // The text under the cards, scrolled into view.
-            for (QWidget* up = screen->errorLabel()->parentWidget(); up; up = up->parentWidget()) {
-                if (auto* area = qobject_cast<QScrollArea*>(up)) {
-                    if (!screen->errorLabel()->isHidden()) area->ensureWidgetVisible(screen->errorLabel());
-                    break;
-                }
-            }
+            // The screen itself brings an error into view, as in the program.
+            if (submit) screen->submit();
         });
 }
 

@@ -193,7 +193,7 @@ TEST_F(ProVaultCreationScreensTest, TheEmailCardLeadsToTheEmailScreen) {
     auto* screen = open<ProVaultSsoOrMailConfigScreen>(ScreenNames::ProVaultSsoOrMailConfigScreen, setUpArguments(true));
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->scaffold()->continueButton()->isEnabled());
-    EXPECT_FALSE(screen->scaffold()->backButton()->isVisible());
+    EXPECT_TRUE(screen->scaffold()->backButton()->isVisible());  // Back in every state
     click(screen->emailCard());
     EXPECT_TRUE(screen->emailCard()->isSelected());
     EXPECT_FALSE(screen->ssoCard()->isSelected());
@@ -231,7 +231,7 @@ TEST_F(ProVaultCreationScreensTest, SingleSignOnGoesThroughItsStates) {
     click(screen->scaffold()->continueButton());
     EXPECT_EQ(stories->calls, QStringList{QStringLiteral("enrollVaultWithSSO ") + kServer + QStringLiteral(" Acme")});
     EXPECT_EQ(screen->state(), OpenidSuccessState::pending);
-    EXPECT_FALSE(screen->scaffold()->backButton()->isVisible());
+    EXPECT_TRUE(screen->scaffold()->backButton()->isVisible());
 
     browser->open();
     testsupport::drainEvents();
@@ -278,6 +278,37 @@ TEST_F(ProVaultCreationScreensTest, AnEnrolmentWaitingForItsCodeOpensTheCodeScre
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->emailLabel()->text(), QStringLiteral("jane@acme.example"));
     EXPECT_EQ(stories->calls.size(), 2);
+}
+
+// The answer to Continue lies under the cards: a short window scrolls it into
+// view, and the logo above is then whole or gone, never cut by the edge.
+TEST_F(ProVaultCreationScreensTest, AnErrorIsScrolledIntoViewWithoutCuttingTheLogo) {
+    using Callbacks = RecordingProVaultSetupStories::SsoCallbacks;
+    stories->ssoOutcome = [](Callbacks c) -> QCoro::Task<> {
+        c.onError(QStringLiteral("AADSTS50105: The signed in user is not assigned to a role for the application "
+                                 "'Tessaryn PRO'. Ask your administrator to grant you access, then try again."));
+        co_return;
+    };
+    for (const QSize size : {QSize(960, 640), QSize(640, 640), QSize(640, 520), QSize(1440, 900)}) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        guitest::showActive(*window, size);
+        auto* screen =
+            open<ProVaultSsoOrMailConfigScreen>(QStringLiteral("ProVaultSsoOrMailConfigScreen"), setUpArguments(true));
+        ASSERT_NE(screen, nullptr);
+        click(screen->ssoCard());
+        click(screen->scaffold()->continueButton());
+        ASSERT_TRUE(shownError(screen->errorLabel()).has_value());
+        QWidget* viewport = screen->scaffold()->scrollArea()->viewport();
+        const auto within = [viewport](QWidget* widget) {
+            return QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        };
+        EXPECT_TRUE(viewport->rect().contains(within(screen->errorLabel())))
+            << within(screen->errorLabel()).bottom() << " > " << viewport->height();
+        const QRect logo = within(screen->logo());
+        EXPECT_TRUE(viewport->rect().contains(logo) || logo.bottom() < 0) << logo.top() << ".." << logo.bottom();
+        navigator->popRoute(screen);
+        testsupport::drainEvents();
+    }
 }
 
 TEST_F(ProVaultCreationScreensTest, TheEmailScreensOutcomes) {

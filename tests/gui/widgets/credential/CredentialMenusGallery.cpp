@@ -12,8 +12,6 @@
 
 namespace {
 
-const QSize kMenuSize(300, 380);
-
 InternetAccountStatePtr galleryAccount(const QString& id, bool oneElementSharedVault) {
     InternetAccountState::Fields fields;
     fields.id = id;
@@ -37,71 +35,69 @@ std::unique_ptr<QWidget> menuWith(AccessLevel level, std::optional<int64_t> coun
     stories.stories->levels.insert(QStringLiteral("sv1/0_0"), level);
     stories.stories->recipientCount->setValue(count);
     stories.stories->canShare = true;
-    std::unique_ptr<QWidget> menu = make();
-    menu->setFixedWidth(menu->sizeHint().width());
-    return menu;
+    return make();
 }
 
-TESSARYN_GALLERY_STATE_SIZED("CredentialActionMenu", "owner", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("CredentialActionMenu", "owner", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(OwnerAccess, std::nullopt,
                     [] { return std::make_unique<CredentialActionMenu>(galleryAccount("2_1", false)); });
 });
-TESSARYN_GALLERY_STATE_SIZED("CredentialActionMenu", "editor", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("CredentialActionMenu", "editor", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(EditorAccess, std::nullopt,
                     [] { return std::make_unique<CredentialActionMenu>(galleryAccount("sv1/2_1", false)); });
 });
-TESSARYN_GALLERY_STATE_SIZED("CredentialActionMenu", "reader", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("CredentialActionMenu", "reader", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(ReaderAccess, std::nullopt,
                     [] { return std::make_unique<CredentialActionMenu>(galleryAccount("sv1/2_1", false)); });
 });
 
-TESSARYN_GALLERY_STATE_SIZED("SharedCredentialActionMenu", "ownerAlone", kMenuSize,
+TESSARYN_GALLERY_STATE_OWN_SIZE("SharedCredentialActionMenu", "ownerAlone",
                              [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(OwnerAccess, 1,
                     [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
 });
-TESSARYN_GALLERY_STATE_SIZED("SharedCredentialActionMenu", "ownerThreeRecipients", kMenuSize,
+TESSARYN_GALLERY_STATE_OWN_SIZE("SharedCredentialActionMenu", "ownerThreeRecipients",
                              [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(OwnerAccess, 3,
                     [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
 });
-TESSARYN_GALLERY_STATE_SIZED("SharedCredentialActionMenu", "editor", kMenuSize,
+TESSARYN_GALLERY_STATE_OWN_SIZE("SharedCredentialActionMenu", "editor",
                              [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(EditorAccess, 3,
                     [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
 });
-TESSARYN_GALLERY_STATE_SIZED("SharedCredentialActionMenu", "reader", kMenuSize,
+TESSARYN_GALLERY_STATE_OWN_SIZE("SharedCredentialActionMenu", "reader",
                              [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(ReaderAccess, 3,
                     [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
 });
 
-TESSARYN_GALLERY_STATE_SIZED("FolderMenuButton", "owner", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("FolderMenuButton", "owner", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(OwnerAccess, std::nullopt,
                     [] { return std::make_unique<FolderMenuButton>(galleryFolder("1_1", false), OwnerAccess); });
 });
-TESSARYN_GALLERY_STATE_SIZED("FolderMenuButton", "ownerCycle", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("FolderMenuButton", "ownerCycle", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(OwnerAccess, std::nullopt,
                     [] { return std::make_unique<FolderMenuButton>(galleryFolder("1_1", false, true), OwnerAccess); });
 });
-TESSARYN_GALLERY_STATE_SIZED("FolderMenuButton", "editor", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("FolderMenuButton", "editor", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(EditorAccess, std::nullopt,
                     [] { return std::make_unique<FolderMenuButton>(galleryFolder("sv1/1_1", false), EditorAccess); });
 });
-TESSARYN_GALLERY_STATE_SIZED("FolderMenuButton", "reader", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("FolderMenuButton", "reader", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(ReaderAccess, std::nullopt,
                     [] { return std::make_unique<FolderMenuButton>(galleryFolder("sv1/1_1", false), ReaderAccess); });
 });
 
-TESSARYN_GALLERY_STATE_SIZED("SharedFolderMenuButton", "owner", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("SharedFolderMenuButton", "owner", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(OwnerAccess, 3,
                     [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
 });
-TESSARYN_GALLERY_STATE_SIZED("SharedFolderMenuButton", "editor", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("SharedFolderMenuButton", "editor", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(EditorAccess, 3,
                     [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
 });
-TESSARYN_GALLERY_STATE_SIZED("SharedFolderMenuButton", "reader", kMenuSize, [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE_OWN_SIZE("SharedFolderMenuButton", "reader", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     return menuWith(ReaderAccess, 3,
                     [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
 });

@@ -436,7 +436,7 @@ TEST_F(CredentialMenusTest, TheForceQuestionDeletesOnlyOnItsRedFirstButton) {
         EXPECT_EQ(dialog->actions()[0], dialog->confirmButton());
         EXPECT_EQ(dialog->confirmButton()->text(), "FORCE DELETION");
         EXPECT_EQ(dialog->cancelButton()->text(), "DO NOT DELETE");
-        EXPECT_TRUE(dialog->confirmButton()->styleSheet().contains("#E53E3E"));
+        EXPECT_TRUE(dialog->confirmButton()->styleSheet().contains("#E53E3E", Qt::CaseInsensitive));
         EXPECT_TRUE(dialog->cancelButton()->styleSheet().contains(TessarynColors::primary.name()));
         if (given == Answer::force) dialog->confirmButton()->click();
         else if (given == Answer::keep) dialog->cancelButton()->click();
@@ -565,7 +565,7 @@ TEST_F(CredentialMenusTest, SharingAsksTheConfirmationThenTheDisplayNameInAPerso
         reset();
         choose(rowElement("1_1"), RowControl::folderMenu, FolderAction::share);
         EXPECT_EQ(dialogMessage(), language == AppLanguage::english ? "Share folder \"<b>x</b>\"?"
-                                                                     : "Partager le dossier \"<b>x</b>\" ?");
+                                                                     : "Partager le dossier \"<b>x</b>\"\u00A0?");
         answer(false);
         EXPECT_TRUE(menu.stories->calls.contains("confirmed:false"));
         EXPECT_FALSE(menu.stories->calls.contains("name:none"));
@@ -596,11 +596,11 @@ TEST_F(CredentialMenusTest, UnshareLeaveAndSharedDeletionsTellTheirOutcomes) {
         auto* dialog = top<ConfirmationDialog>();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->confirmButton()->text(), "OK");
-        EXPECT_TRUE(dialog->confirmButton()->styleSheet().contains("#E53E3E"));
+        EXPECT_TRUE(dialog->confirmButton()->styleSheet().contains("#E53E3E", Qt::CaseInsensitive));
         answer(true);
         EXPECT_EQ(fakes.toasts->shown, QStringList{language == AppLanguage::english
                                                        ? "error: Cannot unshare credential: This vault is locked."
-                                                       : "error: Impossible d'annuler le partage : Ce coffre-fort est verrouillé."});
+                                                       : "error: Impossible d'annuler le partage\u00A0: Ce coffre-fort est verrouillé."});
     }
     struct Case {
         const char* name;

@@ -224,7 +224,7 @@ TEST_F(CredentialSelectionAppBarTest, AFailedNameAndMessageArePlainTextInFrench)
     testsupport::drainEvents();
     EXPECT_EQ(fakes.toasts->shown,
               QStringList{QString::fromUtf8("several: success: Éléments supprimés | error: Impossible de supprimer "
-                                            "l'élément <b>Banque</b> :\nCette opération est interdite hors ligne pour "
+                                            "l'élément <b>Banque</b>\u00A0:\nCette opération est interdite hors ligne pour "
                                             "éviter des incohérences.")});
     EXPECT_EQ(bar->titleLabel()->text(), QString::fromUtf8("1 sélectionné(s)"));
 }

@@ -44,8 +44,7 @@ TextFieldOptions paymentFieldOptions(const QString& label, const QString& hint, 
 
 TessarynButton* makePaymentSaveButton(QVBoxLayout* column, const QString& label) {
     column->addSpacing(16);  // 32 under the fields, with the column's spacing
-    auto* save = new TessarynButton("", {}, label);
-    save->setIcon(Icons::icon(u"check", Qt::white));
+    auto* save = new FormSaveButton({}, label);
     column->addWidget(save, 0, Qt::AlignHCenter);
     return save;
 }
@@ -221,7 +220,8 @@ void IbanFormWidget::fillOnce(const IbanStatePtr& iban) {
     if (m_filled || !iban) return;
     m_filled = true;
     m_title->setText(iban->ibanTitle());
-    m_iban->setText(iban->ibanNumber());
+    // Grouped as shown everywhere else; the submit removes the spaces.
+    m_iban->setText(iban->prettyIbanNumber());
     m_bic->setText(iban->bic());
     m_holder->setText(iban->holderName());
 }

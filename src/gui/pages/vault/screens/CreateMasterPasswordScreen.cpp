@@ -66,10 +66,8 @@ CreateMasterPasswordScreen::CreateMasterPasswordScreen(const QString& title, boo
         return options;
     };
     const auto addField = [column](FreezeSafeTextFormField* field, ObservableValue<bool>& obscured) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(field, 1);
-        row->addWidget(new ObscureTextButton(obscured, 24, tr("Password")), 0, Qt::AlignTop);
-        column->addLayout(row);
+        field->setTrailingWidget(new ObscureTextButton(obscured, 24, tr("Password")));
+        column->addWidget(field);
     };
 
     auto* passwordTitle = new QLabel(tr("Your vault's password"));

@@ -47,11 +47,12 @@ PersoSharedVaultInfosScreen::PersoSharedVaultInfosScreen(QString elementId, QStr
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(makePageAppBar(tr("%1 accesses").arg(externalDisplayText(m_elementName)), [this] {
+    layout->addWidget(makePageAppBar(tr("Who can access %1").arg(externalDisplayText(m_elementName)), [this] {
         if (navigator()) navigator()->backAction();
     }, &m_title));
     m_model = new RecipientRowModel(this);
     m_list = new RecipientRowList(m_model, nullptr);
+    m_list->setBottomRoom(FloatingActionButton::kRoom);
     m_list->setAccessibleName(tr("Recipients"));
     layout->addWidget(m_list, 1);
     m_add = new FloatingActionButton(this, QStringLiteral("person_add"), tr(" Add a recipient"), [this] {

@@ -163,7 +163,7 @@ ProSharedVaultInfosScreen::ProSharedVaultInfosScreen(QString elementId, QString 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(makePageAppBar(tr("%1 accesses").arg(externalDisplayText(m_elementName)), [this] {
+    layout->addWidget(makePageAppBar(tr("Who can access %1").arg(externalDisplayText(m_elementName)), [this] {
         if (navigator()) navigator()->backAction();
     }, &m_title));
     m_pages = new QStackedWidget;
@@ -222,6 +222,7 @@ ProSharedVaultInfosScreen::ProSharedVaultInfosScreen(QString elementId, QString 
     bodyColumn->addLayout(actions);
     m_model = new RecipientRowModel(this);
     m_list = new RecipientRowList(m_model, nullptr);
+    m_list->setBottomRoom(FloatingActionButton::kRoom);
     m_list->setAccessibleName(tr("Recipients"));
     bodyColumn->addWidget(m_list, 1);
     m_pages->addWidget(body);
@@ -488,7 +489,6 @@ QCoro::Task<> ProSharedVaultInfosScreen::leaveSharedZone(int64_t myRecipientId) 
     options.cancelLabel = tr("Cancel");
     options.confirmLabel = tr("Leave");
     options.confirmIsDestructive = true;
-    options.confirmAsWritten = true;
     QCoro::Task<bool> asking = proSharingConfirm(anyNavigator(), std::move(options));
     if (!co_await std::move(asking)) co_return;
     // Only while the screen is still shown.

@@ -136,6 +136,7 @@ ProSharedVaultRecipientAdditionScreen::ProSharedVaultRecipientAdditionScreen(QSt
 
     m_model = new RecipientRowModel(this);
     m_list = new RecipientRowList(m_model, m_header);
+    m_list->setBottomRoom(FloatingActionButton::kRoom);
     m_list->setAccessibleName(tr("Recipients"));
     layout->addWidget(m_list, 1);
     connect(m_list, &RecipientRowList::activated, this, [this](int row) {

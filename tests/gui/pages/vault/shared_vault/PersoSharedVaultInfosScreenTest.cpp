@@ -53,7 +53,7 @@ TEST_F(PersoSharedVaultInfosScreenTest, OpensByNameWithTheTitleAndTheRowsInOrder
     PersoSharedVaultInfosScreen* screen = openAs(OwnerAccess);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(stories->hookElementIds, std::vector<QString>{kElement});
-    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Bank accesses"));
+    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Who can access Bank"));
     RecipientRowModel* model = screen->listModel();
     ASSERT_EQ(model->rowCount(), 4);  // three recipients and the blank row
     EXPECT_EQ(model->index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Me (me), Owner"));

@@ -68,7 +68,7 @@ TEST_F(ProSharedVaultInfosScreenTest, FollowsTheListFromLoadingThroughErrorAndRe
     auto* screen = open<ProSharedVaultInfosScreen>(ScreenNames::ProSharedVaultInfosScreen, kElement, QStringLiteral("Payroll"));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(stories->listSharedVaultIds, std::vector<int64_t>{12});
-    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Payroll accesses"));
+    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Who can access Payroll"));
     EXPECT_EQ(screen->shown(), ProSharedVaultInfosScreen::Shown::loading);
     stories->setRecipientListError();
     EXPECT_EQ(screen->shown(), ProSharedVaultInfosScreen::Shown::error);
@@ -320,7 +320,7 @@ TEST_F(ProSharedVaultInfosScreenTest, AReaderSeesEverythingAndMayOnlyLeave) {
     QTest::mouseClick(screen->leaveButton(), Qt::LeftButton);
     testsupport::drainEvents();
     ASSERT_NE(dialog(), nullptr);
-    EXPECT_EQ(dialog()->confirmButton()->text(), QStringLiteral("Leave"));
+    EXPECT_EQ(dialog()->confirmButton()->text(), QStringLiteral("LEAVE"));
     EXPECT_EQ(dialog()->cancelButton()->text(), QStringLiteral("CANCEL"));
     answer(true);
     ASSERT_EQ(stories->proLeaveCalls.size(), 1u);
