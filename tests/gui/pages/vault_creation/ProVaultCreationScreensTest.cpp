@@ -293,7 +293,7 @@ TEST_F(ProVaultCreationScreensTest, AnErrorIsScrolledIntoViewWithoutCuttingTheLo
         SCOPED_TRACE(size.width() * 10000 + size.height());
         guitest::showActive(*window, size);
         auto* screen =
-            open<ProVaultSsoOrMailConfigScreen>(QStringLiteral("ProVaultSsoOrMailConfigScreen"), setUpArguments(true));
+            open<ProVaultSsoOrMailConfigScreen>(ScreenNames::ProVaultSsoOrMailConfigScreen, setUpArguments(true));
         ASSERT_NE(screen, nullptr);
         click(screen->ssoCard());
         click(screen->scaffold()->continueButton());
