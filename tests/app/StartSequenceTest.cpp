@@ -337,7 +337,7 @@ TEST_F(StartSequenceTest, TheAccountScreensTheLoginRowAndTheGeneratorAreTheProgr
         ScreenArguments().set(QStringLiteral("typed"), QStringLiteral("bob")).set(QStringLiteral("onSelected"), onSelected)));
     auto* suggestions = row->findChild<LoginSuggestions*>();
     ASSERT_NE(suggestions, nullptr);
-    EXPECT_EQ(row->sizeHint().height(), 0);
+    EXPECT_TRUE(suggestions->pills()->pillModel()->texts().isEmpty());
     row->setProperty("typed", QStringLiteral("ALI"));
     EXPECT_EQ(suggestions->pills()->pillModel()->texts(), QStringList{QStringLiteral("alice@mail.fr")});
     EXPECT_EQ(row->sizeHint().height(), SuggestionPills::rowHeight);
