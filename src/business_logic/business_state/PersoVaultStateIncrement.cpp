@@ -22,6 +22,8 @@
 
 #include "business_logic/business_state/PersoVaultState.h"
 
+#include "business_logic/business_state/PersoVaultStateCreations.h"
+
 #include "business_logic/external_models/element_id/ElementId.h"
 
 #include <QHash>
@@ -67,12 +69,7 @@ public:
                     const QString id = stateId(e.elId);
                     removeAll(m_state.secureCodes, &PersoIncrementSegment::secureCodes, id);
                     insert(m_state.secureCodes, &PersoIncrementSegment::secureCodes,
-                           std::make_shared<const Code>(Code::Fields{.id = id,
-                                                                     .name = e.name,
-                                                                     .parentID = createdItemParent(e.parentID),
-                                                                     .code = e.code,
-                                                                     .note = e.note,
-                                                                     .isOneElementSharedVault = oneElement()}));
+                           std::make_shared<const Code>(persostatecreation::created(e, createdItemPlace(id, e.parentID))));
                     return true;
                 },
                 [&](const SecureCodeDeletionEvent& e) {
@@ -103,16 +100,7 @@ public:
                     removeAll(m_state.internetAccounts, &PersoIncrementSegment::internetAccounts, id);
                     insert(m_state.internetAccounts, &PersoIncrementSegment::internetAccounts,
                            std::make_shared<const Account>(
-                               Account::Fields{.id = id,
-                                               .name = e.name,
-                                               .parentID = createdItemParent(e.parentID),
-                                               .urls = PersoVaultStateUnlocked::keptUrls(e.urls),
-                                               .login = e.login,
-                                               .password = e.pwd,
-                                               .note = e.note,
-                                               .totp = e.totp,
-                                               .strength = std::nullopt,
-                                               .isOneElementSharedVault = oneElement()}));
+                               persostatecreation::created(e, createdItemPlace(id, e.parentID))));
                     return true;
                 },
                 [&](const InternetAccountDeletionEvent& e) {
@@ -152,17 +140,9 @@ public:
                 // ---- connector accounts (a creation appends) ----
                 [&](const ConnectorAccountCreationEvent& e) {
                     if (!usableId(e.elId)) return false;
-                    insert(
-                        m_state.connectorAccounts, &PersoIncrementSegment::connectorAccounts,
-                        std::make_shared<const Connector>(Connector::Fields{.id = stateId(e.elId),
-                                                                            .name = e.name,
-                                                                            .parentID = createdItemParent(e.parentID),
-                                                                            .url = e.url,
-                                                                            .userId = e.login,
-                                                                            .password = e.pwd,
-                                                                            .note = e.note,
-                                                                            .accountData = e.accountData,
-                                                                            .isOneElementSharedVault = oneElement()}));
+                    insert(m_state.connectorAccounts, &PersoIncrementSegment::connectorAccounts,
+                           std::make_shared<const Connector>(
+                               persostatecreation::created(e, createdItemPlace(stateId(e.elId), e.parentID))));
                     return true;
                 },
                 [&](const ConnectorAccountDeletionEvent& e) {
@@ -193,8 +173,8 @@ public:
                 [&](const FolderCreationEvent& e) {
                     if (!usableId(e.elId)) return false;
                     insert(m_state.folders, &PersoIncrementSegment::folders,
-                           std::make_shared<const FolderState>(FolderState::Fields{
-                               .id = stateId(e.elId), .name = e.name, .parentID = stateId(e.parentID)}));
+                           std::make_shared<const FolderState>(
+                               persostatecreation::created(e, stateId(e.elId), stateId(e.parentID))));
                     return true;
                 },
                 [&](const FolderDeletionEvent& e) {
@@ -213,7 +193,7 @@ public:
                 // ---- IBANs and credit cards: the vault's own log only (refused elsewhere) ----
                 [&](const IbanCreationEvent& e) {
                     if (m_shared) return false;
-                    m_state.ibans.push_back(IbanDTO{e.elId, e.ibanTitle, e.ibanNumber, e.bic, e.holderName});
+                    m_state.ibans.push_back(persostatecreation::created(e));
                     return true;
                 },
                 [&](const IbanDeletionEvent& e) { return removePayments(m_state.ibans, e.elId); },
@@ -231,8 +211,7 @@ public:
                 },
                 [&](const CreditCardCreationEvent& e) {
                     if (m_shared) return false;
-                    m_state.creditCards.push_back(CreditCardDTO{e.elId, e.cardTitle, e.cardNumber, e.nameOnCard,
-                                                                e.expiryDate, e.postalCode, e.cvv});
+                    m_state.creditCards.push_back(persostatecreation::created(e));
                     return true;
                 },
                 [&](const CreditCardDeletionEvent& e) { return removePayments(m_state.creditCards, e.elId); },
@@ -280,11 +259,13 @@ private:
         return m_shared ? PersoVaultStateUnlocked::prefixedId(m_state.logSegments[m_segment].sharedVaultId, id) : id;
     }
     bool oneElement() const { return m_shared && m_state.logSegments[m_segment].oneElement; }
-    // The parent of an item created now: in a one-element shared vault, the
-    // folder the shared vault sits in.
-    QString createdItemParent(const QString& parentID) const {
-        if (!oneElement()) return stateId(parentID);
-        return m_state.sharedVaultParentMap.value(m_state.logSegments[m_segment].sharedVaultId, elementid::kRoot);
+    // The place of an item created now (its id in the state): in a
+    // one-element shared vault, its parent is the folder the shared vault sits in.
+    persostatecreation::ItemPlace createdItemPlace(QString id, const QString& parentID) const {
+        if (!oneElement()) return {std::move(id), stateId(parentID), false};
+        return {std::move(id),
+                m_state.sharedVaultParentMap.value(m_state.logSegments[m_segment].sharedVaultId, elementid::kRoot),
+                true};
     }
 
     // The end, in a list, of the elements the events can reach: those of the

@@ -18,6 +18,7 @@
 
 #include "business_logic/business_state/PersoVaultState.h"
 #include "business_logic/business_state/PersoVaultSearchKeys.h"
+#include "business_logic/business_state/PersoVaultStateCreations.h"
 #include "business_logic/business_state/RefusedEventReports.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 
@@ -609,13 +610,12 @@ private:
         return created;
     }
 
-    // The parent of an item created now: in a one-element shared vault, the
-    // folder the shared vault sits in.
-    QString createdItemParent(const QString& parentID) {
-        if (m_shared && m_shared->oneElement) return placeOfSharedVault(m_shared->id);
-        return stateId(parentID);
+    // The place of an item created now (its id in the state): in a
+    // one-element shared vault, its parent is the folder the shared vault sits in.
+    persostatecreation::ItemPlace createdItemPlace(QString id, const QString& parentID) {
+        if (m_shared && m_shared->oneElement) return {std::move(id), placeOfSharedVault(m_shared->id), true};
+        return {std::move(id), stateId(parentID), false};
     }
-    bool createdItemIsOneElement() const { return m_shared && m_shared->oneElement; }
 
     void refuse(const QString& message, const TessarynEvent& event, std::size_t position) {
         m_reports.report(message, m_shared ? std::optional<QString>(m_shared->id) : std::nullopt, position,
@@ -681,12 +681,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
             const int32_t codeKey = key(e.elId);
             const QString id = m_ids.text(codeKey);
             m_secureCodes.removeAll(codeKey);
-            m_secureCodes.append(codeKey, Code{.id = id,
-                                               .name = e.name,
-                                               .parentID = createdItemParent(e.parentID),
-                                               .code = e.code,
-                                               .note = e.note,
-                                               .isOneElementSharedVault = createdItemIsOneElement()});
+            m_secureCodes.append(codeKey, persostatecreation::created(e, createdItemPlace(id, e.parentID)));
         },
         [&](const SecureCodeDeletionEvent& e) { m_secureCodes.removeAll(key(e.elId)); },
         [&](const SecureCodeNameEditionEvent& e) { m_secureCodes.set<&Code::name>(key(e.elId), e.name); },
@@ -702,16 +697,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
             const int32_t accountKey = key(e.elId);
             const QString id = m_ids.text(accountKey);
             m_internetAccounts.removeAll(accountKey);
-            m_internetAccounts.append(accountKey, Account{.id = id,
-                                                          .name = e.name,
-                                                          .parentID = createdItemParent(e.parentID),
-                                                          .urls = PersoVaultStateUnlocked::keptUrls(e.urls),
-                                                          .login = e.login,
-                                                          .password = e.pwd,
-                                                          .note = e.note,
-                                                          .totp = e.totp,
-                                                          .strength = std::nullopt,
-                                                          .isOneElementSharedVault = createdItemIsOneElement()});
+            m_internetAccounts.append(accountKey, persostatecreation::created(e, createdItemPlace(id, e.parentID)));
         },
         [&](const InternetAccountDeletionEvent& e) { m_internetAccounts.removeAll(key(e.elId)); },
         [&](const InternetAccountNameEditionEvent& e) { m_internetAccounts.set<&Account::name>(key(e.elId), e.name); },
@@ -735,15 +721,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
         [&](const ConnectorAccountCreationEvent& e) {
             const int32_t connectorKey = key(e.elId);
             const QString id = m_ids.text(connectorKey);
-            m_connectorAccounts.append(connectorKey, Connector{.id = id,
-                                                               .name = e.name,
-                                                               .parentID = createdItemParent(e.parentID),
-                                                               .url = e.url,
-                                                               .userId = e.login,
-                                                               .password = e.pwd,
-                                                               .note = e.note,
-                                                               .accountData = e.accountData,
-                                                               .isOneElementSharedVault = createdItemIsOneElement()});
+            m_connectorAccounts.append(connectorKey, persostatecreation::created(e, createdItemPlace(id, e.parentID)));
         },
         [&](const ConnectorAccountDeletionEvent& e) { m_connectorAccounts.removeAll(key(e.elId)); },
         [&](const ConnectorAccountNameEditionEvent& e) {
@@ -766,7 +744,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
         [&](const FolderCreationEvent& e) {
             const int32_t folderKey = key(e.elId);
             const QString id = m_ids.text(folderKey);
-            m_folders.append(folderKey, Folder{.id = id, .name = e.name, .parentID = stateId(e.parentID)});
+            m_folders.append(folderKey, persostatecreation::created(e, id, stateId(e.parentID)));
         },
         [&](const FolderDeletionEvent& e) { m_folders.removeAll(key(e.elId)); },
         [&](const FolderEditionEvent& e) { m_folders.set<&Folder::name>(key(e.elId), e.name); },
@@ -778,7 +756,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
         // ---- IBANs: the vault's own log only ----
         [&](const IbanCreationEvent& e) {
             ownLogOnly(kPersoReplayIbanRefusal, [&] {
-                m_ibans.append(key(e.elId), IbanDTO{e.elId, e.ibanTitle, e.ibanNumber, e.bic, e.holderName});
+                m_ibans.append(key(e.elId), persostatecreation::created(e));
             });
         },
         [&](const IbanDeletionEvent& e) {
@@ -800,8 +778,7 @@ void PersoVaultReplay::apply(const TessarynEvent& event, std::size_t position) {
         // ---- credit cards: the vault's own log only ----
         [&](const CreditCardCreationEvent& e) {
             ownLogOnly(kPersoReplayCreditCardRefusal, [&] {
-                m_creditCards.append(key(e.elId), CreditCardDTO{e.elId, e.cardTitle, e.cardNumber, e.nameOnCard,
-                                                                e.expiryDate, e.postalCode, e.cvv});
+                m_creditCards.append(key(e.elId), persostatecreation::created(e));
             });
         },
         [&](const CreditCardDeletionEvent& e) {

@@ -2,15 +2,26 @@
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
 
-std::exception_ptr tessarynExceptionOrNull(const std::exception_ptr& failure) {
-    if (!failure) return nullptr;
+void handOffFailure(const std::exception_ptr& failure, const std::function<void(const TessarynException*)>& handOff) {
+    if (!failure) {
+        handOff(nullptr);
+        return;
+    }
     try {
         std::rethrow_exception(failure);
-    } catch (const TessarynException&) {
-        return failure;
+    } catch (const TessarynException& typed) {
+        handOff(&typed);
     } catch (...) {
-        return nullptr;
+        handOff(nullptr);
     }
+}
+
+std::exception_ptr tessarynExceptionOrNull(const std::exception_ptr& failure) {
+    std::exception_ptr typed;
+    handOffFailure(failure, [&](const TessarynException* exception) {
+        if (exception) typed = failure;
+    });
+    return typed;
 }
 
 void tellStoryFailure(const std::exception_ptr& failure, const std::function<void(std::exception_ptr)>& onError,

@@ -7,6 +7,13 @@
 #include <exception>
 #include <functional>
 
+class TessarynException;
+
+// The one hand-off of a failure by its kind: handOff(the exception) for a
+// TessarynException, handOff(null) for any other failure (and for none). The
+// pointer lives for the call only.
+void handOffFailure(const std::exception_ptr& failure, const std::function<void(const TessarynException*)>& handOff);
+
 // The failure itself when it is a TessarynException, otherwise null.
 std::exception_ptr tessarynExceptionOrNull(const std::exception_ptr& failure);
 

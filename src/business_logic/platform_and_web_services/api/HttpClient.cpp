@@ -1,5 +1,6 @@
 #include "business_logic/platform_and_web_services/api/HttpClient.h"
 
+#include "business_logic/platform_and_web_services/api/HttpRequestTimeouts.h"
 #include "business_logic/platform_and_web_services/api/HttpSingleRequestConnection.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
@@ -184,25 +185,20 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     // Both timers belong to the reply, so that nothing fires once it is gone.
     // They abort from the event loop, never from inside a signal of the reply.
     auto abortLater = [r] { QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection); };
-    auto* inactivityTimer = new QTimer(r);
-    inactivityTimer->setSingleShot(true);
-    inactivityTimer->setInterval(m_options.inactivityTimeout);
-    QObject::connect(inactivityTimer, &QTimer::timeout, r, [state, r, abortLater] {
-        if (state->connectTimedOut || r->isFinished()) return;
-        state->inactive = true;
-        abortLater();
-    });
-    QTimer* connectTimer = nullptr;
-    if (m_options.connectTimeout) {
-        connectTimer = new QTimer(r);
-        connectTimer->setSingleShot(true);
-        connectTimer->setInterval(*m_options.connectTimeout);
-        QObject::connect(connectTimer, &QTimer::timeout, r, [state, r, abortLater] {
+    const HttpRequestTimers timers(
+        r, m_options,
+        [state, r, abortLater] {
+            if (state->connectTimedOut || r->isFinished()) return;
+            state->inactive = true;
+            abortLater();
+        },
+        [state, r, abortLater] {
             if (state->connected || state->inactive || r->isFinished()) return;
             state->connectTimedOut = true;
             abortLater();
         });
-    }
+    QTimer* const inactivityTimer = timers.inactivity;
+    QTimer* const connectTimer = timers.connect;
     auto onConnected = [state, connectTimer] {
         state->connected = true;
         if (connectTimer) connectTimer->stop();
@@ -225,10 +221,7 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     });
     auto onBadCertificate = m_options.onBadCertificate;
     QObject::connect(r, &QNetworkReply::sslErrors, r, [state, onBadCertificate](const QList<QSslError>&) {
-        // Never ignored: the handshake fails after this.
-        if (state->badCertificate) return;
-        state->badCertificate = true;
-        if (onBadCertificate) onBadCertificate(state->currentUrl);
+        reportBadCertificateOnce(state->badCertificate, onBadCertificate, state->currentUrl);
     });
     QObject::connect(r, &QNetworkReply::redirected, r, [state, r, abortLater](const QUrl& target) {
         const QUrl resolved = state->currentUrl.resolved(target);
@@ -243,8 +236,7 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
         Q_EMIT r->redirectAllowed();
     });
 
-    inactivityTimer->start();
-    if (connectTimer) connectTimer->start();
+    timers.start();
     if (!r->isFinished()) co_await r;
 
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,5 +1,6 @@
 #include "business_logic/platform_and_web_services/api/HttpSingleRequestConnection.h"
 
+#include "business_logic/platform_and_web_services/api/HttpRequestTimeouts.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 
 #include <QByteArrayView>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -159,8 +161,7 @@ private:
     // first, so that nothing of this exchange runs once it is gone.
     std::unique_ptr<QObject> m_context;
     QTcpSocket* m_socket = nullptr;  // a QSslSocket for https
-    QTimer* m_inactivityTimer = nullptr;
-    QTimer* m_connectTimer = nullptr;
+    std::optional<HttpRequestTimers> m_timers;
 
     SingleRequestPhase m_phase = SingleRequestPhase::connecting;
     bool m_connected = false;
@@ -215,19 +216,11 @@ SingleRequestExchange::~SingleRequestExchange() {
 void SingleRequestExchange::start() {
     QObject* const context = m_context.get();
     const HttpClientOptions& options = m_settings.options;
-    m_inactivityTimer = new QTimer(context);
-    m_inactivityTimer->setSingleShot(true);
-    m_inactivityTimer->setInterval(options.inactivityTimeout);
-    QObject::connect(m_inactivityTimer, &QTimer::timeout, context,
-                     [this] { fail(std::make_exception_ptr(InactivityTimeoutError())); });
-    if (options.connectTimeout) {
-        m_connectTimer = new QTimer(context);
-        m_connectTimer->setSingleShot(true);
-        m_connectTimer->setInterval(*options.connectTimeout);
-        QObject::connect(m_connectTimer, &QTimer::timeout, context, [this] {
+    m_timers.emplace(
+        context, options, [this] { fail(std::make_exception_ptr(InactivityTimeoutError())); },
+        [this] {
             if (!m_connected) fail(std::make_exception_ptr(ConnectTimeoutError()));
         });
-    }
 
     QSslSocket* ssl = nullptr;
     if (m_https) {
@@ -264,15 +257,11 @@ void SingleRequestExchange::start() {
                              if (type == QSsl::AlertType::CloseNotify) m_closeNotifyReceived = true;
                          });
         QObject::connect(ssl, &QSslSocket::sslErrors, context, [this](const QList<QSslError>&) {
-            // Never ignored: the handshake fails after this.
-            if (m_badCertificate) return;
-            m_badCertificate = true;
-            if (m_settings.options.onBadCertificate) m_settings.options.onBadCertificate(m_url);
+            reportBadCertificateOnce(m_badCertificate, m_settings.options.onBadCertificate, m_url);
         });
     }
 
-    m_inactivityTimer->start();
-    if (m_connectTimer) m_connectTimer->start();
+    m_timers->start();
     const QString host = m_url.host(QUrl::FullyEncoded);
     const auto port = static_cast<quint16>(m_url.port(m_https ? 443 : 80));
     if (ssl) ssl->connectToHostEncrypted(host, port);
@@ -293,14 +282,14 @@ void SingleRequestExchange::onConnected() {
 void SingleRequestExchange::onReady() {
     if (m_finished || m_phase != SingleRequestPhase::connecting) return;
     m_connected = true;
-    if (m_connectTimer) m_connectTimer->stop();
+    if (m_timers->connect) m_timers->connect->stop();
     onActivity();
     m_phase = SingleRequestPhase::head;
     writeRequest();
 }
 
 void SingleRequestExchange::onActivity() {
-    if (!m_finished) m_inactivityTimer->start();
+    if (!m_finished) m_timers->inactivity->start();
 }
 
 QByteArray SingleRequestExchange::requestHead() const {
@@ -675,8 +664,7 @@ void SingleRequestExchange::fail(std::exception_ptr error) {
 
 void SingleRequestExchange::finish() {
     m_finished = true;
-    m_inactivityTimer->stop();
-    if (m_connectTimer) m_connectTimer->stop();
+    m_timers->stop();
     // Never used again: closed at once, whatever the server meant to send next.
     QObject::disconnect(m_socket, nullptr, m_context.get(), nullptr);
     m_socket->abort();

@@ -118,11 +118,15 @@ QString encryptedReplyText(int64_t requestId, QByteArrayView encrypted) {
     return text;
 }
 
+// A session's cipher, both ways: the compatibility cipher (formatK001) for a
+// 64-byte key, else the secret box (formatK002).
+bool usesCompatibilityCipher(QByteArrayView key) { return key.size() == 64; }
+
 // A message sealed with a session's key, as the text sent to the extension:
-// the compatibility cipher for a 64-byte key, else the secret box of the
-// message's UTF-8 text (wiped once sealed). The caller keeps the key alive.
+// with the compatibility cipher, its compact text; with the secret box, its
+// UTF-8 text (wiped once sealed). The caller keeps the key alive.
 QCoro::Task<QByteArray> sealForSession(QByteArrayView key, const Json& message) {
-    if (key.size() == 64) {
+    if (usesCompatibilityCipher(key)) {
         const QString text = QString::fromStdString(compactJson(message));
         const QByteArray keyCopy(key.data(), key.size());
         const QString sealed = co_await SafariCompatibleCryptography::encryptWithKey(text, keyCopy);
@@ -141,11 +145,20 @@ QCoro::Task<QByteArray> sealForSession(QByteArrayView key, const Json& message) 
     co_return sealed;
 }
 
-// The nonce (formatK002) or IV (formatK001) of an encrypted text, decoded:
-// two texts that decode to the same bytes are the same message.
-QByteArray nonceOf(const QString& text, bool k001) {
+// The text of a request sealed with a session's key. The caller keeps the key alive.
+QCoro::Task<DecryptionResult> openForSession(QByteArrayView key, const QString& text) {
+    if (usesCompatibilityCipher(key)) {
+        const QByteArray keyCopy(key.data(), key.size());
+        co_return co_await SafariCompatibleCryptography::decryptWithKey(text, keyCopy);
+    }
+    co_return TessarynCryptographyV2::decryptWithSecretKey(text, key);
+}
+
+// The IV (formatK001) or nonce (formatK002) of a text sealed with a session's
+// key, decoded: two texts that decode to the same bytes are the same message.
+QByteArray nonceOf(const QString& text, QByteArrayView key) {
     QString encoded;
-    if (k001) {
+    if (usesCompatibilityCipher(key)) {
         if (!text.startsWith(kSocketK001Prefix)) return {};
         encoded = text.mid(kSocketK001Prefix.size() + kK001MacLength, kK001IvLength);
     } else {
@@ -497,16 +510,10 @@ QCoro::Task<QString> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> c
             throw SocketProtocolError(QStringLiteral("Request contained no encryptedRequest."));
         }
         std::shared_ptr<SessionKey> key = m_sessionKeys.value(sessionId);
-        const bool k001 = key->bytes.size() == 64;
-        const QByteArray nonce = nonceOf(*encryptedRequest, k001);
+        const QByteArray nonce = nonceOf(*encryptedRequest, key->bytes.view());
         if (nonce.isEmpty()) throw SocketProtocolError(QStringLiteral("Decryption authentication failed."));
-        DecryptionResult clear;
-        if (k001) {
-            const QByteArray keyCopy(key->bytes.view().data(), key->bytes.view().size());
-            clear = co_await SafariCompatibleCryptography::decryptWithKey(*encryptedRequest, keyCopy);
-        } else {
-            clear = TessarynCryptographyV2::decryptWithSecretKey(*encryptedRequest, key->bytes.view());
-        }
+        QCoro::Task<DecryptionResult> opening = openForSession(key->bytes.view(), *encryptedRequest);
+        const DecryptionResult clear = co_await std::move(opening);
         if (!clear.isSuccess || !clear.decryptedText) {
             throw SocketProtocolError(QStringLiteral("Decryption authentication failed."));
         }

@@ -103,10 +103,6 @@ public:
         }
         return close([](DomParser& p) { return p.end_array(); });
     }
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
-        jsoninput::throwParserFailure(error, position);
-    }
 
 private:
     template <class Event>
@@ -158,9 +154,9 @@ private:
 std::vector<CSVParseResult> ExportStructure::fromJson(QByteArrayView utf8Text) {
     if (utf8Text.isEmpty()) return {};
     const std::string_view text(utf8Text.data(), std::size_t(utf8Text.size()));
-    const std::optional<std::string> repaired = jsoninput::withLoneSurrogatesReplaced(text);
-    const std::string_view input = repaired ? std::string_view(*repaired) : text;
-    ElementwiseReader reader;
+    const jsoninput::RepairedJsonText repaired(text);
+    const std::string_view input = repaired.view();
+    jsoninput::TypedErrors<ElementwiseReader> reader;
     Json::sax_parse(input.begin(), input.end(), &reader);
     return std::move(reader.rows);
 }

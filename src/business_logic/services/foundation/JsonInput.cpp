@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <sodium.h>
+
 #include <cstring>
 
 JsonSyntaxError::JsonSyntaxError(std::size_t byte)
@@ -78,6 +80,12 @@ std::optional<std::string> withLoneSurrogatesReplaced(std::string_view jsonText)
         i += 2;
     }
     return result;
+}
+
+RepairedJsonText::RepairedJsonText(std::string_view text) : m_text(text), m_copy(withLoneSurrogatesReplaced(text)) {}
+
+RepairedJsonText::~RepairedJsonText() {
+    if (m_copy) sodium_memzero(m_copy->data(), m_copy->size());
 }
 
 void throwNumberOutOfRange(std::size_t byte) {

@@ -51,4 +51,32 @@ std::optional<std::string> withLoneSurrogatesReplaced(std::string_view jsonText)
 // which quotes the text, is dropped.
 [[noreturn]] void throwParserFailure(const std::exception& parserError, std::size_t byte);
 
+// The text a parser reads: the text itself, or its copy with lone surrogate
+// escapes replaced (withLoneSurrogatesReplaced), wiped when it goes (the text
+// may be a decrypted vault's or an export's).
+class RepairedJsonText {
+public:
+    explicit RepairedJsonText(std::string_view text);
+    ~RepairedJsonText();
+    RepairedJsonText(const RepairedJsonText&) = delete;
+    RepairedJsonText& operator=(const RepairedJsonText&) = delete;
+
+    std::string_view view() const { return m_copy ? std::string_view(*m_copy) : m_text; }
+
+private:
+    std::string_view m_text;
+    std::optional<std::string> m_copy;
+};
+
+// A handler of the JSON parser's events (Json::sax_parse) whose failures are
+// the typed errors of throwParserFailure.
+template <class Sax>
+struct TypedErrors : Sax {
+    using Sax::Sax;
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
+        throwParserFailure(error, position);
+    }
+};
+
 }  // namespace jsoninput

@@ -2,8 +2,6 @@
 
 #include "business_logic/services/foundation/JsonInput.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -61,37 +59,17 @@ namespace {
 
 // Builds the value like Json::parse, but a failure becomes the typed error of
 // JsonInput.h (the parser's own message quotes the text).
-struct TypedErrorDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
-    using nlohmann::detail::json_sax_dom_parser<Json>::json_sax_dom_parser;
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
-        jsoninput::throwParserFailure(error, position);
-    }
-};
+using TypedErrorDomParser = jsoninput::TypedErrors<nlohmann::detail::json_sax_dom_parser<Json>>;
 
 // Checks the text as TypedErrorDomParser does, building nothing.
-struct TypedErrorAcceptor : nlohmann::detail::json_sax_acceptor<Json> {
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string&, const Exception& error) {
-        jsoninput::throwParserFailure(error, position);
-    }
-};
-
-// A copy of a text with its unpaired surrogate escapes replaced, wiped when it
-// goes (the text may be a decrypted vault's).
-struct RepairedJsonText {
-    std::optional<std::string> copy;
-    ~RepairedJsonText() {
-        if (copy) sodium_memzero(copy->data(), copy->size());
-    }
-};
+using TypedErrorAcceptor = jsoninput::TypedErrors<nlohmann::detail::json_sax_acceptor<Json>>;
 
 // The text through parseJson's rules, each event given to `sax`.
 template <class Sax>
 void parseJsonInto(std::string_view text, Sax& sax) {
     if (nestingDepth(text) > kMaxJsonDepth) throw JsonFormatError("<root>", "nesting too deep");
-    RepairedJsonText repaired{jsoninput::withLoneSurrogatesReplaced(text)};
-    const std::string_view input = repaired.copy ? std::string_view(*repaired.copy) : text;
+    const jsoninput::RepairedJsonText repaired(text);
+    const std::string_view input = repaired.view();
     Json::sax_parse(input.begin(), input.end(), &sax);
     // The parser takes a NUL byte for the end of the text: one that follows
     // the value (anywhere else it fails the parse) is text after the value.

@@ -1,10 +1,10 @@
 #include "business_logic/services/import/ImportTextDecoding.h"
 
 #include "business_logic/business_state/exceptions/ImportExceptions.h"
-
-#include <QStringDecoder>
+#include "business_logic/services/foundation/JsonInput.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -65,12 +65,8 @@ std::optional<int64_t> firstMalformedUtf8Byte(QByteArrayView bytes) {
 QString decodeStrictUtf8(QByteArrayView bytes, LeadingByteOrderMark mark) {
     if (const std::optional<int64_t> bad = firstMalformedUtf8Byte(bytes)) throw ImportFileNotUtf8Exception(*bad);
     if (mark == LeadingByteOrderMark::skip && startsWithBom(bytes)) bytes = bytes.sliced(3);
-    // Stateless, and a leading byte-order mark decoded as U+FEFF like any character.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) throw ImportFileNotUtf8Exception(0);
-    return text;
+    // Well formed: decoded as every JSON text is, a leading mark kept as U+FEFF.
+    return jsoninput::decodeUtf8(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
 }
 
 QByteArrayView checkedUtf8WithoutByteOrderMark(QByteArrayView bytes) {

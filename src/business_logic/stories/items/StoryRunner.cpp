@@ -7,6 +7,7 @@
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/stories/StoryFailures.h"
 #include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
@@ -54,26 +55,11 @@ std::vector<ConnectorAccountStatePtr> connectorAccountsOf(const Engine& engine) 
         engine);
 }
 
-namespace {
-
-// The callback of a failure by its kind: the system's own errors, or any other.
-void routeByKind(const std::exception_ptr& error, const std::function<void(const TessarynException*)>& callback) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TessarynException& typed) {
-        callback(&typed);
-    } catch (...) {
-        callback(nullptr);
-    }
-}
-
-}  // namespace
-
 StoryFailureRoute typedOrUnexpected(QString reportName, OnTypedError onError, OnSuccess onUnexpectedError) {
     return {std::move(reportName),
             [onError = std::move(onError), onUnexpectedError = std::move(onUnexpectedError)](
                 const std::exception_ptr& error) {
-                routeByKind(error, [&](const TessarynException* typed) {
+                handOffFailure(error, [&](const TessarynException* typed) {
                     if (typed && onError) onError(*typed);
                     if (!typed && onUnexpectedError) onUnexpectedError();
                 });
@@ -94,7 +80,7 @@ StoryFailureRoute plainError(QString reportName, OnSuccess onError, bool callbac
 StoryFailureRoute typedOrNoneThenReport(QString reportName, OnErrorOrNone onError) {
     return {std::move(reportName),
             [onError = std::move(onError)](const std::exception_ptr& error) {
-                if (onError) routeByKind(error, onError);
+                if (onError) handOffFailure(error, onError);
             },
             true,
             {}};

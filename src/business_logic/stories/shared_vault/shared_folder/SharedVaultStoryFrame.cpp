@@ -1,7 +1,6 @@
 #include "business_logic/stories/shared_vault/shared_folder/SharedVaultStoryFrame.h"
 
 #include "business_logic/external_models/element_id/ElementId.h"
-#include "business_logic/services/foundation/DecimalInt.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 
@@ -19,15 +18,11 @@ StoryEngines currentStoryEngines() {
 }
 
 int64_t requireProSharedVaultOf(const ProVaultEngine& engine, const QString& elementId) {
-    const qsizetype slash = elementId.indexOf(u'/');
-    if (slash < 0) throw UnknownProSharedVaultError();
-    const QStringView key = QStringView(elementId).left(slash);
-    // Only "sv" and digits: no sign, no blank, no second "sv" anywhere else.
-    if (!key.startsWith(u"sv") || key.size() == 2) throw UnknownProSharedVaultError();
-    for (const QChar c : key.mid(2)) {
-        if (c < u'0' || c > u'9') throw UnknownProSharedVaultError();
-    }
-    const std::optional<int64_t> id = parseDecimalInt64(key.mid(2));
+    // The key before the "/" is "sv" then a digit: no sign, no blank (the
+    // reading below takes only digits after that).
+    const bool proKey = elementid::isShared(elementId) && elementId.startsWith(u"sv") && elementId.size() > 2 &&
+                        elementId[2] >= u'0' && elementId[2] <= u'9';
+    const std::optional<int64_t> id = proKey ? elementid::parentSharedVaultServerId(elementId) : std::nullopt;
     if (!id) throw UnknownProSharedVaultError();
     requireProSharedVault(engine, *id);
     return *id;
