@@ -115,41 +115,26 @@ void BM_FirstDeviceSynchro(benchmark::State& state) {
     while (!server.ready) QThread::msleep(10);
     setUpSyncBenchClient(server.origin);
 
-    double longestGapMs = 0;
+    UiGapMeter meter;
     std::size_t held = 0;
     for (auto _ : state) {
         auto engine = syncBenchEngine(server.vaultId, {});
-
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0;
-        double gap = 0;
-        QTimer ticker;
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            gap = std::max(gap, static_cast<double>(now - lastTick) / 1e6);
-            lastTick = now;
+        meter.run([&](bool& done) {
+            [](std::shared_ptr<PersoVaultEngine> e, bool& flag) -> QCoro::Task<> {
+                co_await e->launchDeviceSynchro();
+                flag = true;
+            }(engine, done);
         });
-        ticker.start();
-        bool done = false;
-        auto sync = [](std::shared_ptr<PersoVaultEngine> e, bool& flag) -> QCoro::Task<> {
-            co_await e->launchDeviceSynchro();
-            flag = true;
-        }(engine, done);
-        spinSyncBench([&] { return done; });
-        ticker.stop();
-        longestGapMs = std::max(longestGapMs, gap);
         held = engine->rawContent->eventList.size();
     }
-    state.counters["longestGapMs"] = longestGapMs;
+    state.counters["longestGapMs"] = meter.longestMs;
     state.counters["events"] = static_cast<double>(held);
     ServiceRegistry::instance().unregisterService<TessarynApi>();
     ProxiedRequest::tearDownProxy();
     server.quit();
     server.wait();
 }
-BENCHMARK(BM_FirstDeviceSynchro)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_FirstDeviceSynchro)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 void BM_DeviceSynchroUpload(benchmark::State& state) {
     SyncBenchServerThread server;

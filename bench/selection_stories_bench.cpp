@@ -2,7 +2,8 @@
 // local fake personal server (run in a thread of its own): deleting 1,000
 // selected accounts, and moving 1,000 selected accounts into a personal
 // shared vault of the vault. Counts the state rebuilds of each story (one for
-// the deletion; the target's synchronisation and the final one for the move).
+// the deletion; the target's synchronisation and the final one for the move),
+// and the longest gap of the UI event loop during the move (a 5 ms ticker).
 // Targets: median under 1 s for the deletion, under 2 s for the move.
 
 #include "business_logic/business_state/search/SelectedCredentials.h"
@@ -22,6 +23,7 @@
 #include "support/FakePersonalServer.h"
 #include "support/FakePersonalSharing.h"
 
+#include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -39,7 +41,7 @@ namespace {
 
 constexpr int kBenchAccounts = 10'000;
 constexpr int kBenchSelected = 1'000;
-constexpr int kBenchVaults = 3;
+constexpr int kBenchVaults = 5;
 const QString kBenchCode = QStringLiteral("bench-code");
 // Standard base64 of 32 bytes of 0x02 and of 0x01.
 const QString kBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
@@ -206,6 +208,7 @@ void BM_MoveSelectedIntoSharedVault(benchmark::State& state) {
     int v = 0;
     int rebuilds = 0;
     bool failed = false;
+    UiGapMeter meter;
     benchTarget = std::make_shared<const FolderForDisplay>(
         FolderForDisplay::Fields{kBenchShared + QStringLiteral("/0_0"), QStringLiteral("Team"), QStringLiteral("0_0"), true});
     for (auto _ : state) {
@@ -216,16 +219,16 @@ void BM_MoveSelectedIntoSharedVault(benchmark::State& state) {
         rebuilds = 0;
         Subscription counting = engine->subscribe([&](const PersoVaultStatePtr&) { ++rebuilds; });
         state.ResumeTiming();
-        bool done = false;
-        auto run = [](bool& flag, bool& error) -> QCoro::Task<> {
-            co_await SelectionStories::storyMoveSelected(
-                [](std::vector<CredentialElementStatePtr>) -> QCoro::Task<std::shared_ptr<const FolderForDisplay>> {
-                    co_return std::shared_ptr<const FolderForDisplay>(benchTarget);
-                },
-                [] {}, [&error] { error = true; });
-            flag = true;
-        }(done, failed);
-        spinSelectionBench([&] { return done; });
+        meter.run([&](bool& done) {
+            [](bool& flag, bool& error) -> QCoro::Task<> {
+                co_await SelectionStories::storyMoveSelected(
+                    [](std::vector<CredentialElementStatePtr>) -> QCoro::Task<std::shared_ptr<const FolderForDisplay>> {
+                        co_return std::shared_ptr<const FolderForDisplay>(benchTarget);
+                    },
+                    [] {}, [&error] { error = true; });
+                flag = true;
+            }(done, failed);
+        });
         state.PauseTiming();
         int shared = 0;
         for (const auto& account : engine->unlockedState()->internetAccounts) shared += account->isShared() ? 1 : 0;
@@ -237,6 +240,7 @@ void BM_MoveSelectedIntoSharedVault(benchmark::State& state) {
     }
     benchTarget.reset();
     state.counters["rebuilds"] = rebuilds;
+    state.counters["longest_ui_gap_ms"] = meter.longestMs;
     state.counters["failed"] = failed ? 1 : 0;
 }
 BENCHMARK(BM_MoveSelectedIntoSharedVault)
