@@ -42,9 +42,10 @@ struct ImportDataRequest {
     // Optional: told how the import goes.
     ImportProgressSink progress;
     // Optional, for the coroutine form: called on the calling thread once the
-    // file is read, before anything is queued; it may refresh the existing
-    // accounts, codes and folders (the vault may have changed meanwhile) and
-    // throws to stop (the vault was locked meanwhile).
+    // file is read, and again before anything is queued when the routine
+    // worked in a worker in between; it may refresh the existing accounts,
+    // codes and folders (the vault may have changed meanwhile) and throws to
+    // stop (the vault was locked meanwhile).
     std::function<void(ImportDataRequest&)> beforeQueuing;
 };
 
