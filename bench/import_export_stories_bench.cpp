@@ -4,8 +4,8 @@
 // - storyOnImportPressed with a KeePass export of 10,000 entries into an empty
 //   personal vault held by a local fake personal server (in a thread of its
 //   own): read, parse, create, rebuild and synchronise;
-// - storyExportVault to PDF and to CSV of a personal vault of 10,000 accounts,
-//   written to a temporary file.
+// - storyExportVault to each format (PDF, CSV, XLSX, JSON) of a personal vault
+//   of 10,000 accounts, written to a temporary file.
 // Targets: no gap over 50 ms in either; the total time of each is reported.
 
 #include "business_logic/business_state/vault_list/CurrentVault.h"
@@ -216,6 +216,8 @@ BENCHMARK(BM_ExportThroughStory)
     ->ArgName("format")
     ->Arg(static_cast<int>(ExportFormat::pdf))
     ->Arg(static_cast<int>(ExportFormat::csv))
+    ->Arg(static_cast<int>(ExportFormat::xlsx))
+    ->Arg(static_cast<int>(ExportFormat::json))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
