@@ -50,6 +50,8 @@ constexpr int kSyncBenchUploadRuns = 5;
 const QString kSyncBenchCode = QStringLiteral("bench-code");
 // Standard base64 of 32 bytes of 0x02.
 const QString kSyncBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
+// Standard base64 of 32 bytes of 0x03: the vault's password backup key.
+const QString kSyncBenchBackupKey = QStringLiteral("AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM=");
 
 // The fake server with a vault of kSyncBenchEvents events, in its own thread.
 class SyncBenchServerThread : public QThread {
@@ -59,6 +61,13 @@ public:
         vaultId = fake.state().createVault(kSyncBenchCode);
         const QByteArray key = QByteArray::fromBase64(kSyncBenchKey.toLatin1());
         const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 6, 1, 9);
+        // What the device that made the vault logged first: its password backup key and itself.
+        for (const TessarynEvent& event : {TessarynEvent(PasswordBackupKeyGenerationEvent{kSyncBenchBackupKey}),
+                                           TessarynEvent(DeviceAdditionEvent{2, QStringLiteral("Maker"),
+                                                                             QStringLiteral("7.3.1"), date})}) {
+            fake.state().appendEvent(vaultId, TessarynCryptographyV2::encryptWithSecretKey(
+                                                  QString::fromStdString(event.toJson().dump()), key), 2);
+        }
         for (int i = 0; i < kSyncBenchEvents; ++i) {
             const TessarynEvent event = InternetAccountCreationEvent{
                 QStringLiteral("2_%1").arg(i), QStringLiteral("Account %1").arg(i), {QStringLiteral("https://a.test")},

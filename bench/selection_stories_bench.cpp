@@ -46,13 +46,18 @@ const QString kBenchCode = QStringLiteral("bench-code");
 // Standard base64 of 32 bytes of 0x02 and of 0x01.
 const QString kBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
 const QString kBenchSharedKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
+// Standard base64 of 32 bytes of 0x03: the vault's password backup key.
+const QString kBenchBackupKey = QStringLiteral("AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM=");
 const QString kBenchShared = QStringLiteral("1_0");
 
-// The events of one vault: its shared vault "1_0" then the accounts.
+// The events of one vault: those of its making (its password backup key, this
+// device), its shared vault "1_0", then the accounts.
 std::vector<TessarynEvent> benchEvents(const QString& sharedServerId) {
     std::vector<TessarynEvent> events;
-    events.push_back(SharedVaultCreationEvent{kBenchShared, sharedServerId, kBenchSharedKey});
     const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 6, 1, 9);
+    events.push_back(PasswordBackupKeyGenerationEvent{kBenchBackupKey});
+    events.push_back(DeviceAdditionEvent{1, QStringLiteral("Bench device"), QStringLiteral("7.3.1"), date});
+    events.push_back(SharedVaultCreationEvent{kBenchShared, sharedServerId, kBenchSharedKey});
     for (int i = 0; i < kBenchAccounts; ++i) {
         events.push_back(InternetAccountCreationEvent{
             QStringLiteral("1_%1").arg(i + 1), QStringLiteral("Account %1").arg(i), {QStringLiteral("https://a.test")},
@@ -119,7 +124,10 @@ std::shared_ptr<PersoVaultEngine> benchEngine(const SelectionBenchServerThread::
                            .withSyncKey(kBenchKey)
                            .withLastElementIndex(kBenchAccounts + 1);
     engine->rawContent = std::move(content);
-    engine->setMasterPassword(QStringLiteral("bench password"));
+    const QString password = QStringLiteral("bench password");
+    engine->setMasterPassword(password);
+    engine->setEncryptedMasterPasswordBackup(
+        TessarynCryptographyV2::encryptWithSecretKey(password, QByteArray::fromBase64(kBenchBackupKey.toLatin1())));
     auto shared = std::make_shared<PersoSharedVaultOrchestrator>(1, kBenchShared, vault.sharedId, kBenchSharedKey,
                                                                  vault.id, kBenchCode + QString::number(v), 1);
     EventList sharedLog;
