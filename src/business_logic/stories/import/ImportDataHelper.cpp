@@ -295,6 +295,7 @@ int64_t queueImportPlan(ImportRowsPlan plan, const ImportDataRequest& request,
     const std::vector<Placement>& placements = plan.placements;
     ImportProgressThrottle progress(request.progress, progressClock);
     progress.report(ImportProgress{ImportPhase::creating, 0, rowCount});
+    if (request.expectEvents) request.expectEvents(planned.size() + plan.elements.size());
     std::vector<QString> plannedIds(planned.size());
     for (std::size_t f = 0; f < planned.size(); ++f) {
         const PlannedFolder& folder = planned[f];
