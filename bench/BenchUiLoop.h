@@ -38,6 +38,11 @@ struct UiGapMeter {
     double totalMs = 0;
     // Calls start(done), then runs the event loop until done is true.
     void run(const std::function<void(bool& done)>& start) {
+        bool done = false;
+        runUntil([&] { start(done); }, [&] { return done; });
+    }
+    // Calls start(), then runs the event loop until finished() holds.
+    void runUntil(const std::function<void()>& start, const std::function<bool()>& finished) {
         QElapsedTimer clock;
         qint64 lastTickNs = 0;
         double gapMs = 0;
@@ -49,11 +54,10 @@ struct UiGapMeter {
             gapMs = std::max(gapMs, static_cast<double>(now - lastTickNs) / 1e6);
             lastTickNs = now;
         });
-        bool done = false;
         clock.start();
         ticker.start();
-        start(done);
-        spinBenchUntil([&] { return done; });
+        start();
+        spinBenchUntil(finished);
         ticker.stop();
         const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         gapMs = std::max(gapMs, elapsedMs - static_cast<double>(lastTickNs) / 1e6);

@@ -12,6 +12,10 @@
 //   JSON parsed once into a tree). Its counter "arrived_ms" is the share up to
 //   the reply's arrival as text (the server's part, the transport and Qt's
 //   decoding of the frame); the rest is this client's decrypting and parsing.
+//   Its counters "longest_ui_gap_ms" (the longest gap of the UI event loop, where
+//   the server runs, until a reply arrives: a 5 ms ticker), and those of the
+//   first listing, which rates every password: "first_arrived_ms" and
+//   "first_longest_ui_gap_ms".
 // Targets: median at most 2 ms for the round trip, 100 ms for the listing.
 
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
@@ -22,6 +26,7 @@
 #include "business_logic/stories/browser_extension/HandleBrowserExtensionMessages.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
+#include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -119,12 +124,10 @@ public:
         const QString sealed =
             TessarynCryptographyV2::encryptWithSecretKey(QString::fromStdString(compactJson(request)), key);
         last.reset();
-        QElapsedTimer clock;
-        clock.start();
-        socket.sendTextMessage(QString::fromStdString(compactJson(
-            Json{{"sessionId", kBridgeSession.toStdString()}, {"requestId", ++requestId}, {"encryptedRequest", sealed.toStdString()}})));
-        spinBridgeBench([this] { return last.has_value(); });
-        arrivedMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const QString message = QString::fromStdString(compactJson(
+            Json{{"sessionId", kBridgeSession.toStdString()}, {"requestId", ++requestId}, {"encryptedRequest", sealed.toStdString()}}));
+        gaps.runUntil([&] { socket.sendTextMessage(message); }, [this] { return last.has_value(); });
+        arrivedMs += gaps.totalMs;
         const QByteArray frameUtf8 = last->toUtf8();
         const simdjson::padded_string frameText(frameUtf8.constData(), static_cast<std::size_t>(frameUtf8.size()));
         simdjson::ondemand::document frame;
@@ -180,6 +183,9 @@ public:
     int64_t requestId = 0;
     // Time from sending a request to its reply's arrival, summed over calls.
     double arrivedMs = 0;
+    // The longest gap of the UI event loop (where the server runs) until a
+    // reply arrives, over the calls.
+    UiGapMeter gaps;
 };
 
 void BM_GetAccountCredentialsRoundTrip(benchmark::State& state) {
@@ -207,7 +213,10 @@ void BM_GetVaultListContentRatingsCached(benchmark::State& state) {
     BridgeBench bench;
     // The first listing rates every password; the timed ones find them rated.
     bool failed = !bench.call(Json{{"request", "getVaultListContent"}}).contains("persoVaults");
+    state.counters["first_arrived_ms"] = bench.arrivedMs;
+    state.counters["first_longest_ui_gap_ms"] = bench.gaps.longestMs;
     bench.arrivedMs = 0;
+    bench.gaps = UiGapMeter();
     // The whole reply parsed into a tree, as an extension's JSON.parse does.
     simdjson::dom::parser replyParser;
     for (auto _ : state) {
@@ -222,6 +231,7 @@ void BM_GetVaultListContentRatingsCached(benchmark::State& state) {
     }
     state.counters["failed"] = failed ? 1 : 0;
     state.counters["arrived_ms"] = bench.arrivedMs / static_cast<double>(state.iterations());
+    state.counters["longest_ui_gap_ms"] = bench.gaps.longestMs;
 }
 // The share of the dispatcher alone in the listing (no encryption, no transport).
 void BM_GetVaultListContentDispatcherOnly(benchmark::State& state) {

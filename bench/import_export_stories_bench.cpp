@@ -4,8 +4,8 @@
 // - storyOnImportPressed with a KeePass export of 10,000 entries into an empty
 //   personal vault held by a local fake personal server (in a thread of its
 //   own): read, parse, create, rebuild and synchronise;
-// - storyExportVault to PDF and to CSV of a personal vault of 10,000 accounts,
-//   written to a temporary file.
+// - storyExportVault to each format (PDF, CSV, XLSX, JSON) of a personal vault
+//   of 10,000 accounts, written to a temporary file.
 // Targets: no gap over 50 ms in either; the total time of each is reported.
 
 #include "business_logic/business_state/vault_list/CurrentVault.h"
@@ -39,10 +39,12 @@
 namespace {
 
 constexpr int kStoryBenchEntries = 10'000;
-constexpr int kStoryBenchRounds = 3;
+constexpr int kStoryBenchRounds = 5;
 const QString kStoryBenchCode = QStringLiteral("bench-code");
 // Standard base64 of 32 bytes of 0x02.
 const QString kStoryBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
+// Standard base64 of 32 bytes of 0x03: the vault's password backup key.
+const QString kStoryBenchBackupKey = QStringLiteral("AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM=");
 
 // The fake personal server with kStoryBenchRounds empty vaults, in its own thread.
 class ImportBenchServerThread : public QThread {
@@ -59,20 +61,34 @@ public:
     std::atomic<bool> ready{false};
 };
 
-// An unlocked engine holding `events`, registered and current; tied to server
-// vault `syncId` when given.
+// An unlocked engine holding what a created vault holds (its password backup
+// key, this device, the backup line of its master password: queued until its
+// first synchronisation, stored when `events` are), then `events` stored;
+// registered and current, tied to server vault `syncId`.
 std::shared_ptr<PersoVaultEngine> currentBenchEngine(const std::vector<TessarynEvent>& events, const QString& syncId,
                                                      const QString& syncCode) {
     auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
     RawPersoVaultContent content = RawPersoVaultContent::virgin();
-    for (std::size_t i = 0; i < events.size(); ++i) content.eventList.emplace(static_cast<int64_t>(i), events[i]);
+    const std::vector<TessarynEvent> creation = {
+        PasswordBackupKeyGenerationEvent{kStoryBenchBackupKey},
+        DeviceAdditionEvent{1, QStringLiteral("Bench device"), QStringLiteral("7.3.1"), DateTimeValue::now()}};
+    if (events.empty()) {
+        content.eventQueue = creation;
+    } else {
+        int64_t index = 0;
+        for (const TessarynEvent& event : creation) content.eventList.emplace(index++, event);
+        for (const TessarynEvent& event : events) content.eventList.emplace(index++, event);
+    }
     content.metadata = content.metadata.withCurrentDeviceIndex(1)
                            .withSyncID(syncId)
                            .withSyncAuthCode(syncCode)
                            .withSyncKey(kStoryBenchKey)
                            .withLastElementIndex(static_cast<int64_t>(events.size()));
     engine->rawContent = std::move(content);
-    engine->setMasterPassword(QStringLiteral("bench password"));
+    const QString password = QStringLiteral("bench password");
+    engine->setMasterPassword(password);
+    engine->setEncryptedMasterPasswordBackup(TessarynCryptographyV2::encryptWithSecretKey(
+        password, QByteArray::fromBase64(kStoryBenchBackupKey.toLatin1())));
     engine->_rebuildFullState();
     vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
     setCurrentVault(1, false);
@@ -200,10 +216,12 @@ BENCHMARK(BM_ExportThroughStory)
     ->ArgName("format")
     ->Arg(static_cast<int>(ExportFormat::pdf))
     ->Arg(static_cast<int>(ExportFormat::csv))
+    ->Arg(static_cast<int>(ExportFormat::xlsx))
+    ->Arg(static_cast<int>(ExportFormat::json))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
-    ->Repetitions(3);
+    ->Repetitions(kStoryBenchRounds);
 
 }  // namespace
 

@@ -50,6 +50,8 @@ constexpr int kSyncBenchUploadRuns = 5;
 const QString kSyncBenchCode = QStringLiteral("bench-code");
 // Standard base64 of 32 bytes of 0x02.
 const QString kSyncBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
+// Standard base64 of 32 bytes of 0x03: the vault's password backup key.
+const QString kSyncBenchBackupKey = QStringLiteral("AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM=");
 
 // The fake server with a vault of kSyncBenchEvents events, in its own thread.
 class SyncBenchServerThread : public QThread {
@@ -59,6 +61,13 @@ public:
         vaultId = fake.state().createVault(kSyncBenchCode);
         const QByteArray key = QByteArray::fromBase64(kSyncBenchKey.toLatin1());
         const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 6, 1, 9);
+        // What the device that made the vault logged first: its password backup key and itself.
+        for (const TessarynEvent& event : {TessarynEvent(PasswordBackupKeyGenerationEvent{kSyncBenchBackupKey}),
+                                           TessarynEvent(DeviceAdditionEvent{2, QStringLiteral("Maker"),
+                                                                             QStringLiteral("7.3.1"), date})}) {
+            fake.state().appendEvent(vaultId, TessarynCryptographyV2::encryptWithSecretKey(
+                                                  QString::fromStdString(event.toJson().dump()), key), 2);
+        }
         for (int i = 0; i < kSyncBenchEvents; ++i) {
             const TessarynEvent event = InternetAccountCreationEvent{
                 QStringLiteral("2_%1").arg(i), QStringLiteral("Account %1").arg(i), {QStringLiteral("https://a.test")},
@@ -115,41 +124,26 @@ void BM_FirstDeviceSynchro(benchmark::State& state) {
     while (!server.ready) QThread::msleep(10);
     setUpSyncBenchClient(server.origin);
 
-    double longestGapMs = 0;
+    UiGapMeter meter;
     std::size_t held = 0;
     for (auto _ : state) {
         auto engine = syncBenchEngine(server.vaultId, {});
-
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0;
-        double gap = 0;
-        QTimer ticker;
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            gap = std::max(gap, static_cast<double>(now - lastTick) / 1e6);
-            lastTick = now;
+        meter.run([&](bool& done) {
+            [](std::shared_ptr<PersoVaultEngine> e, bool& flag) -> QCoro::Task<> {
+                co_await e->launchDeviceSynchro();
+                flag = true;
+            }(engine, done);
         });
-        ticker.start();
-        bool done = false;
-        auto sync = [](std::shared_ptr<PersoVaultEngine> e, bool& flag) -> QCoro::Task<> {
-            co_await e->launchDeviceSynchro();
-            flag = true;
-        }(engine, done);
-        spinSyncBench([&] { return done; });
-        ticker.stop();
-        longestGapMs = std::max(longestGapMs, gap);
         held = engine->rawContent->eventList.size();
     }
-    state.counters["longestGapMs"] = longestGapMs;
+    state.counters["longestGapMs"] = meter.longestMs;
     state.counters["events"] = static_cast<double>(held);
     ServiceRegistry::instance().unregisterService<TessarynApi>();
     ProxiedRequest::tearDownProxy();
     server.quit();
     server.wait();
 }
-BENCHMARK(BM_FirstDeviceSynchro)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_FirstDeviceSynchro)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 void BM_DeviceSynchroUpload(benchmark::State& state) {
     SyncBenchServerThread server;

@@ -2,7 +2,8 @@
 // local fake personal server (run in a thread of its own): deleting 1,000
 // selected accounts, and moving 1,000 selected accounts into a personal
 // shared vault of the vault. Counts the state rebuilds of each story (one for
-// the deletion; the target's synchronisation and the final one for the move).
+// the deletion; the target's synchronisation and the final one for the move),
+// and the longest gap of the UI event loop during the move (a 5 ms ticker).
 // Targets: median under 1 s for the deletion, under 2 s for the move.
 
 #include "business_logic/business_state/search/SelectedCredentials.h"
@@ -22,6 +23,7 @@
 #include "support/FakePersonalServer.h"
 #include "support/FakePersonalSharing.h"
 
+#include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -39,18 +41,23 @@ namespace {
 
 constexpr int kBenchAccounts = 10'000;
 constexpr int kBenchSelected = 1'000;
-constexpr int kBenchVaults = 3;
+constexpr int kBenchVaults = 5;
 const QString kBenchCode = QStringLiteral("bench-code");
 // Standard base64 of 32 bytes of 0x02 and of 0x01.
 const QString kBenchKey = QStringLiteral("AgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgI=");
 const QString kBenchSharedKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
+// Standard base64 of 32 bytes of 0x03: the vault's password backup key.
+const QString kBenchBackupKey = QStringLiteral("AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM=");
 const QString kBenchShared = QStringLiteral("1_0");
 
-// The events of one vault: its shared vault "1_0" then the accounts.
+// The events of one vault: those of its making (its password backup key, this
+// device), its shared vault "1_0", then the accounts.
 std::vector<TessarynEvent> benchEvents(const QString& sharedServerId) {
     std::vector<TessarynEvent> events;
-    events.push_back(SharedVaultCreationEvent{kBenchShared, sharedServerId, kBenchSharedKey});
     const DateTimeValue date = *DateTimeValue::fromLocalFields(2024, 6, 1, 9);
+    events.push_back(PasswordBackupKeyGenerationEvent{kBenchBackupKey});
+    events.push_back(DeviceAdditionEvent{1, QStringLiteral("Bench device"), QStringLiteral("7.3.1"), date});
+    events.push_back(SharedVaultCreationEvent{kBenchShared, sharedServerId, kBenchSharedKey});
     for (int i = 0; i < kBenchAccounts; ++i) {
         events.push_back(InternetAccountCreationEvent{
             QStringLiteral("1_%1").arg(i + 1), QStringLiteral("Account %1").arg(i), {QStringLiteral("https://a.test")},
@@ -117,7 +124,10 @@ std::shared_ptr<PersoVaultEngine> benchEngine(const SelectionBenchServerThread::
                            .withSyncKey(kBenchKey)
                            .withLastElementIndex(kBenchAccounts + 1);
     engine->rawContent = std::move(content);
-    engine->setMasterPassword(QStringLiteral("bench password"));
+    const QString password = QStringLiteral("bench password");
+    engine->setMasterPassword(password);
+    engine->setEncryptedMasterPasswordBackup(
+        TessarynCryptographyV2::encryptWithSecretKey(password, QByteArray::fromBase64(kBenchBackupKey.toLatin1())));
     auto shared = std::make_shared<PersoSharedVaultOrchestrator>(1, kBenchShared, vault.sharedId, kBenchSharedKey,
                                                                  vault.id, kBenchCode + QString::number(v), 1);
     EventList sharedLog;
@@ -206,6 +216,7 @@ void BM_MoveSelectedIntoSharedVault(benchmark::State& state) {
     int v = 0;
     int rebuilds = 0;
     bool failed = false;
+    UiGapMeter meter;
     benchTarget = std::make_shared<const FolderForDisplay>(
         FolderForDisplay::Fields{kBenchShared + QStringLiteral("/0_0"), QStringLiteral("Team"), QStringLiteral("0_0"), true});
     for (auto _ : state) {
@@ -216,16 +227,16 @@ void BM_MoveSelectedIntoSharedVault(benchmark::State& state) {
         rebuilds = 0;
         Subscription counting = engine->subscribe([&](const PersoVaultStatePtr&) { ++rebuilds; });
         state.ResumeTiming();
-        bool done = false;
-        auto run = [](bool& flag, bool& error) -> QCoro::Task<> {
-            co_await SelectionStories::storyMoveSelected(
-                [](std::vector<CredentialElementStatePtr>) -> QCoro::Task<std::shared_ptr<const FolderForDisplay>> {
-                    co_return std::shared_ptr<const FolderForDisplay>(benchTarget);
-                },
-                [] {}, [&error] { error = true; });
-            flag = true;
-        }(done, failed);
-        spinSelectionBench([&] { return done; });
+        meter.run([&](bool& done) {
+            [](bool& flag, bool& error) -> QCoro::Task<> {
+                co_await SelectionStories::storyMoveSelected(
+                    [](std::vector<CredentialElementStatePtr>) -> QCoro::Task<std::shared_ptr<const FolderForDisplay>> {
+                        co_return std::shared_ptr<const FolderForDisplay>(benchTarget);
+                    },
+                    [] {}, [&error] { error = true; });
+                flag = true;
+            }(done, failed);
+        });
         state.PauseTiming();
         int shared = 0;
         for (const auto& account : engine->unlockedState()->internetAccounts) shared += account->isShared() ? 1 : 0;
@@ -237,6 +248,7 @@ void BM_MoveSelectedIntoSharedVault(benchmark::State& state) {
     }
     benchTarget.reset();
     state.counters["rebuilds"] = rebuilds;
+    state.counters["longest_ui_gap_ms"] = meter.longestMs;
     state.counters["failed"] = failed ? 1 : 0;
 }
 BENCHMARK(BM_MoveSelectedIntoSharedVault)

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -278,10 +279,35 @@ private:
         return end;
     }
 
+    // The ids of the elements the events can reach in one list, with their
+    // number, made at the second removal from that list: a run of creations
+    // (an import) then looks each id up instead of walking the list each time,
+    // while a single edit walks it once and makes nothing.
+    struct ReachableIds {
+        int removals = 0;
+        std::optional<QHash<QString, int>> counts;
+    };
+    ReachableIds& reachableIds(std::size_t PersoIncrementSegment::*count) {
+        if (count == &PersoIncrementSegment::secureCodes) return m_codeIds;
+        if (count == &PersoIncrementSegment::internetAccounts) return m_accountIds;
+        if (count == &PersoIncrementSegment::connectorAccounts) return m_connectorIds;
+        return m_folderIds;
+    }
+
     // Removes the elements with the id among those the events can reach.
     template <class Ptr>
     void removeAll(std::vector<Ptr>& list, std::size_t PersoIncrementSegment::*count, const QString& id) {
         const std::size_t end = reachEnd(count);
+        ReachableIds& known = reachableIds(count);
+        if (!known.counts && ++known.removals >= 2) {
+            known.counts.emplace();
+            known.counts->reserve(static_cast<qsizetype>(end));
+            for (std::size_t i = 0; i < end; ++i) ++(*known.counts)[list[i]->id()];
+        }
+        if (known.counts) {
+            // None reachable with that id: nothing to walk.
+            if (known.counts->remove(id) == 0) return;
+        }
         // Where the segment of the element read ends, in positions before the removal.
         std::size_t segment = 0;
         std::size_t segmentEnd = m_state.logSegments[0].*count;
@@ -301,6 +327,7 @@ private:
     template <class Ptr>
     void insert(std::vector<Ptr>& list, std::size_t PersoIncrementSegment::*count, Ptr element) {
         const std::size_t at = reachEnd(count);
+        if (ReachableIds& known = reachableIds(count); known.counts) ++(*known.counts)[element->id()];
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(element));
         ++(m_state.logSegments[m_segment].*count);
     }
@@ -333,6 +360,10 @@ private:
     PersoVaultStateUnlocked& m_state;
     std::size_t m_segment;
     bool m_shared;
+    ReachableIds m_codeIds;
+    ReachableIds m_accountIds;
+    ReachableIds m_connectorIds;
+    ReachableIds m_folderIds;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -41,10 +42,13 @@ struct ImportDataRequest {
     std::vector<SecureCodeStatePtr> secureCodes;
     // Optional: told how the import goes.
     ImportProgressSink progress;
+    // Optional: told, before the first event is queued, how many will be.
+    std::function<void(std::size_t)> expectEvents;
     // Optional, for the coroutine form: called on the calling thread once the
-    // file is read, before anything is queued; it may refresh the existing
-    // accounts, codes and folders (the vault may have changed meanwhile) and
-    // throws to stop (the vault was locked meanwhile).
+    // file is read, and again before anything is queued when the routine
+    // worked in a worker in between; it may refresh the existing accounts,
+    // codes and folders (the vault may have changed meanwhile) and throws to
+    // stop (the vault was locked meanwhile).
     std::function<void(ImportDataRequest&)> beforeQueuing;
 };
 

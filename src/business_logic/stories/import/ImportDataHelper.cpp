@@ -21,8 +21,13 @@
 #include <QCoroFuture>
 
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -66,6 +71,54 @@ struct Placement {
     QString id;
 };
 
+// What the vault holds that an import's plan depends on.
+struct ImportPlanBasis {
+    std::vector<FolderStatePtr> folders;
+    std::vector<InternetAccountStatePtr> internetAccounts;
+    std::vector<SecureCodeStatePtr> secureCodes;
+
+    static ImportPlanBasis of(const ImportDataRequest& request) {
+        return {request.folders ? request.folders() : std::vector<FolderStatePtr>(), request.internetAccounts,
+                request.secureCodes};
+    }
+    // The same elements (the models are immutable: same objects, same values).
+    bool operator==(const ImportPlanBasis&) const = default;
+};
+
+struct ImportPlannedAccount {
+    CandidateInternetAccountState candidate;
+    std::size_t row;
+};
+struct ImportPlannedCode {
+    QString name;
+    QString code;
+    std::optional<QString> note;
+    std::size_t row;
+};
+
+// Everything an import queues, worked out before anything is: the folders to
+// create, where each row goes, and the elements that are not duplicates. Takes
+// no id and reads nothing but its inputs, so it may be made in a worker.
+struct ImportRowsPlan {
+    int64_t rowCount = 0;
+    std::vector<PlannedFolder> folders;
+    std::vector<Placement> placements;
+    std::vector<std::variant<ImportPlannedAccount, ImportPlannedCode>> elements;
+};
+
+// A plan made in a worker, or its failure.
+struct ImportPlanOutcome {
+    ImportRowsPlan plan;
+    std::exception_ptr failure;
+};
+
+// The plan of the rows against what the vault holds (raises an import limit passed).
+ImportRowsPlan planImportRows(const std::vector<CSVParseResult>& rows, const ImportPlanBasis& basis);
+// Queues the plan through the request (new ids, the accounts dated by the
+// clock) and gives the number of accounts and codes queued.
+int64_t queueImportPlan(ImportRowsPlan plan, const ImportDataRequest& request,
+                        const std::function<DateTimeValue()>& clock, const std::function<int64_t()>& progressClock);
+
 }  // namespace
 
 std::vector<CSVParseResult> parseImportFile(QByteArray bytes, ImportType type) {
@@ -107,21 +160,46 @@ QCoro::Task<int64_t> ImportDataHelper::importDataInWorker(ImportDataRequest requ
     const std::shared_ptr<ParseOutcome> outcome = co_await reading;
     if (outcome->failure) std::rethrow_exception(outcome->failure);
     if (request.beforeQueuing) request.beforeQueuing(request);
+
+    // The plan (folders, placements, duplicates) is made in a worker too,
+    // against the vault of this moment; the ids are taken and the events queued
+    // here. Should the vault have changed meanwhile, the plan is made again,
+    // here, against the vault as it then stands.
+    auto rows = std::make_shared<const std::vector<CSVParseResult>>(std::move(outcome->rows));
+    auto basis = std::make_shared<const ImportPlanBasis>(ImportPlanBasis::of(request));
+    auto planning = QtConcurrent::run([rows, basis]() {
+        auto planned = std::make_shared<ImportPlanOutcome>();
+        try {
+            planned->plan = planImportRows(*rows, *basis);
+        } catch (...) {
+            planned->failure = std::current_exception();
+        }
+        return planned;
+    });
+    const std::shared_ptr<ImportPlanOutcome> planned = co_await planning;
+    if (request.beforeQueuing) request.beforeQueuing(request);
+
     // The sink keeps its pace across both phases.
     ImportDataRequest queuing = request;
     queuing.progress = [&progress](const ImportProgress& p) { progress.report(p); };
-    co_return queueRows(outcome->rows, queuing);
+    if (!(ImportPlanBasis::of(request) == *basis)) co_return queueRows(*rows, queuing);
+    if (planned->failure) std::rethrow_exception(planned->failure);
+    co_return queueImportPlan(std::move(planned->plan), queuing, m_clock, m_progressClock);
 }
 
 int64_t ImportDataHelper::queueRows(const std::vector<CSVParseResult>& rows, const ImportDataRequest& request) {
-    const int64_t rowCount = int64_t(rows.size());
+    return queueImportPlan(planImportRows(rows, ImportPlanBasis::of(request)), request, m_clock, m_progressClock);
+}
 
-    // ---- the plan: nothing is queued until it is complete ------------------------
+namespace {
+
+ImportRowsPlan planImportRows(const std::vector<CSVParseResult>& rows, const ImportPlanBasis& basis) {
+    const int64_t rowCount = int64_t(rows.size());
 
     // Existing folders by (parent, name), the last one listed winning; folders
     // inside shared vaults are never reused.
     std::unordered_map<NamePair, QString, NamePairHash> existingFolders;
-    for (const FolderStatePtr& folder : request.folders()) {
+    for (const FolderStatePtr& folder : basis.folders) {
         if (!folder || folder->id().contains(u'/')) continue;
         existingFolders[NamePair(folder->parentID(), folder->name())] = folder->id();
     }
@@ -167,27 +245,17 @@ int64_t ImportDataHelper::queueRows(const std::vector<CSVParseResult>& rows, con
 
     // The elements: names, keys and duplicates.
     std::unordered_map<NamePair, std::vector<InternetAccountStatePtr>, NamePairHash> accountsByNameAndLogin;
-    for (const InternetAccountStatePtr& account : request.internetAccounts) {
+    for (const InternetAccountStatePtr& account : basis.internetAccounts) {
         if (account) accountsByNameAndLogin[NamePair(account->name(), account->login())].push_back(account);
     }
     std::unordered_map<NamePair, std::vector<SecureCodeStatePtr>, NamePairHash> codesByNameAndCode;
-    for (const SecureCodeStatePtr& code : request.secureCodes) {
+    for (const SecureCodeStatePtr& code : basis.secureCodes) {
         if (code) codesByNameAndCode[NamePair(code->name(), code->code())].push_back(code);
     }
     std::unordered_map<CSVParseResult, std::size_t> firstEqualRow;
     firstEqualRow.reserve(rows.size());
 
-    struct PlannedAccount {
-        CandidateInternetAccountState candidate;
-        std::size_t row;
-    };
-    struct PlannedCode {
-        QString name;
-        QString code;
-        std::optional<QString> note;
-        std::size_t row;
-    };
-    std::vector<std::variant<PlannedAccount, PlannedCode>> elements;
+    std::vector<std::variant<ImportPlannedAccount, ImportPlannedCode>> elements;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const std::size_t k = firstEqualRow.try_emplace(rows[r], r).first->second + 1;
         if (const auto* account = std::get_if<CSVParseResultInternetAccount>(&rows[r])) {
@@ -202,7 +270,7 @@ int64_t ImportDataHelper::queueRows(const std::vector<CSVParseResult>& rows, con
             candidate.totp = totpOf(account->totp);
             const auto bucket = accountsByNameAndLogin.find(NamePair(candidate.name, candidate.login));
             if (bucket != accountsByNameAndLogin.end() && findExactSameAccount(bucket->second, candidate)) continue;
-            elements.emplace_back(PlannedAccount{std::move(candidate), r});
+            elements.emplace_back(ImportPlannedAccount{std::move(candidate), r});
         } else {
             const auto& code = std::get<CSVParseResultSecureCode>(rows[r]);
             const QString name = code.name.isEmpty() ? QStringLiteral("Code ") + QString::number(k) : code.name;
@@ -213,14 +281,21 @@ int64_t ImportDataHelper::queueRows(const std::vector<CSVParseResult>& rows, con
                 for (const SecureCodeStatePtr& existing : bucket->second) same = same || existing->note() == noteAsRead;
                 if (same) continue;
             }
-            elements.emplace_back(PlannedCode{name, code.code, noteOf(code.note), r});
+            elements.emplace_back(ImportPlannedCode{name, code.code, noteOf(code.note), r});
         }
     }
 
-    // ---- queuing -----------------------------------------------------------------
+    return ImportRowsPlan{rowCount, std::move(planned), std::move(placements), std::move(elements)};
+}
 
-    ImportProgressThrottle progress(request.progress, m_progressClock);
+int64_t queueImportPlan(ImportRowsPlan plan, const ImportDataRequest& request,
+                        const std::function<DateTimeValue()>& clock, const std::function<int64_t()>& progressClock) {
+    const int64_t rowCount = plan.rowCount;
+    const std::vector<PlannedFolder>& planned = plan.folders;
+    const std::vector<Placement>& placements = plan.placements;
+    ImportProgressThrottle progress(request.progress, progressClock);
     progress.report(ImportProgress{ImportPhase::creating, 0, rowCount});
+    if (request.expectEvents) request.expectEvents(planned.size() + plan.elements.size());
     std::vector<QString> plannedIds(planned.size());
     for (std::size_t f = 0; f < planned.size(); ++f) {
         const PlannedFolder& folder = planned[f];
@@ -233,17 +308,17 @@ int64_t ImportDataHelper::queueRows(const std::vector<CSVParseResult>& rows, con
         return p.plan >= 0 ? plannedIds[std::size_t(p.plan)] : p.id;
     };
     int64_t count = 0;
-    for (auto& element : elements) {
+    for (auto& element : plan.elements) {
         std::size_t row = 0;
-        if (auto* account = std::get_if<PlannedAccount>(&element)) {
+        if (auto* account = std::get_if<ImportPlannedAccount>(&element)) {
             row = account->row;
             CandidateInternetAccountState& c = account->candidate;
             request.addEvent(InternetAccountCreationEvent{request.newId(), std::move(c.name), std::move(c.urls),
                                                           std::move(c.login), std::move(c.password),
                                                           std::move(c.note), std::move(c.totp), parentOf(row),
-                                                          m_clock()});
+                                                          clock()});
         } else {
-            auto& code = std::get<PlannedCode>(element);
+            auto& code = std::get<ImportPlannedCode>(element);
             row = code.row;
             request.addEvent(SecureCodeCreationEvent{request.newId(), std::move(code.name), std::move(code.code),
                                                      parentOf(row), std::move(code.note)});
@@ -253,3 +328,5 @@ int64_t ImportDataHelper::queueRows(const std::vector<CSVParseResult>& rows, con
     }
     return count;
 }
+
+}  // namespace

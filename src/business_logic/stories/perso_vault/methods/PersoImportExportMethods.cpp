@@ -57,6 +57,8 @@ QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, Impo
     ImportDataRequest request;
     request.bytes = std::move(bytes);
     request.addEvent = [&imported](TessarynEvent event) { imported.push_back(std::move(event)); };
+    // Room for them all at once: a large import grows no list step by step here.
+    request.expectEvents = [&imported](std::size_t count) { imported.reserve(imported.size() + count); };
     request.folders = [state] { return state->folders; };
     request.newId = [this] { return _nextElementID(); };
     request.importType = importType;
@@ -75,7 +77,12 @@ QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, Impo
     const int64_t count = co_await std::move(importing);
 
     RawPersoVaultContent& content = requireRawContent();
-    for (TessarynEvent& event : imported) content.eventQueue.push_back(std::move(event));
+    if (content.eventQueue.empty()) {
+        content.eventQueue = std::move(imported);
+    } else {
+        content.eventQueue.reserve(content.eventQueue.size() + imported.size());
+        for (TessarynEvent& event : imported) content.eventQueue.push_back(std::move(event));
+    }
     _rebuildFullState();
     co_return count;
 }
