@@ -1,6 +1,10 @@
 #include "business_logic/stories/offline/SynchronisationPostponed.h"
 
-std::exception_ptr SynchronisationPostponedError::markedWhenNoAnswer(const std::exception_ptr& failure) {
+namespace {
+
+// failure marked as postponed when it is a transport failure that got no
+// answer; otherwise failure itself.
+std::exception_ptr markedWhenNoAnswer(const std::exception_ptr& failure) {
     if (!failure) return failure;
     try {
         std::rethrow_exception(failure);
@@ -13,15 +17,23 @@ std::exception_ptr SynchronisationPostponedError::markedWhenNoAnswer(const std::
     return failure;
 }
 
-std::exception_ptr SynchronisationPostponedError::unmarked(const std::exception_ptr& failure) {
+// The transport failure a mark holds; any other failure itself.
+std::exception_ptr unmarked(const std::exception_ptr& failure) {
     if (!failure) return failure;
     try {
         std::rethrow_exception(failure);
     } catch (const SynchronisationPostponedError& postponed) {
-        return postponed.m_cause;
+        return postponed.cause();
     } catch (...) {
         return failure;
     }
+}
+
+}  // namespace
+
+std::exception_ptr SynchronisationPostponedError::ofSynchronisation(const std::exception_ptr& failure,
+                                                                    bool keptOnDevice) {
+    return keptOnDevice ? markedWhenNoAnswer(failure) : unmarked(failure);
 }
 
 bool SynchronisationPostponedError::isPostponed(const std::exception_ptr& failure) {

@@ -24,12 +24,13 @@ public:
 
     // Rethrows the transport failure as the server gave it.
     [[noreturn]] void rethrowCause() const { std::rethrow_exception(m_cause); }
+    const std::exception_ptr& cause() const { return m_cause; }
 
-    // failure marked as postponed when it is a transport failure that got no
-    // answer (refused, unreachable, timed out); otherwise failure itself.
-    static std::exception_ptr markedWhenNoAnswer(const std::exception_ptr& failure);
-    // The transport failure a mark holds; any other failure itself.
-    static std::exception_ptr unmarked(const std::exception_ptr& failure);
+    // The failure a synchronisation ends with: marked as postponed when the
+    // changes were kept on this device (keptOnDevice) and it is a transport
+    // failure that got no answer (refused, unreachable, timed out); otherwise
+    // the failure as it came, without any mark a nested synchronisation gave it.
+    static std::exception_ptr ofSynchronisation(const std::exception_ptr& failure, bool keptOnDevice);
     static bool isPostponed(const std::exception_ptr& failure);
 
 private:

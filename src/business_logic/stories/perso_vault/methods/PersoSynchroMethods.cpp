@@ -106,8 +106,7 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer, bool
     if (writeFailure) reportException(writeFailure, kDeviceSynchroContext);
     // A server that could not be reached leaves the queue on this device for
     // the next synchronisation, once it is written there.
-    if (writeFailure || !rawContent) std::rethrow_exception(SynchronisationPostponedError::unmarked(failure));
-    std::rethrow_exception(SynchronisationPostponedError::markedWhenNoAnswer(failure));
+    std::rethrow_exception(SynchronisationPostponedError::ofSynchronisation(failure, !writeFailure && rawContent));
 }
 
 QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bool rebuildState) {

@@ -76,8 +76,7 @@ QCoro::Task<bool> PersoSharedVaultOrchestrator::synchronizeSharedVault(const Syn
         writeFailure = std::current_exception();
     }
     if (writeFailure) reportException(writeFailure, kSharedVaultSynchroContext);
-    if (writeFailure) std::rethrow_exception(SynchronisationPostponedError::unmarked(failure));
-    std::rethrow_exception(SynchronisationPostponedError::markedWhenNoAnswer(failure));
+    std::rethrow_exception(SynchronisationPostponedError::ofSynchronisation(failure, !writeFailure));
 }
 
 QCoro::Task<> PersoSharedVaultOrchestrator::runSharedVaultSynchroSteps() {
