@@ -6,12 +6,15 @@
 #include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 
+#include "support/LoopbackHttpSettings.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 // Runs the event loop until done() holds.
@@ -19,15 +22,14 @@ inline void spinBenchUntil(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
-// The HTTP layer with the personal server at origin (no proxy).
-inline void setUpBenchHttp(const QString& personalOrigin) {
-    HttpTransportSettings settings;
-    settings.deployment.personalServiceOrigin = personalOrigin;
+// The HTTP layer with the server at origin (no proxy, loopback time-outs),
+// set up from the UI thread's event loop.
+inline void setUpBenchHttp(const QString& origin, std::chrono::milliseconds inactivity = std::chrono::seconds(60)) {
     bool ready = false;
     auto setup = [](HttpTransportSettings s, bool& flag) -> QCoro::Task<> {
         co_await ProxiedRequest::setupProxy(std::move(s), [](const char*) { return QString(); });
         flag = true;
-    }(settings, ready);
+    }(testsupport::loopbackHttpSettings(origin, inactivity), ready);
     spinBenchUntil([&] { return ready; });
 }
 

@@ -8,20 +8,18 @@
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "BenchUiLoop.h"
+#include "QtBenchmarkMain.h"
+
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -86,56 +84,24 @@ QCoro::Task<> readAllEvents(const TessarynApi& api, std::size_t& count, bool& do
 }
 
 void BM_ReadAllPersoVaultEvents(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "perso_api_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static QTemporaryDir home;
+    QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
 
     FakeServerThread server(allEventsBody());
     server.start();
     const QString origin = QStringLiteral("http://127.0.0.1:") + QString::number(server.waitForPort());
-
-    HttpTransportSettings settings;
-    settings.deployment.personalServiceOrigin = origin;
-    {
-        bool ready = false;
-        auto setup = [](HttpTransportSettings s, bool& flag) -> QCoro::Task<> {
-            co_await ProxiedRequest::setupProxy(std::move(s), [](const char*) { return QString(); });
-            flag = true;
-        }(settings, ready);
-        while (!ready) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
+    setUpBenchHttp(origin);
     const TessarynApi api(QStringLiteral("7.3.1"), origin);
 
-    double longestGapMs = 0;
+    UiGapMeter meter;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        qint64 lastTickNs = 0;
-        double gapMs = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            gapMs = std::max(gapMs, static_cast<double>(now - lastTickNs) / 1e6);
-            lastTickNs = now;
-        });
         std::size_t count = 0;
-        bool done = false;
-        clock.start();
-        ticker.start();
-        QCoro::Task<> reading = readAllEvents(api, count, done);
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        // The gap that ends the read counts too.
-        gapMs = std::max(gapMs, static_cast<double>(clock.nsecsElapsed() - lastTickNs) / 1e6);
-        ticker.stop();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        std::optional<QCoro::Task<>> reading;
+        meter.run([&](bool& done) { reading.emplace(readAllEvents(api, count, done)); });
+        state.SetIterationTime(meter.totalMs / 1e3);
         if (count != static_cast<std::size_t>(kEventCount)) state.SkipWithError("wrong event count");
-        longestGapMs = std::max(longestGapMs, gapMs);
     }
-    state.counters["longest_ui_gap_ms"] = longestGapMs;
+    state.counters["longest_ui_gap_ms"] = meter.longestMs;
     state.counters["events"] = kEventCount;
 
     ProxiedRequest::tearDownProxy();
@@ -145,3 +111,5 @@ void BM_ReadAllPersoVaultEvents(benchmark::State& state) {
 BENCHMARK(BM_ReadAllPersoVaultEvents)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
+
+int main(int argc, char** argv) { return runBenchmarksWithApplication(argc, argv); }

@@ -21,7 +21,6 @@
 // reuses its own kept key.
 
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
-#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/ProDeviceAuthenticationKeyPairPersistor.h"
@@ -36,7 +35,9 @@
 #include "support/FakeProServer.h"
 #include "support/WaitForTask.h"
 
-#include <QCoreApplication>
+#include "BenchUiLoop.h"
+#include "QtBenchmarkMain.h"
+
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -120,10 +121,7 @@ struct ProSyncBenchWorld {
         server->start();
         while (!server->ready) QThread::msleep(10);
 
-        HttpTransportSettings settings;
-        settings.deployment.personalServiceOrigin = server->origin;
-        settings.inactivityTimeout = std::chrono::seconds(60);
-        testsupport::waitForTask(ProxiedRequest::setupProxy(std::move(settings), [](const char*) { return QString(); }));
+        setUpBenchHttp(server->origin);
         testsupport::waitForTask(ProDeviceAuthenticationKeyPairPersistor::set(kProSyncVaultIndex, device));
 
         engine = ProVaultEngine::create(
@@ -374,12 +372,5 @@ BENCHMARK(BM_ProSyncOfflineCacheWrite)->Unit(benchmark::kMillisecond)->Repetitio
 int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    TessarynCryptographyV2::initSync();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_proSyncWorld.reset();
-    return 0;
+    return runBenchmarksWithApplication(argc, argv, [] { g_proSyncWorld.reset(); });
 }

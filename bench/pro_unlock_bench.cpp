@@ -23,9 +23,9 @@
 
 #include "support/AliceProDescription.h"
 #include "support/FakeProServer.h"
-#include "support/LoopbackHttpSettings.h"
 #include "support/WaitForTask.h"
 
+#include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 
 #include <QTemporaryDir>
@@ -193,8 +193,7 @@ void BM_ProOnlineUnlockSplit(benchmark::State& state) {
     server.signingPublicKey = content.signingKeyPair->publicKey;
     server.start();
     while (!server.ready) QThread::msleep(10);
-    waitForTask(ProxiedRequest::setupProxy(testsupport::loopbackHttpSettings(server.origin),
-                                           [](const char*) { return QString(); }));
+    setUpBenchHttp(server.origin);
 
     std::vector<double> session, fetch, open, check, whole;
     for (auto _ : state) {
