@@ -370,8 +370,8 @@ DisconnectConfirmationDialog::DisconnectConfirmationDialog(const QString& name, 
     : AppDialog({}, parent) {
     setTitle(tr("Do you wish to disconnect the browser extension for %1?").arg(name));
     m_cancel = addAction(tr("Cancel"), [this] { finish(false); });
-    m_disconnect = addAction(tr("Disconnect"), [this] { finish(true); }, DialogAction::main);
-    m_disconnect->setStyleSheet(QStringLiteral("color: %1;").arg(TessarynColors::error.name()));
+    // A dangerous action: a flat red button, never the filled main one.
+    m_disconnect = addAction(tr("Disconnect"), [this] { finish(true); }, DialogAction::colored, TessarynColors::error);
     setDefaultButton(m_cancel);
 }
 

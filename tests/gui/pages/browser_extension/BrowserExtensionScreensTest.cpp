@@ -301,6 +301,8 @@ TEST_F(BrowserExtensionScreensTest, AConnectedBrowserIsDisconnectedOnlyAfterDisc
         EXPECT_EQ(question->defaultButton(), question->cancelButton());
         EXPECT_EQ(question->cancelButton()->text(), QStringLiteral("CANCEL"));
         EXPECT_EQ(question->disconnectButton()->text(), QStringLiteral("DISCONNECT"));
+        // A dangerous action is a flat red button: red text on the filled main button was unreadable.
+        EXPECT_EQ(question->disconnectButton()->property("dialogAction").toString(), QStringLiteral("colored"));
         c.answer(question);
         testsupport::drainEvents();
         EXPECT_EQ(top<DisconnectConfirmationDialog>(), nullptr);
