@@ -146,18 +146,6 @@ bool nextStart(QXmlStreamReader& reader) {
     }
 }
 
-// The next start element among the current element's children, or false at its end.
-bool nextChild(QXmlStreamReader& reader) {
-    while (true) {
-        switch (readImportXmlToken(reader)) {
-            case QXmlStreamReader::StartElement: return true;
-            case QXmlStreamReader::EndElement: return false;
-            case QXmlStreamReader::EndDocument: throwImportXmlError(reader);
-            default: break;
-        }
-    }
-}
-
 QStringView attribute(const QXmlStreamReader& reader, QLatin1StringView name) {
     return reader.attributes().value(name);
 }
@@ -220,11 +208,11 @@ QString decodeXstring(const QString& text) {
 // phonetic runs; each <t> decoded on its own.
 QString readRichText(QXmlStreamReader& reader) {
     QString text;
-    while (nextChild(reader)) {
+    while (nextImportXmlChild(reader)) {
         if (reader.name() == QLatin1StringView("t")) {
             text += decodeXstring(readImportXmlText(reader));
         } else if (reader.name() == QLatin1StringView("r")) {
-            while (nextChild(reader)) {
+            while (nextImportXmlChild(reader)) {
                 if (reader.name() == QLatin1StringView("t")) {
                     text += decodeXstring(readImportXmlText(reader));
                 } else {
@@ -365,7 +353,7 @@ std::vector<bool> readDateStyles(ZipArchive& archive, const QString& name) {
                 const int64_t id = attribute(reader, QLatin1StringView("numFmtId")).toLongLong(&ok);
                 if (ok) customFormats.insert(id, isDateFormatCode(attribute(reader, QLatin1StringView("formatCode"))));
             } else if (reader.name() == QLatin1StringView("cellXfs")) {
-                while (nextChild(reader)) {
+                while (nextImportXmlChild(reader)) {
                     if (reader.name() == QLatin1StringView("xf")) {
                         bool ok = false;
                         const int64_t id = attribute(reader, QLatin1StringView("numFmtId")).toLongLong(&ok);
@@ -528,7 +516,7 @@ void readSheet(ZipArchive& archive, const QString& name, WorkbookContext& contex
             ImportRowFields fields;
             bool rowHasCell = false;
             int64_t column = 0;
-            while (nextChild(reader)) {
+            while (nextImportXmlChild(reader)) {
                 if (reader.name() != QLatin1StringView("c")) {
                     skipImportXmlElement(reader);
                     continue;
@@ -555,7 +543,7 @@ void readSheet(ZipArchive& archive, const QString& name, WorkbookContext& contex
                 cell.type = attribute(reader, QLatin1StringView("t")).toString();
                 const QStringView style = attribute(reader, QLatin1StringView("s"));
                 if (!style.isEmpty()) cell.style = style.toLongLong();
-                while (nextChild(reader)) {
+                while (nextImportXmlChild(reader)) {
                     if (reader.name() == QLatin1StringView("v")) {
                         cell.value = readImportXmlText(reader);
                     } else if (reader.name() == QLatin1StringView("is")) {

@@ -3,6 +3,15 @@
 #include "business_logic/services/foundation/CompactJsonWriter.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
+QStringList ExportStructure::addressesOf(const QStringList& urls) {
+    QStringList kept;
+    kept.reserve(urls.size());
+    for (const QString& url : urls) {
+        if (!url.isEmpty()) kept.append(url);
+    }
+    return kept;
+}
+
 QString ExportStructure::toString() const {
     return QStringLiteral("ExportStructure(name: %1, urls: [%2], username: %3, password: ***, note: ***, folder: %4, "
                           "totp: ***)")

@@ -33,6 +33,9 @@ struct ExportStructure {
     // The one-time key as an "otpauth://totp/" address, or empty.
     QString totp;
 
+    // The addresses a row lists: an account's addresses without the empty ones.
+    static QStringList addressesOf(const QStringList& urls);
+
     bool operator==(const ExportStructure&) const = default;
     // "ExportStructure(name: ..., urls: [...], username: ..., password: ***,
     // note: ***, folder: ..., totp: ***)".

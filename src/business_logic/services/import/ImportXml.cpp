@@ -56,6 +56,17 @@ QString readImportXmlText(QXmlStreamReader& reader) {
     return text;
 }
 
+bool nextImportXmlChild(QXmlStreamReader& reader) {
+    while (true) {
+        switch (readImportXmlToken(reader)) {
+            case QXmlStreamReader::StartElement: return true;
+            case QXmlStreamReader::EndElement: return false;
+            case QXmlStreamReader::EndDocument: throwImportXmlError(reader);
+            default: break;
+        }
+    }
+}
+
 void skipImportXmlElement(QXmlStreamReader& reader) {
     int depth = 1;
     while (depth > 0) {

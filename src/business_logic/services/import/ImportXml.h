@@ -22,5 +22,9 @@ QXmlStreamReader::TokenType readImportXmlToken(QXmlStreamReader& reader);
 // nested elements included), at most kMaxCellCharacters characters.
 QString readImportXmlText(QXmlStreamReader& reader);
 
+// The next start element among the current element's children, or false at
+// its end element; ImportFileUnreadableException when the document ends first.
+bool nextImportXmlChild(QXmlStreamReader& reader);
+
 // Reads past the current start element's end element.
 void skipImportXmlElement(QXmlStreamReader& reader);

@@ -38,22 +38,9 @@ bool isStart(const QXmlStreamReader& reader, QLatin1StringView name) {
     return reader.tokenType() == QXmlStreamReader::StartElement && reader.name() == name;
 }
 
-// The next start element among the current element's children, or false at
-// its end element.
-bool nextChild(QXmlStreamReader& reader) {
-    while (true) {
-        switch (readImportXmlToken(reader)) {
-            case QXmlStreamReader::StartElement: return true;
-            case QXmlStreamReader::EndElement: return false;
-            case QXmlStreamReader::EndDocument: throwImportXmlError(reader);
-            default: break;
-        }
-    }
-}
-
 KeepassMeta readMeta(QXmlStreamReader& reader) {
     KeepassMeta meta;
-    while (nextChild(reader)) {
+    while (nextImportXmlChild(reader)) {
         if (reader.name() == QLatin1StringView("RecycleBinUUID") && !meta.recycleBinUuid) {
             meta.recycleBinUuid = readImportXmlText(reader).trimmed();
         } else if (reader.name() == QLatin1StringView("RecycleBinEnabled") && !meta.recycleBinEnabled) {
@@ -69,7 +56,7 @@ KeepassMeta readMeta(QXmlStreamReader& reader) {
 std::pair<QString, QString> readString(QXmlStreamReader& reader) {
     std::optional<QString> key;
     std::optional<QString> value;
-    while (nextChild(reader)) {
+    while (nextImportXmlChild(reader)) {
         if (reader.name() == QLatin1StringView("Key") && !key) {
             key = readImportXmlText(reader);
         } else if (reader.name() == QLatin1StringView("Value") && !value) {
@@ -110,7 +97,7 @@ QString totpOf(const QHash<QString, QString>& strings) {
 
 CSVParseResultInternetAccount readEntry(QXmlStreamReader& reader) {
     QHash<QString, QString> strings;
-    while (nextChild(reader)) {
+    while (nextImportXmlChild(reader)) {
         if (reader.name() == QLatin1StringView("String")) {
             auto [key, value] = readString(reader);
             strings.insert(std::move(key), std::move(value));
@@ -135,7 +122,7 @@ void readRoot(QXmlStreamReader& reader, std::vector<KeepassGroup>& groups, std::
     // The open groups, innermost last; -1 stands for "Root" itself.
     std::vector<int> open{-1};
     while (!open.empty()) {
-        if (!nextChild(reader)) {
+        if (!nextImportXmlChild(reader)) {
             open.pop_back();
             continue;
         }
@@ -175,7 +162,7 @@ std::vector<CSVParseResult> parseKeepassReader(QXmlStreamReader& reader) {
     bool rootRead = false;
     std::vector<KeepassGroup> groups;
     std::vector<KeepassEntry> entries;
-    while (nextChild(reader)) {
+    while (nextImportXmlChild(reader)) {
         if (reader.name() == QLatin1StringView("Meta") && !metaRead) {
             meta = readMeta(reader);
             metaRead = true;

@@ -32,12 +32,9 @@ QCoro::Task<> FolderStories::storyCreateFolder(QString folderName, QString paren
         QStringLiteral("storyCreateFolder: folderName=") + folderName + QStringLiteral(", parentID=") + parentID;
     auto running = story::runStory(
         QStringLiteral("storyCreateFolder"), log,
-        [folderName = std::move(folderName), parentID = std::move(parentID)](StoryRun& run) -> QCoro::Task<StoryEnd> {
-            auto creating =
-                std::visit([&](const auto& engine) { return engine->createFolder(folderName, parentID); }, run.engine());
-            co_await std::move(creating);
-            co_return StoryEnd::success;
-        },
+        story::oneEngineCall([folderName = std::move(folderName), parentID = std::move(parentID)](const auto& engine) {
+            return engine->createFolder(folderName, parentID);
+        }),
         std::move(onSuccess), std::move(onError));
     co_await std::move(running);
 }
@@ -52,12 +49,9 @@ QCoro::Task<> FolderStories::storyRenameFolder(FolderForDisplayPtr folder, QStri
                         newName + QStringLiteral(", folderId=") + folder->id();
     auto running = story::runStory(
         QStringLiteral("storyRenameFolder"), log,
-        [id = folder->id(), newName = std::move(newName)](StoryRun& run) -> QCoro::Task<StoryEnd> {
-            auto renaming =
-                std::visit([&](const auto& engine) { return engine->editFolderName(id, newName); }, run.engine());
-            co_await std::move(renaming);
-            co_return StoryEnd::success;
-        },
+        story::oneEngineCall([id = folder->id(), newName = std::move(newName)](const auto& engine) {
+            return engine->editFolderName(id, newName);
+        }),
         std::move(onSuccess), std::move(onError));
     co_await std::move(running);
 }

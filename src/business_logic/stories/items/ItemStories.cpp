@@ -61,17 +61,10 @@ QCoro::Task<> ItemStories::storyAddInternetAccount(InternetAccountForm form, QSt
                         parentID;
     auto running = story::runStory(
         QStringLiteral("storyAddInternetAccount"), log,
-        [form = std::move(form), parentID](StoryRun& run) -> QCoro::Task<StoryEnd> {
-            const QStringList urls = validUrls(form.urls);
-            auto creating = std::visit(
-                [&](const auto& engine) {
-                    return engine->createInternetAccount(form.login, form.name, form.note, parentID, form.password,
-                                                         form.totp, urls, true);
-                },
-                run.engine());
-            co_await std::move(creating);
-            co_return StoryEnd::success;
-        },
+        story::oneEngineCall([form = std::move(form), parentID](const auto& engine) {
+            return engine->createInternetAccount(form.login, form.name, form.note, parentID, form.password,
+                                                 form.totp, validUrls(form.urls), true);
+        }),
         std::move(onSuccess), std::move(onError));
     co_await std::move(running);
 }
@@ -82,13 +75,9 @@ QCoro::Task<> ItemStories::storyAddSecureCode(SecureCodeForm form, QString paren
                         parentID;
     auto running = story::runStory(
         QStringLiteral("storyAddSecureCode"), log,
-        [form = std::move(form), parentID](StoryRun& run) -> QCoro::Task<StoryEnd> {
-            auto creating = std::visit(
-                [&](const auto& engine) { return engine->createSecureCode(form.code, form.name, form.note, parentID); },
-                run.engine());
-            co_await std::move(creating);
-            co_return StoryEnd::success;
-        },
+        story::oneEngineCall([form = std::move(form), parentID](const auto& engine) {
+            return engine->createSecureCode(form.code, form.name, form.note, parentID);
+        }),
         std::move(onSuccess), std::move(onError));
     co_await std::move(running);
 }
@@ -96,16 +85,10 @@ QCoro::Task<> ItemStories::storyAddSecureCode(SecureCodeForm form, QString paren
 QCoro::Task<> ItemStories::storyAddCreditCard(CreditCardForm form, OnSuccess onSuccess, OnError onError) {
     auto running = story::runStory(
         QStringLiteral("storyAddCreditCard"), QStringLiteral("storyAddCreditCard"),
-        [form = std::move(form)](StoryRun& run) -> QCoro::Task<StoryEnd> {
-            auto creating = std::visit(
-                [&](const auto& engine) {
-                    return engine->createCreditCard(form.cardNumber, form.cardTitle, form.cvv, form.expiryDate,
-                                                    form.nameOnCard, form.postalCode);
-                },
-                run.engine());
-            co_await std::move(creating);
-            co_return StoryEnd::success;
-        },
+        story::oneEngineCall([form = std::move(form)](const auto& engine) {
+            return engine->createCreditCard(form.cardNumber, form.cardTitle, form.cvv, form.expiryDate,
+                                            form.nameOnCard, form.postalCode);
+        }),
         std::move(onSuccess), std::move(onError));
     co_await std::move(running);
 }
@@ -113,15 +96,9 @@ QCoro::Task<> ItemStories::storyAddCreditCard(CreditCardForm form, OnSuccess onS
 QCoro::Task<> ItemStories::storyAddIban(IbanForm form, OnSuccess onSuccess, OnError onError) {
     auto running = story::runStory(
         QStringLiteral("storyAddIban"), QStringLiteral("storyAddIban"),
-        [form = std::move(form)](StoryRun& run) -> QCoro::Task<StoryEnd> {
-            auto creating = std::visit(
-                [&](const auto& engine) {
-                    return engine->createIban(form.bic, form.holderName, form.ibanNumber, form.ibanTitle);
-                },
-                run.engine());
-            co_await std::move(creating);
-            co_return StoryEnd::success;
-        },
+        story::oneEngineCall([form = std::move(form)](const auto& engine) {
+            return engine->createIban(form.bic, form.holderName, form.ibanNumber, form.ibanTitle);
+        }),
         std::move(onSuccess), std::move(onError));
     co_await std::move(running);
 }
@@ -259,13 +236,9 @@ QCoro::Task<> ItemStories::storyRestoreAccountPassword(QString accountId, QStrin
                                                        OnError onError) {
     auto running = story::runStory(
         QStringLiteral("storyRestoreAccountPassword"), QStringLiteral("storyRestoreAccountPassword"),
-        [accountId, password](StoryRun& run) -> QCoro::Task<StoryEnd> {
-            auto restoring = std::visit(
-                [&](const auto& engine) { return engine->editInternetAccountPassword(accountId, password, true); },
-                run.engine());
-            co_await std::move(restoring);
-            co_return StoryEnd::success;
-        },
+        story::oneEngineCall([accountId, password](const auto& engine) {
+            return engine->editInternetAccountPassword(accountId, password, true);
+        }),
         std::move(onSuccess), std::move(onError));
     co_await std::move(running);
 }

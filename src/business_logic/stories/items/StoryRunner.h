@@ -193,6 +193,18 @@ enum class StoryEnd {
 // starts, is the story's failure.
 using StoryBody = std::function<QCoro::Task<StoryEnd>(StoryRun& run)>;
 
+// A body that makes one call on the run's engine, then ends with success.
+// `call` takes the engine of either kind and returns the call's task:
+//     oneEngineCall([id](const auto& engine) { return engine->deleteFolder(id); })
+template <typename Call>
+StoryBody oneEngineCall(Call call) {
+    return [call = std::move(call)](StoryRun& run) -> QCoro::Task<StoryEnd> {
+        auto calling = std::visit(call, run.engine());
+        co_await std::move(calling);
+        co_return StoryEnd::success;
+    };
+}
+
 // Writes logText first when given (a story that logs after checks of its own
 // writes it itself), then runs the body as described at the top. Never raises.
 QCoro::Task<> runStory(std::optional<QString> logText, StoryBody body, OnSuccess onSuccess, StoryFailureRoute failure,

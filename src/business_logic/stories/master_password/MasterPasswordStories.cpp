@@ -33,6 +33,15 @@ void masterPasswordWipeText(QString& text) {
     text.clear();
 }
 
+// Hides the loader, hands the system's own failure (null for any other) to
+// the screen, then reports it under the story's name.
+void masterPasswordChangeFailed(const std::exception_ptr& failure, const QString& story,
+                                const MasterPasswordStories::OnException& onError) {
+    hideLoader();
+    if (onError) onError(tessarynExceptionOrNull(failure));
+    reportException(failure, story);
+}
+
 }  // namespace
 
 QCoro::Task<> MasterPasswordStories::storyDefineMasterPassword(OnException onError, Callback onSuccess,
@@ -67,10 +76,7 @@ QCoro::Task<> MasterPasswordStories::storyDefineMasterPassword(OnException onErr
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
-    hideLoader();
-    if (onError) onError(tessarynExceptionOrNull(failure));
-    reportException(failure, story);
+    if (failure) masterPasswordChangeFailed(failure, story, onError);
 }
 
 QCoro::Task<> MasterPasswordStories::storyRemoveMasterPassword(OnException onError, Callback onSuccess) {
@@ -92,10 +98,7 @@ QCoro::Task<> MasterPasswordStories::storyRemoveMasterPassword(OnException onErr
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
-    hideLoader();
-    if (onError) onError(tessarynExceptionOrNull(failure));
-    reportException(failure, story);
+    if (failure) masterPasswordChangeFailed(failure, story, onError);
 }
 
 QCoro::Task<bool> MasterPasswordStories::storyAuthenticateToUpdateMasterPassword(AskPasswordWithCheck askPassword) {

@@ -15,6 +15,7 @@
 #include "business_logic/services/foundation/AsyncLock.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/StateError.h"
+#include "business_logic/stories/StoryFailures.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/vault_removal/VaultRemovalStories.h"
 
@@ -106,22 +107,13 @@ QCoro::Task<EnrolmentOutcome> enrolUnderLock(ProVaultConfig config, QString emai
     co_return EnrolmentOutcome{std::nullopt, result, index};
 }
 
-bool isTessarynException(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TessarynException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // Hides the loader, reports under context, then tells the screen.
 void setupStoryFailed(const std::exception_ptr& failure, const QString& context, const ProSetupStory::OnError& onError,
                       const ProSetupStory::OnUnexpectedError& onUnexpectedError) {
     hideLoader();
     reportException(failure, context);
-    if (isTessarynException(failure)) {
+    if (tessarynExceptionOrNull(failure)) {
         if (onError) onError(failure);
     } else if (onUnexpectedError) {
         onUnexpectedError();
@@ -170,6 +162,26 @@ QCoro::Task<> ProSetupStory::createProVaultWithEmailSubStory(ProVaultConfig conf
     }
 }
 
+QCoro::Task<> ProSetupStory::enrolWithEmailSubStory(ProVaultConfig config, QString email, QString serverUrl,
+                                                    std::optional<QString> openidSession,
+                                                    OnVaultIndex onEmailConfirmationNeeded, OnVaultIndex onVaultReady) {
+    auto enrolling = createProVaultWithEmailSubStory(
+        std::move(config), std::move(email), std::move(serverUrl), std::move(openidSession),
+        [onEmailConfirmationNeeded, onVaultReady](DeviceAccessRequestResult result, int64_t index) {
+            hideLoader();
+            if (result == DeviceAccessRequestResult::authorized) {
+                if (onVaultReady) onVaultReady(index);
+            } else if (onEmailConfirmationNeeded) {
+                onEmailConfirmationNeeded(index);
+            }
+        },
+        [onVaultReady](int64_t index) {
+            hideLoader();
+            if (onVaultReady) onVaultReady(index);
+        });
+    co_await std::move(enrolling);
+}
+
 QCoro::Task<> ProSetupStory::proSetupSubmitEmail(ProVaultConfig config, QString email, QString serverUrl,
                                                  OnVaultIndex onEmailConfirmationNeeded, OnVaultIndex onVaultReady,
                                                  OnError onError, OnUnexpectedError onUnexpectedError) {
@@ -177,20 +189,9 @@ QCoro::Task<> ProSetupStory::proSetupSubmitEmail(ProVaultConfig config, QString 
     showLoader();
     std::exception_ptr failure;
     try {
-        auto enrolling = createProVaultWithEmailSubStory(
-            std::move(config), std::move(email), std::move(serverUrl), std::nullopt,
-            [onEmailConfirmationNeeded, onVaultReady](DeviceAccessRequestResult result, int64_t index) {
-                hideLoader();
-                if (result == DeviceAccessRequestResult::authorized) {
-                    if (onVaultReady) onVaultReady(index);
-                } else if (onEmailConfirmationNeeded) {
-                    onEmailConfirmationNeeded(index);
-                }
-            },
-            [onVaultReady](int64_t index) {
-                hideLoader();
-                if (onVaultReady) onVaultReady(index);
-            });
+        auto enrolling = enrolWithEmailSubStory(std::move(config), std::move(email), std::move(serverUrl),
+                                                std::nullopt, std::move(onEmailConfirmationNeeded),
+                                                std::move(onVaultReady));
         co_await std::move(enrolling);
     } catch (...) {
         failure = std::current_exception();

@@ -79,6 +79,13 @@ public:
                                                          OnVaultCreated onVaultCreated,
                                                          OnVaultIndex onVaultAlreadyExists);
 
+    // createProVaultWithEmailSubStory with the loader hidden once the server
+    // answered: authorised or already enrolled, onVaultReady(index); a code
+    // sent or pending, onEmailConfirmationNeeded(index).
+    static QCoro::Task<> enrolWithEmailSubStory(ProVaultConfig config, QString email, QString serverUrl,
+                                                std::optional<QString> openidSession,
+                                                OnVaultIndex onEmailConfirmationNeeded, OnVaultIndex onVaultReady);
+
     // Logs "ProSetupStory.proSetupSubmitEmail", shows the loader, enrols.
     // Authorised or already enrolled: onVaultReady(index); a code sent or
     // pending: onEmailConfirmationNeeded(index). A failure hides the loader,

@@ -750,6 +750,10 @@ private:
                                      std::size_t carried);
     // The steps after the lock (public keys, Shamir refetches, detached backup).
     QCoro::Task<> runProPostSynchro(ProSynchroOptions options);
+    // The post steps once the lock is released, unless the options skip them
+    // or the server could not be reached (the public-key check would fail
+    // too: the attempt is given up quietly as a whole). True when in step.
+    QCoro::Task<bool> endProSynchro(ProSynchroOutcome outcome, ProSynchroOptions options);
     // The statistics of a content (the one uploaded).
     VaultStats statsOf(const RawProVaultContent& content) const;
     // The state of each shared vault, in map order.

@@ -9,6 +9,7 @@
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/StateError.h"
+#include "business_logic/stories/StoryFailures.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/methods/ShamirBackupMethods.h"
@@ -39,15 +40,6 @@ ApprovalEngine approvalCurrentProEngine() {
     return std::dynamic_pointer_cast<ProVaultEngine>(proVault(vault->index));
 }
 
-std::exception_ptr approvalTessarynOrNull(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TessarynException&) {
-        return error;
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 QCoro::Task<> approvalRefresh(ApprovalList list) {
     if (list == ApprovalList::configChanges) {
@@ -88,7 +80,7 @@ QCoro::Task<> runApprovalStory(QString story, ApprovalList list, bool refreshOnF
             auto refreshing = approvalRefresh(list);
             co_await std::move(refreshing);
         }
-        if (onError) onError(approvalTessarynOrNull(failure));
+        if (onError) onError(tessarynExceptionOrNull(failure));
         co_return;
     }
     if (onSuccess) onSuccess();

@@ -11,6 +11,7 @@
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
 #include "business_logic/services/foundation/StateError.h"
+#include "business_logic/stories/StoryFailures.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/shamir/ShamirSecretSharing.h"
 
@@ -34,21 +35,12 @@ RecoveryEngine recoveryEngineOf(int64_t vaultIndex) {
     return engine;
 }
 
-std::exception_ptr recoveryTessarynOrNull(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TessarynException&) {
-        return error;
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 void recoveryFailed(const std::exception_ptr& failure, const QString& story,
                     const ShamirRecoveryStories::OnError& onError) {
     hideLoader();
     reportException(failure, story);
-    if (onError) onError(recoveryTessarynOrNull(failure));
+    if (onError) onError(tessarynExceptionOrNull(failure));
 }
 
 // Overwrites transient copies of secrets (best effort: copies the libraries
@@ -107,7 +99,7 @@ QCoro::Task<CheckPasswordResult> recoveryCheckPassword(std::shared_ptr<TessarynP
     if (refused) co_return CheckPasswordFailed{};
     if (failure) {
         reportException(failure, kFinishStory);
-        if (onError) onError(recoveryTessarynOrNull(failure));
+        if (onError) onError(tessarynExceptionOrNull(failure));
         co_return CheckPasswordError::fromError(asTessarynException(failure));
     }
     co_return CheckPasswordSuccess{};

@@ -115,20 +115,9 @@ QCoro::Task<> SSOStories::enrollVaultWithSSO(QString serverUrl, ProVaultConfig c
         if (outcome->failure) throw SSOSignInFailedException(*outcome->failure);
         if (!outcome->result) co_return;  // a provider error, already told
 
-        auto enrolling = ProSetupStory::createProVaultWithEmailSubStory(
-            std::move(config), outcome->result->email, std::move(serverUrl), outcome->result->openidSession,
-            [onVaultReady, onEmailConfirmationNeeded](DeviceAccessRequestResult result, int64_t index) {
-                hideLoader();
-                if (result == DeviceAccessRequestResult::authorized) {
-                    if (onVaultReady) onVaultReady(index);
-                } else if (onEmailConfirmationNeeded) {
-                    onEmailConfirmationNeeded(index);
-                }
-            },
-            [onVaultReady](int64_t index) {
-                hideLoader();
-                if (onVaultReady) onVaultReady(index);
-            });
+        auto enrolling = ProSetupStory::enrolWithEmailSubStory(std::move(config), outcome->result->email,
+                                                               std::move(serverUrl), outcome->result->openidSession,
+                                                               onEmailConfirmationNeeded, onVaultReady);
         co_await std::move(enrolling);
     } catch (...) {
         failure = std::current_exception();

@@ -19,15 +19,6 @@ bool persoExportIncludes(const PersoVaultEngine& engine, const QString& id) {
     return !elementid::isShared(id) || engine.accessLevel(id) == OwnerAccess;
 }
 
-QStringList persoExportAddresses(const QStringList& urls) {
-    QStringList kept;
-    kept.reserve(urls.size());
-    for (const QString& url : urls) {
-        if (!url.isEmpty()) kept.append(url);
-    }
-    return kept;
-}
-
 }  // namespace
 
 std::vector<PasswordHistoryEntry> PersoVaultEngine::getPasswordEditionHistory(const QString& accountId) const {
@@ -108,8 +99,8 @@ std::vector<ExportStructure> PersoVaultEngine::generateExport() const {
     rows.reserve(state->internetAccounts.size() + state->secureCodes.size() + state->connectorAccounts.size());
     for (const InternetAccountStatePtr& account : state->internetAccounts) {
         if (!persoExportIncludes(*this, account->id())) continue;
-        rows.push_back(ExportStructure{account->name(), persoExportAddresses(account->urls()), account->login(),
-                                       account->password(), account->note().value_or(QString()),
+        rows.push_back(ExportStructure{account->name(), ExportStructure::addressesOf(account->urls()),
+                                       account->login(), account->password(), account->note().value_or(QString()),
                                        pathOf(account->parentID()),
                                        account->totp() ? account->totp()->toOtpauthUrl() : QString()});
     }

@@ -4,6 +4,7 @@
 
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/exceptions/ContactExceptions.h"
+#include "business_logic/business_state/exceptions/FailureHandOff.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/external_models/tessaryn_event/TaggedUnion.h"
 #include "business_logic/external_models/trusted_contact_message/TrustedContactMessage.h"
@@ -32,15 +33,6 @@ const QString kFullSynchroContext = QStringLiteral("PersoSynchroMethods.launchFu
 const QString kPullGuardContext = QStringLiteral("TrustedContactMethods._pullTrustedContactsEvents");
 const QString kPullMessageContext = QStringLiteral("TrustedContactMethods._pullTrustedContactEvents");
 
-bool fullSynchroIsTessarynException(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TessarynException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // What the shared-vault synchronisations of one full synchronisation leave.
 struct FullSynchroSharedVaultTally {
@@ -61,7 +53,7 @@ QCoro::Task<> fullSynchroOneSharedVault(PersoSharedVaultOrchestratorPtr vault, c
     }
     if (!failure) co_return;
     reportException(failure, kFullSynchroContext, {{QStringLiteral("sharedVaultId"), vault->elId}});
-    if (fullSynchroIsTessarynException(failure)) tally->failures.push_back(failure);
+    if (tessarynExceptionOrNull(failure)) tally->failures.push_back(failure);
 }
 
 // The server ids of the shared vaults the log creates and has not dropped

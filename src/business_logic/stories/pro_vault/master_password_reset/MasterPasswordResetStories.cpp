@@ -1,6 +1,7 @@
 #include "business_logic/stories/pro_vault/master_password_reset/MasterPasswordResetStories.h"
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
+#include "business_logic/business_state/exceptions/FailureHandOff.h"
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
@@ -23,15 +24,6 @@ std::shared_ptr<ProVaultEngine> passwordResetEngineOf(int64_t vaultIndex) {
     return engine;
 }
 
-std::exception_ptr passwordResetTessarynOrNull(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TessarynException&) {
-        return error;
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -56,7 +48,7 @@ QCoro::Task<> MasterPasswordResetStories::storyRequestMasterPasswordReset(OnErro
     }
     if (failure) {
         hideLoader();
-        onError(passwordResetTessarynOrNull(failure));
+        onError(tessarynExceptionOrNull(failure));
         reportException(failure, QStringLiteral("storyRequestMasterPasswordReset"));
     }
 }
@@ -115,7 +107,7 @@ QCoro::Task<> MasterPasswordResetStories::_resetMasterPassword(OnError onError, 
             co_await std::move(abandoning);
         }
         hideLoader();
-        onError(passwordResetTessarynOrNull(failure));
+        onError(tessarynExceptionOrNull(failure));
         reportException(failure, QStringLiteral("_resetMasterPassword"));
     }
 }

@@ -14,22 +14,13 @@
 
 namespace {
 
-QStringList proExportAddresses(const QStringList& urls) {
-    QStringList kept;
-    kept.reserve(urls.size());
-    for (const QString& url : urls) {
-        if (!url.isEmpty()) kept.append(url);
-    }
-    return kept;
-}
-
 // The rows of one content's accounts, then its codes; parentOf gives the
 // folder (as the unlocked state names it) whose path a row gets.
 template <class ParentOf, class PathOf>
 void proExportRowsOf(const std::vector<InternetAccountDTO>& accounts, const std::vector<SecureCodeDTO>& codes,
                      const ParentOf& parentOf, const PathOf& pathOf, std::vector<ExportStructure>& rows) {
     for (const InternetAccountDTO& account : accounts) {
-        rows.push_back(ExportStructure{account.name, proExportAddresses(account.urls), account.login,
+        rows.push_back(ExportStructure{account.name, ExportStructure::addressesOf(account.urls), account.login,
                                        account.password, account.note.value_or(QString()),
                                        pathOf(parentOf(account.parentID)),
                                        account.totpV2 ? account.totpV2->toOtpauthUrl() : QString()});

@@ -113,12 +113,8 @@ QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(ProSynchroOptions optio
         auto running = runProSynchroSteps(scope, options);
         outcome = co_await std::move(running);
     }
-    // The post steps run after the lock is released.
-    if (!options.withoutPostSynchro && outcome != ProSynchroOutcome::serverUnreachable) {
-        auto posting = runProPostSynchro(options);
-        co_await std::move(posting);
-    }
-    co_return outcome == ProSynchroOutcome::inStep;
+    auto ending = endProSynchro(outcome, options);
+    co_return co_await std::move(ending);
 }
 
 QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(const SyncScope& outer, ProSynchroOptions options) {
@@ -135,8 +131,11 @@ QCoro::Task<bool> ProVaultEngine::runProSynchro(const SyncScope& outer, ProSynch
         auto running = runProSynchroSteps(scope, options);
         outcome = co_await std::move(running);
     }
-    // An unreachable server would fail the public-key check too: the attempt
-    // is given up quietly as a whole.
+    auto ending = endProSynchro(outcome, options);
+    co_return co_await std::move(ending);
+}
+
+QCoro::Task<bool> ProVaultEngine::endProSynchro(ProSynchroOutcome outcome, ProSynchroOptions options) {
     if (!options.withoutPostSynchro && outcome != ProSynchroOutcome::serverUnreachable) {
         auto posting = runProPostSynchro(options);
         co_await std::move(posting);

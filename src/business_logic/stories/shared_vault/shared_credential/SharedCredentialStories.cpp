@@ -65,19 +65,8 @@ QCoro::Task<> SharedCredentialStories::storyMoveSharedCredential(CredentialEleme
                                                                  AskTargetFolder askTargetFolder, OnSuccess onSuccess,
                                                                  OnSuccess onError) {
     StoryFailureRoute failure = plainError(QStringLiteral("storyMoveSharedCredential"), std::move(onError));
-    std::shared_ptr<const FolderForDisplay> target;
-    std::exception_ptr error;
-    try {
-        if (!currentVault().value()) throw StateError("no vault is current");
-        auto asking = askTargetFolder();
-        target = co_await std::move(asking);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        endStoryWithFailure(error, failure);
-        co_return;
-    }
+    auto asking = targetFolderOrEnd(std::move(askTargetFolder), failure);
+    const std::shared_ptr<const FolderForDisplay> target = co_await std::move(asking);
     if (!target) co_return;
     addLog(QStringLiteral("storyMoveSharedCredential: credential=") + credential->name() +
            QStringLiteral(", targetFolder=") + target->name());
@@ -107,19 +96,8 @@ QCoro::Task<> SharedCredentialStories::storyDeleteSharedCredential(CredentialEle
         if (onTotpInside) onTotpInside();
         co_return;
     }
-    bool confirmed = false;
-    std::exception_ptr error;
-    try {
-        auto asking = askConfirmation();
-        confirmed = co_await std::move(asking);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        endStoryWithFailure(error, failure);
-        co_return;
-    }
-    if (!confirmed) co_return;
+    auto answering = answerOrEnd<bool>([&] { return askConfirmation(); }, failure);
+    if (!(co_await std::move(answering)).value_or(false)) co_return;
     addLog(QStringLiteral("storyDeleteSharedCredential: credential=") + credential->name() +
            QStringLiteral(", credentialId=") + credential->id());
     auto running = runSharedVaultStoryChange(deleteSharedVaultOf(credential->id()), std::move(onSuccess),
@@ -133,24 +111,17 @@ QCoro::Task<> SharedCredentialStories::storyUnshareCredential(CredentialElementS
     StoryFailureRoute failure = typedOrUnexpected(QStringLiteral("storyUnshareCredential"), std::move(onError),
                                                   std::move(onUnexpectedError));
     UnsharedKind kind = UnsharedKind::folder;
-    bool confirmed = false;
-    std::exception_ptr error;
-    try {
-        kind = unsharedKindOf(*credential);
-        const std::optional<CurrentVault> vault = currentVault().value();
-        if (vault && vault->isPro && useAccessLevel(credential->id()) != OwnerAccess) {
-            throw NotSharedVaultOwnerException(kUnshareOwnerOnly);
-        }
-        auto asking = askConfirmation();
-        confirmed = co_await std::move(asking);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        endStoryWithFailure(error, failure);
-        co_return;
-    }
-    if (!confirmed) co_return;
+    auto answering = answerOrEnd<bool>(
+        [&] {
+            kind = unsharedKindOf(*credential);
+            const std::optional<CurrentVault> vault = currentVault().value();
+            if (vault && vault->isPro && useAccessLevel(credential->id()) != OwnerAccess) {
+                throw NotSharedVaultOwnerException(kUnshareOwnerOnly);
+            }
+            return askConfirmation();
+        },
+        failure);
+    if (!(co_await std::move(answering)).value_or(false)) co_return;
     addLog(QStringLiteral("storyUnshareCredential: credential=") + credential->name() +
            QStringLiteral(", credentialId=") + credential->id());
     auto running = runSharedVaultStoryChange(credentialUnsharing(kind, credential->id(), credential->parentID()),

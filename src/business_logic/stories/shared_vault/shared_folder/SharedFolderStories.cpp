@@ -36,19 +36,13 @@ QCoro::Task<> SharedFolderStories::storyCreatePersoSharedVaultFolder(AskForm ask
                                                                      OnSuccess onUnexpectedError) {
     StoryFailureRoute failure = typedOrUnexpected(QStringLiteral("storyCreatePersoSharedVaultFolder"),
                                                   std::move(onError), std::move(onUnexpectedError));
-    std::optional<PersoSharedFolderForm> form;
-    std::exception_ptr error;
-    try {
-        if (!currentVault().value()) throw StateError("no vault is current");
-        auto asking = askForm(currentVaultNameState().value());
-        form = co_await std::move(asking);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        endStoryWithFailure(error, failure);
-        co_return;
-    }
+    auto answering = answerOrEnd<std::optional<PersoSharedFolderForm>>(
+        [&] {
+            if (!currentVault().value()) throw StateError("no vault is current");
+            return askForm(currentVaultNameState().value());
+        },
+        failure);
+    const std::optional<PersoSharedFolderForm> form = (co_await std::move(answering)).value_or(std::nullopt);
     if (!form) co_return;
     addLog(QStringLiteral("storyCreatePersoSharedVaultFolder: vaultName=") + form->folderName);
     auto running = runSharedVaultStoryChange(sharedFolderCreation(form->folderName, form->myName),
@@ -87,19 +81,8 @@ QCoro::Task<> SharedFolderStories::storyMoveSharedVault(QString folderId, QStrin
                                                         AskTargetFolder askTargetFolder, OnSuccess onSuccess,
                                                         OnSuccess onError) {
     StoryFailureRoute failure = plainError(QStringLiteral("storyMoveSharedVault"), std::move(onError));
-    std::shared_ptr<const FolderForDisplay> target;
-    std::exception_ptr error;
-    try {
-        if (!currentVault().value()) throw StateError("no vault is current");
-        auto asking = askTargetFolder();
-        target = co_await std::move(asking);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        endStoryWithFailure(error, failure);
-        co_return;
-    }
+    auto asking = targetFolderOrEnd(std::move(askTargetFolder), failure);
+    const std::shared_ptr<const FolderForDisplay> target = co_await std::move(asking);
     if (!target) co_return;
     addLog(QStringLiteral("storyMoveSharedVault: folderName=") + folderName + QStringLiteral(", folderId=") + folderId +
            QStringLiteral(", targetFolderName=") + target->name() + QStringLiteral(", targetFolderId=") + target->id());
@@ -123,26 +106,20 @@ QCoro::Task<> SharedFolderStories::storyDeleteSharedFolder(QString folderId, OnS
                                                   std::move(onUnexpectedError));
     QString folderName;
     bool totpInside = false;
-    bool confirmed = false;
-    std::exception_ptr error;
-    try {
-        // The tree is read before any wait: the folder is then only named.
-        const FolderTreePtr tree = rootFolderTreeState().value();
-        const FolderTree* folder = tree ? tree->getFolder(folderId) : nullptr;
-        if (!folder) throw UnknownElementException();
-        folderName = folder->name();
-        totpInside = folder->hasAtLeastOneTotp();
-        if (!totpInside) {
+    auto answering = answerOrEnd<bool>(
+        [&]() -> QCoro::Task<bool> {
+            // The tree is read before any wait: the folder is then only named.
+            const FolderTreePtr tree = rootFolderTreeState().value();
+            const FolderTree* folder = tree ? tree->getFolder(folderId) : nullptr;
+            if (!folder) throw UnknownElementException();
+            folderName = folder->name();
+            totpInside = folder->hasAtLeastOneTotp();
+            if (totpInside) co_return false;
             auto asking = askConfirmation();
-            confirmed = co_await std::move(asking);
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        endStoryWithFailure(error, failure);
-        co_return;
-    }
+            co_return co_await std::move(asking);
+        },
+        failure);
+    const bool confirmed = (co_await std::move(answering)).value_or(false);
     if (totpInside) {
         if (onTotpInside) onTotpInside();
         co_return;

@@ -1,6 +1,9 @@
 #include "business_logic/stories/shared_vault/shared_folder/SharedVaultStoryFrame.h"
 
+#include "business_logic/business_state/vault_list/CurrentVault.h"
+#include "business_logic/business_to_ui_model/FolderForDisplay.h"
 #include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/services/foundation/StateError.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 
@@ -79,6 +82,17 @@ QCoro::Task<> runSharedVaultStoryChange(StoryChange change, OnSuccess onSuccess,
         },
         std::move(onSuccess), std::move(failure), options);
     co_await std::move(running);
+}
+
+QCoro::Task<std::shared_ptr<const FolderForDisplay>> targetFolderOrEnd(AskTargetFolder askTargetFolder,
+                                                                        const StoryFailureRoute& failure) {
+    auto answering = answerOrEnd<std::shared_ptr<const FolderForDisplay>>(
+        [&] {
+            if (!currentVault().value()) throw StateError("no vault is current");
+            return askTargetFolder();
+        },
+        failure);
+    co_return (co_await std::move(answering)).value_or(nullptr);
 }
 
 }  // namespace sharedvaultstory

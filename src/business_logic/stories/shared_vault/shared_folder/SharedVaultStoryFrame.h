@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class FolderForDisplay;
 class PersoVaultEngine;
 class ProVaultEngine;
 
@@ -68,6 +69,31 @@ using StoryChange = std::function<QCoro::Task<>(const StoryEngines& engines)>;
 StoryChange leaveSharedVaultOf(QString elementId);
 StoryChange deleteSharedVaultOf(QString elementId);
 StoryChange placeSharedVaultOf(QString elementId, QString targetFolderId);
+
+// The user's answer to what the story asks before its change. `asking`
+// makes the story's own checks and returns the question's task; a failure
+// raised by either ends the story through `failure`, and the answer is then
+// none. The failure is not rethrown.
+template <typename Answer>
+QCoro::Task<std::optional<Answer>> answerOrEnd(std::function<QCoro::Task<Answer>()> asking,
+                                               const StoryFailureRoute& failure) {
+    std::exception_ptr error;
+    try {
+        auto question = asking();
+        Answer answer = co_await std::move(question);
+        co_return std::optional<Answer>(std::move(answer));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    endStoryWithFailure(error, failure);
+    co_return std::nullopt;
+}
+
+// The folder the user picks as the target of a move; none when the user
+// picked none or the story ended (no vault is current, or a failure while
+// asking, ended through `failure`).
+QCoro::Task<std::shared_ptr<const FolderForDisplay>> targetFolderOrEnd(AskTargetFolder askTargetFolder,
+                                                                        const StoryFailureRoute& failure);
 
 // The change run as a story (story::runStory, the log line already written):
 // the loader shown and the indicator set to syncing, the current vault's
