@@ -151,7 +151,7 @@ void PersonalForgottenPasswordConfig::build() {
 }
 
 QCoro::Task<> PersonalForgottenPasswordConfig::onActivatForgottenPasswordProcedurePressed() {
-    const QPointer<Navigator> navigator(settingsNavigatorOf(this));
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const std::vector<TrustedContactState> free = m_free;
     const SettingsScreenStories::ChooseContact choose = [navigator, free]() -> QCoro::Task<std::optional<QString>> {
         if (!navigator) co_return std::nullopt;
@@ -172,7 +172,7 @@ QCoro::Task<> PersonalForgottenPasswordConfig::onActivatForgottenPasswordProcedu
 }
 
 QCoro::Task<> PersonalForgottenPasswordConfig::onDeactivateForgottenPasswordProcedurePressed(TrustedContactState contact) {
-    const QPointer<Navigator> navigator(settingsNavigatorOf(this));
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const QString message =
         tr("You will not be able to recover your master password from %1. Do you want to proceed?")
             .arg(externalDisplayText(contact.name));

@@ -67,7 +67,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     column->addWidget(settingsDivider());
 
     m_password = new SettingsEntry(u"lock", tr("Vault's password & biometry"), [this] {
-        if (Navigator* navigator = navigatorHere()) navigator->push(new VaultPassword);
+        if (Navigator* navigator = Route::navigatorOf(this)) navigator->push(new VaultPassword);
     });
     column->addWidget(m_password);
 
@@ -108,7 +108,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     });
     column->addWidget(m_export);
     m_fallback = new SettingsEntry(u"support", tr("Fallback unlocking requests"), [this] {
-        if (Navigator* navigator = navigatorHere()) navigator->push(ScreenFactory::create(ScreenNames::ShamirApprovalPage));
+        if (Navigator* navigator = Route::navigatorOf(this)) navigator->push(ScreenFactory::create(ScreenNames::ShamirApprovalPage));
     });
     column->addWidget(m_fallback);
     m_delete = new SettingsEntry(u"delete", tr("Delete vault on this device"),
@@ -131,8 +131,6 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
 }
 
 VaultSettingsView::~VaultSettingsView() = default;
-
-Navigator* VaultSettingsView::navigatorHere() const { return settingsNavigatorOf(const_cast<VaultSettingsView*>(this)); }
 
 void VaultSettingsView::refresh() {
     const std::optional<CurrentVault> vault = currentVault().value();
@@ -165,7 +163,7 @@ void VaultSettingsView::refreshAutolock() {
 }
 
 QCoro::Task<> VaultSettingsView::onRenameVaultPressed() {
-    const QPointer<Navigator> navigator(navigatorHere());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const std::optional<CurrentVault> vault = currentVault().value();
     if (!navigator || !vault) co_return;
     const QString currentName = currentVaultNameState().value();
@@ -187,7 +185,7 @@ QCoro::Task<> VaultSettingsView::onRenameVaultPressed() {
 }
 
 QCoro::Task<> VaultSettingsView::onDeleteVaultPressed() {
-    const QPointer<Navigator> navigator(navigatorHere());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const std::optional<CurrentVault> vault = currentVault().value();
     const QString message =
         vault && vault->isPro

@@ -122,10 +122,6 @@ QCoro::Task<bool> confirmShamirAnswer(QPointer<Navigator> navigator, Route* dial
     co_return answer.value_or(false);
 }
 
-QPointer<Navigator> approvalNavigatorOf(const Route* route) {
-    return route->navigator() ? route->navigator() : Navigator::current();
-}
-
 void showShamirFailure(std::exception_ptr error) { showErrorToast(error); }
 
 }  // namespace
@@ -193,7 +189,7 @@ ShamirRequestsToApprove::ShamirRequestsToApprove(QWidget* parent)
     row->addLayout(m_column, 1);
     m_show = new FilledPurpleButton(
         [this] {
-            if (Navigator* navigator = approvalNavigatorOf(this)) navigator->push(new ShamirApprovalPage);
+            if (Navigator* navigator = Route::navigatorOf(this)) navigator->push(new ShamirApprovalPage);
         },
         tr("Show"));
     row->addWidget(m_show, 0, Qt::AlignVCenter);
@@ -492,7 +488,7 @@ void ShamirApprovalPage::rebuild() {
 }
 
 QCoro::Task<> ShamirApprovalPage::onApproveRecoveryRequestPressed(ShamirRecoveryToApprove request) {
-    const QPointer<Navigator> navigator = approvalNavigatorOf(this);
+    const QPointer<Navigator> navigator = Route::navigatorOf(this);
     ShamirScreenStories::Confirm confirm = [navigator, request] {
         return confirmShamirAnswer(navigator, new ShamirApprovalConfirmationDialog(request));
     };
@@ -509,7 +505,7 @@ QCoro::Task<> ShamirApprovalPage::onApproveRecoveryRequestPressed(ShamirRecovery
 }
 
 QCoro::Task<> ShamirApprovalPage::onDenyRecoveryRequestPressed(ShamirRecoveryToApprove request) {
-    const QPointer<Navigator> navigator = approvalNavigatorOf(this);
+    const QPointer<Navigator> navigator = Route::navigatorOf(this);
     ShamirScreenStories::Confirm confirm = [navigator, request] {
         return confirmShamirAnswer(navigator, new ShamirDenialConfirmationDialog(request));
     };
@@ -519,7 +515,7 @@ QCoro::Task<> ShamirApprovalPage::onDenyRecoveryRequestPressed(ShamirRecoveryToA
 }
 
 QCoro::Task<> ShamirApprovalPage::onApproveConfigChangeRequestPressed(ShamirConfigChangeToApprove change) {
-    const QPointer<Navigator> navigator = approvalNavigatorOf(this);
+    const QPointer<Navigator> navigator = Route::navigatorOf(this);
     ShamirScreenStories::Confirm confirm = [navigator] {
         return confirmShamirAnswer(navigator, new ShamirConfigChangeApprovalConfirmationDialog);
     };
@@ -536,7 +532,7 @@ QCoro::Task<> ShamirApprovalPage::onApproveConfigChangeRequestPressed(ShamirConf
 }
 
 QCoro::Task<> ShamirApprovalPage::onDenyConfigChangeRequestPressed(ShamirConfigChangeToApprove change) {
-    const QPointer<Navigator> navigator = approvalNavigatorOf(this);
+    const QPointer<Navigator> navigator = Route::navigatorOf(this);
     ShamirScreenStories::Confirm confirm = [navigator] {
         return confirmShamirAnswer(navigator, new ShamirConfigChangeDenialConfirmationDialog);
     };

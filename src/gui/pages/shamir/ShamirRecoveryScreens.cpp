@@ -191,9 +191,9 @@ RecoveryRequestSummaryBlock::RecoveryRequestSummaryBlock(std::function<void()> o
     }
     if (isSummary) {
         m_view = new OutlinedTightColoredButton(
-            [vaultIndex] {
-                Navigator* navigator = Navigator::current();
-                if (navigator) navigator->push(new ProVaultFallbackRecoveryPage(vaultIndex));
+            [this, vaultIndex] {
+                if (Navigator* navigator = Route::navigatorOf(this))
+                    navigator->push(new ProVaultFallbackRecoveryPage(vaultIndex));
             },
             tr("View"));
         row->addWidget(m_view, 0, Qt::AlignVCenter);
@@ -406,7 +406,7 @@ void ProVaultFallbackRecoveryPage::rebuild() {
 }
 
 QCoro::Task<> ProVaultFallbackRecoveryPage::startShamirRequest(bool withSuccessNotification) {
-    const QPointer<Navigator> here = navigator() ? navigator() : Navigator::current();
+    const QPointer<Navigator> here = Route::navigatorOf(this);
     QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyStartShamirRecoveryProcess(
         m_vaultIndex, [here] { return askRecoveryNewPassword(here); },
         [withSuccessNotification] {
@@ -419,7 +419,7 @@ QCoro::Task<> ProVaultFallbackRecoveryPage::startShamirRequest(bool withSuccessN
 }
 
 QCoro::Task<> ProVaultFallbackRecoveryPage::onAbortRecoveryPressed(bool isClosingTypeCancel) {
-    const QPointer<Navigator> here = navigator() ? navigator() : Navigator::current();
+    const QPointer<Navigator> here = Route::navigatorOf(this);
     QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyAbortShamirRecoveryProcess(
         m_vaultIndex, [here, isClosingTypeCancel] { return confirmRecoveryAbort(here, isClosingTypeCancel); },
         [] {
@@ -434,7 +434,7 @@ QCoro::Task<> ProVaultFallbackRecoveryPage::onFinishRecoveryPressed() {
     const std::shared_ptr<const ShamirRecoveryStatus> status = m_status->status();
     const auto* ready = status ? std::get_if<RecoveryReady>(status.get()) : nullptr;
     if (!ready) co_return;
-    const QPointer<Navigator> here = navigator() ? navigator() : Navigator::current();
+    const QPointer<Navigator> here = Route::navigatorOf(this);
     QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyFinishShamirRecoveryProcess(
         m_vaultIndex, *ready,
         [](ShamirScreenStories::CheckPassword check) {

@@ -18,16 +18,6 @@
 
 #include <algorithm>
 
-namespace {
-
-Navigator* navigatorOf(QWidget* widget) {
-    for (QWidget* parent = widget; parent; parent = parent->parentWidget()) {
-        if (auto* route = qobject_cast<Route*>(parent)) return route->navigator();
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel, std::function<void()> onBack,
                                          const QString& continueLabel, std::function<void()> onContinue,
@@ -92,7 +82,7 @@ CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel
     m_close->setAccessibleName(tr("Close"));
     m_close->setCursor(Qt::PointingHandCursor);
     connect(m_close, &QToolButton::clicked, this, [this] {
-        if (Navigator* navigator = navigatorOf(this)) navigator->popToFirst();
+        if (Navigator* navigator = Route::navigatorOf(this)) navigator->popToFirst();
     });
     m_close->raise();
     // Reading order: the body, the back and continue buttons, then the cross.

@@ -97,7 +97,7 @@ void ProVaultResetPasswordScreen::requestReset() {
 void ProVaultResetPasswordScreen::verifyCode() {
     if (!m_code->validate()) return;
     // Every callback goes through the navigator: saving the password removes this screen.
-    QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    QPointer<Navigator> navigator(Route::navigatorOf(this));
     auto askNewPassword = [navigator] { return askResetPassword(navigator); };
     fireAndForget(storyInterface<VaultEntranceStories>().storyVerifyMasterPasswordResetCode(
                       [](std::exception_ptr error) {
