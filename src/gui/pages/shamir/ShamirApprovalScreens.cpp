@@ -100,19 +100,6 @@ QLabel* approvalStruckLabel(const QString& text) {
     return label;
 }
 
-// A story run from a button: a failure escaping it (a story not built yet) shows as an error toast.
-void runShamirFlow(QCoro::Task<> flow, const QString& name) {
-    fireAndForget(
-        [](QCoro::Task<> task) -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                showErrorToast(std::current_exception());
-            }
-        }(std::move(flow)),
-        name);
-}
-
 QCoro::Task<bool> confirmShamirAnswer(QPointer<Navigator> navigator, Route* dialog) {
     if (!navigator) {
         delete dialog;
@@ -450,12 +437,12 @@ void ShamirApprovalPage::rebuild() {
                 request,
                 [self](const ShamirRecoveryToApprove& answered) {
                     if (self)
-                        runShamirFlow(self->onDenyRecoveryRequestPressed(answered),
+                        fireStory(self->onDenyRecoveryRequestPressed(answered),
                                       QStringLiteral("storyDenyShamirRequest"));
                 },
                 [self](const ShamirRecoveryToApprove& answered) {
                     if (self)
-                        runShamirFlow(self->onApproveRecoveryRequestPressed(answered),
+                        fireStory(self->onApproveRecoveryRequestPressed(answered),
                                       QStringLiteral("openRecoveryShares"));
                 },
                 !m_hooks.chainIntegrityBroken());
@@ -471,12 +458,12 @@ void ShamirApprovalPage::rebuild() {
                 change,
                 [self](const ShamirConfigChangeToApprove& answered) {
                     if (self)
-                        runShamirFlow(self->onDenyConfigChangeRequestPressed(answered),
+                        fireStory(self->onDenyConfigChangeRequestPressed(answered),
                                       QStringLiteral("storyApproveOrDenyShamirConfigChange"));
                 },
                 [self](const ShamirConfigChangeToApprove& answered) {
                     if (self)
-                        runShamirFlow(self->onApproveConfigChangeRequestPressed(answered),
+                        fireStory(self->onApproveConfigChangeRequestPressed(answered),
                                       QStringLiteral("storyApproveOrDenyShamirConfigChange"));
                 });
             m_changeRows.push_back(row);

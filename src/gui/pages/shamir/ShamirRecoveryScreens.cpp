@@ -56,19 +56,6 @@ const ShamirRecoveryStatusCommonInfo* recoveryCommonInfoOf(const ShamirRecoveryS
     return nullptr;
 }
 
-// A story run from a button: a failure escaping it shows as an error toast.
-void runRecoveryFlow(QCoro::Task<> flow, const QString& name) {
-    fireAndForget(
-        [](QCoro::Task<> task) -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                showErrorToast(std::current_exception());
-            }
-        }(std::move(flow)),
-        name);
-}
-
 QCoro::Task<std::optional<QString>> askRecoveryNewPassword(QPointer<Navigator> navigator) {
     if (!navigator) co_return std::nullopt;
     auto* screen = new CreateMasterPasswordScreen(
@@ -339,7 +326,7 @@ ProVaultFallbackRecoveryPage::ProVaultFallbackRecoveryPage(int64_t vaultIndex, Q
     if (m_status->hasVault()) {
         // Once, after the first build.
         QTimer::singleShot(0, this, [vaultIndex] {
-            runRecoveryFlow(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(vaultIndex, false),
+            fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(vaultIndex, false),
                             QStringLiteral("storyRefreshShamirRecoveryStatus"));
         });
     }
@@ -374,28 +361,28 @@ void ProVaultFallbackRecoveryPage::rebuild() {
         m_options = new ProVaultPasswordForgottenOptions(
             m_status->status(), m_status->fetchFailed(), m_devices->devices(), m_devices->fetchFailed(), [self] {
                 if (self)
-                    runRecoveryFlow(self->startShamirRequest(false), QStringLiteral("storyStartShamirRecoveryProcess"));
+                    fireStory(self->startShamirRequest(false), QStringLiteral("storyStartShamirRecoveryProcess"));
             });
         m_view = m_options;
         break;
     case RecoveryPageView::recovery:
         m_recovery = new ProVaultPasswordShamirRecovery(
             [index] {
-                runRecoveryFlow(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
+                fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
                                 QStringLiteral("storyRefreshShamirRecoveryStatus"));
             },
             [self] {
                 if (self)
-                    runRecoveryFlow(self->startShamirRequest(true), QStringLiteral("storyStartShamirRecoveryProcess"));
+                    fireStory(self->startShamirRequest(true), QStringLiteral("storyStartShamirRecoveryProcess"));
             },
             [self](bool isClosingTypeCancel) {
                 if (self)
-                    runRecoveryFlow(self->onAbortRecoveryPressed(isClosingTypeCancel),
+                    fireStory(self->onAbortRecoveryPressed(isClosingTypeCancel),
                                     QStringLiteral("storyAbortShamirRecoveryProcess"));
             },
             [self] {
                 if (self)
-                    runRecoveryFlow(self->onFinishRecoveryPressed(),
+                    fireStory(self->onFinishRecoveryPressed(),
                                     QStringLiteral("storyFinishShamirRecoveryProcess"));
             },
             index, m_status->status(), m_status->fetchedAt(), m_status->fetchFailed(), vaultLabels());
@@ -480,7 +467,7 @@ void ProVaultShamirRecoveries::rebuild() {
         const int64_t index = pending.vaultIndex;
         auto* block = new RecoveryRequestSummaryBlock(
             [index] {
-                runRecoveryFlow(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
+                fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
                                 QStringLiteral("storyRefreshShamirRecoveryStatus"));
             },
             index, pending.status, pending.fetchedAt, false, {pending.vaultNameParts[0], pending.vaultNameParts[1]},
