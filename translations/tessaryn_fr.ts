@@ -3594,10 +3594,6 @@ To be able to read it, one must first have access to your device, unlock it, the
         <source>Password saved</source>
         <translation>Mot de passe enregistré</translation>
     </message>
-    <message>
-        <source>Cannot verify reset token : </source>
-        <translation>Impossible de vérifier le jeton de réinitialisation&#xa0;: </translation>
-    </message>
 </context>
 <context>
     <name>SettingsScreen</name>
