@@ -121,13 +121,7 @@ QCoro::Task<> VaultPairingScreen::checkCode() {
             if (!navigator) return;
             navigator->popToFirst();
             // After the next frame, once the vault list is the top route again.
-            QTimer::singleShot(0, navigator.data(), [navigator] {
-                if (!navigator) return;
-                navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                                      ScreenArguments()
-                                                          .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                                          .set(QStringLiteral("shouldSuggestBiometry"), true)));
-            });
+            QTimer::singleShot(0, navigator.data(), [navigator] { pushVaultScreen(navigator, false, true); });
         },
         [](std::exception_ptr error) { TessarynNotifications::error(errorMessageOf(error)); },
         [](const QString& name) { TessarynNotifications::error(VaultCreationRules::nameAlreadyUsed(name)); },

@@ -436,13 +436,7 @@ QCoro::Task<> ProVaultFallbackRecoveryPage::onFinishRecoveryPressed() {
             if (here) here->popToFirst();
         },
         [](std::exception_ptr error) { showErrorToast(error); },
-        [here] {
-            if (!here) return;
-            here->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                             ScreenArguments()
-                                                 .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                                 .set(QStringLiteral("shouldSuggestBiometry"), true)));
-        });
+        [here] { pushVaultScreen(here, false, true); });
     co_await std::move(story);
 }
 

@@ -31,14 +31,6 @@ QLabel* wrappedLabel(const QString& text, const QFont& font) {
     return label;
 }
 
-void pushUnlockedVaultScreen(const QPointer<Navigator>& navigator) {
-    if (!navigator) return;
-    navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                          ScreenArguments()
-                                              .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                              .set(QStringLiteral("shouldSuggestBiometry"), true)));
-}
-
 void showFailure(std::exception_ptr error) { TessarynNotifications::error(errorMessageOf(error)); }
 
 // The password dialog of the recovery, with the story's check.
@@ -129,7 +121,7 @@ QCoro::Task<> RecoverVaultScreen::checkCode(QString code) {
         },
         [navigator](const QString& name) {
             TessarynNotifications::success(tr("Vault %1 created").arg(externalDisplayText(name)));
-            pushUnlockedVaultScreen(navigator);
+            pushVaultScreen(navigator, false, true);
         },
         showFailure, [] { TessarynNotifications::error(genericErrorMessage()); });
     co_await std::move(restoring);
@@ -184,7 +176,7 @@ QCoro::Task<> ForgottenPasswordScreen::onValidatePressed() {
             TessarynNotifications::success(tr("Password updated"));
             if (self && navigator) navigator->popToFirst();
         },
-        [navigator] { pushUnlockedVaultScreen(navigator); }, showFailure,
+        [navigator] { pushVaultScreen(navigator, false, true); }, showFailure,
         [] { TessarynNotifications::error(genericErrorMessage()); });
     co_await std::move(resetting);
     if (self) self->m_running = false;

@@ -267,10 +267,7 @@ QCoro::Task<> CreateVirginVaultScreen::onFinishPressed() {
         [navigator] {
             if (!navigator) return;
             navigator->popToFirst();
-            navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                                  ScreenArguments()
-                                                      .set(QStringLiteral("shouldPromptPasswordSetup"), true)
-                                                      .set(QStringLiteral("shouldSuggestBiometry"), false)));
+            pushVaultScreen(navigator, true, false);
         },
         [](std::exception_ptr error) { TessarynNotifications::error(errorMessageOf(error)); },
         [] { TessarynNotifications::error(genericErrorMessage()); });

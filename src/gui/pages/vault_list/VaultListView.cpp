@@ -262,11 +262,7 @@ QCoro::Task<> VaultListView::onSelectVault(VaultPublicDescription description, b
     if (!road) notImplementedStory("selectVaultToUnlock");
     QPointer<Navigator> navigator = Route::navigatorOf(this);
     std::function<void()> onUnlocked = [navigator, shouldSuggestBiometry] {
-        if (!navigator) return;
-        navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                              ScreenArguments()
-                                                  .set("shouldPromptPasswordSetup", false)
-                                                  .set("shouldSuggestBiometry", shouldSuggestBiometry)));
+        pushVaultScreen(navigator, false, shouldSuggestBiometry);
     };
     // Started in a statement of its own: no temporary lives across the suspension.
     QCoro::Task<> running = road(std::move(description), std::move(onUnlocked));

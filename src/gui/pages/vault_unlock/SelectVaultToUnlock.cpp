@@ -65,10 +65,7 @@ void resetWithSingleSignOn(const ProVaultPublicDescription& description, const R
         },
         [navigator, title]() { return askNewMasterPassword(navigator, title); },
         [navigator] {
-            pushScreen(navigator, ScreenNames::VaultScreen,
-                       ScreenArguments()
-                           .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                           .set(QStringLiteral("shouldSuggestBiometry"), true));
+            pushVaultScreen(navigator, false, true);
         },
         [](std::exception_ptr error) { TessarynNotifications::error(resetTokenFailureText(error)); },
         description);

@@ -111,13 +111,7 @@ void ProVaultResetPasswordScreen::verifyCode() {
                           if (navigator) navigator->popToFirst();
                       },
                       std::move(askNewPassword),
-                      [navigator] {
-                          if (navigator)
-                              navigator->push(ScreenFactory::create(
-                                  ScreenNames::VaultScreen, ScreenArguments()
-                                                                     .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                                                     .set(QStringLiteral("shouldSuggestBiometry"), true)));
-                      },
+                      [navigator] { pushVaultScreen(navigator, false, true); },
                       m_code->text(), m_vaultIndex),
                   QStringLiteral("storyVerifyMasterPasswordResetCode"));
 }
