@@ -458,12 +458,12 @@ void ShamirApprovalPage::rebuild() {
                 change,
                 [self](const ShamirConfigChangeToApprove& answered) {
                     if (self)
-                        fireStory(self->onDenyConfigChangeRequestPressed(answered),
+                        fireStory(self->onConfigChangeAnswerPressed(false, answered),
                                       QStringLiteral("storyApproveOrDenyShamirConfigChange"));
                 },
                 [self](const ShamirConfigChangeToApprove& answered) {
                     if (self)
-                        fireStory(self->onApproveConfigChangeRequestPressed(answered),
+                        fireStory(self->onConfigChangeAnswerPressed(true, answered),
                                       QStringLiteral("storyApproveOrDenyShamirConfigChange"));
                 });
             m_changeRows.push_back(row);
@@ -501,35 +501,25 @@ QCoro::Task<> ShamirApprovalPage::onDenyRecoveryRequestPressed(ShamirRecoveryToA
     co_await std::move(story);
 }
 
-QCoro::Task<> ShamirApprovalPage::onApproveConfigChangeRequestPressed(ShamirConfigChangeToApprove change) {
+QCoro::Task<> ShamirApprovalPage::onConfigChangeAnswerPressed(bool approve, ShamirConfigChangeToApprove change) {
     const QPointer<Navigator> navigator = Route::navigatorOf(this);
-    ShamirScreenStories::Confirm confirm = [navigator] {
-        return confirmShamirAnswer(navigator, new ShamirConfigChangeApprovalConfirmationDialog);
+    ShamirScreenStories::Confirm confirm = [navigator, approve] {
+        Route* question = approve ? static_cast<Route*>(new ShamirConfigChangeApprovalConfirmationDialog)
+                                  : new ShamirConfigChangeDenialConfirmationDialog;
+        return confirmShamirAnswer(navigator, question);
     };
     QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyApproveOrDenyShamirConfigChange(
-        true, std::move(change), std::move(confirm),
-        [] {
-            TessarynNotifications::success(QCoreApplication::translate(
-                "ShamirApprovalPage",
-                "You have successfully approved this config change. Other trusted persons may still "
-                "need to approve it as well."));
-        },
-        showShamirFailure);
-    co_await std::move(story);
-}
-
-QCoro::Task<> ShamirApprovalPage::onDenyConfigChangeRequestPressed(ShamirConfigChangeToApprove change) {
-    const QPointer<Navigator> navigator = Route::navigatorOf(this);
-    ShamirScreenStories::Confirm confirm = [navigator] {
-        return confirmShamirAnswer(navigator, new ShamirConfigChangeDenialConfirmationDialog);
-    };
-    QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyApproveOrDenyShamirConfigChange(
-        false, std::move(change), std::move(confirm),
-        [] {
-            TessarynNotifications::success(QCoreApplication::translate(
-                "ShamirApprovalPage",
-                "You have successfully denied approval of this config change. However, other trusted "
-                "persons may still approve it."));
+        approve, std::move(change), std::move(confirm),
+        [approve] {
+            TessarynNotifications::success(
+                approve ? QCoreApplication::translate(
+                              "ShamirApprovalPage",
+                              "You have successfully approved this config change. Other trusted persons may still "
+                              "need to approve it as well.")
+                        : QCoreApplication::translate(
+                              "ShamirApprovalPage",
+                              "You have successfully denied approval of this config change. However, other trusted "
+                              "persons may still approve it."));
         },
         showShamirFailure);
     co_await std::move(story);
