@@ -49,13 +49,8 @@ VaultPairingScreen::VaultPairingScreen(std::optional<QString> code, QWidget* par
                                         OstrelFont::elementSubTitle().font));
     column->addSpacing(24);
 
-    TextFieldOptions options;
-    options.decoration.label = tr("Name of your vault");
-    options.decoration.hint = tr("Eg. ") + QStringLiteral("Alice");
-    options.capitalization = TextCapitalization::sentences;
+    TextFieldOptions options = VaultCreationRules::vaultNameField();
     options.textInputAction = TextInputAction::next;
-    options.autovalidateMode = AutovalidateMode::onUserInteraction;
-    options.validator = [](const QString& text) { return VaultCreationRules::vaultNameError(text); };
     m_name = new FreezeSafeTextFormField(std::move(options));
     m_form.add(m_name);
     column->addWidget(m_name);

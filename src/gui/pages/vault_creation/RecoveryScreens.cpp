@@ -64,13 +64,8 @@ RecoverVaultScreen::RecoverVaultScreen(QWidget* parent)
     column->addWidget(wrappedLabel(tr("Recovery of saved data"), OstrelFont::elementSubTitle().font));
     column->addSpacing(24);
 
-    TextFieldOptions options;
-    options.decoration.label = tr("Name of your vault");
-    options.decoration.hint = tr("Eg. ") + QStringLiteral("Alice");
-    options.capitalization = TextCapitalization::sentences;
+    TextFieldOptions options = VaultCreationRules::vaultNameField();
     options.textInputAction = TextInputAction::next;
-    options.autovalidateMode = AutovalidateMode::onUserInteraction;
-    options.validator = [](const QString& text) { return VaultCreationRules::vaultNameError(text); };
     m_name = new FreezeSafeTextFormField(std::move(options));
     m_form.add(m_name);
     column->addWidget(m_name);
