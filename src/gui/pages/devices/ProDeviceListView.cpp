@@ -113,13 +113,8 @@ ProDeviceListView::ProDeviceListView(ProDeviceListModel::IsCurrentDevice isCurre
     m_pages = new QStackedWidget;
     layout->addWidget(m_pages);
 
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
     m_loader = new Loader(TessarynColors::primary);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(m_loader, 0, Qt::AlignCenter);
-    loadingColumn->addStretch(1);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(loaderPage(m_loader));
 
     auto* error = new QWidget;
     auto* errorColumn = new QVBoxLayout(error);

@@ -171,12 +171,7 @@ ProSharedVaultInfosScreen::ProSharedVaultInfosScreen(QString elementId, QString 
 
     m_pages->addWidget(new QWidget);  // nothing
 
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new Loader(TessarynColors::primary), 0, Qt::AlignCenter);
-    loadingColumn->addStretch(1);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(loaderPage(new Loader(TessarynColors::primary)));
 
     auto* error = new QWidget;
     auto* errorColumn = new QVBoxLayout(error);
