@@ -8,7 +8,6 @@
 #include "gui/widgets/Buttons.h"
 
 #include <QCoreApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,11 +47,7 @@ CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel
     auto* bar = new QWidget;
     bar->setAutoFillBackground(true);
     bar->setPalette(palette);
-    auto* shadow = new QGraphicsDropShadowEffect(bar);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, -1);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    bar->setGraphicsEffect(shadow);
+    TessarynThemeData::setBottomBarShadow(bar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);
