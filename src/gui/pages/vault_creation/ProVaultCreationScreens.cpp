@@ -380,9 +380,22 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
     const bool signedIn = m_state == OpenidSuccessState::success ||
                           m_state == OpenidSuccessState::authSuccessButEmailNeedsConfirmation;
 
-    const auto cardTitle = [](const QString& text) {
-        auto* label = wrapped(text, OstrelFont::bodySemiBold().font);
-        return label;
+    // A choice card's glyph, then its title over its text, on row (all in the card's colours).
+    const auto addCardTexts = [](EnrollmentMethodCard* card, QHBoxLayout* row, const QString& glyph,
+                                 const QString& titleText, const QString& bodyText) {
+        auto* icon = new QLabel;
+        card->addGlyph(icon, glyph);
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addSpacing(24);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        QLabel* title = wrapped(titleText, OstrelFont::bodySemiBold().font);
+        QLabel* text = wrapped(bodyText, OstrelFont::bodyNormal().font);
+        card->addText(title);
+        card->addText(text);
+        texts->addWidget(title);
+        texts->addWidget(text);
+        row->addLayout(texts, 1);
     };
     const auto makeSsoCard = [&](bool withCheck) {
         auto* card = new EnrollmentMethodCard([this] {
@@ -399,22 +412,10 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
         inner->addSpacing(12);
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        auto* web = new QLabel;
-        card->addGlyph(web, QStringLiteral("web"));
-        row->addWidget(web, 0, Qt::AlignVCenter);
-        row->addSpacing(24);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        QLabel* title = cardTitle(tr("SSO"));
-        QLabel* text = wrapped(tr("SSO (Single-Sign-On) is activated via the administrator console: it automatically "
-                                  "links your vault to your business user account, without the need for e-mail or "
-                                  "manual steps."),
-                               OstrelFont::bodyNormal().font);
-        card->addText(title);
-        card->addText(text);
-        texts->addWidget(title);
-        texts->addWidget(text);
-        row->addLayout(texts, 1);
+        addCardTexts(card, row, QStringLiteral("web"), tr("SSO"),
+                     tr("SSO (Single-Sign-On) is activated via the administrator console: it automatically "
+                        "links your vault to your business user account, without the need for e-mail or "
+                        "manual steps."));
         row->addSpacing(24);
         auto* end = new QLabel;
         if (withCheck) end->setPixmap(Icons::pixmap(u"check", kTeal, 24, devicePixelRatioF()));
@@ -449,22 +450,10 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
         auto* row = new QHBoxLayout(m_emailCard);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto* mail = new QLabel;
-        m_emailCard->addGlyph(mail, QStringLiteral("mail"));
-        row->addWidget(mail, 0, Qt::AlignVCenter);
-        row->addSpacing(24);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        QLabel* title = cardTitle(tr("E-mail address"));
-        QLabel* text = wrapped(tr("You must enter your e-mail address to receive a validation link. You will then need "
-                                  "to click on this link to confirm your identity and finalize the association of "
-                                  "your vault with your device."),
-                               OstrelFont::bodyNormal().font);
-        m_emailCard->addText(title);
-        m_emailCard->addText(text);
-        texts->addWidget(title);
-        texts->addWidget(text);
-        row->addLayout(texts, 1);
+        addCardTexts(m_emailCard, row, QStringLiteral("mail"), tr("E-mail address"),
+                     tr("You must enter your e-mail address to receive a validation link. You will then need "
+                        "to click on this link to confirm your identity and finalize the association of "
+                        "your vault with your device."));
         column->addWidget(m_emailCard);
         setTabOrder(m_ssoCard, m_emailCard);
     } else {
