@@ -755,14 +755,6 @@ Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un s
 <context>
     <name>CreateVirginVaultScreen</name>
     <message>
-        <source>Name of your vault</source>
-        <translation>Nom de votre coffre-fort</translation>
-    </message>
-    <message>
-        <source>Eg. </source>
-        <translation>Ex. </translation>
-    </message>
-    <message>
         <source>I agree to the </source>
         <translation>J&apos;accepte les </translation>
     </message>
@@ -3315,14 +3307,6 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <translation>Récupération des données sauvegardées</translation>
     </message>
     <message>
-        <source>Name of your vault</source>
-        <translation>Nom de votre coffre-fort</translation>
-    </message>
-    <message>
-        <source>Eg. </source>
-        <translation>Ex. </translation>
-    </message>
-    <message>
         <source>Ask one of your trusted contacts to whom you have entrusted a backup of your data to generate a recovery code for you.</source>
         <translation>Demandez à l&apos;un de vos contacts de confiance à qui vous avez confié votre sauvegarde de vous générer un code de récupération.</translation>
     </message>
@@ -3593,10 +3577,6 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Password saved</source>
         <translation>Mot de passe enregistré</translation>
-    </message>
-    <message>
-        <source>Cannot verify reset token : </source>
-        <translation>Impossible de vérifier le jeton de réinitialisation&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -4424,6 +4404,14 @@ To be able to read it, one must first have access to your device, unlock it, the
         <source>This field is required</source>
         <translation>Ce champ est requis</translation>
     </message>
+    <message>
+        <source>Name of your vault</source>
+        <translation>Nom de votre coffre-fort</translation>
+    </message>
+    <message>
+        <source>Eg. </source>
+        <translation>Ex. </translation>
+    </message>
 </context>
 <context>
     <name>VaultListScreen</name>
@@ -4502,14 +4490,6 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>Pairing of this device with an existing vault on another device</source>
         <translation>Appairer cet appareil avec un coffre-fort existant sur un autre appareil</translation>
-    </message>
-    <message>
-        <source>Name of your vault</source>
-        <translation>Nom de votre coffre-fort</translation>
-    </message>
-    <message>
-        <source>Eg. </source>
-        <translation>Ex. </translation>
     </message>
     <message>
         <source>To generate a code

@@ -44,6 +44,7 @@ QCoro::Task<> AppInitializer::startBusinessLogic(const BusinessLogicSteps& steps
     steps.engineHooks();
     steps.registerServices();
     co_await steps.vaultList();
+    steps.autolockWatcher();
     co_await steps.browserSetupPreferences();
     steps.startServerSocket();
     steps.sessionLockListener();

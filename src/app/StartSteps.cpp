@@ -31,6 +31,7 @@
 #include "business_logic/stories/pro_vault/ProVaultConfigRefresh.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/StoredProVaults.h"
+#include "business_logic/stories/security_features/autolock/AutolockWatcher.h"
 #include "business_logic/stories/shamir_approval/ShamirApprovalStories.h"
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
@@ -61,7 +62,20 @@
 #include <QCoroTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+
+namespace {
+
+// The automatic lock of the vaults, from the vault list's step to the end of the run.
+std::unique_ptr<AutolockWatcher>& runAutolockWatcher() {
+    static std::unique_ptr<AutolockWatcher> watcher;
+    return watcher;
+}
+
+}  // namespace
+
+void stopAutolockWatcher() { runAutolockWatcher().reset(); }
 
 QCoro::Task<> initVaultList() {
     // Nothing of this process writes yet: what a killed writer left goes first.
@@ -149,6 +163,7 @@ BusinessLogicSteps BusinessLogicSteps::production(HostMessenger* host) {
             std::make_shared<SocketServer>(DeploymentSettings::fromBuild().browserExtensionOriginSchemes));
     };
     steps.vaultList = [] { return initVaultList(); };
+    steps.autolockWatcher = [] { runAutolockWatcher() = std::make_unique<AutolockWatcher>(); };
     steps.browserSetupPreferences = [] { return getPersoVaultsBrowserSetupPreferences(); };
     steps.startServerSocket = [] {
         fireAndForget(BrowserExtensionConfigStories::startServerSocket(),

@@ -32,7 +32,10 @@
 // start), engineHooks (Shamir backup and approvals after Pro synchronisations),
 // registerServices (the personal-server client, the import routine, the
 // browser-extension bridge's server), vaultList (the stored vault list and one
-// orchestrator per vault), browserSetupPreferences (the local browser set-up
+// orchestrator per vault), autolockWatcher (the automatic lock of the vaults,
+// kept until stopAutolockWatcher: vaults lock while the application is hidden,
+// also before any screen exists and when unlocked through a browser
+// extension), browserSetupPreferences (the local browser set-up
 // preference when there is no Pro vault, awaited), startServerSocket (the
 // bridge's start, not awaited), sessionLockListener (the host's "platformSessionLock", which pops to the
 // vault list after locking), periodicTasks (the daily Pro refresh).
@@ -58,6 +61,7 @@ struct BusinessLogicSteps {
     std::function<void()> engineHooks;
     std::function<void()> registerServices;
     std::function<QCoro::Task<>()> vaultList;
+    std::function<void()> autolockWatcher;
     std::function<QCoro::Task<>()> browserSetupPreferences;
     std::function<void()> startServerSocket;
     std::function<void()> sessionLockListener;
@@ -90,6 +94,10 @@ struct ApplicationRunnerSteps {
 // The vault list read from disk into the vault list orchestrator, then one
 // locked orchestrator per vault (each Pro vault initialised in the background).
 QCoro::Task<> initVaultList();
+
+// Ends the automatic lock the start began (its pending timers cancelled); the
+// program calls it at its end, while the application object still exists.
+void stopAutolockWatcher();
 
 // Pops the current navigator to its first route, draws the window, and
 // completes once the event loop has run again; nothing without a navigator.

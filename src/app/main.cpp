@@ -18,7 +18,6 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
-#include "business_logic/stories/security_features/autolock/AutolockWatcher.h"
 #include "gui/l10n/AppLocalizations.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
@@ -31,8 +30,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -81,17 +78,6 @@ bool asksForNativePluginCheck(int argc, char* argv[]) {
         if (std::strcmp(argv[i], kCheckNativePluginOption) == 0) return true;
     }
     return false;
-}
-
-// The automatic lock of the vaults, from the vault list's loading to the end of the run.
-std::unique_ptr<AutolockWatcher> g_autolockWatcher;
-
-// The vault list's step, then the automatic lock: vaults lock while the
-// application is hidden, also before any screen exists and when unlocked
-// through a browser extension.
-QCoro::Task<> readVaultListThenWatchAutolock(std::function<QCoro::Task<>()> readVaultList) {
-    co_await readVaultList();
-    g_autolockWatcher = std::make_unique<AutolockWatcher>();
 }
 
 // --help and --version answer without a display.
@@ -214,9 +200,8 @@ int main(int argc, char* argv[]) {
     SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
     // The rest of the start, in one guard: a failure shows the start-error screen.
     SentryErrorReporter::AppRunner runner = [&window, &host] {
-        BusinessLogicSteps logic = BusinessLogicSteps::production(&host);
-        logic.vaultList = [readVaultList = logic.vaultList] { return readVaultListThenWatchAutolock(readVaultList); };
-        return AppInitializer::runApplication(window, ApplicationRunnerSteps::production(&host, std::move(logic)));
+        return AppInitializer::runApplication(
+            window, ApplicationRunnerSteps::production(&host, BusinessLogicSteps::production(&host)));
     };
     // Started from the event loop, so that a failure can end it.
     QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
@@ -225,7 +210,7 @@ int main(int argc, char* argv[]) {
     // Reports still on their way get a short while; then the network clients
     // go, while the application object still exists.
     waitForPendingErrorReports(std::chrono::seconds(2));
-    g_autolockWatcher.reset();
+    stopAutolockWatcher();
     ProxiedRequest::tearDownProxy();
     return status;
 }

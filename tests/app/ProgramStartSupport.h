@@ -2,9 +2,11 @@
 
 // The program's start for the tests of this program: the business logic's
 // steps as the program builds them, with the platform flags fetched once per
-// process (a second fetch is refused) and the browser-extension bridge
+// process (a second fetch is refused), the browser-extension bridge
 // registered but not started (started, it would announce its port to the
-// deployment's personal server; its start has its own tests).
+// deployment's personal server; its start has its own tests), and no
+// automatic lock (it would outlive the test and lock the vaults of the next
+// ones while no window is active; it has its own tests).
 
 #include "app/StartSteps.h"
 
@@ -30,6 +32,7 @@ inline BusinessLogicSteps programBusinessLogic() {
     BusinessLogicSteps logic = BusinessLogicSteps::production(nullptr);
     logic.platformChecks = oncePerProcess(logic.platformChecks);
     logic.startServerSocket = [] {};
+    logic.autolockWatcher = [] {};
     return logic;
 }
 

@@ -250,6 +250,7 @@ TEST_F(StartSequenceTest, TheBridgeStartsAfterTheVaultListAndTheBrowserSetUpPref
     logic.engineHooks = [&] { record("engineHooks"); };
     logic.registerServices = [&] { record("registerServices"); };
     logic.vaultList = [&]() -> QCoro::Task<> { record("vaultList"); co_return; };
+    logic.autolockWatcher = [&] { record("autolockWatcher"); };
     testsupport::Gate preferences;
     logic.browserSetupPreferences = [&]() -> QCoro::Task<> {
         record("browserSetupPreferences");
@@ -268,7 +269,8 @@ TEST_F(StartSequenceTest, TheBridgeStartsAfterTheVaultListAndTheBrowserSetUpPref
                                   QStringLiteral("platformChecks"), QStringLiteral("appVersionCache"),
                                   QStringLiteral("biometryAvailability"), QStringLiteral("cryptography"),
                                   QStringLiteral("engineHooks"), QStringLiteral("registerServices"),
-                                  QStringLiteral("vaultList"), QStringLiteral("browserSetupPreferences"),
+                                  QStringLiteral("vaultList"), QStringLiteral("autolockWatcher"),
+                                  QStringLiteral("browserSetupPreferences"),
                                   QStringLiteral("browserSetupPreferences done"), QStringLiteral("startServerSocket"),
                                   QStringLiteral("sessionLockListener"), QStringLiteral("periodicTasks")}));
 }

@@ -5,6 +5,16 @@
 
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
+
+QWidget* loaderPage(Loader* loader) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(loader, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return page;
+}
 
 Loader::Loader(QColor color, QWidget* parent)
     : QWidget(parent), m_color(std::move(color)), m_animation(new QVariantAnimation(this)) {

@@ -38,6 +38,9 @@ private:
     QVariantAnimation* m_animation;
 };
 
+// A page holding loader alone, in its middle (the loading state of a stack of pages).
+QWidget* loaderPage(Loader* loader);
+
 class Version : public QLabel {
     Q_OBJECT
 

@@ -41,6 +41,13 @@ Route::~Route() {
     if (m_navigator) m_navigator->removeRoute(this);
 }
 
+Navigator* Route::navigatorOf(const QWidget* widget) {
+    for (const QWidget* above = widget; above; above = above->parentWidget()) {
+        if (const auto* route = qobject_cast<const Route*>(above); route && route->m_navigator) return route->m_navigator;
+    }
+    return Navigator::current();
+}
+
 QString Route::routeName() const {
     if (!m_name.isEmpty()) return m_name;
     const QString className = QString::fromLatin1(metaObject()->className());

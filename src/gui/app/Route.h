@@ -45,6 +45,11 @@ public:
     // The navigator holding the route; nullptr before it is pushed and after it left.
     Navigator* navigator() const { return m_navigator; }
 
+    // The navigator a widget opens screens on: that of the nearest route at or
+    // above it that is on a navigator (a view built into a screen finds its
+    // screen's), else Navigator::current(); nullptr when there is none.
+    static Navigator* navigatorOf(const QWidget* widget);
+
     // The will-pop veto: asked by the back action only (programmatic pops never
     // ask). Default: allowed.
     virtual bool allowsBackAction() { return true; }

@@ -65,10 +65,7 @@ QCoro::Task<> BrowserUIEventSlots::unlockVaultRequest(int64_t vaultIndex) {
     co_await BrowserRequestNextFrame{};
     QCoro::Task<> road = selectVaultToUnlock(std::move(vault), [navigator] {
         if (!navigator || !navigator->hasScreen()) return;
-        navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                              ScreenArguments()
-                                                  .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                                  .set(QStringLiteral("shouldSuggestBiometry"), false)));
+        pushVaultScreen(navigator, false, false);
     });
     co_await std::move(road);
 }

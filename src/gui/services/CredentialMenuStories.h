@@ -25,7 +25,7 @@
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/services/foundation/ObservableValue.h"
 #include "business_logic/stories/items/CredentialStories.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

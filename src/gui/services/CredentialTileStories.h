@@ -24,7 +24,7 @@
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
 #include "business_logic/services/foundation/ObservableValue.h"
 #include "business_logic/stories/items/ItemStories.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "gui/services/ScreenFactory.h"
 
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "gui/app/Navigator.h"
 #include "gui/l10n/ExternalText.h"
 #include "gui/theme/OstrelFont.h"
 
@@ -51,4 +52,12 @@ PlaceholderPage::PlaceholderPage(const QString& screenName, const ScreenArgument
         layout->addWidget(line);
     }
     layout->addStretch(1);
+}
+
+void pushVaultScreen(Navigator* navigator, bool shouldPromptPasswordSetup, bool shouldSuggestBiometry) {
+    if (!navigator) return;
+    navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
+                                          ScreenArguments()
+                                              .set(QStringLiteral("shouldPromptPasswordSetup"), shouldPromptPasswordSetup)
+                                              .set(QStringLiteral("shouldSuggestBiometry"), shouldSuggestBiometry)));
 }

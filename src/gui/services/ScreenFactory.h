@@ -92,6 +92,10 @@ public:
     static Route* create(ScreenName name, const ScreenArguments& arguments = {});
 };
 
+// Pushes VaultScreen(shouldPromptPasswordSetup, shouldSuggestBiometry), the open
+// vault's screen, on navigator; nothing without one. The push stands when its task is dropped.
+void pushVaultScreen(Navigator* navigator, bool shouldPromptPasswordSetup, bool shouldSuggestBiometry);
+
 // The stand-in of a screen that has no builder: its name and its arguments, plain text.
 class PlaceholderPage : public Route {
     Q_OBJECT

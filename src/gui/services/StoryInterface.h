@@ -22,9 +22,17 @@
 #include "business_logic/services/foundation/NotImplementedError.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 
+#include <QCoroTask>
+#include <QString>
+
 #include <memory>
 
 [[noreturn]] void notImplementedStory(const char* storyName);
+
+// Starts a story a screen runs without waiting (a button's, a menu's): a
+// failure that escapes it (a story not built yet) shows as an error toast
+// (showErrorToast) instead of a report. name: the context of fireAndForget.
+void fireStory(QCoro::Task<> story, const QString& name);
 
 // The registered implementation of Interface; the production one is
 // registered on first use when none is (makeProduction must exist for it).

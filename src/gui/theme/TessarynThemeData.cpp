@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -246,6 +247,14 @@ void TessarynThemeData::install() {
     QApplication::setPalette(data.palette);
     QApplication::setFont(data.font);
     if (qApp->styleSheet() != data.styleSheet) qApp->setStyleSheet(data.styleSheet);
+}
+
+void TessarynThemeData::setBottomBarShadow(QWidget* bar) {
+    auto* shadow = new QGraphicsDropShadowEffect(bar);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, -1);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    bar->setGraphicsEffect(shadow);
 }
 
 void TessarynThemeData::setButtonStyle(QPushButton* button, ButtonStyle style) {

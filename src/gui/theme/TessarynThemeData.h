@@ -28,6 +28,7 @@
 
 class QApplication;
 class QPushButton;
+class QWidget;
 
 struct ThemeData {
     QPalette palette;
@@ -55,4 +56,8 @@ public:
     // Sets the property the style sheet reads (and, for outlined buttons, the
     // full available width), then polishes the button again.
     static void setButtonStyle(QPushButton* button, ButtonStyle style);
+
+    // The shadow of a bar at a page's bottom (the save bar), raised over the
+    // content above it: black at 40/255, blurred 8, cast 1 upward.
+    static void setBottomBarShadow(QWidget* bar);
 };

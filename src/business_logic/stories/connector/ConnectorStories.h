@@ -30,7 +30,7 @@
 #include "business_logic/business_to_ui_model/ConnectorAccountState.h"
 #include "business_logic/external_models/connector/ButtonFieldDeclaration.h"
 #include "business_logic/external_models/connector/SharedFieldStructure.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

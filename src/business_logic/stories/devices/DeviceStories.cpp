@@ -5,7 +5,7 @@
 #include "business_logic/business_state/devices/ProDevices.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/StateError.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"

@@ -13,7 +13,7 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/import/ImportLimits.h"
 #include "business_logic/services/import/ImportType.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 

@@ -6,7 +6,7 @@
 #include "business_logic/business_to_ui_model/CredentialElementState.h"
 #include "business_logic/external_models/access_level/AccessLevel.h"
 #include "business_logic/external_models/connector/RequestableField.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -17,7 +17,7 @@
 #include "business_logic/business_to_ui_model/CredentialElementState.h"
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
 #include "business_logic/business_to_ui_model/PaymentElement.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -10,7 +10,7 @@
 // declined or empty answer ends the story quietly.
 
 #include "business_logic/business_to_ui_model/FolderForDisplay.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -16,7 +16,7 @@
 #include "business_logic/services/foundation/DateTimeValue.h"
 #include "business_logic/external_models/item_records/PasswordHistoryEntry.h"
 #include "business_logic/external_models/totp_url_descriptor/TotpUrlDescriptor.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

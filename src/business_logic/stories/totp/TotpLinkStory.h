@@ -24,7 +24,7 @@
 
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
 #include "business_logic/services/totp/TotpInitialData.h"
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -242,13 +242,6 @@ void BrowserExtensionStatuses::rebuildRows() {
     }
 }
 
-Navigator* BrowserExtensionStatuses::navigator() const {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* route = qobject_cast<Route*>(w); route && route->navigator()) return route->navigator();
-    }
-    return Navigator::current();
-}
-
 void BrowserExtensionStatuses::runHandler(QCoro::Task<> task, const QString& name) {
     fireAndForget(std::move(task), name);
 }
@@ -301,7 +294,7 @@ QCoro::Task<> BrowserExtensionStatuses::pressBrowser(BrowserApp browser) {
         co_await startSetup(browser);
         co_return;
     }
-    Navigator* nav = navigator();
+    Navigator* nav = Route::navigatorOf(this);
     if (!nav) co_return;
     QCoro::Task<std::optional<bool>> asking = _showDisconnectConfirmation(*nav, browser.displayName());
     const std::optional<bool> answer = co_await std::move(asking);
@@ -312,7 +305,7 @@ QCoro::Task<> BrowserExtensionStatuses::pressBrowser(BrowserApp browser) {
 
 QCoro::Task<> BrowserExtensionStatuses::pressUnknownBrowser(QString sessionId) {
     const HandlerScope busy(this, &m_handlerRunning);
-    Navigator* nav = navigator();
+    Navigator* nav = Route::navigatorOf(this);
     if (!nav) co_return;
     QCoro::Task<std::optional<bool>> asking = _showDisconnectConfirmation(*nav, unidentifiedBrowserText());
     const std::optional<bool> answer = co_await std::move(asking);
@@ -337,7 +330,7 @@ QCoro::Task<> BrowserExtensionStatuses::startSetup(BrowserApp browser) {
         co_await std::move(story);
         co_return;
     }
-    Navigator* nav = navigator();
+    Navigator* nav = Route::navigatorOf(this);
     if (!nav) co_return;
     // The screen's answer is not needed: the page follows the lists.
     (void)nav->push(new BrowserManualSetupScreen(browser, quickSetupAllowed));

@@ -81,7 +81,6 @@ private:
     QCoro::Task<> switchSecureMode(bool value);
     // Runs one handler at a time; a press meanwhile is ignored.
     void runHandler(QCoro::Task<> task, const QString& name);
-    Navigator* navigator() const;
     void rebuildRows();
     void refresh();
 

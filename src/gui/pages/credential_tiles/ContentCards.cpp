@@ -45,7 +45,7 @@ NoteCard::NoteCard(QString note, bool maySee, QWidget* parent) : QWidget(parent)
 }
 
 void NoteCard::openNote() {
-    Navigator* navigator = Navigator::current();
+    Navigator* navigator = Route::navigatorOf(this);
     if (!navigator || m_note.isEmpty()) return;
     navigator->push(new NoteDialog(m_note));
 }

@@ -109,7 +109,7 @@ void PasswordCard::setDisplayedPassword(const QString& password) {
 void PasswordCard::copy() { ClipboardButton::copyValue(m_password, tr("Password"), true); }
 
 void PasswordCard::showHistory() {
-    Navigator* navigator = Navigator::current();
+    Navigator* navigator = Route::navigatorOf(this);
     if (!navigator) return;
     std::vector<PasswordHistoryEntry> entries;
     try {

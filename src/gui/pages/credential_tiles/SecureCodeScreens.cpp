@@ -13,11 +13,11 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/SmallControls.h"
 #include "gui/widgets/credential/FolderPicker.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -32,7 +32,7 @@ std::optional<QString> requiredCodeField(const QString& text) {
 // Back to the vault screen, every screen above it removed; nothing once the screen is gone.
 void popSecureCodeScreenToVault(const QPointer<Route>& screen) {
     if (!screen) return;
-    Navigator* navigator = screen->navigator() ? screen->navigator() : Navigator::current();
+    Navigator* navigator = Route::navigatorOf(screen);
     if (!navigator) return;
     navigator->popUntil([](const Route& route) { return route.routeName() == QLatin1String("VaultScreen"); });
 }
@@ -116,11 +116,7 @@ SecureCodeFormWidget::SecureCodeFormWidget(SecureCodeStatePtr initialCode, OnSub
     bar->setObjectName(QStringLiteral("secureCodeSaveBar"));
     bar->setStyleSheet(QStringLiteral("#secureCodeSaveBar { background: %1; }").arg(TessarynColors::surface.name()));
     bar->setAttribute(Qt::WA_StyledBackground);
-    auto* shadow = new QGraphicsDropShadowEffect(bar);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, -1);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    bar->setGraphicsEffect(shadow);
+    TessarynThemeData::setBottomBarShadow(bar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
     m_save = new FormSaveButton({}, tr("Save"));

@@ -70,13 +70,8 @@ ConnectNewDeviceScreen::ConnectNewDeviceScreen(QWidget* parent)
     ready->addStretch(1);
     m_pages->addWidget(m_readyPage);
     // Loading.
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
     m_loader = new Loader(TessarynColors::primary);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(m_loader, 0, Qt::AlignCenter);
-    loadingColumn->addStretch(1);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(loaderPage(m_loader));
     // Success: the instruction, then the code block put in by redraw.
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -107,7 +107,7 @@ PersoDeviceListView::PersoDeviceListView(PersoDeviceListModel::Clock now,
     m_list->setAccessibleName(tr("Devices"));
     layout->addWidget(m_list);
     m_add = new FloatingActionButton(m_list, QStringLiteral("add"), tr("Connect a new device"), [this] {
-        if (Navigator* navigator = this->navigator() ? this->navigator() : Navigator::current())
+        if (Navigator* navigator = Route::navigatorOf(this))
             navigator->push(ScreenFactory::create(ScreenNames::ConnectNewDeviceScreen));
     });
     connect(m_list, &DeviceTileList::menuRequested, this, &PersoDeviceListView::showMenu);
@@ -155,7 +155,7 @@ void PersoDeviceListView::showMenu(int device, QPoint globalPosition) {
 
 QCoro::Task<> PersoDeviceListView::onRevokePressed(PersoDeviceState device) {
     const QString name = device.name;
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     QCoro::Task<> revoking = storyInterface<DeviceScreenStories>().storyRevokePersoDevice(
         std::move(device),
         [](const QString& revokedName) {

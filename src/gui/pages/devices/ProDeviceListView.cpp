@@ -113,13 +113,8 @@ ProDeviceListView::ProDeviceListView(ProDeviceListModel::IsCurrentDevice isCurre
     m_pages = new QStackedWidget;
     layout->addWidget(m_pages);
 
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
     m_loader = new Loader(TessarynColors::primary);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(m_loader, 0, Qt::AlignCenter);
-    loadingColumn->addStretch(1);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(loaderPage(m_loader));
 
     auto* error = new QWidget;
     auto* errorColumn = new QVBoxLayout(error);
@@ -145,7 +140,7 @@ ProDeviceListView::ProDeviceListView(ProDeviceListModel::IsCurrentDevice isCurre
     m_pages->addWidget(m_list);
     m_add = new FloatingActionButton(this, QStringLiteral("add"), tr("Connect a new device"), [this] {
         const std::optional<CurrentVault> vault = currentVault().value();
-        Navigator* navigator = this->navigator() ? this->navigator() : Navigator::current();
+        Navigator* navigator = Route::navigatorOf(this);
         if (!vault || !navigator) return;
         fireAndForget(showUrlDialog(*navigator, storyInterface<DeviceScreenStories>().getProSetupUrl(vault->index)),
                       QStringLiteral("ProDeviceListView.showUrlDialog"));
@@ -203,7 +198,7 @@ void ProDeviceListView::showMenu(int device, QPoint globalPosition) {
 }
 
 QCoro::Task<> ProDeviceListView::onEditDeviceNamePressed(ProAuthorizedDevice device) {
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     if (!navigator) co_return;
     QCoro::Task<std::optional<QString>> asking =
         showTextEditionDialog(*navigator, tr("Type new device name"), device.deviceName);
@@ -217,7 +212,7 @@ QCoro::Task<> ProDeviceListView::onEditDeviceNamePressed(ProAuthorizedDevice dev
 }
 
 QCoro::Task<> ProDeviceListView::onRevokeDevicePressed(ProAuthorizedDevice device, bool isCurrent, bool isOnlyDevice) {
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const QString name = device.deviceName;
     QCoro::Task<> revoking = storyInterface<DeviceScreenStories>().storyRevokeProDevice(
         std::move(device),

@@ -49,13 +49,8 @@ VaultPairingScreen::VaultPairingScreen(std::optional<QString> code, QWidget* par
                                         OstrelFont::elementSubTitle().font));
     column->addSpacing(24);
 
-    TextFieldOptions options;
-    options.decoration.label = tr("Name of your vault");
-    options.decoration.hint = tr("Eg. ") + QStringLiteral("Alice");
-    options.capitalization = TextCapitalization::sentences;
+    TextFieldOptions options = VaultCreationRules::vaultNameField();
     options.textInputAction = TextInputAction::next;
-    options.autovalidateMode = AutovalidateMode::onUserInteraction;
-    options.validator = [](const QString& text) { return VaultCreationRules::vaultNameError(text); };
     m_name = new FreezeSafeTextFormField(std::move(options));
     m_form.add(m_name);
     column->addWidget(m_name);
@@ -121,13 +116,7 @@ QCoro::Task<> VaultPairingScreen::checkCode() {
             if (!navigator) return;
             navigator->popToFirst();
             // After the next frame, once the vault list is the top route again.
-            QTimer::singleShot(0, navigator.data(), [navigator] {
-                if (!navigator) return;
-                navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                                      ScreenArguments()
-                                                          .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                                          .set(QStringLiteral("shouldSuggestBiometry"), true)));
-            });
+            QTimer::singleShot(0, navigator.data(), [navigator] { pushVaultScreen(navigator, false, true); });
         },
         [](std::exception_ptr error) { TessarynNotifications::error(errorMessageOf(error)); },
         [](const QString& name) { TessarynNotifications::error(VaultCreationRules::nameAlreadyUsed(name)); },

@@ -210,7 +210,7 @@ void ImportCredentialsScreen::runImport() {
 }
 
 void ImportCredentialsScreen::openGuide(const PasswordManagerData& data) {
-    Navigator* navigator = this->navigator() ? this->navigator() : Navigator::current();
+    Navigator* navigator = Route::navigatorOf(this);
     if (!navigator) return;
     fireAndForget([](QPointer<Navigator> nav, Route* dialog) -> QCoro::Task<> {
         if (!nav) co_return;

@@ -33,13 +33,6 @@ namespace {
 
 const QColor formStrengthWarning{0xDD, 0x6B, 0x20};
 
-Navigator* formNavigatorOf(QWidget* widget) {
-    for (QWidget* above = widget; above; above = above->parentWidget()) {
-        if (auto* route = qobject_cast<Route*>(above); route && route->navigator()) return route->navigator();
-    }
-    return Navigator::current();
-}
-
 IconButton* formIconButton(const QIcon& icon, const QString& name, std::function<void()> onPressed) {
     auto* button = new IconButton(std::move(onPressed));
     button->setIconOnly(icon, name);
@@ -454,7 +447,7 @@ void InternetAccountFormWidget::onSubmitForm() {
 }
 
 QCoro::Task<> InternetAccountFormWidget::onGeneratePasswordPressed() {
-    Navigator* navigator = formNavigatorOf(this);
+    Navigator* navigator = Route::navigatorOf(this);
     if (!navigator) co_return;
     const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<std::optional<QString>> sheet = showPasswordGeneratorBottomSheet(*navigator);
@@ -485,7 +478,7 @@ void InternetAccountFormWidget::onSelectWebsiteFromSuggestions(const WebsiteConf
 }
 
 QCoro::Task<> InternetAccountFormWidget::startScan() {
-    Navigator* navigator = formNavigatorOf(this);
+    Navigator* navigator = Route::navigatorOf(this);
     if (!navigator) co_return;
     const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<std::optional<TotpUrlDescriptor>> pushed =
@@ -499,7 +492,7 @@ QCoro::Task<> InternetAccountFormWidget::startScan() {
 }
 
 QCoro::Task<> InternetAccountFormWidget::onDeleteTotpPressed() {
-    Navigator* navigator = formNavigatorOf(this);
+    Navigator* navigator = Route::navigatorOf(this);
     if (!navigator) co_return;
     const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<bool> asked = showDeletionConfirmationDialog(

@@ -31,11 +31,9 @@ namespace {
 constexpr int kPaymentsViewSide = 12;
 constexpr int kPaymentsBottomStrip = SearchFooter::kStripHeight;
 
-Navigator* paymentsNavigator(const Route* route) { return route->navigator() ? route->navigator() : Navigator::current(); }
-
 // The question of a deletion; no navigator: refused. Arguments are copied into the frame.
 QCoro::Task<bool> confirmPaymentDeletion(QPointer<PaymentsView> view) {
-    Navigator* navigator = view ? paymentsNavigator(view) : Navigator::current();
+    Navigator* navigator = Route::navigatorOf(view);
     if (!navigator) co_return false;
     QCoro::Task<bool> dialog = showDeletionConfirmationDialog(*navigator, PaymentsView::tr("Delete this item?"));
     co_return co_await std::move(dialog);
@@ -168,7 +166,7 @@ PaymentsView::PaymentsView(QWidget* parent) : Route(QStringLiteral("PaymentsView
     const auto push = [this](ScreenName screen) {
         return [this, screen] {
             // The push stands once made; nothing waits for the screen's answer.
-            if (Navigator* navigator = paymentsNavigator(this)) navigator->push(ScreenFactory::create(screen));
+            if (Navigator* navigator = navigatorOf(this)) navigator->push(ScreenFactory::create(screen));
         };
     };
     options.addMenuEntries = {
@@ -242,7 +240,7 @@ void PaymentsView::act(const PaymentElementPtr& element, PaymentAction action) {
     switch (action) {
     case PaymentAction::edit: {
         const bool card = dynamic_cast<const CreditCardState*>(element.get()) != nullptr;
-        if (Navigator* navigator = paymentsNavigator(this))
+        if (Navigator* navigator = navigatorOf(this))
             navigator->push(ScreenFactory::create(card ? ScreenNames::CreditCardEditionScreen
                                                        : ScreenNames::IbanEditionScreen,
                                                   ScreenArguments().set(QStringLiteral("id"), element->id())));

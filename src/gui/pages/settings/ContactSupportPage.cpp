@@ -220,7 +220,7 @@ void ContactSupportForm::submit() {
 
 QCoro::Task<> ContactSupportForm::send() {
     const QPointer<ContactSupportForm> self(this);
-    const QPointer<Navigator> navigator(settingsNavigatorOf(this));
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const bool popToFirst = !m_hadCurrentVault;
     m_sending = true;
     const auto onError = [] {

@@ -22,18 +22,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-Navigator* settingsNavigatorOf(QWidget* widget) {
-    for (QWidget* parent = widget; parent; parent = parent->parentWidget()) {
-        if (auto* route = qobject_cast<Route*>(parent); route && route->navigator()) return route->navigator();
-    }
-    return Navigator::current();
-}
-
 ContactSupport::ContactSupport(QWidget* parent)
     : SettingsEntry(
           u"feedback", tr("Need to be recontacted?"),
           [this] {
-              if (Navigator* navigator = settingsNavigatorOf(this)) navigator->push(new ContactSupportPage);
+              if (Navigator* navigator = Route::navigatorOf(this)) navigator->push(new ContactSupportPage);
           },
           Divider::above, parent) {}
 
@@ -54,7 +47,7 @@ ProxyListTile::ProxyListTile(QWidget* parent)
     : SettingsEntry(
           u"http", tr("HTTPS proxy config"),
           [this] {
-              if (Navigator* navigator = settingsNavigatorOf(this))
+              if (Navigator* navigator = Route::navigatorOf(this))
                   fireAndForget(showProxyManualConfigDialog(*navigator), QStringLiteral("showProxyManualConfigDialog"));
           },
           Divider::above, parent) {

@@ -110,9 +110,6 @@ private:
     QScrollArea* m_scroll;
 };
 
-// The navigator of the route holding widget, else the process-wide one.
-Navigator* settingsNavigatorOf(QWidget* widget);
-
 // The settings screens, registered in the ScreenFactory: SettingsScreen,
 // VaultSettingsScreen, VaultPassword, ContactSupportPage.
 void registerSettingsScreens();

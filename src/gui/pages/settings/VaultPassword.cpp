@@ -45,16 +45,6 @@ QLabel* passwordScreenLabel(const QString& text, const QFont& font) {
     return label;
 }
 
-void runPasswordFlow(QCoro::Task<> flow, const QString& name) {
-    fireAndForget([](QCoro::Task<> task) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            showErrorToast(std::current_exception());
-        }
-    }(std::move(flow)), name);
-}
-
 // "<prefix><the error's message>", or "An error occurred." without an error.
 QString forgottenPasswordFailure(const QString& prefix, const TessarynException* error) {
     if (!error) return genericErrorMessage();
@@ -113,7 +103,7 @@ void PersonalForgottenPasswordConfig::build() {
     const auto addActivate = [this, column](const QString& label) {
         column->addSpacing(12);
         m_activate = new TessarynButton(
-            "", [this] { runPasswordFlow(onActivatForgottenPasswordProcedurePressed(), QStringLiteral("activate")); }, label);
+            "", [this] { fireStory(onActivatForgottenPasswordProcedurePressed(), QStringLiteral("activate")); }, label);
         m_activate->setObjectName(QStringLiteral("activateForgottenPassword"));
         column->addWidget(m_activate, 0, Qt::AlignLeft);
     };
@@ -132,7 +122,7 @@ void PersonalForgottenPasswordConfig::build() {
             QLabel* name = passwordScreenLabel(externalDisplayText(contact.name), OstrelFont::bodyNormal().font);
             row->addWidget(name, 1);
             auto* remove = new IconButton([this, contact] {
-                runPasswordFlow(onDeactivateForgottenPasswordProcedurePressed(contact), QStringLiteral("deactivate"));
+                fireStory(onDeactivateForgottenPasswordProcedurePressed(contact), QStringLiteral("deactivate"));
             });
             remove->setIconOnly(Icons::icon(u"delete", TessarynColors::icon),
                                 tr("Deactivate forgotten password procedure"));
@@ -151,7 +141,7 @@ void PersonalForgottenPasswordConfig::build() {
 }
 
 QCoro::Task<> PersonalForgottenPasswordConfig::onActivatForgottenPasswordProcedurePressed() {
-    const QPointer<Navigator> navigator(settingsNavigatorOf(this));
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const std::vector<TrustedContactState> free = m_free;
     const SettingsScreenStories::ChooseContact choose = [navigator, free]() -> QCoro::Task<std::optional<QString>> {
         if (!navigator) co_return std::nullopt;
@@ -172,7 +162,7 @@ QCoro::Task<> PersonalForgottenPasswordConfig::onActivatForgottenPasswordProcedu
 }
 
 QCoro::Task<> PersonalForgottenPasswordConfig::onDeactivateForgottenPasswordProcedurePressed(TrustedContactState contact) {
-    const QPointer<Navigator> navigator(settingsNavigatorOf(this));
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const QString message =
         tr("You will not be able to recover your master password from %1. Do you want to proceed?")
             .arg(externalDisplayText(contact.name));
@@ -257,7 +247,7 @@ void VaultPassword::build() {
         auto* button = new TessarynButton("", std::move(onPressed), label);
         return button;
     };
-    const auto edit = [this] { runPasswordFlow(onEditPasswordPressed(), QStringLiteral("onEditPasswordPressed")); };
+    const auto edit = [this] { fireStory(onEditPasswordPressed(), QStringLiteral("onEditPasswordPressed")); };
     if (vault->isPro) {
         m_text = passwordScreenLabel(tr("Your master password is used to encrypt your data. The stronger your master password, "
                               "the safer your data will be."),
@@ -295,14 +285,14 @@ void VaultPassword::build() {
             column->addWidget(m_edit, 0, Qt::AlignLeft);
             column->addSpacing(8);
             auto* remove = new TessarynButton(
-                "outlinedTight", [this] { runPasswordFlow(onRemovePasswordPressed(), QStringLiteral("onRemovePasswordPressed")); },
+                "outlinedTight", [this] { fireStory(onRemovePasswordPressed(), QStringLiteral("onRemovePasswordPressed")); },
                 tr("Remove password locking"));
             remove->setStyleSheet(QStringLiteral("QPushButton { color: #E53E3E; border-color: #E53E3E; }"));
             m_remove = remove;
             column->addWidget(m_remove, 0, Qt::AlignLeft);
         } else {
             m_define = raised(tr("Define a master password"),
-                              [this] { runPasswordFlow(onDefinePasswordPressed(), QStringLiteral("onDefinePasswordPressed")); });
+                              [this] { fireStory(onDefinePasswordPressed(), QStringLiteral("onDefinePasswordPressed")); });
             column->addWidget(m_define, 0, Qt::AlignLeft);
         }
     }
@@ -313,7 +303,7 @@ void VaultPassword::build() {
         m_biometry->setChecked(biometryEnabledForCurrentVaultState().value());
         m_biometry->setAccessibleName(tr("Biometric authentication"));
         connect(m_biometry, &QCheckBox::toggled, this,
-                [this](bool enabled) { runPasswordFlow(onBiometricChanged(enabled), QStringLiteral("onBiometricChanged")); });
+                [this](bool enabled) { fireStory(onBiometricChanged(enabled), QStringLiteral("onBiometricChanged")); });
         auto* row = new SettingsEntry(u"fingerprint", tr("Biometric authentication"), [this] {
             if (m_biometry) m_biometry->toggle();
         }, SettingsEntry::Divider::above);

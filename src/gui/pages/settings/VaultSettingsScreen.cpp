@@ -37,16 +37,6 @@ QString nameTakenText(const QString& name) {
     return VaultSettingsView::tr("Name \"%1\" is already used.").arg(externalDisplayText(name));
 }
 
-void runSettingsFlow(QCoro::Task<> flow, const QString& name) {
-    fireAndForget([](QCoro::Task<> task) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            showErrorToast(std::current_exception());
-        }
-    }(std::move(flow)), name);
-}
-
 }  // namespace
 
 VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
@@ -67,7 +57,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     column->addWidget(settingsDivider());
 
     m_password = new SettingsEntry(u"lock", tr("Vault's password & biometry"), [this] {
-        if (Navigator* navigator = navigatorHere()) navigator->push(new VaultPassword);
+        if (Navigator* navigator = Route::navigatorOf(this)) navigator->push(new VaultPassword);
     });
     column->addWidget(m_password);
 
@@ -82,7 +72,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     connect(m_combo, &QComboBox::activated, this, [this](int row) {
         const QVariant seconds = m_model->index(row, 0).data(kSecondsRole);
         if (!seconds.isValid()) return;
-        runSettingsFlow(storyInterface<SettingsScreenStories>().storySetAutolockDelay(seconds.toLongLong()),
+        fireStory(storyInterface<SettingsScreenStories>().storySetAutolockDelay(seconds.toLongLong()),
                 QStringLiteral("storySetAutolockDelay"));
     });
     column->addWidget(m_autolock);
@@ -92,7 +82,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     m_sessionLockSwitch->setAccessibleName(tr("Lock when the desktop session is locked"));
     m_sessionLockSwitch->setChecked(shouldAutolockWithSessionState().value());
     connect(m_sessionLockSwitch, &QCheckBox::toggled, this, [](bool value) {
-        runSettingsFlow(storyInterface<SettingsScreenStories>().storySetShouldAutolockWithSession(value),
+        fireStory(storyInterface<SettingsScreenStories>().storySetShouldAutolockWithSession(value),
                         QStringLiteral("storySetShouldAutolockWithSession"));
     });
     m_sessionLock = new SettingsEntry(u"screen_lock_landscape", tr("Lock when the desktop session is locked"),
@@ -101,18 +91,18 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     column->addWidget(m_sessionLock);
 
     m_rename = new SettingsEntry(u"label", tr("Rename vault"),
-                                 [this] { runSettingsFlow(onRenameVaultPressed(), QStringLiteral("onRenameVaultPressed")); });
+                                 [this] { fireStory(onRenameVaultPressed(), QStringLiteral("onRenameVaultPressed")); });
     column->addWidget(m_rename);
     m_export = new SettingsEntry(u"download", tr("Export data"), [] {
-        runSettingsFlow(storyInterface<SettingsScreenStories>().onExportDataPressed(), QStringLiteral("onExportDataPressed"));
+        fireStory(storyInterface<SettingsScreenStories>().onExportDataPressed(), QStringLiteral("onExportDataPressed"));
     });
     column->addWidget(m_export);
     m_fallback = new SettingsEntry(u"support", tr("Fallback unlocking requests"), [this] {
-        if (Navigator* navigator = navigatorHere()) navigator->push(ScreenFactory::create(ScreenNames::ShamirApprovalPage));
+        if (Navigator* navigator = Route::navigatorOf(this)) navigator->push(ScreenFactory::create(ScreenNames::ShamirApprovalPage));
     });
     column->addWidget(m_fallback);
     m_delete = new SettingsEntry(u"delete", tr("Delete vault on this device"),
-                                 [this] { runSettingsFlow(onDeleteVaultPressed(), QStringLiteral("onDeleteVaultPressed")); });
+                                 [this] { fireStory(onDeleteVaultPressed(), QStringLiteral("onDeleteVaultPressed")); });
     m_delete->setColor(TessarynColors::error, u"delete");
     column->addWidget(m_delete);
 
@@ -131,8 +121,6 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
 }
 
 VaultSettingsView::~VaultSettingsView() = default;
-
-Navigator* VaultSettingsView::navigatorHere() const { return settingsNavigatorOf(const_cast<VaultSettingsView*>(this)); }
 
 void VaultSettingsView::refresh() {
     const std::optional<CurrentVault> vault = currentVault().value();
@@ -165,7 +153,7 @@ void VaultSettingsView::refreshAutolock() {
 }
 
 QCoro::Task<> VaultSettingsView::onRenameVaultPressed() {
-    const QPointer<Navigator> navigator(navigatorHere());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const std::optional<CurrentVault> vault = currentVault().value();
     if (!navigator || !vault) co_return;
     const QString currentName = currentVaultNameState().value();
@@ -187,7 +175,7 @@ QCoro::Task<> VaultSettingsView::onRenameVaultPressed() {
 }
 
 QCoro::Task<> VaultSettingsView::onDeleteVaultPressed() {
-    const QPointer<Navigator> navigator(navigatorHere());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const std::optional<CurrentVault> vault = currentVault().value();
     const QString message =
         vault && vault->isPro

@@ -68,7 +68,6 @@ public:
 private:
     void refresh();
     void refreshAutolock();
-    Navigator* navigatorHere() const;
 
     QLabel* m_heading;
     SettingsEntry* m_password;

@@ -100,19 +100,6 @@ QLabel* approvalStruckLabel(const QString& text) {
     return label;
 }
 
-// A story run from a button: a failure escaping it (a story not built yet) shows as an error toast.
-void runShamirFlow(QCoro::Task<> flow, const QString& name) {
-    fireAndForget(
-        [](QCoro::Task<> task) -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                showErrorToast(std::current_exception());
-            }
-        }(std::move(flow)),
-        name);
-}
-
 QCoro::Task<bool> confirmShamirAnswer(QPointer<Navigator> navigator, Route* dialog) {
     if (!navigator) {
         delete dialog;
@@ -120,10 +107,6 @@ QCoro::Task<bool> confirmShamirAnswer(QPointer<Navigator> navigator, Route* dial
     }
     const std::optional<bool> answer = co_await navigator->pushFor<bool>(dialog);
     co_return answer.value_or(false);
-}
-
-QPointer<Navigator> approvalNavigatorOf(const Route* route) {
-    return route->navigator() ? route->navigator() : Navigator::current();
 }
 
 void showShamirFailure(std::exception_ptr error) { showErrorToast(error); }
@@ -193,7 +176,7 @@ ShamirRequestsToApprove::ShamirRequestsToApprove(QWidget* parent)
     row->addLayout(m_column, 1);
     m_show = new FilledPurpleButton(
         [this] {
-            if (Navigator* navigator = approvalNavigatorOf(this)) navigator->push(new ShamirApprovalPage);
+            if (Navigator* navigator = Route::navigatorOf(this)) navigator->push(new ShamirApprovalPage);
         },
         tr("Show"));
     row->addWidget(m_show, 0, Qt::AlignVCenter);
@@ -454,12 +437,12 @@ void ShamirApprovalPage::rebuild() {
                 request,
                 [self](const ShamirRecoveryToApprove& answered) {
                     if (self)
-                        runShamirFlow(self->onDenyRecoveryRequestPressed(answered),
+                        fireStory(self->onDenyRecoveryRequestPressed(answered),
                                       QStringLiteral("storyDenyShamirRequest"));
                 },
                 [self](const ShamirRecoveryToApprove& answered) {
                     if (self)
-                        runShamirFlow(self->onApproveRecoveryRequestPressed(answered),
+                        fireStory(self->onApproveRecoveryRequestPressed(answered),
                                       QStringLiteral("openRecoveryShares"));
                 },
                 !m_hooks.chainIntegrityBroken());
@@ -475,12 +458,12 @@ void ShamirApprovalPage::rebuild() {
                 change,
                 [self](const ShamirConfigChangeToApprove& answered) {
                     if (self)
-                        runShamirFlow(self->onDenyConfigChangeRequestPressed(answered),
+                        fireStory(self->onConfigChangeAnswerPressed(false, answered),
                                       QStringLiteral("storyApproveOrDenyShamirConfigChange"));
                 },
                 [self](const ShamirConfigChangeToApprove& answered) {
                     if (self)
-                        runShamirFlow(self->onApproveConfigChangeRequestPressed(answered),
+                        fireStory(self->onConfigChangeAnswerPressed(true, answered),
                                       QStringLiteral("storyApproveOrDenyShamirConfigChange"));
                 });
             m_changeRows.push_back(row);
@@ -492,7 +475,7 @@ void ShamirApprovalPage::rebuild() {
 }
 
 QCoro::Task<> ShamirApprovalPage::onApproveRecoveryRequestPressed(ShamirRecoveryToApprove request) {
-    const QPointer<Navigator> navigator = approvalNavigatorOf(this);
+    const QPointer<Navigator> navigator = Route::navigatorOf(this);
     ShamirScreenStories::Confirm confirm = [navigator, request] {
         return confirmShamirAnswer(navigator, new ShamirApprovalConfirmationDialog(request));
     };
@@ -509,7 +492,7 @@ QCoro::Task<> ShamirApprovalPage::onApproveRecoveryRequestPressed(ShamirRecovery
 }
 
 QCoro::Task<> ShamirApprovalPage::onDenyRecoveryRequestPressed(ShamirRecoveryToApprove request) {
-    const QPointer<Navigator> navigator = approvalNavigatorOf(this);
+    const QPointer<Navigator> navigator = Route::navigatorOf(this);
     ShamirScreenStories::Confirm confirm = [navigator, request] {
         return confirmShamirAnswer(navigator, new ShamirDenialConfirmationDialog(request));
     };
@@ -518,35 +501,25 @@ QCoro::Task<> ShamirApprovalPage::onDenyRecoveryRequestPressed(ShamirRecoveryToA
     co_await std::move(story);
 }
 
-QCoro::Task<> ShamirApprovalPage::onApproveConfigChangeRequestPressed(ShamirConfigChangeToApprove change) {
-    const QPointer<Navigator> navigator = approvalNavigatorOf(this);
-    ShamirScreenStories::Confirm confirm = [navigator] {
-        return confirmShamirAnswer(navigator, new ShamirConfigChangeApprovalConfirmationDialog);
+QCoro::Task<> ShamirApprovalPage::onConfigChangeAnswerPressed(bool approve, ShamirConfigChangeToApprove change) {
+    const QPointer<Navigator> navigator = Route::navigatorOf(this);
+    ShamirScreenStories::Confirm confirm = [navigator, approve] {
+        Route* question = approve ? static_cast<Route*>(new ShamirConfigChangeApprovalConfirmationDialog)
+                                  : new ShamirConfigChangeDenialConfirmationDialog;
+        return confirmShamirAnswer(navigator, question);
     };
     QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyApproveOrDenyShamirConfigChange(
-        true, std::move(change), std::move(confirm),
-        [] {
-            TessarynNotifications::success(QCoreApplication::translate(
-                "ShamirApprovalPage",
-                "You have successfully approved this config change. Other trusted persons may still "
-                "need to approve it as well."));
-        },
-        showShamirFailure);
-    co_await std::move(story);
-}
-
-QCoro::Task<> ShamirApprovalPage::onDenyConfigChangeRequestPressed(ShamirConfigChangeToApprove change) {
-    const QPointer<Navigator> navigator = approvalNavigatorOf(this);
-    ShamirScreenStories::Confirm confirm = [navigator] {
-        return confirmShamirAnswer(navigator, new ShamirConfigChangeDenialConfirmationDialog);
-    };
-    QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyApproveOrDenyShamirConfigChange(
-        false, std::move(change), std::move(confirm),
-        [] {
-            TessarynNotifications::success(QCoreApplication::translate(
-                "ShamirApprovalPage",
-                "You have successfully denied approval of this config change. However, other trusted "
-                "persons may still approve it."));
+        approve, std::move(change), std::move(confirm),
+        [approve] {
+            TessarynNotifications::success(
+                approve ? QCoreApplication::translate(
+                              "ShamirApprovalPage",
+                              "You have successfully approved this config change. Other trusted persons may still "
+                              "need to approve it as well.")
+                        : QCoreApplication::translate(
+                              "ShamirApprovalPage",
+                              "You have successfully denied approval of this config change. However, other trusted "
+                              "persons may still approve it."));
         },
         showShamirFailure);
     co_await std::move(story);

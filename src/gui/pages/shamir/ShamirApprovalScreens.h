@@ -140,8 +140,8 @@ public:
 
     QCoro::Task<> onApproveRecoveryRequestPressed(ShamirRecoveryToApprove request);
     QCoro::Task<> onDenyRecoveryRequestPressed(ShamirRecoveryToApprove request);
-    QCoro::Task<> onApproveConfigChangeRequestPressed(ShamirConfigChangeToApprove change);
-    QCoro::Task<> onDenyConfigChangeRequestPressed(ShamirConfigChangeToApprove change);
+    // Approves (approve) or denies a configuration change, after its question.
+    QCoro::Task<> onConfigChangeAnswerPressed(bool approve, ShamirConfigChangeToApprove change);
 
 private:
     void selectTab(ShamirTabs tab);

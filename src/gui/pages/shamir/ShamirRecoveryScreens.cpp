@@ -56,19 +56,6 @@ const ShamirRecoveryStatusCommonInfo* recoveryCommonInfoOf(const ShamirRecoveryS
     return nullptr;
 }
 
-// A story run from a button: a failure escaping it shows as an error toast.
-void runRecoveryFlow(QCoro::Task<> flow, const QString& name) {
-    fireAndForget(
-        [](QCoro::Task<> task) -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                showErrorToast(std::current_exception());
-            }
-        }(std::move(flow)),
-        name);
-}
-
 QCoro::Task<std::optional<QString>> askRecoveryNewPassword(QPointer<Navigator> navigator) {
     if (!navigator) co_return std::nullopt;
     auto* screen = new CreateMasterPasswordScreen(
@@ -191,9 +178,9 @@ RecoveryRequestSummaryBlock::RecoveryRequestSummaryBlock(std::function<void()> o
     }
     if (isSummary) {
         m_view = new OutlinedTightColoredButton(
-            [vaultIndex] {
-                Navigator* navigator = Navigator::current();
-                if (navigator) navigator->push(new ProVaultFallbackRecoveryPage(vaultIndex));
+            [this, vaultIndex] {
+                if (Navigator* navigator = Route::navigatorOf(this))
+                    navigator->push(new ProVaultFallbackRecoveryPage(vaultIndex));
             },
             tr("View"));
         row->addWidget(m_view, 0, Qt::AlignVCenter);
@@ -339,7 +326,7 @@ ProVaultFallbackRecoveryPage::ProVaultFallbackRecoveryPage(int64_t vaultIndex, Q
     if (m_status->hasVault()) {
         // Once, after the first build.
         QTimer::singleShot(0, this, [vaultIndex] {
-            runRecoveryFlow(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(vaultIndex, false),
+            fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(vaultIndex, false),
                             QStringLiteral("storyRefreshShamirRecoveryStatus"));
         });
     }
@@ -374,28 +361,28 @@ void ProVaultFallbackRecoveryPage::rebuild() {
         m_options = new ProVaultPasswordForgottenOptions(
             m_status->status(), m_status->fetchFailed(), m_devices->devices(), m_devices->fetchFailed(), [self] {
                 if (self)
-                    runRecoveryFlow(self->startShamirRequest(false), QStringLiteral("storyStartShamirRecoveryProcess"));
+                    fireStory(self->startShamirRequest(false), QStringLiteral("storyStartShamirRecoveryProcess"));
             });
         m_view = m_options;
         break;
     case RecoveryPageView::recovery:
         m_recovery = new ProVaultPasswordShamirRecovery(
             [index] {
-                runRecoveryFlow(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
+                fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
                                 QStringLiteral("storyRefreshShamirRecoveryStatus"));
             },
             [self] {
                 if (self)
-                    runRecoveryFlow(self->startShamirRequest(true), QStringLiteral("storyStartShamirRecoveryProcess"));
+                    fireStory(self->startShamirRequest(true), QStringLiteral("storyStartShamirRecoveryProcess"));
             },
             [self](bool isClosingTypeCancel) {
                 if (self)
-                    runRecoveryFlow(self->onAbortRecoveryPressed(isClosingTypeCancel),
+                    fireStory(self->onAbortRecoveryPressed(isClosingTypeCancel),
                                     QStringLiteral("storyAbortShamirRecoveryProcess"));
             },
             [self] {
                 if (self)
-                    runRecoveryFlow(self->onFinishRecoveryPressed(),
+                    fireStory(self->onFinishRecoveryPressed(),
                                     QStringLiteral("storyFinishShamirRecoveryProcess"));
             },
             index, m_status->status(), m_status->fetchedAt(), m_status->fetchFailed(), vaultLabels());
@@ -406,7 +393,7 @@ void ProVaultFallbackRecoveryPage::rebuild() {
 }
 
 QCoro::Task<> ProVaultFallbackRecoveryPage::startShamirRequest(bool withSuccessNotification) {
-    const QPointer<Navigator> here = navigator() ? navigator() : Navigator::current();
+    const QPointer<Navigator> here = Route::navigatorOf(this);
     QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyStartShamirRecoveryProcess(
         m_vaultIndex, [here] { return askRecoveryNewPassword(here); },
         [withSuccessNotification] {
@@ -419,7 +406,7 @@ QCoro::Task<> ProVaultFallbackRecoveryPage::startShamirRequest(bool withSuccessN
 }
 
 QCoro::Task<> ProVaultFallbackRecoveryPage::onAbortRecoveryPressed(bool isClosingTypeCancel) {
-    const QPointer<Navigator> here = navigator() ? navigator() : Navigator::current();
+    const QPointer<Navigator> here = Route::navigatorOf(this);
     QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyAbortShamirRecoveryProcess(
         m_vaultIndex, [here, isClosingTypeCancel] { return confirmRecoveryAbort(here, isClosingTypeCancel); },
         [] {
@@ -434,7 +421,7 @@ QCoro::Task<> ProVaultFallbackRecoveryPage::onFinishRecoveryPressed() {
     const std::shared_ptr<const ShamirRecoveryStatus> status = m_status->status();
     const auto* ready = status ? std::get_if<RecoveryReady>(status.get()) : nullptr;
     if (!ready) co_return;
-    const QPointer<Navigator> here = navigator() ? navigator() : Navigator::current();
+    const QPointer<Navigator> here = Route::navigatorOf(this);
     QCoro::Task<> story = storyInterface<ShamirScreenStories>().storyFinishShamirRecoveryProcess(
         m_vaultIndex, *ready,
         [](ShamirScreenStories::CheckPassword check) {
@@ -449,13 +436,7 @@ QCoro::Task<> ProVaultFallbackRecoveryPage::onFinishRecoveryPressed() {
             if (here) here->popToFirst();
         },
         [](std::exception_ptr error) { showErrorToast(error); },
-        [here] {
-            if (!here) return;
-            here->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                             ScreenArguments()
-                                                 .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                                 .set(QStringLiteral("shouldSuggestBiometry"), true)));
-        });
+        [here] { pushVaultScreen(here, false, true); });
     co_await std::move(story);
 }
 
@@ -480,7 +461,7 @@ void ProVaultShamirRecoveries::rebuild() {
         const int64_t index = pending.vaultIndex;
         auto* block = new RecoveryRequestSummaryBlock(
             [index] {
-                runRecoveryFlow(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
+                fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
                                 QStringLiteral("storyRefreshShamirRecoveryStatus"));
             },
             index, pending.status, pending.fetchedAt, false, {pending.vaultNameParts[0], pending.vaultNameParts[1]},

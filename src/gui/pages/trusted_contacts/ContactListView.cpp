@@ -345,7 +345,7 @@ bool ContactListView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ContactListView::push(Route* route) {
-    Navigator* navigator = this->navigator() ? this->navigator() : Navigator::current();
+    Navigator* navigator = Route::navigatorOf(this);
     if (!navigator) {
         delete route;
         return;
@@ -415,7 +415,7 @@ void ContactListView::run(ContactTileAction action, const TrustedContactState& c
 
 QCoro::Task<> ContactListView::onInitBackupPressed(TrustedContactState contact) {
     const QString name = contact.name;
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     QCoro::Task<> running = contactStories().storyInitDataBackupWithContact(
         std::move(contact), showContactGenericError,
         [name] { TessarynNotifications::success(tr("Encrypted copy of your data sent to %1").arg(shownName(name))); },
@@ -430,7 +430,7 @@ QCoro::Task<> ContactListView::onInitBackupPressed(TrustedContactState contact) 
 
 QCoro::Task<> ContactListView::onCancelDataBackupPressed(TrustedContactState contact) {
     const QString name = contact.name;
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     QCoro::Task<> running = contactStories().storyCancelDataBackupWithContact(
         std::move(contact), showContactGenericError,
         [name] { TessarynNotifications::success(tr("Data backup with %1 revoked.").arg(shownName(name))); },
@@ -445,7 +445,7 @@ QCoro::Task<> ContactListView::onCancelDataBackupPressed(TrustedContactState con
 
 QCoro::Task<> ContactListView::onCancelMasterPasswordBackupPressed(TrustedContactState contact) {
     const QString name = contact.name;
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     QCoro::Task<> running = contactStories().storyCancelMasterPasswordBackupWithContact(
         std::move(contact), showContactGenericError,
         [name] {
@@ -471,7 +471,7 @@ QCoro::Task<> ContactListView::onSendBackupOfMyMasterPasswordToTrustedContact(Tr
 QCoro::Task<> ContactListView::onGenerateDataBackupCodePressed(TrustedContactState contact) {
     const QString name = contact.name;
     const QPointer<ContactListView> self(this);
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     QCoro::Task<> running = contactStories().storyGenerateContactDataBackupCode(
         std::move(contact), showContactGenericError,
         [self, name](const PhysicalDataTransferDTO& code) {
@@ -486,7 +486,7 @@ QCoro::Task<> ContactListView::onGenerateDataBackupCodePressed(TrustedContactSta
 QCoro::Task<> ContactListView::onGenerateMasterPasswordBackupCodePressed(TrustedContactState contact) {
     const QString name = contact.name;
     const QPointer<ContactListView> self(this);
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     QCoro::Task<> running = contactStories().storyGenerateContactMasterPasswordBackupCode(
         std::move(contact), showContactGenericError,
         [self, name](const PhysicalDataTransferDTO& code) {
@@ -513,7 +513,7 @@ QCoro::Task<> ContactListView::onReinvitePressed(TrustedContactState contact) {
 }
 
 QCoro::Task<> ContactListView::onEditPressed(TrustedContactState contact) {
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     if (!navigator) co_return;
     QCoro::Task<std::optional<QString>> asking = showTextEditionDialog(*navigator, tr("New contact name"), contact.name);
     const std::optional<QString> newName = co_await std::move(asking);
@@ -526,7 +526,7 @@ QCoro::Task<> ContactListView::onEditPressed(TrustedContactState contact) {
 
 QCoro::Task<> ContactListView::onDeletePressed(TrustedContactState contact) {
     const QString name = contact.name;
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     QCoro::Task<> running = contactStories().storyDeleteTrustedContact(
         std::move(contact), showContactGenericError, [] { TessarynNotifications::success(tr("Contact deleted")); },
         [navigator, name] { return askContactDeletion(navigator, name); });

@@ -187,7 +187,7 @@ QCoro::Task<> NewContactScreen::invite() {
         contactName, m_initialName, [] { TessarynNotifications::error(genericErrorMessage()); },
         [self, contactName, myName](const PhysicalDataTransferDTO& invitation) {
             if (!self || !self->isVisible()) return;
-            Navigator* navigator = self->navigator() ? self->navigator() : Navigator::current();
+            Navigator* navigator = Route::navigatorOf(self);
             if (!navigator) return;
             navigator->push(
                 new NewContactQRScreen(contactName, myName, invitation.physicalTransferCodes, invitation.expirationDate));
@@ -302,7 +302,7 @@ QCoro::Task<> NewContactScanScreen::retrieveContactNameAndNavigate() {
         [] { TessarynNotifications::error(tr("You cannot be a trusted contact for yourself.")); },
         [self](const TrustedContactData& data) {
             if (!self || !self->isVisible()) return;
-            Navigator* navigator = self->navigator() ? self->navigator() : Navigator::current();
+            Navigator* navigator = Route::navigatorOf(self);
             if (navigator) navigator->push(new NewContactSetNameScreen(data));
         },
         m_code->code());

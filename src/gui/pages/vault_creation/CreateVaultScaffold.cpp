@@ -8,7 +8,6 @@
 #include "gui/widgets/Buttons.h"
 
 #include <QCoreApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,16 +17,6 @@
 
 #include <algorithm>
 
-namespace {
-
-Navigator* navigatorOf(QWidget* widget) {
-    for (QWidget* parent = widget; parent; parent = parent->parentWidget()) {
-        if (auto* route = qobject_cast<Route*>(parent)) return route->navigator();
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel, std::function<void()> onBack,
                                          const QString& continueLabel, std::function<void()> onContinue,
@@ -58,11 +47,7 @@ CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel
     auto* bar = new QWidget;
     bar->setAutoFillBackground(true);
     bar->setPalette(palette);
-    auto* shadow = new QGraphicsDropShadowEffect(bar);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, -1);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    bar->setGraphicsEffect(shadow);
+    TessarynThemeData::setBottomBarShadow(bar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);
@@ -92,7 +77,7 @@ CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel
     m_close->setAccessibleName(tr("Close"));
     m_close->setCursor(Qt::PointingHandCursor);
     connect(m_close, &QToolButton::clicked, this, [this] {
-        if (Navigator* navigator = navigatorOf(this)) navigator->popToFirst();
+        if (Navigator* navigator = Route::navigatorOf(this)) navigator->popToFirst();
     });
     m_close->raise();
     // Reading order: the body, the back and continue buttons, then the cross.

@@ -45,6 +45,29 @@
 namespace {
 
 const QColor kText(0x32, 0x32, 0x32);
+
+// Runs a screen's story, one at a time: nothing while another of the screen's
+// stories runs; running is set for the story's whole run and cleared at its
+// end when the screen (owner) is still there.
+QCoro::Task<> runOneAtATime(QObject* owner, bool& running, std::function<QCoro::Task<>()> story) {
+    if (running) co_return;
+    running = true;
+    const QPointer<QObject> alive(owner);
+    bool* const flag = &running;
+    QCoro::Task<> run = story();
+    co_await std::move(run);
+    if (alive) *flag = false;
+}
+
+// The submit of a set-up form: nothing while one of the screen's stories runs;
+// else the error is cleared and, the form valid, the story fired under name.
+void submitForm(QObject* owner, bool& running, Form& form, const std::function<void()>& clearError,
+                std::function<QCoro::Task<>()> story, const QString& name) {
+    if (running) return;
+    clearError();
+    if (!form.validate()) return;
+    fireAndForget(runOneAtATime(owner, running, std::move(story)), name);
+}
 const QColor kTeal(0x38, 0xB2, 0xAC);
 
 QLabel* wrapped(const QString& text, const QFont& font, Qt::TextFormat format = Qt::AutoText) {
@@ -172,16 +195,11 @@ void CreateProVaultScreen::showEvent(QShowEvent* event) {
 void CreateProVaultScreen::setError(const std::optional<QString>& error) { showError(m_error, error); }
 
 void CreateProVaultScreen::submit() {
-    if (m_running) return;
-    setError(std::nullopt);
-    if (!m_form.validate()) return;
-    QCoro::Task<> continuing = onContinuePressed();
-    fireAndForget(std::move(continuing), QStringLiteral("CreateProVaultScreen.onContinuePressed"));
+    submitForm(this, m_running, m_form, [this] { setError(std::nullopt); }, [this] { return onContinuePressed(); },
+               QStringLiteral("CreateProVaultScreen.onContinuePressed"));
 }
 
 QCoro::Task<> CreateProVaultScreen::onContinuePressed() {
-    if (m_running) co_return;
-    m_running = true;
     QPointer<CreateProVaultScreen> self(this);
     const QPointer<Navigator> navigator(this->navigator());
     QCoro::Task<> reading = storyInterface<ProVaultSetupStories>().storyCreateProVaultWithUrl(
@@ -201,7 +219,6 @@ QCoro::Task<> CreateProVaultScreen::onContinuePressed() {
             if (navigator) continueProVaultSetup(*navigator, bankConfig, url);
         });
     co_await std::move(reading);
-    if (self) self->m_running = false;
 }
 
 // ---- EnrollmentMethodCard ----
@@ -363,9 +380,22 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
     const bool signedIn = m_state == OpenidSuccessState::success ||
                           m_state == OpenidSuccessState::authSuccessButEmailNeedsConfirmation;
 
-    const auto cardTitle = [](const QString& text) {
-        auto* label = wrapped(text, OstrelFont::bodySemiBold().font);
-        return label;
+    // A choice card's glyph, then its title over its text, on row (all in the card's colours).
+    const auto addCardTexts = [](EnrollmentMethodCard* card, QHBoxLayout* row, const QString& glyph,
+                                 const QString& titleText, const QString& bodyText) {
+        auto* icon = new QLabel;
+        card->addGlyph(icon, glyph);
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addSpacing(24);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        QLabel* title = wrapped(titleText, OstrelFont::bodySemiBold().font);
+        QLabel* text = wrapped(bodyText, OstrelFont::bodyNormal().font);
+        card->addText(title);
+        card->addText(text);
+        texts->addWidget(title);
+        texts->addWidget(text);
+        row->addLayout(texts, 1);
     };
     const auto makeSsoCard = [&](bool withCheck) {
         auto* card = new EnrollmentMethodCard([this] {
@@ -382,22 +412,10 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
         inner->addSpacing(12);
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        auto* web = new QLabel;
-        card->addGlyph(web, QStringLiteral("web"));
-        row->addWidget(web, 0, Qt::AlignVCenter);
-        row->addSpacing(24);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        QLabel* title = cardTitle(tr("SSO"));
-        QLabel* text = wrapped(tr("SSO (Single-Sign-On) is activated via the administrator console: it automatically "
-                                  "links your vault to your business user account, without the need for e-mail or "
-                                  "manual steps."),
-                               OstrelFont::bodyNormal().font);
-        card->addText(title);
-        card->addText(text);
-        texts->addWidget(title);
-        texts->addWidget(text);
-        row->addLayout(texts, 1);
+        addCardTexts(card, row, QStringLiteral("web"), tr("SSO"),
+                     tr("SSO (Single-Sign-On) is activated via the administrator console: it automatically "
+                        "links your vault to your business user account, without the need for e-mail or "
+                        "manual steps."));
         row->addSpacing(24);
         auto* end = new QLabel;
         if (withCheck) end->setPixmap(Icons::pixmap(u"check", kTeal, 24, devicePixelRatioF()));
@@ -432,22 +450,10 @@ void ProVaultSsoOrMailConfigScreen::rebuild() {
         auto* row = new QHBoxLayout(m_emailCard);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto* mail = new QLabel;
-        m_emailCard->addGlyph(mail, QStringLiteral("mail"));
-        row->addWidget(mail, 0, Qt::AlignVCenter);
-        row->addSpacing(24);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        QLabel* title = cardTitle(tr("E-mail address"));
-        QLabel* text = wrapped(tr("You must enter your e-mail address to receive a validation link. You will then need "
-                                  "to click on this link to confirm your identity and finalize the association of "
-                                  "your vault with your device."),
-                               OstrelFont::bodyNormal().font);
-        m_emailCard->addText(title);
-        m_emailCard->addText(text);
-        texts->addWidget(title);
-        texts->addWidget(text);
-        row->addLayout(texts, 1);
+        addCardTexts(m_emailCard, row, QStringLiteral("mail"), tr("E-mail address"),
+                     tr("You must enter your e-mail address to receive a validation link. You will then need "
+                        "to click on this link to confirm your identity and finalize the association of "
+                        "your vault with your device."));
         column->addWidget(m_emailCard);
         setTabOrder(m_ssoCard, m_emailCard);
     } else {
@@ -510,15 +516,14 @@ void ProVaultSsoOrMailConfigScreen::submit() {
         return;
     case OpenidSuccessState::pending:
     case OpenidSuccessState::redirected: {
-        QCoro::Task<> enrolling = enrollWithSso();
-        fireAndForget(std::move(enrolling), QStringLiteral("ProVaultSsoOrMailConfigScreen.enrollVaultWithSSO"));
+        fireAndForget(runOneAtATime(this, m_running, [this] { return enrollWithSso(); }),
+                      QStringLiteral("ProVaultSsoOrMailConfigScreen.enrollVaultWithSSO"));
         return;
     }
     }
 }
 
 QCoro::Task<> ProVaultSsoOrMailConfigScreen::enrollWithSso() {
-    m_running = true;
     QPointer<ProVaultSsoOrMailConfigScreen> self(this);
     const auto moveTo = [self](OpenidSuccessState state, std::optional<int64_t> index) {
         if (!self) return;
@@ -540,7 +545,6 @@ QCoro::Task<> ProVaultSsoOrMailConfigScreen::enrollWithSso() {
         [moveTo](int64_t index) { moveTo(OpenidSuccessState::success, index); },
         [moveTo](int64_t index) { moveTo(OpenidSuccessState::authSuccessButEmailNeedsConfirmation, index); });
     co_await std::move(enrolling);
-    if (self) self->m_running = false;
 }
 
 // ---- ProVaultEmailSetupScreen ----
@@ -591,16 +595,11 @@ ProVaultEmailSetupScreen::ProVaultEmailSetupScreen(ProVaultConfig bankConfig, QS
 void ProVaultEmailSetupScreen::setError(const std::optional<QString>& error) { showError(m_error, error); }
 
 void ProVaultEmailSetupScreen::submit() {
-    if (m_running) return;
-    setError(std::nullopt);
-    if (!m_form.validate()) return;
-    QCoro::Task<> continuing = onContinuePressed();
-    fireAndForget(std::move(continuing), QStringLiteral("ProVaultEmailSetupScreen.onContinuePressed"));
+    submitForm(this, m_running, m_form, [this] { setError(std::nullopt); }, [this] { return onContinuePressed(); },
+               QStringLiteral("ProVaultEmailSetupScreen.onContinuePressed"));
 }
 
 QCoro::Task<> ProVaultEmailSetupScreen::onContinuePressed() {
-    if (m_running) co_return;
-    m_running = true;
     QPointer<ProVaultEmailSetupScreen> self(this);
     const QPointer<Navigator> navigator(this->navigator());
     QCoro::Task<> enrolling = storyInterface<ProVaultSetupStories>().proSetupSubmitEmail(
@@ -621,7 +620,6 @@ QCoro::Task<> ProVaultEmailSetupScreen::onContinuePressed() {
             if (self) self->setError(genericErrorMessage());
         });
     co_await std::move(enrolling);
-    if (self) self->m_running = false;
 }
 
 // ---- EmailConfirmationScreen ----
@@ -668,8 +666,8 @@ EmailConfirmationScreen::EmailConfirmationScreen(int64_t vaultIndex, QWidget* pa
     column->addStretch(1);
     m_resend = new OutlinedTightColoredButton(
         [this] {
-            QCoro::Task<> resending = onResendEmailPressed();
-            fireAndForget(std::move(resending), QStringLiteral("EmailConfirmationScreen.onResendEmailPressed"));
+            fireAndForget(runOneAtATime(this, m_running, [this] { return onResendEmailPressed(); }),
+                          QStringLiteral("EmailConfirmationScreen.onResendEmailPressed"));
         },
         tr("Send me another email"));
     column->addWidget(m_resend);
@@ -706,16 +704,11 @@ void EmailConfirmationScreen::followVaultList() {
 void EmailConfirmationScreen::setError(const std::optional<QString>& error) { showError(m_error, error); }
 
 void EmailConfirmationScreen::submit() {
-    if (m_running) return;
-    setError(std::nullopt);
-    if (!m_form.validate()) return;
-    QCoro::Task<> validating = onValidatePressed();
-    fireAndForget(std::move(validating), QStringLiteral("EmailConfirmationScreen.onValidatePressed"));
+    submitForm(this, m_running, m_form, [this] { setError(std::nullopt); }, [this] { return onValidatePressed(); },
+               QStringLiteral("EmailConfirmationScreen.onValidatePressed"));
 }
 
 QCoro::Task<> EmailConfirmationScreen::onValidatePressed() {
-    if (m_running) co_return;
-    m_running = true;
     QPointer<EmailConfirmationScreen> self(this);
     const QPointer<Navigator> navigator(this->navigator());
     QCoro::Task<> validating = storyInterface<ProVaultSetupStories>().onValidateEmail(
@@ -732,12 +725,9 @@ QCoro::Task<> EmailConfirmationScreen::onValidatePressed() {
         },
         [] { TessarynNotifications::error(genericErrorMessage()); });
     co_await std::move(validating);
-    if (self) self->m_running = false;
 }
 
 QCoro::Task<> EmailConfirmationScreen::onResendEmailPressed() {
-    if (m_running) co_return;
-    m_running = true;
     QPointer<EmailConfirmationScreen> self(this);
     QCoro::Task<> resending = storyInterface<ProVaultSetupStories>().onResendEmail(
         m_vaultIndex,
@@ -756,7 +746,6 @@ QCoro::Task<> EmailConfirmationScreen::onResendEmailPressed() {
             if (self) self->setError(genericErrorMessage());
         });
     co_await std::move(resending);
-    if (self) self->m_running = false;
 }
 
 void registerProVaultCreationScreens() {

@@ -69,12 +69,13 @@ public:
     CreateVaultScaffold* scaffold() const { return m_scaffold; }
 
     void submit();
-    QCoro::Task<> onContinuePressed();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The story of submit (which runs one at a time).
+    QCoro::Task<> onContinuePressed();
     void setError(const std::optional<QString>& error);
 
     Form m_form;
@@ -167,9 +168,10 @@ public:
     CreateVaultScaffold* scaffold() const { return m_scaffold; }
 
     void submit();
-    QCoro::Task<> onContinuePressed();
 
 private:
+    // The story of submit (which runs one at a time).
+    QCoro::Task<> onContinuePressed();
     void setError(const std::optional<QString>& error);
 
     ProVaultConfig m_bankConfig;
@@ -195,10 +197,11 @@ public:
     QLabel* emailLabel() const { return m_emailLabel; }
 
     void submit();
-    QCoro::Task<> onValidatePressed();
-    QCoro::Task<> onResendEmailPressed();
 
 private:
+    // The stories of submit and of the resend button, one at a time.
+    QCoro::Task<> onValidatePressed();
+    QCoro::Task<> onResendEmailPressed();
     void followVaultList();
     void setError(const std::optional<QString>& error);
 

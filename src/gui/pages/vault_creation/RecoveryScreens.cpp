@@ -31,14 +31,6 @@ QLabel* wrappedLabel(const QString& text, const QFont& font) {
     return label;
 }
 
-void pushUnlockedVaultScreen(const QPointer<Navigator>& navigator) {
-    if (!navigator) return;
-    navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                          ScreenArguments()
-                                              .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                              .set(QStringLiteral("shouldSuggestBiometry"), true)));
-}
-
 void showFailure(std::exception_ptr error) { TessarynNotifications::error(errorMessageOf(error)); }
 
 // The password dialog of the recovery, with the story's check.
@@ -72,13 +64,8 @@ RecoverVaultScreen::RecoverVaultScreen(QWidget* parent)
     column->addWidget(wrappedLabel(tr("Recovery of saved data"), OstrelFont::elementSubTitle().font));
     column->addSpacing(24);
 
-    TextFieldOptions options;
-    options.decoration.label = tr("Name of your vault");
-    options.decoration.hint = tr("Eg. ") + QStringLiteral("Alice");
-    options.capitalization = TextCapitalization::sentences;
+    TextFieldOptions options = VaultCreationRules::vaultNameField();
     options.textInputAction = TextInputAction::next;
-    options.autovalidateMode = AutovalidateMode::onUserInteraction;
-    options.validator = [](const QString& text) { return VaultCreationRules::vaultNameError(text); };
     m_name = new FreezeSafeTextFormField(std::move(options));
     m_form.add(m_name);
     column->addWidget(m_name);
@@ -129,7 +116,7 @@ QCoro::Task<> RecoverVaultScreen::checkCode(QString code) {
         },
         [navigator](const QString& name) {
             TessarynNotifications::success(tr("Vault %1 created").arg(externalDisplayText(name)));
-            pushUnlockedVaultScreen(navigator);
+            pushVaultScreen(navigator, false, true);
         },
         showFailure, [] { TessarynNotifications::error(genericErrorMessage()); });
     co_await std::move(restoring);
@@ -184,7 +171,7 @@ QCoro::Task<> ForgottenPasswordScreen::onValidatePressed() {
             TessarynNotifications::success(tr("Password updated"));
             if (self && navigator) navigator->popToFirst();
         },
-        [navigator] { pushUnlockedVaultScreen(navigator); }, showFailure,
+        [navigator] { pushVaultScreen(navigator, false, true); }, showFailure,
         [] { TessarynNotifications::error(genericErrorMessage()); });
     co_await std::move(resetting);
     if (self) self->m_running = false;

@@ -19,3 +19,13 @@ std::optional<QString> VaultCreationRules::vaultNameError(const std::optional<QS
 std::optional<QString> VaultCreationRules::transferCodeError(const QString& code) {
     return PhysicalDataTransferCodeInput::codeValidator(code);
 }
+
+TextFieldOptions VaultCreationRules::vaultNameField() {
+    TextFieldOptions options;
+    options.decoration.label = tr("Name of your vault");
+    options.decoration.hint = tr("Eg. ") + QStringLiteral("Alice");
+    options.capitalization = TextCapitalization::sentences;
+    options.autovalidateMode = AutovalidateMode::onUserInteraction;
+    options.validator = [](const QString& text) { return vaultNameError(text); };
+    return options;
+}

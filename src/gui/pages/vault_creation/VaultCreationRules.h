@@ -10,6 +10,12 @@
 // transferCodeError: none for three parts joined by "-", each of exactly 8
 // user-perceived characters; "This field is required" when empty, "Wrong
 // format" otherwise.
+//
+// vaultNameField: the options of the vault name field of the creation forms:
+// "Name of your vault", hint "Eg. Alice", sentence case, checked by
+// vaultNameError from the first edit (the form sets its Enter action).
+
+#include "gui/widgets/TextFields.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -22,4 +28,5 @@ public:
     static std::optional<QString> vaultNameError(const std::optional<QString>& name);
     static std::optional<QString> transferCodeError(const QString& code);
     static QString nameAlreadyUsed(const QString& name);
+    static TextFieldOptions vaultNameField();
 };

@@ -182,13 +182,8 @@ CreateVirginVaultScreen::CreateVirginVaultScreen(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addSpacing(48);
-    TextFieldOptions options;
-    options.decoration.label = tr("Name of your vault");
-    options.decoration.hint = tr("Eg. ") + QStringLiteral("Alice");
-    options.capitalization = TextCapitalization::sentences;
+    TextFieldOptions options = VaultCreationRules::vaultNameField();
     options.textInputAction = TextInputAction::done;
-    options.autovalidateMode = AutovalidateMode::onUserInteraction;
-    options.validator = [](const QString& text) { return VaultCreationRules::vaultNameError(text); };
     options.onChanged = [this](const QString& text) {
         m_nameNotEmpty = !text.isEmpty();
         refreshFinish();
@@ -267,10 +262,7 @@ QCoro::Task<> CreateVirginVaultScreen::onFinishPressed() {
         [navigator] {
             if (!navigator) return;
             navigator->popToFirst();
-            navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                                  ScreenArguments()
-                                                      .set(QStringLiteral("shouldPromptPasswordSetup"), true)
-                                                      .set(QStringLiteral("shouldSuggestBiometry"), false)));
+            pushVaultScreen(navigator, true, false);
         },
         [](std::exception_ptr error) { TessarynNotifications::error(errorMessageOf(error)); },
         [] { TessarynNotifications::error(genericErrorMessage()); });

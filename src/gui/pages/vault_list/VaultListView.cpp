@@ -224,7 +224,7 @@ void VaultListView::rebuild() {
         line->setContentsMargins(60, 10, 60, 10);
         auto* tile = new VaultTile(
             description, [this, description] { pressVault(description, false); },
-            [this, description] { fireAndForget(onDeleteVaultPressed(navigator(), description), QStringLiteral("onDeleteVaultPressed")); });
+            [this, description] { fireAndForget(onDeleteVaultPressed(Route::navigatorOf(this), description), QStringLiteral("onDeleteVaultPressed")); });
         line->addWidget(tile);
         m_column->addWidget(holder);
         m_tiles.push_back(tile);
@@ -236,13 +236,6 @@ void VaultListView::rebuild() {
         previous = tile;
         if (focused && vaultIndexOf(tile->description()) == *focused) tile->setFocus(Qt::OtherFocusReason);
     }
-}
-
-Navigator* VaultListView::navigator() const {
-    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto* route = qobject_cast<Route*>(widget); route && route->navigator()) return route->navigator();
-    }
-    return Navigator::current();
 }
 
 void VaultListView::pressVault(const VaultPublicDescription& description, bool shouldSuggestBiometry) {
@@ -267,13 +260,9 @@ QCoro::Task<> VaultListView::awaitRoad(QPointer<VaultListView> view, QCoro::Task
 QCoro::Task<> VaultListView::onSelectVault(VaultPublicDescription description, bool shouldSuggestBiometry) {
     const SelectVaultToUnlock road = selectVaultToUnlockSlot();
     if (!road) notImplementedStory("selectVaultToUnlock");
-    QPointer<Navigator> navigator = this->navigator();
+    QPointer<Navigator> navigator = Route::navigatorOf(this);
     std::function<void()> onUnlocked = [navigator, shouldSuggestBiometry] {
-        if (!navigator) return;
-        navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                              ScreenArguments()
-                                                  .set("shouldPromptPasswordSetup", false)
-                                                  .set("shouldSuggestBiometry", shouldSuggestBiometry)));
+        pushVaultScreen(navigator, false, shouldSuggestBiometry);
     };
     // Started in a statement of its own: no temporary lives across the suspension.
     QCoro::Task<> running = road(std::move(description), std::move(onUnlocked));

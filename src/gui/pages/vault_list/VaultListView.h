@@ -103,7 +103,6 @@ public:
 private:
     void rebuild();
     void pressVault(const VaultPublicDescription& description, bool shouldSuggestBiometry);
-    Navigator* navigator() const;
     // Awaits a road, then frees its row (when the view is still there).
     static QCoro::Task<> awaitRoad(QPointer<VaultListView> view, QCoro::Task<> road, int64_t vaultIndex);
 

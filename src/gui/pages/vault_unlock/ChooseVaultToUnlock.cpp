@@ -184,11 +184,7 @@ QCoro::Task<> ChooseVaultToUnlock::choose(VaultPublicDescription description) {
         navigator->popToFirst();
         QTimer::singleShot(0, navigator, [navigator, onVaultChosen, index, isPro] {
             if (onVaultChosen) onVaultChosen(index, isPro);
-            if (!navigator) return;
-            navigator->push(ScreenFactory::create(ScreenNames::VaultScreen,
-                                                  ScreenArguments()
-                                                      .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                                      .set(QStringLiteral("shouldSuggestBiometry"), false)));
+            pushVaultScreen(navigator, false, false);
         });
     };
     VaultUnlockStories& stories = storyInterface<VaultUnlockStories>();

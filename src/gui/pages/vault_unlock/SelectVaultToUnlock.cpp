@@ -4,6 +4,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/l10n/AppLocalizations.h"
 #include "gui/pages/vault/PasswordDialog.h"
+#include "gui/pages/vault/screens/ProVaultResetPasswordScreen.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/services/VaultListStories.h"
@@ -25,14 +26,12 @@ struct RoadTexts {
     QString connect;
     QString chooseMasterPassword;
     QString passwordSaved;
-    QString cannotVerifyResetToken;
 
     static RoadTexts now() {
         const AppLocalizations& l10n = AppLocalizations::current();
         return {l10n.language(), l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Connect")),
                 l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Choose a master password")),
-                l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Password saved")),
-                l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Cannot verify reset token : "))};
+                l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Password saved"))};
     }
 };
 
@@ -55,23 +54,10 @@ QCoro::Task<std::optional<QString>> askNewMasterPassword(QPointer<Navigator> nav
     co_return co_await std::move(asking);
 }
 
-// The text form of a failure, nothing for none.
-QString failureText(const std::exception_ptr& error) {
-    if (!error) return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
-    }
-}
-
 void resetWithSingleSignOn(const ProVaultPublicDescription& description, const RoadTexts& texts,
                            const QPointer<Navigator>& navigator) {
     const QString title = texts.chooseMasterPassword;
     const QString saved = texts.passwordSaved;
-    const QString failed = texts.cannotVerifyResetToken;
     QCoro::Task<> reset = storyInterface<VaultUnlockStories>().storyResetMasterPasswordWithSSO(
         [navigator, saved] {
             TessarynNotifications::success(saved);
@@ -79,12 +65,9 @@ void resetWithSingleSignOn(const ProVaultPublicDescription& description, const R
         },
         [navigator, title]() { return askNewMasterPassword(navigator, title); },
         [navigator] {
-            pushScreen(navigator, ScreenNames::VaultScreen,
-                       ScreenArguments()
-                           .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                           .set(QStringLiteral("shouldSuggestBiometry"), true));
+            pushVaultScreen(navigator, false, true);
         },
-        [failed](std::exception_ptr error) { TessarynNotifications::error(failed + failureText(error)); },
+        [](std::exception_ptr error) { TessarynNotifications::error(resetTokenFailureText(error)); },
         description);
     fireAndForget(std::move(reset), QStringLiteral("storyResetMasterPasswordWithSSO"));
 }

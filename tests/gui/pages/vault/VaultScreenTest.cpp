@@ -320,10 +320,16 @@ TEST_F(VaultEntranceTest, TheResetScreenRequestsAndVerifies) {
     EXPECT_EQ(app.navigator().top(), screen);
     EXPECT_EQ(toasts(), before);
 
-    stories->verifyError(std::make_exception_ptr(std::runtime_error("<b>bad</b> token")));
-    EXPECT_EQ(toasts().last(), QStringLiteral("Cannot verify reset token : <b>bad</b> token"));
-    stories->verifyError(nullptr);
-    EXPECT_EQ(toasts().last(), QStringLiteral("Cannot verify reset token : "));
+    // A failure of a kind with a message shows that message; another its own text; none nothing.
+    const std::vector<std::pair<std::exception_ptr, const char*>> verifyToasts = {
+        {std::make_exception_ptr(std::runtime_error("<b>bad</b> token")), "Cannot verify reset token : <b>bad</b> token"},
+        {std::make_exception_ptr(TimeOutAPIException()), "Cannot verify reset token : The server request timed out."},
+        {nullptr, "Cannot verify reset token : "},
+    };
+    for (const auto& [error, toast] : verifyToasts) {
+        stories->verifyError(error);
+        EXPECT_EQ(toasts().last(), QString::fromUtf8(toast));
+    }
 
     setCurrentVault(2, true);
     stories->verifySuccess();

@@ -5,6 +5,7 @@
 
 #include "gui/pages/vault_unlock/SelectVaultToUnlock.h"
 
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault/PasswordDialog.h"
 #include "gui/services/ScreenFactory.h"
@@ -307,9 +308,12 @@ TEST_F(SingleSignOnResetTest, TheNewPasswordIsAskedWithSpecialCharactersAndAnOpe
 
 TEST_F(SingleSignOnResetTest, AFailureShowsTheResetTokenToastWithOrWithoutItsText) {
     stories->sso->onError(std::make_exception_ptr(std::runtime_error("token expired <b>")));
+    // A failure of a kind with a message shows that message, not the kind's name.
+    stories->sso->onError(std::make_exception_ptr(TimeOutAPIException()));
     stories->sso->onError(nullptr);
     EXPECT_EQ(controls.toasts->shown,
               (QStringList{QStringLiteral("error: Cannot verify reset token : token expired <b>"),
+                           QStringLiteral("error: Cannot verify reset token : The server request timed out."),
                            QStringLiteral("error: Cannot verify reset token : ")}));
 }
 

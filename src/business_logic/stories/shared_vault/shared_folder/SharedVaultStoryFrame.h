@@ -9,7 +9,7 @@
 // confirmation) come first and may end it quietly; then it writes its log
 // line and hands its change to runSharedVaultStoryChange.
 
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -19,7 +19,7 @@ namespace {
 // Back to the vault screen, every screen above it removed; nothing once the screen is gone.
 void popPaymentScreenToVault(const QPointer<Route>& screen) {
     if (!screen) return;
-    Navigator* navigator = screen->navigator() ? screen->navigator() : Navigator::current();
+    Navigator* navigator = Route::navigatorOf(screen);
     if (!navigator) return;
     navigator->popUntil([](const Route& route) { return route.routeName() == QLatin1String("VaultScreen"); });
 }

@@ -19,19 +19,22 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-// The text form of a failure: its message as thrown, or nothing.
-QString resetFailureText(const std::exception_ptr& error) {
-    if (!error) return {};
+QString resetTokenFailureText(const std::exception_ptr& error, const AppLocalizations& language) {
+    const QString prefix = language.textOf(
+        "ProVaultResetPasswordScreen", QT_TRANSLATE_NOOP("ProVaultResetPasswordScreen", "Cannot verify reset token : "));
+    if (!error) return prefix;
+    if (const std::optional<QString> message = TessarynCoreExceptionTranslations::t(error, language))
+        return prefix + *message;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& exception) {
-        return externalDisplayText(QString::fromUtf8(exception.what()));
+        return prefix + externalDisplayText(QString::fromUtf8(exception.what()));
     } catch (...) {
     }
-    return {};
+    return prefix;
 }
+
+namespace {
 
 // The new password of the reset, asked on a screen above the navigator's top.
 QCoro::Task<std::optional<QString>> askResetPassword(QPointer<Navigator> navigator) {
@@ -97,24 +100,18 @@ void ProVaultResetPasswordScreen::requestReset() {
 void ProVaultResetPasswordScreen::verifyCode() {
     if (!m_code->validate()) return;
     // Every callback goes through the navigator: saving the password removes this screen.
-    QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    QPointer<Navigator> navigator(Route::navigatorOf(this));
     auto askNewPassword = [navigator] { return askResetPassword(navigator); };
     fireAndForget(storyInterface<VaultEntranceStories>().storyVerifyMasterPasswordResetCode(
                       [](std::exception_ptr error) {
-                          TessarynNotifications::error(tr("Cannot verify reset token : ") + resetFailureText(error));
+                          TessarynNotifications::error(resetTokenFailureText(error));
                       },
                       [navigator] {
                           TessarynNotifications::success(tr("Password saved"));
                           if (navigator) navigator->popToFirst();
                       },
                       std::move(askNewPassword),
-                      [navigator] {
-                          if (navigator)
-                              navigator->push(ScreenFactory::create(
-                                  ScreenNames::VaultScreen, ScreenArguments()
-                                                                     .set(QStringLiteral("shouldPromptPasswordSetup"), false)
-                                                                     .set(QStringLiteral("shouldSuggestBiometry"), true)));
-                      },
+                      [navigator] { pushVaultScreen(navigator, false, true); },
                       m_code->text(), m_vaultIndex),
                   QStringLiteral("storyVerifyMasterPasswordResetCode"));
 }

@@ -10,8 +10,10 @@
 // act through the navigator: the first one removes this screen.
 
 #include "gui/app/Route.h"
+#include "gui/l10n/AppLocalizations.h"
 
 #include <cstdint>
+#include <exception>
 
 class FreezeSafeTextFormField;
 
@@ -28,3 +30,9 @@ private:
     int64_t m_vaultIndex;
     FreezeSafeTextFormField* m_code = nullptr;
 };
+
+// The toast of a failed reset, on this screen and through single sign-on:
+// "Cannot verify reset token : " and the failure's message (that of its kind
+// when it has one, else its own text as an outside text; nothing without a failure).
+QString resetTokenFailureText(const std::exception_ptr& error,
+                              const AppLocalizations& language = AppLocalizations::current());

@@ -68,10 +68,6 @@ PersoSharedVaultInfosScreen::PersoSharedVaultInfosScreen(QString elementId, QStr
 
 PersoSharedVaultInfosScreen::~PersoSharedVaultInfosScreen() = default;
 
-Navigator* PersoSharedVaultInfosScreen::anyNavigator() const {
-    return navigator() ? navigator() : Navigator::current();
-}
-
 AccessLevel PersoSharedVaultInfosScreen::levelOrReader(const std::function<AccessLevel()>& getter) {
     try {
         return getter();
@@ -176,7 +172,7 @@ void PersoSharedVaultInfosScreen::showMenu(int recipient, QPoint globalPosition)
 }
 
 QCoro::Task<> PersoSharedVaultInfosScreen::onAddRecipient() {
-    const QPointer<Navigator> navigator(anyNavigator());
+    const QPointer<Navigator> navigator(navigatorOf(this));
     QCoro::Task<> adding = storyInterface<SharingScreenStories>().storyPersoSharedVaultAddRecipient(
         [](const TessarynException*) { TessarynNotifications::error(PersoSharedVaultInfosScreen::tr("Cannot invite contact")); },
         [] { TessarynNotifications::error(PersoSharedVaultInfosScreen::tr("No trusted contact to invite")); },
@@ -191,7 +187,7 @@ QCoro::Task<> PersoSharedVaultInfosScreen::onAddRecipient() {
 
 QCoro::Task<> PersoSharedVaultInfosScreen::onAction(PersoContactAction action, PersoSharedVaultRecipient recipient) {
     const QPointer<PersoSharedVaultInfosScreen> self(this);
-    const QPointer<Navigator> navigator(anyNavigator());
+    const QPointer<Navigator> navigator(navigatorOf(this));
     const QString elementId = m_elementId;
     const QString name = externalDisplayText(recipient.name);
     SharingScreenStories& stories = storyInterface<SharingScreenStories>();

@@ -64,7 +64,6 @@ private:
     void rebuild();
     void leaveScreenLater();
     AccessLevel levelOrReader(const std::function<AccessLevel()>& getter);
-    Navigator* anyNavigator() const;
 
     QString m_elementId;
     QString m_elementName;

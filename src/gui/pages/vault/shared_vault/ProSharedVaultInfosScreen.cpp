@@ -171,12 +171,7 @@ ProSharedVaultInfosScreen::ProSharedVaultInfosScreen(QString elementId, QString 
 
     m_pages->addWidget(new QWidget);  // nothing
 
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new Loader(TessarynColors::primary), 0, Qt::AlignCenter);
-    loadingColumn->addStretch(1);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(loaderPage(new Loader(TessarynColors::primary)));
 
     auto* error = new QWidget;
     auto* errorColumn = new QVBoxLayout(error);
@@ -248,10 +243,6 @@ ProSharedVaultInfosScreen::ProSharedVaultInfosScreen(QString elementId, QString 
 }
 
 ProSharedVaultInfosScreen::~ProSharedVaultInfosScreen() = default;
-
-Navigator* ProSharedVaultInfosScreen::anyNavigator() const {
-    return navigator() ? navigator() : Navigator::current();
-}
 
 void ProSharedVaultInfosScreen::showBody(Shown shown) {
     m_shown = shown;
@@ -414,7 +405,7 @@ QCoro::Task<> ProSharedVaultInfosScreen::exclude(std::vector<int64_t> ids) {
     if (!m_sharedVaultId) co_return;
     const QPointer<ProSharedVaultInfosScreen> self(this);
     const int64_t sharedVaultId = *m_sharedVaultId;
-    QCoro::Task<bool> asking = proSharingConfirm(anyNavigator(), proExclusionOptions());
+    QCoro::Task<bool> asking = proSharingConfirm(navigatorOf(this), proExclusionOptions());
     if (!co_await std::move(asking) || !self) co_return;
     QCoro::Task<> excluding = storyInterface<SharingScreenStories>().storyProSharedVaultExcludeRecipients(
         [] { TessarynNotifications::error(ProSharedVaultInfosScreen::tr("The recipients exclusion failed.")); },
@@ -441,7 +432,7 @@ QCoro::Task<> ProSharedVaultInfosScreen::onExcludeRecipient(int64_t recipientId)
 
 QCoro::Task<> ProSharedVaultInfosScreen::onPressEditRecipients() {
     const QPointer<ProSharedVaultInfosScreen> self(this);
-    const QPointer<Navigator> navigator(anyNavigator());
+    const QPointer<Navigator> navigator(navigatorOf(this));
     if (!navigator || m_selection.isEmpty()) co_return;
     std::vector<int64_t> ids(m_selection.begin(), m_selection.end());
     std::sort(ids.begin(), ids.end());
@@ -489,7 +480,7 @@ QCoro::Task<> ProSharedVaultInfosScreen::leaveSharedZone(int64_t myRecipientId) 
     options.cancelLabel = tr("Cancel");
     options.confirmLabel = tr("Leave");
     options.confirmIsDestructive = true;
-    QCoro::Task<bool> asking = proSharingConfirm(anyNavigator(), std::move(options));
+    QCoro::Task<bool> asking = proSharingConfirm(navigatorOf(this), std::move(options));
     if (!co_await std::move(asking)) co_return;
     // Only while the screen is still shown.
     if (!self || !sharingscreens::isOnStack(self->navigator(), self)) co_return;
@@ -505,7 +496,7 @@ QCoro::Task<> ProSharedVaultInfosScreen::leaveSharedZone(int64_t myRecipientId) 
 
 QCoro::Task<> ProSharedVaultInfosScreen::onAddRecipients() {
     const QPointer<ProSharedVaultInfosScreen> self(this);
-    const QPointer<Navigator> navigator(anyNavigator());
+    const QPointer<Navigator> navigator(navigatorOf(this));
     if (!navigator || !m_sharedVaultId) co_return;
     QStringList emails;
     emails.reserve(qsizetype(m_recipients.size()));

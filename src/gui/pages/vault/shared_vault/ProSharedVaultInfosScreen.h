@@ -110,7 +110,6 @@ private:
     void reload();
     QCoro::Task<> changeLevel(AccessLevel level, std::vector<int64_t> ids);
     QCoro::Task<> exclude(std::vector<int64_t> ids);
-    Navigator* anyNavigator() const;
 
     QString m_elementName;
     std::optional<int64_t> m_sharedVaultId;

@@ -262,7 +262,7 @@ void ProSharedVaultRecipientAdditionScreen::rebuild() {
 QCoro::Task<> ProSharedVaultRecipientAdditionScreen::onSubmit() {
     if (m_selected.isEmpty() || m_submitting) co_return;
     const QPointer<ProSharedVaultRecipientAdditionScreen> self(this);
-    const QPointer<Navigator> navigator(this->navigator() ? this->navigator() : Navigator::current());
+    const QPointer<Navigator> navigator(Route::navigatorOf(this));
     const QStringList emails = m_selected;
     const QString name = m_name;
     QStringList shown;

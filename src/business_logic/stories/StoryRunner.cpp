@@ -1,4 +1,4 @@
-#include "business_logic/stories/items/StoryRunner.h"
+#include "business_logic/stories/StoryRunner.h"
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
 #include "business_logic/business_state/app_indicators/SyncState.h"

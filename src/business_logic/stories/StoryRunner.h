@@ -1,8 +1,8 @@
 #pragma once
 
-// What every story on the content of the open vault has in common: its
-// callback types, the engine of the current vault, and the run of the story
-// itself.
+// What the stories of every group have in common (items, devices, sharing,
+// connectors, import and export...): their callback types, the engine of the
+// current vault, and the run of the story itself.
 //
 // A run writes the story's log line, shows the loader and sets the
 // synchronisation indicator to syncing, then awaits the story's body, which
