@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <array>
@@ -87,6 +88,17 @@ QPixmap SvgGenImage::svg(std::optional<int> width, std::optional<int> height, st
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(QRectF(QPointF(0, 0), box), *colorFilter);
     }
+    return pixmap;
+}
+
+QPixmap SvgGenImage::icon(int size, const QColor& color, qreal devicePixelRatio) const {
+    const QString key = QStringLiteral("tessaryn-asset:%1:%2:%3:%4")
+                            .arg(m_path, QString::number(color.rgba(), 16), QString::number(size),
+                                 QString::number(devicePixelRatio));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+    QPixmap pixmap = svg(size, size, color, devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
