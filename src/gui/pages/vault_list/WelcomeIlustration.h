@@ -6,8 +6,9 @@
 // with a standard deviation of 15 (three box blurs) and tinted #2E3862 at
 // alpha 0x1A, holding 40 inside its edges the white Version line at the top
 // and the maker's name ("assets/ostrel_it_solutions.svg", 93.38 x 80) at the
-// bottom. The frosted image is computed once per size of the widget, when it
-// is resized, and only drawn when painting.
+// bottom. The picture is blurred once (again only if the window's colour
+// changes); each size of the widget then copies the panel's place out of that
+// blur and tints it, when it is resized, and painting only draws.
 
 #include <QImage>
 #include <QWidget>
@@ -28,6 +29,7 @@ public:
     // The panel's background (blurred and tinted), panelRect()-sized.
     const QImage& frostedPanel() const { return m_frosted; }
     int frostComputations() const { return m_frostComputations; }
+    int blurComputations() const { return m_blurComputations; }
 
     // The three box widths whose successive blurs approach a Gaussian of sigma.
     static int boxBlurWidth(double sigma);
@@ -43,8 +45,14 @@ protected:
 private:
     QRect pictureRect() const;
     void computeFrost();
+    void blurPicture();
 
     QImage m_picture;
+    // The picture on a margin of the window's colour, blurred; m_picture's
+    // top left corner lies at (blurMargin, blurMargin) in it.
+    QImage m_blurred;
+    QColor m_blurredOn;
+    int m_blurComputations = 0;
     QImage m_frosted;
     QSize m_frostedFor;
     int m_frostComputations = 0;
