@@ -137,18 +137,33 @@ void WelcomeIlustration::resizeEvent(QResizeEvent* event) {
 // The blur reaches about three deviations: a margin that wide of the
 // window's colour around the picture lets the blur fade out exactly as over
 // the window, and beyond it the blur is the window's colour itself.
-void WelcomeIlustration::blurPicture() {
-    const QColor window = palette().color(QPalette::Window);
-    if (!m_blurred.isNull() && m_blurredOn == window) return;
-    ++m_blurComputations;
-    QImage canvas(m_picture.size() + QSize(2 * kBlurMargin, 2 * kBlurMargin), QImage::Format_ARGB32_Premultiplied);
+namespace {
+struct BlurredPicture {
+    QImage image;
+    QColor window;
+    int computations = 0;
+};
+BlurredPicture& blurredPictureCache() {
+    static BlurredPicture cache;
+    return cache;
+}
+}  // namespace
+
+int WelcomeIlustration::blurComputations() { return blurredPictureCache().computations; }
+
+const QImage& WelcomeIlustration::blurredPicture(const QImage& picture, const QColor& window) {
+    BlurredPicture& cache = blurredPictureCache();
+    if (!cache.image.isNull() && cache.window == window) return cache.image;
+    ++cache.computations;
+    QImage canvas(picture.size() + QSize(2 * kBlurMargin, 2 * kBlurMargin), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(window);
     {
         QPainter painter(&canvas);
-        painter.drawImage(kBlurMargin, kBlurMargin, m_picture);
+        painter.drawImage(kBlurMargin, kBlurMargin, picture);
     }
-    m_blurred = boxBlur3(canvas, boxBlurWidth(kBlurSigma));
-    m_blurredOn = window;
+    cache.image = boxBlur3(canvas, boxBlurWidth(kBlurSigma));
+    cache.window = window;
+    return cache.image;
 }
 
 void WelcomeIlustration::computeFrost() {
@@ -159,12 +174,13 @@ void WelcomeIlustration::computeFrost() {
         m_frosted = {};
         return;
     }
-    blurPicture();
+    const QColor window = palette().color(QPalette::Window);
+    const QImage& blurred = blurredPicture(m_picture, window);
     m_frosted = QImage(panel.size(), QImage::Format_ARGB32_Premultiplied);
-    m_frosted.fill(m_blurredOn);
+    m_frosted.fill(window);
     QPainter painter(&m_frosted);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(pictureRect().topLeft() - QPoint(kBlurMargin, kBlurMargin) - panel.topLeft(), m_blurred);
+    painter.drawImage(pictureRect().topLeft() - QPoint(kBlurMargin, kBlurMargin) - panel.topLeft(), blurred);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillRect(m_frosted.rect(), kTint);
     painter.end();

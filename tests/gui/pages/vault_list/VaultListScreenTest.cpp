@@ -299,19 +299,24 @@ TEST(WelcomeIlustrationTest, TheFrostedPanelIsComputedOncePerSize) {
     EXPECT_GE(picture.height(), WelcomeIlustration::kMinimumHeight);
 }
 
-// The picture is blurred once; each size's panel is the blur of what lies
+// The picture is blurred once for every widget; each size's panel is the blur of what lies
 // beneath it (the picture, bottom centre, on the window's colour), tinted.
 TEST(WelcomeIlustrationTest, ThePictureIsBlurredOnceAndEachPanelIsTheBlurOfWhatLiesBeneathIt) {
     const QImage picture = AssetGenImage(QStringLiteral("assets/welcome-illu.jpg")).image();
     ASSERT_FALSE(picture.isNull());
+    const int blursBefore = WelcomeIlustration::blurComputations();
     WelcomeIlustration widget;
     widget.show();
+    WelcomeIlustration another;
+    another.show();
     const QSize sizes[] = {{900, 320}, {701, 320}, {640, 400}, {1440, 700}, {300, 300}, {1200, 330}};
     for (const QSize& size : sizes) {
         SCOPED_TRACE(size.width());
         widget.resize(size);
         testsupport::drainEvents();
-        EXPECT_EQ(widget.blurComputations(), 1);
+        another.resize(size + QSize(30, 0));
+        testsupport::drainEvents();
+        EXPECT_LE(WelcomeIlustration::blurComputations() - blursBefore, 1);
         const QRect panel = widget.panelRect();
         const int margin = 45;  // three deviations
         const QRect region = panel.adjusted(-margin, -margin, margin, margin);
