@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <array>
@@ -92,14 +91,8 @@ QPixmap SvgGenImage::svg(std::optional<int> width, std::optional<int> height, st
 }
 
 QPixmap SvgGenImage::icon(int size, const QColor& color, qreal devicePixelRatio) const {
-    const QString key = QStringLiteral("tessaryn-asset:%1:%2:%3:%4")
-                            .arg(m_path, QString::number(color.rgba(), 16), QString::number(size),
-                                 QString::number(devicePixelRatio));
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached)) return cached;
-    QPixmap pixmap = svg(size, size, color, devicePixelRatio);
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+    return Icons::cachedPixmap(QStringLiteral("tessaryn-asset:") + m_path, color, size, devicePixelRatio,
+                               [&] { return svg(size, size, color, devicePixelRatio); });
 }
 
 QString AssetGenImage::resourcePath() const { return resourceOf(m_path); }
