@@ -90,6 +90,11 @@ QPixmap SvgGenImage::svg(std::optional<int> width, std::optional<int> height, st
     return pixmap;
 }
 
+QPixmap SvgGenImage::icon(int size, const QColor& color, qreal devicePixelRatio) const {
+    return Icons::cachedPixmap(QStringLiteral("tessaryn-asset:") + m_path, color, size, devicePixelRatio,
+                               [&] { return svg(size, size, color, devicePixelRatio); });
+}
+
 QString AssetGenImage::resourcePath() const { return resourceOf(m_path); }
 
 QImage AssetGenImage::image() const { return QImage(resourcePath()); }

@@ -35,6 +35,10 @@ public:
     // asset gives an empty pixmap of the box's size.
     QPixmap svg(std::optional<int> width = std::nullopt, std::optional<int> height = std::nullopt,
                 std::optional<QColor> colorFilter = std::nullopt, qreal devicePixelRatio = 1.0) const;
+    // svg(size, size, color, devicePixelRatio), drawn once and then served
+    // from the pixmap cache, as Icons::pixmap serves glyphs: for painters that
+    // draw the same picture on every row of every frame. UI thread only.
+    QPixmap icon(int size, const QColor& color, qreal devicePixelRatio = 1.0) const;
 
 private:
     QString m_path;

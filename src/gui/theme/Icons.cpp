@@ -128,12 +128,18 @@ QFont Icons::font(int pixelSize) {
 QPixmap Icons::pixmap(QStringView name, const QColor& color, int size, qreal devicePixelRatio) {
     // Painters ask for the same glyphs on every frame (a turning sync icon, a
     // fading toast): each is drawn once and then served from the cache.
-    const QString key = QStringLiteral("tessaryn-icon:%1:%2:%3:%4")
-                            .arg(name, QString::number(color.rgba(), 16), QString::number(size),
+    return cachedPixmap(QStringLiteral("tessaryn-icon:") + name.toString(), color, size, devicePixelRatio,
+                        [&] { return drawGlyph(name, color, size, devicePixelRatio); });
+}
+
+QPixmap Icons::cachedPixmap(const QString& picture, const QColor& color, int size, qreal devicePixelRatio,
+                            const std::function<QPixmap()>& draw) {
+    const QString key = QStringLiteral("%1:%2:%3:%4")
+                            .arg(picture, QString::number(color.rgba(), 16), QString::number(size),
                                  QString::number(devicePixelRatio));
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) return cached;
-    QPixmap pixmap = drawGlyph(name, color, size, devicePixelRatio);
+    QPixmap pixmap = draw();
     QPixmapCache::insert(key, pixmap);
     return pixmap;
 }

@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 class Icons {
@@ -29,6 +30,10 @@ public:
     // The glyph in colour, size x size logical pixels at the given device
     // pixel ratio (drawn once, then kept in the pixmap cache). UI thread only.
     static QPixmap pixmap(QStringView name, const QColor& color, int size = 24, qreal devicePixelRatio = 1.0);
+    // The picture named picture in colour at that size and ratio, drawn by
+    // draw the first time, then kept in the pixmap cache (as glyphs are).
+    static QPixmap cachedPixmap(const QString& picture, const QColor& color, int size, qreal devicePixelRatio,
+                                const std::function<QPixmap()>& draw);
     // The glyph as an icon (normal and disabled, the latter at 38 % opacity).
     static QIcon icon(QStringView name, const QColor& color, int size = 24);
     // The names of the table, in order.

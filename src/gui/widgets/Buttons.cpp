@@ -1,6 +1,7 @@
 #include "gui/widgets/Buttons.h"
 
 #include "gui/theme/Icons.h"
+#include "gui/widgets/TessarynToasts.h"
 
 #include <QKeyEvent>
 #include <QStyle>
@@ -48,4 +49,5 @@ FormSaveButton::FormSaveButton(std::function<void()> onPressed, const QString& l
     setIcon(Icons::icon(u"check", Qt::white, 20));
     setIconSize(QSize(20, 20));
     setMinimumWidth(kMinimumWidth);
+    TessarynToasts::keepClear(this);
 }

@@ -73,7 +73,8 @@ public:
 
 // The submit button of every item form (account, code, card, IBAN, connected
 // account): the raised button with a white check mark before its label, at
-// least kMinimumWidth wide, centred by the caller under or below the form.
+// least kMinimumWidth wide, centred by the caller under or below the form;
+// the toasts keep clear of it (TessarynToasts::keepClear).
 class FormSaveButton : public TessarynButton {
     Q_OBJECT
 public:

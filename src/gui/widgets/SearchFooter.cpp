@@ -3,6 +3,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/QtOneShotTimers.h"
 #include "gui/widgets/SpeedDial.h"
 #include "gui/widgets/TextFields.h"
 
@@ -13,43 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <unordered_map>
-
-namespace {
-
-class QTimerDebounce final : public DebounceTimers {
-public:
-    Handle start(std::chrono::milliseconds delay, std::function<void()> callback) override {
-        const Handle handle = ++m_last;
-        auto* timer = new QTimer;
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, handle, callback = std::move(callback)] {
-            cancel(handle);
-            callback();
-        });
-        m_timers.emplace(handle, timer);
-        timer->start(delay);
-        return handle;
-    }
-    void cancel(Handle handle) override {
-        const auto it = m_timers.find(handle);
-        if (it == m_timers.end()) return;
-        it->second->deleteLater();
-        it->second->stop();
-        m_timers.erase(it);
-    }
-    ~QTimerDebounce() override {
-        for (auto& [handle, timer] : m_timers) delete timer;
-    }
-
-private:
-    Handle m_last = 0;
-    std::unordered_map<Handle, QTimer*> m_timers;
-};
-
-}  // namespace
-
-std::shared_ptr<DebounceTimers> DebounceTimers::makeDefault() { return std::make_shared<QTimerDebounce>(); }
+std::shared_ptr<DebounceTimers> DebounceTimers::makeDefault() { return std::make_shared<QtOneShotTimers<DebounceTimers>>(); }
 
 SearchFooter::SearchFooter(SearchFooterOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {

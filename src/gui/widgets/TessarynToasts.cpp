@@ -4,6 +4,7 @@
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/widgets/QtOneShotTimers.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -11,43 +12,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QTimer>
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace {
 
 constexpr int kLongTextThreshold = 50;
 constexpr int kFadeSteps = 5;
 const QColor kToastBackground(0x11, 0x11, 0x11);
-
-class QtToastTimerSource final : public ToastTimerSource {
-public:
-    Handle start(std::chrono::milliseconds delay, std::function<void()> callback) override {
-        const Handle handle = ++m_lastHandle;
-        auto* timer = new QTimer(&m_owner);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, &m_owner, [this, handle, callback = std::move(callback)] {
-            cancel(handle);
-            callback();
-        });
-        m_timers.emplace(handle, timer);
-        timer->start(delay);
-        return handle;
-    }
-    void cancel(Handle handle) override {
-        const auto found = m_timers.find(handle);
-        if (found == m_timers.end()) return;
-        found->second->stop();
-        found->second->deleteLater();
-        m_timers.erase(found);
-    }
-
-private:
-    QObject m_owner;
-    Handle m_lastHandle = 0;
-    std::unordered_map<Handle, QTimer*> m_timers;
-};
 
 // Calls a function when the watched widget is resized.
 class ResizeWatcher final : public QObject {
@@ -65,6 +37,23 @@ private:
     std::function<void()> m_onResize;
 };
 
+std::vector<QPointer<QWidget>>& keepClearControls() {
+    static std::vector<QPointer<QWidget>> controls;
+    return controls;
+}
+
+// The part of control its ancestors leave visible, in layer's coordinates;
+// empty when the control is hidden or in another window.
+QRect visibleRectIn(const QWidget* control, const QWidget* layer) {
+    const QWidget* window = layer->window();
+    if (!control->isVisible() || control->window() != window) return {};
+    QRect visible(control->mapTo(window, QPoint(0, 0)), control->size());
+    for (const QWidget* parent = control->parentWidget(); parent && parent != window; parent = parent->parentWidget())
+        visible &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    if (visible.isEmpty()) return {};
+    return visible.translated(layer->mapFrom(window, QPoint(0, 0)));
+}
+
 std::weak_ptr<TessarynToasts>& currentShellToasts() {
     static std::weak_ptr<TessarynToasts> value;
     return value;
@@ -77,7 +66,7 @@ std::chrono::milliseconds toastDuration(const QString& text) {
     return text.size() >= kLongTextThreshold ? 15000ms : 5000ms;
 }
 
-std::shared_ptr<ToastTimerSource> ToastTimerSource::makeDefault() { return std::make_shared<QtToastTimerSource>(); }
+std::shared_ptr<ToastTimerSource> ToastTimerSource::makeDefault() { return std::make_shared<QtOneShotTimers<ToastTimerSource>>(); }
 
 // ---------------------------------------------------------------------------
 
@@ -252,12 +241,39 @@ void TessarynToasts::relayout() {
     for (const auto& entry : m_entries) place(*entry);
 }
 
+void TessarynToasts::keepClear(QWidget* control) {
+    std::erase_if(keepClearControls(), [](const QPointer<QWidget>& kept) { return kept.isNull(); });
+    keepClearControls().emplace_back(control);
+}
+
 void TessarynToasts::place(Entry& entry) {
     if (!m_layer || !entry.widget) return;
     const QSize size = entry.widget->sizeHint();
     const int bottom = m_layer->height() - (kBottomOffset + kStackStep * entry.stackIndex);
-    entry.widget->setGeometry((m_layer->width() - size.width()) / 2, bottom - size.height(), size.width(),
-                              size.height());
+    entry.widget->setGeometry(
+        clearOfControls(QRect((m_layer->width() - size.width()) / 2, bottom - size.height(), size.width(), size.height())));
+}
+
+// Moves rect off each control to keep clear that it comes near: above the
+// control, or below it where the window has no room above.
+QRect TessarynToasts::clearOfControls(QRect rect) const {
+    std::vector<QRect> controls;
+    for (const QPointer<QWidget>& control : keepClearControls()) {
+        if (!control) continue;
+        if (const QRect visible = visibleRectIn(control, m_layer); !visible.isEmpty()) controls.push_back(visible);
+    }
+    for (std::size_t moves = 0; moves <= controls.size(); ++moves) {
+        const QRect near = rect.adjusted(0, -kClearance, 0, kClearance);
+        const auto covered = std::find_if(controls.begin(), controls.end(),
+                                          [&near](const QRect& control) { return control.intersects(near); });
+        if (covered == controls.end()) break;
+        if (covered->top() - kClearance - rect.height() >= 0) {
+            rect.moveBottom(covered->top() - kClearance - 1);
+        } else {
+            rect.moveTop(covered->bottom() + kClearance + 1);
+        }
+    }
+    return rect;
 }
 
 void TessarynToasts::add(NotificationType type, const QString& text, int stackIndex) {

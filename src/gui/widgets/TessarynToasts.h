@@ -5,7 +5,11 @@
 // of the controls a user is about to press: they stand above the bottom bars
 // (the search bar and its add menu, 84 high; a form's Save bar; the floating
 // add button, 82 with its margin), and, being centred and 240 wide, away from
-// the app bar's back arrow and action buttons at the window's ends.
+// the app bar's back arrow and action buttons at the window's ends. A control
+// registered with keepClear (a form's Save, which may stand under the fields
+// rather than in a bar) is never covered either: a toast that would come
+// within kClearance of it stands that far above it instead, or below it when
+// there is no room above.
 //
 // - A single toast (error, success, info, warning) dismisses every toast still
 //   visible, then shows itself kBottomOffset (96) units above the bottom edge.
@@ -102,6 +106,12 @@ public:
     static constexpr int kBottomOffset = 96;
     static constexpr int kStackStep = 64;
     static constexpr std::chrono::milliseconds kFade{250};
+    static constexpr int kClearance = 8;
+
+    // Registers a control the toasts keep clear of, for as long as it lives.
+    // Only a shown one in the toasts' window counts, by its part not clipped
+    // away by its parents (a scrolling column's viewport).
+    static void keepClear(QWidget* control);
 
     // layer: the widget the toasts are drawn in (the App's toast layer).
     explicit TessarynToasts(QWidget* layer, std::shared_ptr<ToastTimerSource> timers = ToastTimerSource::makeDefault());
@@ -126,6 +136,7 @@ private:
     void add(NotificationType type, const QString& text, int stackIndex);
     void dismiss(const std::shared_ptr<Entry>& entry);
     void place(Entry& entry);
+    QRect clearOfControls(QRect rect) const;
 
     QPointer<QWidget> m_layer;
     std::shared_ptr<ToastTimerSource> m_timers;

@@ -318,11 +318,15 @@ void FreezeSafeTextFormField::showError(const std::optional<QString>& error) {
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     QWidget* field = editor();
-    field->setProperty("fieldError", error.has_value());
-    field->style()->unpolish(field);
-    field->style()->polish(field);
+    // Restyled when the error comes or goes, not at every keystroke that keeps it.
+    if (field->property("fieldError").toBool() != error.has_value()) {
+        field->setProperty("fieldError", error.has_value());
+        field->style()->unpolish(field);
+        field->style()->polish(field);
+    }
     // The error is read with the field by assistive technology.
-    field->setAccessibleDescription(error.value_or(QString()));
+    const QString description = error.value_or(QString());
+    if (field->accessibleDescription() != description) field->setAccessibleDescription(description);
 }
 
 void FreezeSafeTextFormField::onUserChange(const QString& text) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -50,6 +51,48 @@ TEST(TextFieldsTest, ValidationOnInteractionShowsTheErrorUnderTheFieldTiedToIt) 
     EXPECT_EQ(field->labelWidget()->buddy(), field->lineEdit());
     EXPECT_LT(field->labelWidget()->y(), field->lineEdit()->y());  // the label sits above, static
     EXPECT_EQ(field->lineEdit()->placeholderText(), QStringLiteral("My bank"));
+}
+
+// Counts the restylings of the widgets it is set on.
+class PolishCountingStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override {
+        ++polishes;
+        QProxyStyle::polish(widget);
+    }
+    int polishes = 0;
+};
+
+// A field validated at every keystroke is restyled only when its error comes
+// or goes, not at each key that leaves it as it was.
+TEST(TextFieldsTest, TheFieldIsRestyledOnlyWhenItsErrorStateChanges) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    TextFieldOptions options;
+    options.validator = [](const QString& text) -> std::optional<QString> {
+        if (text.size() < 3) return QStringLiteral("Too short");
+        return std::nullopt;
+    };
+    options.autovalidateMode = AutovalidateMode::onUserInteraction;
+    auto* field = new FreezeSafeTextFormField(options);
+    layout->addWidget(field);
+    guitest::showActive(window, QSize(400, 300));
+    auto* style = new PolishCountingStyle;
+    style->setParent(&window);
+    field->lineEdit()->setStyle(style);
+    field->lineEdit()->setFocus();
+    const struct {
+        const char* keys;
+        int restylings;  // after these keys, counted from the start
+    } steps[] = {{"a", 1}, {"b", 1}, {"c", 2}, {"defg", 2}};
+    const int before = style->polishes;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        QTest::keyClicks(field->lineEdit(), QString::fromLatin1(step.keys));
+        EXPECT_EQ(style->polishes - before, step.restylings);
+    }
+    EXPECT_FALSE(field->errorText());
 }
 
 TEST(TextFieldsTest, TheFormShowsEveryErrorAndFocusesTheFirstInvalidField) {

@@ -5,6 +5,7 @@
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
 #include "gui/widgets/MessageBoxes.h"
+#include "gui/widgets/TileList.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -156,16 +157,7 @@ DeviceTileList::DeviceTileList(DeviceListModel* model, QWidget* header, QWidget*
     : HeaderListView(header, parent), m_model(model),
       m_delegate(delegate ? delegate : new DeviceTileDelegate(this)) {
     m_delegate->setParent(this);
-    setModel(m_model);
-    setItemDelegate(m_delegate);
-    setUniformItemSizes(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setUpTileList(this, m_model, m_delegate);
     m_delegate->setHeaderHeight([this](int width) { return headerHeight(width); });
 }
 

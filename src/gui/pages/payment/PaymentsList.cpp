@@ -5,6 +5,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/TileList.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -188,17 +189,8 @@ void PaymentTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 PaymentsList::PaymentsList(QWidget* parent)
     : QListView(parent), m_model(new PaymentListModel(this)), m_delegate(new PaymentTileDelegate(m_model, this)) {
     setObjectName(QStringLiteral("PaymentsList"));
-    setModel(m_model);
-    setItemDelegate(m_delegate);
-    setUniformItemSizes(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpTileList(this, m_model, m_delegate);
     setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setAccessibleName(tr("Payment methods"));
 }
 

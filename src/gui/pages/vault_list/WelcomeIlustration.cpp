@@ -18,6 +18,8 @@ namespace {
 constexpr double kMakerNameWidth = 93.38;
 constexpr int kMakerNameHeight = 80;
 const QColor kTint{0x2E, 0x38, 0x62, 0x1A};
+// Three deviations, where the blur of a point has faded out.
+const int kBlurMargin = static_cast<int>(std::ceil(3 * WelcomeIlustration::kBlurSigma));
 
 // The panel: draws the frosted image its parent computed, rounded.
 class FrostedPanel : public QWidget {
@@ -132,6 +134,38 @@ void WelcomeIlustration::resizeEvent(QResizeEvent* event) {
     if (m_frostedFor != size()) computeFrost();
 }
 
+// The blur reaches about three deviations: a margin that wide of the
+// window's colour around the picture lets the blur fade out exactly as over
+// the window, and beyond it the blur is the window's colour itself.
+namespace {
+struct BlurredPicture {
+    QImage image;
+    QColor window;
+    int computations = 0;
+};
+BlurredPicture& blurredPictureCache() {
+    static BlurredPicture cache;
+    return cache;
+}
+}  // namespace
+
+int WelcomeIlustration::blurComputations() { return blurredPictureCache().computations; }
+
+const QImage& WelcomeIlustration::blurredPicture(const QImage& picture, const QColor& window) {
+    BlurredPicture& cache = blurredPictureCache();
+    if (!cache.image.isNull() && cache.window == window) return cache.image;
+    ++cache.computations;
+    QImage canvas(picture.size() + QSize(2 * kBlurMargin, 2 * kBlurMargin), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(window);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(kBlurMargin, kBlurMargin, picture);
+    }
+    cache.image = boxBlur3(canvas, boxBlurWidth(kBlurSigma));
+    cache.window = window;
+    return cache.image;
+}
+
 void WelcomeIlustration::computeFrost() {
     m_frostedFor = size();
     ++m_frostComputations;
@@ -140,20 +174,16 @@ void WelcomeIlustration::computeFrost() {
         m_frosted = {};
         return;
     }
-    // What lies beneath the panel, with a margin of three deviations for the blur to read.
-    const int margin = static_cast<int>(std::ceil(3 * kBlurSigma));
-    const QRect region = panel.adjusted(-margin, -margin, margin, margin);
-    QImage beneath(region.size(), QImage::Format_ARGB32_Premultiplied);
-    beneath.fill(palette().color(QPalette::Window));
-    {
-        QPainter painter(&beneath);
-        painter.drawImage(pictureRect().translated(-region.topLeft()), m_picture);
-    }
-    const QImage blurred = boxBlur3(beneath, boxBlurWidth(kBlurSigma));
-    m_frosted = blurred.copy(QRect(QPoint(margin, margin), panel.size()));
-    QPainter tint(&m_frosted);
-    tint.fillRect(m_frosted.rect(), kTint);
-    tint.end();
+    const QColor window = palette().color(QPalette::Window);
+    const QImage& blurred = blurredPicture(m_picture, window);
+    m_frosted = QImage(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    m_frosted.fill(window);
+    QPainter painter(&m_frosted);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(pictureRect().topLeft() - QPoint(kBlurMargin, kBlurMargin) - panel.topLeft(), blurred);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(m_frosted.rect(), kTint);
+    painter.end();
     m_panel->update();
 }
 

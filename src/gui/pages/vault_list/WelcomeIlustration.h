@@ -6,8 +6,9 @@
 // with a standard deviation of 15 (three box blurs) and tinted #2E3862 at
 // alpha 0x1A, holding 40 inside its edges the white Version line at the top
 // and the maker's name ("assets/ostrel_it_solutions.svg", 93.38 x 80) at the
-// bottom. The frosted image is computed once per size of the widget, when it
-// is resized, and only drawn when painting.
+// bottom. The picture is blurred once for the program (again only for another
+// window colour); each size of the widget then copies the panel's place out
+// of that blur and tints it, when it is resized, and painting only draws.
 
 #include <QImage>
 #include <QWidget>
@@ -28,6 +29,8 @@ public:
     // The panel's background (blurred and tinted), panelRect()-sized.
     const QImage& frostedPanel() const { return m_frosted; }
     int frostComputations() const { return m_frostComputations; }
+    // How many times the program blurred the picture.
+    static int blurComputations();
 
     // The three box widths whose successive blurs approach a Gaussian of sigma.
     static int boxBlurWidth(double sigma);
@@ -43,6 +46,9 @@ protected:
 private:
     QRect pictureRect() const;
     void computeFrost();
+    // The picture on a margin of the window's colour, blurred; the picture's
+    // top left corner lies at the margin's corner in it.
+    static const QImage& blurredPicture(const QImage& picture, const QColor& window);
 
     QImage m_picture;
     QImage m_frosted;

@@ -16,7 +16,6 @@
 #include "gui/widgets/DisplayHelpers.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -46,42 +45,11 @@ bool levelMayEdit(AccessLevel level) {
 
 QString sharedVaultPrefix(const QString& id) { return id.section(QLatin1Char('/'), 0, 0); }
 
-// A glyph stands in for a picture the assets do not hold.
-QString glyphOfAsset(const QString& path) {
-    if (path.endsWith(QLatin1String("folder_shared.svg"))) return QStringLiteral("folder_shared");
-    if (path.endsWith(QLatin1String("folder.svg"))) return QStringLiteral("folder");
-    if (path.endsWith(QLatin1String("digicode.svg"))) return QStringLiteral("dialpad");
-    if (path.endsWith(QLatin1String("website.svg"))) return QStringLiteral("language");
-    return QStringLiteral("help_outline");
-}
+qreal applicationPixelRatio() { return qApp ? qApp->devicePixelRatio() : 1.0; }
 
-// Pictures are rendered once per asset, size and colour.
-QPixmap cachedPixmap(const QString& asset, int size, const QColor& color) {
-    static QHash<QString, QPixmap> cache;
-    const QString key = asset + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + color.name(QColor::HexArgb);
-    auto found = cache.find(key);
-    if (found != cache.end()) return *found;
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap;
-    if (asset.startsWith(QLatin1String("glyph:"))) {
-        pixmap = Icons::icon(asset.mid(6), color, size).pixmap(size, size);
-    } else if (QFile::exists(QStringLiteral(":/") + asset)) {
-        pixmap = SvgGenImage(asset).svg(size, size, color, ratio);
-    } else {
-        pixmap = Icons::icon(glyphOfAsset(asset), color, size).pixmap(size, size);
-    }
-    cache.insert(key, pixmap);
-    return pixmap;
-}
-
-QPixmap cachedStrength(const DetailedStrength& strength) {
-    static QHash<int, QPixmap> cache;
-    const int key = static_cast<int>(strength.aggStrength);
-    auto found = cache.find(key);
-    if (found != cache.end()) return *found;
-    QPixmap pixmap = strengthIconForList(strength, qApp ? qApp->devicePixelRatio() : 1.0);
-    cache.insert(key, pixmap);
-    return pixmap;
+// The pixel ratio of what a painter draws on (an image, a view's viewport).
+qreal pixelRatioOf(const QPainter* painter) {
+    return painter->device() ? painter->device()->devicePixelRatioF() : applicationPixelRatio();
 }
 
 }  // namespace
@@ -292,16 +260,24 @@ QRect CredentialListDelegate::controlRect(const QRect& row, int index) const {
     return QRect(row.right() - kMenuWidth - kCardMargin, row.top() + (row.height() - height) / 2, kMenuWidth, height);
 }
 
-QRect CredentialListDelegate::sharedMarkRect(const QRect& row, int index) const {
-    if (m_model->kindAt(index) != CredentialRowKind::credential) return {};
+// The name is elided once for both the painting and the shared mark's place.
+CredentialListDelegate::NameLayout CredentialListDelegate::nameLayout(const QRect& row, int index) const {
     const auto& element = *m_model->rowAt(index).element;
-    if (!element.isShared()) return {};
-    const QFont font = OstrelFont::bodySemiBold().font;
+    const QFontMetrics metrics(OstrelFont::bodySemiBold().font);
     const int nameLeft = row.left() + contentLeft(index) + kStrengthWidth + 12 + kIconSize + 8;
     const int available = row.right() - kMenuWidth - 24 - nameLeft;
-    const QString name = QFontMetrics(font).elidedText(externalDisplayText(element.name()), Qt::ElideRight, available);
-    const int x = nameLeft + QFontMetrics(font).horizontalAdvance(name) + 6;
-    return QRect(x, row.center().y() - 8, 16, 16);
+    NameLayout layout;
+    layout.name = metrics.elidedText(externalDisplayText(element.name()), Qt::ElideRight, available);
+    layout.nameRect = QRect(nameLeft, row.top() + kCardMargin, available, row.height() - 2 * kCardMargin);
+    if (element.isShared())
+        layout.sharedMark = QRect(nameLeft + metrics.horizontalAdvance(layout.name) + 6, row.center().y() - 8, 16, 16);
+    return layout;
+}
+
+QRect CredentialListDelegate::sharedMarkRect(const QRect& row, int index) const {
+    if (m_model->kindAt(index) != CredentialRowKind::credential) return {};
+    if (!m_model->rowAt(index).element->isShared()) return {};
+    return nameLayout(row, index).sharedMark;
 }
 
 void CredentialListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -338,10 +314,10 @@ void CredentialListDelegate::paintControl(QPainter* painter, const QRect& rect, 
         painter->setPen(QPen(checked ? TessarynColors::primary : TessarynColors::icon, 2));
         painter->setBrush(checked ? TessarynColors::primary : QColor(Qt::white));
         painter->drawRoundedRect(box, 3, 3);
-        if (checked) painter->drawPixmap(box.adjusted(1, 1, -1, -1), cachedPixmap(QStringLiteral("glyph:check"), 16, Qt::white));
+        if (checked) painter->drawPixmap(box.adjusted(1, 1, -1, -1), Icons::pixmap(u"check", Qt::white, 16, pixelRatioOf(painter)));
         return;
     }
-    const QPixmap dots = cachedPixmap(QStringLiteral("glyph:more_vert"), kIconSize, TessarynColors::icon);
+    const QPixmap dots = Icons::pixmap(u"more_vert", TessarynColors::icon, kIconSize, pixelRatioOf(painter));
     painter->drawPixmap(area.center().x() - kIconSize / 2, area.center().y() - kIconSize / 2, dots);
 }
 
@@ -354,13 +330,13 @@ void paintFolderRow(QPainter* painter, const QRect& rect, const FolderForDisplay
                           kBarGrey);
     int x = rect.left() + int(look.depth) * CredentialListDelegate::kDepthStep + 4;
     const int mid = rect.center().y();
-    const QPixmap chevron = cachedPixmap(look.unfolded ? QStringLiteral("glyph:expand_more") : QStringLiteral("glyph:chevron_right"),
-                                          20, TessarynColors::icon);
+    const QPixmap chevron = Icons::pixmap(look.unfolded ? u"expand_more" : u"chevron_right", TessarynColors::icon, 20,
+                                           pixelRatioOf(painter));
     painter->drawPixmap(x, mid - 10, chevron);
     x += 22;
     const QString asset = folder.isSharedVault() ? QStringLiteral("assets/icons/folder_shared.svg")
                                                  : QStringLiteral("assets/icons/folder.svg");
-    painter->drawPixmap(x, mid - kIconSize / 2, cachedPixmap(asset, kIconSize, TessarynColors::icon));
+    painter->drawPixmap(x, mid - kIconSize / 2, SvgGenImage(asset).icon(kIconSize, TessarynColors::icon, pixelRatioOf(painter)));
     if (look.unfolded) painter->fillRect(QRect(x + kIconSize / 2 - 1, mid + kIconSize / 2 + 2, 2, rect.bottom() - mid - kIconSize / 2 - 1), kBarGrey);
     x += kIconSize + 8;
     const int right = rect.right() - CredentialListDelegate::kMenuWidth - 8;
@@ -391,7 +367,7 @@ void paintFolderRow(QPainter* painter, const QRect& rect, const FolderForDisplay
         const QRect area(rect.right() - CredentialListDelegate::kMenuWidth - kCardMargin, rect.top(),
                          CredentialListDelegate::kMenuWidth, rect.height());
         painter->drawPixmap(area.center().x() - kIconSize / 2, area.center().y() - kIconSize / 2,
-                            cachedPixmap(QStringLiteral("glyph:chevron_right"), kIconSize, TessarynColors::icon));
+                            Icons::pixmap(u"chevron_right", TessarynColors::icon, kIconSize, pixelRatioOf(painter)));
     }
     painter->restore();
 }
@@ -414,7 +390,7 @@ void CredentialListDelegate::paintCredential(QPainter* painter, const QRect& rec
     int x = rect.left() + (expanded ? 0 : contentLeft(row));
     if (const auto* account = dynamic_cast<const InternetAccountState*>(&element);
         account && !account->password().isEmpty() && account->strength()) {
-        const QPixmap shield = cachedStrength(*account->strength());
+        const QPixmap shield = strengthIconForList(*account->strength(), pixelRatioOf(painter));
         const QSizeF size = shield.deviceIndependentSize();
         painter->drawPixmap(QPointF(x + (kStrengthWidth - size.width()) / 2, rect.top() + (CredentialListModel::kCredentialHeight - size.height()) / 2), shield);
     }
@@ -424,19 +400,15 @@ void CredentialListDelegate::paintCredential(QPainter* painter, const QRect& rec
     painter->setPen(Qt::NoPen);
     painter->setBrush(kCardGrey);
     painter->drawRoundedRect(card, 8, 8);
-    const int mid = card.center().y();
-    int left = card.left() + 12;
-    painter->drawPixmap(left, mid - kIconSize / 2, cachedPixmap(credentialElementIcon(element), kIconSize, TessarynColors::icon));
-    left += kIconSize + 8;
+    const NameLayout layout = nameLayout(rect, row);
+    painter->drawPixmap(card.left() + 12, card.center().y() - kIconSize / 2,
+                        SvgGenImage(credentialElementIcon(element)).icon(kIconSize, TessarynColors::icon, pixelRatioOf(painter)));
     painter->setFont(OstrelFont::bodySemiBold().font);
-    const QFontMetrics metrics = painter->fontMetrics();
-    const int available = rect.right() - kMenuWidth - 24 - left;
-    const QString name = metrics.elidedText(externalDisplayText(element.name()), Qt::ElideRight, available);
     painter->setPen(TessarynColors::onSurface);
-    painter->drawText(QRect(left, card.top(), available, card.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
-    if (element.isShared()) {
+    painter->drawText(layout.nameRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, layout.name);
+    if (!layout.sharedMark.isNull()) {
         painter->setOpacity(0.5);
-        painter->drawPixmap(sharedMarkRect(rect, row), cachedPixmap(QStringLiteral("glyph:people"), 16, TessarynColors::icon));
+        painter->drawPixmap(layout.sharedMark, Icons::pixmap(u"people", TessarynColors::icon, 16, pixelRatioOf(painter)));
         painter->setOpacity(1.0);
     }
     paintControl(painter, rect, row);
@@ -486,7 +458,7 @@ CredentialTile::CredentialTile(CredentialElementStatePtr element, bool tappable,
     row->setContentsMargins(12, 0, 4, 0);
     row->setSpacing(8);
     auto* icon = new QLabel(m_header);
-    icon->setPixmap(cachedPixmap(credentialElementIcon(*m_element), kIconSize, TessarynColors::icon));
+    icon->setPixmap(SvgGenImage(credentialElementIcon(*m_element)).icon(kIconSize, TessarynColors::icon, applicationPixelRatio()));
     row->addWidget(icon);
     auto* name = new QLabel(m_header);
     name->setTextFormat(Qt::PlainText);
@@ -497,7 +469,7 @@ CredentialTile::CredentialTile(CredentialElementStatePtr element, bool tappable,
     row->addWidget(name, 1);
     if (m_element->isShared()) {
         auto* mark = new QLabel(m_header);
-        mark->setPixmap(cachedPixmap(QStringLiteral("glyph:people"), 16, TessarynColors::icon));
+        mark->setPixmap(Icons::pixmap(u"people", TessarynColors::icon, 16, applicationPixelRatio()));
         auto* opacity = new QGraphicsOpacityEffect(mark);
         opacity->setOpacity(0.5);
         mark->setGraphicsEffect(opacity);
@@ -636,31 +608,34 @@ void CredentialListView::syncTile() {
     placeTile();
 }
 
+// Placed when the rows' layout or the width changes; a scroll needs nothing:
+// the viewport's scroll moves the card with its row.
 void CredentialListView::placeTile() {
     if (!m_tile || m_placing) return;
     const QScopedValueRollback<bool> placing(m_placing, true);
     const int row = m_model->rowOf(m_tile->element()->id());
     if (row < 0) return;
-    const int width = viewport()->width() - CredentialListDelegate::kStrengthWidth - 4;
-    const int wanted = m_tile->heightForWidth(width);
-    const int height =
-        std::max(CredentialListModel::kCredentialHeight, wanted > 0 ? wanted : m_tile->sizeHint().height());
-    if (height != m_model->expandedHeight()) {
-        m_model->setExpandedHeight(height);
-        scheduleDelayedItemsLayout();
+    const auto tileWidth = [this] { return viewport()->width() - CredentialListDelegate::kStrengthWidth - 4; };
+    // Laying the rows out may show or hide the scroll bar, and so change the
+    // width (the resize it makes comes while placing): measured again then.
+    int width = -1;
+    for (int pass = 0; pass < 3 && width != tileWidth(); ++pass) {
+        width = tileWidth();
+        const int wanted = m_tile->heightForWidth(width);
+        const int height =
+            std::max(CredentialListModel::kCredentialHeight, wanted > 0 ? wanted : m_tile->sizeHint().height());
+        if (height != m_model->expandedHeight()) {
+            m_model->setExpandedHeight(height);
+            scheduleDelayedItemsLayout();
+        }
+        executeDelayedItemsLayout();
     }
-    executeDelayedItemsLayout();
     const QRect rect = visualRect(m_model->index(row));
     m_tile->setGeometry(rect.left() + CredentialListDelegate::kStrengthWidth, rect.top() + 4, width, rect.height() - 8);
 }
 
 void CredentialListView::updateGeometries() {
     QListView::updateGeometries();
-    placeTile();
-}
-
-void CredentialListView::scrollContentsBy(int dx, int dy) {
-    QListView::scrollContentsBy(dx, dy);
     placeTile();
 }
 

@@ -139,6 +139,14 @@ public:
     int contentLeft(int index) const;
 
 private:
+    // A collapsed credential's name, elided to its room, and the shared mark
+    // after it (a null rectangle for an element that is not shared).
+    struct NameLayout {
+        QRect nameRect;
+        QString name;
+        QRect sharedMark;
+    };
+    NameLayout nameLayout(const QRect& row, int index) const;
     void paintFolder(QPainter* painter, const QRect& rect, int row) const;
     void paintCredential(QPainter* painter, const QRect& rect, int row) const;
     void paintEmptyRow(QPainter* painter, const QRect& rect, int row) const;
@@ -212,7 +220,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
 

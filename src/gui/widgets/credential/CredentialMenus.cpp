@@ -26,6 +26,14 @@ QString menuAccessesScreenOf(bool proVault) {
     return proVault ? QStringLiteral("ProSharedVaultInfosScreen") : QStringLiteral("PersoSharedVaultInfosScreen");
 }
 
+// The owner's last entries on a shared item: who can access it, then Delete in red.
+void appendAccessesAndDelete(std::vector<CredentialMenuEntry>& entries, int manageAccesses, int remove, bool proVault) {
+    CredentialMenuEntry accesses = menuEntry(manageAccesses, CredentialMenuBase::tr("Manage access"), QStringLiteral("people"));
+    accesses.accessesScreen = menuAccessesScreenOf(proVault);
+    entries.push_back(accesses);
+    entries.push_back(menuRedAfterDivider(menuEntry(remove, CredentialMenuBase::tr("Delete"), QStringLiteral("delete"))));
+}
+
 QString menuMoveLabel() { return CredentialMenuBase::tr("Move to folder"); }
 QString menuSelectLabel(bool selected) {
     return selected ? CredentialMenuBase::tr("Unselect") : CredentialMenuBase::tr("Select");
@@ -65,12 +73,7 @@ std::vector<CredentialMenuEntry> credentialMenuEntries(const CredentialMenuFacts
                                 menuSelectIcon(facts.selected)));
         if (owner) {
             entries.push_back(menuEntry(int(A::unshare), CredentialMenuBase::tr("Unshare"), QStringLiteral("link_off")));
-            CredentialMenuEntry accesses =
-                menuEntry(int(A::manageAccesses), CredentialMenuBase::tr("Manage access"), QStringLiteral("people"));
-            accesses.accessesScreen = menuAccessesScreenOf(facts.proVault);
-            entries.push_back(accesses);
-            entries.push_back(
-                menuRedAfterDivider(menuEntry(int(A::delete_), CredentialMenuBase::tr("Delete"), QStringLiteral("delete"))));
+            appendAccessesAndDelete(entries, int(A::manageAccesses), int(A::delete_), facts.proVault);
         } else {
             entries.push_back(menuRedAfterDivider(
                 menuEntry(int(A::leave), CredentialMenuBase::tr("No longer receive\nthis item"), QStringLiteral("logout"))));
@@ -101,12 +104,7 @@ std::vector<CredentialMenuEntry> credentialMenuEntries(const CredentialMenuFacts
         if (owner) {
             entries.push_back(menuEntry(int(A::unshare), CredentialMenuBase::tr("Unshare"), QStringLiteral("link_off")));
             entries.push_back(menuEntry(int(A::rename), CredentialMenuBase::tr("Rename"), QStringLiteral("edit")));
-            CredentialMenuEntry accesses =
-                menuEntry(int(A::manageAccesses), CredentialMenuBase::tr("Manage access"), QStringLiteral("people"));
-            accesses.accessesScreen = menuAccessesScreenOf(facts.proVault);
-            entries.push_back(accesses);
-            entries.push_back(
-                menuRedAfterDivider(menuEntry(int(A::delete_), CredentialMenuBase::tr("Delete"), QStringLiteral("delete"))));
+            appendAccessesAndDelete(entries, int(A::manageAccesses), int(A::delete_), facts.proVault);
         } else {
             entries.push_back(menuRedAfterDivider(
                 menuEntry(int(A::leave), CredentialMenuBase::tr("Leave shared vault"), QStringLiteral("logout"))));

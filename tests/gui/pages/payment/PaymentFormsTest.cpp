@@ -5,9 +5,11 @@
 #include "gui/pages/payment/payment_secret/PaymentForms.h"
 #include "gui/pages/payment/payment_secret/PaymentScreens.h"
 
+#include "gui/app/App.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/payment/PaymentTestSupport.h"
 #include "gui/widgets/Buttons.h"
+#include "gui/widgets/TessarynToasts.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
@@ -215,6 +217,37 @@ TEST_F(PaymentFormsTest, TheStoriesGetTheCleanedValues) {
     EXPECT_EQ(stories->ibans[0].holderName, QStringLiteral("JOHN"));
     EXPECT_EQ(stories->ibans[0].ibanTitle, QStringLiteral("Bank"));
     EXPECT_EQ(controls.toasts->shown.last(), QStringLiteral("success: IBAN created"));
+}
+
+// Save stands under the card's fields, not in a bottom bar: in a window 640
+// high it comes down to where the toasts stand, and a toast shown then (a
+// failed save, a copy) must leave it clear to press, at every width.
+TEST(PaymentFormToastTest, AToastLeavesTheCardFormsSaveClear) {
+    guitest::ScopedShellFakes shell;
+    ScopedControlFakes controls;
+    ScopedStoryInterface<PaymentStories> registration{std::make_shared<RecordingPaymentStories>()};
+    ScopedPaymentState state({card("3_1", "Visa")});
+    App app;
+    for (const int width : {640, 960, 1440}) {
+        SCOPED_TRACE(width);
+        guitest::showActive(app, QSize(width, 640));
+        auto* screen = new CreditCardEditionScreen(QStringLiteral("3_1"));
+        app.navigator().push(screen);
+        testsupport::drainEvents();
+        ASSERT_NE(shellToasts(), nullptr);
+        shellToasts()->error(QStringLiteral("An error occurred."));
+        const auto shown = shellToasts()->visibleToasts();
+        ASSERT_EQ(shown.size(), 1u);
+        const QWidget* save = screen->form()->saveButton();
+        ASSERT_TRUE(save->isVisible());
+        const QRect saveRect(save->mapTo(&app, QPoint(0, 0)), save->size());
+        const QRect toastRect(shown[0]->mapTo(&app, QPoint(0, 0)), shown[0]->size());
+        EXPECT_TRUE(app.rect().contains(toastRect));
+        EXPECT_FALSE(toastRect.intersects(saveRect)) << "toast " << toastRect.top() << "-" << toastRect.bottom()
+                                                     << ", Save " << saveRect.top() << "-" << saveRect.bottom();
+        app.navigator().pop();
+        testsupport::drainEvents();
+    }
 }
 
 TEST_F(PaymentFormsTest, AnEditionSendsTheCvvAsDecidedAndAnUnchangedOneClosesWithoutToast) {

@@ -6,6 +6,7 @@
 #include "gui/pages/vault_list/VaultListScreen.h"
 
 #include "business_logic/business_state/vault_values/InitialProVault.h"
+#include "gui/app/Assets.h"
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault_list/VaultListView.h"
 #include "gui/pages/vault_list/WelcomeIlustration.h"
@@ -18,6 +19,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -295,6 +297,39 @@ TEST(WelcomeIlustrationTest, TheFrostedPanelIsComputedOncePerSize) {
     picture.repaint();
     EXPECT_EQ(picture.frostComputations(), first + 1);
     EXPECT_GE(picture.height(), WelcomeIlustration::kMinimumHeight);
+}
+
+// The picture is blurred once for every widget; each size's panel is the blur of what lies
+// beneath it (the picture, bottom centre, on the window's colour), tinted.
+TEST(WelcomeIlustrationTest, ThePictureIsBlurredOnceAndEachPanelIsTheBlurOfWhatLiesBeneathIt) {
+    const QImage picture = AssetGenImage(QStringLiteral("assets/welcome-illu.jpg")).image();
+    ASSERT_FALSE(picture.isNull());
+    const int blursBefore = WelcomeIlustration::blurComputations();
+    WelcomeIlustration widget;
+    widget.show();
+    WelcomeIlustration another;
+    another.show();
+    const QSize sizes[] = {{900, 320}, {701, 320}, {640, 400}, {1440, 700}, {300, 300}, {1200, 330}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(size.width());
+        widget.resize(size);
+        testsupport::drainEvents();
+        another.resize(size + QSize(30, 0));
+        testsupport::drainEvents();
+        EXPECT_LE(WelcomeIlustration::blurComputations() - blursBefore, 1);
+        const QRect panel = widget.panelRect();
+        const int margin = 45;  // three deviations
+        const QRect region = panel.adjusted(-margin, -margin, margin, margin);
+        QImage beneath(region.size(), QImage::Format_ARGB32_Premultiplied);
+        beneath.fill(widget.palette().color(QPalette::Window));
+        QPainter(&beneath).drawImage(QPoint((size.width() - picture.width()) / 2, size.height() - picture.height()) -
+                                         region.topLeft(),
+                                     picture);
+        QImage expected = WelcomeIlustration::boxBlur3(beneath, WelcomeIlustration::boxBlurWidth(15.0))
+                              .copy(QRect(QPoint(margin, margin), panel.size()));
+        QPainter(&expected).fillRect(expected.rect(), QColor(0x2E, 0x38, 0x62, 0x1A));
+        EXPECT_EQ(widget.frostedPanel(), expected);
+    }
 }
 
 TEST(WelcomeIlustrationTest, ThreeBoxBlursSpreadLightSymmetricallyToAboutThreeDeviations) {

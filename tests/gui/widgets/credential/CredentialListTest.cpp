@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -133,6 +134,26 @@ TEST(CredentialListViewTest, OneCardAtATimeKeptByIdentifierAndDestroyedOnCollaps
     QPointer<CredentialTile> third = view.expandedTile();
     view.releaseExpanded();
     EXPECT_TRUE(third.isNull());
+}
+
+// The card lies over its row wherever the list is scrolled to.
+TEST(CredentialListViewTest, TheCardStaysOverItsRowWhileTheListScrolls) {
+    CredentialListView view;
+    guitest::showActive(view, QSize(600, 200));
+    view.setTree(treeOf(smallVault()), {});
+    const int row = view.listModel()->rowOf("2_2");
+    view.tapRow(row);
+    ASSERT_TRUE(view.expandedTile());
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40);
+    for (const int value : {bar->maximum(), 37, 0, bar->maximum() / 2, 1}) {
+        bar->setValue(value);
+        const QRect rowRect = view.visualRect(view.listModel()->index(row));
+        EXPECT_EQ(view.expandedTile()->geometry(), QRect(CredentialListDelegate::kStrengthWidth, rowRect.top() + 4,
+                                                         view.viewport()->width() - CredentialListDelegate::kStrengthWidth - 4,
+                                                         rowRect.height() - 8))
+            << value;
+    }
 }
 
 TEST(CredentialListViewTest, KeysMoveFoldExpandAndAskTheMenu) {

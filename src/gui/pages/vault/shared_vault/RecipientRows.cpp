@@ -4,6 +4,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/TileList.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -247,17 +248,8 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 RecipientRowList::RecipientRowList(RecipientRowModel* model, QWidget* header, QWidget* parent)
     : HeaderListView(header, parent), m_model(model), m_delegate(new RecipientRowDelegate(model, this)) {
-    setModel(m_model);
-    setItemDelegate(m_delegate);
-    setUniformItemSizes(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpTileList(this, m_model, m_delegate);
     setMouseTracking(false);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_delegate->setHeaderHeight([this](int width) { return headerHeight(width); });
 }
 
