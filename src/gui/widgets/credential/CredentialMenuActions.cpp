@@ -23,7 +23,7 @@ namespace {
 using FolderPtr = CredentialMenuActions::FolderPtr;
 
 Navigator* menuNavigatorFor(const QPointer<QWidget>& context) {
-    return context ? navigatorAbove(context) : Navigator::current();
+    return context ? Route::navigatorOf(context) : Navigator::current();
 }
 
 CredentialMenuStories& menuStories() { return storyInterface<CredentialMenuStories>(); }

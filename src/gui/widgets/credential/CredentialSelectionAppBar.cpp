@@ -34,7 +34,7 @@ QCoro::Task<bool> askDeletion(int64_t count) {
 
 QCoro::Task<std::shared_ptr<const FolderForDisplay>> pickFolderFor(QPointer<QWidget> from,
                                                                   std::vector<CredentialElementStatePtr> selection) {
-    Navigator* navigator = from ? navigatorAbove(from) : Navigator::current();
+    Navigator* navigator = from ? Route::navigatorOf(from) : Navigator::current();
     if (!navigator) co_return std::shared_ptr<const FolderForDisplay>();
     QCoro::Task<std::shared_ptr<const FolderForDisplay>> picker = showFolderPicker(*navigator, std::move(selection));
     co_return co_await std::move(picker);
@@ -146,7 +146,7 @@ QCoro::Task<> CredentialSelectionAppBar::deleteSelected() {
     const auto onTotpForbidden = [self] {
         // Nothing to tell once the bar has gone (selection mode left meanwhile).
         if (!self) return;
-        Navigator* navigator = navigatorAbove(self);
+        Navigator* navigator = Route::navigatorOf(self);
         if (!navigator) return;
         fireAndForget(showInformationDialog(*navigator,
                                             tr("You cannot delete an internet account with a TOTP key. You must "

@@ -44,8 +44,6 @@ const QColor kWeak{0xE5, 0x3E, 0x3E};
 const QColor kMedium{0xDD, 0x6B, 0x20};
 const QColor kStrong{0x38, 0xB2, 0xAC};
 
-Navigator* navigatorOf(const Route* route) { return route->navigator() ? route->navigator() : Navigator::current(); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

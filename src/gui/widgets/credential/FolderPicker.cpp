@@ -25,13 +25,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-Navigator* navigatorAbove(const QWidget* widget) {
-    for (const QWidget* parent = widget; parent; parent = parent->parentWidget()) {
-        if (const auto* route = qobject_cast<const Route*>(parent); route && route->navigator()) return route->navigator();
-    }
-    return Navigator::current();
-}
-
 // ---------------------------------------------------------------------------
 
 FolderPickerModel::FolderPickerModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -268,7 +261,7 @@ void FolderPickerFormField::display(const FolderForDisplayPtr& folder) {
 
 QCoro::Task<> FolderPickerFormField::open() {
     if (m_opening) co_return;
-    Navigator* navigator = navigatorAbove(this);
+    Navigator* navigator = Route::navigatorOf(this);
     if (!navigator) co_return;
     m_opening = true;
     m_line->clearFocus();

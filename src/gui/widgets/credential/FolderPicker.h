@@ -48,9 +48,6 @@ class TessarynButton;
 
 using FolderForDisplayPtr = std::shared_ptr<const FolderForDisplay>;
 
-// The navigator of the nearest route holding widget, else the current one.
-Navigator* navigatorAbove(const QWidget* widget);
-
 // The picker's rows: folders with their depth, and whether each may be picked.
 class FolderPickerModel : public QAbstractListModel {
     Q_OBJECT
