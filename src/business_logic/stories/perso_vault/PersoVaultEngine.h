@@ -654,7 +654,9 @@ private:
     // SharedVaultAccessRevokedException when it was found revoked.
     QCoro::Task<> _syncLogOf(QString targetId);
     // synchronizeSharedVault of that shared vault, then the state rebuilt (also
-    // after a failure); whether this user was found no longer belonging to it.
+    // after a failure): in a worker inside the same syncLock section
+    // (_rebuildFullStateInSlices), on this thread after a failure; whether
+    // this user was found no longer belonging to it.
     QCoro::Task<bool> _synchronizeSharedVaultThenRebuild(PersoSharedVaultOrchestratorPtr vault);
     QCoro::Task<> _moveItem(MovedItemKind kind, QString itemId, QString targetId, bool withSync,
                             bool withStateRebuild);
