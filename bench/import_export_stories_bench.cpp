@@ -6,7 +6,8 @@
 //   own): read, parse, create, rebuild and synchronise;
 // - storyExportVault to each format (PDF, CSV, XLSX, JSON) of a personal vault
 //   of 10,000 accounts, written to a temporary file.
-// Targets: no gap over 50 ms in either; the total time of each is reported.
+// Targets: no gap over 50 ms in either; the total time of each is reported,
+// and for the import the first round's gap too ("firstRoundGapMs").
 
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
@@ -153,6 +154,10 @@ void BM_ImportKeepassThroughStory(benchmark::State& state) {
     server.quit();
     server.wait();
     state.counters["longest_ui_gap_ms"] = meter.longestMs;
+    // The first import of the process meets memory never used before: its
+    // gap is given on every repetition, beside the median of all.
+    static const double firstRoundGapMs = meter.longestMs;
+    state.counters["firstRoundGapMs"] = firstRoundGapMs;
     state.counters["imported"] = static_cast<double>(imported);
     state.counters["failed"] = failed ? 1 : 0;
 }

@@ -10,7 +10,11 @@
 #include "business_logic/platform_and_web_services/api/TessarynApiReplies.h"
 #include "business_logic/services/foundation/JsonRead.h"
 
+#include <QCoroFuture>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 using namespace tessaryn_api_replies;
 
@@ -27,6 +31,33 @@ Json jsonArrayOf(const std::vector<Item>& items) {
     Json array = Json::array();
     for (const Item& item : items) array.push_back(item.toJson());
     return array;
+}
+
+// Below this many items, an upload's arrays are made on the calling thread.
+constexpr std::size_t kUploadArraysInWorker = 256;
+
+// The body with the two arrays of an upload put in it, in that order; those
+// of a large upload (an import's megabytes of text) made in a worker.
+QCoro::Task<Json> withUploadArrays(Json body, std::vector<EncryptedEventQueueItem> queue,
+                                   std::vector<EncryptedEvent> missing) {
+    const auto put = [](Json& into, const std::vector<EncryptedEventQueueItem>& queued,
+                        const std::vector<EncryptedEvent>& missed) {
+        into["encryptedEventsQueue"] = jsonArrayOf(queued);
+        into["encryptedMissingEvents"] = jsonArrayOf(missed);
+    };
+    if (queue.size() + missing.size() <= kUploadArraysInWorker) {
+        put(body, queue, missing);
+        co_return body;
+    }
+    auto making = QtConcurrent::run(
+        [put, body = std::move(body), queue = std::move(queue), missing = std::move(missing)]() mutable {
+            put(body, queue, missing);
+            queue = {};
+            missing = {};
+            return std::make_shared<Json>(std::move(body));
+        });
+    const std::shared_ptr<Json> made = co_await making;
+    co_return std::move(*made);
 }
 
 std::vector<int64_t> tempIdsOf(const std::vector<EncryptedEventQueueItem>& queue) {
@@ -135,11 +166,11 @@ QCoro::Task<std::map<int64_t, int64_t>> TessarynApi::updatePersoVaultEvents(
     body["vaultSyncId"] = toStd(vaultSyncId);
     body["syncAuthCode"] = toStd(syncAuthCode);
     body["deviceIndex"] = deviceIndex;
-    body["encryptedEventsQueue"] = jsonArrayOf(encryptedEventsQueue);
-    body["encryptedMissingEvents"] = jsonArrayOf(encryptedMissingEvents);
-    TessarynApiResponse response =
-        co_await post(QStringLiteral("update-perso-vault-events"), std::move(body), ApiVersion::v2);
     InsertedEventIdsReader reader{tempIdsOf(encryptedEventsQueue), {}};
+    Json sent = co_await withUploadArrays(std::move(body), std::move(encryptedEventsQueue),
+                                          std::move(encryptedMissingEvents));
+    TessarynApiResponse response =
+        co_await post(QStringLiteral("update-perso-vault-events"), std::move(sent), ApiVersion::v2);
     QCoro::Task<std::map<int64_t, int64_t>> reading =
         readReply<std::map<int64_t, int64_t>>(std::move(response), std::move(reader));
     co_return co_await std::move(reading);
@@ -226,12 +257,12 @@ QCoro::Task<std::map<int64_t, int64_t>> TessarynApi::updateSharedVaultEvents(
     std::vector<EncryptedEvent> encryptedMissingEvents) const {
     Json body = accessBody(access);
     body["sharedVaultId"] = toStd(sharedVaultId);
-    body["encryptedEventsQueue"] = jsonArrayOf(encryptedEventsQueue);
-    body["encryptedMissingEvents"] = jsonArrayOf(encryptedMissingEvents);
-    TessarynApiResponse response =
-        co_await post(QStringLiteral("update-shared-vault-events"), std::move(body), ApiVersion::v2);
     InsertedEventIdsReader reader{tempIdsOf(encryptedEventsQueue),
                                   {std::begin(kSharedVaultAccessCodes), std::end(kSharedVaultAccessCodes)}};
+    Json sent = co_await withUploadArrays(std::move(body), std::move(encryptedEventsQueue),
+                                          std::move(encryptedMissingEvents));
+    TessarynApiResponse response =
+        co_await post(QStringLiteral("update-shared-vault-events"), std::move(sent), ApiVersion::v2);
     QCoro::Task<std::map<int64_t, int64_t>> reading =
         readReply<std::map<int64_t, int64_t>>(std::move(response), std::move(reader));
     co_return co_await std::move(reading);

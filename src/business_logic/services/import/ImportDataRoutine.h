@@ -44,6 +44,10 @@ struct ImportDataRequest {
     ImportProgressSink progress;
     // Optional: told, before the first event is queued, how many will be.
     std::function<void(std::size_t)> expectEvents;
+    // Optional: takes all the events at once, in queue order, instead of
+    // addEvent one by one (a large import then hands over one list made in a
+    // worker, without moving each event again on the calling thread).
+    std::function<void(std::vector<TessarynEvent>)> addEvents;
     // Optional, for the coroutine form: called on the calling thread once the
     // file is read, and again before anything is queued when the routine
     // worked in a worker in between; it may refresh the existing accounts,

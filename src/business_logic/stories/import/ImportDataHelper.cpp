@@ -114,6 +114,16 @@ struct ImportPlanOutcome {
 
 // The plan of the rows against what the vault holds (raises an import limit passed).
 ImportRowsPlan planImportRows(const std::vector<CSVParseResult>& rows, const ImportPlanBasis& basis);
+// The ids of the plan's folders, then of its elements, taken through the request.
+std::vector<QString> takeImportIds(const ImportRowsPlan& plan, const ImportDataRequest& request);
+// The plan's events in queue order, each with its id of `ids`, the accounts
+// dated by the clock; onElement (optional) is told each element's row. Reads
+// nothing but its inputs, so it may run in a worker.
+std::vector<TessarynEvent> importPlanEvents(ImportRowsPlan& plan, const std::vector<QString>& ids,
+                                            const std::function<DateTimeValue()>& clock,
+                                            const std::function<void(std::size_t)>& onElement);
+// Hands the events over through the request (addEvents when it has it).
+void handOverImportEvents(std::vector<TessarynEvent> events, const ImportDataRequest& request);
 // Queues the plan through the request (new ids, the accounts dated by the
 // clock) and gives the number of accounts and codes queued.
 int64_t queueImportPlan(ImportRowsPlan plan, const ImportDataRequest& request,
@@ -184,7 +194,22 @@ QCoro::Task<int64_t> ImportDataHelper::importDataInWorker(ImportDataRequest requ
     queuing.progress = [&progress](const ImportProgress& p) { progress.report(p); };
     if (!(ImportPlanBasis::of(request) == *basis)) co_return queueRows(*rows, queuing);
     if (planned->failure) std::rethrow_exception(planned->failure);
-    co_return queueImportPlan(std::move(planned->plan), queuing, m_clock, m_progressClock);
+
+    // The ids are taken here, in queue order; the events (a large import's
+    // megabytes) are made in a worker and handed over as one list.
+    const int64_t rowCount = planned->plan.rowCount;
+    const int64_t count = static_cast<int64_t>(planned->plan.elements.size());
+    const std::size_t lastRow = planned->plan.elements.empty() ? 0 : std::visit(
+        [](const auto& element) { return element.row + 1; }, planned->plan.elements.back());
+    queuing.progress(ImportProgress{ImportPhase::creating, 0, rowCount});
+    auto ids = std::make_shared<const std::vector<QString>>(takeImportIds(planned->plan, queuing));
+    auto making = QtConcurrent::run([planned, ids, clock = m_clock]() {
+        return std::make_shared<std::vector<TessarynEvent>>(importPlanEvents(planned->plan, *ids, clock, {}));
+    });
+    const std::shared_ptr<std::vector<TessarynEvent>> events = co_await making;
+    handOverImportEvents(std::move(*events), queuing);
+    if (count != 0) queuing.progress(ImportProgress{ImportPhase::creating, static_cast<int64_t>(lastRow), rowCount});
+    co_return count;
 }
 
 int64_t ImportDataHelper::queueRows(const std::vector<CSVParseResult>& rows, const ImportDataRequest& request) {
@@ -288,44 +313,70 @@ ImportRowsPlan planImportRows(const std::vector<CSVParseResult>& rows, const Imp
     return ImportRowsPlan{rowCount, std::move(planned), std::move(placements), std::move(elements)};
 }
 
-int64_t queueImportPlan(ImportRowsPlan plan, const ImportDataRequest& request,
-                        const std::function<DateTimeValue()>& clock, const std::function<int64_t()>& progressClock) {
-    const int64_t rowCount = plan.rowCount;
+std::vector<QString> takeImportIds(const ImportRowsPlan& plan, const ImportDataRequest& request) {
+    std::vector<QString> ids;
+    ids.reserve(plan.folders.size() + plan.elements.size());
+    for (std::size_t i = 0; i < plan.folders.size() + plan.elements.size(); ++i) ids.push_back(request.newId());
+    return ids;
+}
+
+std::vector<TessarynEvent> importPlanEvents(ImportRowsPlan& plan, const std::vector<QString>& ids,
+                                            const std::function<DateTimeValue()>& clock,
+                                            const std::function<void(std::size_t)>& onElement) {
     const std::vector<PlannedFolder>& planned = plan.folders;
     const std::vector<Placement>& placements = plan.placements;
-    ImportProgressThrottle progress(request.progress, progressClock);
-    progress.report(ImportProgress{ImportPhase::creating, 0, rowCount});
-    if (request.expectEvents) request.expectEvents(planned.size() + plan.elements.size());
-    std::vector<QString> plannedIds(planned.size());
+    std::vector<TessarynEvent> events;
+    events.reserve(planned.size() + plan.elements.size());
     for (std::size_t f = 0; f < planned.size(); ++f) {
         const PlannedFolder& folder = planned[f];
-        plannedIds[f] = request.newId();
-        const QString parent = folder.parentPlan >= 0 ? plannedIds[std::size_t(folder.parentPlan)] : folder.parentId;
-        request.addEvent(FolderCreationEvent{plannedIds[f], folder.name, parent});
+        const QString parent = folder.parentPlan >= 0 ? ids[std::size_t(folder.parentPlan)] : folder.parentId;
+        events.emplace_back(FolderCreationEvent{ids[f], folder.name, parent});
     }
     const auto parentOf = [&](std::size_t row) {
         const Placement& p = placements[row];
-        return p.plan >= 0 ? plannedIds[std::size_t(p.plan)] : p.id;
+        return p.plan >= 0 ? ids[std::size_t(p.plan)] : p.id;
     };
-    int64_t count = 0;
+    std::size_t next = planned.size();
     for (auto& element : plan.elements) {
         std::size_t row = 0;
         if (auto* account = std::get_if<ImportPlannedAccount>(&element)) {
             row = account->row;
             CandidateInternetAccountState& c = account->candidate;
-            request.addEvent(InternetAccountCreationEvent{request.newId(), std::move(c.name), std::move(c.urls),
-                                                          std::move(c.login), std::move(c.password),
-                                                          std::move(c.note), std::move(c.totp), parentOf(row),
-                                                          clock()});
+            events.emplace_back(InternetAccountCreationEvent{ids[next++], std::move(c.name), std::move(c.urls),
+                                                             std::move(c.login), std::move(c.password),
+                                                             std::move(c.note), std::move(c.totp), parentOf(row),
+                                                             clock()});
         } else {
             auto& code = std::get<ImportPlannedCode>(element);
             row = code.row;
-            request.addEvent(SecureCodeCreationEvent{request.newId(), std::move(code.name), std::move(code.code),
-                                                     parentOf(row), std::move(code.note)});
+            events.emplace_back(SecureCodeCreationEvent{ids[next++], std::move(code.name), std::move(code.code),
+                                                        parentOf(row), std::move(code.note)});
         }
-        ++count;
-        progress.report(ImportProgress{ImportPhase::creating, int64_t(row) + 1, rowCount});
+        if (onElement) onElement(row);
     }
+    return events;
+}
+
+void handOverImportEvents(std::vector<TessarynEvent> events, const ImportDataRequest& request) {
+    if (request.addEvents) {
+        request.addEvents(std::move(events));
+        return;
+    }
+    if (request.expectEvents) request.expectEvents(events.size());
+    for (TessarynEvent& event : events) request.addEvent(std::move(event));
+}
+
+int64_t queueImportPlan(ImportRowsPlan plan, const ImportDataRequest& request,
+                        const std::function<DateTimeValue()>& clock, const std::function<int64_t()>& progressClock) {
+    const int64_t rowCount = plan.rowCount;
+    ImportProgressThrottle progress(request.progress, progressClock);
+    progress.report(ImportProgress{ImportPhase::creating, 0, rowCount});
+    const std::vector<QString> ids = takeImportIds(plan, request);
+    std::vector<TessarynEvent> events = importPlanEvents(plan, ids, clock, [&](std::size_t row) {
+        progress.report(ImportProgress{ImportPhase::creating, int64_t(row) + 1, rowCount});
+    });
+    const int64_t count = static_cast<int64_t>(plan.elements.size());
+    handOverImportEvents(std::move(events), request);
     return count;
 }
 

@@ -226,12 +226,14 @@ QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogS
     }
 
     // Upload the queue as it stands now and the events other devices miss.
-    const auto sent = std::make_shared<const std::vector<TessarynEvent>>(side.queue());
+    const auto sent = std::make_shared<std::vector<TessarynEvent>>(side.queue());
     std::vector<EncryptedEventQueueItem> items;
     if (sent->size() > kEventLogWorkerThreshold) {
         // A large queue (an import) is encrypted in a worker so that the
         // window keeps drawing; the events are a copy that nothing else touches.
-        auto future = QtConcurrent::run([sent, key]() { return encryptQueue(*sent, *key); });
+        auto future = QtConcurrent::run([events = std::shared_ptr<const std::vector<TessarynEvent>>(sent), key]() {
+            return encryptQueue(*events, *key);
+        });
         items = co_await future;
     } else {
         items = encryptQueue(*sent, *key);
@@ -250,10 +252,11 @@ QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogS
             auto writing = side.writeAhead();
             co_await std::move(writing);
         }
-        auto uploading = side.upload(items, std::move(missingOfOthers));
+        // The items are handed over: the upload's text is made from them.
+        auto uploading = side.upload(std::move(items), std::move(missingOfOthers));
         inserted = co_await std::move(uploading);
     }
-    if (inserted.size() != items.size()) throw IncompleteServerUpdateException();
+    if (inserted.size() != sent->size()) throw IncompleteServerUpdateException();
     if (!inserted.empty()) {
         EventList& eventList = side.eventList();
         std::vector<TessarynEvent>& queue = side.queue();
@@ -263,8 +266,9 @@ QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogS
                 throw IncompleteServerUpdateException();
             }
         }
-        for (const auto& [tempId, index] : inserted) eventList.emplace(index, (*sent)[tempId]);
         removeSentFromQueue(queue, *sent);
+        // The sent list is this coroutine's own: its events move into the log.
+        for (const auto& [tempId, index] : inserted) eventList.emplace(index, std::move((*sent)[tempId]));
     }
     outcome.inserted = inserted.size();
     co_return outcome;

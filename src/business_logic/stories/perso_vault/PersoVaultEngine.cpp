@@ -130,15 +130,17 @@ QCoro::Task<> PersoVaultEngine::_persist() {
 QCoro::Task<> PersoVaultEngine::_writeContentSnapshot(RawPersoVaultContent content) {
     const auto self = shared_from_this();
     const SecretBuffer& password = masterPasswordBytes();
-    std::vector<TessarynEvent> queue = content.eventQueue;
     const int64_t counter = content.metadata.lastElementIndex;
     PersoVaultFileSnapshot snapshot{std::move(content), SecretBuffer::copyOf(password.view()),
                                     encryptedMasterPasswordBackup(),
                                     !password.constantTimeEquals(SecretBuffer::fromUtf8(defaultMasterPassword()))};
+    // The written queue comes back from the writer: the snapshot's, not a second copy.
     auto writing = m_fileWriter->write(std::move(snapshot));
-    co_await std::move(writing);
-    m_writtenQueue = std::move(queue);
+    std::optional<std::vector<TessarynEvent>> written = co_await std::move(writing);
+    std::swap(m_writtenQueue, written);
     m_writtenElementCounter = counter;
+    // The queue noted before is released off the UI thread.
+    if (written) releaseInWorker(std::make_shared<const std::vector<TessarynEvent>>(std::move(*written)));
 }
 
 bool PersoVaultEngine::queueChangedSinceLastWrite() const {
@@ -167,6 +169,7 @@ QCoro::Task<> PersoVaultEngine::lockAndWait() {
 }
 
 void PersoVaultEngine::runLockSteps() {
+    ++m_locks;
     rawContent.reset();
     m_masterPassword = SecretBuffer();  // the previous buffer is wiped as it goes
     needsBiometrySetup = false;

@@ -406,7 +406,7 @@ public:
     std::vector<PasswordHistoryEntry> getPasswordEditionHistory(const QString& accountId) const;
 
     // Runs the registered ImportDataRoutine over the file (read in a worker,
-    // then queuing through addEvent against the state of that moment, ids from
+    // then queuing against the state of that moment, ids from
     // _nextElementID), rebuilds, returns its count. A failing routine queues
     // nothing and rebuilds nothing; a vault locked while the file was read
     // fails with VaultLockedException. progress: told how the import goes.
@@ -414,6 +414,14 @@ public:
                                             ImportProgressSink progress = {});
     // The device synchronisation, then the rebuild (none when it fails).
     QCoro::Task<> syncAfterImport();
+    // Queues the events at the end of the vault's own queue, in their order,
+    // and rebuilds as _rebuildFullState does. A large batch that follows from
+    // the published state is applied to it in a worker, which also makes the
+    // lists this thread would otherwise copy; the queue and the state are set
+    // here at once when nothing else was published or queued meanwhile, and
+    // the events appended and the state rebuilt here otherwise. Raises
+    // VaultLockedException when the vault is (or gets) locked, queuing nothing.
+    QCoro::Task<> _queueEventsAndRebuild(std::vector<TessarynEvent> events);
     // Rows of internet accounts, then secure codes, then connector accounts,
     // in state order; a shared element only when the user owns its shared vault.
     std::vector<ExportStructure> generateExport() const;
@@ -646,7 +654,9 @@ private:
     // SharedVaultAccessRevokedException when it was found revoked.
     QCoro::Task<> _syncLogOf(QString targetId);
     // synchronizeSharedVault of that shared vault, then the state rebuilt (also
-    // after a failure); whether this user was found no longer belonging to it.
+    // after a failure): in a worker inside the same syncLock section
+    // (_rebuildFullStateInSlices), on this thread after a failure; whether
+    // this user was found no longer belonging to it.
     QCoro::Task<bool> _synchronizeSharedVaultThenRebuild(PersoSharedVaultOrchestratorPtr vault);
     QCoro::Task<> _moveItem(MovedItemKind kind, QString itemId, QString targetId, bool withSync,
                             bool withStateRebuild);
@@ -764,6 +774,11 @@ private:
     PersoVaultStateUnlockedPtr followAddedEvents();
     // followAddedEvents, counted and (in self-checking builds) compared with the replay.
     PersoVaultStateUnlockedPtr followAddedEventsChecked();
+    // A followed state, counted and (in self-checking builds) compared with
+    // the replay, which wins (and is noted as the basis).
+    PersoVaultStateUnlockedPtr countedFollowedState(PersoVaultStateUnlockedPtr state);
+    // True when every log stands as the basis notes it, nothing added.
+    bool logsStandAsNoted(const PersoReplayBasis& basis) const;
     // Notes the logs as they stand as those the state was built from.
     void noteReplayBasis(const PersoVaultStateUnlockedPtr& state);
     // Notes `built` (the logs a state was built from elsewhere, its state
@@ -798,6 +813,8 @@ private:
     // publication made elsewhere).
     std::unique_ptr<PersoReplayBasis> m_replayBasis;
     std::size_t m_followedStates = 0;
+    // How many times the vault was locked (a content taken before is gone).
+    uint64_t m_locks = 0;
     Subscription m_occurrenceListener;
     Subscription m_stateDidUpdateListener;
 };

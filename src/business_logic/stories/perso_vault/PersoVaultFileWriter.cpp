@@ -117,7 +117,7 @@ QCoro::Task<> PersoVaultFileWriter::waitForPendingWrites() {
     SyncScope turn = co_await m_turns.acquire();
 }
 
-QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
+QCoro::Task<std::vector<TessarynEvent>> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
     const auto self = shared_from_this();
     const uint64_t number = ++m_issued;
     // Turns are given in call order: the snapshots land in the order they were taken.
@@ -149,31 +149,32 @@ QCoro::Task<> PersoVaultFileWriter::write(PersoVaultFileSnapshot snapshot) {
     }
 
     // Serialised, encrypted and put into the file's bytes in a worker, from
-    // the snapshot's own copy, which the worker also releases, in the buffers
-    // kept from the last write (nothing else uses them meanwhile: writes take
-    // turns).
-    auto content = std::make_shared<const RawPersoVaultContent>(std::move(snapshot.content));
+    // the snapshot's own copy, which the worker also releases (all but its
+    // queue, handed back), in the buffers kept from the last write (nothing
+    // else uses them meanwhile: writes take turns).
+    auto content = std::make_shared<RawPersoVaultContent>(std::move(snapshot.content));
     const std::shared_ptr<const KeptKey> key = m_key;
     if (!m_buffers) m_buffers = std::make_shared<Buffers>();
     const std::shared_ptr<Buffers> buffers = m_buffers;
     auto future = QtConcurrent::run(
         [content = std::move(content), key, buffers, backup = snapshot.encryptedMasterPasswordBackup]() mutable {
-            VaultFileStage<bool> stage;
+            VaultFileStage<std::vector<TessarynEvent>> stage;
             try {
                 fileBytes(*content, key->key, backup, buffers->clear, buffers->file);
-                stage.value = true;
+                stage.value = std::move(content->eventQueue);
             } catch (...) {
                 stage.failure = std::current_exception();
             }
             content.reset();
             return stage;
         });
-    VaultFileStage<bool> encrypted = co_await future;
-    encrypted.take();
+    VaultFileStage<std::vector<TessarynEvent>> encrypted = co_await future;
+    std::vector<TessarynEvent> queue = encrypted.take();
     QCoro::Task<> writing = PersoVaultPersistor::writeBytes(m_vaultIndex, buffers->file);
     co_await std::move(writing);
     if (m_afterFileWritten) m_afterFileWritten();
     // The flag follows the file, so that it never announces a password the file does not have.
     co_await HasPasswordPersistor::setHasPassword(m_vaultIndex, snapshot.hasPassword);
     m_landed = number;
+    co_return queue;
 }

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What one write puts in the file, taken when the write is asked for.
 struct PersoVaultFileSnapshot {
@@ -47,10 +48,11 @@ class PersoVaultFileWriter : public std::enable_shared_from_this<PersoVaultFileW
 public:
     explicit PersoVaultFileWriter(int64_t vaultIndex) : m_vaultIndex(vaultIndex) {}
 
-    // Lands the snapshot after every snapshot given before it. The failures
-    // of the encryption, the file write and the settings write pass on; a
-    // failed write leaves the file as it was.
-    QCoro::Task<> write(PersoVaultFileSnapshot snapshot);
+    // Lands the snapshot after every snapshot given before it, and gives back
+    // its queue (the snapshot's own list, handed back from the worker rather
+    // than copied). The failures of the encryption, the file write and the
+    // settings write pass on; a failed write leaves the file as it was.
+    QCoro::Task<std::vector<TessarynEvent>> write(PersoVaultFileSnapshot snapshot);
     // Completes once every write given before it has landed or failed.
     QCoro::Task<> waitForPendingWrites();
 

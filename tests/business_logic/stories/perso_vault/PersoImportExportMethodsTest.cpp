@@ -8,6 +8,10 @@
 
 #include <QCoroFuture>
 #include <QPromise>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <optional>
 
 #include <functional>
 #include <stdexcept>
@@ -67,6 +71,51 @@ public:
     }
     QPromise<void> promise;
     QFuture<void> gate = promise.future();
+};
+
+// Hands the test's accounts over at once (addEvents) when the test opens the gate.
+class PortBatchRoutine final : public ImportDataRoutine {
+public:
+    explicit PortBatchRoutine(int count) : m_count(count) { promise.start(); }
+    int64_t importData(const ImportDataRequest&) override { return 0; }
+    QCoro::Task<int64_t> importDataInWorker(ImportDataRequest request) override {
+        co_await gate;
+        if (request.beforeQueuing) request.beforeQueuing(request);
+        std::vector<TessarynEvent> events;
+        for (int i = 0; i < m_count; ++i) events.push_back(portAccount(request.newId(), kPortRoot, QString::number(i)));
+        request.addEvents(std::move(events));
+        handedOver = true;
+        co_return m_count;
+    }
+    QPromise<void> promise;
+    QFuture<void> gate = promise.future();
+    bool handedOver = false;
+
+private:
+    int m_count;
+};
+
+// Keeps every thread of the global pool busy until destroyed: a worker
+// started meanwhile waits for it.
+class PortPoolHold {
+public:
+    PortPoolHold() : m_threads(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_release.acquire();
+            });
+        }
+        m_started.acquire(m_threads);
+    }
+    ~PortPoolHold() { m_release.release(m_threads); }
+    PortPoolHold(const PortPoolHold&) = delete;
+    PortPoolHold& operator=(const PortPoolHold&) = delete;
+
+private:
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_release;
 };
 
 }  // namespace
@@ -178,6 +227,57 @@ TEST_F(PersoImportExportTest, TheImportQueuesThroughTheRoutineRebuildsAndReturns
     runTask(engine->syncAfterImport());
     EXPECT_TRUE(queueOf(*engine).empty());
     EXPECT_EQ(serverEvents().size(), 2u);
+}
+
+TEST_F(PersoImportExportTest, ALargeImportIsQueuedInItsOrderAfterWhatWasQueuedBeforeItsStateWasSet) {
+    constexpr int kImported = 300;  // past the batch that is followed on the UI thread
+    const TessarynEvent meanwhile = FolderCreationEvent{"3_99", "Meanwhile", "0_0"};
+    for (const bool editMeanwhile : {false, true}) {
+        SCOPED_TRACE(editMeanwhile ? "an edit while the state is made" : "nothing else");
+        auto engine = itemEngine({portAccount(QStringLiteral("3_1"), kPortRoot, "pw")});
+        engine->addEvent(FolderCreationEvent{"3_50", "Queued before", "0_0"});
+        engine->_rebuildFullState();
+        auto routine = std::make_shared<PortBatchRoutine>(kImported);
+        ServiceRegistry::instance().registerService<ImportDataRoutine>(routine);
+        const std::vector<TessarynEvent> before = queueOf(*engine);
+        const std::size_t followed = engine->followedStateCount();
+
+        auto importing = engine->importDataFromFile(QByteArray("file"), ImportType::csv);
+        {
+            PortPoolHold hold;
+            routine->promise.finish();
+            testsupport::spinUntil([&] { return routine->handedOver; });
+            if (editMeanwhile) {
+                engine->addEvent(meanwhile);
+                engine->_rebuildFullState();
+            }
+        }
+        EXPECT_EQ(runTask(std::move(importing)), kImported);
+
+        const std::vector<TessarynEvent>& queue = queueOf(*engine);
+        const std::size_t first = before.size() + (editMeanwhile ? 1 : 0);
+        ASSERT_EQ(queue.size(), first + kImported);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), queue.begin()));
+        if (editMeanwhile) {
+            EXPECT_EQ(queue[before.size()], meanwhile);
+        }
+        for (int i = 0; i < kImported; ++i) {
+            const auto* account = queue[first + std::size_t(i)].getIf<InternetAccountCreationEvent>();
+            ASSERT_NE(account, nullptr);
+            EXPECT_EQ(account->pwd, QString::number(i));
+        }
+        const PersoVaultStateUnlockedPtr shown = engine->unlockedState();
+        EXPECT_EQ(shown->internetAccounts.size(), std::size_t(kImported) + 1);
+        EXPECT_EQ(engine->followedStateCount(), followed + 1) << "the import's events applied to the state shown";
+
+        // The basis noted with it: the next edit follows from it too.
+        engine->addEvent(FolderCreationEvent{"3_98", "After", "0_0"});
+        engine->_rebuildFullState();
+        EXPECT_EQ(engine->followedStateCount(), followed + 2);
+        const PersoVaultStateUnlockedPtr followedState = engine->unlockedState();
+        EXPECT_TRUE(samePersoVaultStateValues(*followedState, *engine->initWithAllEventsReplayed()));
+        ServiceRegistry::instance().unregisterService<ImportDataRoutine>();
+    }
 }
 
 TEST_F(PersoImportExportTest, AFailingRoutineQueuesNothingAndRebuildsNothing) {

@@ -10,6 +10,9 @@
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <QHash>
+
+#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -48,10 +51,23 @@ QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, Impo
     ImportDataRequest request;
     request.bytes = std::move(bytes);
     request.addEvent = [&imported](TessarynEvent event) { imported.push_back(std::move(event)); };
+    request.addEvents = [&imported](std::vector<TessarynEvent> events) {
+        if (imported.empty()) {
+            imported = std::move(events);
+        } else {
+            imported.insert(imported.end(), std::make_move_iterator(events.begin()),
+                            std::make_move_iterator(events.end()));
+        }
+    };
     // Room for them all at once: a large import grows no list step by step here.
     request.expectEvents = [&imported](std::size_t count) { imported.reserve(imported.size() + count); };
     request.folders = [state] { return state->folders; };
-    request.newId = [this] { return _nextElementID(); };
+    // The ids are taken before the events are made: a lock after them drops the events.
+    std::optional<uint64_t> idsTakenAt;
+    request.newId = [this, &idsTakenAt] {
+        if (!idsTakenAt) idsTakenAt = m_locks;
+        return _nextElementID();
+    };
     request.importType = importType;
     request.internetAccounts = state->internetAccounts;
     request.secureCodes = state->secureCodes;
@@ -67,14 +83,9 @@ QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, Impo
     auto importing = routine->importDataInWorker(std::move(request));
     const int64_t count = co_await std::move(importing);
 
-    RawPersoVaultContent& content = requireRawContent();
-    if (content.eventQueue.empty()) {
-        content.eventQueue = std::move(imported);
-    } else {
-        content.eventQueue.reserve(content.eventQueue.size() + imported.size());
-        for (TessarynEvent& event : imported) content.eventQueue.push_back(std::move(event));
-    }
-    _rebuildFullState();
+    if (idsTakenAt && *idsTakenAt != m_locks) throw VaultLockedException();
+    auto queuing = _queueEventsAndRebuild(std::move(imported));
+    co_await std::move(queuing);
     co_return count;
 }
 

@@ -176,15 +176,26 @@ QCoro::Task<> PersoVaultEngine::launchSharedVaultSynchroRequiringAccess(QString 
 
 QCoro::Task<bool> PersoVaultEngine::_synchronizeSharedVaultThenRebuild(PersoSharedVaultOrchestratorPtr vault) {
     const auto self = shared_from_this();
+    // One section for both: no synchronisation changes a log while the state
+    // is replayed in a worker from copies of them.
+    SyncScope scope = co_await syncLock().acquire();
     bool revoked = false;
     std::exception_ptr failure;
     try {
-        auto syncing = vault->synchronizeSharedVault();
+        auto syncing = vault->synchronizeSharedVault(scope);
         revoked = co_await std::move(syncing);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (rawContent) _rebuildFullState();
+    if (!failure) {
+        try {
+            auto rebuilding = _rebuildFullStateInSlices(scope);
+            co_await std::move(rebuilding);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure && rawContent) _rebuildFullState();
     if (failure) std::rethrow_exception(failure);
     co_return revoked;
 }

@@ -7,12 +7,18 @@
 // the replay handles) replays every log, which stays the reference.
 
 #include "business_logic/business_state/PersoVaultSearchKeys.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/vault_list/BrowserExtensionRefresh.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/stories/perso_vault/PersoReplayBasis.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -71,27 +77,31 @@ void PersoVaultEngine::noteReplayBasis(const PersoVaultStateUnlockedPtr& state) 
     m_replayBasis = std::move(basis);
 }
 
-void PersoVaultEngine::noteReplayBasisIfCurrent(std::unique_ptr<PersoReplayBasis> built) {
-    m_replayBasis.reset();
-    if (!built || !rawContent || built->logs.size() != sharedVaults.size() + 1) return;
+bool PersoVaultEngine::logsStandAsNoted(const PersoReplayBasis& basis) const {
+    if (!rawContent || basis.logs.size() != sharedVaults.size() + 1) return false;
     const auto unchanged = [](const PersoReplayLog& noted, const EventList* stored,
                               const std::vector<TessarynEvent>* queue) {
         const auto added = persoFollowAdded(noted, stored, queue);
         return added && added->empty();
     };
-    if (!built->logs[0].sharedVaultId.isEmpty() ||
-        !unchanged(built->logs[0], &std::as_const(*rawContent).eventList, &rawContent->eventQueue))
-        return;
+    if (!basis.logs[0].sharedVaultId.isEmpty() ||
+        !unchanged(basis.logs[0], &rawContent->eventList, &rawContent->eventQueue))
+        return false;
     std::size_t log = 1;
     for (const auto& [id, vault] : sharedVaults) {
-        const PersoReplayLog& noted = built->logs[log++];
+        const PersoReplayLog& noted = basis.logs[log++];
         const PersoSharedVaultOrchestrator& shared = *vault;
         const bool has = shared.hasContent();
         if (noted.sharedVaultId != id || !unchanged(noted, has ? &shared.content().eventList : nullptr,
                                                     has ? &shared.content().eventQueue : nullptr))
-            return;
+            return false;
     }
-    m_replayBasis = std::move(built);
+    return true;
+}
+
+void PersoVaultEngine::noteReplayBasisIfCurrent(std::unique_ptr<PersoReplayBasis> built) {
+    m_replayBasis.reset();
+    if (built && logsStandAsNoted(*built)) m_replayBasis = std::move(built);
 }
 
 PersoVaultStateUnlockedPtr PersoVaultEngine::followAddedEvents() {
@@ -137,6 +147,10 @@ PersoVaultStateUnlockedPtr PersoVaultEngine::followAddedEvents() {
 PersoVaultStateUnlockedPtr PersoVaultEngine::followAddedEventsChecked() {
     PersoVaultStateUnlockedPtr state = followAddedEvents();
     if (!state) return state;
+    return countedFollowedState(std::move(state));
+}
+
+PersoVaultStateUnlockedPtr PersoVaultEngine::countedFollowedState(PersoVaultStateUnlockedPtr state) {
     ++m_followedStates;
 #ifndef NDEBUG
     // Self-checking builds compare with the whole replay, which wins.
@@ -199,4 +213,92 @@ void PersoVaultEngine::publishBuiltState(const PersoVaultStateUnlockedPtr& state
     releaseInWorker(std::move(previous));
     // The search keys are made in a worker while the vault is shown, not at the first keystroke.
     (void)preparePersoSearchKeysInWorker(state);
+}
+
+namespace {
+
+// Below this many events a batch is followed on this thread (followAddedEvents).
+constexpr std::size_t kFollowBatchInWorker = 256;
+
+// What the worker of a large batch makes from the noted queue and the batch:
+// the queue with the batch at its end (the batch moved in), the same list for
+// the basis (copied), and the state that follows from the basis's (or none).
+struct PersoBatchFollow {
+    std::vector<TessarynEvent> queue;
+    std::vector<TessarynEvent> noted;
+    PersoVaultStateUnlockedPtr state;
+};
+
+void persoAppendMoved(std::vector<TessarynEvent>& to, std::vector<TessarynEvent>& from, std::size_t first = 0) {
+    if (to.empty() && first == 0) {
+        to = std::move(from);
+        return;
+    }
+    to.reserve(to.size() + from.size() - first);
+    for (std::size_t i = first; i < from.size(); ++i) to.push_back(std::move(from[i]));
+}
+
+}  // namespace
+
+QCoro::Task<> PersoVaultEngine::_queueEventsAndRebuild(std::vector<TessarynEvent> events) {
+    const auto self = shared_from_this();
+    requireRawContent();
+    const bool follows = events.size() > kFollowBatchInWorker && m_replayBasis &&
+                         value().get() == m_replayBasis->state.get() && logsStandAsNoted(*m_replayBasis);
+    if (!follows) {
+        persoAppendMoved(requireRawContent().eventQueue, events);
+        _rebuildFullState();
+        co_return;
+    }
+    // The basis is set aside while the worker runs: a rebuild meanwhile
+    // replays every log and notes its own basis.
+    std::unique_ptr<PersoReplayBasis> basis = std::move(m_replayBasis);
+    const uint64_t locks = m_locks;
+    const std::size_t notedLength = basis->logs.front().queue.size();
+    auto making = QtConcurrent::run([noted = std::move(basis->logs.front().queue), batch = std::move(events),
+                                     state = basis->state]() mutable {
+        auto made = std::make_shared<PersoBatchFollow>();
+        try {
+            made->state = state->withAppendedEvents(std::nullopt, batch);
+        } catch (...) {
+            made->state = nullptr;  // left to the replay, which reports what it refuses
+        }
+        made->noted.reserve(noted.size() + batch.size());
+        made->noted = noted;
+        made->noted.insert(made->noted.end(), batch.begin(), batch.end());
+        made->queue = std::move(noted);
+        persoAppendMoved(made->queue, batch);
+        // What the lists held before is released here.
+        noted = {};
+        batch = {};
+        state.reset();
+        return made;
+    });
+    std::shared_ptr<PersoBatchFollow> made = co_await making;
+    // Locked meanwhile (even if unlocked since): the events are dropped.
+    if (locks != m_locks) throw VaultLockedException();
+    RawPersoVaultContent& content = requireRawContent();
+
+    // Nothing published, rebuilt or queued meanwhile: the queue the worker
+    // made replaces the one it started from, which it begins with.
+    const bool current = made->state && !m_replayBasis && value().get() == basis->state.get() &&
+                         content.eventQueue.size() == notedLength &&
+                         std::equal(content.eventQueue.begin(), content.eventQueue.end(), made->queue.begin());
+    if (current) {
+        content.eventQueue.swap(made->queue);
+        basis->logs.front().queue = std::move(made->noted);
+        basis->state = made->state;
+        noteReplayBasisIfCurrent(std::move(basis));
+    }
+    if (!current || !m_replayBasis) {
+        // The queue and the logs moved on: the batch goes after what was
+        // queued meanwhile, and the state is rebuilt from what the logs hold.
+        if (!current) persoAppendMoved(content.eventQueue, made->queue, notedLength);
+        releaseInWorker(std::move(made));
+        _rebuildFullState();
+        co_return;
+    }
+    releaseInWorker(std::move(made));
+    publishBuiltState(countedFollowedState(m_replayBasis->state));
+    broadcastRefreshVaultsInBrowserExtensions();
 }
