@@ -15,7 +15,6 @@
 // device synchronisation of the same vault with nothing queued.
 
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
-#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -27,9 +26,7 @@
 #include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -87,20 +84,9 @@ public:
     std::atomic<bool> ready{false};
 };
 
-void spinSyncBench(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
 // The HTTP layer and the personal server client, pointed at the server.
 void setUpSyncBenchClient(const QString& origin) {
-    HttpTransportSettings settings;
-    settings.deployment.personalServiceOrigin = origin;
-    bool proxyReady = false;
-    auto setup = [](HttpTransportSettings s, bool& flag) -> QCoro::Task<> {
-        co_await ProxiedRequest::setupProxy(std::move(s), [](const char*) { return QString(); });
-        flag = true;
-    }(settings, proxyReady);
-    spinSyncBench([&] { return proxyReady; });
+    setUpBenchHttp(origin);
     ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), origin));
 }
 
@@ -172,7 +158,7 @@ void BM_DeviceSynchroUpload(benchmark::State& state) {
             co_await e->launchDeviceSynchro();
             flag = true;
         }(engine, done);
-        spinSyncBench([&] { return done; });
+        spinBenchUntil([&] { return done; });
         held = engine->rawContent->eventQueue.empty() ? engine->rawContent->eventList.size() : 0;
     }
     state.counters["events"] = static_cast<double>(held);
@@ -193,7 +179,7 @@ std::shared_ptr<PersoVaultEngine> syncedBenchEngine(const QString& vaultId) {
         co_await std::move(running);
         flag = true;
     }(engine, done);
-    spinSyncBench([&] { return done; });
+    spinBenchUntil([&] { return done; });
     return engine;
 }
 

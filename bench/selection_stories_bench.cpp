@@ -11,7 +11,6 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/business_to_ui_model/FolderForDisplay.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
-#include "business_logic/platform_and_web_services/api/HttpTransportSettings.h"
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -26,8 +25,6 @@
 #include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -108,10 +105,6 @@ public:
     std::atomic<bool> ready{false};
 };
 
-void spinSelectionBench(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
 // An unlocked engine of server vault v, in step with it, registered and current.
 std::shared_ptr<PersoVaultEngine> benchEngine(const SelectionBenchServerThread::Vault& vault, int v) {
     auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
@@ -156,14 +149,7 @@ public:
     SelectionBench() {
         server.start();
         while (!server.ready) QThread::msleep(10);
-        HttpTransportSettings settings;
-        settings.deployment.personalServiceOrigin = server.origin;
-        bool proxyReady = false;
-        auto setup = [](HttpTransportSettings s, bool& flag) -> QCoro::Task<> {
-            co_await ProxiedRequest::setupProxy(std::move(s), [](const char*) { return QString(); });
-            flag = true;
-        }(settings, proxyReady);
-        spinSelectionBench([&] { return proxyReady; });
+        setUpBenchHttp(server.origin);
         ServiceRegistry::instance().registerService<TessarynApi>(
             std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), server.origin));
     }
@@ -198,7 +184,7 @@ void BM_DeleteSelected(benchmark::State& state) {
                 [&error] { error = true; });
             flag = true;
         }(done, failed);
-        spinSelectionBench([&] { return done; });
+        spinBenchUntil([&] { return done; });
         state.PauseTiming();
         if (engine->unlockedState()->internetAccounts.size() != kBenchAccounts - kBenchSelected) failed = true;
         state.ResumeTiming();
