@@ -15,11 +15,13 @@
 #include "business_logic/services/totp/TotpStories.h"
 
 #include <QHash>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -203,10 +205,23 @@ QCoro::Task<int64_t> ImportDataHelper::importDataInWorker(ImportDataRequest requ
         [](const auto& element) { return element.row + 1; }, planned->plan.elements.back());
     queuing.progress(ImportProgress{ImportPhase::creating, 0, rowCount});
     auto ids = std::make_shared<const std::vector<QString>>(takeImportIds(planned->plan, queuing));
-    auto making = QtConcurrent::run([planned, ids, clock = m_clock]() {
-        return std::make_shared<std::vector<TessarynEvent>>(importPlanEvents(planned->plan, *ids, clock, {}));
+    // The worker notes the rows it has made; the window's thread reads them on
+    // a timer, so the progress shown keeps moving while the worker runs.
+    auto rowsMade = std::make_shared<std::atomic<int64_t>>(0);
+    auto making = QtConcurrent::run([planned, ids, clock = m_clock, rowsMade]() {
+        return std::make_shared<std::vector<TessarynEvent>>(
+            importPlanEvents(planned->plan, *ids, clock, [&rowsMade](std::size_t row) {
+                rowsMade->store(static_cast<int64_t>(row) + 1, std::memory_order_relaxed);
+            }));
     });
+    QTimer progressTicker;
+    progressTicker.setInterval(ImportProgressThrottle::kIntervalMs);
+    QObject::connect(&progressTicker, &QTimer::timeout, [&queuing, &rowsMade, rowCount] {
+        queuing.progress(ImportProgress{ImportPhase::creating, rowsMade->load(std::memory_order_relaxed), rowCount});
+    });
+    progressTicker.start();
     const std::shared_ptr<std::vector<TessarynEvent>> events = co_await making;
+    progressTicker.stop();
     handOverImportEvents(std::move(*events), queuing);
     if (count != 0) queuing.progress(ImportProgress{ImportPhase::creating, static_cast<int64_t>(lastRow), rowCount});
     co_return count;
