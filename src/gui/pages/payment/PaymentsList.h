@@ -125,13 +125,14 @@ signals:
     void menuRequested(PaymentElementPtr element, QPoint globalPosition);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The body under the open tile's header.
     int openRow() const override;
     int openWidgetWidth() const override;
     bool setOpenWidgetHeight(int measured) override;
     QRect openWidgetRect(const QRect& row, int width) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void syncBody();
