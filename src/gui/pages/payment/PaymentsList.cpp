@@ -5,7 +5,6 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
-#include "gui/widgets/TileList.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -13,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScopedValueRollback>
 
 namespace {
 
@@ -187,7 +185,7 @@ void PaymentTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 // ---------------------------------------------------------------------------
 
 PaymentsList::PaymentsList(QWidget* parent)
-    : QListView(parent), m_model(new PaymentListModel(this)), m_delegate(new PaymentTileDelegate(m_model, this)) {
+    : OpenRowListView(parent), m_model(new PaymentListModel(this)), m_delegate(new PaymentTileDelegate(m_model, this)) {
     setObjectName(QStringLiteral("PaymentsList"));
     setUpTileList(this, m_model, m_delegate);
     setMouseTracking(true);
@@ -219,62 +217,32 @@ void PaymentsList::releaseOpen() {
     syncBody();
 }
 
-// Keeps the one body in step with the open item: made for it, destroyed as
-// soon as no item is open or the item changed.
+// The body of the open item, made for it, destroyed as soon as no item is
+// open or the item changed; a closed tile gives its room back.
 void PaymentsList::syncBody() {
-    const int row = m_model->openId().isEmpty() ? -1 : m_model->rowOf(m_model->openId());
+    const int row = openRow();
     const PaymentElementPtr element = row >= 0 ? m_model->itemAt(row) : nullptr;
-    if (m_body && (!element || element != m_bodyElement)) {
-        // Never leave a body (and the values it shows) behind, hidden or not.
-        if (m_body->isAncestorOf(QApplication::focusWidget())) setFocus();
-        delete m_body.data();
-        m_bodyElement.reset();
-    }
-    if (!element) {
-        scheduleDelayedItemsLayout();
-        return;
-    }
-    if (!m_body) {
-        m_body = paymentTileContent(element);
-        if (!m_body) return;
-        m_bodyElement = element;
-        m_body->setParent(viewport());
-        m_body->show();
-    }
-    placeBody();
+    syncOpenWidget(element, [&element] { return paymentTileContent(element); });
+    if (!element) scheduleDelayedItemsLayout();
 }
 
-void PaymentsList::placeBody() {
-    if (!m_body || m_placing) return;
-    const QScopedValueRollback<bool> placing(m_placing, true);
-    const int row = m_model->rowOf(m_model->openId());
-    if (row < 0) return;
-    const int width = std::max(0, viewport()->width() - 2);
-    const int wanted = m_body->hasHeightForWidth() ? m_body->heightForWidth(width) : -1;
-    const int height = wanted > 0 ? wanted : m_body->sizeHint().height();
-    if (height != m_model->bodyHeight()) {
-        m_model->setBodyHeight(height);
-        scheduleDelayedItemsLayout();
-    }
-    executeDelayedItemsLayout();
-    const QRect rect = visualRect(m_model->index(row));
-    const QRect header = PaymentTileDelegate::headerRect(rect);
-    m_body->setGeometry(rect.left() + 1, header.bottom() + 1, width, height);
+int PaymentsList::openRow() const {
+    return m_model->openId().isEmpty() ? -1 : m_model->rowOf(m_model->openId());
 }
 
-void PaymentsList::updateGeometries() {
-    QListView::updateGeometries();
-    placeBody();
+int PaymentsList::openWidgetWidth() const {
+    return std::max(0, viewport()->width() - 2);
 }
 
-void PaymentsList::scrollContentsBy(int dx, int dy) {
-    QListView::scrollContentsBy(dx, dy);
-    placeBody();
+bool PaymentsList::setOpenWidgetHeight(int measured) {
+    if (measured == m_model->bodyHeight()) return false;
+    m_model->setBodyHeight(measured);
+    return true;
 }
 
-void PaymentsList::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    placeBody();
+// Under the header, inside the tile's border.
+QRect PaymentsList::openWidgetRect(const QRect& row, int width) const {
+    return QRect(row.left() + 1, PaymentTileDelegate::headerRect(row).bottom() + 1, width, m_model->bodyHeight());
 }
 
 void PaymentsList::requestMenu(int row, QPoint globalPosition) {
@@ -286,7 +254,7 @@ void PaymentsList::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     const QModelIndex index = indexAt(position);
     if (event->button() != Qt::LeftButton || !index.isValid()) {
-        QListView::mouseReleaseEvent(event);
+        OpenRowListView::mouseReleaseEvent(event);
         return;
     }
     const QRect rect = visualRect(index);
@@ -320,5 +288,5 @@ void PaymentsList::keyPressEvent(QKeyEvent* event) {
         tapRow(row);
         return;
     }
-    QListView::keyPressEvent(event);
+    OpenRowListView::keyPressEvent(event);
 }

@@ -19,11 +19,10 @@
 
 #include "business_logic/business_state/vault_list/VaultContentLists.h"
 #include "gui/widgets/ActionMenu.h"
+#include "gui/widgets/TileList.h"
 
 #include <QAbstractListModel>
 #include <QColor>
-#include <QListView>
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 // The entries of a tile's menu, in order.
@@ -105,7 +104,7 @@ private:
     PaymentListModel* m_model;
 };
 
-class PaymentsList : public QListView {
+class PaymentsList : public OpenRowListView {
     Q_OBJECT
 public:
     explicit PaymentsList(QWidget* parent = nullptr);
@@ -113,7 +112,7 @@ public:
 
     PaymentListModel* listModel() const { return m_model; }
     // The body of the open tile, or null.
-    QWidget* openBody() const { return m_body; }
+    QWidget* openBody() const { return openWidget(); }
 
     // A new list: the open item kept by identifier (closed when it left).
     void setItems(SharedList<PaymentElementPtr> items);
@@ -126,21 +125,19 @@ signals:
     void menuRequested(PaymentElementPtr element, QPoint globalPosition);
 
 protected:
+    // The body under the open tile's header.
+    int openRow() const override;
+    int openWidgetWidth() const override;
+    bool setOpenWidgetHeight(int measured) override;
+    QRect openWidgetRect(const QRect& row, int width) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void updateGeometries() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void syncBody();
-    void placeBody();
     void requestMenu(int row, QPoint globalPosition);
 
     PaymentListModel* m_model;
     PaymentTileDelegate* m_delegate;
-    QPointer<QWidget> m_body;
-    PaymentElementPtr m_bodyElement;
-    bool m_placing = false;
 };

@@ -24,7 +24,6 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -509,7 +508,7 @@ bool CredentialTile::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 
 CredentialListView::CredentialListView(QWidget* parent)
-    : QListView(parent), m_model(new CredentialListModel(this)), m_delegate(new CredentialListDelegate(m_model, this)) {
+    : OpenRowListView(parent), m_model(new CredentialListModel(this)), m_delegate(new CredentialListDelegate(m_model, this)) {
     setObjectName(QStringLiteral("CredentialListFolded"));
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -585,63 +584,41 @@ void CredentialListView::syncTile() {
         if (expandedRow >= 0 && m_model->kindAt(expandedRow) != CredentialRowKind::credential) expandedRow = -1;
     }
     const CredentialElementStatePtr element = expandedRow >= 0 ? m_model->rowAt(expandedRow).element : nullptr;
-    if (m_tile && (!element || m_tile->element() != element)) {
-        // Never leave a card (and the secrets it shows) behind, hidden or not.
-        if (m_tile->isAncestorOf(QApplication::focusWidget())) setFocus();
-        delete m_tile.data();
-    }
-    if (!element) return;
-    if (!m_tile) {
+    syncOpenWidget(element, [this, &element, expandedRow] {
         const bool tappable = !m_model->rowAt(expandedRow).isForcedUnfolded;
-        m_tile = new CredentialTile(element, tappable, viewport());
-        connect(m_tile, &CredentialTile::tapped, this, [this] {
+        auto* tile = new CredentialTile(element, tappable, viewport());
+        connect(tile, &CredentialTile::tapped, this, [this] {
             // Queued: the card is destroyed by the collapse, not from within its own event.
             QMetaObject::invokeMethod(this, [this] {
-                if (m_tile) tapRow(m_model->rowOf(m_tile->element()->id()));
+                if (expandedTile()) tapRow(m_model->rowOf(expandedTile()->element()->id()));
             }, Qt::QueuedConnection);
         });
-        connect(m_tile, &CredentialTile::menuRequested, this, [this](QPoint position) {
-            if (m_tile) emit menuRequested(m_tile->element(), m_model->controlAt(m_model->rowOf(m_tile->element()->id())), position);
+        connect(tile, &CredentialTile::menuRequested, this, [this](QPoint position) {
+            if (CredentialTile* open = expandedTile())
+                emit menuRequested(open->element(), m_model->controlAt(m_model->rowOf(open->element()->id())), position);
         });
-        m_tile->show();
-    }
-    placeTile();
+        return tile;
+    });
 }
 
-// Placed when the rows' layout or the width changes; a scroll needs nothing:
-// the viewport's scroll moves the card with its row.
-void CredentialListView::placeTile() {
-    if (!m_tile || m_placing) return;
-    const QScopedValueRollback<bool> placing(m_placing, true);
-    const int row = m_model->rowOf(m_tile->element()->id());
-    if (row < 0) return;
-    const auto tileWidth = [this] { return viewport()->width() - CredentialListDelegate::kStrengthWidth - 4; };
-    // Laying the rows out may show or hide the scroll bar, and so change the
-    // width (the resize it makes comes while placing): measured again then.
-    int width = -1;
-    for (int pass = 0; pass < 3 && width != tileWidth(); ++pass) {
-        width = tileWidth();
-        const int wanted = m_tile->heightForWidth(width);
-        const int height =
-            std::max(CredentialListModel::kCredentialHeight, wanted > 0 ? wanted : m_tile->sizeHint().height());
-        if (height != m_model->expandedHeight()) {
-            m_model->setExpandedHeight(height);
-            scheduleDelayedItemsLayout();
-        }
-        executeDelayedItemsLayout();
-    }
-    const QRect rect = visualRect(m_model->index(row));
-    m_tile->setGeometry(rect.left() + CredentialListDelegate::kStrengthWidth, rect.top() + 4, width, rect.height() - 8);
+int CredentialListView::openRow() const {
+    return expandedTile() ? m_model->rowOf(expandedTile()->element()->id()) : -1;
 }
 
-void CredentialListView::updateGeometries() {
-    QListView::updateGeometries();
-    placeTile();
+int CredentialListView::openWidgetWidth() const {
+    return viewport()->width() - CredentialListDelegate::kStrengthWidth - 4;
 }
 
-void CredentialListView::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    placeTile();
+bool CredentialListView::setOpenWidgetHeight(int measured) {
+    const int height = std::max(CredentialListModel::kCredentialHeight, measured);
+    if (height == m_model->expandedHeight()) return false;
+    m_model->setExpandedHeight(height);
+    return true;
+}
+
+// Over the row, right of the strength column.
+QRect CredentialListView::openWidgetRect(const QRect& row, int width) const {
+    return QRect(row.left() + CredentialListDelegate::kStrengthWidth, row.top() + 4, width, row.height() - 8);
 }
 
 void CredentialListView::requestMenu(int row, QPoint globalPosition) {
@@ -654,7 +631,7 @@ void CredentialListView::requestMenu(int row, QPoint globalPosition) {
 void CredentialListView::mouseReleaseEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() != Qt::LeftButton || !index.isValid()) {
-        QListView::mouseReleaseEvent(event);
+        OpenRowListView::mouseReleaseEvent(event);
         return;
     }
     const int row = index.row();
@@ -732,5 +709,5 @@ void CredentialListView::keyPressEvent(QKeyEvent* event) {
         default: break;
         }
     }
-    QListView::keyPressEvent(event);
+    OpenRowListView::keyPressEvent(event);
 }

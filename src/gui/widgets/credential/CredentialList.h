@@ -25,12 +25,11 @@
 #include "business_logic/business_state/search/FolderIdSet.h"
 #include "business_logic/business_state/search/FolderTreeValues.h"
 #include "business_logic/external_models/access_level/AccessLevel.h"
+#include "gui/widgets/TileList.h"
 
 #include <QAbstractListModel>
 #include <QFrame>
 #include <QHash>
-#include <QListView>
-#include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -183,7 +182,7 @@ private:
 };
 
 // CredentialListFolded: the list itself.
-class CredentialListView : public QListView {
+class CredentialListView : public OpenRowListView {
     Q_OBJECT
 public:
     explicit CredentialListView(QWidget* parent = nullptr);
@@ -200,7 +199,7 @@ public:
     CredentialListModel* listModel() const { return m_model; }
     CredentialListDelegate* delegate() const { return m_delegate; }
     // The card of the expanded credential, or null.
-    CredentialTile* expandedTile() const { return m_tile; }
+    CredentialTile* expandedTile() const { return static_cast<CredentialTile*>(openWidget()); }
 
     // A new tree: rows rebuilt, first visible row and expanded credential kept by identifier.
     void setTree(FolderTreePtr tree, QSet<QString> folded);
@@ -220,17 +219,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void updateGeometries() override;
-    void resizeEvent(QResizeEvent* event) override;
+    int openRow() const override;
+    int openWidgetWidth() const override;
+    bool setOpenWidgetHeight(int measured) override;
+    QRect openWidgetRect(const QRect& row, int width) const override;
 
 private:
     void syncTile();
-    void placeTile();
     void requestMenu(int row, QPoint globalPosition);
     QString firstVisibleId() const;
 
     CredentialListModel* m_model;
     CredentialListDelegate* m_delegate;
-    QPointer<CredentialTile> m_tile;
-    bool m_placing = false;
 };

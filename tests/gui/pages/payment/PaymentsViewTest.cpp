@@ -22,6 +22,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -239,6 +240,32 @@ TEST_F(PaymentsViewTest, OneTileOpensAtATimeAndItsBodyIsRebuiltHiddenAtEachOpeni
     ASSERT_NE(list->openBody(), nullptr);
     view->hide();
     EXPECT_EQ(list->openBody(), nullptr);
+}
+
+// The open body lies under its header, as wide as the tile, wherever the
+// list is scrolled to; opening it here brings the scroll bar, which narrows
+// the tile.
+TEST_F(PaymentsViewTest, TheOpenBodyStaysUnderItsHeaderWhileTheListScrolls) {
+    PaymentsList list;
+    guitest::showActive(list, QSize(600, 200));
+    list.setItems(listOf({iban("3_1", "Bank"), card("3_2", "Amex"), card("3_3", "Visa")}));
+    QScrollBar* bar = list.verticalScrollBar();
+    ASSERT_EQ(bar->maximum(), 0);
+    list.tapRow(1);
+    ASSERT_NE(list.openBody(), nullptr);
+    ASSERT_GT(bar->maximum(), 40);
+    const auto expectUnderItsHeader = [&](const char* where) {
+        const QRect rowRect = list.visualRect(list.listModel()->index(1));
+        const QRect header = PaymentTileDelegate::headerRect(rowRect);
+        const int height = list.listModel()->bodyHeight();
+        EXPECT_EQ(rowRect.height(), PaymentListModel::kClosedHeight + height) << where;
+        EXPECT_EQ(list.openBody()->geometry(), QRect(1, header.bottom() + 1, list.viewport()->width() - 2, height)) << where;
+    };
+    expectUnderItsHeader("opened");
+    for (const int value : {bar->maximum(), 37, 0, bar->maximum() / 2, 1}) {
+        bar->setValue(value);
+        expectUnderItsHeader(QByteArray::number(value).constData());
+    }
 }
 
 TEST_F(PaymentsViewTest, KeysMoveOpenAndAskTheMenu) {
