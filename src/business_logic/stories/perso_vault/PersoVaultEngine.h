@@ -242,6 +242,11 @@ public:
     // published or the queue changed meanwhile, the state is rebuilt at once
     // from the content as it now stands instead. Nothing while locked.
     QCoro::Task<> _rebuildFullStateInSlices(const SyncScope& scope);
+    // The one rebuild after a synchronisation run inside scope: replayed in a
+    // worker, or on this thread after its failure (which may have left merged
+    // events and the queue behind). Rethrows the synchronisation's failure, or
+    // the rebuild's.
+    QCoro::Task<> _rebuildAfterSynchro(const SyncScope& scope, std::exception_ptr failure);
     // The clean-up part of cleanUpRemovedSharedVaults, without the rebuild.
     QCoro::Task<> _cleanUpRemovedSharedVaultFiles();
     // The same from the stored creations and drops of shared vaults gathered elsewhere.

@@ -130,12 +130,7 @@ BrowserManualSetupScreen::BrowserManualSetupScreen(BrowserApp browser, bool quic
       m_browser(browser),
       m_quickSetupAllowed(quickSetupAllowed),
       m_step(new UseBrowserSetupStep(this)) {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makePageAppBar(tr("Browser setup"), [this] { close(false); }));
-    QVBoxLayout* column = nullptr;
-    page->addWidget(makeScrollingColumn(&column), 1);
+    QVBoxLayout* column = makeColumnPage(this, makePageAppBar(tr("Browser setup"), [this] { close(false); }));
     m_body = new QWidget;
     m_body->setMaximumWidth(560);
     m_bodyLayout = new QVBoxLayout(m_body);

@@ -289,12 +289,7 @@ void CreateConnectorAccountScreen::showEvent(QShowEvent* event) {
 
 EditConnectorAccountScreen::EditConnectorAccountScreen(ConnectorAccountStatePtr account, QWidget* parent)
     : Route(Kind::page, parent), m_account(std::move(account)) {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makePageAppBar(tr("Account edition"), [this] { finish(); }));
-    QVBoxLayout* column = nullptr;
-    page->addWidget(makeScrollingColumn(&column), 1);
+    QVBoxLayout* column = makeColumnPage(this, makePageAppBar(tr("Account edition"), [this] { finish(); }));
     column->setSpacing(16);
 
     const auto saveOnEnter = [this](const QString&) { save(); };

@@ -92,3 +92,13 @@ QScrollArea* makeScrollingColumn(QVBoxLayout** column) {
     *column = layout;
     return scroll;
 }
+
+QVBoxLayout* makeColumnPage(QWidget* screen, QWidget* appBar) {
+    auto* page = new QVBoxLayout(screen);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(appBar);
+    QVBoxLayout* column = nullptr;
+    page->addWidget(makeScrollingColumn(&column), 1);
+    return column;
+}

@@ -19,3 +19,7 @@ QWidget* makePageAppBar(QWidget* titleWidget, std::function<void()> onBack);
 
 // The scroll area; *column receives the layout to fill.
 QScrollArea* makeScrollingColumn(QVBoxLayout** column);
+
+// The whole page of a screen: appBar over a scrolling column, edge to edge.
+// Gives the column to fill.
+QVBoxLayout* makeColumnPage(QWidget* screen, QWidget* appBar);

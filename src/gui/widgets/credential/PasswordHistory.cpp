@@ -45,12 +45,7 @@ void PasswordHistoryTile::refresh(bool hidden) {
 PasswordHistory::PasswordHistory(std::vector<PasswordHistoryEntry> entries, PasswordHistoryTile::OnRestore onRestore,
                                  QWidget* parent)
     : Route(QStringLiteral("PasswordHistory"), Kind::page, parent) {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makePageAppBar(tr("Password history"), [this] { finish(); }, &m_title));
-    QVBoxLayout* column = nullptr;
-    page->addWidget(makeScrollingColumn(&column), 1);
+    QVBoxLayout* column = makeColumnPage(this, makePageAppBar(tr("Password history"), [this] { finish(); }, &m_title));
     column->setSpacing(8);
     for (size_t i = 0; i < entries.size(); ++i) {
         auto* tile = new PasswordHistoryTile(entries[i], i + 1 == entries.size(), onRestore);

@@ -138,18 +138,9 @@ QCoro::Task<std::vector<std::exception_ptr>> PersoVaultEngine::launchFullSynchro
     } catch (...) {
         failure = std::current_exception();
     }
-    // The one rebuild, from everything merged (also after a failure, which
-    // may have left merged events and the queue behind).
-    if (!failure) {
-        try {
-            auto rebuilding = _rebuildFullStateInSlices(scope);
-            co_await std::move(rebuilding);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (failure && rawContent) _rebuildFullState();
-    if (failure) std::rethrow_exception(failure);
+    // The one rebuild, from everything merged.
+    auto rebuilding = _rebuildAfterSynchro(scope, failure);
+    co_await std::move(rebuilding);
     co_return collected;
 }
 
@@ -187,6 +178,13 @@ QCoro::Task<bool> PersoVaultEngine::_synchronizeSharedVaultThenRebuild(PersoShar
     } catch (...) {
         failure = std::current_exception();
     }
+    auto rebuilding = _rebuildAfterSynchro(scope, failure);
+    co_await std::move(rebuilding);
+    co_return revoked;
+}
+
+QCoro::Task<> PersoVaultEngine::_rebuildAfterSynchro(const SyncScope& scope, std::exception_ptr failure) {
+    const auto self = shared_from_this();
     if (!failure) {
         try {
             auto rebuilding = _rebuildFullStateInSlices(scope);
@@ -197,7 +195,6 @@ QCoro::Task<bool> PersoVaultEngine::_synchronizeSharedVaultThenRebuild(PersoShar
     }
     if (failure && rawContent) _rebuildFullState();
     if (failure) std::rethrow_exception(failure);
-    co_return revoked;
 }
 
 QCoro::Task<> PersoVaultEngine::_applySharedEvent(QString sharedVaultId, TessarynEvent event, bool withSync) {

@@ -54,12 +54,7 @@ std::function<void(bool)> paymentEdited(QPointer<Route> screen, QString toast) {
 PaymentFormScreen::PaymentFormScreen(QWidget* parent) : Route(Kind::page, parent) {}
 
 void PaymentFormScreen::buildPage(const QString& title, QWidget* form, QWidget* firstField) {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makePageAppBar(title, [this] { finish(); }));
-    QVBoxLayout* column = nullptr;
-    page->addWidget(makeScrollingColumn(&column), 1);
+    QVBoxLayout* column = makeColumnPage(this, makePageAppBar(title, [this] { finish(); }));
     column->addWidget(form);
     m_firstField = firstField;
 }

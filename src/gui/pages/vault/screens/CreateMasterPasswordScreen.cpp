@@ -35,12 +35,7 @@ CreateMasterPasswordScreen::CreateMasterPasswordScreen(const QString& title, boo
     m_estimator->addKnownWordList(Passphrase::wordList(passphraseLocaleOfLanguage()));
     m_estimate = m_estimator->estimate(QStringLiteral(" "));
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makePageAppBar(title, [this] { finish(); }));
-    QVBoxLayout* column = nullptr;
-    page->addWidget(makeScrollingColumn(&column), 1);
+    QVBoxLayout* column = makeColumnPage(this, makePageAppBar(title, [this] { finish(); }));
 
     if (header) {
         column->addWidget(header);

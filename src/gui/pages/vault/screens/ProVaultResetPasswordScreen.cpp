@@ -49,12 +49,7 @@ QCoro::Task<std::optional<QString>> askResetPassword(QPointer<Navigator> navigat
 
 ProVaultResetPasswordScreen::ProVaultResetPasswordScreen(int64_t vaultIndex, QWidget* parent)
     : Route(Kind::page, parent), m_vaultIndex(vaultIndex) {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(makePageAppBar(tr("Tessaryn PRO password reset"), [this] { finish(); }));
-    QVBoxLayout* column = nullptr;
-    page->addWidget(makeScrollingColumn(&column), 1);
+    QVBoxLayout* column = makeColumnPage(this, makePageAppBar(tr("Tessaryn PRO password reset"), [this] { finish(); }));
     column->setSpacing(16);
 
     const auto stepTitle = [column](const QString& text) {
