@@ -73,7 +73,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
         const QVariant seconds = m_model->index(row, 0).data(kSecondsRole);
         if (!seconds.isValid()) return;
         fireStory(storyInterface<SettingsScreenStories>().storySetAutolockDelay(seconds.toLongLong()),
-                QStringLiteral("storySetAutolockDelay"));
+                  QStringLiteral("storySetAutolockDelay"));
     });
     column->addWidget(m_autolock);
 
@@ -83,7 +83,7 @@ VaultSettingsView::VaultSettingsView(QWidget* parent) : QWidget(parent) {
     m_sessionLockSwitch->setChecked(shouldAutolockWithSessionState().value());
     connect(m_sessionLockSwitch, &QCheckBox::toggled, this, [](bool value) {
         fireStory(storyInterface<SettingsScreenStories>().storySetShouldAutolockWithSession(value),
-                        QStringLiteral("storySetShouldAutolockWithSession"));
+                  QStringLiteral("storySetShouldAutolockWithSession"));
     });
     m_sessionLock = new SettingsEntry(u"screen_lock_landscape", tr("Lock when the desktop session is locked"),
                                       [this] { m_sessionLockSwitch->toggle(); });

@@ -438,12 +438,12 @@ void ShamirApprovalPage::rebuild() {
                 [self](const ShamirRecoveryToApprove& answered) {
                     if (self)
                         fireStory(self->onDenyRecoveryRequestPressed(answered),
-                                      QStringLiteral("storyDenyShamirRequest"));
+                                  QStringLiteral("storyDenyShamirRequest"));
                 },
                 [self](const ShamirRecoveryToApprove& answered) {
                     if (self)
                         fireStory(self->onApproveRecoveryRequestPressed(answered),
-                                      QStringLiteral("openRecoveryShares"));
+                                  QStringLiteral("openRecoveryShares"));
                 },
                 !m_hooks.chainIntegrityBroken());
             m_requestRows.push_back(row);
@@ -459,12 +459,12 @@ void ShamirApprovalPage::rebuild() {
                 [self](const ShamirConfigChangeToApprove& answered) {
                     if (self)
                         fireStory(self->onConfigChangeAnswerPressed(false, answered),
-                                      QStringLiteral("storyApproveOrDenyShamirConfigChange"));
+                                  QStringLiteral("storyApproveOrDenyShamirConfigChange"));
                 },
                 [self](const ShamirConfigChangeToApprove& answered) {
                     if (self)
                         fireStory(self->onConfigChangeAnswerPressed(true, answered),
-                                      QStringLiteral("storyApproveOrDenyShamirConfigChange"));
+                                  QStringLiteral("storyApproveOrDenyShamirConfigChange"));
                 });
             m_changeRows.push_back(row);
             column->addWidget(row);

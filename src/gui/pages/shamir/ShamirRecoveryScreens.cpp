@@ -327,7 +327,7 @@ ProVaultFallbackRecoveryPage::ProVaultFallbackRecoveryPage(int64_t vaultIndex, Q
         // Once, after the first build.
         QTimer::singleShot(0, this, [vaultIndex] {
             fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(vaultIndex, false),
-                            QStringLiteral("storyRefreshShamirRecoveryStatus"));
+                      QStringLiteral("storyRefreshShamirRecoveryStatus"));
         });
     }
 }
@@ -369,7 +369,7 @@ void ProVaultFallbackRecoveryPage::rebuild() {
         m_recovery = new ProVaultPasswordShamirRecovery(
             [index] {
                 fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
-                                QStringLiteral("storyRefreshShamirRecoveryStatus"));
+                          QStringLiteral("storyRefreshShamirRecoveryStatus"));
             },
             [self] {
                 if (self)
@@ -378,12 +378,12 @@ void ProVaultFallbackRecoveryPage::rebuild() {
             [self](bool isClosingTypeCancel) {
                 if (self)
                     fireStory(self->onAbortRecoveryPressed(isClosingTypeCancel),
-                                    QStringLiteral("storyAbortShamirRecoveryProcess"));
+                              QStringLiteral("storyAbortShamirRecoveryProcess"));
             },
             [self] {
                 if (self)
                     fireStory(self->onFinishRecoveryPressed(),
-                                    QStringLiteral("storyFinishShamirRecoveryProcess"));
+                              QStringLiteral("storyFinishShamirRecoveryProcess"));
             },
             index, m_status->status(), m_status->fetchedAt(), m_status->fetchFailed(), vaultLabels());
         m_view = m_recovery;
@@ -462,7 +462,7 @@ void ProVaultShamirRecoveries::rebuild() {
         auto* block = new RecoveryRequestSummaryBlock(
             [index] {
                 fireStory(storyInterface<ShamirScreenStories>().storyRefreshShamirRecoveryStatus(index, true),
-                                QStringLiteral("storyRefreshShamirRecoveryStatus"));
+                          QStringLiteral("storyRefreshShamirRecoveryStatus"));
             },
             index, pending.status, pending.fetchedAt, false, {pending.vaultNameParts[0], pending.vaultNameParts[1]},
             true);
