@@ -20,6 +20,11 @@
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/security_features/autolock/AutolockWatcher.h"
 
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
 #include <exception>
 #include <memory>
 #include <utility>
@@ -89,47 +94,133 @@ void requireSeeing(const FoundAccount& found) {
 
 Json success(bool value) { return Json{{"success", value}}; }
 
-Json vaultListContent() {
-    std::vector<PersoVaultForBE> persoVaults;
-    std::vector<ProVaultForBE> proVaults;
+// The vault list as the extension's listing reads it: each vault's node
+// fields and, for an unlocked vault, its published state's accounts and
+// folders (immutable) with the access level of each account. Read on the
+// window's thread: the engines are not read from a worker.
+struct VaultListSnapshot {
+    struct Vault {
+        bool isPro = false;
+        int64_t index = 0;
+        QString name;       // personal vault
+        QString bankName;   // Pro vault
+        QString userEmail;  // Pro vault
+        const void* state = nullptr;  // the unlocked state read; null while locked
+        std::vector<std::shared_ptr<const InternetAccountState>> accounts;
+        std::vector<std::shared_ptr<const FolderState>> folders;
+        QHash<QString, AccessLevel> levels;
+    };
+    std::vector<Vault> vaults;
+    std::size_t accountCount = 0;
+};
+
+template <class Engine, class State>
+void readUnlockedVault(VaultListSnapshot& snapshot, VaultListSnapshot::Vault& vault,
+                       const std::shared_ptr<Engine>& engine, const std::shared_ptr<const State>& state) {
+    if (!state) return;
+    vault.state = state.get();
+    vault.accounts = state->internetAccounts;
+    vault.folders = state->folders;
+    vault.levels.reserve(static_cast<qsizetype>(vault.accounts.size()));
+    for (const auto& account : vault.accounts) {
+        if (account) vault.levels.insert(account->id(), engine ? engine->accessLevel(account->id()) : BlindAccess);
+    }
+    snapshot.accountCount += vault.accounts.size();
+}
+
+VaultListSnapshot readVaultListSnapshot() {
+    VaultListSnapshot snapshot;
     VaultListOrchestrator& list = vaultListOrchestrator();
     const VaultDescriptionList descriptions = list.value();
-    if (descriptions) {
-        for (const VaultPublicDescription& description : *descriptions) {
-            if (const auto* pro = std::get_if<ProVaultPublicDescription>(&description)) {
-                ProVaultForBE node;
-                node.id = pro->index();
-                node.bankName = pro->config().bankName;
-                node.userEmail = pro->email();
-                const auto it = list.proVaultOrchestrators.find(pro->index());
-                const auto state = it != list.proVaultOrchestrators.end() && it->second ? it->second->unlockedState() : nullptr;
-                node.isLocked = !state;
-                if (state) {
-                    const auto engine = std::dynamic_pointer_cast<ProVaultEngine>(it->second);
-                    node.children = computeFoldersAndAccountsForBE(
-                        state->internetAccounts, state->folders,
-                        [engine](const QString& id) { return engine ? engine->accessLevel(id) : BlindAccess; });
-                }
-                proVaults.push_back(std::move(node));
-            } else {
-                const auto& perso = std::get<PersoVaultPublicDescription>(description);
-                PersoVaultForBE node;
-                node.id = perso.index;
-                node.name = perso.name;
-                const auto it = list.persoVaultOrchestrators.find(perso.index);
-                const auto state = it != list.persoVaultOrchestrators.end() && it->second ? it->second->unlockedState() : nullptr;
-                node.isLocked = !state;
-                if (state) {
-                    const auto engine = std::dynamic_pointer_cast<PersoVaultEngine>(it->second);
-                    node.children = computeFoldersAndAccountsForBE(
-                        state->internetAccounts, state->folders,
-                        [engine](const QString& id) { return engine ? engine->accessLevel(id) : BlindAccess; });
-                }
-                persoVaults.push_back(std::move(node));
+    if (!descriptions) return snapshot;
+    for (const VaultPublicDescription& description : *descriptions) {
+        VaultListSnapshot::Vault vault;
+        if (const auto* pro = std::get_if<ProVaultPublicDescription>(&description)) {
+            vault.isPro = true;
+            vault.index = pro->index();
+            vault.bankName = pro->config().bankName;
+            vault.userEmail = pro->email();
+            const auto it = list.proVaultOrchestrators.find(vault.index);
+            if (it != list.proVaultOrchestrators.end() && it->second) {
+                readUnlockedVault(snapshot, vault, std::dynamic_pointer_cast<ProVaultEngine>(it->second),
+                                  it->second->unlockedState());
             }
+        } else {
+            const auto& perso = std::get<PersoVaultPublicDescription>(description);
+            vault.index = perso.index;
+            vault.name = perso.name;
+            const auto it = list.persoVaultOrchestrators.find(vault.index);
+            if (it != list.persoVaultOrchestrators.end() && it->second) {
+                readUnlockedVault(snapshot, vault, std::dynamic_pointer_cast<PersoVaultEngine>(it->second),
+                                  it->second->unlockedState());
+            }
+        }
+        snapshot.vaults.push_back(std::move(vault));
+    }
+    return snapshot;
+}
+
+// Whether every vault unlocked in the snapshot still is (window's thread).
+bool stillUnlocked(const VaultListSnapshot& snapshot) {
+    VaultListOrchestrator& list = vaultListOrchestrator();
+    for (const VaultListSnapshot::Vault& vault : snapshot.vaults) {
+        if (!vault.state) continue;
+        if (vault.isPro) {
+            const auto it = list.proVaultOrchestrators.find(vault.index);
+            if (it == list.proVaultOrchestrators.end() || !it->second || !it->second->unlockedState()) return false;
+        } else {
+            const auto it = list.persoVaultOrchestrators.find(vault.index);
+            if (it == list.persoVaultOrchestrators.end() || !it->second || !it->second->unlockedState()) return false;
+        }
+    }
+    return true;
+}
+
+// The answer from the snapshot alone (any thread): the accounts' ratings come
+// from the shared rating cache, which serves several threads.
+Json vaultListAnswerOf(const VaultListSnapshot& snapshot) {
+    std::vector<PersoVaultForBE> persoVaults;
+    std::vector<ProVaultForBE> proVaults;
+    for (const VaultListSnapshot::Vault& vault : snapshot.vaults) {
+        ItemForBeList children;
+        if (vault.state) {
+            children = computeFoldersAndAccountsForBE(vault.accounts, vault.folders, [&vault](const QString& id) {
+                return vault.levels.value(id, BlindAccess);
+            });
+        }
+        if (vault.isPro) {
+            ProVaultForBE node;
+            node.id = vault.index;
+            node.bankName = vault.bankName;
+            node.userEmail = vault.userEmail;
+            node.isLocked = !vault.state;
+            node.children = std::move(children);
+            proVaults.push_back(std::move(node));
+        } else {
+            PersoVaultForBE node;
+            node.id = vault.index;
+            node.name = vault.name;
+            node.isLocked = !vault.state;
+            node.children = std::move(children);
+            persoVaults.push_back(std::move(node));
         }
     }
     return browserExtensionVaultListAnswer(persoVaults, proVaults);
+}
+
+// Lists above this many accounts are made in a worker, so that the window
+// keeps answering while thousands of accounts are rated and written out.
+constexpr std::size_t kVaultListInWorkerAbove = 500;
+
+QCoro::Task<Json> vaultListContent() {
+    auto snapshot = std::make_shared<const VaultListSnapshot>(readVaultListSnapshot());
+    if (snapshot->accountCount <= kVaultListInWorkerAbove) co_return vaultListAnswerOf(*snapshot);
+    auto making = QtConcurrent::run([snapshot] { return std::make_shared<Json>(vaultListAnswerOf(*snapshot)); });
+    const std::shared_ptr<Json> answer = co_await making;
+    // A vault locked while the worker ran is never listed open: the list is
+    // read again as it now stands.
+    if (!stillUnlocked(*snapshot)) co_return vaultListAnswerOf(readVaultListSnapshot());
+    co_return std::move(*answer);
 }
 
 // Shows the loader once for the request and remembers that it did.
@@ -222,7 +313,7 @@ QCoro::Task<Json> dispatch(const QString& name, const Json& request, bool& loade
     if (name == QLatin1String("ping")) co_return Json{{"pong", true}};
     if (name == QLatin1String("unlockVault")) co_return co_await unlockVault(request);
     if (name == QLatin1String("lockVault")) co_return co_await lockVault(request);
-    if (name == QLatin1String("getVaultListContent")) co_return vaultListContent();
+    if (name == QLatin1String("getVaultListContent")) co_return co_await vaultListContent();
     if (name == QLatin1String("getAccountCredentials")) {
         const FoundAccount found = findAccount(request);
         co_return Json{{"login", found.account->login().toStdString()},

@@ -144,6 +144,27 @@ TEST_F(HandleBrowserExtensionMessagesTest, TheVaultListHoldsLockedVaultsWithoutC
     EXPECT_FALSE(QString::fromStdString(compactJson(reply)).contains(kStrong));
 }
 
+TEST_F(HandleBrowserExtensionMessagesTest, ALargeListIsMadeAsideAndNeverListsAVaultLockedMeanwhileAsOpen) {
+    std::vector<TessarynEvent> accounts;
+    for (int i = 0; i < 600; ++i) accounts.push_back(siteAccount(QStringLiteral("3_%1").arg(100 + i), kStrong));
+    auto large = itemEngine(std::move(accounts), {}, /*myIndex=*/2);
+    vaultListOrchestrator().persoVaultOrchestrators[1] = large;
+
+    const Json reply = ask({{"request", "getVaultListContent"}});
+    const Json& open = reply.at("persoVaults")[0];
+    EXPECT_EQ(open.at("isLocked"), false);
+    ASSERT_EQ(open.at("children").size(), 600u);
+    EXPECT_EQ(open.at("children")[0].at("passwordShield"), "strong");
+
+    // The vault locks while its list is being made: it is answered locked.
+    QCoro::Task<Json> asking = handleBrowserExtensionMessages(Json{{"request", "getVaultListContent"}});
+    vaultListOrchestrator().persoVaultOrchestrators[1] = PersoVaultEngine::virgin({1, QStringLiteral("Perso")});
+    const Json afterLock = testsupport::runTask(std::move(asking));
+    const Json& relisted = afterLock.at("persoVaults")[0];
+    EXPECT_EQ(relisted.at("isLocked"), true);
+    EXPECT_EQ(relisted.at("children").size(), 0u);
+}
+
 TEST_F(HandleBrowserExtensionMessagesTest, ACreationNamesTheAccountAfterTheHostWithItsOriginAlone) {
     EXPECT_EQ(ask({{"request", "createAccountInVault"}, {"vaultId", 1}, {"url", "https://shop.example:8443/cart/pay?x=1#top"},
                    {"login", "bob"}, {"password", "n3w-Pw"}}),
