@@ -25,6 +25,7 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -105,7 +106,7 @@ struct VaultListSnapshot {
         QString name;       // personal vault
         QString bankName;   // Pro vault
         QString userEmail;  // Pro vault
-        const void* state = nullptr;  // the unlocked state read; null while locked
+        bool unlocked = false;
         std::vector<std::shared_ptr<const InternetAccountState>> accounts;
         std::vector<std::shared_ptr<const FolderState>> folders;
         QHash<QString, AccessLevel> levels;
@@ -118,7 +119,7 @@ template <class Engine, class State>
 void readUnlockedVault(VaultListSnapshot& snapshot, VaultListSnapshot::Vault& vault,
                        const std::shared_ptr<Engine>& engine, const std::shared_ptr<const State>& state) {
     if (!state) return;
-    vault.state = state.get();
+    vault.unlocked = true;
     vault.accounts = state->internetAccounts;
     vault.folders = state->folders;
     vault.levels.reserve(static_cast<qsizetype>(vault.accounts.size()));
@@ -162,18 +163,9 @@ VaultListSnapshot readVaultListSnapshot() {
 
 // Whether every vault unlocked in the snapshot still is (window's thread).
 bool stillUnlocked(const VaultListSnapshot& snapshot) {
-    VaultListOrchestrator& list = vaultListOrchestrator();
-    for (const VaultListSnapshot::Vault& vault : snapshot.vaults) {
-        if (!vault.state) continue;
-        if (vault.isPro) {
-            const auto it = list.proVaultOrchestrators.find(vault.index);
-            if (it == list.proVaultOrchestrators.end() || !it->second || !it->second->unlockedState()) return false;
-        } else {
-            const auto it = list.persoVaultOrchestrators.find(vault.index);
-            if (it == list.persoVaultOrchestrators.end() || !it->second || !it->second->unlockedState()) return false;
-        }
-    }
-    return true;
+    return std::all_of(snapshot.vaults.begin(), snapshot.vaults.end(), [](const VaultListSnapshot::Vault& vault) {
+        return !vault.unlocked || unlockedVault(vault.index);
+    });
 }
 
 // The answer from the snapshot alone (any thread): the accounts' ratings come
@@ -183,7 +175,7 @@ Json vaultListAnswerOf(const VaultListSnapshot& snapshot) {
     std::vector<ProVaultForBE> proVaults;
     for (const VaultListSnapshot::Vault& vault : snapshot.vaults) {
         ItemForBeList children;
-        if (vault.state) {
+        if (vault.unlocked) {
             children = computeFoldersAndAccountsForBE(vault.accounts, vault.folders, [&vault](const QString& id) {
                 return vault.levels.value(id, BlindAccess);
             });
@@ -193,14 +185,14 @@ Json vaultListAnswerOf(const VaultListSnapshot& snapshot) {
             node.id = vault.index;
             node.bankName = vault.bankName;
             node.userEmail = vault.userEmail;
-            node.isLocked = !vault.state;
+            node.isLocked = !vault.unlocked;
             node.children = std::move(children);
             proVaults.push_back(std::move(node));
         } else {
             PersoVaultForBE node;
             node.id = vault.index;
             node.name = vault.name;
-            node.isLocked = !vault.state;
+            node.isLocked = !vault.unlocked;
             node.children = std::move(children);
             persoVaults.push_back(std::move(node));
         }
