@@ -573,9 +573,12 @@ public:
     QCoro::Task<> deleteFolder(QString folderId, bool withSync, bool deleteAtPartner, bool withStateRebuild);
     // Turns a personal folder into a shared vault named folderName (this user
     // listed as myName): the vault created, the content copied into its root,
-    // the vault placed under parentID, synchronised; the originals are deleted
-    // only once that synchronisation succeeded (otherwise the error passes on
-    // and they stay). FolderAlreadySharedError for a shared folder,
+    // the vault placed under parentID, synchronised, then the originals
+    // deleted with one device synchronisation. A failed synchronisation of the
+    // copies is not passed on: they stay queued (and written) for the shared
+    // vault's next one. The originals stay only when the shared vault was
+    // dropped by that synchronisation or its file could not be written (the
+    // error passes on). FolderAlreadySharedError for a shared folder,
     // CannotShareAFolderAlreadyContainingASharedFolder for a folder holding one.
     QCoro::Task<> makeFolderShared(QString folderId, QString folderName, QString myName, QString parentID);
 

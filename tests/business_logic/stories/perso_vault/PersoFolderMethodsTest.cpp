@@ -1,15 +1,17 @@
 // Folders of the personal engine against the fake personal server: creation,
 // renaming, the deletion of a whole tree with one synchronisation, and the
-// sharing of a folder as a new shared vault (refusals, failures that keep the
-// originals).
+// sharing of a folder as a new shared vault (refusals, failures of the
+// copies' upload).
 
 #include "business_logic/stories/perso_vault/PersoItemTestFixture.h"
 
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultMemberExceptions.h"
 
 #include <functional>
+#include <memory>
 
 using namespace itemtest;
 using testsupport::FakeReply;
@@ -326,24 +328,62 @@ TEST_F(PersoFolderTest, SharingWithTheServerDownQueuesNothingAndLeavesTheFolder)
     EXPECT_TRUE(folderStateHolds(engine->unlockedState()->internetAccounts, QStringLiteral("3_11")));
 }
 
-TEST_F(PersoFolderTest, AFailedSharedSyncKeepsTheOriginalsAndTheCopiesQueued) {
+// The shared vault's own first synchronisation goes through, the one
+// carrying the copies meets `fault` (given that shared vault's server id).
+void failTheCopiesUpload(testsupport::FakePersonalServer& fake, std::function<void(const QString&)> fault) {
+    auto armed = std::make_shared<bool>(false);
+    fake.whenApplied(QStringLiteral("update-shared-vault-events"), [armed, fault](const Json& body) {
+        if (*armed) return;
+        *armed = true;
+        fault(QString::fromStdString(body.at("sharedVaultId").get<std::string>()));
+    });
+}
+
+TEST_F(PersoFolderTest, AFailedUploadOfTheCopiesLeavesThemQueuedAndWrittenAndDeletesTheOriginals) {
     auto engine = itemEngine({folderOf(QStringLiteral("3_10")), account(QStringLiteral("3_11"), "a", "3_10")});
-    // The creation's own synchronisation goes through; the one carrying the copies fails.
-    bool armed = false;
-    fake.whenApplied(QStringLiteral("update-shared-vault-events"), [&](const Json&) {
-        if (armed) return;
-        armed = true;
+    failTheCopiesUpload(fake, [this](const QString&) {
         fake.serverErrorNext(QStringLiteral("update-shared-vault-events"), FaultTiming::beforeEffect);
     });
-    EXPECT_FALSE(errorTypeOf(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot)).empty());
+    runTask(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot));
     fake.whenApplied(QStringLiteral("update-shared-vault-events"), nullptr);
 
     ASSERT_EQ(engine->sharedVaults.size(), 1u);
-    EXPECT_EQ(engine->sharedVaults.begin()->second->content().eventQueue.size(), 1u) << "the copy stays queued";
+    const PersoSharedVaultOrchestratorPtr vault = engine->sharedVaults.begin()->second;
+    ASSERT_EQ(vault->content().eventQueue.size(), 1u) << "the copy stays queued";
+    EXPECT_TRUE(vault->content().eventQueue[0].getIf<InternetAccountCreationEvent>());
+    auto reader = std::make_shared<PersoSharedVaultOrchestrator>(vault->vaultIndex, vault->elId, vault->serverId,
+                                                                 vault->secretKey, vault->syncID, vault->syncAuthCode,
+                                                                 vault->currentDeviceIndex);
+    runTask(reader->initFromFile());
+    EXPECT_EQ(reader->content().eventQueue, vault->content().eventQueue) << "and written";
+
+    const std::vector<TessarynEvent> sent = serverEvents();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(std::vector<TessarynEvent>(sent.begin() + 1, sent.end()),
+              (std::vector<TessarynEvent>{SharedVaultMoveToFolder{vault->elId, "0_0"},
+                                          InternetAccountDeletionEvent{"3_11"}, FolderDeletionEvent{"3_10"}}));
+    EXPECT_FALSE(folderInState(*engine, QStringLiteral("3_10")));
+    ASSERT_EQ(engine->unlockedState()->internetAccounts.size(), 1u);
+    EXPECT_EQ(engine->unlockedState()->internetAccounts[0]->parentID(), vault->elId + "/0_0");
+}
+
+TEST_F(PersoFolderTest, ASharedVaultDroppedByTheUploadOfTheCopiesKeepsTheOriginals) {
+    auto engine = itemEngine({folderOf(QStringLiteral("3_10")), account(QStringLiteral("3_11"), "a", "3_10")});
+    // The drop is recorded in the owning vault, found in the vault list.
+    struct Registered {
+        ~Registered() { vaultListOrchestrator().persoVaultOrchestrators.erase(1); }
+    } registered;
+    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+    failTheCopiesUpload(fake, [this](const QString& sharedServer) { sharing.removeMember(sharedServer, vaultId); });
+    EXPECT_EQ(errorTypeOf(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot)),
+              typeid(SharedVaultAccessRevokedException).name());
+    fake.whenApplied(QStringLiteral("update-shared-vault-events"), nullptr);
+
+    ASSERT_FALSE(queueOf(*engine).empty());
+    EXPECT_TRUE(queueOf(*engine).back().getIf<SharedVaultDropEvent>()) << "the shared vault dropped";
     for (const TessarynEvent& event : queueOf(*engine)) {
         EXPECT_FALSE(event.getIf<InternetAccountDeletionEvent>() || event.getIf<FolderDeletionEvent>());
     }
-    EXPECT_TRUE(serverEvents().empty());
     EXPECT_TRUE(folderInState(*engine, QStringLiteral("3_10")));
     EXPECT_TRUE(folderStateHolds(engine->unlockedState()->internetAccounts, QStringLiteral("3_11")));
 }

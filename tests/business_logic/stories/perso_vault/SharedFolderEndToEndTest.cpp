@@ -1,11 +1,15 @@
 // Two users sharing a vault through the fake personal server while the owner
 // reorganises her folders: a shared vault placed in a folder survives that
-// folder's deletion or move for the other member, and a shared folder given
-// back to the vault is recreated whole while the other member loses it.
+// folder's deletion or move for the other member, a shared folder given
+// back to the vault is recreated whole while the other member loses it, and a
+// folder shared while the upload of its copies fails holds each element once.
 
 #include "business_logic/stories/perso_vault/PersoSharingTestFixture.h"
 
+#include "business_logic/external_models/element_id/ElementId.h"
+
 #include <functional>
+#include <tuple>
 
 using namespace sharingtest;
 
@@ -19,7 +23,7 @@ protected:
         SharingTest::SetUp();
         aliceId = fake.state().createVault(kSyncCode);
         bobId = fake.state().createVault(kSyncCode);
-        const QString relation = sharing.createRelationship(aliceId);
+        relation = sharing.createRelationship(aliceId);
         sharing.accept(relation, bobId);
         alice = member(1, aliceId,
                        {TrustedContactAdditionEvent{relation, QStringLiteral("Bob"), kContactKey},
@@ -69,6 +73,7 @@ protected:
 
     QString aliceId;
     QString bobId;
+    QString relation;
     std::shared_ptr<PersoVaultEngine> alice;
     std::shared_ptr<PersoVaultEngine> bob;
     QString team;
@@ -130,6 +135,63 @@ TEST_F(SharedFolderEndToEndTest, UnsharingRecreatesTheFolderWholeAndTheOtherMemb
     EXPECT_TRUE(runTask(bob->launchFullSynchro()).empty());
     EXPECT_TRUE(bob->sharedVaults.empty());
     EXPECT_TRUE(namesUnder(*bob, bobTeam + "/").isEmpty());
+}
+
+TEST_F(SharedFolderEndToEndTest, AFolderSharedWhileItsCopiesFailToUploadHoldsEachElementOnce) {
+    const QString route = QStringLiteral("update-shared-vault-events");
+    const std::vector<std::pair<const char*, std::function<void()>>> faults{
+        {"500 before applying", [&] { fake.serverErrorNext(route, FaultTiming::beforeEffect); }},
+        {"500 after applying", [&] { fake.serverErrorNext(route, FaultTiming::afterEffect); }},
+        {"connection closed after applying", [&] { fake.dropConnectionAfterEffectNext(route); }},
+    };
+    int round = 0;
+    for (const auto& [name, fault] : faults) {
+        SCOPED_TRACE(name);
+        const QString tag = QString::number(++round);
+        const QStringList content{"Alarm" + tag, "Door" + tag, "Home" + tag, "Wifi" + tag};
+        const QString home = runTask(alice->createFolder("Home" + tag, QStringLiteral("0_0")));
+        ASSERT_TRUE(
+            runTask(alice->createInternetAccount("alice", "Wifi" + tag, std::nullopt, home, "pw", std::nullopt, {})));
+        const QString alarm = runTask(alice->createFolder("Alarm" + tag, home));
+        runTask(alice->createSecureCode(QStringLiteral("1234"), "Door" + tag, std::nullopt, alarm));
+
+        // The new shared vault's own first synchronisation goes through; the
+        // one carrying the copies fails.
+        bool armed = false;
+        fake.whenApplied(route, [&](const Json&) {
+            if (armed) return;
+            armed = true;
+            fault();
+        });
+        runTask(alice->makeFolderShared(home, "Home" + tag, QStringLiteral("Alice"), QStringLiteral("0_0")));
+        fake.whenApplied(route, nullptr);
+        ASSERT_TRUE(armed);
+
+        const FolderStatePtr root = folderNamed(*alice, "Home" + tag);
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(root->isShared()) << "the originals are gone";
+        const QString shared = elementid::parentSharedVaultID(root->id());
+        EXPECT_TRUE(alice->rawContent->eventQueue.empty()) << "the deletions sent";
+
+        // The next synchronisations: Alice's, then Bob's once invited.
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+        EXPECT_TRUE((*alice->sharedVaults.find(shared))->content().eventQueue.empty());
+        ASSERT_TRUE(runTask(alice->inviteConfirmedTrustedContactToShareVault(shared, relation)));
+        EXPECT_TRUE(runTask(bob->launchFullSynchro()).empty());
+        QString bobShared;
+        for (const auto& [id, vault] : bob->sharedVaults) {
+            if (vault->serverId == (*alice->sharedVaults.find(shared))->serverId) bobShared = id;
+        }
+        ASSERT_FALSE(bobShared.isEmpty());
+
+        for (const auto& [party, engine, prefix] :
+             {std::tuple{"Alice", alice.get(), shared}, std::tuple{"Bob", bob.get(), bobShared}}) {
+            SCOPED_TRACE(party);
+            EXPECT_EQ(namesUnder(*engine, prefix + "/"), content);
+            const QStringList everywhere = namesUnder(*engine, QString());
+            for (const QString& element : content) EXPECT_EQ(everywhere.count(element), 1) << element.toStdString();
+        }
+    }
 }
 
 }  // namespace

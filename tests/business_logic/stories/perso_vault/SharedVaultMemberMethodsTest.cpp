@@ -145,17 +145,24 @@ TEST_F(SharedVaultMemberTest, APendingContactIsNotInvited) {
     EXPECT_EQ(shared(*engine).recipients().size(), 1u);
 }
 
-TEST_F(SharedVaultMemberTest, AFailedInvitationLeavesNoAdditionAndASecondTryTakesTheSameIndex) {
+// The server may have applied a failed invitation: the addition stays queued
+// for the next synchronisation. Trying again sends the message and the
+// invitation again and adds no second recipient.
+TEST_F(SharedVaultMemberTest, AFailedInvitationKeepsTheAdditionAndASecondTryAddsNoOtherRecipient) {
     auto engine = itemEngine({}, std::vector<TessarynEvent>{});
     const QString relation = plantContact(*engine);
     fake.failNext(QStringLiteral("invite-contact-to-shared-vault"), testsupport::FakeReply::status(500));
     EXPECT_NE(errorTypeOf(engine->inviteConfirmedTrustedContactToShareVault(kItemShared, relation)), "");
-    EXPECT_TRUE(sharedQueueOf(*engine).empty());
-    EXPECT_EQ(shared(*engine).recipients().size(), 1u);
+    const std::vector<TessarynEvent> addition{SharedVaultRecipientAdditionEvent{2, kMemberContactVault, "Bob"}};
+    EXPECT_EQ(sharedQueueOf(*engine), addition);
+    EXPECT_EQ(shared(*engine).recipients().size(), 2u);
+    EXPECT_TRUE(sharing.sharedVault(sharedServerId).invitations.empty());
 
     EXPECT_TRUE(runTask(engine->inviteConfirmedTrustedContactToShareVault(kItemShared, relation)));
-    EXPECT_EQ(sharedServerEvents(),
-              (std::vector<TessarynEvent>{SharedVaultRecipientAdditionEvent{2, kMemberContactVault, "Bob"}}));
+    EXPECT_EQ(sharing.mailboxOf(relation, kMemberContactVault).size(), 2u);
+    EXPECT_EQ(sharing.sharedVault(sharedServerId).invitations.size(), 1u);
+    EXPECT_EQ(sharedServerEvents(), addition);
+    EXPECT_EQ(shared(*engine).recipients().size(), 2u);
 }
 
 TEST_F(SharedVaultMemberTest, UnknownSharedVaultOrContactFailsBeforeAnythingIsSent) {
@@ -248,18 +255,52 @@ TEST_F(SharedVaultMemberTest, LeavingBeforeTheOwnIndexIsKnownDropsTheSharedVault
     EXPECT_EQ(engine->sharedVaults.find(kItemShared), nullptr);
 }
 
-TEST_F(SharedVaultMemberTest, AnOwnerExcludesAnotherRecipientServerFirst) {
-    auto engine = itemEngine({}, std::vector<TessarynEvent>{SharedVaultRecipientAdditionEvent{2, "vault-b", "B"}});
-    fake.failNext(QStringLiteral("remove-recipient-from-shared-vault"), testsupport::FakeReply::status(500));
-    EXPECT_NE(errorTypeOf(engine->removeRecipientFromSharedVault(kItemShared, 2)), "");
-    EXPECT_TRUE(sharedQueueOf(*engine).empty());
-    EXPECT_TRUE(sharedServerEvents().empty());
-
-    runTask(engine->removeRecipientFromSharedVault(kItemShared, 2));
-    EXPECT_EQ(sharing.sharedVault(sharedServerId).removedRecipients, (std::vector<QString>{"vault-b"}));
-    EXPECT_EQ(sharedServerEvents(), (std::vector<TessarynEvent>{SharedVaultRecipientRemovalEvent{2}}));
-    EXPECT_TRUE(serverEvents().empty());
-    EXPECT_NE(engine->sharedVaults.find(kItemShared), nullptr);
+// The removal is synchronised before the server is told: the server finds
+// it in the log when it removes the member, and a failure of the request
+// comes after it went out. A synchronisation that could not reach the
+// server tells nothing to the server and is no postponed success.
+TEST_F(SharedVaultMemberTest, AnOwnerExcludesAnotherRecipientOnceTheRemovalIsSynchronised) {
+    const std::vector<TessarynEvent> removal{SharedVaultRecipientRemovalEvent{2}};
+    {
+        SCOPED_TRACE("answered");
+        auto engine = itemEngine({}, std::vector<TessarynEvent>{SharedVaultRecipientAdditionEvent{2, "vault-b", "B"}});
+        std::vector<TessarynEvent> heldWhenRemoved;
+        fake.whenApplied(QStringLiteral("remove-recipient-from-shared-vault"),
+                         [&](const Json&) { heldWhenRemoved = sharedServerEvents(); });
+        runTask(engine->removeRecipientFromSharedVault(kItemShared, 2));
+        fake.whenApplied(QStringLiteral("remove-recipient-from-shared-vault"), nullptr);
+        EXPECT_EQ(heldWhenRemoved, removal);
+        EXPECT_EQ(sharing.sharedVault(sharedServerId).removedRecipients, (std::vector<QString>{"vault-b"}));
+        EXPECT_TRUE(serverEvents().empty());
+        EXPECT_NE(engine->sharedVaults.find(kItemShared), nullptr);
+    }
+    {
+        SCOPED_TRACE("refused");
+        sharing.sharedVaults.clear();
+        auto engine = itemEngine({}, std::vector<TessarynEvent>{SharedVaultRecipientAdditionEvent{2, "vault-b", "B"}});
+        fake.failNext(QStringLiteral("remove-recipient-from-shared-vault"), testsupport::FakeReply::status(500));
+        EXPECT_EQ(errorTypeOf(engine->removeRecipientFromSharedVault(kItemShared, 2)),
+                  typeid(ServerInternalErrorException).name());
+        EXPECT_TRUE(sharedQueueOf(*engine).empty());
+        EXPECT_EQ(sharedServerEvents(), removal);
+        EXPECT_EQ(shared(*engine).recipients().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("server not reached");
+        sharing.sharedVaults.clear();
+        auto engine = itemEngine({}, std::vector<TessarynEvent>{SharedVaultRecipientAdditionEvent{2, "vault-b", "B"}});
+        const std::size_t requests = fake.countOf(QStringLiteral("remove-recipient-from-shared-vault"));
+        fake.resetConnectionNext(QStringLiteral("update-shared-vault-events"), FaultTiming::beforeEffect);
+        try {
+            runTask(engine->removeRecipientFromSharedVault(kItemShared, 2));
+            ADD_FAILURE() << "no error";
+        } catch (const SynchronisationPostponedError&) {
+            ADD_FAILURE() << "postponed";
+        } catch (const HttpTransportError&) {
+        }
+        EXPECT_EQ(sharedQueueOf(*engine), removal);
+        EXPECT_EQ(fake.countOf(QStringLiteral("remove-recipient-from-shared-vault")), requests);
+    }
 }
 
 TEST_F(SharedVaultMemberTest, DeletionForAllRemovesTheOthersThenTheUserAndDropsTheVault) {

@@ -11,6 +11,7 @@
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -321,13 +322,34 @@ QCoro::Task<> PersoVaultEngine::makeFolderShared(QString folderId, QString folde
     _queueFolderTreeCopy(*state, folderId, sharedRoot, visited);
     if (!elementid::isShared(parentID)) addEvent(SharedVaultMoveToFolder{sharedVaultId, parentID});
 
-    // The originals go only once their copies reached the server.
+    // A failed upload of the copies does not stop the sharing: they stay in
+    // the shared vault's queue for its next synchronisation, and deleting the
+    // originals now is what keeps each element once. The originals stay only
+    // when the copies are not kept: the shared vault dropped by its
+    // synchronisation, or its file not written.
+    const PersoSharedVaultOrchestratorPtr vault = requireSharedVault(sharedVaultId);
+    bool uploaded = true;
     try {
         auto syncing = _syncLogOf(sharedRoot);
         co_await std::move(syncing);
-    } catch (...) {
+    } catch (const SharedVaultAccessRevokedException&) {
         if (rawContent) _rebuildFullState();
         throw;
+    } catch (...) {
+        uploaded = false;  // reported by the synchronisation
+    }
+    if (!uploaded) {
+        std::exception_ptr writeFailure;
+        try {
+            auto writing = vault->_persistSharedVault();
+            co_await std::move(writing);
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+        if (writeFailure) {
+            if (rawContent) _rebuildFullState();
+            std::rethrow_exception(writeFailure);
+        }
     }
     auto deleting = deleteFolder(folderId, true, false, false);
     co_await std::move(deleting);

@@ -126,15 +126,19 @@ public:
     // sent to the contact under its relationship key, the stored events
     // (ascending, queued ones left out) given to the server with
     // "invite-contact-to-shared-vault", then the shared vault synchronised.
-    // When the message or the invitation fails, the addition leaves the queue
-    // and the file is written again before the error passes on.
+    // When the message or the invitation fails, the addition stays queued and
+    // written (the server may have applied the invitation, its answer lost)
+    // and the error passes on; the next synchronisation sends it. A contact
+    // already among the recipients is not added again: the message and the
+    // invitation are sent again, then the synchronisation.
     // NotSharedVaultOwnerException for a user who is not an owner.
     QCoro::Task<> inviteTrustedContactToShareVaultWithSync(QString contactRelationshipId, QString contactServerId,
                                                            QString contactName, QString contactSecretKey);
-    // Removes a recipient. Another one: owners only (NotSharedVaultOwnerException
-    // "You must be owner to remove a recipient."), the server told first, then
-    // the removal queued and synchronised. This user: the removal queued and
-    // synchronised, then the server told. An unknown index raises
+    // Removes a recipient (another one: owners only, NotSharedVaultOwnerException
+    // "You must be owner to remove a recipient."): the removal queued and
+    // synchronised, then the server told. A synchronisation that could not
+    // reach the server fails with its plain transport error (the removal stays
+    // queued, the server is not told). An unknown index raises
     // UnknownSharedVaultRecipientException before anything is queued or sent.
     QCoro::Task<> removeRecipientWithSync(int64_t idx);
     // Owners only ("You must be owner to revoke recipients from a vault."):

@@ -13,7 +13,6 @@
 
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 namespace {
@@ -60,33 +59,27 @@ QCoro::Task<> PersoSharedVaultOrchestrator::inviteTrustedContactToShareVaultWith
         storedEvents.push_back(EncryptedEvent{index, PersoEventLogSynchro::encrypt(event, m_key)});
     }
 
-    const TessarynEvent addition = SharedVaultRecipientAdditionEvent{_nextRecipientIndex(), contactServerId,
-                                                                     contactName};
-    addEvent(addition);
-    _refreshVaultRecipientList();
-    auto writing = _persistSharedVault();
-    co_await std::move(writing);
-
-    std::exception_ptr failure;
-    try {
-        auto sending = api->sendMessageToTrustedContact(access, contactRelationshipId, sealedMessage);
-        co_await std::move(sending);
-        auto inviting = api->inviteContactToSharedVault(access, serverId, contactRelationshipId,
-                                                        std::move(storedEvents));
-        co_await std::move(inviting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // No half-added member: a second try gives the contact the same index.
-        std::vector<TessarynEvent>& queue = content().eventQueue;
-        const auto found = std::find(queue.rbegin(), queue.rend(), addition);
-        if (found != queue.rend()) queue.erase(std::next(found).base());
+    // A contact already listed (an earlier invitation whose answer was lost,
+    // its addition still queued or already sent) is not added a second time:
+    // only the message and the invitation go again.
+    const std::vector<PersoSharedVaultRecipient>& listed = recipients();
+    const bool alreadyListed =
+        std::any_of(listed.begin(), listed.end(),
+                    [&contactServerId](const PersoSharedVaultRecipient& r) { return r.serverId == contactServerId; });
+    if (!alreadyListed) {
+        addEvent(SharedVaultRecipientAdditionEvent{_nextRecipientIndex(), contactServerId, contactName});
         _refreshVaultRecipientList();
-        auto rewriting = _persistSharedVault();
-        co_await std::move(rewriting);
-        std::rethrow_exception(failure);
+        auto writing = _persistSharedVault();
+        co_await std::move(writing);
     }
+
+    // A failure from here on leaves the addition queued and written: the
+    // server may have applied the invitation with its answer lost, and the
+    // next synchronisation sends the addition.
+    auto sending = api->sendMessageToTrustedContact(access, contactRelationshipId, sealedMessage);
+    co_await std::move(sending);
+    auto inviting = api->inviteContactToSharedVault(access, serverId, contactRelationshipId, std::move(storedEvents));
+    co_await std::move(inviting);
 
     auto syncing = synchronizeSharedVault();
     co_await std::move(syncing);
@@ -104,24 +97,20 @@ QCoro::Task<> PersoSharedVaultOrchestrator::removeRecipientWithSync(int64_t idx)
     const std::shared_ptr<TessarynApi> api = recipientsApi();
     const PersoVaultServerAccess access{syncID, syncAuthCode, currentDeviceIndex};
 
-    if (!leaving) {
-        // The server first: a failure leaves no member shown as excluded while still served.
-        auto removing = api->removeRecipientFromSharedVault(access, serverId, recipientServerId);
-        co_await std::move(removing);
-    }
+    // The removal is recorded in the shared vault's log before the server is
+    // told: an answer lost after the server applied the request still leaves
+    // the member out of every member's list.
     addEvent(SharedVaultRecipientRemovalEvent{idx});
     try {
         auto syncing = synchronizeSharedVault();
         co_await std::move(syncing);
     } catch (const SynchronisationPostponedError& postponed) {
-        // Leaving takes the server's removal after the synchronisation.
-        if (leaving) postponed.rethrowCause();
-        throw;
+        // The server's removal needs the synchronisation through: without it
+        // the change is not done, whatever stays queued.
+        postponed.rethrowCause();
     }
-    if (leaving) {
-        auto removing = api->removeRecipientFromSharedVault(access, serverId, recipientServerId);
-        co_await std::move(removing);
-    }
+    auto removing = api->removeRecipientFromSharedVault(access, serverId, recipientServerId);
+    co_await std::move(removing);
 }
 
 QCoro::Task<> PersoSharedVaultOrchestrator::removeAllRecipients() {

@@ -171,7 +171,9 @@ TEST_F(PersoSharedVaultRecipientStoriesTest, AServerFailureGivesTheTypedError) {
     EXPECT_EQ(trail, kRecipientStoryFailed);
     EXPECT_EQ(errorType, std::optional<std::string>(typeid(ServerInternalErrorException).name()));
     EXPECT_EQ(reportsUnder(QStringLiteral("storyPersoSharedVaultExcludeRecipient")), 1u);
-    EXPECT_EQ(shared(*engine).recipients().size(), 2u);
+    // The removal went out before the server's request failed.
+    EXPECT_EQ(shared(*engine).recipients().size(), 1u);
+    EXPECT_TRUE(shared(*engine).content().eventQueue.empty());
 }
 
 TEST_F(PersoSharedVaultRecipientStoriesTest, AnOwnerGivesAndTakesOwnership) {
