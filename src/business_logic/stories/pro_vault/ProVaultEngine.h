@@ -715,8 +715,14 @@ private:
     // The creation event of a copy of the element (as the state shows it).
     TessarynEvent _proCopyEvent(const ProVaultStateUnlocked& state, ProMoveKind kind, const QString& id,
                                 const QString& newId, const QString& parentInTarget) const;
-    // Raises unless the target still exists and no longer holds the event as pending.
-    void _requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy) const;
+    // How many uploads of the target the server refused for access so far
+    // (their edits dropped); 0 for the main vault or a shared vault gone.
+    uint64_t _proRefusedUploadsOf(const ProEventTarget& target) const;
+    // Raises unless the target still exists, no longer holds the event as
+    // pending and had no upload refused since refusedBefore (a copy dropped
+    // with a refused upload never reached the server: its source stays).
+    void _requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy,
+                                 uint64_t refusedBefore) const;
     QCoro::Task<> _moveProElementSteps(ProStatePtr state, ProMoveKind kind, QString id, QString targetFolderId,
                                        bool withSync);
     QCoro::Task<> _moveProElement(ProMoveKind kind, QString id, QString targetFolderId, bool withSync,
@@ -735,7 +741,8 @@ private:
     QCoro::Task<> _setupSharedVaultWithUnique(ProMoveKind kind, QString elementId, QString parentID);
     QCoro::Task<> _unshareSharedElement(ProMoveKind kind, QString elementId, QString parentID);
     // Synchronises the target and raises ProCopyNotUploadedException (or
-    // SharedVaultAccessRevokedException) unless its queue is then empty.
+    // SharedVaultAccessRevokedException) unless its queue is then empty and
+    // none of its uploads was refused meanwhile.
     QCoro::Task<> _uploadProTargetFully(ProEventTarget target);
     // "moveSharedVaultIntoFolder" to the top for each shared vault, in the main queue.
     QCoro::Task<> _placeProSharedVaultsAtTop(std::set<int64_t> sharedVaultIds);

@@ -96,6 +96,8 @@ public:
     RawProSharedVaultContent content;
     // Local edits not yet uploaded, in order (element ids without the prefix).
     std::vector<TessarynEvent> pendingEvents;
+    // How many uploads the server refused for access (their edits dropped).
+    uint64_t refusedUploads = 0;
     QString encryptedKey;
 
 private:

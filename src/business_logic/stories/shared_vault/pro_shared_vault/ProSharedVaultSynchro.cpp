@@ -171,6 +171,7 @@ QCoro::Task<ProSharedVaultOrchestrator::RefusedEdits> ProSharedVaultOrchestrator
         accessLevel = fetched.accessLevel;
         lastUpdatedAt = fetched.lastUpdatedAt;
         pendingEvents.clear();
+        ++refusedUploads;
         co_return refused;
     }
     m_unansweredUpload.reset();
