@@ -4224,6 +4224,10 @@ To be able to read it, one must first have access to your device, unlock it, the
         <translation>Vous êtes le dernier propriétaire de ce coffre-fort partagé.</translation>
     </message>
     <message>
+        <source>These changes were refused because you can no longer edit their shared vault: %1</source>
+        <translation>Ces modifications ont été refusées car vous ne pouvez plus modifier leur coffre-fort partagé&#xa0;: %1</translation>
+    </message>
+    <message>
         <source>Unable to decrypt shared vault %1.</source>
         <translation>Impossible de déchiffrer le coffre-fort partagé %1.</translation>
     </message>

@@ -8,6 +8,7 @@
 #include "business_logic/business_state/app_indicators/Jailbroken.h"
 #include "business_logic/business_state/app_indicators/PlatformFlags.h"
 #include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
+#include "business_logic/business_state/notifications/TessarynNotifications.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/business_state/vault_values/Biometry.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
@@ -36,6 +37,7 @@
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
 #include "gui/app/Navigator.h"
+#include "gui/l10n/TessarynCoreExceptionTranslations.h"
 #include "gui/pages/browser_extension/BrowserManualSetupScreen.h"
 #include "gui/pages/credential_tiles/CredentialTileScreens.h"
 #include "gui/pages/devices/DeviceScreens.h"
@@ -183,7 +185,13 @@ BusinessLogicSteps BusinessLogicSteps::production(HostMessenger* host) {
 ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, BusinessLogicSteps businessLogic) {
     ApplicationRunnerSteps steps;
     steps.initWindowManager = [](MainWindow& window) { registerAppWindow(&window); };
-    steps.setProVaultRevokedHook = [] { ProSynchroHooks::onProVaultRevokedUIEffect = popToFirstRouteAfterFrame; };
+    steps.setProVaultRevokedHook = [] {
+        ProSynchroHooks::onProVaultRevokedUIEffect = popToFirstRouteAfterFrame;
+        // Edits of shared vaults the server refused (the user lowered to reader): one warning toast.
+        ProSynchroHooks::onSharedVaultEditsRefused = [](std::exception_ptr refused) {
+            TessarynNotifications::warning(errorMessageOf(refused));
+        };
+    };
     steps.startVisibilityListener = [](MainWindow& window) { appVisibilityListener().start(&window); };
     // The answer is logged when it comes (at once from the plugin): the start does not wait for it.
     steps.probeNativePlugin = [host] {

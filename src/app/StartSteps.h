@@ -8,7 +8,9 @@
 // Application runner, in order:
 //  1. initWindowManager: the main window becomes the window focusAppWindow brings forward;
 //  2. setProVaultRevokedHook: ProSynchroHooks::onProVaultRevokedUIEffect pops
-//     the navigator to its first route and completes after the next frame;
+//     the navigator to its first route and completes after the next frame,
+//     and ProSynchroHooks::onSharedVaultEditsRefused shows a warning toast
+//     with the refused edits' message;
 //  3. startVisibilityListener: isAppVisibleNotifier follows the main window;
 //     then probeNativePlugin: one log line with the native core plugin's answer
 //     when it comes (the start does not wait for it);

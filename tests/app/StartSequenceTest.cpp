@@ -11,6 +11,7 @@
 #include "ProgramStartSupport.h"
 
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
+#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/vault_values/LoginSuggestions.h"
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
@@ -30,6 +31,7 @@
 #include "gui/pages/internet_account/InternetAccountScreens.h"
 #include "gui/pages/internet_account/InternetAccountSuggestions.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/widgets/TessarynToasts.h"
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/credential/PasswordGenerator.h"
 #include "gui/theme/Icons.h"
@@ -163,6 +165,17 @@ TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     app->navigator().push(new Route(QStringLiteral("VaultScreen")));
     testsupport::runTask(ProSynchroHooks::onProVaultRevokedUIEffect());
     EXPECT_EQ(app->navigator().routeNames(), QStringList{QStringLiteral("VaultListScreen")});
+
+    // Edits of a shared vault refused by the server show as one toast naming them.
+    ASSERT_TRUE(static_cast<bool>(ProSynchroHooks::onSharedVaultEditsRefused));
+    ASSERT_NE(shellToasts(), nullptr);
+    const std::size_t toastsBefore = shellToasts()->visibleToasts().size();
+    ProSynchroHooks::onSharedVaultEditsRefused(
+        std::make_exception_ptr(ProSharedVaultEditsRefusedException(QStringList{QStringLiteral("Bank (Team)")})));
+    const std::vector<TessarynToastWidget*> toasts = shellToasts()->visibleToasts();
+    ASSERT_EQ(toasts.size(), toastsBefore + 1);
+    EXPECT_EQ(toasts.back()->text(),
+              QStringLiteral("These changes were refused because you can no longer edit their shared vault: Bank (Team)"));
 }
 
 TEST_F(StartSequenceTest, AFailedStartIsReportedOnceAndShowsTheStartErrorPageInTheLanguageOfTheRule) {

@@ -96,6 +96,12 @@ Table buildTable() {
     plain<PasswordResetRequestBadTokenException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Wrong code."));
     plain<PasswordResetRequestExpiredTokenException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Code expired."));
     plain<LastOwnerException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "You are the last owner of this shared vault."));
+    inserted<ProSharedVaultEditsRefusedException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "These changes were refused because you can no longer edit their shared vault: %1"),
+                  [](const ProSharedVaultEditsRefusedException& e, const DateTimeValue&) {
+                      QStringList shown;
+                      for (const QString& change : e.changes()) shown << external(change);
+                      return shown.join(QStringLiteral("; "));
+                  });
     inserted<UnableToDecryptProSharedVaultException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Unable to decrypt shared vault %1."),
                   [](const UnableToDecryptProSharedVaultException& e, const DateTimeValue&) { return external(e.sharedVaultName()); });
     inserted<SharedVaultSecretKeyDecryptionError>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Error on the shared vault %1. An unauthorized person may be trying to access it."),

@@ -151,6 +151,9 @@ const std::vector<Row>& rows() {
     {"LastOwnerException", [] { return std::make_exception_ptr(LastOwnerException()); },
      u"You are the last owner of this shared vault.",
      u"Vous êtes le dernier propriétaire de ce coffre-fort partagé."},
+    {"ProSharedVaultEditsRefusedException", [] { return std::make_exception_ptr(ProSharedVaultEditsRefusedException(QStringList{QStringLiteral("Bank, Wiki (Team)"), QStringLiteral("Ops")})); },
+     u"These changes were refused because you can no longer edit their shared vault: Bank, Wiki (Team); Ops",
+     u"Ces modifications ont été refusées car vous ne pouvez plus modifier leur coffre-fort partagé\u00A0: Bank, Wiki (Team); Ops"},
     {"UnableToDecryptProSharedVaultException", [] { return std::make_exception_ptr(UnableToDecryptProSharedVaultException(7, QStringLiteral("Team & Co"))); },
      u"Unable to decrypt shared vault Team & Co.",
      u"Impossible de déchiffrer le coffre-fort partagé Team & Co."},
@@ -272,11 +275,11 @@ protected:
 };
 
 TEST_F(ExceptionTranslationsTest, EveryKindOfTheTableHasItsMessageInBothLanguages) {
-    ASSERT_EQ(rows().size(), 77U);
-    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 77);
+    ASSERT_EQ(rows().size(), 78U);
+    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 78);
     std::set<std::string> kinds;
     for (const Row& row : rows()) kinds.insert(row.kind);
-    EXPECT_EQ(kinds.size(), 77U) << "a kind is listed twice";
+    EXPECT_EQ(kinds.size(), 78U) << "a kind is listed twice";
 
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
         ASSERT_EQ(AppLocalizations::install(language), language);

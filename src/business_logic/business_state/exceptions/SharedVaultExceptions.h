@@ -4,6 +4,8 @@
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
 
+#include <QStringList>
+
 TESSARYN_PLAIN_EXCEPTION(SharedVaultAccessRevokedException, UserException);
 TESSARYN_PLAIN_EXCEPTION(SharedVaultMissingException, UserException);
 TESSARYN_PLAIN_EXCEPTION(MoveSharedVaultInsideSharedVaultException, UserException);
@@ -19,6 +21,20 @@ public:
 
 private:
     QString m_sharedVaultId;
+};
+
+// Edits of Pro shared vaults that the server refused because the user may no
+// longer make them (lowered to reader): they were dropped. Each entry names
+// the elements the edits were about and their shared vault, "Bank, Wiki
+// (Team)"; the names are the user's data, kept out of the message.
+class ProSharedVaultEditsRefusedException final : public UserException {
+public:
+    explicit ProSharedVaultEditsRefusedException(QStringList changes)
+        : UserException(QStringLiteral("ProSharedVaultEditsRefusedException")), m_changes(std::move(changes)) {}
+    const QStringList& changes() const { return m_changes; }
+
+private:
+    QStringList m_changes;
 };
 
 // An element handed to a shared-item story that is none of the kinds the story

@@ -81,7 +81,8 @@ QCoro::Task<> synchroniseAtEnd(StoryRun& run, const Engine& engine, bool full) {
 // Synchronises the log that holds targetId (a shared vault's, or the main
 // one), then makes sure it now holds what was queued there: the user still a
 // member of the shared vault (and, on a Pro vault, nothing of it pending), the
-// main vault in step. SharedVaultAccessRevokedException / ProCopyNotUploadedException otherwise.
+// main vault in step. SharedVaultAccessRevokedException / ProCopyNotUploadedException
+// otherwise (also when the server refused the shared vault's upload for access).
 QCoro::Task<> synchroniseTarget(StoryRun& run, Engine engine, QString targetId) {
     if (!elementid::isShared(targetId)) {
         auto syncing = story::launchMainVaultSynchroThenRefreshState(run, engine);
@@ -93,11 +94,15 @@ QCoro::Task<> synchroniseTarget(StoryRun& run, Engine engine, QString targetId) 
         ProVaultEngine& e = **pro;
         const std::optional<int64_t> serverId = elementid::parentSharedVaultServerId(targetId);
         if (!serverId || !e.sharedVaults.contains(*serverId)) throw SharedVaultAccessRevokedException();
+        // Copies dropped with an upload the server refused never reached it.
+        const uint64_t refusedBefore = e.sharedVaults.at(*serverId)->refusedUploads;
         auto syncing = e.launchSharedVaultSynchro(*serverId);
         co_await std::move(syncing);
         const auto found = e.sharedVaults.find(*serverId);
         if (found == e.sharedVaults.end()) throw SharedVaultAccessRevokedException();
-        if (!found->second->pendingEvents.empty()) throw ProCopyNotUploadedException();
+        if (!found->second->pendingEvents.empty() || found->second->refusedUploads != refusedBefore) {
+            throw ProCopyNotUploadedException();
+        }
         co_return;
     }
     auto syncing = std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchSharedVaultSynchroRequiringAccess(sharedVaultId);

@@ -6,6 +6,7 @@ ProSynchroHooks::EngineHook ProSynchroHooks::refetchShamirRecoveriesToApprove;
 ProSynchroHooks::EngineHook ProSynchroHooks::refetchShamirConfigChangesToApprove;
 ProSynchroHooks::EngineHook ProSynchroHooks::getProVaultBrowserSetupPreferences;
 std::function<QCoro::Task<>()> ProSynchroHooks::onProVaultRevokedUIEffect;
+std::function<void(std::exception_ptr)> ProSynchroHooks::onSharedVaultEditsRefused;
 std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool, bool)> ProSynchroHooks::setupShamirBackupSilently;
 
 void ProSynchroHooks::installEngineShamirBackup() {
@@ -20,5 +21,6 @@ void ProSynchroHooks::reset() {
     refetchShamirConfigChangesToApprove = nullptr;
     getProVaultBrowserSetupPreferences = nullptr;
     onProVaultRevokedUIEffect = nullptr;
+    onSharedVaultEditsRefused = nullptr;
     setupShamirBackupSilently = nullptr;
 }

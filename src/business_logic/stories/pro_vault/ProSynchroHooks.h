@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,10 @@ struct ProSynchroHooks {
     static EngineHook getProVaultBrowserSetupPreferences;
     // The screen effect of a revoked device, awaited before the vault is deleted.
     static std::function<QCoro::Task<>()> onProVaultRevokedUIEffect;
+    // Tells the user which edits of shared vaults were dropped because the
+    // server refused them for access: a ProSharedVaultEditsRefusedException,
+    // once per synchronisation or unlock that dropped any.
+    static std::function<void(std::exception_ptr)> onSharedVaultEditsRefused;
     // The Shamir backup, started detached after a synchronisation
     // (installEngineShamirBackup sets the engine's own).
     static std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool forceSharesUpdate,

@@ -286,7 +286,11 @@ public:
     QCoro::Task<bool> launchFullSynchro(bool onlyIfNeededAfterOfflineChanges = false, bool withShamirRefresh = false);
     // One shared vault (it must be in sharedVaults): synchronised, its cache
     // entry and recipient count refreshed. A shared vault the user lost access
-    // to is dropped from the map and the cache, and the call completes.
+    // to is dropped from the map and the cache, and the call completes. Edits
+    // the server refused for access are dropped (the unsent-edits file
+    // follows) and the user told through
+    // ProSynchroHooks::onSharedVaultEditsRefused: once per call, or once at
+    // the end of the full synchronisation that runs it.
     QCoro::Task<> _launchProSharedVaultSynchro(const SyncScope& outer, int64_t sharedVaultId);
     // The same in a section of its own, then the state rebuilt (not on failure).
     QCoro::Task<> launchSharedVaultSynchro(int64_t sharedVaultId);
@@ -685,7 +689,9 @@ private:
     // ---- opening the vault (methods/ProUnlockMethods.cpp) --------------------
 
     // The unsent edits kept on disk, read back after the content is loaded:
-    // fitted to it, applied, queued and written again. A file that does not
+    // fitted to it, applied, queued and written again. The edits of a shared
+    // vault the user may no longer edit (reader or blind now) are not put
+    // back: they are dropped and the user told once. A file that does not
     // read is set aside and reported (under context); the failure is returned
     // (as the list's one entry).
     QCoro::Task<std::vector<std::exception_ptr>> restorePendingEditsAtUnlock(QString context, ProPendingEditsContent inMemory);
@@ -709,8 +715,14 @@ private:
     // The creation event of a copy of the element (as the state shows it).
     TessarynEvent _proCopyEvent(const ProVaultStateUnlocked& state, ProMoveKind kind, const QString& id,
                                 const QString& newId, const QString& parentInTarget) const;
-    // Raises unless the target still exists and no longer holds the event as pending.
-    void _requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy) const;
+    // How many uploads of the target the server refused for access so far
+    // (their edits dropped); 0 for the main vault or a shared vault gone.
+    uint64_t _proRefusedUploadsOf(const ProEventTarget& target) const;
+    // Raises unless the target still exists, no longer holds the event as
+    // pending and had no upload refused since refusedBefore (a copy dropped
+    // with a refused upload never reached the server: its source stays).
+    void _requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy,
+                                 uint64_t refusedBefore) const;
     QCoro::Task<> _moveProElementSteps(ProStatePtr state, ProMoveKind kind, QString id, QString targetFolderId,
                                        bool withSync);
     QCoro::Task<> _moveProElement(ProMoveKind kind, QString id, QString targetFolderId, bool withSync,
@@ -729,10 +741,23 @@ private:
     QCoro::Task<> _setupSharedVaultWithUnique(ProMoveKind kind, QString elementId, QString parentID);
     QCoro::Task<> _unshareSharedElement(ProMoveKind kind, QString elementId, QString parentID);
     // Synchronises the target and raises ProCopyNotUploadedException (or
-    // SharedVaultAccessRevokedException) unless its queue is then empty.
+    // SharedVaultAccessRevokedException) unless its queue is then empty and
+    // none of its uploads was refused meanwhile.
     QCoro::Task<> _uploadProTargetFully(ProEventTarget target);
     // "moveSharedVaultIntoFolder" to the top for each shared vault, in the main queue.
     QCoro::Task<> _placeProSharedVaultsAtTop(std::set<int64_t> sharedVaultIds);
+
+    // Edits of shared vaults dropped because the user may no longer make
+    // them, not yet told: one entry per shared vault ("Bank, Wiki (Team)").
+    QStringList m_refusedSharedEdits;
+    // How many full synchronisations running gather them into one message.
+    int m_refusedSharedEditsGathering = 0;
+    // Notes the refused edits of a shared vault (with their log line).
+    void noteRefusedSharedEdits(const QString& sharedVaultName, std::size_t count, const QStringList& elementNames,
+                                const QString& context);
+    // Tells the user what was noted, in one message, unless a full
+    // synchronisation gathers them.
+    void tellRefusedSharedEdits();
 
     // The steps of a lock, run inside syncLock.
     QCoro::Task<> runLockSteps();
@@ -743,9 +768,10 @@ private:
     QCoro::Task<bool> runProSynchro(const SyncScope& scope, ProSynchroOptions options);
     // The "outdated" answer's handling, inside syncLock.
     // carried: how many queued edits the refused upload carried (applied to the content).
-    // True when an earlier upload or replay turned out to have landed and
-    // edits queued after it (or this device's new password-backup key, or
-    // another change of the local content) still wait for their upload.
+    // True when an earlier upload or replay turned out to have landed (the
+    // server's content, with the edits queued after it, then the vault's) and
+    // those edits (or this device's new password-backup key, or a key the
+    // server's content lacked) still wait for their upload.
     QCoro::Task<bool> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair,
                                      std::size_t carried);
     // The steps after the lock (public keys, Shamir refetches, detached backup).
@@ -785,20 +811,20 @@ private:
     std::optional<bool> m_allowedOffline;
     // The last replayed upload that got no answer: the content it sent, how
     // many queued edits it carried and the ids it gave their creations. When
-    // the server turns out to hold exactly that content, the upload landed.
+    // the server turns out to hold that content, or the elements it created
+    // as it sent them, the upload landed.
     struct ProUnansweredReplay {
         std::shared_ptr<const RawProVaultContent> uploaded;
         std::size_t carried = 0;
         IdRemapping renaming;
-        int64_t base = 0;
-        int64_t created = 0;
     };
     std::optional<ProUnansweredReplay> m_unansweredReplay;
     // A plain upload (over the stamp held) that got no answer although it may
     // have reached the server: the content it sent and how many queued edits
     // it carried. The uploads kept all went over the same stamp, so the server
     // stored one of them at most; the next "outdated" answer looks for it in
-    // the server's content. Dropped once the server answered, and whenever the
+    // the server's content (that content, or the elements it created as it
+    // sent them, whatever others stored since). Dropped once the server answered, and whenever the
     // queue is rebuilt (lock, opening).
     struct ProUnansweredUpload {
         std::shared_ptr<const RawProVaultContent> uploaded;

@@ -12,6 +12,9 @@
 #include "business_logic/stories/pro_vault/ProSynchroTestEvents.h"
 #include "support/FakeProSharedVaults.h"
 
+#include <map>
+#include <set>
+
 using namespace proenginetest;
 using testsupport::FakeReply;
 
@@ -83,6 +86,13 @@ protected:
     QCoro::Task<> synchroniseAlone() {
         SyncScope scope = co_await syncLock().acquire();
         auto running = engine->_launchProSharedVaultSynchro(scope, kSharedId);
+        co_await std::move(running);
+    }
+
+    // Another member's copy of the shared vault, synchronised with the same server.
+    QCoro::Task<> synchroniseMember(std::shared_ptr<ProSharedVaultOrchestrator> member) {
+        SyncScope scope = co_await syncLock().acquire();
+        auto running = member->synchroniseSharedVault(engine->proApi(), scope, {});
         co_await std::move(running);
     }
 
@@ -234,6 +244,58 @@ TEST_F(ProSharedSynchroTest, AnUploadStoredWithoutAnAnswerIsNotSentAgain) {
         EXPECT_EQ(shared().content, stored);
         EXPECT_EQ(shared().lastUpdatedAt, sharing->state().sharedVaults.at(kSharedId).lastUpdatedAt);
         EXPECT_TRUE(shared().pendingEvents.empty());
+        EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
+    }
+}
+
+// A creation's upload is stored, then its connection lost; another member
+// stores a change of theirs before this user synchronises again. The lost
+// upload is found in the server's content by the account it created (its id
+// and values), and only what followed it goes up: each account once, on the
+// server and in both members' views.
+TEST_F(ProSharedSynchroTest, AnUploadStoredWithoutAnAnswerIsFoundAfterAnotherMemberWrote) {
+    for (const bool editsAfter : {false, true}) {
+        SCOPED_TRACE(editsAfter ? "edits here after it" : "nothing else here");
+        const QString tag = editsAfter ? QStringLiteral("B") : QStringLiteral("A");
+        shared().pendingEvents = {synchroCreation(shared().content.nextElementID(), QStringLiteral("Mine ") + tag)};
+        pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-shared-vault-data")),
+                                FakeReply::dropConnection(), testsupport::FaultTiming::afterEffect);
+        EXPECT_NE(proapitest::outcomeOf(synchroniseAlone()), "ok");
+
+        // Another member opens the server's copy and stores an account of theirs.
+        const auto member = std::make_shared<ProSharedVaultOrchestrator>(
+            EditorAccess, QStringLiteral("sealed-key"), QStringLiteral("stamp-0"), QStringLiteral("Team"),
+            RawProSharedVaultContent{}, kSharedId, key);
+        wait(synchroniseMember(member));
+        member->pendingEvents = {synchroCreation(member->content.nextElementID(), QStringLiteral("Theirs ") + tag)};
+        wait(synchroniseMember(member));
+
+        if (editsAfter) {
+            shared().pendingEvents.push_back(synchroRenaming(QStringLiteral("4"), QStringLiteral("Renamed ") + tag));
+            shared().pendingEvents.push_back(
+                synchroCreation(shared().content.nextElementID(), QStringLiteral("Later ") + tag));
+        }
+        wait(synchroniseAlone());
+        wait(synchroniseMember(member));
+
+        const RawProSharedVaultContent stored = serverContent();
+        std::map<QString, int> names;
+        std::set<QString> ids;
+        for (const InternetAccountDTO& account : stored.internetAccountList) {
+            ++names[account.name];
+            ids.insert(account.id);
+        }
+        EXPECT_EQ(ids.size(), stored.internetAccountList.size());
+        EXPECT_EQ(names[QStringLiteral("Mine ") + tag], 1);
+        EXPECT_EQ(names[QStringLiteral("Theirs ") + tag], 1);
+        if (editsAfter) {
+            EXPECT_EQ(names[QStringLiteral("Later ") + tag], 1);
+            EXPECT_EQ(names[QStringLiteral("Renamed ") + tag], 1);
+        }
+        EXPECT_EQ(shared().content, stored);
+        EXPECT_EQ(member->content, stored);
+        EXPECT_TRUE(shared().pendingEvents.empty());
+        EXPECT_EQ(shared().lastUpdatedAt, sharing->state().sharedVaults.at(kSharedId).lastUpdatedAt);
         EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
     }
 }

@@ -22,6 +22,9 @@
 #include <QCoroTimer>
 #include <QTimer>
 
+#include <map>
+#include <set>
+
 using namespace proenginetest;
 using testsupport::FakeReply;
 using testsupport::FaultTiming;
@@ -256,6 +259,82 @@ TEST_F(ProSynchroServerFaultsTest, EditsQueuedAfterAnUploadStoredWithoutAnAnswer
         EXPECT_EQ(names[QStringLiteral("Shop ") + c.tag], 1);
         EXPECT_EQ(names[QStringLiteral("Renamed ") + c.tag], 1);
         EXPECT_EQ(stored.internetAccountList.size(), before.internetAccountList.size() + 2 + c.others.size());
+        EXPECT_EQ(engine->rawProVaultContent(), stored);
+        EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
+    }
+}
+
+// A creation's upload is stored, then its connection lost; before this device
+// synchronises again, another device of the user stores its own change over
+// it. The next attempt meets "outdated": the lost upload is found in the
+// server's content by the account it created (its id and values), whatever
+// the other device changed, and only what followed it goes up.
+TEST_F(ProSynchroServerFaultsTest, AnUploadStoredWithoutAnAnswerIsFoundAfterAnotherDeviceWrote) {
+    struct Case {
+        const char* name;
+        QString tag;  // ends the names given here
+        // The lost upload also renames account 1, which the other device then renames again.
+        bool renamedOnBothDevices;
+        // This device renames account 1 and creates one more account before synchronising again.
+        bool editsAfter;
+    };
+    const std::vector<Case> cases{{"nothing else here", QStringLiteral("A"), false, false},
+                                  {"edits here after it", QStringLiteral("B"), false, true},
+                                  {"an account renamed by both devices", QStringLiteral("C"), true, false}};
+    const auto create = [this](const QString& name) {
+        return wait(engine->createInternetAccount(QStringLiteral("me"), name, std::nullopt, QStringLiteral("0_0"),
+                                                  QStringLiteral("pw ") + name, std::nullopt, {}));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t accountsBefore = engine->rawProVaultContent().internetAccountList.size();
+        if (c.renamedOnBothDevices) {
+            wait(engine->editInternetAccountName(QStringLiteral("1"), QStringLiteral("Renamed here ") + c.tag));
+        }
+        pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
+                                FakeReply::dropConnection(), FaultTiming::afterEffect);
+        EXPECT_TRUE(create(QStringLiteral("Bank ") + c.tag));
+        ASSERT_EQ(engine->eventQueue.size(), c.renamedOnBothDevices ? 2u : 1u);
+
+        // The other device: what the server holds, one account of its own
+        // (the next free id) and maybe a renaming, stored under a new stamp.
+        RawProVaultContent other = storedContent();
+        InternetAccountDTO account = proAccount(QString::number(other.lastElementIndex + 1), QStringLiteral("po"));
+        account.name = QStringLiteral("Other ") + c.tag;
+        other.internetAccountList.push_back(account);
+        other.lastElementIndex += 1;
+        if (c.renamedOnBothDevices) other.internetAccountList.front().name = QStringLiteral("Renamed there ") + c.tag;
+        pro->state().encryptedData = wait(TessarynCryptographyV2::encryptWithPassword(
+            QString::fromStdString(other.toJson().dump()), kMasterPassword, true));
+        pro->state().lastUpdatedAt = QStringLiteral("2024-05-05T05:05:05.000Z other device ") + c.tag;
+
+        if (c.editsAfter) {
+            wait(engine->editInternetAccountName(QStringLiteral("1"), QStringLiteral("Renamed ") + c.tag));
+            EXPECT_TRUE(create(QStringLiteral("Shop ") + c.tag));
+        } else {
+            EXPECT_TRUE(wait(engine->_launchProVaultSynchro(withoutPost())));
+        }
+
+        EXPECT_TRUE(engine->eventQueue.empty());
+        EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
+        const RawProVaultContent stored = storedContent();
+        std::map<QString, int> names;
+        for (const InternetAccountDTO& a : stored.internetAccountList) ++names[a.name];
+        EXPECT_EQ(names[QStringLiteral("Bank ") + c.tag], 1);
+        EXPECT_EQ(names[QStringLiteral("Other ") + c.tag], 1);
+        if (c.editsAfter) {
+            EXPECT_EQ(names[QStringLiteral("Shop ") + c.tag], 1);
+            EXPECT_EQ(names[QStringLiteral("Renamed ") + c.tag], 1);
+        }
+        // The other device's later renaming is not undone by this one's, which landed before it.
+        if (c.renamedOnBothDevices) {
+            EXPECT_EQ(names[QStringLiteral("Renamed there ") + c.tag], 1);
+        }
+        EXPECT_EQ(stored.internetAccountList.size(), accountsBefore + 2 + (c.editsAfter ? 1 : 0));
+        std::set<QString> ids;
+        for (const InternetAccountDTO& a : stored.internetAccountList) ids.insert(a.id);
+        EXPECT_EQ(ids.size(), stored.internetAccountList.size());
+        // Both devices' views: this one's content, and the server's, which the other adopts.
         EXPECT_EQ(engine->rawProVaultContent(), stored);
         EXPECT_FALSE(QFile::exists(TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex))));
     }

@@ -98,7 +98,14 @@ TessarynEvent ProVaultEngine::_proCopyEvent(const ProVaultStateUnlocked& state, 
     throw UnknownElementException();
 }
 
-void ProVaultEngine::_requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy) const {
+uint64_t ProVaultEngine::_proRefusedUploadsOf(const ProEventTarget& target) const {
+    if (!target.sharedVaultId) return 0;
+    const auto found = sharedVaults.find(*target.sharedVaultId);
+    return found == sharedVaults.end() ? 0 : found->second->refusedUploads;
+}
+
+void ProVaultEngine::_requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy,
+                                             uint64_t refusedBefore) const {
     if (!target.sharedVaultId) {
         if (proFolderQueueHolds(eventQueue, copy)) throw ProCopyNotUploadedException();
         return;
@@ -106,6 +113,7 @@ void ProVaultEngine::_requireProCopyUploaded(const ProEventTarget& target, const
     const auto found = sharedVaults.find(*target.sharedVaultId);
     if (found == sharedVaults.end()) throw SharedVaultAccessRevokedException();
     if (proFolderQueueHolds(found->second->pendingEvents, copy)) throw ProCopyNotUploadedException();
+    if (found->second->refusedUploads != refusedBefore) throw ProCopyNotUploadedException();
 }
 
 // ---- folders --------------------------------------------------------------------------
@@ -187,13 +195,14 @@ QCoro::Task<> ProVaultEngine::_moveProElementSteps(ProStatePtr state, ProMoveKin
     // Between vaults: a copy in the target first.
     const QString newId = _nextProElementID(target);
     const TessarynEvent copy = _proCopyEvent(*state, kind, id, newId, target.idInVault);
+    const uint64_t refusedBefore = _proRefusedUploadsOf(target);
     auto appending = _appendProEvents(target, {copy});
     co_await std::move(appending);
     if (!withSync) co_return;
     auto syncingTarget = _syncProEventTarget(target);
     co_await std::move(syncingTarget);
     // The source goes only once the copy is on the server.
-    _requireProCopyUploaded(target, copy);
+    _requireProCopyUploaded(target, copy, refusedBefore);
     TessarynEvent deletion = kind == ProMoveKind::internetAccount ? TessarynEvent(InternetAccountDeletionEvent{source.idInVault})
                              : kind == ProMoveKind::secureCode    ? TessarynEvent(SecureCodeDeletionEvent{source.idInVault})
                                                                   : TessarynEvent(ConnectorAccountDeletionEvent{source.idInVault});
@@ -455,6 +464,7 @@ QCoro::Task<> ProVaultEngine::moveFolder(QString folderId, QString targetFolderI
         const auto folder = proFolderFind(state->folders, folderId);
         const QString newId = _nextProElementID(target);
         const TessarynEvent created = FolderCreationEvent{newId, (*folder)->name(), target.idInVault};
+        const uint64_t refusedBefore = _proRefusedUploadsOf(target);
         auto appending = _appendProEvents(target, {created});
         co_await std::move(appending);
         auto copying = _copyProFolderContent(state, folderId, ProEventTarget{target.sharedVaultId, newId},
@@ -463,7 +473,7 @@ QCoro::Task<> ProVaultEngine::moveFolder(QString folderId, QString targetFolderI
         if (withSync) {
             auto syncing = _syncProEventTarget(target);
             co_await std::move(syncing);
-            _requireProCopyUploaded(target, created);
+            _requireProCopyUploaded(target, created, refusedBefore);
             auto deleting = deleteFolder(folderId, true, false, false);
             co_await std::move(deleting);
         }
@@ -493,7 +503,9 @@ QCoro::Task<> ProVaultEngine::makeFolderShared(QString folderId, QString folderN
     co_await std::move(syncing);
     const auto found = sharedVaults.find(sharedVaultId);
     if (found == sharedVaults.end()) throw SharedVaultAccessRevokedException();
-    if (!found->second->pendingEvents.empty()) throw ProCopyNotUploadedException();
+    if (!found->second->pendingEvents.empty() || found->second->refusedUploads != 0) {
+        throw ProCopyNotUploadedException();
+    }
     auto deleting = deleteFolder(folderId, true, false, true);
     co_await std::move(deleting);
 }

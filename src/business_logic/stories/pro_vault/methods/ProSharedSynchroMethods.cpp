@@ -29,7 +29,51 @@ bool proSharedSynchroIsRevoked(const std::exception_ptr& failure) {
 
 QCoro::Task<> proSharedSynchroNothing() { co_return; }
 
+// Gathers the refused edits of the shared vaults that a full synchronisation
+// runs into one message, told when it ends (also on failure).
+class ProRefusedEditsGathering {
+public:
+    explicit ProRefusedEditsGathering(int& gathering, std::function<void()> tell)
+        : m_gathering(gathering), m_tell(std::move(tell)) {
+        ++m_gathering;
+    }
+    ~ProRefusedEditsGathering() {
+        --m_gathering;
+        m_tell();
+    }
+    ProRefusedEditsGathering(const ProRefusedEditsGathering&) = delete;
+    ProRefusedEditsGathering& operator=(const ProRefusedEditsGathering&) = delete;
+
+private:
+    int& m_gathering;
+    std::function<void()> m_tell;
+};
+
 }  // namespace
+
+void ProVaultEngine::noteRefusedSharedEdits(const QString& sharedVaultName, std::size_t count,
+                                            const QStringList& elementNames, const QString& context) {
+    if (count == 0) return;
+    addLog(QStringLiteral("%1: %2 unsent edits of a shared vault the user may no longer edit dropped")
+               .arg(context)
+               .arg(count));
+    m_refusedSharedEdits << (elementNames.isEmpty()
+                                 ? sharedVaultName
+                                 : elementNames.join(QStringLiteral(", ")) + QStringLiteral(" (") + sharedVaultName +
+                                       u')');
+}
+
+void ProVaultEngine::tellRefusedSharedEdits() {
+    if (m_refusedSharedEditsGathering != 0 || m_refusedSharedEdits.isEmpty()) return;
+    const QStringList changes = std::exchange(m_refusedSharedEdits, {});
+    if (!ProSynchroHooks::onSharedVaultEditsRefused) return;
+    try {
+        ProSynchroHooks::onSharedVaultEditsRefused(
+            std::make_exception_ptr(ProSharedVaultEditsRefusedException(changes)));
+    } catch (...) {
+        reportCurrentException(QStringLiteral("ProSynchro.onSharedVaultEditsRefused"));
+    }
+}
 
 QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& outer, int64_t sharedVaultId) {
     const auto self = shared_from_this();
@@ -54,7 +98,10 @@ QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& oute
             return engine->persistPendingEditsOrReport(std::move(ahead));
         };
         auto synchronising = sharedVault->synchroniseSharedVault(api, scope, passwordOccurenceMap.counts(), keepAhead);
-        co_await std::move(synchronising);
+        const ProSharedVaultOrchestrator::RefusedEdits refused = co_await std::move(synchronising);
+        noteRefusedSharedEdits(sharedVault->name, refused.count, refused.elementNames,
+                               QStringLiteral("ProSynchro._launchProSharedVaultSynchro"));
+        tellRefusedSharedEdits();
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
         auto caching = ProVaultOfflineCache::updateProSharedVaultOfflineCache(
@@ -92,6 +139,7 @@ QCoro::Task<> ProVaultEngine::launchSharedVaultSynchro(int64_t sharedVaultId) {
 QCoro::Task<bool> ProVaultEngine::launchFullSynchro(bool onlyIfNeededAfterOfflineChanges, bool withShamirRefresh) {
     const auto self = shared_from_this();
     SyncScope scope = co_await syncLock().acquire();
+    const ProRefusedEditsGathering gathering(m_refusedSharedEditsGathering, [this] { tellRefusedSharedEdits(); });
     std::exception_ptr failure;
     bool uploaded = false;
     try {

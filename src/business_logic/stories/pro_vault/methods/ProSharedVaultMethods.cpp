@@ -117,6 +117,7 @@ QCoro::Task<> ProVaultEngine::updateRecipientsRightsOnSharedVault(std::vector<in
 
 QCoro::Task<> ProVaultEngine::_uploadProTargetFully(ProEventTarget target) {
     const auto self = shared_from_this();
+    const uint64_t refusedBefore = _proRefusedUploadsOf(target);
     auto syncing = _syncProEventTarget(target);
     co_await std::move(syncing);
     if (!target.sharedVaultId) {
@@ -125,7 +126,9 @@ QCoro::Task<> ProVaultEngine::_uploadProTargetFully(ProEventTarget target) {
     }
     const auto found = sharedVaults.find(*target.sharedVaultId);
     if (found == sharedVaults.end()) throw SharedVaultAccessRevokedException();
-    if (!found->second->pendingEvents.empty()) throw ProCopyNotUploadedException();
+    if (!found->second->pendingEvents.empty() || found->second->refusedUploads != refusedBefore) {
+        throw ProCopyNotUploadedException();
+    }
 }
 
 QCoro::Task<> ProVaultEngine::_setupSharedVaultWithUnique(ProMoveKind kind, QString elementId, QString parentID) {

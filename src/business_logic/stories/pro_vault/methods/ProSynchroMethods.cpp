@@ -35,6 +35,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -350,58 +351,77 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         m_unsentDeviceBackupKey && !proSynchroHoldsDeviceKey(serverContent, *m_unsentDeviceBackupKey);
 
     bool restWaiting = false;
-    const bool replayLanded = m_unansweredReplay && m_unansweredReplay->carried <= eventQueue.size() &&
-                              serverContent == *m_unansweredReplay->uploaded;
-    // How many queued edits a plain upload the server holds as it was sent
-    // carried (0: none is there). The later edits are in the local content
-    // already, under ids after that upload's counter.
-    std::size_t uploadLanded = 0;
-    if (!replayLanded) {
+    // Whether the server's content holds what an upload that got no answer
+    // carried (its first `carried` queued edits): exactly the content sent, or
+    // every element it created as it sent them, whatever others stored since.
+    const auto holds = [&](const RawProVaultContent& uploaded, std::size_t carried, const IdRemapping& renaming) {
+        if (carried == 0 || carried > eventQueue.size()) return false;
+        return serverContent == uploaded ||
+               proUploadCreationsFoundIn(serverContent, uploaded,
+                                         std::span<const TessarynEvent>(eventQueue.data(), carried), renaming);
+    };
+    // The earlier upload (or replay) the server turns out to hold: how many
+    // queued edits it carried, and the ids a replay gave their creations.
+    std::optional<std::size_t> landedCarried;
+    IdRemapping landedRenaming;
+    if (m_unansweredReplay &&
+        holds(*m_unansweredReplay->uploaded, m_unansweredReplay->carried, m_unansweredReplay->renaming)) {
+        landedCarried = m_unansweredReplay->carried;
+        landedRenaming = m_unansweredReplay->renaming;
+    } else {
         for (const ProUnansweredUpload& upload : m_unansweredUploads) {
-            if (upload.carried <= eventQueue.size() && serverContent == *upload.uploaded) {
-                uploadLanded = upload.carried;
+            if (holds(*upload.uploaded, upload.carried, {})) {
+                landedCarried = upload.carried;
                 break;
             }
         }
         // Or the server holds what the refused upload would have made.
-        if (uploadLanded == 0 && uploadCarried != 0 && uploadCarried <= eventQueue.size() && serverContent == local) {
-            uploadLanded = uploadCarried;
-        }
+        if (!landedCarried && holds(local, uploadCarried, {})) landedCarried = uploadCarried;
     }
     // Looked for in the server's content: none of those can land any more.
     m_unansweredUploads.clear();
-    if (replayLanded || uploadLanded != 0) {
-        // The server holds exactly what an earlier upload (or replay) sent: it
-        // landed although its answer was lost. Committed as its success would
-        // be; replaying its edits would create their elements a second time.
-        std::size_t landedCarried = uploadLanded;
-        if (replayLanded) {
-            ProUnansweredReplay landed = std::move(*m_unansweredReplay);
-            landedCarried = landed.carried;
-            IdRemapping renaming = std::move(landed.renaming);
-            int64_t created = landed.created;
-            for (std::size_t i = landed.carried; i < eventQueue.size(); ++i) {
-                if (const std::optional<QString> id = proCreatedElementId(eventQueue[i])) {
-                    ++created;
-                    renaming.insert(*id, QString::number(landed.base + created));
-                }
-                eventQueue[i] = proRenamedEvent(eventQueue[i], renaming);
-                serverContent.applyEventOrSkip(eventQueue[i]);
-            }
-            serverContent.lastElementIndex = landed.base + created;
-            // A key registered since then goes up with the edits that wait.
-            if (keepDeviceKey) proSynchroPutDeviceKey(serverContent, *m_unsentDeviceBackupKey);
-            proSynchroReplaceContent(m_rawProVaultContent, std::move(serverContent));
-        }
+    if (landedCarried) {
+        // An earlier upload landed although its answer was lost: committed as
+        // its success would be. Replaying its edits would create their
+        // elements a second time (and undo what others changed since). The
+        // edits queued after it follow its ids, their creations taking the
+        // next free ids of the server's content, which becomes the vault's;
+        // they go up over its stamp.
         m_unansweredReplay.reset();
-        if (!keepDeviceKey) m_unsentDeviceBackupKey.reset();
+        IdRemapping renaming = std::move(landedRenaming);
+        const int64_t base = serverContent.lastElementIndex;
+        int64_t created = 0;
+        for (std::size_t i = *landedCarried; i < eventQueue.size(); ++i) {
+            if (const std::optional<QString> id = proCreatedElementId(eventQueue[i])) {
+                ++created;
+                renaming.insert(*id, QString::number(base + created));
+            }
+            eventQueue[i] = proRenamedEvent(eventQueue[i], renaming);
+            serverContent.applyEventOrSkip(eventQueue[i]);
+        }
+        serverContent.lastElementIndex = base + created;
+        // What this device holds and the server's content lacks goes up with them.
+        bool keysAdded = false;
+        if (!serverContent.signingKeyPair && localSigningKeyPair) {
+            serverContent.signingKeyPair = localSigningKeyPair;
+            keysAdded = true;
+        }
+        if (!serverContent.shamirTrustedConfigFootprint && local.shamirTrustedConfigFootprint) {
+            serverContent.shamirTrustedConfigFootprint = local.shamirTrustedConfigFootprint;
+            keysAdded = true;
+        }
+        if (keepDeviceKey) {
+            proSynchroPutDeviceKey(serverContent, *m_unsentDeviceBackupKey);
+            keysAdded = true;
+        } else {
+            m_unsentDeviceBackupKey.reset();
+        }
         addLog(QStringLiteral("ProSynchro._launchProVaultSynchro: the server already holds the %1 queued edits")
-                   .arg(landedCarried));
+                   .arg(*landedCarried));
         lastUpdatedAt = answer.lastUpdatedAt;
-        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(landedCarried));
-        // After a plain upload the local content stays: it holds the later
-        // edits (and any key set since), which go up over the stamp adopted.
-        restWaiting = !eventQueue.empty() || keepDeviceKey || (!replayLanded && !(serverContent == local));
+        eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(*landedCarried));
+        proSynchroReplaceContent(m_rawProVaultContent, std::move(serverContent));
+        restWaiting = !eventQueue.empty() || keysAdded;
         auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keeping);
         auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
@@ -461,7 +481,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         if (*m_allowedOffline) cacheData = ProVaultOfflineCache::startFullOfflineCacheData(encrypted);
         // Kept until the server answers: an upload that lands without an
         // answer is recognised on the next "outdated".
-        m_unansweredReplay = ProUnansweredReplay{uploaded, carried, renaming, base, created};
+        m_unansweredReplay = ProUnansweredReplay{uploaded, carried, renaming};
         auto uploading = api->updateVaultData(answer.lastUpdatedAt, encrypted, stats);
         const QString newStamp = co_await std::move(uploading);
         m_unansweredReplay.reset();

@@ -18,6 +18,7 @@
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
 #include <QDateTime>
@@ -292,6 +293,15 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::restorePendingEdits
             continue;
         }
         ProSharedVaultOrchestrator& sharedVault = *found->second;
+        if (!sharedVault.accessLevel.canUpdateSecrets()) {
+            // Lowered since (reader or blind): the server would refuse them,
+            // and every synchronisation with them. Not put back.
+            RawProSharedVaultContent edited = sharedVault.content;
+            for (const TessarynEvent& event : events) edited.applyEventOrSkip(event);
+            noteRefusedSharedEdits(sharedVault.name, events.size(),
+                                   proEditedElementNames(sharedVault.content, edited, events), context);
+            continue;
+        }
         const ProRestoredEdits shared = restoreProPendingEdits(sharedVault.content, events);
         dropped += shared.droppedCreations;
         sharedVault.pendingEvents.insert(sharedVault.pendingEvents.end(), shared.events.begin(), shared.events.end());
@@ -301,6 +311,7 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::restorePendingEdits
                .arg(restored->eventQueue.size() - main.droppedCreations)
                .arg(dropped)
                .arg(orphans));
+    tellRefusedSharedEdits();
     try {
         auto persisting = persistPendingEdits();
         co_await std::move(persisting);

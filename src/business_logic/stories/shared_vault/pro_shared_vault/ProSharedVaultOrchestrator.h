@@ -18,7 +18,9 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,12 +63,23 @@ public:
     // the public details of the content uploaded. A replay works on a copy that
     // replaces the content, name, level and stamp only once the server took it;
     // the upload's edits then leave the head of pendingEvents, and edits added
-    // meanwhile follow the renaming. Every failure is raised, nothing reported.
+    // meanwhile follow the renaming. An upload that got no answer is looked
+    // for in the server's changed copy by the elements it created: found
+    // there, its edits are done, and only the later ones go up. An upload the
+    // server refuses for access (403: the user may no longer edit it) drops
+    // every pending edit and takes the server's copy as it is; the result
+    // tells what was dropped. Every other failure is raised, nothing reported.
     // beforeUpload (when set) is awaited just before the upload with every
     // pending edit under the ids the upload gives them (renamed after a
     // replay, later creations taking the next ids), for the unsent-edits file.
     using BeforeUpload = std::function<QCoro::Task<>(std::vector<TessarynEvent>)>;
-    QCoro::Task<> synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi, const SyncScope& outer,
+    // The pending edits the server refused, dropped: how many, and the names
+    // of the elements they were about (see proEditedElementNames).
+    struct RefusedEdits {
+        std::size_t count = 0;
+        QStringList elementNames;
+    };
+    QCoro::Task<RefusedEdits> synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi, const SyncScope& outer,
                                          QHash<QString, int64_t> passwordOccurrences, BeforeUpload beforeUpload = {});
 
     // Counts and stamp only.
@@ -83,6 +96,8 @@ public:
     RawProSharedVaultContent content;
     // Local edits not yet uploaded, in order (element ids without the prefix).
     std::vector<TessarynEvent> pendingEvents;
+    // How many uploads the server refused for access (their edits dropped).
+    uint64_t refusedUploads = 0;
     QString encryptedKey;
 
 private:
@@ -95,14 +110,12 @@ private:
 
     // The last upload that got no answer: the content it sent, how many
     // pending edits it carried and, after a replay, the ids it gave their
-    // creations. When the server turns out to hold exactly that content, the
-    // upload landed.
+    // creations. When the server turns out to hold that content, or the
+    // elements it created as it sent them, the upload landed.
     struct UnansweredUpload {
         RawProSharedVaultContent uploaded;
         std::size_t carried = 0;
         QHash<QString, QString> renaming;
-        int64_t base = 0;
-        int64_t created = 0;
         bool replayed = false;
     };
     std::optional<UnansweredUpload> m_unansweredUpload;

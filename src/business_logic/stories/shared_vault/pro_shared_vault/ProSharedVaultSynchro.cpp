@@ -1,6 +1,7 @@
 // The synchronisation of one Pro shared vault with the company's server.
 
 #include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/business_state/exceptions/CryptoExceptions.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -9,13 +10,29 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <string>
 #include <utility>
 
-QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi,
-                                                                 const SyncScope& outer,
-                                                                 QHash<QString, int64_t> passwordOccurrences,
-                                                                 BeforeUpload beforeUpload) {
+namespace {
+
+// The server refused the upload for access: the user may no longer edit the
+// shared vault (lowered to reader, say).
+bool sharedSynchroRefusedForAccess(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UnexpectedApiResult& e) {
+        return e.statusCode() == 403;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<ProSharedVaultOrchestrator::RefusedEdits> ProSharedVaultOrchestrator::synchroniseSharedVault(
+    std::shared_ptr<TessarynProApi> proApi, const SyncScope& outer, QHash<QString, int64_t> passwordOccurrences,
+    BeforeUpload beforeUpload) {
     SyncScope scope = co_await outer.nested();
 
     std::size_t carried = pendingEvents.size();
@@ -27,31 +44,35 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
     if (m_unansweredUpload && fetched.lastUpdatedAt != lastUpdatedAt && m_unansweredUpload->carried <= carried) {
         std::optional<RawProSharedVaultContent> opened = openContent(fetched.encryptedData, m_key.view());
         if (!opened) throw UnableToDecryptProSharedVaultException(fetched.id, fetched.name);
-        if (*opened == m_unansweredUpload->uploaded) {
-            // The server holds exactly what the last upload sent: it landed
-            // although its answer was lost. Committed as its success would be;
-            // sending its edits again would create their elements twice.
-            UnansweredUpload landed = std::move(*m_unansweredUpload);
+        const IdRemapping sentIds = m_unansweredUpload->replayed ? m_unansweredUpload->renaming : IdRemapping{};
+        const std::span<const TessarynEvent> sent(pendingEvents.data(), m_unansweredUpload->carried);
+        if (*opened == m_unansweredUpload->uploaded ||
+            proUploadCreationsFoundIn(*opened, m_unansweredUpload->uploaded, sent, sentIds)) {
+            // The server holds what the last upload created, as it sent it: it
+            // landed although its answer was lost, whatever others stored
+            // since. Committed as its success would be; sending its edits again
+            // would create their elements twice (and undo later changes of
+            // others). The edits added since follow its ids, their creations
+            // taking the next free ids of the server's copy.
+            const std::size_t landedCarried = m_unansweredUpload->carried;
             m_unansweredUpload.reset();
-            int64_t landedCreated = landed.created;
-            for (std::size_t i = landed.carried; i < carried; ++i) {
-                if (landed.replayed) {
-                    if (const std::optional<QString> createdId = proCreatedElementId(pendingEvents[i])) {
-                        ++landedCreated;
-                        landed.renaming.insert(*createdId, QString::number(landed.base + landedCreated));
-                    }
-                    pendingEvents[i] = proRenamedEvent(pendingEvents[i], landed.renaming);
+            IdRemapping renaming = sentIds;
+            const int64_t landedBase = opened->lastElementID;
+            int64_t landedCreated = 0;
+            for (std::size_t i = landedCarried; i < pendingEvents.size(); ++i) {
+                if (const std::optional<QString> createdId = proCreatedElementId(pendingEvents[i])) {
+                    ++landedCreated;
+                    renaming.insert(*createdId, QString::number(landedBase + landedCreated));
                 }
+                pendingEvents[i] = proRenamedEvent(pendingEvents[i], renaming);
                 opened->applyEventOrSkip(pendingEvents[i]);
             }
-            if (landed.replayed) opened->lastElementID = landed.base + landedCreated;
-            // Without a replay the later creations took their ids from the local counter.
-            else opened->lastElementID = std::max(opened->lastElementID, content.lastElementID);
+            opened->lastElementID = landedBase + landedCreated;
             content = std::move(*opened);
             name = fetched.name;
             accessLevel = fetched.accessLevel;
             lastUpdatedAt = fetched.lastUpdatedAt;
-            pendingEvents.erase(pendingEvents.begin(), pendingEvents.begin() + static_cast<std::ptrdiff_t>(landed.carried));
+            pendingEvents.erase(pendingEvents.begin(), pendingEvents.begin() + static_cast<std::ptrdiff_t>(landedCarried));
             carried = pendingEvents.size();
         }
     }
@@ -90,7 +111,7 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
             accessLevel = nextAccessLevel;
             lastUpdatedAt = stamp;
         }
-        co_return;
+        co_return RefusedEdits{};
     }
 
     if (beforeUpload) {
@@ -118,14 +139,41 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
     // Kept until the server answers: an upload that lands without an answer
     // is recognised by the next synchronisation.
     // Kept as the server will give it back: read again from the text sent.
-    m_unansweredUpload = UnansweredUpload{next, carried, renaming, base, created, changed};
+    m_unansweredUpload = UnansweredUpload{next, carried, renaming, changed};
     try {
         m_unansweredUpload->uploaded = RawProSharedVaultContent::fromJson(parseJson(clearJson));
     } catch (const std::exception&) {
         // Our own text reads back; should it not, the content as built is compared.
     }
-    auto uploading = proApi->updateSharedVaultData(next.getContentDetailsForServerView(), stamp, encrypted, id, stats);
-    const QString newStamp = co_await std::move(uploading);
+    QString newStamp;
+    std::exception_ptr uploadFailure;
+    try {
+        auto uploading = proApi->updateSharedVaultData(next.getContentDetailsForServerView(), stamp, encrypted, id, stats);
+        newStamp = co_await std::move(uploading);
+    } catch (...) {
+        uploadFailure = std::current_exception();
+    }
+    if (uploadFailure) {
+        if (!sharedSynchroRefusedForAccess(uploadFailure)) std::rethrow_exception(uploadFailure);
+        // Refused, not stored: the user may no longer make these edits, nor
+        // those added meanwhile. All are dropped and the server's copy taken as
+        // it is, so that the next synchronisations succeed.
+        m_unansweredUpload.reset();
+        std::optional<RawProSharedVaultContent> server = openContent(fetched.encryptedData, m_key.view());
+        if (!server) throw UnableToDecryptProSharedVaultException(fetched.id, fetched.name);
+        RawProSharedVaultContent local = content;
+        for (std::size_t i = carried; i < pendingEvents.size(); ++i) local.applyEventOrSkip(pendingEvents[i]);
+        RefusedEdits refused;
+        refused.count = pendingEvents.size();
+        refused.elementNames = proEditedElementNames(*server, local, pendingEvents);
+        content = std::move(*server);
+        name = fetched.name;
+        accessLevel = fetched.accessLevel;
+        lastUpdatedAt = fetched.lastUpdatedAt;
+        pendingEvents.clear();
+        ++refusedUploads;
+        co_return refused;
+    }
     m_unansweredUpload.reset();
 
     // Edits added while the upload waited name the elements by their local ids:
@@ -146,4 +194,5 @@ QCoro::Task<> ProSharedVaultOrchestrator::synchroniseSharedVault(std::shared_ptr
     accessLevel = nextAccessLevel;
     lastUpdatedAt = newStamp;
     pendingEvents.erase(pendingEvents.begin(), pendingEvents.begin() + static_cast<std::ptrdiff_t>(carried));
+    co_return RefusedEdits{};
 }

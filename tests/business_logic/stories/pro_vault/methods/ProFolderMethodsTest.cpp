@@ -155,6 +155,26 @@ TEST_F(ProFolderMethodsTest, AnAccountMovedIntoASharedVaultIsCopiedAndDeletedOnl
     }
 }
 
+// Lowered to reader on the server meanwhile: the copy's upload is refused and
+// dropped, so the source stays, here and on the server, and the user is told.
+TEST_F(ProFolderMethodsTest, AMoveIntoASharedVaultThatRefusesTheCopyKeepsTheSource) {
+    int told = 0;
+    ProSynchroHooks::onSharedVaultEditsRefused = [&told](std::exception_ptr) { ++told; };
+    sharing->recipientOf(kTeam, sharing->state().myUserId)->accessLevel = QStringLiteral("reader");
+    const std::vector<QString> mainAccounts = proFolderTestIds(engine->rawProVaultContent().internetAccountList);
+
+    EXPECT_EQ(proapitest::outcomeOf(engine->moveInternetAccount(QStringLiteral("6"), QStringLiteral("sv4/1"), true)),
+              "ProCopyNotUploadedException");
+
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(team().pendingEvents.empty());
+    EXPECT_EQ(proFolderTestIds(team().content.internetAccountList), std::vector<QString>{QStringLiteral("3")});
+    EXPECT_EQ(proFolderTestIds(engine->rawProVaultContent().internetAccountList), mainAccounts);
+    EXPECT_TRUE(engine->eventQueue.empty());
+    EXPECT_EQ(proFolderTestIds(serverShared(kTeam, teamKey).internetAccountList),
+              std::vector<QString>{QStringLiteral("3")});
+}
+
 TEST_F(ProFolderMethodsTest, AMoveInsideASharedVaultIsOneMoveWithIdsInsideIt) {
     wait(engine->moveInternetAccount(QStringLiteral("sv4/3"), QStringLiteral("sv4/2"), false));
     ASSERT_EQ(team().pendingEvents.size(), 1u);
