@@ -10,7 +10,9 @@
 // otherwise the call fails before anything is sent (UnsafeAddressError,
 // UnreadableAddressError), since its body carries the user's partner password.
 // Transport failures and server errors of the HTTP layer pass through (except
-// in deleteAccountAndData, which never fails).
+// in deleteAccountAndData, which never fails). A partner's text that becomes an
+// error (a reason phrase, a "message") shows the request's passwords and
+// tokens as "***" wherever it quotes them.
 
 #include "business_logic/external_models/connector/ButtonFieldDeclaration.h"
 #include "business_logic/external_models/connector/RequestableField.h"
