@@ -121,7 +121,8 @@ protected:
     }
 
     // Sends raw bytes on a connection of its own and waits until the running
-    // instance closed it; gives what it answered.
+    // instance closed it, confirming its acknowledgement as a start does;
+    // gives what it answered.
     QByteArray sendRaw(const QByteArray& bytes, bool closeAfterSending = false) {
         QLocalSocket socket;
         socket.connectToServer(socketPath);
@@ -135,8 +136,14 @@ protected:
             return {};
         }
         QByteArray answer;
+        bool confirmed = false;
         spinUntil([&] {
             answer += socket.readAll();
+            if (!confirmed && answer == QByteArray(1, SingleInstance::kAcknowledgement)) {
+                confirmed = true;
+                socket.write(QByteArray(1, SingleInstance::kConfirmation));
+                socket.flush();
+            }
             return socket.state() == QLocalSocket::UnconnectedState;
         });
         answer += socket.readAll();
@@ -220,6 +227,46 @@ TEST_F(SingleInstanceTest, AStartThatComesToListenAfterAnotherHandsItsMessageToI
     EXPECT_TRUE(first->isListening());
     EXPECT_FALSE(second->isListening());
     EXPECT_TRUE(QFileInfo::exists(socketPath));
+}
+
+struct UnconfirmedMessage {
+    const char* name;
+    QByteArray afterMessage;
+};
+
+// A start that gave up waiting for the acknowledgement (the running instance
+// was frozen a while) ended with a failure, and its user may start again: the
+// running instance, going on, drops the message it finds, and acts on the
+// next start's once.
+TEST_F(SingleInstanceTest, AMessageWhoseStartGaveUpIsDroppedAndTheNextOneIsActedOnOnce) {
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    const QByteArray link = "tessaryn://contact-protocol?code=" + kCanary;
+    const std::vector<UnconfirmedMessage> cases = {
+        {"closed without the confirmation", {}},
+        {"a confirmation sent before the acknowledgement", QByteArray(1, SingleInstance::kConfirmation)},
+    };
+    for (const UnconfirmedMessage& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        {
+            // Sent and closed while the running instance's event loop does not run.
+            RawConnection gaveUp(socketPath);
+            ASSERT_TRUE(gaveUp.connect());
+            ASSERT_TRUE(gaveUp.send(SingleInstance::frame(link) + c.afterMessage));
+        }
+        spinUntil([&] { return !received.empty() || logged(QStringLiteral("message dropped")); });
+        EXPECT_TRUE(received.empty());
+        EXPECT_TRUE(logged(QStringLiteral("message dropped (not confirmed by the start that sent it)")));
+    }
+
+    auto retry = makeInstance();
+    EXPECT_EQ(startLater(*retry, link), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
+    EXPECT_EQ(showRequests, 0);
+    EXPECT_TRUE(running->isListening());
 }
 
 struct BadMessage {
@@ -355,6 +402,9 @@ TEST_F(SingleInstanceOutOfDescriptorsTest, TheRunningInstanceKeepsListeningAndTa
     timers.fire(timers.active(0));
     spinUntil([&] { return !waiting.answer().isEmpty(); });
     EXPECT_EQ(waiting.answer(), QByteArray(1, SingleInstance::kAcknowledgement));
+    // Confirmed, as the start that sent it does on the acknowledgement.
+    ASSERT_TRUE(waiting.send(QByteArray(1, SingleInstance::kConfirmation)));
+    spinUntil([&] { return !received.empty(); });
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
     EXPECT_TRUE(logged(QStringLiteral("taking connections again")));
