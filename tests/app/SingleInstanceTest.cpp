@@ -1,14 +1,22 @@
 #include "app/SingleInstance.h"
 
+#include "app/DataInUseNotice.h"
+#include "gui/l10n/AppLocalizations.h"
+
 #include "support/AsyncTestSupport.h"
 #include "support/FakeAppTimers.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
@@ -441,6 +449,57 @@ TEST_F(SingleInstanceTest, AStartThatReachesNoRunningInstanceDoesNotRunOnTheData
     EXPECT_EQ(later->holdDataDirectory(lockPath, {}), std::nullopt);
     auto third = makeInstance();
     EXPECT_EQ(third->holdDataDirectory(lockPath, {}), SingleInstance::Outcome::DataInUse);
+}
+
+}  // namespace
+
+namespace {
+
+struct NoticePlatform {
+    const char* name;
+    bool showsWindows;
+};
+
+// A start that ends because another instance holds the data directory says
+// so in a window too, in the user's language, and waits for its OK; on a
+// headless platform (a test's) it says so on the error output only, where
+// nothing waits.
+TEST(DataInUseNoticeTest, TheRefusalShowsInAWindowWhereThereIsAScreen) {
+    const std::vector<NoticePlatform> platforms = {{"xcb", true},        {"wayland", true}, {"vnc", true},
+                                                   {"offscreen", false}, {"minimal", false}, {"minimalegl", false}};
+    for (const NoticePlatform& platform : platforms) {
+        EXPECT_EQ(DataInUseNotice::showsWindows(QString::fromLatin1(platform.name)), platform.showsWindows)
+            << platform.name;
+    }
+
+    const auto restoreEnglish = qScopeGuard([] { AppLocalizations::install(AppLanguage::english); });
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+        ASSERT_EQ(AppLocalizations::install(language), language);
+        const std::unique_ptr<QMessageBox> window = DataInUseNotice::makeWindow();
+        EXPECT_EQ(window->text(), SingleInstance::dataInUseText());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Tessaryn"));
+        EXPECT_EQ(window->icon(), QMessageBox::Warning);
+        EXPECT_EQ(window->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    EXPECT_TRUE(SingleInstance::dataInUseText().startsWith(QStringLiteral("Tessaryn est déjà ouvert")));
+
+    // Shown as on a screen: it stays until the user presses OK.
+    QString shownText;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown) return;
+        user.stop();
+        shownText = shown->text();
+        shown->button(QMessageBox::Ok)->click();
+    });
+    user.start(0);
+    DataInUseNotice::tell(QStringLiteral("xcb"));
+    EXPECT_EQ(shownText, SingleInstance::dataInUseText());
+
+    // Headless: nothing is shown, and nothing waits.
+    DataInUseNotice::tell(QStringLiteral("offscreen"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
