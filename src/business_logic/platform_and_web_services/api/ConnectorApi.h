@@ -38,7 +38,8 @@ struct ConnectorConnectResult {
 };
 
 // An account import that the partner did not hand over: the message ("No
-// content", or the answer's reason phrase) is shown to the user as it is.
+// content", or the answer's reason phrase, where the token and the new
+// password show as "***") is shown to the user as it is.
 class ConnectorImportError final : public std::runtime_error {
 public:
     explicit ConnectorImportError(const QString& message)
