@@ -35,6 +35,19 @@ constexpr int kBacklog = 50;
 constexpr int kAcceptsPerTurn = 64;
 const QString kLogPrefix = QStringLiteral("AppLink socket: ");
 
+// Where a connection served by the running instance stands.
+enum Stage {
+    kReading = 0,     // its message is coming
+    kConfirming = 1,  // acknowledged: waiting for the sender's confirmation
+    kDone = 2,        // acted on, dropped or refused
+};
+const char* const kStageProperty = "tessarynStage";
+const char* const kBufferProperty = "tessarynBuffer";
+// The link received (none: "show the window"), acted on once confirmed.
+const char* const kMessageProperty = "tessarynMessage";
+
+int stageOf(const QLocalSocket* socket) { return socket->property(kStageProperty).toInt(); }
+
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The local address of path; none when it is too long.
@@ -333,7 +346,15 @@ SingleInstance::ForwardResult SingleInstance::forward(const QByteArray& message)
         return ForwardResult::Refused;
     }
     if (!receiveAcknowledgement(socket.get(), kAcknowledgementTimeoutMs)) {
+        // Closed without the confirmation: a running instance that takes the
+        // message later drops it.
         log(kLogPrefix + QStringLiteral("the running instance did not acknowledge the message"));
+        return ForwardResult::Unanswered;
+    }
+    // The running instance acts on the message once it reads this; it cannot
+    // when this is not sent.
+    if (!sendAll(socket.get(), QByteArray(1, kConfirmation))) {
+        log(kLogPrefix + QStringLiteral("the confirmation was not sent"));
         return ForwardResult::Unanswered;
     }
     return ForwardResult::Delivered;
@@ -362,15 +383,22 @@ void SingleInstance::serve(int descriptor) {
     }
     // Never more than one message's worth in memory; the rest waits in the kernel.
     socket->setReadBufferSize(kLengthBytes + kMaxMessageBytes + 1);
-    socket->setProperty("tessarynBuffer", QByteArray());
+    socket->setProperty(kStageProperty, kReading);
+    socket->setProperty(kBufferProperty, QByteArray());
     auto* timeout = new QTimer(socket);
     timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, [this, socket] { refuse(socket, QStringLiteral("message cut short")); });
+    connect(timeout, &QTimer::timeout, socket, [this, socket] {
+        if (stageOf(socket) == kConfirming) dropUnconfirmed(socket);
+        else refuse(socket, QStringLiteral("message cut short"));
+    });
     timeout->start(kMessageTimeoutMs);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-        if (!socket->property("tessarynDone").toBool()) {
-            socket->setProperty("tessarynDone", true);
+        // What came before the end first: the message, or its confirmation.
+        if (socket->bytesAvailable() > 0) readMessage(socket);
+        if (stageOf(socket) == kConfirming) return dropUnconfirmed(socket);
+        if (stageOf(socket) == kReading) {
+            socket->setProperty(kStageProperty, kDone);
             log(kLogPrefix + QStringLiteral("message refused (message cut short)"));
         }
     });
@@ -378,24 +406,25 @@ void SingleInstance::serve(int descriptor) {
 }
 
 void SingleInstance::readMessage(QLocalSocket* socket) {
-    if (socket->property("tessarynDone").toBool()) {
+    if (stageOf(socket) == kConfirming) return readConfirmation(socket);
+    if (stageOf(socket) == kDone) {
         socket->readAll();
         return;
     }
-    QByteArray buffer = socket->property("tessarynBuffer").toByteArray();
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
     buffer += socket->read(kLengthBytes + kMaxMessageBytes + 1 - buffer.size());
     if (buffer.size() < kLengthBytes) {
-        socket->setProperty("tessarynBuffer", buffer);
+        socket->setProperty(kBufferProperty, buffer);
         return;
     }
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
     if (length > static_cast<quint32>(kMaxMessageBytes)) return refuse(socket, QStringLiteral("over the cap"));
     const qsizetype total = kLengthBytes + static_cast<qsizetype>(length);
     if (buffer.size() < total) {
-        socket->setProperty("tessarynBuffer", buffer);
+        socket->setProperty(kBufferProperty, buffer);
         return;
     }
-    socket->setProperty("tessarynBuffer", QVariant());
+    socket->setProperty(kBufferProperty, QVariant());
     const QByteArray payload = buffer.mid(kLengthBytes, length);
     std::optional<QUrl> link;
     if (!payload.isEmpty()) {
@@ -403,19 +432,46 @@ void SingleInstance::readMessage(QLocalSocket* socket) {
         if (!read.link) return refuse(socket, describeAppLinkTextError(*read.error));
         link = std::move(read.link);
     }
-    socket->setProperty("tessarynDone", true);
+    socket->setProperty(kStageProperty, kConfirming);
+    socket->setProperty(kMessageProperty, link ? QVariant(*link) : QVariant());
+    // The confirmation counts only after the acknowledgement: what came with
+    // the message goes.
     if (buffer.size() > total || socket->bytesAvailable() > 0) {
         log(kLogPrefix + QStringLiteral("data after the message dropped"));
+        socket->readAll();
     }
     socket->write(&kAcknowledgement, 1);
+    if (auto* timeout = socket->findChild<QTimer*>()) timeout->start(kMessageTimeoutMs);
+}
+
+// The message is acted on only when the start that sent it confirms, that is
+// when the acknowledgement reached it in time.
+void SingleInstance::readConfirmation(QLocalSocket* socket) {
+    char answer = 0;
+    if (socket->read(&answer, 1) != 1) return;
+    if (answer != kConfirmation) return dropUnconfirmed(socket);
+    socket->setProperty(kStageProperty, kDone);
+    socket->readAll();
+    const QVariant link = socket->property(kMessageProperty);
     socket->disconnectFromServer();
-    if (link) emit linkReceived(*link);
+    if (link.isValid()) emit linkReceived(link.toUrl());
     else emit showRequested();
 }
 
+// The start that sent the message gave up (its connection closed without the
+// confirmation), or answered anything else: it reported a failure, and the
+// user may well start again.
+void SingleInstance::dropUnconfirmed(QLocalSocket* socket) {
+    if (stageOf(socket) != kConfirming) return;
+    socket->setProperty(kStageProperty, kDone);
+    log(kLogPrefix + QStringLiteral("message dropped (not confirmed by the start that sent it)"));
+    socket->abort();
+    socket->deleteLater();
+}
+
 void SingleInstance::refuse(QLocalSocket* socket, const QString& reason) {
-    if (!socket->property("tessarynDone").toBool()) log(kLogPrefix + QStringLiteral("message refused (") + reason + u')');
-    socket->setProperty("tessarynDone", true);
+    if (stageOf(socket) != kDone) log(kLogPrefix + QStringLiteral("message refused (") + reason + u')');
+    socket->setProperty(kStageProperty, kDone);
     socket->abort();
     socket->deleteLater();
 }

@@ -7,7 +7,14 @@
 //
 // Wire form, one message per connection: the payload's length (4 bytes, big
 // endian), then the payload (UTF-8, at most kMaxMessageBytes); the running
-// instance answers one byte, kAcknowledgement, once it took the message.
+// instance answers one byte, kAcknowledgement, once it took the message; the
+// start that sent it answers one byte, kConfirmation, when the acknowledgement
+// came in time, and only then does the running instance act on the message.
+// A start that gave up waiting (the running instance was frozen a while)
+// reports its failure and closes the connection without confirming: the
+// running instance, resumed, finds the connection closed and drops the
+// message (a log line), so that a link is acted on once, and never after its
+// start said it failed.
 //
 // The running instance treats every message as untrusted text: the peer must
 // be the same user (SO_PEERCRED); a message over the cap, cut short, not
@@ -54,7 +61,9 @@ public:
     static constexpr qsizetype kMaxMessageBytes = 8192;
     static constexpr int kAcknowledgementTimeoutMs = 2000;
     static constexpr char kAcknowledgement = '\x01';
-    // A connection that has not sent its whole message by then is closed.
+    static constexpr char kConfirmation = '\x02';
+    // A connection that has not sent its whole message by then is closed, and
+    // one that has not confirmed it by then (from the acknowledgement) too.
     static constexpr int kMessageTimeoutMs = 5000;
     // Connections served at once.
     static constexpr int kMaxPeers = 8;
@@ -129,6 +138,8 @@ private:
     void pauseAccepting(int error);
     void serve(int descriptor);
     void readMessage(QLocalSocket* socket);
+    void readConfirmation(QLocalSocket* socket);
+    void dropUnconfirmed(QLocalSocket* socket);
     void refuse(QLocalSocket* socket, const QString& reason);
     void log(const QString& line) const;
 

@@ -1,4 +1,5 @@
 #include "app/AppInitializer.h"
+#include "app/DataInUseNotice.h"
 #include "app/HostMessenger.h"
 #include "app/MainWindow.h"
 #include "app/NativePluginRegistrant.h"
@@ -24,6 +25,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -94,7 +96,8 @@ bool asksForInformationOnly(int argc, char* argv[]) {
 void logToStandardError(const QString& line) { std::fprintf(stderr, "Tessaryn: %s\n", line.toLocal8Bit().constData()); }
 
 // The lock of the data directory (see SingleInstance::holdDataDirectory);
-// a start that ends with DataInUse says why on its error output.
+// a start that ends with DataInUse says why on its error output, and in a
+// window when there is a screen (DataInUseNotice).
 std::optional<SingleInstance::Outcome> holdDataDirectory(SingleInstance& singleInstance, const QByteArray& message) {
     QString lockPath;
     try {
@@ -106,7 +109,7 @@ std::optional<SingleInstance::Outcome> holdDataDirectory(SingleInstance& singleI
     const std::optional<SingleInstance::Outcome> held = singleInstance.holdDataDirectory(lockPath, message);
     if (held == SingleInstance::Outcome::DataInUse) {
         AppLocalizations::install(AppLocalizations::systemLanguage());
-        std::fprintf(stderr, "%s\n", SingleInstance::dataInUseText().toLocal8Bit().constData());
+        DataInUseNotice::tell(QGuiApplication::platformName());
     }
     return held;
 }

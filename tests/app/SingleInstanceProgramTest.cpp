@@ -11,9 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/types.h>
 
 using testsupport::spinUntil;
 
@@ -103,6 +107,45 @@ TEST_F(SingleInstanceProgramTest, ASecondStartHandsItsLinkToTheFirstAndEnds) {
     EXPECT_TRUE(log.contains(line));
     EXPECT_FALSE(log.contains(QStringLiteral("code=x")));
     EXPECT_FALSE(log.contains(QStringLiteral("state=y")));
+    EXPECT_EQ(m_first.state(), QProcess::Running);
+}
+
+// A start that gave up on a running instance that did not acknowledge its
+// link in time (frozen, then resumed) ended with a failure; its user starts
+// again with the same link: the resumed instance drops the first hand-over
+// and acts on the second, once. (The start that gave up is played by this
+// test: sent, then closed unconfirmed, while the first was stopped.)
+TEST_F(SingleInstanceProgramTest, ALinkWhoseStartGaveUpIsNotActedOnAfterTheRetry) {
+    start(m_first, {});
+    waitForSocket(m_first, "run");
+    ASSERT_EQ(m_first.state(), QProcess::Running);
+    const QByteArray link = "tessaryn://openidconnect/?code=x&state=y";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_first.processId()), SIGSTOP), 0);
+    {
+        QLocalSocket gaveUp;
+        gaveUp.connectToServer(path("run") + QStringLiteral("/tessaryn.socket"));
+        ASSERT_TRUE(gaveUp.waitForConnected(5000));
+        gaveUp.write(SingleInstance::frame(link));
+        ASSERT_TRUE(gaveUp.waitForBytesWritten(5000));
+        gaveUp.abort();
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_first.processId()), SIGCONT), 0);
+
+    start(m_second, {QString::fromLatin1(link)});
+    ASSERT_TRUE(m_second.waitForFinished(60000));
+    EXPECT_EQ(m_second.exitCode(), 0);
+
+    const QString line = QStringLiteral("AppLink = tessaryn://openidconnect//");
+    const QString dropped = QStringLiteral("message dropped (not confirmed by the start that sent it)");
+    spinUntil([&] {
+        const QString log = dailyLog();
+        return log.count(line) >= 2 || (log.count(line) == 1 && log.contains(dropped)) ||
+               m_first.state() == QProcess::NotRunning;
+    });
+    const QString log = dailyLog();
+    EXPECT_EQ(log.count(line), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(dropped));
     EXPECT_EQ(m_first.state(), QProcess::Running);
 }
 

@@ -1,14 +1,22 @@
 #include "app/SingleInstance.h"
 
+#include "app/DataInUseNotice.h"
+#include "gui/l10n/AppLocalizations.h"
+
 #include "support/AsyncTestSupport.h"
 #include "support/FakeAppTimers.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
@@ -121,7 +129,8 @@ protected:
     }
 
     // Sends raw bytes on a connection of its own and waits until the running
-    // instance closed it; gives what it answered.
+    // instance closed it, confirming its acknowledgement as a start does;
+    // gives what it answered.
     QByteArray sendRaw(const QByteArray& bytes, bool closeAfterSending = false) {
         QLocalSocket socket;
         socket.connectToServer(socketPath);
@@ -135,8 +144,14 @@ protected:
             return {};
         }
         QByteArray answer;
+        bool confirmed = false;
         spinUntil([&] {
             answer += socket.readAll();
+            if (!confirmed && answer == QByteArray(1, SingleInstance::kAcknowledgement)) {
+                confirmed = true;
+                socket.write(QByteArray(1, SingleInstance::kConfirmation));
+                socket.flush();
+            }
             return socket.state() == QLocalSocket::UnconnectedState;
         });
         answer += socket.readAll();
@@ -220,6 +235,46 @@ TEST_F(SingleInstanceTest, AStartThatComesToListenAfterAnotherHandsItsMessageToI
     EXPECT_TRUE(first->isListening());
     EXPECT_FALSE(second->isListening());
     EXPECT_TRUE(QFileInfo::exists(socketPath));
+}
+
+struct UnconfirmedMessage {
+    const char* name;
+    QByteArray afterMessage;
+};
+
+// A start that gave up waiting for the acknowledgement (the running instance
+// was frozen a while) ended with a failure, and its user may start again: the
+// running instance, going on, drops the message it finds, and acts on the
+// next start's once.
+TEST_F(SingleInstanceTest, AMessageWhoseStartGaveUpIsDroppedAndTheNextOneIsActedOnOnce) {
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    const QByteArray link = "tessaryn://contact-protocol?code=" + kCanary;
+    const std::vector<UnconfirmedMessage> cases = {
+        {"closed without the confirmation", {}},
+        {"a confirmation sent before the acknowledgement", QByteArray(1, SingleInstance::kConfirmation)},
+    };
+    for (const UnconfirmedMessage& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        {
+            // Sent and closed while the running instance's event loop does not run.
+            RawConnection gaveUp(socketPath);
+            ASSERT_TRUE(gaveUp.connect());
+            ASSERT_TRUE(gaveUp.send(SingleInstance::frame(link) + c.afterMessage));
+        }
+        spinUntil([&] { return !received.empty() || logged(QStringLiteral("message dropped")); });
+        EXPECT_TRUE(received.empty());
+        EXPECT_TRUE(logged(QStringLiteral("message dropped (not confirmed by the start that sent it)")));
+    }
+
+    auto retry = makeInstance();
+    EXPECT_EQ(startLater(*retry, link), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
+    EXPECT_EQ(showRequests, 0);
+    EXPECT_TRUE(running->isListening());
 }
 
 struct BadMessage {
@@ -355,6 +410,9 @@ TEST_F(SingleInstanceOutOfDescriptorsTest, TheRunningInstanceKeepsListeningAndTa
     timers.fire(timers.active(0));
     spinUntil([&] { return !waiting.answer().isEmpty(); });
     EXPECT_EQ(waiting.answer(), QByteArray(1, SingleInstance::kAcknowledgement));
+    // Confirmed, as the start that sent it does on the acknowledgement.
+    ASSERT_TRUE(waiting.send(QByteArray(1, SingleInstance::kConfirmation)));
+    spinUntil([&] { return !received.empty(); });
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
     EXPECT_TRUE(logged(QStringLiteral("taking connections again")));
@@ -391,6 +449,57 @@ TEST_F(SingleInstanceTest, AStartThatReachesNoRunningInstanceDoesNotRunOnTheData
     EXPECT_EQ(later->holdDataDirectory(lockPath, {}), std::nullopt);
     auto third = makeInstance();
     EXPECT_EQ(third->holdDataDirectory(lockPath, {}), SingleInstance::Outcome::DataInUse);
+}
+
+}  // namespace
+
+namespace {
+
+struct NoticePlatform {
+    const char* name;
+    bool showsWindows;
+};
+
+// A start that ends because another instance holds the data directory says
+// so in a window too, in the user's language, and waits for its OK; on a
+// headless platform (a test's) it says so on the error output only, where
+// nothing waits.
+TEST(DataInUseNoticeTest, TheRefusalShowsInAWindowWhereThereIsAScreen) {
+    const std::vector<NoticePlatform> platforms = {{"xcb", true},        {"wayland", true}, {"vnc", true},
+                                                   {"offscreen", false}, {"minimal", false}, {"minimalegl", false}};
+    for (const NoticePlatform& platform : platforms) {
+        EXPECT_EQ(DataInUseNotice::showsWindows(QString::fromLatin1(platform.name)), platform.showsWindows)
+            << platform.name;
+    }
+
+    const auto restoreEnglish = qScopeGuard([] { AppLocalizations::install(AppLanguage::english); });
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+        ASSERT_EQ(AppLocalizations::install(language), language);
+        const std::unique_ptr<QMessageBox> window = DataInUseNotice::makeWindow();
+        EXPECT_EQ(window->text(), SingleInstance::dataInUseText());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Tessaryn"));
+        EXPECT_EQ(window->icon(), QMessageBox::Warning);
+        EXPECT_EQ(window->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    EXPECT_TRUE(SingleInstance::dataInUseText().startsWith(QStringLiteral("Tessaryn est déjà ouvert")));
+
+    // Shown as on a screen: it stays until the user presses OK.
+    QString shownText;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown) return;
+        user.stop();
+        shownText = shown->text();
+        shown->button(QMessageBox::Ok)->click();
+    });
+    user.start(0);
+    DataInUseNotice::tell(QStringLiteral("xcb"));
+    EXPECT_EQ(shownText, SingleInstance::dataInUseText());
+
+    // Headless: nothing is shown, and nothing waits.
+    DataInUseNotice::tell(QStringLiteral("offscreen"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,16 @@ QString text(const Json& body, const char* key) {
     return QString::fromStdString(found->get<std::string>());
 }
 
+// Every text of a request body, in its order.
+QStringList textsOf(const Json& body) {
+    QStringList texts;
+    if (!body.is_object()) return texts;
+    for (const Json& value : body) {
+        if (value.is_string()) texts << QString::fromStdString(value.get<std::string>());
+    }
+    return texts;
+}
+
 FakeReply message(int status, const QString& text) {
     Json body = Json::object();
     body["message"] = text.toStdString();
@@ -65,6 +75,32 @@ void FakeConnectorPartner::delayNext(const QString& route, std::chrono::millisec
     m_delays[route] = {delay, times};
 }
 
+void FakeConnectorPartner::echoNext(const QString& route, Echo form, int status) {
+    m_echoes[route] = {form, status};
+}
+
+void FakeConnectorPartner::handle(const QString& route, std::function<FakeReply(const RecordedRequest&)> handler) {
+    auto answering = [this, route, handler = std::move(handler)](const RecordedRequest& request) {
+        const auto echo = m_echoes.find(route);
+        if (echo == m_echoes.end()) return handler(request);
+        const PendingEcho pending = echo->second;
+        m_echoes.erase(echo);
+        const QString quoted = textsOf(request.json()).join(u' ');
+        switch (pending.form) {
+            case Echo::plainText:
+                return FakeReply::status(pending.status, ("Server error while handling " + quoted).toUtf8(),
+                                         "text/plain");
+            case Echo::html:
+                return FakeReply::html(pending.status, ("<!DOCTYPE html><html><body><p>Server error while handling " +
+                                                        quoted.toHtmlEscaped() + "</p></body></html>")
+                                                           .toUtf8());
+            case Echo::reasonPhrase: break;
+        }
+        return FakeReply::status(pending.status, {}, {}).withReason(("Refused " + quoted).toUtf8());
+    };
+    m_http.route(methodOf(route), pathOf(route), std::move(answering));
+}
+
 QStringList FakeConnectorPartner::calls() const {
     QStringList routes;
     for (const RecordedRequest& request : m_http.requests()) {
@@ -89,7 +125,7 @@ FakeReply FakeConnectorPartner::answer(const QString& route, FakeReply reply) {
 }
 
 void FakeConnectorPartner::registerRoutes() {
-    m_http.route("POST", pathOf(QStringLiteral("connect")), [this](const RecordedRequest& request) {
+    handle(QStringLiteral("connect"), [this](const RecordedRequest& request) {
         const Json body = request.json();
         const auto account = accounts.find(text(body, "userId"));
         if (account == accounts.end() || account->second.password != text(body, "password")) {
@@ -100,7 +136,7 @@ void FakeConnectorPartner::registerRoutes() {
         reply["redirectionUri"] = redirection.toStdString();
         return answer(QStringLiteral("connect"), FakeReply::json(200, reply));
     });
-    m_http.route("POST", pathOf(QStringLiteral("create-account")), [this](const RecordedRequest& request) {
+    handle(QStringLiteral("create-account"), [this](const RecordedRequest& request) {
         const Json body = request.json();
         const auto data = body.find("data");
         const QString userId =
@@ -109,7 +145,7 @@ void FakeConnectorPartner::registerRoutes() {
         reply["userId"] = userId.toStdString();
         return answer(QStringLiteral("create-account"), FakeReply::json(200, reply));
     });
-    m_http.route("POST", pathOf(QStringLiteral("export-account")), [this](const RecordedRequest& request) {
+    handle(QStringLiteral("export-account"), [this](const RecordedRequest& request) {
         const Json body = request.json();
         const auto token = unspentTokens.find(text(body, "connectionToken"));
         if (token == unspentTokens.end() || !accounts.count(token->second)) {
@@ -124,7 +160,7 @@ void FakeConnectorPartner::registerRoutes() {
         reply["userData"] = account.fields;
         return answer(QStringLiteral("export-account"), FakeReply::json(200, reply));
     });
-    m_http.route("POST", pathOf(QStringLiteral("update-data")), [this](const RecordedRequest& request) {
+    handle(QStringLiteral("update-data"), [this](const RecordedRequest& request) {
         const Json body = request.json();
         const auto account = accounts.find(text(body, "userId"));
         if (account == accounts.end() || account->second.password != text(body, "password")) {
@@ -134,13 +170,13 @@ void FakeConnectorPartner::registerRoutes() {
         account->second.fields = data != body.end() && data->is_array() ? *data : Json::array();
         return answer(QStringLiteral("update-data"), FakeReply::json(200, Json::object()));
     });
-    m_http.route("GET", pathOf(QStringLiteral("button-config")), [this](const RecordedRequest& request) {
+    handle(QStringLiteral("button-config"), [this](const RecordedRequest& request) {
         const QString buttonId = QUrlQuery(request.query).queryItemValue(QStringLiteral("buttonId"), QUrl::FullyDecoded);
         const auto button = buttons.find(buttonId);
         if (button == buttons.end()) return answer(QStringLiteral("button-config"), FakeReply::json(404, Json::object()));
         return answer(QStringLiteral("button-config"), FakeReply::json(200, button->second));
     });
-    m_http.route("POST", pathOf(QStringLiteral("delete-account-and-data")), [this](const RecordedRequest& request) {
+    handle(QStringLiteral("delete-account-and-data"), [this](const RecordedRequest& request) {
         const Json body = request.json();
         const auto account = accounts.find(text(body, "userId"));
         if (account == accounts.end() || account->second.password != text(body, "password")) {

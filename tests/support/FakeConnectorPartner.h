@@ -22,6 +22,9 @@
 // Faults replace the next answers of a route before its effect: any answer
 // (failNext), a 403 refusal with its "message", 200 without a body, a body
 // that is not JSON; delayNext answers after a delay (after the effect).
+// echoNext makes the next answers quote every text of the request's body, as
+// a partner's error page may: in a text/plain body, in an HTML page (escaped
+// as HTML) or in the reason phrase of an answer without a body.
 //
 //     FakeHttpServer http;
 //     FakeConnectorPartner partner(http);
@@ -29,6 +32,7 @@
 //     const QString user = partner.addAccount("pw", Json::array());
 //     const QString token = partner.issueToken(user);
 //     partner.refuseNext("update-data", "Address refused");
+//     partner.echoNext("export-account", FakeConnectorPartner::Echo::reasonPhrase, 409);
 //     EXPECT_EQ(partner.calls(), (QStringList{"button-config", "connect"}));
 
 #include "business_logic/services/foundation/Json.h"
@@ -38,6 +42,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <map>
 
 namespace testsupport {
@@ -70,6 +75,13 @@ public:
     // 200 with a body that is not JSON.
     void malformedNext(const QString& route, int times = 1);
     void delayNext(const QString& route, std::chrono::milliseconds delay, int times = 1);
+    // The texts of the request's body (in its order, space-separated), quoted
+    // by the next answer of the route, before its effect:
+    // plainText  status, text/plain "Server error while handling <texts>";
+    // html       status, an HTML page "<p>Server error while handling <texts></p>";
+    // reasonPhrase  status without body, reason "Refused <texts>".
+    enum class Echo { plainText, html, reasonPhrase };
+    void echoNext(const QString& route, Echo form, int status);
 
     // The routes called, in order ("connect", "export-account", ...).
     QStringList calls() const;
@@ -85,6 +97,8 @@ public:
 private:
     QByteArray methodOf(const QString& route) const;
     FakeReply answer(const QString& route, FakeReply reply);
+    // The route's handler, answered by a pending echo when there is one.
+    void handle(const QString& route, std::function<FakeReply(const RecordedRequest&)> handler);
     void registerRoutes();
 
     FakeHttpServer& m_http;
@@ -96,6 +110,11 @@ private:
         int remaining = 0;
     };
     std::map<QString, PendingDelay> m_delays;
+    struct PendingEcho {
+        Echo form;
+        int status;
+    };
+    std::map<QString, PendingEcho> m_echoes;
 };
 
 }  // namespace testsupport

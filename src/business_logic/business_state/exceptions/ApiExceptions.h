@@ -3,7 +3,9 @@
 // Server answers that the API clients cannot use. Texts quote at most
 // kMaxBodyLength characters of a body, with the values of secret keys masked
 // (logs and crash reports must carry neither whole server bodies nor
-// sessions or passwords); the fields keep the whole body.
+// sessions or passwords); the fields keep the whole body as given. The HTTP
+// layer and fromResponse give bodies whose request's secret values are
+// already masked wherever the server echoed them.
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/services/foundation/SecretMasking.h"
@@ -53,12 +55,18 @@ public:
           m_body(std::move(body)),
           m_context(std::move(context)) {}
 
-    // From a server response record (url, statusCode, reasonPhrase, body);
-    // context says what was being done when the bare response would not.
+    // From a server response record (url, statusCode, reasonPhrase, body),
+    // its texts with the secret values of its request masked when the record
+    // knows them (masked(), TessarynApiResponse); context says what was being
+    // done when the bare response would not.
     template <class Response>
     static UnexpectedApiResult fromResponse(const Response& response, std::optional<QString> context = std::nullopt) {
-        return UnexpectedApiResult(response.url, response.statusCode, response.reasonPhrase, response.body,
-                                   std::move(context));
+        const auto shown = [&response](const QString& text) -> QString {
+            if constexpr (requires { response.masked(text); }) return response.masked(text);
+            else return text;
+        };
+        return UnexpectedApiResult(response.url, response.statusCode, shown(response.reasonPhrase),
+                                   shown(response.body), std::move(context));
     }
 
     const QString& url() const { return m_url; }

@@ -3,11 +3,15 @@
 #include "business_logic/services/foundation/SecretMasking.h"
 #include "business_logic/services/foundation/TextForm.h"
 
+QString TessarynApiResponse::masked(const QString& textOfAnswer) const {
+    return maskEchoedValues(textOfAnswer, requestSecrets);
+}
+
 QString TessarynApiResponse::toString() const {
     return TextForm(QStringLiteral("TessarynApiResponse"))
         .field("url", url)
-        .field("body", shownServerBody(body))
+        .field("body", shownServerBody(masked(body)))
         .field("statusCode", statusCode)
-        .field("reasonPhrase", reasonPhrase)
+        .field("reasonPhrase", masked(reasonPhrase))
         .str();
 }

@@ -89,7 +89,9 @@ QCoro::Task<QString> createAccount(QString baseUrl, QString password, std::vecto
     QCoro::Task<TessarynApiResponse> request = partnerPost(baseUrl, QStringLiteral("create-account"), std::move(body));
     const TessarynApiResponse response = co_await std::move(request);
     const Json object = connectorBodyObject(response);
-    if (response.statusCode == 403) throw ConnectorForbiddenException(jsonread::requiredString(object, "message"));
+    if (response.statusCode == 403) {
+        throw ConnectorForbiddenException(response.masked(jsonread::requiredString(object, "message")));
+    }
     co_return jsonread::requiredString(object, "userId");
 }
 
@@ -102,7 +104,7 @@ QCoro::Task<> updateData(QString baseUrl, QString userId, QString password, std:
     const TessarynApiResponse response = co_await std::move(request);
     if (response.body.isEmpty()) co_return;
     if (std::optional<QString> message = jsonread::optionalString(connectorBodyObject(response), "message")) {
-        throw ConnectorForbiddenException(std::move(*message));
+        throw ConnectorForbiddenException(response.masked(*message));
     }
 }
 

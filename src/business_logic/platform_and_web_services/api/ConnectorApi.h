@@ -10,7 +10,9 @@
 // otherwise the call fails before anything is sent (UnsafeAddressError,
 // UnreadableAddressError), since its body carries the user's partner password.
 // Transport failures and server errors of the HTTP layer pass through (except
-// in deleteAccountAndData, which never fails).
+// in deleteAccountAndData, which never fails). A partner's text that becomes an
+// error (a reason phrase, a "message") shows the request's passwords and
+// tokens as "***" wherever it quotes them.
 
 #include "business_logic/external_models/connector/ButtonFieldDeclaration.h"
 #include "business_logic/external_models/connector/RequestableField.h"
@@ -36,7 +38,8 @@ struct ConnectorConnectResult {
 };
 
 // An account import that the partner did not hand over: the message ("No
-// content", or the answer's reason phrase) is shown to the user as it is.
+// content", or the answer's reason phrase, where the token and the new
+// password show as "***") is shown to the user as it is.
 class ConnectorImportError final : public std::runtime_error {
 public:
     explicit ConnectorImportError(const QString& message)

@@ -6,6 +6,7 @@
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/SecretMasking.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 
 namespace {
@@ -14,9 +15,12 @@ bool isServerFailure(const ProxiedNativeRequestResult& result) {
     return result.body.startsWith(QStringLiteral("<!DOCTYPE html>")) || result.statusCode >= 500;
 }
 
-// One JSON call with its log lines and the server-failure rule.
+// One JSON call with its log lines and the server-failure rule. The answer
+// may quote what it was sent, in any form: its texts reach an error, a log
+// line or a report only with the request's secret values masked.
 QCoro::Task<TessarynApiResponse> sendJson(QUrl uri, QString method, std::optional<Json> body, QString reportContext) {
     const QString address = addressTextForLog(uri);
+    const QStringList secrets = body ? secretValuesOf(*body) : QStringList();
     try {
         const ProxiedNativeRequestResult result =
             co_await ProxiedHTTPRequest::requestForJSON(uri, method, std::move(body));
@@ -24,11 +28,13 @@ QCoro::Task<TessarynApiResponse> sendJson(QUrl uri, QString method, std::optiona
         if (method == QStringLiteral("POST")) addLog(statusLine);
         else LocalLogger::shared().tryWrite(statusLine);
         if (isServerFailure(result)) {
-            const ServerInternalErrorException error(result.statusCode, result.body, address);
+            const ServerInternalErrorException error(result.statusCode, maskEchoedValues(result.body, secrets),
+                                                     address);
             reportException(std::make_exception_ptr(error), reportContext);
             throw error;
         }
-        co_return TessarynApiResponse{address, result.body, result.statusCode, result.reasonPhrase};
+        co_return TessarynApiResponse{address, result.body, result.statusCode,
+                                      maskEchoedValues(result.reasonPhrase, secrets), secrets};
     } catch (...) {
         LocalLogger::shared().tryWrite(method + u' ' + address + QStringLiteral(" -> error ") +
                                        describeException(std::current_exception()));

@@ -11,7 +11,12 @@
 // "getForJSON"; every other status, 4xx included, is returned. Any failure
 // writes "<METHOD> <address> -> error <text>" to the local log and is raised
 // unchanged. Addresses in logs and texts never carry user information, and
-// bodies in texts have their secret values masked.
+// bodies in texts have their secret values masked. An answer may quote what
+// the request sent (a plain text or HTML error page, a reason phrase): the
+// secret values of the request's body (secretValuesOf) are masked in the
+// ServerInternalErrorException's body and in the returned reason phrase, and
+// the returned response carries them (requestSecrets) for any text made from
+// its body later (TessarynApiResponse::masked).
 
 #include "business_logic/external_models/tessaryn_api_response/TessarynApiResponse.h"
 #include "business_logic/platform_and_web_services/api/EnvironmentProxy.h"

@@ -128,12 +128,26 @@ void TessarynFiles::deleteAllFilesStartingWith(const QString& prefix) {
     }
 }
 
+bool TessarynFiles::isInterruptedWriteName(const QString& name) {
+    // The names the application writes in its directory, after "v6-": the
+    // vault list, the settings, the device's identifier, each vault's files,
+    // and the copies kept aside of damaged ones (copyAside). Then what the
+    // writer's QSaveFile adds for its temporary file: "." and six letters
+    // (QTemporaryFile's "XXXXXX", which it fills with ASCII letters only).
+    static const QRegularExpression pattern(QStringLiteral(
+        "^v6-(?:vaults\\.json|settings\\.json|uuid"
+        "|vault(?:0|[1-9][0-9]*)\\.(?:DATA\\.txt|PRO_PENDING\\.txt|OFFLINE_CACHE\\.json"
+        "|deviceAuthenticationKeyPair\\.txt|devicePasswordBackupKeyPair\\.txt|sharedVault[0-9_]+\\.txt))"
+        "(?:\\.damaged-[0-9]{8}-[0-9]{6}(?:-[1-9][0-9]*)?)?"
+        "\\.[A-Za-z]{6}\\z"));
+    return pattern.match(name).hasMatch();
+}
+
 int TessarynFiles::removeInterruptedWrites() {
-    static const QRegularExpression pattern(QStringLiteral("^v6-.+\\.[A-Za-z0-9]{6}$"));
     const QString directory = applicationDirectory();
     int removed = 0;
     for (const QString& name : plainFileNames(directory)) {
-        if (!pattern.match(name).hasMatch()) continue;
+        if (!isInterruptedWriteName(name)) continue;
         const QString path = directory + u'/' + name;
         if (!isPlainFile(path)) continue;
         try {

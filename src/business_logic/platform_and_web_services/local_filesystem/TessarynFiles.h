@@ -60,13 +60,23 @@ public:
     // are those of the prefix "vault" + index + ".".
     static void deleteAllFilesStartingWith(const QString& prefix);
 
-    // Removes what interrupted writes left beside their targets: a process
-    // killed between the link of a finished temporary file and its rename
-    // leaves it under the target's name + "." + six letters or digits. Meant
-    // for the start, before anything of this process writes (a write under way
-    // would lose its temporary name). Returns the number of files removed; a
-    // file that cannot be removed is logged by name and left.
+    // Removes what interrupted writes left beside their targets: the
+    // temporary file of AtomicFileWriter, named after its target + "." + six
+    // ASCII letters. A process killed while it writes leaves it when the file
+    // system gives no unnamed temporary files (the file then has a name from
+    // its creation, with part of the content), and otherwise when killed
+    // between the link of the finished file and its rename. Only plain files
+    // whose name is exactly such a name of a file the application writes go
+    // (isInterruptedWriteName); anything else stays. Meant for the start,
+    // before anything of this process writes (a write under way would lose
+    // its temporary file). Returns the number of files removed; a file that
+    // cannot be removed is logged by name and left.
     static int removeInterruptedWrites();
+    // Whether name is that of a temporary file of AtomicFileWriter for one of
+    // the files the application writes in its directory ("v6-vaults.json",
+    // "v6-settings.json", "v6-uuid", a vault's "v6-vault<index>." files, and
+    // their ".damaged-<yyyyMMdd-HHmmss>[-<n>]" copies).
+    static bool isInterruptedWriteName(const QString& name);
 
     // The vault indexes that still have at least one file ("v6-vault<index>.…").
     static std::vector<int64_t> vaultIndexesWithFiles();

@@ -282,4 +282,74 @@ TEST_F(ProxiedRequestTest, secretsInBodiesReachNoLogAndNoReport) {
     }
 }
 
+struct EchoCase {
+    const char* name;
+    FakeReply reply;
+    QString echoed;  // the form the answer quotes the password in
+    bool raised;     // ServerInternalErrorException, else the answer is returned
+};
+
+// A server whose answer quotes what it received outside any JSON key, as
+// error pages do (plain text, HTML, a reason phrase; escaped or encoded as
+// such pages escape them): the request's secret values reach no error, log
+// line, report or text form, in any of these forms, and the caller still
+// gets the answer's body as it came.
+TEST_F(ProxiedRequestTest, secretValuesOfTheRequestEchoedInAnyFormAreMasked) {
+    // The characters of generated passwords that pages escape.
+    const QString password = QStringLiteral("Pw&<Echo>\\/\"'+ x%9");
+    const QString token = QStringLiteral("tok-5b1f0c9e");
+    Json body = Json::object();
+    body["userId"] = "u-1";
+    body["connectionToken"] = token.toStdString();
+    body["newPassword"] = password.toStdString();
+    const QString jsonEscaped = QString::fromStdString(Json(password.toStdString()).dump()).mid(1).chopped(1);
+    const QString percent = QString::fromLatin1(QUrl::toPercentEncoding(password));
+    const QString numeric = QString(password).replace(u'&', "&#38;").replace(u'<', "&#x3C;").replace(u'\'', "&#39;");
+    const QByteArray said = "Server error while handling ";
+    auto plain = [](int status, const QByteArray& text) { return FakeReply::status(status, text, "text/plain"); };
+    auto page = [](int status, const QString& quoted) {
+        return FakeReply::html(status, "<!DOCTYPE html><p>Server error while handling " + quoted.toUtf8() + "</p>");
+    };
+    const std::vector<EchoCase> cases = {
+        {"500 in plain text", plain(500, said + password.toUtf8()), password, true},
+        {"503 in plain text", plain(503, said + password.toUtf8()), password, true},
+        {"an HTML page", page(500, password.toHtmlEscaped()), password.toHtmlEscaped(), true},
+        {"an HTML page with numeric references", page(200, numeric), numeric, true},
+        {"JSON under a key of its own", FakeReply::jsonText(502, "{\"error\":\"bad " + jsonEscaped.toUtf8() + "\"}"),
+         jsonEscaped, true},
+        {"percent-encoded", plain(500, "received newPassword=" + percent.toUtf8()), percent, true},
+        {"400 in plain text, returned", plain(400, said + password.toUtf8()), password, false},
+        {"409 with a reason phrase, returned",
+         FakeReply::status(409, {}, {}).withReason(("Refused " + token + u' ' + password).toUtf8()), password, false},
+    };
+    for (const EchoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("POST", "/echo", c.reply);
+        const QUrl url = server.url(QStringLiteral("/echo"));
+        m_reporter->reports.clear();
+        m_reporter->logs.clear();
+        QStringList texts;
+        if (c.raised) {
+            const std::exception_ptr error = failureOf(ProxiedRequest::postForJSON(url, body));
+            texts << httplayertest::textOfFailure<ServerInternalErrorException>(error);
+            ASSERT_EQ(m_reporter->reports.size(), 1u);
+            EXPECT_EQ(m_reporter->reports[0].context, QStringLiteral("postForJson"));
+            EXPECT_TRUE(texts[0].contains(QStringLiteral("***"))) << texts[0].toStdString();
+        } else {
+            const TessarynApiResponse answer = wait(ProxiedRequest::postForJSON(url, body));
+            EXPECT_EQ(answer.body.toUtf8(), c.reply.body());
+            const UnexpectedApiResult unexpected = UnexpectedApiResult::fromResponse(answer);
+            reportException(std::make_exception_ptr(unexpected), QStringLiteral("echo"));
+            texts << answer.reasonPhrase << answer.toString() << QString::fromUtf8(unexpected.what())
+                  << unexpected.reasonPhrase() << unexpected.body();
+        }
+        for (const auto& report : m_reporter->reports) texts << report.message;
+        texts << m_reporter->logs << logText();
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(c.echoed)) << text.toStdString();
+            EXPECT_FALSE(text.contains(token)) << text.toStdString();
+        }
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -129,32 +130,92 @@ TEST_F(TessarynFilesTest, VaultIndexesWithFilesAreThoseOfVaultFileNames) {
     EXPECT_EQ(indexes, (std::vector<int64_t>{1, 12}));
 }
 
+struct InterruptedWriteRow {
+    const char* name;  // in the application directory
+    bool removed;
+};
+
+// What a writer killed while it wrote leaves: its temporary file, the
+// target's name + "." + six letters (QSaveFile's). The start removes exactly
+// those of the files the application writes; anything else stays, look-alikes
+// included.
 TEST_F(TessarynFilesTest, TheStartRemovesOnlyWhatInterruptedWritesLeft) {
-    const QStringList leftovers = {QStringLiteral("vault1.DATA.txt.QDNCjZ"), QStringLiteral("uuid.a1B2c3"),
-                                   QStringLiteral("vaults.json.000000")};
-    const QStringList kept = {QStringLiteral("vault1.DATA.txt"), QStringLiteral("vaults.json"), QStringLiteral("uuid"),
-                              QStringLiteral("vault1.DATA.txt.damaged-20261216-153000"),
-                              QStringLiteral("vault1.DATA.txt.QDNCj"), QStringLiteral("vault1.DATA.txt.QDN-jZ"),
-                              QStringLiteral("local-2026-12-16.log")};
-    for (const QString& name : leftovers + kept) placeFile(name, "x");
-    // Not of this application, a directory and a link: never touched.
-    {
-        QFile notes(directory() + QStringLiteral("/notes.QDNCjZ"));
-        ASSERT_TRUE(notes.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const std::vector<InterruptedWriteRow> rows = {
+        // The writer's temporary files.
+        {"v6-vault1.DATA.txt.QDNCjZ", true},
+        {"v6-vault12.sharedVault5_2.txt.abcDEF", true},
+        {"v6-vault3.PRO_PENDING.txt.ZZZzzz", true},
+        {"v6-vault0.OFFLINE_CACHE.json.qwErty", true},
+        {"v6-vault4.deviceAuthenticationKeyPair.txt.AAAAAA", true},
+        {"v6-vault4.devicePasswordBackupKeyPair.txt.zzzzzz", true},
+        {"v6-vaults.json.XyZabc", true},
+        {"v6-settings.json.MnOpQr", true},
+        {"v6-uuid.aBcDeF", true},
+        {"v6-vaults.json.damaged-20261216-153000.KlMnOp", true},
+        {"v6-settings.json.damaged-20261216-153000-2.KlMnOp", true},
+        // The application's own files.
+        {"v6-vault1.DATA.txt", false},
+        {"v6-vaults.json", false},
+        {"v6-settings.json", false},
+        {"v6-uuid", false},
+        {"v6-vault1.DATA.txt.damaged-20261216-153000", false},
+        {"v6-local-2026-12-16.log", false},
+        {"v6-instance.lock", false},
+        // Look-alikes: not six letters after a name the application writes.
+        {"v6-vault1.DATA.txt.QDNCj", false},
+        {"v6-vault1.DATA.txt.QDNCjZa", false},
+        {"v6-vault1.DATA.txt.QDN-jZ", false},
+        {"v6-vault1.DATA.txt.000000", false},
+        {"v6-uuid.a1B2c3", false},
+        {"v6-vaults.json.000000", false},
+        {"v6-vault1.DATA.txt.QDNCjZ.QDNCjZ", false},
+        {"v6-vault1.DATA.txt.damaged-2026121-153000.QDNCjZ", false},
+        {"v6-notes.txt.QDNCjZ", false},
+        {"v6-vault.DATA.txt.QDNCjZ", false},
+        {"v6-vault07.DATA.txt.QDNCjZ", false},
+        {"v6-vault1.sharedVaultab.txt.QDNCjZ", false},
+        {"v6-vault1.NOTES.txt.QDNCjZ", false},
+        {"v6-gpo-configuration.json.QDNCjZ", false},
+        {"v6-export.xlsx.QDNCjZ", false},
+        // Not of this application.
+        {"notes.QDNCjZ", false},
+        {"vault1.DATA.txt.QDNCjZ", false},
+        {".v6-vault1.DATA.txt.QDNCjZ", false},
+    };
+    for (const InterruptedWriteRow& row : rows) {
+        QFile file(directory() + u'/' + QString::fromLatin1(row.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) << row.name;
     }
-    ASSERT_TRUE(QDir(directory()).mkdir(QStringLiteral("v6-folder.QDNCjZ"), kOwnerOnlyDirectory));
-    ASSERT_TRUE(QFile::link(pathOf(QStringLiteral("uuid")), pathOf(QStringLiteral("link.QDNCjZ"))));
+    // A directory and a link under a temporary file's name: never touched.
+    ASSERT_TRUE(QDir(directory()).mkdir(QStringLiteral("v6-vault2.DATA.txt.QDNCjZ"), kOwnerOnlyDirectory));
+    ASSERT_TRUE(QFile::link(pathOf(QStringLiteral("uuid")), pathOf(QStringLiteral("vault3.DATA.txt.QDNCjZ"))));
+    const auto removedRows = std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.removed; });
 
-    EXPECT_EQ(TessarynFiles::removeInterruptedWrites(), static_cast<int>(leftovers.size()));
+    EXPECT_EQ(TessarynFiles::removeInterruptedWrites(), static_cast<int>(removedRows));
 
-    for (const QString& name : leftovers) EXPECT_FALSE(exists(name)) << name.toStdString();
-    for (const QString& name : kept) EXPECT_TRUE(exists(name)) << name.toStdString();
-    EXPECT_TRUE(QFile::exists(directory() + QStringLiteral("/notes.QDNCjZ")));
-    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("folder.QDNCjZ"))).isDir());
-    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("link.QDNCjZ"))).isSymLink());
+    for (const InterruptedWriteRow& row : rows) {
+        EXPECT_EQ(QFile::exists(directory() + u'/' + QString::fromLatin1(row.name)), !row.removed) << row.name;
+    }
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("vault2.DATA.txt.QDNCjZ"))).isDir());
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("vault3.DATA.txt.QDNCjZ"))).isSymLink());
     EXPECT_EQ(TessarynFiles::removeInterruptedWrites(), 0);
 
-    QFile::remove(pathOf(QStringLiteral("link.QDNCjZ")));
+    QFile::remove(pathOf(QStringLiteral("vault3.DATA.txt.QDNCjZ")));
+}
+
+// The temporary names the writer's QSaveFile makes are those of QTemporaryFile
+// for the template "<target>.XXXXXX": every one of a sample is recognised.
+TEST_F(TessarynFilesTest, TheTemporaryNamesOfThisQtAreRecognised) {
+    const QString target = pathOf(QStringLiteral("vault1.DATA.txt"));
+    QStringList made;
+    for (int i = 0; i < 200; ++i) {
+        QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        ASSERT_TRUE(file.open());
+        made << QFileInfo(file.fileName()).fileName();
+    }
+    EXPECT_EQ(TessarynFiles::removeInterruptedWrites(), static_cast<int>(made.size())) << made.join(u' ').toStdString();
+    EXPECT_TRUE(fileNames().filter(QStringLiteral("vault1.DATA.txt.")).isEmpty());
 }
 
 TEST_F(TessarynFilesTest, AtomicWritesLeaveOwnerOnlyFilesWithTheWholeNewContent) {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace connectorlinkstoriestest {
 
 using testsupport::runTask;
@@ -269,6 +271,82 @@ TEST_F(ConnectorLinkStoriesTest, ASignInThatFailsOrAnUnsafeRedirectionIsReported
     }
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(loadingStateNotifier().value().shown);
+}
+
+// A partner whose error answers quote what they received (a plain text or
+// HTML error page, a reason phrase): the partner password, the new password
+// and the token of the request reach no line of the daily log, no report and
+// no text shown to the user, as they are or as the page escaped them.
+TEST_F(ConnectorLinkStoriesTest, APartnerThatEchoesItsRequestLeaksNoPasswordOrToken) {
+    using Echo = testsupport::FakeConnectorPartner::Echo;
+    auto engine = currentEngineWithoutSharedVault({});
+    fake.state().partners.insert(partner.baseUrl());
+    const std::vector<ButtonFieldDeclaration> fields = {{RequestableField::email, "mail", true}};
+    const auto create = [&] {
+        runTask(ConnectorStories::onCreateConnectorAccount("Echo shop", "b1", {"echo@mail.example"}, fields,
+                                                           record("onCreateError"), record("onSuccess"),
+                                                           partner.baseUrl()));
+    };
+    const auto import = [&] {
+        title = QStringLiteral("Imported");  // the answer to each question of a title
+        const QString user = partner.addAccount(QStringLiteral("old"), Json::array());
+        runTask(ConnectorStories::handleConnectorLink(link(QStringLiteral("&connectionToken=") + partner.issueToken(user))));
+    };
+    const auto signIn = [&] {
+        runTask(ConnectorStories::connect(storedUser, texted("onConnectError"), kStoredPassword, partner.baseUrl()));
+    };
+    struct Case {
+        const char* name;
+        const char* route;
+        Echo form;
+        int status;
+        std::function<void()> run;
+        std::vector<const char*> secretKeys;  // of the request the partner received
+        const char* failure;                  // the callback that says it failed
+    };
+    const std::vector<Case> cases = {
+        {"an account made, 500 in plain text", "create-account", Echo::plainText, 500, create, {"password"},
+         "onCreateError"},
+        {"an account made, 503 in plain text", "create-account", Echo::plainText, 503, create, {"password"},
+         "onCreateError"},
+        {"a sign-in, 500 as an HTML page", "connect", Echo::html, 500, signIn, {"password"}, "onConnectError"},
+        {"an import, 500 in plain text", "export-account", Echo::plainText, 500, import,
+         {"connectionToken", "newPassword"}, "onImportDataError"},
+        {"an import, 503 as an HTML page", "export-account", Echo::html, 503, import,
+         {"connectionToken", "newPassword"}, "onImportDataError"},
+        {"an import refused with a reason phrase", "export-account", Echo::reasonPhrase, 409, import,
+         {"connectionToken", "newPassword"}, "onImportDataError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        partnerHttp.clearRecordedRequests();
+        partner.echoNext(QString::fromLatin1(c.route), c.form, c.status);
+        c.run();
+
+        const Json sent = partner.lastBodyOf(QString::fromLatin1(c.route));
+        ASSERT_TRUE(sent.is_object()) << partner.calls().join(u',').toStdString();
+        QStringList secrets;
+        for (const char* key : c.secretKeys) {
+            const QString secret = QString::fromStdString(sent.at(key).get<std::string>());
+            ASSERT_FALSE(secret.isEmpty());
+            secrets << secret << secret.toHtmlEscaped();
+        }
+        const QString failure = QString::fromLatin1(c.failure);
+        ASSERT_TRUE(std::any_of(trail.begin(), trail.end(), [&](const QString& e) { return e.startsWith(failure); }))
+            << trail.join(u'\n').toStdString();
+        ASSERT_FALSE(m_reporter->reports.empty());
+        QStringList shown = trail;
+        shown << logText() << m_reporter->logs;
+        for (const auto& report : m_reporter->reports) shown << report.message;
+        for (const QString& text : shown) {
+            for (const QString& secret : secrets) EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+        }
+        // The partner's own words stay, the secrets masked among them.
+        EXPECT_TRUE(m_reporter->reports[0].message.contains(QStringLiteral("***")))
+            << m_reporter->reports[0].message.toStdString();
+    }
+    EXPECT_TRUE(engine->unlockedState()->connectorAccounts.empty());
 }
 
 TEST_F(ConnectorLinkStoriesTest, OnlyTheOwnSchemeWithUrlAndButtonIsALink) {

@@ -59,7 +59,7 @@ QCoro::Task<QString> TessarynProApi::updateSharedVaultData(SharedVaultContentDet
     auto sending = _postWithReauth(QStringLiteral("update-shared-vault-data"), std::move(request));
     const TessarynApiResponse answer = co_await std::move(sending);
     // The answer is kept in the log (and the next crash report), cut and masked.
-    addLog(QStringLiteral("updateSharedVaultData response: ") + shownServerBody(answer.body));
+    addLog(QStringLiteral("updateSharedVaultData response: ") + shownServerBody(answer.masked(answer.body)));
     if (!proapi::isEmptyBody(answer)) {
         const Json body = proapi::bodyObject(answer);
         if (proapi::errorCode(body) == QStringLiteral("outdated")) throw OutdatedDataException();
