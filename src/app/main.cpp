@@ -5,6 +5,7 @@
 #include "app/SessionLockWatcher.h"
 #include "app/SingleInstance.h"
 #include "app/StartSteps.h"
+#include "app/TerminationSignals.h"
 #include "app/TessarynApplication.h"
 
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
@@ -19,6 +20,7 @@
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #include "gui/l10n/AppLocalizations.h"
+#include "gui/services/AppQuit.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QCommandLineParser>
@@ -28,6 +30,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -182,6 +185,14 @@ int main(int argc, char* argv[]) {
     QObject::connect(&singleInstance, &SingleInstance::linkReceived, &DeepLinkService::instance(),
                      &DeepLinkService::deliverLink);
     QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [] { focusAppWindow(); });
+
+    // A session that ends (SIGTERM) or Ctrl+C in the terminal (SIGINT) ends
+    // the run as the tray's Quit does: every vault locked, then the ordered end.
+    const TerminationSignals terminationSignals([](int signalNumber) {
+        addLog(QStringLiteral("AppQuit: requested by ") +
+               (signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
+        AppQuit::requestQuit();
+    });
 
     // The host's messenger and its native plugins, for the whole run.
     HostMessenger host;
