@@ -124,7 +124,14 @@ void stopStart(const char* stage, const std::exception_ptr& error) {
 // the set-up ends the program: nothing could report it.
 QCoro::Task<> bootstrap(SentryErrorReporter::AppRunner runner, SentryErrorReporter::VisibilityPredicate isAppVisible) {
     try {
-        co_await AppInitializer::setupErrors(std::move(runner), HttpTransportSettings{}, std::move(isAppVisible));
+        // Named, never a braced temporary of the co_await expression: GCC 12
+        // builds such a temporary in one place, copies its bytes into the
+        // coroutine's frame and destroys both, so that the deployment
+        // settings' buffers would be released once more than they are held.
+        HttpTransportSettings http;
+        QCoro::Task<> settingUp =
+            AppInitializer::setupErrors(std::move(runner), std::move(http), std::move(isAppVisible));
+        co_await std::move(settingUp);
     } catch (...) {
         stopStart("set-up", std::current_exception());
     }
