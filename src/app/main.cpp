@@ -10,13 +10,14 @@
 
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
-#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/api/HttpRequestsInFlight.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #include "gui/l10n/AppLocalizations.h"
@@ -213,22 +214,33 @@ int main(int argc, char* argv[]) {
         [](const QString& line) { addLog(line); });
     sessionLockWatcher.start();
 
-    MainWindow window;
-    // Reports are sent only while the application is in front.
-    SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
-    // The rest of the start, in one guard: a failure shows the start-error screen.
-    SentryErrorReporter::AppRunner runner = [&window, &host] {
-        return AppInitializer::runApplication(
-            window, ApplicationRunnerSteps::production(&host, BusinessLogicSteps::production(&host)));
-    };
-    // Started from the event loop, so that a failure can end it.
-    QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
+    // The end of the run, in one order, while the application object, the
+    // host messenger and its plugins still exist: the window and its screens,
+    // then the services of the run, the latest registered first, each before
+    // those it was built on (the stories, the servers' clients, the error
+    // reporter, the HTTP transport, the proxy resolver, the platform). Nothing
+    // of it is left to the static destructors after main returns.
+    int status = 0;
+    {
+        MainWindow window;
+        // Reports are sent only while the application is in front.
+        SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
+        // The rest of the start, in one guard: a failure shows the start-error screen.
+        SentryErrorReporter::AppRunner runner = [&window, &host] {
+            return AppInitializer::runApplication(
+                window, ApplicationRunnerSteps::production(&host, BusinessLogicSteps::production(&host)));
+        };
+        // Started from the event loop, so that a failure can end it.
+        QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
 
-    const int status = QApplication::exec();
-    // Reports still on their way get a short while; then the network clients
-    // go, while the application object still exists.
-    waitForPendingErrorReports(std::chrono::seconds(2));
-    stopAutolockWatcher();
-    ProxiedRequest::tearDownProxy();
+        status = QApplication::exec();
+        // Reports still on their way get a short while; then the requests
+        // still in flight end (their callers go on with the failure), so that
+        // nothing is left waiting on a connection.
+        waitForPendingErrorReports(std::chrono::seconds(2));
+        stopAutolockWatcher();
+        endHttpRequestsInFlight(std::chrono::seconds(2));
+    }
+    ServiceRegistry::instance().releaseAll();
     return status;
 }
