@@ -6,20 +6,23 @@
 #include "app/SessionLockWatcher.h"
 #include "app/SingleInstance.h"
 #include "app/StartSteps.h"
+#include "app/TerminationSignals.h"
 #include "app/TessarynApplication.h"
 
 #include "business_logic/business_state/app_indicators/AppVisibilityListener.h"
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
-#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
+#include "business_logic/platform_and_web_services/api/HttpRequestsInFlight.h"
 #include "business_logic/platform_and_web_services/error_reporter/SentryErrorReporter.h"
 #include "business_logic/platform_and_web_services/error_reporter/TerminateHandler.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/platform/DeepLinkService.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/initialize/TessarynPlatformChannel.h"
 #include "business_logic/stories/pro_vault/shamir/GmpMemoryWiping.h"
 #include "gui/l10n/AppLocalizations.h"
+#include "gui/services/AppQuit.h"
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include <QCommandLineParser>
@@ -30,6 +33,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -124,7 +128,14 @@ void stopStart(const char* stage, const std::exception_ptr& error) {
 // the set-up ends the program: nothing could report it.
 QCoro::Task<> bootstrap(SentryErrorReporter::AppRunner runner, SentryErrorReporter::VisibilityPredicate isAppVisible) {
     try {
-        co_await AppInitializer::setupErrors(std::move(runner), HttpTransportSettings{}, std::move(isAppVisible));
+        // Named, never a braced temporary of the co_await expression: GCC 12
+        // builds such a temporary in one place, copies its bytes into the
+        // coroutine's frame and destroys both, so that the deployment
+        // settings' buffers would be released once more than they are held.
+        HttpTransportSettings http;
+        QCoro::Task<> settingUp =
+            AppInitializer::setupErrors(std::move(runner), std::move(http), std::move(isAppVisible));
+        co_await std::move(settingUp);
     } catch (...) {
         stopStart("set-up", std::current_exception());
     }
@@ -186,6 +197,14 @@ int main(int argc, char* argv[]) {
                      &DeepLinkService::deliverLink);
     QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [] { focusAppWindow(); });
 
+    // A session that ends (SIGTERM) or Ctrl+C in the terminal (SIGINT) ends
+    // the run as the tray's Quit does: every vault locked, then the ordered end.
+    const TerminationSignals terminationSignals([](int signalNumber) {
+        addLog(QStringLiteral("AppQuit: requested by ") +
+               (signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
+        AppQuit::requestQuit();
+    });
+
     // The host's messenger and its native plugins, for the whole run.
     HostMessenger host;
     registerNativePlugins(host);
@@ -198,22 +217,33 @@ int main(int argc, char* argv[]) {
         [](const QString& line) { addLog(line); });
     sessionLockWatcher.start();
 
-    MainWindow window;
-    // Reports are sent only while the application is in front.
-    SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
-    // The rest of the start, in one guard: a failure shows the start-error screen.
-    SentryErrorReporter::AppRunner runner = [&window, &host] {
-        return AppInitializer::runApplication(
-            window, ApplicationRunnerSteps::production(&host, BusinessLogicSteps::production(&host)));
-    };
-    // Started from the event loop, so that a failure can end it.
-    QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
+    // The end of the run, in one order, while the application object, the
+    // host messenger and its plugins still exist: the window and its screens,
+    // then the services of the run, the latest registered first, each before
+    // those it was built on (the stories, the servers' clients, the error
+    // reporter, the HTTP transport, the proxy resolver, the platform). Nothing
+    // of it is left to the static destructors after main returns.
+    int status = 0;
+    {
+        MainWindow window;
+        // Reports are sent only while the application is in front.
+        SentryErrorReporter::VisibilityPredicate isAppVisible = [] { return isAppVisibleNotifier().value(); };
+        // The rest of the start, in one guard: a failure shows the start-error screen.
+        SentryErrorReporter::AppRunner runner = [&window, &host] {
+            return AppInitializer::runApplication(
+                window, ApplicationRunnerSteps::production(&host, BusinessLogicSteps::production(&host)));
+        };
+        // Started from the event loop, so that a failure can end it.
+        QTimer::singleShot(0, &app, [&runner, &isAppVisible] { bootstrap(runner, isAppVisible); });
 
-    const int status = QApplication::exec();
-    // Reports still on their way get a short while; then the network clients
-    // go, while the application object still exists.
-    waitForPendingErrorReports(std::chrono::seconds(2));
-    stopAutolockWatcher();
-    ProxiedRequest::tearDownProxy();
+        status = QApplication::exec();
+        // Reports still on their way get a short while; then the requests
+        // still in flight end (their callers go on with the failure), so that
+        // nothing is left waiting on a connection.
+        waitForPendingErrorReports(std::chrono::seconds(2));
+        stopAutolockWatcher();
+        endHttpRequestsInFlight(std::chrono::seconds(2));
+    }
+    ServiceRegistry::instance().releaseAll();
     return status;
 }

@@ -8,9 +8,12 @@
 #include "gui/services/VaultUnlockStories.h"
 
 #include <QApplication>
-#include <QCoroTimer>
+#include <QTimer>
 
+#include <coroutine>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,19 +31,75 @@ AppQuitState& quitState() {
     return value;
 }
 
+// The pause of the run (no test pause): a timer that the end of the run cuts
+// short. The deadline still waits when the ordered end is done, and a poll
+// of the file writers when the deadline is reached: once the application has
+// ended no timer fires any more, and a pause left waiting would keep its
+// coroutines for ever. Kept as a named object of its coroutine (GCC 12 copies
+// the bytes of a temporary of a co_await expression and destroys both).
+class QuitTimerPause {
+public:
+    explicit QuitTimerPause(std::chrono::milliseconds duration) : m_duration(duration) {}
+    QuitTimerPause(const QuitTimerPause&) = delete;
+    QuitTimerPause& operator=(const QuitTimerPause&) = delete;
+    ~QuitTimerPause() { forget(); }
+
+    // Awaited through a small awaiter that points back to the pause.
+    auto operator co_await() noexcept {
+        struct Awaiter {
+            QuitTimerPause* pause;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> waiting) { pause->start(waiting); }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{this};
+    }
+
+    // Every pause still waiting completes now.
+    static void wakeAll() {
+        while (!waitingPauses().empty()) waitingPauses().back()->wake();
+    }
+
+private:
+    static std::vector<QuitTimerPause*>& waitingPauses() {
+        static std::vector<QuitTimerPause*> pauses;
+        return pauses;
+    }
+    void start(std::coroutine_handle<> waiting) {
+        m_waiting = waiting;
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { wake(); });
+        waitingPauses().push_back(this);
+        m_timer.start(m_duration);
+    }
+    void forget() { std::erase(waitingPauses(), this); }
+    void wake() {
+        forget();
+        m_timer.stop();
+        if (const std::coroutine_handle<> waiting = std::exchange(m_waiting, {})) waiting.resume();
+    }
+
+    std::chrono::milliseconds m_duration;
+    QTimer m_timer;
+    std::coroutine_handle<> m_waiting;
+};
+
 QCoro::Task<> quitPause(std::chrono::milliseconds duration) {
     if (quitState().pause) {
         QCoro::Task<> pausing = quitState().pause(duration);
         co_await std::move(pausing);
         co_return;
     }
-    co_await QCoro::sleepFor(duration);
+    QuitTimerPause pausing(duration);
+    co_await pausing;
 }
 
 void finishQuit(const std::shared_ptr<bool>& ended, const QString& how) {
     if (*ended || quitState().ended != ended) return;
     *ended = true;
     addLog(QStringLiteral("AppQuit: ") + how);
+    // The other of the sequence and the deadline ends here, before the application does.
+    QuitTimerPause::wakeAll();
     if (quitState().quit) quitState().quit();
     else QApplication::quit();
 }

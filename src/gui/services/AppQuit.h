@@ -7,7 +7,10 @@
 // every personal vault's file writer has landed its last snapshot; all of it
 // at most kLimit, after which the quit goes on regardless. The application
 // then ends through QApplication::quit(), so that aboutToQuit runs (the
-// pending clearing of a sensitive clipboard copy).
+// pending clearing of a sensitive clipboard copy). Whichever of the sequence
+// and the deadline ends the run, the pause the other waits in is cut short
+// first: nothing of the quit is left waiting once the application has ended.
+// The program also runs it on SIGTERM and SIGINT.
 //
 // Time and the quit itself are replaceable (tests). UI thread only.
 

@@ -1,6 +1,7 @@
 #include "business_logic/platform_and_web_services/api/HttpClient.h"
 
 #include "business_logic/platform_and_web_services/api/HttpRequestTimeouts.h"
+#include "business_logic/platform_and_web_services/api/HttpRequestsInFlight.h"
 #include "business_logic/platform_and_web_services/api/HttpSingleRequestConnection.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
@@ -237,6 +238,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request) {
     });
 
     timers.start();
+    // Ended by the end of the run as by a time-out: aborted from the event loop.
+    const HttpRequestInFlight inFlight(abortLater);
     if (!r->isFinished()) co_await r;
 
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);

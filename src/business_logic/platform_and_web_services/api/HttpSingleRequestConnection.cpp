@@ -1,6 +1,7 @@
 #include "business_logic/platform_and_web_services/api/HttpSingleRequestConnection.h"
 
 #include "business_logic/platform_and_web_services/api/HttpRequestTimeouts.h"
+#include "business_logic/platform_and_web_services/api/HttpRequestsInFlight.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 
 #include <QByteArrayView>
@@ -119,6 +120,10 @@ public:
     SingleRequestExchange& operator=(const SingleRequestExchange&) = delete;
 
     void start();
+    // Fails the exchange as cancelled (the end of the run); its caller resumes from the event loop.
+    void cancel() {
+        fail(std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::cancelled)));
+    }
     bool isFinished() const { return m_finished; }
     void resumeWhenFinished(std::coroutine_handle<> waiting) { m_waiting = waiting; }
     // The answer, or the failure raised.
@@ -694,6 +699,7 @@ QCoro::Task<HttpClientResponse> HttpSingleRequestConnection::exchange(HttpClient
     const std::unique_ptr<SingleRequestExchange> exchange =
         std::make_unique<SingleRequestExchange>(std::move(request), std::move(settings));
     exchange->start();
+    const HttpRequestInFlight inFlight([&pending = *exchange] { pending.cancel(); });
     co_await SingleRequestCompletion{*exchange};
     co_return exchange->takeResponse();
 }
