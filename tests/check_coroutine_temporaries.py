@@ -18,7 +18,7 @@ destructible: two copies are harmless) are listed below and may be awaited as
 braced temporaries. Lambda bodies inside the statement are statements of their
 own and are looked at on their own.
 
-Usage: check_coroutine_temporaries.py <src dir>
+Usage: check_coroutine_temporaries.py <dir> [<dir> ...]
 """
 
 import os
@@ -174,24 +174,24 @@ def findings(text):
 
 
 def main():
-    src = sys.argv[1]
     errors = 0
-    for directory, _, files in os.walk(src):
-        for name in sorted(files):
-            if not name.endswith((".cpp", ".h")):
-                continue
-            path = os.path.join(directory, name)
-            with open(path, encoding="utf-8") as f:
-                text = blank_comments_and_literals(f.read())
-            if "co_await" not in text:
-                continue
-            for line, what in sorted(set(findings(text))):
-                print(f"{os.path.relpath(path, src)}:{line}: {what} in a co_await statement: name it first")
-                errors += 1
+    for src in sys.argv[1:]:
+        for directory, _, files in os.walk(src):
+            for name in sorted(files):
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(directory, name)
+                with open(path, encoding="utf-8") as f:
+                    text = blank_comments_and_literals(f.read())
+                if "co_await" not in text:
+                    continue
+                for line, what in sorted(set(findings(text))):
+                    print(f"{path}:{line}: {what} in a co_await statement: name it first")
+                    errors += 1
     if errors:
         print(f"{errors} braced temporary or copying lambda(s) in co_await statements")
         return 1
-    print(f"no braced temporary nor copying lambda in the co_await statements of {src}")
+    print("no braced temporary nor copying lambda in the co_await statements of " + ", ".join(sys.argv[1:]))
     return 0
 
 

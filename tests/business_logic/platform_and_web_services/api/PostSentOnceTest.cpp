@@ -124,7 +124,8 @@ TEST_F(PostSentOnceTest, personalEventUploads) {
 
     const SentOnceUpload upload{fake.http(), testsupport::FakePersonalServer::pathOf(QStringLiteral("update-perso-vault-events")),
                                 [&]() -> QCoro::Task<> {
-                                    co_await api.updatePersoVaultEvents(vaultId, code, 1, queue, {});
+                                    std::vector<EncryptedEvent> missing;
+                                    co_await api.updatePersoVaultEvents(vaultId, code, 1, queue, std::move(missing));
                                 },
                                 [&] { return static_cast<int>(fake.state().vault(vaultId).log.size()) / kSentOnceEvents; }};
     expectEachUploadSentOnce(upload);
@@ -160,7 +161,8 @@ TEST_F(PostSentOnceProTest, proVaultUploads) {
     const SentOnceUpload upload{pro->http(), testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data")),
                                 [&]() -> QCoro::Task<> {
                                     // The stamp of the server's current data: each upload that lands is a new version.
-                                    co_await api->updateVaultData(pro->state().lastUpdatedAt, data, VaultStats{});
+                                    VaultStats stats;
+                                    co_await api->updateVaultData(pro->state().lastUpdatedAt, data, std::move(stats));
                                 },
                                 [&] { return pro->state().dataVersion; }};
     expectEachUploadSentOnce(upload);

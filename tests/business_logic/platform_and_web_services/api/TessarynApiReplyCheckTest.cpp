@@ -371,8 +371,9 @@ TEST_F(TessarynApiReplyCheckTest, insertedEventIdsMapMustMatchTheQueueSent) {
         const personalapitest::Outcome outcome = run(
             [](const TessarynApi& api, std::vector<EncryptedEventQueueItem> sent,
                std::map<int64_t, int64_t>& out) -> QCoro::Task<> {
+                std::vector<EncryptedEvent> missing;
                 out = co_await api.updatePersoVaultEvents(QStringLiteral("vs-1"), QStringLiteral("code-1"), 2,
-                                                          std::move(sent), {});
+                                                          std::move(sent), std::move(missing));
             }(*api, queue, inserted));
         if (row.raises) {
             EXPECT_TRUE(outcome.failedWith(*row.raises)) << outcome.message;

@@ -133,15 +133,18 @@ std::vector<PersonalRequestRow> sharedVaultRows() {
          FakeReply::jsonText(200, R"({"insertedEventIdsMap":{"0":7}})"),
          [](const TessarynApi& api) -> QCoro::Task<> {
              std::vector<EncryptedEventQueueItem> queue = {{0, QStringLiteral("q0")}};
-             const std::map<int64_t, int64_t> inserted =
-                 co_await api.updateSharedVaultEvents(requestTestAccess(), QStringLiteral("sv-1"), std::move(queue), {});
+             std::vector<EncryptedEvent> missing;
+             const std::map<int64_t, int64_t> inserted = co_await api.updateSharedVaultEvents(
+                 requestTestAccess(), QStringLiteral("sv-1"), std::move(queue), std::move(missing));
              EXPECT_EQ(inserted, (std::map<int64_t, int64_t>{{0, 7}}));
          }},
         {"update-shared-vault-device-sync-status",
          requestTestAccessBody(R"(,"sharedVaultId":"sv-1","lastEventIndex":7,"missingEventIds":[])"),
          FakeReply::status(200),
          [](const TessarynApi& api) -> QCoro::Task<> {
-             co_await api.updateSharedVaultDeviceSyncStatus(requestTestAccess(), QStringLiteral("sv-1"), 7, {});
+             std::vector<int64_t> missingEventIds;
+             co_await api.updateSharedVaultDeviceSyncStatus(requestTestAccess(), QStringLiteral("sv-1"), 7,
+                                                            std::move(missingEventIds));
          }},
         {"invite-contact-to-shared-vault",
          requestTestAccessBody(R"(,"sharedVaultId":"sv-1","contactRelationshipId":"rel-1",)"

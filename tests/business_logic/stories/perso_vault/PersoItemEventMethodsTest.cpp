@@ -215,7 +215,8 @@ TEST_F(PersoItemEventTest, EveryOperationRefusesALockedVault) {
     const std::vector<std::pair<const char*, Op>> operations = {
         {"createInternetAccount",
          [](PersoVaultEngine& e) -> QCoro::Task<> {
-             co_await e.createInternetAccount("l", "n", std::nullopt, "0_0", "p", std::nullopt, {}, true);
+             QStringList urls;
+             co_await e.createInternetAccount("l", "n", std::nullopt, "0_0", "p", std::nullopt, std::move(urls), true);
          }},
         {"editInternetAccountName", [id](PersoVaultEngine& e) { return e.editInternetAccountName(id, "n"); }},
         {"editInternetAccountNote", [id](PersoVaultEngine& e) { return e.editInternetAccountNote(id, "n"); }},
