@@ -73,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::KeyPress: {
+            m_keyboardLast = true;
             // Tab with a single control to go to moves nothing, but asks where the focus is.
             const auto* key = static_cast<const QKeyEvent*>(event);
             const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
@@ -81,8 +82,11 @@ protected:
         }
         case QEvent::FocusIn:
         case QEvent::FocusOut: {
+            // A move of the keyboard (Tab, Backtab, a shortcut, the arrows of a control that moves
+            // the focus as Tab does), not one a click made (a menu opened with the mouse focusing its entry).
             const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            if (m_keyboardLast &&
+                (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason))
                 m_shown = true;
             follow();
             break;
@@ -90,6 +94,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
+            m_keyboardLast = false;
             setShown(false);
             break;
         default:
@@ -126,6 +131,7 @@ private:
 
     bool m_installed = false;
     bool m_shown = false;
+    bool m_keyboardLast = false;  // the last input was a key (not a mouse press)
     QPointer<QWidget> m_ringed;
 };
 

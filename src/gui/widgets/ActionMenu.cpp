@@ -189,6 +189,9 @@ bool ActionMenu::isDestructive(const QAction* action) { return action && action-
 bool ActionMenu::isHeading(const QAction* action) { return action && action->property(kActionMenuHeadingKey).toBool(); }
 
 QRect ActionMenu::cardPlacement(QSize card, QPoint at, QRect window) {
+    // A little off the window's edges, when the window is large enough for it.
+    if (window.width() > card.width() + 2 * kWindowMargin) window.adjust(kWindowMargin, 0, -kWindowMargin, 0);
+    if (window.height() > card.height() + 2 * kWindowMargin) window.adjust(0, kWindowMargin, 0, -kWindowMargin);
     QRect placed(at, card);
     if (placed.right() > window.right()) placed.moveRight(window.right());
     if (placed.bottom() > window.bottom()) {

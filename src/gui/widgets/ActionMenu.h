@@ -55,15 +55,18 @@ public:
 
     // The height of a ⋮ button, which a menu opened above it keeps clear.
     static constexpr int kAnchorHeight = 40;
+    // What a card keeps between itself and the window's edges, where it can.
+    static constexpr int kWindowMargin = 8;
     // Pops the menu up at `at` (global: the bottom left corner of the ⋮ that
     // opened it, or the pointer), its card wholly inside the window of the
     // menu's parent (see cardPlacement).
     void popupInWindow(const QPoint& at) { popupInWindow(this, at); }
     static void popupInWindow(QMenu* menu, const QPoint& at);
     // Where a card of that size goes (global coordinates): its top left at
-    // `at`, moved left to end at the window's right edge; when the window has
-    // no room below `at`, above the ⋮ (its bottom kAnchorHeight over `at`),
-    // else as low as the window lets it; never past the window's left or top.
+    // `at`, moved left to end at the window's right edge (kWindowMargin inside
+    // it); when the window has no room below `at`, above the ⋮ (its bottom
+    // kAnchorHeight over `at`), else as low as the window lets it; never past
+    // the window's left or top.
     static QRect cardPlacement(QSize card, QPoint at, QRect window);
 
 private:

@@ -89,11 +89,12 @@ TEST(ActionMenuTest, AnAmpersandOfAnOutsideNameIsShownOnceAndALongLabelIsElided)
 }
 
 // A menu's card opens under the ⋮ that opened it (`at` is its bottom left
-// corner), moved left to end at the window's edge, above the ⋮ when the
+// corner), moved left to end 8 inside the window's edge, above the ⋮ when the
 // window has no room below it; always wholly inside the window.
 TEST(ActionMenuTest, TheCardOpensUnderItsAnchorWhollyInsideTheWindow) {
     const QRect window(100, 50, 600, 400);
     const QSize card(200, 150);
+    constexpr int margin = ActionMenu::kWindowMargin;
     struct Case {
         const char* name;
         QPoint at;
@@ -103,11 +104,11 @@ TEST(ActionMenuTest, TheCardOpensUnderItsAnchorWhollyInsideTheWindow) {
     };
     const std::vector<Case> cases = {
         {"room below", {300, 100}, card, QRect(300, 100, 200, 150), true},
-        {"at the right edge", {650, 100}, card, QRect(500, 100, 200, 150), true},
-        {"at the left edge", {60, 100}, card, QRect(100, 100, 200, 150), true},
+        {"at the right edge", {650, 100}, card, QRect(500 - margin, 100, 200, 150), true},
+        {"at the left edge", {60, 100}, card, QRect(100 + margin, 100, 200, 150), true},
         {"at the bottom", {300, 420}, card, QRect(300, 420 - ActionMenu::kAnchorHeight - 150, 200, 150), true},
-        {"at the bottom right", {690, 420}, card, QRect(500, 420 - ActionMenu::kAnchorHeight - 150, 200, 150), true},
-        {"no room above nor below", {300, 240}, QSize(200, 380), QRect(300, 70, 200, 380), false},
+        {"at the bottom right", {690, 420}, card, QRect(500 - margin, 420 - ActionMenu::kAnchorHeight - 150, 200, 150), true},
+        {"no room above nor below", {300, 240}, QSize(200, 380), QRect(300, 70 - margin, 200, 380), false},
         {"taller than the window", {300, 240}, QSize(200, 500), QRect(300, 50, 200, 500), false},
     };
     for (const Case& c : cases) {

@@ -109,8 +109,8 @@ TESSARYN_GALLERY_STATE("Toast", "three-at-once", [](GalleryContext&) {
 TESSARYN_GALLERY_STATE("Toast", "three-of-different-heights", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts& toasts) {
         toasts.notifyWidgetMultiple({{catalogued("CredentialsView", "Folder created"), NotificationType::success},
-                                     {sampleText(160), NotificationType::error},
-                                     {sampleText(60), NotificationType::warning}});
+                                     {sampleText(90), NotificationType::error},
+                                     {sampleText(40), NotificationType::warning}});
     });
 });
 

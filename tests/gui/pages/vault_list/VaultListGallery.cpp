@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -63,6 +64,8 @@ TESSARYN_GALLERY_STATE("VaultListScreen", "vaults", [](GalleryContext& context) 
 std::unique_ptr<QWidget> menuOpen(GalleryContext& context, QSize size, std::size_t row) {
     auto app = appWith(context, sampleVaults(), size);
     VaultTile* tile = listOf(*app)->tiles()[row];
+    static_cast<VaultListScreen*>(app->navigator().first())->listScrollArea()->ensureWidgetVisible(tile, 0, 10);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
     ActionMenu* menu = tile->menu();
     const QPoint at = tile->menuButton()->mapTo(app.get(), QPoint(0, tile->menuButton()->height()));
     menu->setParent(app.get(), Qt::Widget);
