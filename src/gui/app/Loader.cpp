@@ -44,19 +44,25 @@ void Loader::hideEvent(QHideEvent* event) {
     if (m_animation->state() == QAbstractAnimation::Running) m_animation->pause();
 }
 
+void Loader::paintRings(QPainter& painter, const QRectF& square, const QColor& color, qreal lineWidth, qreal angle) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
+    // The ring's stroke lies inside the square.
+    const qreal inset = lineWidth / 2.0;
+    const QRectF ring = square.adjusted(inset, inset, -inset, -inset);
+    // Angles in sixteenths of a degree, counter-clockwise: a clockwise turn.
+    const int start = qRound(-angle * 16);
+    painter.drawArc(ring, start, -90 * 16);
+    painter.drawArc(ring, start - 180 * 16, -90 * 16);
+    painter.restore();
+}
+
 void Loader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, kLineWidth, Qt::SolidLine, Qt::FlatCap);
-    painter.setPen(pen);
-    // The ring's stroke lies inside the 50-wide square.
-    const qreal inset = kLineWidth / 2.0;
-    const QRectF square((width() - kDiameter) / 2.0 + inset, (height() - kDiameter) / 2.0 + inset,
-                        kDiameter - kLineWidth, kDiameter - kLineWidth);
-    // Angles in sixteenths of a degree, counter-clockwise: a clockwise turn.
-    const int start = qRound(-m_angle * 16);
-    painter.drawArc(square, start, -90 * 16);
-    painter.drawArc(square, start - 180 * 16, -90 * 16);
+    paintRings(painter, QRectF((width() - kDiameter) / 2.0, (height() - kDiameter) / 2.0, kDiameter, kDiameter), m_color,
+               kLineWidth, m_angle);
 }
 
 Version::Version(bool white, QWidget* parent) : QLabel(parent) {

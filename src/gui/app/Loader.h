@@ -2,7 +2,9 @@
 
 // Loader: the dual-ring spinner (two opposite quarter arcs turning once every
 // 1.2 s), 50 wide with a line of 7, in a box 64 high. It turns only while it
-// is visible (a hidden window stops it).
+// is visible (a hidden window stops it). It is the app's one spinner, in
+// #4D54D1 on a page and white on the loader's dark card: a smaller one (a
+// button's) is the same rings drawn by paintRings.
 //
 // Version: "Version " and the version cached at start, in bodyNormal, white on request.
 
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QWidget>
 
+class QPainter;
 class QVariantAnimation;
 
 class Loader : public QWidget {
@@ -26,6 +29,10 @@ public:
     QSize sizeHint() const override { return {kDiameter, kBoxHeight}; }
     bool isAnimating() const;
     qreal angle() const { return m_angle; }
+
+    // The spinner's two arcs, turned by angle (degrees, clockwise), their
+    // stroke of lineWidth inside square.
+    static void paintRings(QPainter& painter, const QRectF& square, const QColor& color, qreal lineWidth, qreal angle);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

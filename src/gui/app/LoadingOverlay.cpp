@@ -81,7 +81,8 @@ void LoadingOverlay::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), TessarynColors::barrier);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(17, 17, 17, 230));
+    // Opaque: nothing of the page under it reads through around the spinner.
+    painter.setBrush(QColor(17, 17, 17));
     painter.drawRoundedRect(QRectF(m_card), 12, 12);
 }
 

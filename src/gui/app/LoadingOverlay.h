@@ -3,9 +3,9 @@
 // The full-window loader the stories show (loadingStateNotifier): while it is
 // shown, a barrier of #111111 at half opacity over the screens and banners, a
 // white Loader at the centre and, when the state carries one, its message 16
-// below in white, centred (plain text). Both lie on a dark card (#111111 at
-// 90 %, radius 12, 24 of inner space, at most kCardMaxWidth wide and 24 from
-// the window's sides), so that they read over any page below.
+// below in white, centred (plain text). Both lie on an opaque dark card
+// (#111111, radius 12, 24 of inner space, at most kCardMaxWidth wide and 24
+// from the window's sides), so that they read over any page below.
 //
 // The barrier stops everything aimed at the layers it covers: clicks, keys,
 // shortcuts and the wheel (a swallowed click alone would still let Enter reach

@@ -264,7 +264,7 @@ QWidget* Navigator::firstFocusable(Route* route) {
     QWidget* candidate = route->nextInFocusChain();
     for (int guard = 0; candidate && candidate != route && guard < 100000; ++guard) {
         if (route->isAncestorOf(candidate) && candidate->isVisibleTo(route) && candidate->isEnabled() &&
-            (candidate->focusPolicy() & Qt::TabFocus)) {
+            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->property(Route::kNoInitialFocus).toBool()) {
             return candidate;
         }
         candidate = candidate->nextInFocusChain();

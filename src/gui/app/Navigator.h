@@ -19,8 +19,9 @@
 // (the loader) refuses it.
 //
 // Only the top page and the modal routes above it are shown. A pushed route
-// takes the focus on its first control in Tab order; when it leaves, the focus
-// goes back to the control of the route below that had it.
+// takes the focus on its first control in Tab order, passing over a dangerous
+// action (Route::kNoInitialFocus); when it leaves, the focus goes back to the
+// control of the route below that had it. Tab order itself is unchanged.
 //
 // Observers are told after each change, once the stack is in its new state:
 // didPush(route, previous), didPop(route, previous), didReplace(new, old),

@@ -54,6 +54,11 @@ public:
     // ask). Default: allowed.
     virtual bool allowsBackAction() { return true; }
 
+    // A control with this property set to true (a dangerous action: Delete,
+    // Force deletion, Exclude) never gets the focus a pushed route gives its
+    // first control; Tab still reaches it.
+    static constexpr const char* kNoInitialFocus = "noInitialFocus";
+
 protected:
     // Pops this route with result when it is the top route (programmatic: no veto).
     void finish(RouteResult result = {});

@@ -6,10 +6,15 @@
 #include "gui/theme/TessarynColors.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
@@ -48,14 +53,151 @@ QPalette buildPalette() {
     return p;
 }
 
+// Whether the keyboard moved the focus last (and no mouse press came since),
+// and the control that carries the property "focusRing" meanwhile.
+class FocusRingTracker final : public QObject {
+public:
+    static FocusRingTracker& instance() {
+        static auto* tracker = new FocusRingTracker;
+        return *tracker;
+    }
+    bool shown() const { return m_shown; }
+
+    void install() {
+        if (m_installed) return;
+        m_installed = true;
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            m_keyboardLast = true;
+            // Tab with a single control to go to moves nothing, but asks where the focus is.
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) setShown(true);
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            // A move of the keyboard (Tab, Backtab, a shortcut, the arrows of a control that moves
+            // the focus as Tab does), not one a click made (a menu opened with the mouse focusing its entry).
+            const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+            if (m_keyboardLast &&
+                (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason))
+                m_shown = true;
+            follow();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            m_keyboardLast = false;
+            setShown(false);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void setShown(bool shown) {
+        if (m_shown == shown) return;
+        m_shown = shown;
+        follow();
+    }
+
+    // Moves the property to the focused control (none while the rings are hidden).
+    void follow() {
+        QWidget* target = m_shown ? QApplication::focusWidget() : nullptr;
+        if (target == m_ringed) return;
+        if (QWidget* previous = m_ringed.data()) mark(previous, false);
+        m_ringed = target;
+        if (target) mark(target, true);
+    }
+
+    static void mark(QWidget* widget, bool ringed) {
+        widget->setProperty("focusRing", ringed);
+        // The style sheet reads properties when it polishes.
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+        // A list draws its rows in its viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->update();
+    }
+
+    bool m_installed = false;
+    bool m_shown = false;
+    bool m_keyboardLast = false;  // the last input was a key (not a mouse press)
+    QPointer<QWidget> m_ringed;
+};
+
+// Draws a raised menu's card and its shadow before the menu draws its entries.
+class MenuElevation final : public QObject {
+public:
+    static MenuElevation& instance() {
+        static auto* elevation = new MenuElevation;
+        return *elevation;
+    }
+
+    // The look needs a window with an alpha channel: set before the window is made.
+    static void apply(QMenu* menu) {
+        if (menu->property("elevated").toBool()) return;
+        if (menu->testAttribute(Qt::WA_WState_Created) && !menu->testAttribute(Qt::WA_TranslucentBackground)) return;
+        menu->setAttribute(Qt::WA_TranslucentBackground);
+        menu->setContentsMargins(TessarynThemeData::kMenuShadow);
+        menu->setProperty("elevated", true);
+        menu->installEventFilter(&instance());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) paintCard(static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void paintCard(QWidget* menu) {
+        constexpr qreal kRadius = 8;
+        const QMargins margins = TessarynThemeData::kMenuShadow;
+        const QRectF card = QRectF(menu->rect()).adjusted(margins.left(), margins.top(), -margins.right(), -margins.bottom());
+        QPainter painter(menu);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        // The shadow: rings fading outwards, cast 4 downwards.
+        const int spread = margins.left();
+        for (int ring = spread; ring >= 1; --ring) {
+            const int alpha = 2 + 18 * (spread - ring) / spread / 2;
+            painter.setBrush(QColor(0, 0, 0, alpha));
+            painter.drawRoundedRect(card.translated(0, 4).adjusted(-ring, -ring, ring, ring) & QRectF(menu->rect()),
+                                    kRadius + ring, kRadius + ring);
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(card, kRadius, kRadius);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0x2E, 0x38, 0x62, 41), 1));
+        painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    }
+};
+
 // Fusion draws keyboard focus as a lavender filled square (tool buttons,
 // check boxes, tabs, list rows), which reads as a pressed button. Here it is
-// the app's focus ring: #8DABFF, 2 wide, nothing filled inside. A button shows
-// it whenever it has the focus (as the app's own buttons do); a list row only
-// after keyboard use, as before (a click on a row does not ring it).
+// the app's focus ring: #8DABFF, 2 wide, nothing filled inside, drawn only
+// while the rings are shown (the keyboard moved the focus).
 class TessarynStyle final : public QProxyStyle {
 public:
     TessarynStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        if (auto* menu = qobject_cast<QMenu*>(widget)) MenuElevation::apply(menu);
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
@@ -63,21 +205,16 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
+        if (!FocusRingTracker::instance().shown()) return;
         const bool button = qobject_cast<const QAbstractButton*>(widget) != nullptr;
-        if (!button && !(option->state & State_KeyboardFocusChange)) return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(TessarynThemeData::kFocusRing, 2));
-        painter->setBrush(Qt::NoBrush);
         // Tool buttons give the rectangle 3 inside their edge: the ring goes round the whole button.
-        const QRectF ring = button && widget->inherits("QToolButton") ? QRectF(widget->rect()).adjusted(1, 1, -1, -1)
-                                                                       : QRectF(option->rect).adjusted(1, 1, -1, -1);
-        painter->drawRoundedRect(ring, 6, 6);
-        painter->restore();
+        TessarynThemeData::drawFocusRing(*painter, button && widget->inherits("QToolButton") ? QRectF(widget->rect())
+                                                                                             : QRectF(option->rect));
     }
 };
 
-// The roles' settings, in the order of the theme's table.
+// The roles' settings, in the order of the theme's table; the keyboard focus
+// rings last (the property "focusRing", FocusRingTracker).
 const char* const kStyleSheet = R"(
 QPushButton {
     background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px;
@@ -100,8 +237,6 @@ QPushButton[buttonStyle="text"]:hover, QPushButton[buttonStyle="outlined"]:hover
 QPushButton[buttonStyle="floating"] {
     background-color: #8DABFF; color: #111111; border-radius: 28px; padding: 0px; min-width: 52px; min-height: 52px;
 }
-QPushButton:focus { outline: none; border-color: #8DABFF; }
-QPushButton[buttonStyle="floating"]:focus { border-color: #4D54D1; }
 QPushButton[tessarynButton="filledPurple"] {
     background-color: #4D54D1; color: white; border: 2px solid transparent; border-radius: 6px; padding: 14px;
     min-height: 0px; font-size: 16px; font-weight: 600;
@@ -132,12 +267,6 @@ QPushButton[tessarynButton="icon"] {
     min-width: 0px;
 }
 QPushButton[tessarynButton="icon"]:hover { background-color: rgba(17, 17, 17, 15); }
-QPushButton[tessarynButton="filledPurple"]:focus { border-color: #8DABFF; }
-QPushButton[tessarynButton="filledGrey"]:focus { border-color: #4D54D1; }
-QPushButton[tessarynButton="outlinedTight"]:focus, QPushButton[tessarynButton="outlinedTightSmall"]:focus {
-    border-color: #8DABFF;
-}
-QPushButton[tessarynButton="icon"]:focus { border-color: #8DABFF; }
 QPushButton[dialogAction="secondary"], QPushButton[dialogAction="colored"] {
     background-color: transparent; color: #111111; border: 2px solid transparent; border-radius: 6px;
     padding: 6px 12px; min-height: 0px; min-width: 0px; font-size: 15px; font-weight: 600;
@@ -149,8 +278,6 @@ QPushButton[dialogAction="main"] {
     padding: 6px 16px; min-height: 0px; min-width: 0px; font-size: 15px; font-weight: 600;
 }
 QPushButton[dialogAction="main"]:disabled { background-color: rgba(77, 84, 209, 128); color: white; }
-QPushButton[dialogAction="secondary"]:focus, QPushButton[dialogAction="colored"]:focus,
-QPushButton[dialogAction="main"]:focus { border-color: #8DABFF; }
 QFileDialog QPushButton, QMessageBox QPushButton {
     background-color: white; color: #111111; border: 1px solid rgba(88, 96, 129, 102); border-radius: 6px;
     padding: 6px 16px; min-height: 0px; font-size: 14px; font-weight: 500;
@@ -161,8 +288,11 @@ QFileDialog QPushButton:default, QMessageBox QPushButton:default {
 QFileDialog QPushButton:disabled, QMessageBox QPushButton:disabled {
     background-color: white; color: rgba(17, 17, 17, 97); border-color: rgba(17, 17, 17, 31);
 }
-QFileDialog QPushButton:focus, QMessageBox QPushButton:focus { border: 2px solid #8DABFF; padding: 5px 15px; }
-QMenu { background-color: white; color: #111111; font-family: "Inter"; font-size: 16px; font-weight: 400; padding: 8px 0px; }
+QMenu {
+    background-color: white; color: #111111; font-family: "Inter"; font-size: 16px; font-weight: 400; padding: 8px 0px;
+    border: 1px solid rgba(46, 56, 98, 41); border-radius: 4px;
+}
+QMenu[elevated="true"] { background: transparent; border: none; }
 QMenu::item { padding: 8px 16px; }
 QMenu::item:selected { background-color: rgba(17, 17, 17, 20); }
 QRadioButton::indicator {
@@ -200,7 +330,6 @@ QComboBox {
     background: white; color: #111111; border: 1px solid black; border-radius: 4px; padding: 8px 36px 8px 12px;
     selection-background-color: #4D54D1; selection-color: white;
 }
-QComboBox:focus { border: 1px solid #111111; background: #F4F4FC; }
 QComboBox:disabled { color: rgba(17, 17, 17, 97); border-color: rgba(17, 17, 17, 97); }
 QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 36px; border: none; }
 QComboBox::down-arrow { image: url(:/assets/theme/dropdown_arrow.svg); width: 24px; height: 24px; }
@@ -210,6 +339,20 @@ QComboBox QAbstractItemView {
     selection-background-color: rgba(77, 84, 209, 31); selection-color: #111111;
 }
 QLabel[fieldError="true"] { color: #E53E3E; font-size: 12px; }
+QPushButton:focus { outline: none; }
+QPushButton[focusRing="true"] { border-color: #8DABFF; }
+QPushButton[buttonStyle="floating"][focusRing="true"] { border-color: #4D54D1; }
+QPushButton[tessarynButton="filledPurple"][focusRing="true"] { border-color: #8DABFF; }
+QPushButton[tessarynButton="filledGrey"][focusRing="true"] { border-color: #4D54D1; }
+QPushButton[tessarynButton="outlinedTight"][focusRing="true"],
+QPushButton[tessarynButton="outlinedTightSmall"][focusRing="true"] { border-color: #8DABFF; }
+QPushButton[tessarynButton="icon"][focusRing="true"] { border-color: #8DABFF; }
+QPushButton[dialogAction="secondary"][focusRing="true"], QPushButton[dialogAction="colored"][focusRing="true"],
+QPushButton[dialogAction="main"][focusRing="true"] { border-color: #8DABFF; }
+QFileDialog QPushButton[focusRing="true"], QMessageBox QPushButton[focusRing="true"] {
+    border: 2px solid #8DABFF; padding: 5px 15px;
+}
+QComboBox[focusRing="true"] { border: 1px solid #111111; background: #F4F4FC; }
 )";
 
 void checkFonts() {
@@ -235,8 +378,24 @@ ThemeData TessarynThemeData::themeData() {
     return data;
 }
 
+bool TessarynThemeData::focusRingsShown() { return FocusRingTracker::instance().shown(); }
+
+bool TessarynThemeData::showsFocusRing(const QWidget* widget) {
+    return widget && widget->hasFocus() && focusRingsShown();
+}
+
+void TessarynThemeData::drawFocusRing(QPainter& painter, const QRectF& area, qreal radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kFocusRing, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
 void TessarynThemeData::install() {
     checkFonts();
+    FocusRingTracker::instance().install();
     const ThemeData data = themeData();
     // Once: setting a style again would rebuild and polish every widget.
     static bool fusionSet = false;

@@ -18,15 +18,23 @@
 // plain: the outlined look, their default button alone in #4D54D1 (never the
 // raised look of the app's buttons on Cancel).
 //
+// A menu (every QMenu) is a white card (radius 8, a 1-px frame #2E3862 at
+// 16 %) raised over the page by a soft shadow, drawn in a transparent margin
+// (kMenuShadow) of the menu's window: the look is set when the style polishes
+// a menu not shown yet (a window already made keeps the flat framed look).
+//
 // A QComboBox is drawn as a text field (the same outline, inner space and so
 // the same height) with a chevron at its end; focused it keeps the outline on
 // a faint lavender, disabled its text, outline and chevron fade.
 
 #include <QFont>
+#include <QMargins>
 #include <QPalette>
+#include <QRectF>
 #include <QString>
 
 class QApplication;
+class QPainter;
 class QPushButton;
 class QWidget;
 
@@ -45,10 +53,28 @@ public:
     // frames of tool buttons, check boxes, tabs and list rows alike).
     static inline const QColor kFocusRing{0x8D, 0xAB, 0xFF};
 
+    // The focus is shown only once the keyboard has moved it (Tab, Backtab,
+    // a shortcut), as desktop toolkits do, until the next mouse press: a
+    // screen opened with the mouse shows no ring on the control that got the
+    // focus, one opened from the keyboard does. The focused control then has
+    // the property "focusRing" set to true (the style sheet's rings read it)
+    // and is repainted when it changes (a control that draws its own ring
+    // asks showsFocusRing). Kept by install()'s application event filter.
+    static bool focusRingsShown();
+    // Whether widget has the focus and the rings are shown.
+    static bool showsFocusRing(const QWidget* widget);
+    // The ring of a control that draws its own: kFocusRing, 2 wide, just
+    // inside area, corners rounded by radius, nothing filled.
+    static void drawFocusRing(QPainter& painter, const QRectF& area, qreal radius = 6);
+
+    // The transparent margin around a menu's card that holds its shadow.
+    static inline const QMargins kMenuShadow{12, 8, 12, 16};
+
     static ThemeData themeData();
 
     // Fusion (its focus frame drawn as the ring above), the palette, the font and the style sheet of themeData() for the
-    // application (the style sheet is set again only when it differs). The
+    // application (the style sheet is set again only when it differs), and
+    // the filter that follows how the focus moved (focusRingsShown). The
     // first call also checks the fonts: each missing family (Inter, Noto Sans
     // Mono, Material Icons) is one log line, never a failure. UI thread.
     static void install();

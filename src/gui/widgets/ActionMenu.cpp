@@ -187,3 +187,35 @@ QAction* ActionMenu::entryLabelled(const QString& label) const {
 bool ActionMenu::isDestructive(const QAction* action) { return action && action->property(kActionMenuDestructiveKey).toBool(); }
 
 bool ActionMenu::isHeading(const QAction* action) { return action && action->property(kActionMenuHeadingKey).toBool(); }
+
+QRect ActionMenu::cardPlacement(QSize card, QPoint at, QRect window) {
+    // A little off the window's edges, when the window is large enough for it.
+    if (window.width() > card.width() + 2 * kWindowMargin) window.adjust(kWindowMargin, 0, -kWindowMargin, 0);
+    if (window.height() > card.height() + 2 * kWindowMargin) window.adjust(0, kWindowMargin, 0, -kWindowMargin);
+    QRect placed(at, card);
+    if (placed.right() > window.right()) placed.moveRight(window.right());
+    if (placed.bottom() > window.bottom()) {
+        const int aboveBottom = at.y() - kAnchorHeight - 1;
+        if (aboveBottom - card.height() + 1 >= window.top()) placed.moveBottom(aboveBottom);
+        else placed.moveBottom(window.bottom());
+    }
+    if (placed.left() < window.left()) placed.moveLeft(window.left());
+    if (placed.top() < window.top()) placed.moveTop(window.top());
+    return placed;
+}
+
+void ActionMenu::popupInWindow(QMenu* menu, const QPoint& at) {
+    const QWidget* parent = menu->parentWidget();
+    if (!parent) {
+        menu->popup(at);
+        return;
+    }
+    const QWidget* window = parent->window();
+    const QRect windowRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // The menu's window is its card and the shadow's margin around it (set when the style polishes it).
+    menu->ensurePolished();
+    const QMargins margins = menu->contentsMargins();
+    const QSize size = menu->sizeHint();
+    const QRect card = cardPlacement(size.shrunkBy(margins), at, windowRect);
+    menu->popup(card.topLeft() - QPoint(margins.left(), margins.top()));
+}

@@ -12,6 +12,10 @@
 //
 // Labels are the screen's texts (tr()); a text from outside goes through
 // externalMnemonicSafeText first (the menu shows "&&" as "&").
+//
+// Every menu has the theme's raised look (TessarynThemeData) and opens with
+// popupInWindow: below the ⋮ that opened it, never over it, and wholly
+// inside the window.
 
 #include <QMenu>
 
@@ -48,6 +52,22 @@ public:
     // Whether the action is a red entry.
     static bool isDestructive(const QAction* action);
     static bool isHeading(const QAction* action);
+
+    // The height of a ⋮ button, which a menu opened above it keeps clear.
+    static constexpr int kAnchorHeight = 40;
+    // What a card keeps between itself and the window's edges, where it can.
+    static constexpr int kWindowMargin = 8;
+    // Pops the menu up at `at` (global: the bottom left corner of the ⋮ that
+    // opened it, or the pointer), its card wholly inside the window of the
+    // menu's parent (see cardPlacement).
+    void popupInWindow(const QPoint& at) { popupInWindow(this, at); }
+    static void popupInWindow(QMenu* menu, const QPoint& at);
+    // Where a card of that size goes (global coordinates): its top left at
+    // `at`, moved left to end at the window's right edge (kWindowMargin inside
+    // it); when the window has no room below `at`, above the ⋮ (its bottom
+    // kAnchorHeight over `at`), else as low as the window lets it; never past
+    // the window's left or top.
+    static QRect cardPlacement(QSize card, QPoint at, QRect window);
 
 private:
     int m_maxWidth = kDefaultMaxWidth;

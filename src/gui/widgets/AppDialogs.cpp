@@ -5,6 +5,7 @@
 #include "gui/l10n/ExternalText.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynColors.h"
 #include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/MessageBoxes.h"
 #include "gui/widgets/QrCodeView.h"
@@ -175,6 +176,8 @@ void AppDialog::styleAction(QPushButton* button, DialogAction kind, const QColor
     button->setStyleSheet(kind == DialogAction::colored && color.isValid()
                               ? QStringLiteral("QPushButton { color: %1; }").arg(color.name())
                               : QString());
+    // A red action is a dangerous one: never the control a dialog opens on.
+    button->setProperty(Route::kNoInitialFocus, kind == DialogAction::colored && color == TessarynColors::error);
     button->style()->unpolish(button);
     button->style()->polish(button);
 }

@@ -24,7 +24,8 @@
 // labels upper-cased. The action that goes on (Save, Continue, OK, Approve) is
 // the main button, filled #4D54D1; a cancel or a refusal is a flat button; a
 // dangerous or cautionary action (Delete, Revoke, Leave, Do not approve) is a
-// flat button in its colour (#E53E3E for the red ones), never filled.
+// flat button in its colour (#E53E3E for the red ones), never filled; a red
+// one is never the control the dialog opens on (Route::kNoInitialFocus).
 
 #include "gui/app/Route.h"
 

@@ -115,7 +115,7 @@ EmergencyMessageBanner::EmergencyMessageBanner(const EmergencyMessage& message, 
             link->setFlat(true);
             link->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                                "padding: 0; text-align: left; text-decoration: underline; min-height: 0; }"
-                                               "QPushButton:focus { outline: 1px solid %1; }")
+                                               "QPushButton[focusRing=\"true\"] { outline: 1px solid %1; }")
                                     .arg(kEmergencyText.name()));
             connect(link, &QPushButton::clicked, this, &EmergencyMessageBanner::openLink);
             contentLayout->addWidget(link, 0, Qt::AlignLeft);
@@ -152,8 +152,9 @@ EmergencyMessageBanner::EmergencyMessageBanner(const EmergencyMessage& message, 
     m_chevron->setFocusPolicy(Qt::StrongFocus);
     m_chevron->setAccessibleName(m_expanded ? tr("Collapse the urgent message") : tr("Expand the urgent message"));
     m_chevron->setToolTip(m_chevron->accessibleName());
-    m_chevron->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 4px; }"
-                                            "QToolButton:focus { border: 1px solid white; border-radius: 4px; }"));
+    m_chevron->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 1px solid transparent; "
+                                            "border-radius: 4px; padding: 3px; }"
+                                            "QToolButton[focusRing=\"true\"] { border-color: white; }"));
     connect(m_chevron, &QToolButton::clicked, this, &EmergencyMessageBanner::toggle);
     row->addWidget(m_chevron);
     layout->addWidget(m_labelRow);

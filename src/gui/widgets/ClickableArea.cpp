@@ -1,5 +1,8 @@
 #include "gui/widgets/ClickableArea.h"
 
+#include "gui/theme/TessarynThemeData.h"
+
+#include <QDynamicPropertyChangeEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,27 +53,20 @@ void ClickableArea::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void ClickableArea::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    emit focusChanged(true);
-    update();
-}
-
-void ClickableArea::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    emit focusChanged(false);
-    update();
+bool ClickableArea::event(QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "focusRing") {
+        emit focusRingChanged(property("focusRing").toBool());
+        update();
+    }
+    return QWidget::event(event);
 }
 
 void ClickableArea::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!hasFocus()) return;
-    // The keyboard focus, visible.
+    if (!TessarynThemeData::showsFocusRing(this)) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x8D, 0xAB, 0xFF), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    TessarynThemeData::drawFocusRing(painter, QRectF(rect()));
 }
 
 void ClickableArea::tap() {

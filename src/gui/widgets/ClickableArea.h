@@ -3,7 +3,9 @@
 // A child inside a click target: the hand cursor, the given tooltip (none when
 // empty), and a click (left button released inside) calling onTap. With
 // focusable set (the area acts as a control) it takes keyboard focus, Enter
-// and Space act as a click, and the focus is drawn by the owner (hasFocus()).
+// and Space act as a click, and it draws its focus ring while the rings are
+// shown (TessarynThemeData::showsFocusRing), telling its owner, which may
+// draw the ring on a frame of its own instead.
 // A null onTap makes a click do nothing.
 
 #include <QWidget>
@@ -21,14 +23,14 @@ public:
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
 
 signals:
-    void focusChanged(bool hasFocus);
+    // The focus ring shows (the area has the focus after a keyboard move) or goes.
+    void focusRingChanged(bool shown);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

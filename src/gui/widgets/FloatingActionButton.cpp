@@ -2,6 +2,7 @@
 
 #include "gui/theme/Icons.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -71,7 +72,7 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
     if (!m_label.isEmpty()) {
         const qreal radius = height() / 2.0;
         painter.drawRoundedRect(rect(), radius, radius);
-        if (hasFocus()) {
+        if (TessarynThemeData::showsFocusRing(this)) {
             painter.setPen(QPen(TessarynColors::onSurface, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
@@ -94,7 +95,7 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
         return;
     }
     painter.drawEllipse(rect());
-    if (hasFocus()) {
+    if (TessarynThemeData::showsFocusRing(this)) {
         painter.setPen(QPen(TessarynColors::onSurface, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(rect().adjusted(1, 1, -1, -1));

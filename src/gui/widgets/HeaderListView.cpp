@@ -1,6 +1,9 @@
 #include "gui/widgets/HeaderListView.h"
 
 #include <QEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 HeaderListView::HeaderListView(QWidget* header, QWidget* parent) : QListView(parent), m_header(header) {
     if (m_header) {
@@ -59,8 +62,19 @@ void HeaderListView::resizeEvent(QResizeEvent* event) {
     placeHeader();
 }
 
+void HeaderListView::setBottomRoom(int height) {
+    m_bottomRoom = height;
+    updateGeometries();
+}
+
 void HeaderListView::updateGeometries() {
     QListView::updateGeometries();
+    if (m_bottomRoom > 0) {
+        // The rows, then the band: scrolled by the pixel like the rows.
+        const int content = contentsSize().height() + m_bottomRoom;
+        verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+        verticalScrollBar()->setPageStep(viewport()->height());
+    }
     placeHeader();
 }
 

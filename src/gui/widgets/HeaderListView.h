@@ -26,8 +26,10 @@ public:
     int headerHeight(int width) const;
     // A blank band of that height under the last row, so that a button
     // floating over the list's bottom (FloatingActionButton::kRoom) never
-    // hides the last row or its menu button.
-    void setBottomRoom(int height) { setViewportMargins(0, 0, 0, height); }
+    // hides the last row or its menu button: the rows scroll that much
+    // further up. The band is part of the scrolled content, drawn by nothing
+    // (the page shows through, the scroll bar runs down to the list's bottom).
+    void setBottomRoom(int height);
 
     void setModel(QAbstractItemModel* model) override;
 
@@ -47,5 +49,6 @@ private:
 
     QPointer<QWidget> m_header;
     int m_headerWidth = -1;
+    int m_bottomRoom = 0;
     QMetaObject::Connection m_modelReset;
 };

@@ -4,6 +4,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
@@ -103,8 +104,9 @@ void SettingsEntry::press() {
 
 void SettingsEntry::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_onPressed && (m_hovered || hasFocus())) {
-        painter.fillRect(rect(), hasFocus() ? QColor(0x11, 0x11, 0x11, 20) : QColor(0x11, 0x11, 0x11, 10));
+    const bool ringed = TessarynThemeData::showsFocusRing(this);
+    if (m_onPressed && (m_hovered || ringed)) {
+        painter.fillRect(rect(), ringed ? QColor(0x11, 0x11, 0x11, 20) : QColor(0x11, 0x11, 0x11, 10));
     }
     if (m_divider == Divider::above) painter.fillRect(QRect(0, 0, width(), 1), kDividerColor);
     if (m_divider == Divider::below) painter.fillRect(QRect(0, height() - 1, width(), 1), kDividerColor);

@@ -4,6 +4,7 @@
 #include "gui/app/Assets.h"
 #include "gui/l10n/ExternalText.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/widgets/ActionMenu.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -88,5 +89,5 @@ void AddFieldButton::toggle() {
         m_menu->close();
         return;
     }
-    m_menu->popup(mapToGlobal(QPoint(0, height())));
+    ActionMenu::popupInWindow(m_menu, mapToGlobal(QPoint(0, height())));
 }

@@ -97,10 +97,11 @@ TessarynSpeedDialChild::TessarynSpeedDialChild(QWidget* context, QIcon icon, con
     // The size stands in the style sheet too: a style sheet's minimum size
     // replaces the one set on the widget, and the row's layout would then
     // shrink the button to its icon (a square, the radius being too large).
+    // The ring's border is there unseen when not shown: the ring changes the button's colour, never its size.
     m_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #9694FE; border-radius: 20px; padding: 0px; border: none;"
-        " min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px; }"
-        " QPushButton:focus { border: 2px solid #4D54D1; }"));
+        "QPushButton { background: #9694FE; border-radius: 20px; padding: 0px; border: 2px solid transparent;"
+        " min-width: 36px; max-width: 36px; min-height: 36px; max-height: 36px; }"
+        " QPushButton[focusRing=\"true\"] { border-color: #4D54D1; }"));
     connect(m_button, &QPushButton::clicked, this, [this] { tap(); });
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     setFocusProxy(m_button);
@@ -140,8 +141,8 @@ SpeedDial::SpeedDial(std::vector<TessarynSpeedDialChild*> entries, ObservableVal
     m_button->setIconSize(QSize(28, 28));
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #4D54D1; border-radius: 30px; padding: 0px; min-height: 0px; border: none; }"
-        " QPushButton:focus { border: 3px solid #8DABFF; }"));
+        "QPushButton { background: #4D54D1; border-radius: 30px; padding: 0px; min-height: 0px; border: 3px solid transparent; }"
+        " QPushButton[focusRing=\"true\"] { border-color: #8DABFF; }"));
     connect(m_button, &QPushButton::clicked, this, [this] { m_open.setValue(!m_open.value()); });
     m_button->installEventFilter(this);
     setFocusProxy(m_button);

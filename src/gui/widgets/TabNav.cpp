@@ -1,6 +1,7 @@
 #include "gui/widgets/TabNav.h"
 
 #include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/SpeedDial.h"
 
 #include <QKeyEvent>
@@ -62,7 +63,7 @@ void VaultNavItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
-    if (hasFocus()) {
+    if (TessarynThemeData::showsFocusRing(this)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(kFocused);
         painter.drawRoundedRect(box, 6, 6);

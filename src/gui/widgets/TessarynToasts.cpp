@@ -42,6 +42,60 @@ std::vector<QPointer<QWidget>>& keepClearControls() {
     return controls;
 }
 
+std::vector<TessarynToasts*>& liveToasts() {
+    static std::vector<TessarynToasts*> toasts;
+    return toasts;
+}
+
+// Places the toasts again whenever a control to keep clear of appears, goes,
+// moves or is resized, or one of its parents does (a form's page pushed, a
+// column scrolled): a toast shown before the control stands clear of it too.
+class KeepClearWatcher final : public QObject {
+public:
+    static KeepClearWatcher& instance() {
+        static auto* watcher = new KeepClearWatcher;
+        return *watcher;
+    }
+
+    void watch(QWidget* control) {
+        control->installEventFilter(this);
+        watchParents(control);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ParentChange:
+            // The parents it has now (a screen is built before it is pushed on the navigator).
+            if (isControl(watched)) watchParents(static_cast<QWidget*>(watched));
+            [[fallthrough]];
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (!liveToasts().empty()) {
+                for (TessarynToasts* toasts : std::vector<TessarynToasts*>(liveToasts())) toasts->relayout();
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool isControl(const QObject* object) {
+        const auto& controls = keepClearControls();
+        return std::any_of(controls.begin(), controls.end(),
+                           [object](const QPointer<QWidget>& control) { return control == object; });
+    }
+
+    void watchParents(QWidget* control) {
+        for (QWidget* parent = control->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget())
+            parent->installEventFilter(this);
+    }
+};
+
 // The part of control its ancestors leave visible, in layer's coordinates;
 // empty when the control is hidden or in another window.
 QRect visibleRectIn(const QWidget* control, const QWidget* layer) {
@@ -200,9 +254,11 @@ struct TessarynToasts::Entry {
 TessarynToasts::TessarynToasts(QWidget* layer, std::shared_ptr<ToastTimerSource> timers)
     : m_layer(layer), m_timers(std::move(timers)) {
     if (m_layer) m_resizeWatcher = new ResizeWatcher(m_layer, [this] { relayout(); });
+    liveToasts().push_back(this);
 }
 
 TessarynToasts::~TessarynToasts() {
+    std::erase(liveToasts(), this);
     *m_alive = false;
     for (const auto& entry : m_entries) {
         if (entry->timer) m_timers->cancel(entry->timer);
@@ -244,12 +300,25 @@ void TessarynToasts::relayout() {
 void TessarynToasts::keepClear(QWidget* control) {
     std::erase_if(keepClearControls(), [](const QPointer<QWidget>& kept) { return kept.isNull(); });
     keepClearControls().emplace_back(control);
+    KeepClearWatcher::instance().watch(control);
 }
 
 void TessarynToasts::place(Entry& entry) {
     if (!m_layer || !entry.widget) return;
     const QSize size = entry.widget->sizeHint();
-    const int bottom = m_layer->height() - (kBottomOffset + kStackStep * entry.stackIndex);
+    // A stacked toast stands kStackGap above the one before it (placed already: entries go oldest first).
+    int bottom = m_layer->height() - kBottomOffset;
+    if (entry.stackIndex > 0) {
+        const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&entry](const std::shared_ptr<Entry>& other) {
+            return other.get() == &entry;
+        });
+        for (auto before = std::make_reverse_iterator(it); before != m_entries.rend(); ++before) {
+            if ((*before)->stackIndex == entry.stackIndex - 1 && (*before)->widget) {
+                bottom = (*before)->widget->geometry().top() - kStackGap;
+                break;
+            }
+        }
+    }
     entry.widget->setGeometry(
         clearOfControls(QRect((m_layer->width() - size.width()) / 2, bottom - size.height(), size.width(), size.height())));
 }

@@ -7,14 +7,17 @@
 // add button, 82 with its margin), and, being centred and 240 wide, away from
 // the app bar's back arrow and action buttons at the window's ends. A control
 // registered with keepClear (a form's Save, which may stand under the fields
-// rather than in a bar) is never covered either: a toast that would come
-// within kClearance of it stands that far above it instead, or below it when
-// there is no room above.
+// rather than in a bar; the forms' folder field; the vault list's "Add a
+// vault") is never covered
+// either, whenever it shows (a toast shown before the control's screen opened
+// moves too): a toast that would come within kClearance of it stands that far
+// above it instead, or below it when there is no room above.
 //
 // - A single toast (error, success, info, warning) dismisses every toast still
 //   visible, then shows itself kBottomOffset (96) units above the bottom edge.
-// - notifyWidgetMultiple(entries) shows one toast per entry, in order, entry i
-//   at 96 + 64 * i units above the bottom edge, and dismisses none.
+// - notifyWidgetMultiple(entries) shows one toast per entry, in order, the
+//   first 96 units above the bottom edge and each next one kStackGap (20)
+//   above the one before it, whatever their heights, and dismisses none.
 // - A toast stays toastDuration(text), then fades out in 250 ms.
 //
 // Every timer (duration and fade steps) goes through a ToastTimerSource, so
@@ -104,7 +107,8 @@ private:
 class TessarynToasts final : public TessarynNotifications {
 public:
     static constexpr int kBottomOffset = 96;
-    static constexpr int kStackStep = 64;
+    // Between stacked toasts (one-line toasts then stand 64 apart, top to top).
+    static constexpr int kStackGap = 20;
     static constexpr std::chrono::milliseconds kFade{250};
     static constexpr int kClearance = 8;
 

@@ -1,6 +1,7 @@
 #include "gui/widgets/TileList.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScopedValueRollback>
 
 void setUpTileList(QListView* list, QAbstractItemModel* model, QAbstractItemDelegate* delegate) {
@@ -35,6 +36,7 @@ void OpenRowListView::syncOpenWidget(std::shared_ptr<const void> item, const std
         if (!m_widget) return;
         m_item = std::move(item);
         m_widget->setParent(viewport());
+        m_widget->installEventFilter(this);
         m_widget->show();
     }
     placeOpenWidget();
@@ -67,4 +69,10 @@ void OpenRowListView::updateGeometries() {
 void OpenRowListView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     placeOpenWidget();
+}
+
+bool OpenRowListView::eventFilter(QObject* watched, QEvent* event) {
+    // The content changed what it needs (a part shown, grown or gone): the row follows it.
+    if (watched == m_widget && event->type() == QEvent::LayoutRequest) placeOpenWidget();
+    return QListView::eventFilter(watched, event);
 }

@@ -23,7 +23,9 @@ void setUpTileList(QListView* list, QAbstractItemModel* model, QAbstractItemDele
 // the same (a new model keeps it), destroyed (never hidden) when the row
 // closes or its item changes, so that what it showed is gone with it. It is
 // a child of the viewport: a scroll moves it with its row; it is placed again
-// when the rows' layout or the width changes. Each list says where its open
+// when the rows' layout or the width changes, and when its own content asks
+// for another height (a one-time code generated: its row grows to hold the
+// whole code and countdown, never squeezing them). Each list says where its open
 // row is, how wide the widget is, how high the row is for it and where in the
 // row it lies.
 class OpenRowListView : public QListView {
@@ -52,6 +54,7 @@ protected:
 
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<QWidget> m_widget;

@@ -133,8 +133,9 @@ TEST_F(LoadingOverlayTest, TheMessageShowsOnlyWhenGivenInWhitePlainTextUnderTheS
     EXPECT_EQ(card.bottom(), message->geometry().bottom() + LoadingOverlay::kMessageSideMargin);
     EXPECT_GE(card.left(), LoadingOverlay::kMessageSideMargin);
     EXPECT_LE(card.right(), app->width() - 1 - LoadingOverlay::kMessageSideMargin);
+    // Opaque: nothing of the page under it reads through.
     const QColor cardColour = guitest::pixel(*app, QPoint(card.left() + 4, card.center().y()));
-    EXPECT_TRUE(guitest::near(cardColour, QColor(0x11, 0x11, 0x11), 16)) << cardColour.name().toStdString();
+    EXPECT_TRUE(guitest::near(cardColour, QColor(0x11, 0x11, 0x11), 1)) << cardColour.name().toStdString();
 
     // The barrier: #111111 at half opacity over the page (white).
     const QColor barrier = guitest::pixel(*app, QPoint(3, app->height() - 3));

@@ -99,6 +99,19 @@ TESSARYN_GALLERY_STATE("LoadingOverlay", "message", [](GalleryContext&) -> std::
     return std::make_unique<App>();
 });
 
+// The loader over a page whose main button lies under its card: nothing of the button reads through.
+TESSARYN_GALLERY_STATE("LoadingOverlay", "over-a-button", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    auto app = std::make_unique<App>();
+    auto* page = new Route(QStringLiteral("Page"));
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(new QPushButton(QCoreApplication::translate("VaultListScreen", "Add a vault")), 0, Qt::AlignCenter);
+    column->addStretch(1);
+    app->navigator().push(page);
+    showLoader(AppLocalizations::current().pro_setup_bank_verification(QStringLiteral("Banque Exemple du Nord")));
+    return app;
+});
+
 TESSARYN_GALLERY_STATE("ModalRoute", "dialog", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto app = std::make_unique<App>();
     // The vault screen's own question, its texts through the catalogue.

@@ -113,41 +113,66 @@ TEST_F(ThemeTest, ARaisedButtonIsPrimaryAtLeast48HighAndHalfTransparentAndDeadWh
 }
 
 // Keyboard focus is a #8DABFF ring round the control with nothing filled
-// inside, whether the focus came with the first show or with Tab: on a plain
-// tool button (the style's focus frame) as on a raised button (the style sheet).
-TEST_F(ThemeTest, FocusIsARingNeverAFill) {
-    for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::TabFocusReason}) {
-        SCOPED_TRACE(reason);
-        QWidget window;
-        window.setAutoFillBackground(true);
-        auto* layout = new QHBoxLayout(&window);
-        auto* tool = new QToolButton;
-        tool->setAutoRaise(true);
-        tool->setIcon(Icons::icon(u"close", TessarynColors::icon, 24));
-        tool->setIconSize(QSize(24, 24));
-        tool->setFixedSize(40, 40);
-        auto* raised = new QPushButton(QStringLiteral("Continue"));
-        layout->addWidget(tool);
-        layout->addWidget(raised);
-        guitest::showActive(window, QSize(300, 100));
-        const auto at = [&window](QWidget* widget, int x) {
-            return guitest::pixel(window, widget->mapTo(&window, QPoint(x, widget->height() / 2)));
-        };
-        const QColor raisedEdge = at(raised, 1);
-        EXPECT_TRUE(guitest::near(raisedEdge, TessarynColors::primary, 16)) << raisedEdge.name().toStdString();
+// inside, on a plain tool button (the style's focus frame) as on a raised
+// button (the style sheet); it shows only once the keyboard moved the focus:
+// a focus given after a mouse press (a screen's first control, a menu's entry
+// focused as by Tab when opened with the mouse) shows none.
+TEST_F(ThemeTest, FocusIsARingNeverAFillShownOnceTheKeyboardMovedIt) {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(&window);
+    auto* tool = new QToolButton;
+    tool->setAutoRaise(true);
+    tool->setIcon(Icons::icon(u"close", TessarynColors::icon, 24));
+    tool->setIconSize(QSize(24, 24));
+    tool->setFixedSize(40, 40);
+    tool->setFocusPolicy(Qt::StrongFocus);
+    auto* raised = new QPushButton(QStringLiteral("Continue"));
+    layout->addWidget(tool);
+    layout->addWidget(raised);
+    guitest::showActive(window, QSize(300, 100));
+    const auto at = [&window](QWidget* widget, int x) {
+        return guitest::pixel(window, widget->mapTo(&window, QPoint(x, widget->height() / 2)));
+    };
+    const auto ringed = [&at](QWidget* control) {
+        return guitest::near(at(control, 1), TessarynThemeData::kFocusRing, 24);
+    };
+    const QColor raisedEdge = at(raised, 1);
+    EXPECT_TRUE(guitest::near(raisedEdge, TessarynColors::primary, 16)) << raisedEdge.name().toStdString();
 
+    // After a click: the focus given in code, even as Tab gives it, shows no ring.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(2, 2));
+    for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::TabFocusReason}) {
         for (QWidget* control : std::initializer_list<QWidget*>{tool, raised}) {
+            SCOPED_TRACE(testing::Message() << reason << " " << control->metaObject()->className());
+            control->clearFocus();
             control->setFocus(reason);
             testsupport::drainEvents();
-            const QColor edge = at(control, 1);
-            EXPECT_TRUE(guitest::near(edge, TessarynThemeData::kFocusRing, 24)) << edge.name().toStdString();
+            ASSERT_TRUE(control->hasFocus());
+            EXPECT_FALSE(TessarynThemeData::showsFocusRing(control));
+            EXPECT_FALSE(ringed(control));
         }
-        tool->setFocus(reason);
-        testsupport::drainEvents();
-        // Inside the ring: the page's white, not a lavender fill.
-        const QColor inside = at(tool, 5);
-        EXPECT_TRUE(guitest::near(inside, Qt::white, 6)) << inside.name().toStdString();
     }
+    // Tab and Backtab: the ring, on either kind of control.
+    QTest::keyClick(raised, Qt::Key_Backtab);
+    testsupport::drainEvents();
+    ASSERT_TRUE(tool->hasFocus());
+    EXPECT_TRUE(TessarynThemeData::showsFocusRing(tool));
+    EXPECT_TRUE(ringed(tool));
+    // Inside the ring: the page's white, not a lavender fill.
+    const QColor inside = at(tool, 5);
+    EXPECT_TRUE(guitest::near(inside, Qt::white, 6)) << inside.name().toStdString();
+    QTest::keyClick(tool, Qt::Key_Tab);
+    testsupport::drainEvents();
+    ASSERT_TRUE(raised->hasFocus());
+    EXPECT_TRUE(ringed(raised));
+    EXPECT_FALSE(ringed(tool));
+
+    // A mouse press hides the ring again, the focus staying where it was.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(raised->hasFocus());
+    EXPECT_FALSE(TessarynThemeData::showsFocusRing(raised));
+    EXPECT_FALSE(ringed(raised));
 }
 
 TEST_F(ThemeTest, OutlinedButtonsAre40HighAndTakeTheFullWidth) {

@@ -6,9 +6,11 @@
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
 #include "gui/app/Navigator.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/MessageBoxes.h"
 #include "gui/widgets/QrCodeView.h"
 #include "gui/widgets/TextFields.h"
+#include "gui/widgets/credential/CredentialMenuActions.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
@@ -278,6 +280,83 @@ TEST_F(AppDialogsTest, TheActionThatGoesOnIsTheMainButtonAndNeverACancelOrADelet
     EXPECT_TRUE(filled(text->saveButton()));
     navigator->popToFirst();
     testsupport::drainEvents();
+}
+
+// A dialog opened with the mouse shows no focus ring, though its first
+// control has the focus (Enter and Escape act as before); Tab moves the focus
+// in the same order and shows the ring, until the next mouse press. A
+// dangerous action never has the opening focus: the force-deletion question
+// opens on its refusal, and Tab still reaches the dangerous action.
+TEST_F(AppDialogsTest, ADialogOpenedWithTheMouseShowsNoFocusRingUntilTabAndNeverOpensOnADangerousAction) {
+    TessarynThemeData::install();
+    struct Case {
+        const char* name;
+        std::function<ConfirmationDialog::Options()> options;
+        bool dangerous;
+    };
+    const std::vector<Case> cases = {
+        {"a confirmation",
+         [] {
+             ConfirmationDialog::Options options;
+             options.cancelLabel = QStringLiteral("Later");
+             options.message = QStringLiteral("Sure?");
+             options.confirmLabel = QStringLiteral("Go");
+             return options;
+         },
+         false},
+        {"a deletion",
+         [] {
+             ConfirmationDialog::Options options;
+             options.cancelLabel = QStringLiteral("Cancel");
+             options.message = QStringLiteral("Gone?");
+             options.confirmLabel = QStringLiteral("Delete");
+             options.confirmIsDestructive = true;
+             return options;
+         },
+         true},
+        {"the force-deletion question (dangerous action first)", [] { return CredentialMenuActions::forceDeletionQuestion(); },
+         true},
+    };
+    const auto ringed = [this](QWidget* control) {
+        const QColor edge = guitest::pixel(*window, control->mapTo(window.get(), QPoint(1, control->height() / 2)));
+        return guitest::near(edge, TessarynThemeData::kFocusRing, 24);
+    };
+    auto* home = navigator->top();
+    auto* open = new QPushButton(QStringLiteral("Open"), home);
+    open->setGeometry(20, 20, 120, 48);
+    open->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject opener;
+        QObject::connect(open, &QPushButton::clicked, &opener, [this, &c] {
+            navigator->push(new ConfirmationDialog(c.options()));
+        });
+        click(open);
+        auto* dialog = top<ConfirmationDialog>();
+        ASSERT_NE(dialog, nullptr);
+        // The refusal (a cancel) has the focus, without a ring.
+        ASSERT_EQ(QApplication::focusWidget(), dialog->cancelButton());
+        EXPECT_FALSE(ringed(dialog->cancelButton()));
+        EXPECT_FALSE(ringed(dialog->confirmButton()));
+
+        // Tab: the next control in the row's order, ringed; a mouse press hides the ring again.
+        const std::vector<QPushButton*>& order = dialog->actions();
+        const auto cancelAt = std::find(order.begin(), order.end(), dialog->cancelButton()) - order.begin();
+        QPushButton* next = order[std::size_t(cancelAt + 1) % order.size()];
+        key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), next);
+        EXPECT_TRUE(ringed(next));
+        EXPECT_FALSE(ringed(dialog->cancelButton()));
+        QTest::mouseClick(dialog->card(), Qt::LeftButton, {}, QPoint(4, 4));
+        testsupport::drainEvents();
+        EXPECT_FALSE(TessarynThemeData::focusRingsShown());
+        EXPECT_FALSE(ringed(next));
+
+        // Enter still presses the confirm, or the cancel of a dangerous question; Escape still closes.
+        EXPECT_EQ(dialog->defaultButton(), c.dangerous ? dialog->cancelButton() : dialog->confirmButton());
+        key(Qt::Key_Escape);
+        EXPECT_EQ(navigator->depth(), 1);
+    }
 }
 
 TEST_F(AppDialogsTest, InformationClosesOnOkAndOnAClickOutside) {

@@ -116,7 +116,8 @@ TEST(ButtonsTest, TheAddFieldMenuRunsTheChosenEntry) {
     QTest::mouseClick(add, Qt::LeftButton);
     QMenu* menu = add->menu();
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_GE(menu->pos().y(), add->mapToGlobal(QPoint(0, add->height())).y());
+    // The menu's card (inside the margin that holds its shadow) opens under the button.
+    EXPECT_GE(menu->pos().y() + menu->contentsMargins().top(), add->mapToGlobal(QPoint(0, add->height())).y());
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Login && password"));
     menu->actions()[1]->trigger();

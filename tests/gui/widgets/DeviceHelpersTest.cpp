@@ -8,6 +8,7 @@
 #include "gui/widgets/TransferCodeView.h"
 
 #include "gui/l10n/ExternalText.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/QrCodeView.h"
 #include "gui/widgets/ValueButtons.h"
 #include "support/gui/GuiTestSupport.h"
@@ -85,6 +86,73 @@ TEST(ActionMenuTest, AnAmpersandOfAnOutsideNameIsShownOnceAndALongLabelIsElided)
     for (const QLabel* label : labels) texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Tom & Jerry")));
     for (const QLabel* label : labels) EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 320);
+}
+
+// A menu's card opens under the ⋮ that opened it (`at` is its bottom left
+// corner), moved left to end 8 inside the window's edge, above the ⋮ when the
+// window has no room below it; always wholly inside the window.
+TEST(ActionMenuTest, TheCardOpensUnderItsAnchorWhollyInsideTheWindow) {
+    const QRect window(100, 50, 600, 400);
+    const QSize card(200, 150);
+    constexpr int margin = ActionMenu::kWindowMargin;
+    struct Case {
+        const char* name;
+        QPoint at;
+        QSize card;
+        QRect expected;
+        bool clearOfAnchor;
+    };
+    const std::vector<Case> cases = {
+        {"room below", {300, 100}, card, QRect(300, 100, 200, 150), true},
+        {"at the right edge", {650, 100}, card, QRect(500 - margin, 100, 200, 150), true},
+        {"at the left edge", {60, 100}, card, QRect(100 + margin, 100, 200, 150), true},
+        {"at the bottom", {300, 420}, card, QRect(300, 420 - ActionMenu::kAnchorHeight - 150, 200, 150), true},
+        {"at the bottom right", {690, 420}, card, QRect(500 - margin, 420 - ActionMenu::kAnchorHeight - 150, 200, 150), true},
+        {"no room above nor below", {300, 240}, QSize(200, 380), QRect(300, 70 - margin, 200, 380), false},
+        {"taller than the window", {300, 240}, QSize(200, 500), QRect(300, 50, 200, 500), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = ActionMenu::cardPlacement(c.card, c.at, window);
+        EXPECT_EQ(placed, c.expected);
+        if (c.card.height() <= window.height()) {
+            EXPECT_TRUE(window.contains(placed));
+        }
+        const QRect anchor(c.at.x(), c.at.y() - ActionMenu::kAnchorHeight, ActionMenu::kAnchorHeight, ActionMenu::kAnchorHeight);
+        if (c.clearOfAnchor) {
+            EXPECT_FALSE(placed.intersects(anchor));
+        }
+    }
+}
+
+// Every menu is a white card with a frame, raised by a shadow drawn in a
+// transparent margin of its window; its card lies inside the window.
+TEST(ActionMenuTest, AMenuIsAFramedCardRaisedByAShadow) {
+    TessarynThemeData::install();
+    QWidget window;
+    guitest::showActive(window, QSize(400, 300));
+    ActionMenu menu(&window);
+    menu.addEntry({QStringLiteral("edit"), QStringLiteral("Edit"), false, true, {}});
+    menu.addEntry({QStringLiteral("delete"), QStringLiteral("Delete"), true, true, {}});
+    menu.popupInWindow(window.mapToGlobal(QPoint(360, 40)));
+    testsupport::spinUntil([&] { return menu.isVisible(); });
+    testsupport::drainEvents();
+    const QMargins margins = TessarynThemeData::kMenuShadow;
+    EXPECT_TRUE(menu.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(menu.contentsMargins(), margins);
+    const QRect card = menu.geometry().marginsRemoved(margins);
+    EXPECT_TRUE(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(card));
+
+    const QImage image = menu.grab().toImage();
+    const auto at = [&image](int x, int y) { return image.pixelColor(QPoint(x, y) * image.devicePixelRatio()); };
+    const int middle = menu.width() / 2;
+    EXPECT_EQ(at(0, 0).alpha(), 0);  // the margin's corner: nothing
+    EXPECT_GT(at(middle, menu.height() - margins.bottom() + 3).alpha(), 0);  // the shadow under the card
+    const QColor frame = at(middle, margins.top());
+    EXPECT_EQ(frame.alpha(), 255);
+    EXPECT_LT(frame.lightness(), 250);  // the frame's line, not the card's white
+    EXPECT_TRUE(guitest::near(at(middle, margins.top() + 4), Qt::white));
+    menu.close();
 }
 
 TEST(TransferCodeViewTest, ShowsTheLinkAsQrCodeAndCopiesTheCodeOnlyThroughTheSensitiveButton) {

@@ -101,6 +101,33 @@ TEST(HeaderListViewTest, RowFollowsTheWidgetsOwnChanges) {
     EXPECT_EQ(rows.header->geometry(), rows.headerRow());
 }
 
+// The band kept under the last row for a floating button is scrolled
+// content: the viewport keeps the list's whole height (no opaque band over
+// the page, the scroll bar runs to the bottom) and the last row scrolls up
+// that far above the list's bottom.
+TEST(HeaderListViewTest, TheBottomRoomScrollsWithTheRows) {
+    constexpr int kRoom = 82;
+    for (const int rowCount : {30, 2}) {
+        SCOPED_TRACE(rowCount);
+        HeaderedList rows(rowCount);
+        rows.list.setBottomRoom(kRoom);
+        testsupport::drainEvents();
+        EXPECT_EQ(rows.list.viewport()->height(), rows.list.contentsRect().height());
+        QScrollBar* bar = rows.list.verticalScrollBar();
+        bar->setValue(bar->maximum());
+        testsupport::drainEvents();
+        const QRect last = rows.list.visualRect(rows.model.index(rowCount - 1));
+        ASSERT_EQ(bar->maximum() > 0, rowCount == 30);
+        if (bar->maximum() == 0) {
+            EXPECT_LT(last.bottom() + kRoom, rows.list.viewport()->height());  // everything and the band fit
+        } else {
+            EXPECT_EQ(rows.list.viewport()->height() - 1 - last.bottom(), kRoom);
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_EQ(bar->mapTo(&rows.list, QPoint(0, bar->height() - 1)).y(), rows.list.contentsRect().bottom());
+        }
+    }
+}
+
 TEST(HeaderListViewTest, HeaderHiddenWhileTheModelHasNoRow) {
     HeaderedList rows(5);
     rows.model.setStringList({});

@@ -105,6 +105,15 @@ TESSARYN_GALLERY_STATE("Toast", "three-at-once", [](GalleryContext&) {
     });
 });
 
+// Stacked toasts of one, several and two lines: each the same gap above the one before it.
+TESSARYN_GALLERY_STATE("Toast", "three-of-different-heights", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts& toasts) {
+        toasts.notifyWidgetMultiple({{catalogued("CredentialsView", "Folder created"), NotificationType::success},
+                                     {sampleText(90), NotificationType::error},
+                                     {sampleText(40), NotificationType::warning}});
+    });
+});
+
 TESSARYN_GALLERY_STATE("BannerContainer", "emergency-collapsed", [](GalleryContext& context) {
     return appWithBanners(context, false, EmergencyMessageBannerState{false, emergencyMessage(true)});
 });

@@ -8,8 +8,10 @@
 #include "support/gui/GuiTestSupport.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -132,7 +134,7 @@ TEST_F(TessarynToastsTest, ToastsCoverNeitherTheSearchBarNorTheSaveBarNorTheAppB
     }
 }
 
-TEST_F(TessarynToastsTest, SeveralAtOnceStackBySixtyFourAndDismissNone) {
+TEST_F(TessarynToastsTest, SeveralAtOnceStackEvenlyAndDismissNone) {
     toasts.info(QStringLiteral("before"));
     toasts.notifyWidgetMultiple({{QStringLiteral("a"), NotificationType::success},
                                  {QStringLiteral("b"), NotificationType::warning},
@@ -148,6 +150,52 @@ TEST_F(TessarynToastsTest, SeveralAtOnceStackBySixtyFourAndDismissNone) {
     shown = toasts.visibleToasts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->text(), QStringLiteral("after"));
+    timers->advance(5s + TessarynToasts::kFade);
+
+    // Toasts of one, three and two lines: the same gap between each and the next.
+    const QString words = QStringLiteral("several words on a line ");
+    toasts.notifyWidgetMultiple({{QStringLiteral("one"), NotificationType::info},
+                                 {words.repeated(4), NotificationType::error},
+                                 {words.repeated(2), NotificationType::warning}});
+    shown = toasts.visibleToasts();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_LT(shown[0]->height(), shown[2]->height());
+    EXPECT_LT(shown[2]->height(), shown[1]->height());
+    EXPECT_EQ(bottomGap(shown[0]), 96);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i - 1]->geometry().top() - shown[i]->geometry().bottom() - 1, TessarynToasts::kStackGap) << i;
+}
+
+// The keep-clear rule holds whenever the control shows: a toast shown before
+// a form's page opens moves off the form's Save (a card saved, then the next
+// form opened), and comes back down once the page has gone.
+TEST_F(TessarynToastsTest, AToastShownBeforeAFormOpensDoesNotCoverItsSave) {
+    toasts.success(QStringLiteral("Credit card saved"));
+    const QRect before = toasts.visibleToasts().front()->geometry();
+
+    QWidget page(&layer);
+    page.hide();
+    auto* column = new QVBoxLayout(&page);
+    column->addStretch(1);
+    column->addWidget(new QLineEdit);
+    auto* save = new FormSaveButton([] {}, QStringLiteral("Save"));
+    column->addWidget(save, 0, Qt::AlignHCenter);
+    // The Save stands under the fields, where the toast is.
+    column->setContentsMargins(0, 0, 0, layer.height() - before.bottom() + before.height() / 2 - save->sizeHint().height());
+    page.setGeometry(layer.rect());
+    page.show();
+    testsupport::drainEvents();
+    const QRect saveRect(save->mapTo(&layer, QPoint(0, 0)), save->size());
+    ASSERT_TRUE(saveRect.intersects(before));
+
+    const QRect toast = toasts.visibleToasts().front()->geometry();
+    EXPECT_FALSE(toast.adjusted(0, -TessarynToasts::kClearance, 0, TessarynToasts::kClearance).intersects(saveRect))
+        << toast.bottom() << " " << saveRect.top();
+    EXPECT_TRUE(layer.rect().contains(toast));
+
+    page.hide();
+    testsupport::drainEvents();
+    EXPECT_EQ(toasts.visibleToasts().front()->geometry(), before);
 }
 
 TEST_F(TessarynToastsTest, AToastExpiresWhenItsTimerFires) {

@@ -89,7 +89,7 @@ BrowserExtensionStatuses::Row makeRow(const QString& iconAsset, const QString& n
     auto* area = new ClickableArea(std::move(onTap), frame, QString(), activatable);
     area->setAccessibleName(name + QStringLiteral(", ") + look.text);
     if (!activatable) area->setCursor(Qt::ArrowCursor);
-    QObject::connect(area, &ClickableArea::focusChanged, frame, [frame](bool focused) {
+    QObject::connect(area, &ClickableArea::focusRingChanged, frame, [frame](bool focused) {
         frame->setProperty("focused", focused);
         frame->style()->unpolish(frame);
         frame->style()->polish(frame);

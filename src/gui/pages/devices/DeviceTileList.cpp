@@ -4,6 +4,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/MessageBoxes.h"
 #include "gui/widgets/TileList.h"
 
@@ -100,7 +101,8 @@ void DeviceTileDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem
     const qreal ratio = painter->device()->devicePixelRatioF();
     painter->save();
     painter->fillRect(QRect(row.left(), row.top(), row.width(), 1), kDeviceTileDivider);
-    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active) &&
+                         TessarynThemeData::focusRingsShown();
     if (focused) painter->fillRect(row.adjusted(0, 1, 0, 0), QColor(0x4D, 0x54, 0xD1, 20));
 
     int x = row.left() + kPadding;

@@ -150,7 +150,7 @@ void PersoDeviceListView::showMenu(int device, QPoint globalPosition) {
                         fireAndForget(std::move(revoking), QStringLiteral("PersoDeviceListView.onRevokePressed"));
                     }});
     m_menu = menu;
-    menu->popup(globalPosition);
+    menu->popupInWindow(globalPosition);
 }
 
 QCoro::Task<> PersoDeviceListView::onRevokePressed(PersoDeviceState device) {

@@ -194,7 +194,7 @@ void ProDeviceListView::showMenu(int device, QPoint globalPosition) {
                                       QStringLiteral("ProDeviceListView.onRevokeDevicePressed"));
                     }});
     m_menu = menu;
-    menu->popup(globalPosition);
+    menu->popupInWindow(globalPosition);
 }
 
 QCoro::Task<> ProDeviceListView::onEditDeviceNamePressed(ProAuthorizedDevice device) {

@@ -54,7 +54,7 @@ ClickableArea* guideCard(const PasswordManagerData& data, std::function<void()> 
     row->addWidget(label, 1);
     auto* area = new ClickableArea(std::move(onTap), frame, data.label, true);
     area->setAccessibleName(data.label);
-    QObject::connect(area, &ClickableArea::focusChanged, frame, [frame](bool focused) {
+    QObject::connect(area, &ClickableArea::focusRingChanged, frame, [frame](bool focused) {
         frame->setProperty("focused", focused);
         frame->style()->unpolish(frame);
         frame->style()->polish(frame);

@@ -5,6 +5,7 @@
 #include "gui/l10n/ExternalText.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 
 #include <QKeyEvent>
 #include <QFontMetricsF>
@@ -37,7 +38,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF pill = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool focused = (option.state & QStyle::State_HasFocus) != 0;
+        const bool focused = (option.state & QStyle::State_HasFocus) && TessarynThemeData::focusRingsShown();
         const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
         painter->setPen(focused ? QPen(TessarynColors::onSurface, 2) : Qt::NoPen);
         painter->setBrush(hovered ? TessarynColors::primary.darker(115) : TessarynColors::primary);

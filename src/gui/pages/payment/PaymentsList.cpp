@@ -5,6 +5,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -161,9 +162,11 @@ void PaymentTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     shape.addRoundedRect(tile, 8, 8);
     painter->fillPath(shape, Qt::white);
     painter->fillPath(shape, backgroundColor(open));
-    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
-    painter->setPen(focused ? QPen(TessarynColors::primary, 2) : QPen(borderColor(open), 1));
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active) &&
+                         TessarynThemeData::focusRingsShown();
+    painter->setPen(QPen(borderColor(open), 1));
     painter->drawPath(shape);
+    if (focused) TessarynThemeData::drawFocusRing(*painter, tile, 8);
 
     const QRect header = headerRect(option.rect);
     int x = header.left() + kPaymentTileSide;

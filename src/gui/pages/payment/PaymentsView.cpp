@@ -232,7 +232,7 @@ void PaymentsView::openMenu(const PaymentElementPtr& element, QPoint globalPosit
     auto* menu = new PaymentActionMenu(element, this);
     connect(menu, &PaymentActionMenu::chosen, this, [this, element](PaymentAction action) { act(element, action); });
     m_menu = menu;
-    menu->popup(globalPosition);
+    menu->popupInWindow(globalPosition);
 }
 
 void PaymentsView::act(const PaymentElementPtr& element, PaymentAction action) {

@@ -3,6 +3,7 @@
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
 #include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
+#include "gui/app/Loader.h"
 #include "gui/app/Navigator.h"
 #include "gui/l10n/ExternalText.h"
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
@@ -24,12 +25,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 constexpr int kMaxDetectedLines = 5;
-constexpr int kDots = 12;
 const QColor kErrorRed(0xE5, 0x3E, 0x3E);
 const QColor kSuccessTeal(0x38, 0xB2, 0xAC);
 
@@ -107,27 +105,15 @@ void SpinnerButton::updateTimer() {
 }
 
 void SpinnerButton::drawFrame() {
-    // Twelve dots on a circle; the leading one opaque, the others fading behind it.
+    // The app's one spinner (the Loader's two arcs), small, after the blank margin on the label's side.
     const qreal ratio = devicePixelRatioF();
     QPixmap frame(QSize(kSize + kGap, kSize) * ratio);
     frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
     QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
     const qint64 elapsed = (QDateTime::currentMSecsSinceEpoch() - m_startMs) % kTurnMs;
-    const int lead = static_cast<int>(elapsed * kDots / kTurnMs);
-    const qreal radius = kSize / 2.0 - 2.0;
-    const qreal dot = 1.8;
-    for (int i = 0; i < kDots; ++i) {
-        const int behind = (lead - i + kDots) % kDots;
-        QColor color = TessarynColors::icon;
-        color.setAlphaF(1.0 - 0.8 * behind / (kDots - 1));
-        const qreal angle = 2 * M_PI * i / kDots - M_PI / 2;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QPointF(kGap + kSize / 2.0 + radius * std::cos(angle), kSize / 2.0 + radius * std::sin(angle)),
-                            dot, dot);
-    }
+    Loader::paintRings(painter, QRectF(kGap, 0, kSize, kSize), TessarynColors::icon,
+                       kSize * qreal(Loader::kLineWidth) / Loader::kDiameter, 360.0 * elapsed / kTurnMs);
     painter.end();
     setIcon(QIcon(frame));
 }

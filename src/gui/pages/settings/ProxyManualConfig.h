@@ -41,9 +41,9 @@ ProxyConfigValue currentProxyConfigValue();
 // Calls listener with each state the resolver publishes (nothing without a resolver).
 Subscription subscribeToProxyConfig(std::function<void(const ProxyConfigValue&)> listener);
 
-// A push button whose label is followed, while spinning, by a fading-circle
-// spinner (20 px, dark grey, one turn in 1200 ms); its timer runs only while
-// it spins and is visible.
+// A push button whose label is followed, while spinning, by the app's
+// spinner (the Loader's rings, 20 px, dark grey, one turn in 1200 ms), 8
+// clear of the label; its timer runs only while it spins and is visible.
 class SpinnerButton : public QPushButton {
     Q_OBJECT
 public:

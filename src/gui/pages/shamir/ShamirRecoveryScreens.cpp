@@ -35,7 +35,6 @@
 namespace {
 
 const QColor kRecoveryGreyBlue{0x58, 0x60, 0x81};
-const QColor kRecoveryTeal{0x38, 0xB2, 0xAC};
 
 QLabel* recoveryPlainLabel(const QString& text, const QFont& font, const QColor& color = QColor()) {
     auto* label = new QLabel(text);
@@ -210,7 +209,7 @@ ProVaultPasswordForgottenOptions::ProVaultPasswordForgottenOptions(
                                   "authorized, you can start the forgotten password procedure from that device."),
                                OstrelFont::bodyExtraBold().font));
     } else if (!devicesWithBackup) {
-        column->addWidget(new Loader(kRecoveryTeal), 0, Qt::AlignHCenter);
+        column->addWidget(new Loader(TessarynColors::primary), 0, Qt::AlignHCenter);
     } else {
         const std::size_t count = devicesWithBackup->size();
         const QString title =

@@ -14,6 +14,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/FloatingActionButton.h"
@@ -207,7 +208,8 @@ void TrustedContactTile::paintTile(QPainter* painter, const QStyleOptionViewItem
     const qreal ratio = painter->device()->devicePixelRatioF();
     painter->save();
     painter->fillRect(QRect(row.left(), row.top(), row.width(), 1), kContactTileDivider);
-    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active) &&
+                         TessarynThemeData::focusRingsShown();
     if (focused) painter->fillRect(row.adjusted(0, 1, 0, 0), QColor(0x4D, 0x54, 0xD1, 20));
 
     int x = row.left() + kPadding;
@@ -375,7 +377,7 @@ void ContactListView::showMenu(int contact, QPoint globalPosition) {
         }
     }
     m_menu = menu;
-    menu->popup(globalPosition);
+    menu->popupInWindow(globalPosition);
 }
 
 void ContactListView::run(ContactTileAction action, const TrustedContactState& contact) {

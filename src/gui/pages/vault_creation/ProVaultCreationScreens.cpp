@@ -23,6 +23,7 @@
 #include "gui/services/StoryInterface.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/SmallControls.h"
 
@@ -298,11 +299,7 @@ void EnrollmentMethodCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(mix(kBorder, kSelectedBackground, m_progress), 1));
     painter.setBrush(mix(kBackground, kSelectedBackground, m_progress));
     painter.drawRoundedRect(box, 8, 8);
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(0x4D, 0x54, 0xD1), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
-    }
+    if (TessarynThemeData::showsFocusRing(this)) TessarynThemeData::drawFocusRing(painter, QRectF(rect()), 8);
 }
 
 void EnrollmentMethodCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -18,13 +18,19 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTopGap = 128;
+constexpr int kSmallestTopGap = 24;
 constexpr int kMakerLogoHeight = 50;
 constexpr int kGap = 48;
+constexpr int kSmallestGap = 24;
 constexpr int kSideMargin = 16;
 constexpr int kCornerMargin = 12;
+// The rows scroll down to one row (its 65 and the 10 above and below it).
+constexpr int kSmallestListHeight = VaultTile::kMaxHeight + 20;
 
 // Holds the Shamir recovery blocks and the 48 after them, shown only while the blocks are.
 class ShamirRecoveriesSlot : public QWidget {
@@ -52,6 +58,92 @@ private:
 
 }  // namespace
 
+// The page's column, its parts placed by VaultListScreen::planColumn at each
+// resize and each change of the rows.
+class VaultListBody : public QWidget {
+public:
+    VaultListBody(QWidget* logo, QWidget* biometry, QScrollArea* list, QPushButton* button,
+                  WelcomeIlustration* illustration)
+        : m_logo(logo), m_biometry(biometry), m_list(list), m_button(button), m_illustration(illustration) {
+        for (QWidget* part : {logo, biometry, static_cast<QWidget*>(list), static_cast<QWidget*>(button),
+                              static_cast<QWidget*>(illustration)})
+            part->setParent(this);
+        list->widget()->installEventFilter(this);
+    }
+
+    QSize minimumSizeHint() const override {
+        const int rows = std::min(listHeight(), kSmallestListHeight);
+        return {0, kSmallestTopGap + kMakerLogoHeight + 3 * kSmallestGap + rows + m_button->sizeHint().height() +
+                       WelcomeIlustration::kSmallestHeight};
+    }
+    QSize sizeHint() const override { return {VaultTile::kMaxWidth, minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A row added or gone, a Shamir block shown: the column is planned again.
+        if (watched == m_list->widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    int listHeight() const {
+        const QWidget* column = m_list->widget();
+        return column->hasHeightForWidth() ? column->heightForWidth(std::max(width(), 1)) : column->sizeHint().height();
+    }
+
+    void place() {
+        const int buttonHeight = m_button->sizeHint().height();
+        const VaultListScreen::ColumnPlan plan = VaultListScreen::planColumn(height(), listHeight(), buttonHeight);
+        int y = plan.topGap;
+        m_logo->setGeometry(0, y, width(), kMakerLogoHeight);
+        y += kMakerLogoHeight + plan.logoGap;
+        m_biometry->move(0, y);
+        m_list->setGeometry(0, y, width(), plan.list);
+        y += plan.list + plan.buttonGap;
+        const int buttonWidth = std::min(width(), m_button->sizeHint().width());
+        m_button->setGeometry((width() - buttonWidth) / 2, y, buttonWidth, buttonHeight);
+        y += buttonHeight + plan.buttonGap;
+        m_illustration->setGeometry(0, y, width(), plan.illustration);
+    }
+
+    QWidget* m_logo;
+    QWidget* m_biometry;
+    QScrollArea* m_list;
+    QPushButton* m_button;
+    WelcomeIlustration* m_illustration;
+};
+
+VaultListScreen::ColumnPlan VaultListScreen::planColumn(int height, int listHeight, int buttonHeight) {
+    ColumnPlan plan{kTopGap, kGap, listHeight, kGap, WelcomeIlustration::kMinimumHeight};
+    const int total = plan.topGap + kMakerLogoHeight + plan.logoGap + plan.list + 2 * plan.buttonGap + buttonHeight +
+                      plan.illustration;
+    if (height >= total) {
+        plan.illustration += height - total;
+        return plan;
+    }
+    int deficit = total - height;
+    const auto yield = [&deficit](int& part, int smallest) {
+        const int given = std::clamp(deficit, 0, std::max(0, part - smallest));
+        part -= given;
+        deficit -= given;
+    };
+    yield(plan.topGap, kSmallestTopGap);
+    int gaps = 3 * kGap;
+    yield(gaps, 3 * kSmallestGap);
+    plan.buttonGap = gaps / 3;
+    plan.logoGap = gaps - 2 * plan.buttonGap;
+    yield(plan.illustration, WelcomeIlustration::kSmallestHeight);
+    yield(plan.list, std::min(listHeight, kSmallestListHeight));
+    return plan;
+}
+
 std::function<QWidget*()>& VaultListScreen::proVaultShamirRecoveriesBuilder() {
     static std::function<QWidget*()> builder;
     return builder;
@@ -78,34 +170,41 @@ VaultListScreen::VaultListScreen(QWidget* parent) : Route(Kind::page, parent) {
         ->setIconOnly(Icons::icon(u"settings", TessarynColors::icon), tr("Access global settings"));
     m_settings->setObjectName(QStringLiteral("settingsButton"));
 
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addSpacing(kTopGap);
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("makerLogo"));
     logo->setPixmap(SvgGenImage(QStringLiteral("assets/byOstrelLogo.svg"))
                         .svg(std::nullopt, kMakerLogoHeight, std::nullopt, devicePixelRatioF()));
     logo->setAlignment(Qt::AlignHCenter);
-    column->addWidget(logo);
-    column->addSpacing(kGap);
-    column->addWidget(new Ios16PreventBiometry);
+    auto* biometry = new Ios16PreventBiometry;
+
+    // The blocks and rows: the part of the column that scrolls by itself.
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     if (const auto& build = proVaultShamirRecoveriesBuilder()) {
         if (QWidget* block = build()) column->addWidget(new ShamirRecoveriesSlot(block));
     }
     m_list = new VaultListView;
     column->addWidget(m_list);
-    column->addSpacing(kGap);
+    column->addStretch(1);
+    m_listScroll = new QScrollArea;
+    m_listScroll->setObjectName(QStringLiteral("vaultRows"));
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_listScroll->setFocusPolicy(Qt::NoFocus);
+    m_listScroll->setWidget(rows);
+
     m_addVault = new TessarynButton("", [this] { push(ScreenNames::CreateVaultScreen); }, tr("Add a vault"));
     m_addVault->setObjectName(QStringLiteral("addVaultButton"));
     m_addVault->setIcon(Icons::icon(u"add_circle_outline", TessarynColors::onPrimary));
     m_addVault->setIconSize(QSize(24, 24));
     m_addVault->setStyleSheet(QStringLiteral("QPushButton { padding-left: 16px; padding-right: 24px; }"));
-    column->addWidget(m_addVault, 0, Qt::AlignHCenter);
-    column->addSpacing(kGap);
+    // The page's main action: a toast never covers it.
+    TessarynToasts::keepClear(m_addVault);
     m_illustration = new WelcomeIlustration;
-    column->addWidget(m_illustration, 1);
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -113,7 +212,7 @@ VaultListScreen::VaultListScreen(QWidget* parent) : Route(Kind::page, parent) {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(content);
+    m_scroll->setWidget(new VaultListBody(logo, biometry, m_listScroll, m_addVault, m_illustration));
     page->addWidget(m_scroll);
 
     placeTopButtons();

@@ -1,12 +1,19 @@
 #pragma once
 
-// The first screen of the app, under every other for the whole run: one
-// vertically scrolling column on the surface colour, from the top: 128, the
-// maker's logo 50 high, 48, Ios16PreventBiometry; the Shamir recovery blocks
-// of the Pro vaults (followed by 48 when they show something); the vault
-// rows (VaultListView); 48, "Add a vault", 48; then WelcomeIlustration
-// filling the rest of the height. Over the top right, 12 from the edges, the
+// The first screen of the app, under every other for the whole run, on the
+// surface colour, from the top: 128, the maker's logo 50 high, 48,
+// Ios16PreventBiometry; the Shamir recovery blocks of the Pro vaults
+// (followed by 48 when they show something) and the vault rows
+// (VaultListView); 48, "Add a vault", 48; then WelcomeIlustration filling the
+// rest of the height. Over the top right, 12 from the edges, the
 // browser-extension button and, 12 further, the settings button.
+//
+// "Add a vault" stays wholly in the window: when the column does not fit,
+// the gaps give way first (the top one down to 24, the 48s down to 24), then
+// the picture (from 300 down to 250, its panel still whole), then the blocks
+// and rows, which scroll by themselves (down to one row's height). Only a
+// window too short even for that scrolls the whole page. No scroll bar shows
+// while everything fits.
 //
 // "Add a vault" pushes CreateVaultScreen, the settings button SettingsScreen
 // (both through the ScreenFactory); the extension button calls
@@ -19,6 +26,7 @@
 
 class QPushButton;
 class QScrollArea;
+class VaultListBody;
 class VaultListView;
 class WelcomeIlustration;
 
@@ -44,7 +52,21 @@ public:
     QPushButton* settingsButton() const { return m_settings; }
     QPushButton* addVaultButton() const { return m_addVault; }
     WelcomeIlustration* illustration() const { return m_illustration; }
+    // The page's scroll area (scrolls only in a window too short for the column's smallest form).
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The scroll area of the Shamir blocks and the rows.
+    QScrollArea* listScrollArea() const { return m_listScroll; }
+
+    // The heights of the column's parts at a page height, given the natural
+    // height of the blocks and rows and the button's height (see above).
+    struct ColumnPlan {
+        int topGap = 0;
+        int logoGap = 0;  // after the logo
+        int list = 0;
+        int buttonGap = 0;  // above and below "Add a vault"
+        int illustration = 0;
+    };
+    static ColumnPlan planColumn(int height, int listHeight, int buttonHeight);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +76,7 @@ private:
     void placeTopButtons();
 
     QScrollArea* m_scroll;
+    QScrollArea* m_listScroll;
     VaultListView* m_list;
     QPushButton* m_extension;
     QPushButton* m_settings;

@@ -12,6 +12,8 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
+#include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/ElidedLabel.h"
@@ -21,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -104,21 +105,19 @@ VaultTile::VaultTile(VaultPublicDescription description, std::function<void()> o
     m_menuButton->setFocusPolicy(Qt::NoFocus);  // the row's Menu key opens the same menu
     row->addWidget(m_menuButton, 0, Qt::AlignVCenter);
 
-    m_menu = new QMenu(this);
-    m_menu->setStyleSheet(QStringLiteral("QMenu::item { color: #E53E3E; padding: 12px 24px 12px 16px; }"
-                                         "QMenu::icon { padding-left: 16px; }"));
-    QAction* remove = m_menu->addAction(Icons::icon(u"delete", TessarynColors::error), tr("Delete"));
+    // The row menus' one look: a red delete glyph and "Delete" in red, 48 high.
+    m_menu = new ActionMenu(this);
+    QAction* remove = m_menu->addEntry({QStringLiteral("delete"), tr("Delete"), true, true, [this] {
+                                            if (m_onDelete) m_onDelete();
+                                        }});
     remove->setData(static_cast<int>(VaultMenuAction::deleteVault));
-    connect(remove, &QAction::triggered, this, [this] {
-        if (m_onDelete) m_onDelete();
-    });
 }
 
 QSize VaultTile::sizeHint() const { return {kMaxWidth, kMaxHeight}; }
 
 void VaultTile::openMenu() {
     if (m_menu->isVisible()) return;
-    m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    m_menu->popupInWindow(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
 }
 
 void VaultTile::paintEvent(QPaintEvent*) {
@@ -132,10 +131,7 @@ void VaultTile::paintEvent(QPaintEvent*) {
     if (m_pressed) background = background.darker(108);
     else if (underMouse()) background = background.darker(104);
     painter.fillPath(shape, background);
-    if (hasFocus()) {
-        painter.setPen(QPen(TessarynColors::primary, 2));
-        painter.drawPath(shape);
-    }
+    if (TessarynThemeData::showsFocusRing(this)) TessarynThemeData::drawFocusRing(painter, QRectF(rect()), 8);
 }
 
 void VaultTile::mousePressEvent(QMouseEvent* event) {

@@ -33,9 +33,9 @@
 #include <set>
 #include <vector>
 
+class ActionMenu;
 class Navigator;
 class QLabel;
-class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class UseInitialProVault;
@@ -60,7 +60,7 @@ public:
     QLabel* subtitleLabel() const { return m_subtitle; }
     QWidget* kindBadge() const { return m_badge; }
     QPushButton* menuButton() const { return m_menuButton; }
-    QMenu* menu() const { return m_menu; }
+    ActionMenu* menu() const { return m_menu; }
     void openMenu();
 
     QSize sizeHint() const override;
@@ -80,7 +80,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QPushButton* m_menuButton = nullptr;
-    QMenu* m_menu = nullptr;
+    ActionMenu* m_menu = nullptr;
     bool m_pressed = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -78,7 +79,7 @@ QImage transposed(const QImage& image) {
 WelcomeIlustration::WelcomeIlustration(QWidget* parent)
     : QWidget(parent), m_picture(AssetGenImage(QStringLiteral("assets/welcome-illu.jpg")).image()),
       m_panel(new FrostedPanel(this)) {
-    setMinimumHeight(kMinimumHeight);
+    setMinimumHeight(kSmallestHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
@@ -96,7 +97,11 @@ WelcomeIlustration::WelcomeIlustration(QWidget* parent)
 }
 
 QRect WelcomeIlustration::panelRect() const {
-    return {width() - kPanelOffset - kPanelSize, kPanelOffset, kPanelSize, kPanelSize};
+    // On the picture as shown: a wide window has white on its sides, a tall one above it;
+    // a short one has it centred in the height shown.
+    const QRect shown = pictureRect() & rect();
+    const int top = std::clamp((shown.height() - kPanelSize) / 2, 0, kPanelOffset);
+    return {shown.x() + shown.width() - kPanelOffset - kPanelSize, shown.y() + top, kPanelSize, kPanelSize};
 }
 
 QRect WelcomeIlustration::pictureRect() const {

@@ -1,8 +1,11 @@
 #pragma once
 
-// The picture at the bottom of the vault list: at least 300 high, the bitmap
+// The picture at the bottom of the vault list: 300 high or more where the
+// window has room (down to 250 where it has not), the bitmap
 // "assets/welcome-illu.jpg" aligned bottom centre, and 50 from the top and
-// right a 200-square frosted panel (radius 8): the picture beneath it blurred
+// right of the part of the picture shown (so that it stays on the picture
+// however wide or tall the widget; centred in a height under 300) a
+// 200-square frosted panel (radius 8): the picture beneath it blurred
 // with a standard deviation of 15 (three box blurs) and tinted #2E3862 at
 // alpha 0x1A, holding 40 inside its edges the white Version line at the top
 // and the maker's name ("assets/ostrel_it_solutions.svg", 93.38 x 80) at the
@@ -20,6 +23,8 @@ public:
     static constexpr int kMinimumHeight = 300;
     static constexpr int kPanelSize = 200;
     static constexpr int kPanelOffset = 50;
+    // The least height that still shows the panel whole, 50 from the picture's top.
+    static constexpr int kSmallestHeight = kPanelOffset + kPanelSize;
     static constexpr int kPanelPadding = 40;
     static constexpr double kBlurSigma = 15.0;
 

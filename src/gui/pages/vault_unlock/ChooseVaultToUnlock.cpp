@@ -94,7 +94,7 @@ ChooseVaultToUnlock::ChooseVaultToUnlock(const QString& message, std::function<v
     m_close->setFixedSize(36, 36);
     m_close->setStyleSheet(
         QStringLiteral("QToolButton { background: #323232; border: 2px solid transparent; border-radius: 18px; }"
-                       "QToolButton:focus { border-color: #8DABFF; }"));
+                       "QToolButton[focusRing=\"true\"] { border-color: #8DABFF; }"));
     m_close->setToolTip(tr("Close"));
     m_close->setAccessibleName(tr("Close"));
     m_close->setCursor(Qt::PointingHandCursor);

@@ -13,6 +13,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/DisplayHelpers.h"
 
 #include <QApplication>
@@ -289,11 +290,8 @@ void CredentialListDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     case CredentialRowKind::emptyFolder: paintEmptyRow(painter, option.rect, row); break;
     case CredentialRowKind::unknown: break;
     }
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(TessarynColors::primary, 1, Qt::DotLine));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
-    }
+    if ((option.state & QStyle::State_HasFocus) && TessarynThemeData::focusRingsShown())
+        TessarynThemeData::drawFocusRing(*painter, QRectF(option.rect));
     painter->restore();
 }
 
@@ -643,7 +641,8 @@ void CredentialListView::mouseReleaseEvent(QMouseEvent* event) {
             const auto& element = m_model->rowAt(row).element;
             emit selectionToggled(element, !m_model->isSelected(element->id()));
         } else {
-            requestMenu(row, event->globalPosition().toPoint());
+            // Under the ⋮, like every row menu: never over it.
+            requestMenu(row, viewport()->mapToGlobal(m_delegate->controlRect(rect, row).bottomLeft()));
         }
         return;
     }

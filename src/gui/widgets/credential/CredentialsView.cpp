@@ -366,7 +366,7 @@ void CredentialsView::openRowMenu(const CredentialElementStatePtr& element, RowC
     }
     const AccessLevel folderLevel = element ? m_list->listModel()->accessLevelOf(element->id()) : OwnerAccess;
     m_rowMenu = CredentialMenuActions::makeMenu(this, element, control, folderLevel);
-    if (m_rowMenu) m_rowMenu->popup(globalPosition);
+    if (m_rowMenu) m_rowMenu->popupInWindow(globalPosition);
 }
 
 void CredentialsView::hideEvent(QHideEvent* event) {

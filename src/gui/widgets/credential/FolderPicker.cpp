@@ -10,10 +10,12 @@
 #include "gui/services/StoryInterface.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/SearchFooter.h"
 #include "gui/widgets/SmallControls.h"
+#include "gui/widgets/TessarynToasts.h"
 #include "gui/widgets/credential/CredentialList.h"
 
 #include <QHBoxLayout>
@@ -107,11 +109,8 @@ void FolderPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     look.greyed = !m_model->isUsable(row);
     look.name = m_model->displayNameAt(row);
     paintFolderRow(painter, option.rect, *folder, look);
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(QColor(0x4D, 0x54, 0xD1), 1, Qt::DotLine));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
-    }
+    if ((option.state & QStyle::State_HasFocus) && TessarynThemeData::focusRingsShown())
+        TessarynThemeData::drawFocusRing(*painter, QRectF(option.rect));
     painter->restore();
 }
 
@@ -246,6 +245,8 @@ FolderPickerFormField::FolderPickerFormField(std::function<void(QString)> onChan
 
     const FolderRowList& rows = flatFolderListState().value();
     if (rows && !rows->empty()) display(std::dynamic_pointer_cast<const FolderForDisplay>(rows->front().element));
+    // The forms' last field, pressed right before their Save: a toast never covers it.
+    TessarynToasts::keepClear(this);
 }
 
 void FolderPickerFormField::display(const FolderForDisplayPtr& folder) {

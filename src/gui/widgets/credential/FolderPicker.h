@@ -20,7 +20,8 @@
 // flatFolderListState) and reports nothing until used; a click, Enter or
 // Space opens the picker with no element, and a chosen folder is shown and
 // its identifier reported. A picker closed without a choice keeps the
-// previous choice and reports nothing.
+// previous choice and reports nothing. Toasts keep clear of the field
+// (TessarynToasts::keepClear).
 
 #include "business_logic/business_state/search/FolderTreeValues.h"
 #include "business_logic/business_to_ui_model/CredentialElementState.h"

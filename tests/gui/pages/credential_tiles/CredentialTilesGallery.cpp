@@ -20,6 +20,7 @@
 #include "support/gui/RecordingCredentialTileStories.h"
 
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -173,7 +174,7 @@ TESSARYN_GALLERY_STATE_SIZED("SecureCodeTileContent", "blind", QSize(512, 200), 
     return galleryColumn(new SecureCodeTileContent(gallerySecureCode(QStringLiteral("A note"))));
 });
 
-TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "in-list", QSize(600, 720), [](GalleryContext& context) {
+std::unique_ptr<QWidget> galleryAccountInList(GalleryContext& context, bool generateCode) {
     // The tiles' bodies: the program's registrations (the gallery's start).
     galleryStories(context, OwnerAccess);
     const std::vector<InternetAccountStatePtr> accounts{galleryAccount(AggStrength::orange)};
@@ -187,5 +188,20 @@ TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "in-list", QSize(600,
     auto* column = new QVBoxLayout(page.get());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(list);
+    if (generateCode) {
+        // Pressed once the open account is on screen.
+        QTimer::singleShot(0, list, [list] {
+            if (auto* card = list->findChild<TotpCard*>()) card->generateTotpCode();
+        });
+    }
     return page;
+}
+
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "in-list", QSize(600, 720), [](GalleryContext& context) {
+    return galleryAccountInList(context, false);
+});
+
+// The one-time code generated in the open account of the list: the countdown ring whole in its row.
+TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "in-list-totp-generated", QSize(600, 720), [](GalleryContext& context) {
+    return galleryAccountInList(context, true);
 });

@@ -2,6 +2,9 @@
 
 #include "gallery/Gallery.h"
 
+#include "business_logic/business_state/notifications/TessarynNotifications.h"
+#include "gui/app/App.h"
+#include "gui/app/Navigator.h"
 #include "gui/pages/payment/PaymentTestSupport.h"
 #include "gui/pages/payment/PaymentsList.h"
 #include "gui/pages/payment/PaymentsView.h"
@@ -11,6 +14,7 @@
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingPaymentStories.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 
 using namespace paymenttest;
@@ -106,6 +110,18 @@ TESSARYN_GALLERY_STATE_SIZED("IbanCreationScreen", "errors", QSize(600, 800), []
     screen->form()->bicField()->setText(QStringLiteral("BNPA"));
     screen->form()->submit();
     return withPaymentStories(context, std::move(screen));
+});
+
+// A card saved, then the new IBAN form opened at once in a short window, where the toast
+// would lie on the form's Save: it stands clear of it.
+TESSARYN_GALLERY_STATE_SIZED("IbanCreationScreen", "toast-shown-before-it-opened-short-window", QSize(960, 520),
+                             [](GalleryContext& context) {
+    auto app = std::make_unique<App>();
+    app->resize(960, 520);
+    app->show();
+    TessarynNotifications::success(QCoreApplication::translate("CreditCardCreationScreen", "Credit card saved"));
+    app->navigator().push(new IbanCreationScreen);
+    return withPaymentStories(context, std::move(app));
 });
 
 TESSARYN_GALLERY_STATE_SIZED("IbanEditionScreen", "filled", QSize(600, 800), [](GalleryContext& context) {

@@ -7,12 +7,17 @@
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault_list/VaultListScreen.h"
 #include "gui/pages/vault_list/VaultListView.h"
+#include "gui/widgets/ActionMenu.h"
+#include "gui/widgets/TessarynToasts.h"
 #include "support/gui/RecordingVaultListFakes.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -24,12 +29,13 @@ std::vector<VaultPublicDescription> sampleVaults() {
             galleryProDescription(4, QStringLiteral("Acme"), QStringLiteral("a@acme.example"))};
 }
 
-// The App over the given vaults, laid out at the gallery's size; the list emptied afterwards.
-std::unique_ptr<App> appWith(GalleryContext& context, std::vector<VaultPublicDescription> vaults) {
+// The App over the given vaults, laid out at the state's size; the list emptied afterwards.
+std::unique_ptr<App> appWith(GalleryContext& context, std::vector<VaultPublicDescription> vaults,
+                             QSize size = QSize(Gallery::kDefaultWidth, Gallery::kDefaultHeight)) {
     ScopedVaultList::set(std::move(vaults));
     context.after([] { ScopedVaultList::set({}); });
     auto app = std::make_unique<App>();
-    app->resize(Gallery::kDefaultWidth, Gallery::kDefaultHeight);
+    app->resize(size);
     app->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     return app;
@@ -55,15 +61,78 @@ TESSARYN_GALLERY_STATE("VaultListScreen", "vaults", [](GalleryContext& context) 
 });
 
 // The menu is a pop-up window of its own: for the photo it is drawn inside the window, where it would open.
-TESSARYN_GALLERY_STATE("VaultListScreen", "menu-open", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    auto app = appWith(context, sampleVaults());
-    VaultTile* tile = listOf(*app)->tiles()[1];
-    QMenu* menu = tile->menu();
+std::unique_ptr<QWidget> menuOpen(GalleryContext& context, QSize size, std::size_t row) {
+    auto app = appWith(context, sampleVaults(), size);
+    VaultTile* tile = listOf(*app)->tiles()[row];
+    static_cast<VaultListScreen*>(app->navigator().first())->listScrollArea()->ensureWidgetVisible(tile, 0, 10);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ActionMenu* menu = tile->menu();
     const QPoint at = tile->menuButton()->mapTo(app.get(), QPoint(0, tile->menuButton()->height()));
     menu->setParent(app.get(), Qt::Widget);
-    menu->move(at);
+    menu->ensurePolished();
+    const QMargins margins = menu->contentsMargins();
+    const QRect card = ActionMenu::cardPlacement(menu->sizeHint().shrunkBy(margins), at, app->rect());
+    menu->setGeometry(QRect(card.topLeft() - QPoint(margins.left(), margins.top()), menu->sizeHint()));
     menu->show();
     menu->raise();
+    return app;
+}
+
+TESSARYN_GALLERY_STATE("VaultListScreen", "menu-open", [](GalleryContext& context) {
+    return menuOpen(context, QSize(Gallery::kDefaultWidth, Gallery::kDefaultHeight), 1);
+});
+
+// The last row's menu in a narrow window: moved left and up to stay inside it, clear of the ⋮.
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "menu-open-last-row-narrow-window", QSize(640, 640), [](GalleryContext& context) {
+    return menuOpen(context, QSize(640, 640), 3);
+});
+
+// No vault: the welcome text, "Add a vault" and the whole picture, no scroll bar; the
+// version's panel on the picture, not on the white beside it.
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "empty-wide-window", QSize(1440, 640), [](GalleryContext& context) {
+    return appWith(context, {}, QSize(1440, 640));
+});
+
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "empty-narrow-window", QSize(640, 640), [](GalleryContext& context) {
+    return appWith(context, {}, QSize(640, 640));
+});
+
+// Six vaults in a narrow window: the rows scroll, "Add a vault" stays whole.
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "six-vaults-narrow-window", QSize(640, 640), [](GalleryContext& context) {
+    std::vector<VaultPublicDescription> vaults = sampleVaults();
+    vaults.push_back(PersoVaultPublicDescription{5, QStringLiteral("Atelier Martin")});
+    vaults.push_back(PersoVaultPublicDescription{6, QStringLiteral("Club")});
+    return appWith(context, std::move(vaults), QSize(640, 640));
+});
+
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "vaults-wide-window", QSize(1440, 900), [](GalleryContext& context) {
+    return appWith(context, sampleVaults(), QSize(1440, 900));
+});
+
+// The focus ring once the keyboard moved the focus: Tab from the settings button to the first row.
+TESSARYN_GALLERY_STATE("VaultListScreen", "focus-ring-after-tab", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    auto app = appWith(context, sampleVaults());
+    auto* screen = static_cast<VaultListScreen*>(app->navigator().first());
+    screen->settingsButton()->setFocus(Qt::OtherFocusReason);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(screen->settingsButton(), &tab);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    // The next states start as after a click: no ring until a key moves the focus.
+    context.after([] {
+        QWidget somewhere;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&somewhere, &press);
+    });
+    return app;
+});
+
+// A long toast over the vault list: it stands clear of "Add a vault".
+TESSARYN_GALLERY_STATE("VaultListScreen", "long-toast-clear-of-add-a-vault", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    auto app = appWith(context, sampleVaults());
+    shellToasts()->error(QCoreApplication::translate(
+        "ProDeviceListView", "This device will not be able to connect to this vault anymore. You will still be able "
+                             "to enroll another device. Your data will not be deleted from the server."));
     return app;
 });
 

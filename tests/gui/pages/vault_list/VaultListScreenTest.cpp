@@ -11,6 +11,7 @@
 #include "gui/pages/vault_list/VaultListView.h"
 #include "gui/pages/vault_list/WelcomeIlustration.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/AppDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
@@ -21,6 +22,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -50,7 +53,7 @@ public:
         initialProVaultIndexNotifier().setValue(std::nullopt);
     }
 
-    void open(std::vector<VaultPublicDescription> vaults) {
+    void open(std::vector<VaultPublicDescription> vaults, QSize size = QSize(960, 800)) {
         list.reset();
         list = std::make_unique<ScopedVaultList>(std::move(vaults));
         window = std::make_unique<QWidget>();
@@ -60,7 +63,7 @@ public:
         layout->addWidget(navigator);
         screen = new VaultListScreen;
         navigator->push(screen);
-        guitest::showActive(*window, QSize(960, 800));
+        guitest::showActive(*window, size);
     }
     const std::vector<VaultTile*>& tiles() { return screen->listView()->tiles(); }
     void press(VaultTile* tile) {
@@ -281,6 +284,60 @@ TEST_F(VaultListScreenTest, TopButtonsAndAddAVaultLeadToTheirScreens) {
     EXPECT_EQ(navigator->routeNames(), (QStringList{"VaultListScreen", "CreateVaultScreen"}));
 }
 
+// In the default 960 x 640 window and the sizes around it, "Add a vault" lies
+// wholly in the window whatever the number of vaults: the rows scroll by
+// themselves when they do not fit, the page never; no scroll bar shows while
+// everything fits, and the picture keeps its panel whole.
+TEST_F(VaultListScreenTest, AddAVaultLiesWhollyInTheWindowAndOnlyTheRowsScroll) {
+    const VaultPublicDescription more[] = {PersoVaultPublicDescription{5, QStringLiteral("Work")},
+                                           PersoVaultPublicDescription{6, QStringLiteral("Club")}};
+    struct Case {
+        QSize size;
+        std::vector<VaultPublicDescription> vaults;
+        bool rowsScroll;
+    };
+    const std::vector<Case> cases = {
+        {QSize(960, 640), {}, false},
+        {QSize(960, 640), {kHome, kFamily, kBank, kCorp}, true},
+        {QSize(960, 640), {kHome}, false},
+        {QSize(640, 640), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, true},
+        {QSize(1440, 900), {kHome, kFamily, kBank, kCorp}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << ", " << c.vaults.size() << " vaults");
+        open(c.vaults, c.size);
+        QPushButton* add = screen->addVaultButton();
+        const QRect inWindow(add->mapTo(window.get(), QPoint(0, 0)), add->size());
+        EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.top() << ".." << inWindow.bottom();
+        EXPECT_EQ(add->visibleRegion().boundingRect(), add->rect());
+        EXPECT_FALSE(screen->scrollArea()->verticalScrollBar()->isVisible());
+        EXPECT_EQ(screen->listScrollArea()->verticalScrollBar()->isVisible(), c.rowsScroll);
+        WelcomeIlustration* picture = screen->illustration();
+        EXPECT_TRUE(picture->isVisible());
+        EXPECT_TRUE(picture->rect().contains(picture->panelRect()));
+        const QRect pictureInWindow(picture->mapTo(window.get(), QPoint(0, 0)), picture->size());
+        EXPECT_EQ(pictureInWindow.bottom(), window->height() - 1);
+        ASSERT_EQ(tiles().size(), c.vaults.size());
+    }
+}
+
+// A row's menu opens under its ⋮, never over it, its card wholly inside the
+// window even for a row at the window's right edge.
+TEST_F(VaultListScreenTest, ARowsMenuOpensUnderItsButtonWhollyInsideTheWindow) {
+    open({kHome, kFamily, kBank, kCorp}, QSize(640, 640));
+    VaultTile* tile = tiles()[1];
+    tile->openMenu();
+    QMenu* menu = tile->menu();
+    testsupport::spinUntil([menu] { return menu->isVisible(); });
+    const QRect card = menu->geometry().marginsRemoved(menu->contentsMargins());
+    const QRect windowRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect button(tile->menuButton()->mapToGlobal(QPoint(0, 0)), tile->menuButton()->size());
+    EXPECT_TRUE(windowRect.contains(card)) << card.right() << " " << windowRect.right();
+    EXPECT_FALSE(card.intersects(button));
+    EXPECT_GT(card.top(), button.top());
+    menu->close();
+}
+
 TEST(WelcomeIlustrationTest, TheFrostedPanelIsComputedOncePerSize) {
     WelcomeIlustration picture;
     picture.resize(900, 320);
@@ -297,6 +354,28 @@ TEST(WelcomeIlustrationTest, TheFrostedPanelIsComputedOncePerSize) {
     picture.repaint();
     EXPECT_EQ(picture.frostComputations(), first + 1);
     EXPECT_GE(picture.height(), WelcomeIlustration::kMinimumHeight);
+}
+
+// The panel with the version stays on the night sky, 50 from the top (less in
+// a short picture: centred) and right of the part of the picture shown, at
+// any width and height: never on the white beside a picture narrower than the
+// window or above a lower one.
+TEST(WelcomeIlustrationTest, ThePanelStaysOnThePictureAtAnySize) {
+    const QSize pictureSize = AssetGenImage(QStringLiteral("assets/welcome-illu.jpg")).image().size();
+    WelcomeIlustration picture;
+    for (const int width : {640, 960, 1440}) {
+        for (const int height : {WelcomeIlustration::kSmallestHeight, 300, 420}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height);
+            picture.resize(width, height);
+            const QRect shown = QRect(QPoint((width - pictureSize.width()) / 2, height - pictureSize.height()), pictureSize) &
+                                picture.rect();
+            const QRect panel = picture.panelRect();
+            EXPECT_TRUE(shown.contains(panel));
+            EXPECT_EQ(panel.top() - shown.top(),
+                      std::min(WelcomeIlustration::kPanelOffset, (height - WelcomeIlustration::kPanelSize) / 2));
+            EXPECT_EQ(shown.right() - panel.right(), WelcomeIlustration::kPanelOffset);
+        }
+    }
 }
 
 // The picture is blurred once for every widget; each size's panel is the blur of what lies

@@ -22,6 +22,7 @@
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingCredentialListStories.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -154,6 +155,27 @@ TEST(CredentialListViewTest, TheCardStaysOverItsRowWhileTheListScrolls) {
                                                          rowRect.height() - 8))
             << value;
     }
+}
+
+// The open card's row follows the card's own growth (a one-time code
+// generated in it): the card is never squeezed into the height it had.
+TEST(CredentialListViewTest, TheOpenRowGrowsWithItsCard) {
+    CredentialListView view;
+    guitest::showActive(view, QSize(600, 400));
+    view.setTree(treeOf(smallVault()), {});
+    const int row = view.listModel()->rowOf("2_1");
+    view.tapRow(row);
+    CredentialTile* tile = view.expandedTile();
+    ASSERT_TRUE(tile);
+    const int before = tile->height();
+    auto* column = qobject_cast<QBoxLayout*>(tile->layout());
+    ASSERT_NE(column, nullptr);
+    auto* grown = new QWidget;
+    grown->setFixedHeight(60);
+    column->addWidget(grown);
+    testsupport::drainEvents();
+    EXPECT_GE(tile->height(), before + 60);
+    EXPECT_EQ(view.visualRect(view.listModel()->index(row)).height(), tile->height() + 8);
 }
 
 TEST(CredentialListViewTest, KeysMoveFoldExpandAndAskTheMenu) {

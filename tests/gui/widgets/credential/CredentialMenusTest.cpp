@@ -297,6 +297,25 @@ TEST_F(CredentialMenusTest, TheListOpensARowsMenuByItsAreaARightClickAndTheKeys)
     EXPECT_TRUE(view->rowMenu()->isVisible());
 }
 
+// An item's menu opened from a ⋮ at the window's bottom right lies wholly
+// inside the window (moved left and up), never partly outside it.
+TEST_F(CredentialMenusTest, ARowMenuLiesWhollyInsideTheWindow) {
+    window->resize(520, 440);
+    testsupport::drainEvents();
+    const QRect windowRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    for (const QPoint at : {QPoint(480, 430), QPoint(480, 120), QPoint(20, 430)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        view->openRowMenu(rowElement("2_1"), RowControl::credentialMenu, window->mapToGlobal(at));
+        CredentialMenuBase* menu = view->rowMenu();
+        ASSERT_NE(menu, nullptr);
+        testsupport::spinUntil([menu] { return menu->isVisible(); });
+        const QRect card = menu->geometry().marginsRemoved(menu->contentsMargins());
+        EXPECT_TRUE(windowRect.contains(card)) << card.x() << "," << card.y() << " " << card.width() << "x" << card.height();
+        menu->close();
+        testsupport::drainEvents();
+    }
+}
+
 TEST_F(CredentialMenusTest, TheChosenActionRunsOnceTheMenuClosedAndItsDialogIsTheActiveOne) {
     view->openRowMenu(rowElement("2_1"), RowControl::credentialMenu, window->mapToGlobal(QPoint(100, 100)));
     CredentialMenuBase* opened = view->rowMenu();

@@ -168,7 +168,7 @@ void PersoSharedVaultInfosScreen::showMenu(int recipient, QPoint globalPosition)
         menu->addEntry({QStringLiteral("exit_to_app"), tr(" Leave shared vault"), false, !m_onlyOwner,
                         run(PersoContactAction::leave)});
     m_menu = menu;
-    menu->popup(globalPosition);
+    menu->popupInWindow(globalPosition);
 }
 
 QCoro::Task<> PersoSharedVaultInfosScreen::onAddRecipient() {

@@ -132,11 +132,12 @@ AccessLevelDialog::AccessLevelDialog(int selectedCount, QWidget* parent)
         QString label = choice.title;
         if (choice.description) label += QStringLiteral("\n(") + *choice.description + u')';
         auto* button = new AccessLevelChoiceButton("", std::move(choice.onPressed), label);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
-                                             "padding: 10px 12px; text-align: left; font-weight: 600; }"
-                                             "QPushButton:focus { border: 2px solid #4D54D1; }")
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent; "
+                                             "border-radius: 6px; padding: 8px 10px; text-align: left; font-weight: 600; }"
+                                             "QPushButton[focusRing=\"true\"] { border-color: #4D54D1; }")
                                   .arg(choice.danger ? QStringLiteral("#FED7D7") : QStringLiteral("#F1F5FF"),
                                        choice.danger ? QStringLiteral("#E53E3E") : QStringLiteral("#111111")));
+        button->setProperty(Route::kNoInitialFocus, choice.danger);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         button->setSizePolicy(policy);
@@ -382,7 +383,7 @@ void ProSharedVaultInfosScreen::showMenu(int row, QPoint globalPosition) {
                         fireAndForget(onExcludeRecipient(id), QStringLiteral("ProSharedVaultInfosScreen.onExcludeRecipient"));
                     }});
     m_menu = menu;
-    menu->popup(globalPosition);
+    menu->popupInWindow(globalPosition);
 }
 
 QCoro::Task<> ProSharedVaultInfosScreen::changeLevel(AccessLevel level, std::vector<int64_t> ids) {

@@ -115,7 +115,7 @@ ProSharedVaultRecipientAdditionScreen::ProSharedVaultRecipientAdditionScreen(QSt
     auto* loading = new QWidget;
     auto* loadingRow = new QHBoxLayout(loading);
     loadingRow->setContentsMargins(0, 0, 0, 0);
-    m_loader = new Loader(TessarynColors::secondary);
+    m_loader = new Loader(TessarynColors::primary);
     loadingRow->addWidget(m_loader, 0, Qt::AlignCenter);
     m_status->addWidget(loading);
     auto* error = new QWidget;

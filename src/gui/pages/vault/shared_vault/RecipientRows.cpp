@@ -4,6 +4,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/TileList.h"
 
 #include <QContextMenuEvent>
@@ -183,7 +184,8 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (row.picked) painter->fillRect(inner.adjusted(row.boxed ? 1 : 0, 0, row.boxed ? -1 : 0, 0), kRecipientPickedFill);
     if (index.row() > 0 && m_model->rowAt(index.row() - 1).kind == RecipientRowKind::recipient)
         painter->fillRect(QRect(inner.left(), rect.top(), inner.width(), 1), kRecipientDivider);
-    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active);
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active) &&
+                         TessarynThemeData::focusRingsShown();
     if (focused) painter->fillRect(inner.adjusted(0, 1, 0, 0), QColor(0x4D, 0x54, 0xD1, 20));
     painter->setRenderHint(QPainter::Antialiasing);
     int x = inner.left() + kPadding;
