@@ -16,9 +16,9 @@
 
 namespace {
 
-std::vector<VaultPublicDescription> sampleVaults() {
-    return {PersoVaultPublicDescription{1, QStringLiteral("Famille Dupont-Lefèvre")},
-            PersoVaultPublicDescription{2, QStringLiteral("Personal")},
+std::vector<VaultPublicDescription> sampleVaults(const GalleryContext& context) {
+    return {PersoVaultPublicDescription{1, context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre")},
+            PersoVaultPublicDescription{2, context.sample("Personal", "Personnel")},
             galleryProDescription(3, QStringLiteral("Banque Populaire du Grand Ouest et des Pays de la Loire"),
                                   QStringLiteral("jean.dupont-lefevre.direction-financiere@banque-du-grand-ouest.fr")),
             galleryProDescription(4, QStringLiteral("Acme"), QStringLiteral("a@acme.example"))};
@@ -41,7 +41,7 @@ VaultListView* listOf(App& app) { return static_cast<VaultListScreen*>(app.navig
 std::unique_ptr<QWidget> deletion(GalleryContext& context, std::size_t row) {
     auto stories = std::make_shared<ScopedVaultListStories>();
     context.after([stories] {});
-    auto app = appWith(context, sampleVaults());
+    auto app = appWith(context, sampleVaults(context));
     listOf(*app)->tiles()[row]->menu()->actions().front()->trigger();
     return app;
 }
@@ -51,12 +51,12 @@ TESSARYN_GALLERY_STATE("VaultListScreen", "empty", [](GalleryContext& context) -
 });
 
 TESSARYN_GALLERY_STATE("VaultListScreen", "vaults", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return appWith(context, sampleVaults());
+    return appWith(context, sampleVaults(context));
 });
 
 // The menu is a pop-up window of its own: for the photo it is drawn inside the window, where it would open.
 TESSARYN_GALLERY_STATE("VaultListScreen", "menu-open", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    auto app = appWith(context, sampleVaults());
+    auto app = appWith(context, sampleVaults(context));
     VaultTile* tile = listOf(*app)->tiles()[1];
     QMenu* menu = tile->menu();
     const QPoint at = tile->menuButton()->mapTo(app.get(), QPoint(0, tile->menuButton()->height()));
