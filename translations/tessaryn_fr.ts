@@ -15,10 +15,6 @@
         <source> Exclude from shared vault</source>
         <translation> Exclure du dossier partagé</translation>
     </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
 </context>
 <context>
     <name>AddFieldButton</name>
@@ -69,11 +65,23 @@
         <source>Delete</source>
         <translation>Supprimer</translation>
     </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Confirmation</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Add a folder</source>
+        <translation>Ajouter un dossier</translation>
+    </message>
 </context>
 <context>
     <name>AppLinkSlots</name>
     <message>
-        <source>We found some existing accounts which match some information provided in the link :
+        <source>We found some existing accounts which match some information provided in the link:
 
 %1
 
@@ -85,10 +93,10 @@ Do you want to add this TOTP key to an existing account?</source>
 Voulez-vous ajouter cette clé TOTP à un compte existant&#xa0;?</translation>
     </message>
     <message>
-        <source>We found an existing account which matches some information provided in the link :
+        <source>We found an existing account which matches some information provided in the link:
 
-Account name : %1
-Login : %2
+Account name: %1
+Login: %2
 
 Do you want to add this TOTP key to this account?</source>
         <translation>Nous avons trouvé un compte existant qui correspond à certaines informations fournies dans le lien&#xa0;:
@@ -163,11 +171,11 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
         <translation>Compte %1 importé</translation>
     </message>
     <message>
-        <source>Cannot create account with imported data : %1</source>
+        <source>Cannot create account with imported data: %1</source>
         <translation>Impossible de créer un compte avec les données importées&#xa0;: %1</translation>
     </message>
     <message>
-        <source>Cannot import data : %1</source>
+        <source>Cannot import data: %1</source>
         <translation>Impossible d&apos;importer les données&#xa0;: %1</translation>
     </message>
     <message>
@@ -177,6 +185,10 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     <message>
         <source>This url does not belong to one of Tessaryn registered partners.</source>
         <translation>Cette URL n&apos;appartient à aucun des partenaires enregistrés de Tessaryn.</translation>
+    </message>
+    <message>
+        <source>Device pairing</source>
+        <translation>Appairage d&apos;un appareil</translation>
     </message>
 </context>
 <context>
@@ -206,6 +218,13 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     <message>
         <source>Write to %1.</source>
         <translation>Écrivez à %1.</translation>
+    </message>
+</context>
+<context>
+    <name>BrowserExtensionSetupsDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -358,13 +377,6 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
 </context>
 <context>
-    <name>ChooseVaultToUnlock</name>
-    <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
-    </message>
-</context>
-<context>
     <name>ClipboardButton</name>
     <message>
         <source>Copy </source>
@@ -377,6 +389,13 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     <message>
         <source> copied to clipboard</source>
         <translation> copié dans le presse-papier</translation>
+    </message>
+</context>
+<context>
+    <name>CloseButton</name>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -507,6 +526,222 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     <message>
         <source>Cannot connect: </source>
         <translation>Erreur de connexion&#xa0;: </translation>
+    </message>
+</context>
+<context>
+    <name>ContactListView</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Proceed</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>With great power comes great responsibility</source>
+        <translation>Un grand pouvoir implique une grande responsabilité</translation>
+    </message>
+    <message>
+        <source>CAREFUL: Before proceeding, make sure that the person who asks you to activate this procedure is indeed %1. Do not trust a simple written message. You must see %1 or talk to him or her on the phone to verify his identity. Without that, you could reveal %1&apos;s data to a usurper.</source>
+        <translation>ATTENTION&#xa0;: Avant de procéder, assurez-vous que la personne qui vous demande d&apos;activer cette procédure est bien %1. Ne vous fiez pas à un simple message écrit. Vous devez voir %1 ou lui parler au téléphone pour vérifier son identité. Sans ça, vous risqueriez de dévoiler les données de %1 à un usurpateur.</translation>
+    </message>
+    <message>
+        <source>THIS IS %1, PROCEED</source>
+        <translation>C&apos;EST %1, CONTINUER</translation>
+    </message>
+    <message>
+        <source>What version of the app is your contact using?</source>
+        <translation>Quelle version de l&apos;application votre contact utilise-t-il&#xa0;?</translation>
+    </message>
+    <message>
+        <source>7.0 to 7.3</source>
+        <translation>7.0 à 7.3</translation>
+    </message>
+    <message>
+        <source>7.4 or higher</source>
+        <translation>7.4 ou plus</translation>
+    </message>
+    <message>
+        <source>This will remove the accounts and backups %1 shares with you and %1 will no longer have access to the accounts you share with him or her.
+This DOES NOT delete any shared vault that you could have with this contact.</source>
+        <translation>Cela supprimera les comptes et les sauvegardes que %1 partage avec vous et %1 n&apos;aura plus accès aux comptes que vous partagez avec lui ou elle.
+Cela NE supprime PAS les dossiers partagés que vous pourriez avoir avec ce contact.</translation>
+    </message>
+    <message>
+        <source>Delete this trusted contact?</source>
+        <translation>Supprimer ce contact de confiance&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Reinvite</source>
+        <translation>Réinviter</translation>
+    </message>
+    <message>
+        <source>My data</source>
+        <translation>Mes données</translation>
+    </message>
+    <message>
+        <source>Revoke data backup</source>
+        <translation>Révoquer la sauvegarde des données</translation>
+    </message>
+    <message>
+        <source>Entrust data backup</source>
+        <translation>Confier la sauvegarde des données</translation>
+    </message>
+    <message>
+        <source>Revoke master password backup</source>
+        <translation>Révoquer la sauvegarde du mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Send a backup of my master password</source>
+        <translation>Confier une sauvegarde de mon mot de passe maître</translation>
+    </message>
+    <message>
+        <source>My contact&apos;s data</source>
+        <translation>Données de mon contact</translation>
+    </message>
+    <message>
+        <source>Generate a data recovery code</source>
+        <translation>Générer un code de récupération des données</translation>
+    </message>
+    <message>
+        <source>Generate a master password recovery code</source>
+        <translation>Générer un code de récupération du mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Other actions</source>
+        <translation>Autres actions</translation>
+    </message>
+    <message>
+        <source>Edit name</source>
+        <translation>Modifier le nom</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>My data backup</source>
+        <translation>Sauvegarde de mon coffre-fort</translation>
+    </message>
+    <message>
+        <source>My master password backup</source>
+        <translation>Sauvegarde de mon mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Their data backup</source>
+        <translation>Sauvegarde de son coffre-fort</translation>
+    </message>
+    <message>
+        <source>Their master password backup</source>
+        <translation>Sauvegarde de son mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Invitation pending</source>
+        <translation>Invitation en attente</translation>
+    </message>
+    <message>
+        <source>This page displays your trusted contacts.
+
+You can share secrets with them securely, and you can nominate them to help you recover your data if you&apos;ve lost all your devices, or to help you recover your master password if you&apos;ve forgotten it.
+
+Please note that if you lose all your devices and also have forgotten your master password, your data will no longer be decryptable.</source>
+        <translation>Cette page affiche vos contacts de confiance.
+
+Vous pouvez partager des secrets avec eux de façon sécurisée, et vous pouvez les désigner pour vous aider à récupérer vos données si vous avez perdu tous vos appareils ou pour vous aider à récupérer votre mot de passe maître si vous l&apos;avez oublié.
+
+Attention, si vous perdez tous vos appareils et que vous avez également oublié votre mot de passe maître, vos données ne seront plus déchiffrables.</translation>
+    </message>
+    <message>
+        <source>DANGER! You have not set up a backup of your vault with a trusted contact. If you lose all your devices, your data will be lost.</source>
+        <translation>DANGER&#xa0;! Vous n&apos;avez pas configuré de sauvegarde de votre coffre-fort auprès d&apos;un contact de confiance. Si vous perdez tous vos appareils, vos données seront perdues.</translation>
+    </message>
+    <message>
+        <source>DANGER! You have not set up a backup of your master password with a trusted contact. You will not be able to use the forgotten password procedure. Go to &quot;menu&quot; &gt; &quot;Vault&apos;s password &amp; biometry&quot; to activate the backup.</source>
+        <translation>DANGER&#xa0;! Vous n&apos;avez pas configuré de sauvegarde de votre mot de passe maître auprès d&apos;un contact de confiance. Vous ne pourrez pas utiliser la procédure de mot de passe oublié. Rendez-vous dans &quot;menu&quot; &gt; &quot;Mot de passe de votre coffre &amp; biométrie&quot; pour activer la sauvegarde.</translation>
+    </message>
+    <message>
+        <source>No trusted contacts.</source>
+        <translation>Aucun contact de confiance.</translation>
+    </message>
+    <message>
+        <source>Trusted contacts</source>
+        <translation>Contacts de confiance</translation>
+    </message>
+    <message>
+        <source>Scan an invitation code</source>
+        <translation>Scanner un code d&apos;invitation</translation>
+    </message>
+    <message>
+        <source>Generate an invitation</source>
+        <translation>Générer une invitation</translation>
+    </message>
+    <message>
+        <source>Encrypted copy of your data sent to %1</source>
+        <translation>Copie chiffrée de vos données envoyée à %1</translation>
+    </message>
+    <message>
+        <source>You are about to give %1 an access to an encrypted copy of your data. If you have a master password, %1 will not be able to read it. Do you want to proceed?</source>
+        <translation>Vous êtes sur le point de donner à %1 un accès à une copie chiffrée de vos données. Si vous avez un mot de passe maître, %1 ne pourra pas les lire. Voulez-vous continuer&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Data backup with %1 revoked.</source>
+        <translation>La sauvegarde des données auprès de %1 a été révoquée.</translation>
+    </message>
+    <message>
+        <source>%1 will no longer be able to help you recover your data in case you lose all your devices. Do you want to proceed?</source>
+        <translation>%1 ne pourra plus vous aider à récupérer vos données si vous perdez l&apos;accès à tous vos appareils. Voulez-vous continuer&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Master password backup with %1 revoked.</source>
+        <translation>La sauvegarde du mot de passe maître auprès de %1 a été révoquée.</translation>
+    </message>
+    <message>
+        <source>%1 will no longer be able to help you reset your master password. Do you want to proceed?</source>
+        <translation>%1 ne pourra plus vous aider à réinitialiser votre mot de passe maître. Voulez-vous continuer&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Cannot activate forgotten password procedure: </source>
+        <translation>Impossible d&apos;activer la procédure de mot de passe oublié&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Forgotten password procedure activated</source>
+        <translation>Procédure de mot de passe oublié activée</translation>
+    </message>
+    <message>
+        <source>New contact name</source>
+        <translation>Nom du nouveau contact</translation>
+    </message>
+    <message>
+        <source>Contact updated</source>
+        <translation>Contact mis à jour</translation>
+    </message>
+    <message>
+        <source>Contact deleted</source>
+        <translation>Contact supprimé</translation>
+    </message>
+</context>
+<context>
+    <name>ContactRecoveryCodeScreen</name>
+    <message>
+        <source>Send backup to restore</source>
+        <translation>Envoyer la sauvegarde à restaurer</translation>
+    </message>
+    <message>
+        <source>Send master password backup to restore</source>
+        <translation>Envoyer la sauvegarde du mot de passe maître à restaurer</translation>
+    </message>
+    <message>
+        <source>Send or show this code to %1 for scanning or copying. This code will expire on %2 at %3.</source>
+        <translation>Envoyez ou montrez ce code à %1 pour qu&apos;il/elle le scanne ou le recopie. Ce code expirera le %2 à %3.</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
     </message>
 </context>
 <context>
@@ -717,13 +952,6 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
 </context>
 <context>
-    <name>CreateVaultScaffold</name>
-    <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
-    </message>
-</context>
-<context>
     <name>CreateVaultScreen</name>
     <message>
         <source>Vault setup</source>
@@ -731,7 +959,7 @@ Voulez-vous ajouter cette clé TOTP à ce compte&#xa0;?</translation>
     </message>
     <message>
         <source>Free of charge and with no registration required, the PERSONAL vault stores your data on your devices.
-You can synchronise your vault on all your devices thanks to an end-to-end encrypted cloud system that is totally inviolable and completely confidential. By design, not even Tessaryn employees can decrypt it.</source>
+You can synchronize your vault on all your devices thanks to an end-to-end encrypted cloud system that is totally inviolable and completely confidential. By design, not even Tessaryn employees can decrypt it.</source>
         <translation>Gratuit et sans inscription, le coffre-fort PERSONNEL stocke vos données sur vos appareils.
 Vous pouvez synchroniser votre coffre-fort sur tous vos appareils grâce à un système cloud chiffré de bout en bout, totalement inviolable et parfaitement confidentiel. Par conception, même les employés de Tessaryn ne peuvent pas les déchiffrer.</translation>
     </message>
@@ -1092,7 +1320,7 @@ Par exemple, &apos;/dossier/sous-dossier/mail&apos; recherche les comptes ou dos
         <translation>Ce dossier et tout son contenu seront supprimés pour tous les destinataires.</translation>
     </message>
     <message>
-        <source>Delete this shared folder ?</source>
+        <source>Delete this shared folder?</source>
         <translation>Supprimer ce dossier partagé&#xa0;?</translation>
     </message>
     <message>
@@ -1236,7 +1464,7 @@ cet élément</translation>
 <context>
     <name>CredentialsView</name>
     <message>
-        <source>Save your credentials for each website: internet address of the website as well as the corresponding identifier and password ; easily access them as many times as you need without ever getting it wrong again.</source>
+        <source>Save your credentials for each website: internet address of the website as well as the corresponding identifier and password; easily access them as many times as you need without ever getting it wrong again.</source>
         <translation>Enregistrez vos informations d&apos;identification pour chaque site Web&#xa0;: adresse Internet du site Web ainsi que l&apos;identifiant et le mot de passe correspondants&#xa0;; accédez-y facilement autant de fois que nécessaire sans jamais vous tromper.</translation>
     </message>
     <message>
@@ -1338,7 +1566,11 @@ cet élément</translation>
     </message>
     <message>
         <source>Expiry date (MM/YY)</source>
-        <translation>Date d&apos;expiration (MM/YY)</translation>
+        <translation>Date d&apos;expiration (MM/AA)</translation>
+    </message>
+    <message>
+        <source>MM/YY</source>
+        <translation>MM/AA</translation>
     </message>
     <message>
         <source>Invalid format</source>
@@ -1361,7 +1593,7 @@ cet élément</translation>
     </message>
     <message>
         <source>Expiry date (MM/YY)</source>
-        <translation>Date d&apos;expiration (MM/YY)</translation>
+        <translation>Date d&apos;expiration (MM/AA)</translation>
     </message>
 </context>
 <context>
@@ -1470,6 +1702,10 @@ cet élément</translation>
         <source>Account edited</source>
         <translation>Compte modifié</translation>
     </message>
+    <message>
+        <source>This account no longer exists.</source>
+        <translation>Ce compte n&apos;existe plus.</translation>
+    </message>
 </context>
 <context>
     <name>EmailConfirmationScreen</name>
@@ -1532,10 +1768,6 @@ cet élément</translation>
         <translation>(incompatible avec Excel)</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
         <source>You are not authorized to export the data. Contact your administrator.</source>
         <translation>Vous n’êtes pas autorisés à exporter les données. Contactez votre administrateur.</translation>
     </message>
@@ -1579,7 +1811,7 @@ cet élément</translation>
         <translation>Lien</translation>
     </message>
     <message>
-        <source>Export your passwords from the menu at the top of the password list with this icon :</source>
+        <source>Export your passwords from the menu at the top of the password list with this icon:</source>
         <translation>Exportez vos mots de passe depuis le menu en haut de la liste des mots de passe avec cette icône&#xa0;:</translation>
     </message>
     <message>
@@ -1994,7 +2226,7 @@ cet élément</translation>
         <translation>Code TOTP</translation>
     </message>
     <message>
-        <source>Suggestions :</source>
+        <source>Suggestions:</source>
         <translation>Suggestions&#xa0;:</translation>
     </message>
     <message>
@@ -2029,7 +2261,7 @@ cet élément</translation>
         <translation>Annuler</translation>
     </message>
     <message>
-        <source>You are about to open a web address containing sensitive information with an insecure protocol. Do you want to continue ?</source>
+        <source>You are about to open a web address containing sensitive information with an insecure protocol. Do you want to continue?</source>
         <translation>Vous êtes sur le point d&apos;ouvrir une adresse web contenant des informations sensibles avec un protocole non sécurisé. Voulez-vous continuer&#xa0;?</translation>
     </message>
     <message>
@@ -2065,6 +2297,124 @@ cet élément</translation>
     <message>
         <source>Suggestions:</source>
         <translation>Suggestions&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>NewContactQRScreen</name>
+    <message>
+        <source>Hello,
+I would like to be able to share passwords with you via Tessaryn. It is a free and secure password manager app.
+
+Simply click on this link to accept this invitation: %1 .
+
+Notice this link is private and can only be used once. It cannot be shared. It will expire on %2 at %3.</source>
+        <translation>Bonjour,
+J&apos;aimerais pouvoir partager des mots de passe avec vous via Tessaryn. C&apos;est une application gratuite et sécurisée de gestion de mots de passe.
+
+Cliquez simplement sur ce lien pour accepter cette invitation&#xa0;: %1 .
+
+Notez que ce lien est privé et ne peut être utilisé qu&apos;une seule fois. Il ne peut pas être partagé. Il expirera le %2 à %3.</translation>
+    </message>
+    <message>
+        <source>Generate an invitation (2/2)</source>
+        <translation>Générer une invitation (2/2)</translation>
+    </message>
+    <message>
+        <source>If %1 is next to you, show him/her this QR code to scan or copy.</source>
+        <translation>Si %1 est à côté de vous, montrez-lui ce QR code à scanner ou à recopier.</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>If %1 is not next to you, you can send him/her this message:</source>
+        <translation>Si %1 n&apos;est pas à côté de vous, vous pouvez lui envoyer ce message&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Copy Message</source>
+        <translation>Copier le Message</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Terminer</translation>
+    </message>
+</context>
+<context>
+    <name>NewContactScanScreen</name>
+    <message>
+        <source>Type or scan an invitation code (1/2)</source>
+        <translation>Scanner un code d&apos;invitation (1/2)</translation>
+    </message>
+    <message>
+        <source>Type or scan the code generated by your contact</source>
+        <translation>Saisissez ou scannez le code généré par votre contact</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>This invitation has been cancelled.</source>
+        <translation>Cette invitation a été annulée.</translation>
+    </message>
+    <message>
+        <source>Invalid code</source>
+        <translation>Code erroné</translation>
+    </message>
+    <message>
+        <source>You cannot be a trusted contact for yourself.</source>
+        <translation>Vous ne pouvez pas être un contact de confiance pour vous-même.</translation>
+    </message>
+</context>
+<context>
+    <name>NewContactScreen</name>
+    <message>
+        <source>New trusted contact name</source>
+        <translation>Nom du nouveau contact de confiance</translation>
+    </message>
+    <message>
+        <source>This field is required</source>
+        <translation>Ce champ est requis</translation>
+    </message>
+    <message>
+        <source>Name already taken</source>
+        <translation>Ce contact existe déjà</translation>
+    </message>
+    <message>
+        <source>Ex: </source>
+        <translation>Ex: </translation>
+    </message>
+    <message>
+        <source>Generate an invitation (1/2)</source>
+        <translation>Générer une invitation (1/2)</translation>
+    </message>
+    <message>
+        <source>Your name for this invitation</source>
+        <translation>Votre nom pour cette invitation</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Suivant</translation>
+    </message>
+</context>
+<context>
+    <name>NewContactSetNameScreen</name>
+    <message>
+        <source>Choose the new contact name (2/2)</source>
+        <translation>Choisir le nom du nouveau contact (2/2)</translation>
+    </message>
+    <message>
+        <source>Validate</source>
+        <translation>Valider</translation>
+    </message>
+    <message>
+        <source>Trusted contact %1 added</source>
+        <translation>Contact de confiance %1 ajouté</translation>
     </message>
 </context>
 <context>
@@ -2179,10 +2529,6 @@ cet élément</translation>
         <translation>Continuer</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
-    </message>
-    <message>
         <source>Cannot activate biometry</source>
         <translation>Impossible d&apos;activer la biométrie</translation>
     </message>
@@ -2233,10 +2579,6 @@ cet élément</translation>
         <translation>Continuer</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
-    </message>
-    <message>
         <source>Wrong password</source>
         <translation>Mot de passe erroné</translation>
     </message>
@@ -2250,10 +2592,6 @@ cet élément</translation>
     <message>
         <source>Password generator</source>
         <translation>Générateur de mot de passe</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Fermer</translation>
     </message>
     <message>
         <source>With special characters</source>
@@ -2489,6 +2827,10 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <source>Finish</source>
         <translation>Terminer</translation>
     </message>
+    <message>
+        <source>Create a shared folder</source>
+        <translation>Ajouter un dossier partagé</translation>
+    </message>
 </context>
 <context>
     <name>PersoSharedVaultInfosScreen</name>
@@ -2557,7 +2899,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <translation>Retirer les droits d&apos;administration de %1 sur ce dossier partagé&#xa0;?</translation>
     </message>
     <message>
-        <source>Remove %1 access to %2 ?</source>
+        <source>Remove %1 access to %2?</source>
         <translation>Enlever l&apos;accès à %1 pour %2&#xa0;?</translation>
     </message>
     <message>
@@ -2695,6 +3037,13 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
     </message>
 </context>
 <context>
+    <name>PlaceholderPage</name>
+    <message>
+        <source>This page is not available.</source>
+        <translation>Cette page n&apos;est pas disponible.</translation>
+    </message>
+</context>
+<context>
     <name>PrivacyPolicyLink</name>
     <message>
         <source>Privacy policy</source>
@@ -2790,7 +3139,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <translation>Saisissez le nouveau nom de l&apos;appareil</translation>
     </message>
     <message>
-        <source>Cannot rename device : </source>
+        <source>Cannot rename device: </source>
         <translation>Impossible de renommer l&apos;appareil&#xa0;: </translation>
     </message>
     <message>
@@ -2952,10 +3301,6 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <translation>Avertissement</translation>
     </message>
     <message>
-        <source>You are about to give %1 access to %2. Proceed?</source>
-        <translation>Vous êtes sur le point d&apos;autoriser %1 à accéder à %2. Continuer&#xa0;?</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -2964,12 +3309,20 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <translation>Continuer</translation>
     </message>
     <message>
-        <source>Cannot give access to %1 : %2</source>
+        <source>Cannot give access to %1: %2</source>
         <translation>Impossible de donner l&apos;accès à %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>Access granted to %1</source>
         <translation>Accès donné à %1</translation>
+    </message>
+    <message>
+        <source>You are about to give these recipients access to %1:</source>
+        <translation>Vous êtes sur le point d&apos;autoriser ces destinataires à accéder à %1&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Proceed?</source>
+        <translation>Continuer&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -3170,7 +3523,7 @@ Si vous craignez que vos données n&apos;aient été compromises, modifiez tous 
         <translation>Demande envoyée à l&apos;administrateur.</translation>
     </message>
     <message>
-        <source>Cannot verify reset token : </source>
+        <source>Cannot verify reset token: </source>
         <translation>Impossible de vérifier le jeton de réinitialisation&#xa0;: </translation>
     </message>
     <message>
@@ -3514,7 +3867,7 @@ To be able to read it, one must first have access to your device, unlock it, the
 <context>
     <name>SecureCodeFormWidget</name>
     <message>
-        <source>You can save a secret code : bike padlock, parking digicode, wifi code...</source>
+        <source>You can save a secret code: bike padlock, parking digicode, wifi code...</source>
         <translation>Vous pouvez enregistrer un code secret&#xa0;: cadenas de vélo, digicode de parking, code wifi...</translation>
     </message>
     <message>
@@ -4047,11 +4400,11 @@ To be able to read it, one must first have access to your device, unlock it, the
         <translation>Pas de connexion réseau</translation>
     </message>
     <message>
-        <source>Synchronising</source>
+        <source>Synchronizing</source>
         <translation>Synchronisation en cours</translation>
     </message>
     <message>
-        <source>Synchronised</source>
+        <source>Synchronized</source>
         <translation>Synchronisé</translation>
     </message>
     <message>
@@ -4268,7 +4621,7 @@ To be able to read it, one must first have access to your device, unlock it, the
         <translation>Cette invitation a été annulée.</translation>
     </message>
     <message>
-        <source>Incomplete synchronisation.</source>
+        <source>Incomplete synchronization.</source>
         <translation>Synchronisation incomplète.</translation>
     </message>
     <message>
@@ -4413,7 +4766,7 @@ To be able to read it, one must first have access to your device, unlock it, the
         <translation>Nom de votre coffre-fort</translation>
     </message>
     <message>
-        <source>Eg. </source>
+        <source>E.g. </source>
         <translation>Ex. </translation>
     </message>
 </context>
@@ -4749,340 +5102,6 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     <message>
         <source>Website suggestions</source>
         <translation>Suggestions de sites</translation>
-    </message>
-</context>
-<context>
-    <name>ContactListView</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Proceed</source>
-        <translation>Continuer</translation>
-    </message>
-    <message>
-        <source>With great power comes great responsibility</source>
-        <translation>Un grand pouvoir implique une grande responsabilité</translation>
-    </message>
-    <message>
-        <source>CAREFUL: Before proceeding, make sure that the person who asks you to activate this procedure is indeed %1. Do not trust a simple written message. You must see %1 or talk to him or her on the phone to verify his identity. Without that, you could reveal %1&apos;s data to a usurper.</source>
-        <translation>ATTENTION&#xa0;: Avant de procéder, assurez-vous que la personne qui vous demande d&apos;activer cette procédure est bien %1. Ne vous fiez pas à un simple message écrit. Vous devez voir %1 ou lui parler au téléphone pour vérifier son identité. Sans ça, vous risqueriez de dévoiler les données de %1 à un usurpateur.</translation>
-    </message>
-    <message>
-        <source>THIS IS %1, PROCEED</source>
-        <translation>C&apos;EST %1, CONTINUER</translation>
-    </message>
-    <message>
-        <source>What version of the app is your contact using?</source>
-        <translation>Quelle version de l&apos;application votre contact utilise-t-il&#xa0;?</translation>
-    </message>
-    <message>
-        <source>7.0 to 7.3</source>
-        <translation>7.0 à 7.3</translation>
-    </message>
-    <message>
-        <source>7.4 or higher</source>
-        <translation>7.4 ou plus</translation>
-    </message>
-    <message>
-        <source>This will remove the accounts and backups %1 shares with you and %1 will no longer have access to the accounts you share with him or her.
-This DOES NOT delete any shared vault that you could have with this contact.</source>
-        <translation>Cela supprimera les comptes et les sauvegardes que %1 partage avec vous et %1 n&apos;aura plus accès aux comptes que vous partagez avec lui ou elle.
-Cela NE supprime PAS les dossiers partagés que vous pourriez avoir avec ce contact.</translation>
-    </message>
-    <message>
-        <source>Delete this trusted contact ?</source>
-        <translation>Supprimer ce contact de confiance&#xa0;?</translation>
-    </message>
-    <message>
-        <source>Reinvite</source>
-        <translation>Réinviter</translation>
-    </message>
-    <message>
-        <source>My data</source>
-        <translation>Mes données</translation>
-    </message>
-    <message>
-        <source>Revoke data backup</source>
-        <translation>Révoquer la sauvegarde des données</translation>
-    </message>
-    <message>
-        <source>Entrust data backup</source>
-        <translation>Confier la sauvegarde des données</translation>
-    </message>
-    <message>
-        <source>Revoke master password backup</source>
-        <translation>Révoquer la sauvegarde du mot de passe maître</translation>
-    </message>
-    <message>
-        <source>Send a backup of my master password</source>
-        <translation>Confier une sauvegarde de mon mot de passe maître</translation>
-    </message>
-    <message>
-        <source>My contact&apos;s data</source>
-        <translation>Données de mon contact</translation>
-    </message>
-    <message>
-        <source>Generate a data recovery code</source>
-        <translation>Générer un code de récupération des données</translation>
-    </message>
-    <message>
-        <source>Generate a master password recovery code</source>
-        <translation>Générer un code de récupération du mot de passe maître</translation>
-    </message>
-    <message>
-        <source>Other actions</source>
-        <translation>Autres actions</translation>
-    </message>
-    <message>
-        <source>Edit name</source>
-        <translation>Modifier le nom</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Supprimer</translation>
-    </message>
-    <message>
-        <source>My data backup</source>
-        <translation>Sauvegarde de mon coffre-fort</translation>
-    </message>
-    <message>
-        <source>My master password backup</source>
-        <translation>Sauvegarde de mon mot de passe maître</translation>
-    </message>
-    <message>
-        <source>Their data backup</source>
-        <translation>Sauvegarde de son coffre-fort</translation>
-    </message>
-    <message>
-        <source>Their master password backup</source>
-        <translation>Sauvegarde de son mot de passe maître</translation>
-    </message>
-    <message>
-        <source>Invitation pending</source>
-        <translation>Invitation en attente</translation>
-    </message>
-    <message>
-        <source>This page displays your trusted contacts.
-
-You can share secrets with them securely, and you can nominate them to help you recover your data if you&apos;ve lost all your devices, or to help you recover your master password if you&apos;ve forgotten it.
-
-Please note that if you lose all your devices and also have forgotten your master password, your data will no longer be decryptable.</source>
-        <translation>Cette page affiche vos contacts de confiance.
-
-Vous pouvez partager des secrets avec eux de façon sécurisée, et vous pouvez les désigner pour vous aider à récupérer vos données si vous avez perdu tous vos appareils ou pour vous aider à récupérer votre mot de passe maître si vous l&apos;avez oublié.
-
-Attention, si vous perdez tous vos appareils et que vous avez également oublié votre mot de passe maître, vos données ne seront plus déchiffrables.</translation>
-    </message>
-    <message>
-        <source>DANGER! You have not set up a backup of your vault with a trusted contact. If you lose all your devices, your data will be lost.</source>
-        <translation>DANGER&#xa0;! Vous n&apos;avez pas configuré de sauvegarde de votre coffre-fort auprès d&apos;un contact de confiance. Si vous perdez tous vos appareils, vos données seront perdues.</translation>
-    </message>
-    <message>
-        <source>DANGER! You have not set up a backup of your master password with a trusted contact. You will not be able to use the forgotten password procedure. Go to &quot;menu&quot; &gt; &quot;Vault&apos;s password &amp; biometry&quot; to activate the backup.</source>
-        <translation>DANGER&#xa0;! Vous n&apos;avez pas configuré de sauvegarde de votre mot de passe maître auprès d&apos;un contact de confiance. Vous ne pourrez pas utiliser la procédure de mot de passe oublié. Rendez-vous dans &quot;menu&quot; &gt; &quot;Mot de passe de votre coffre &amp; biométrie&quot; pour activer la sauvegarde.</translation>
-    </message>
-    <message>
-        <source>No trusted contacts.</source>
-        <translation>Aucun contact de confiance.</translation>
-    </message>
-    <message>
-        <source>Trusted contacts</source>
-        <translation>Contacts de confiance</translation>
-    </message>
-    <message>
-        <source>Scan an invitation code</source>
-        <translation>Scanner un code d&apos;invitation</translation>
-    </message>
-    <message>
-        <source>Generate an invitation</source>
-        <translation>Générer une invitation</translation>
-    </message>
-    <message>
-        <source>Encrypted copy of your data sent to %1</source>
-        <translation>Copie chiffrée de vos données envoyée à %1</translation>
-    </message>
-    <message>
-        <source>You are about to give %1 an access to an encrypted copy of your data. If you have a master password, %1 will not be able to read it. Do you want to proceed?</source>
-        <translation>Vous êtes sur le point de donner à %1 un accès à une copie chiffrée de vos données. Si vous avez un mot de passe maître, %1 ne pourra pas les lire. Voulez-vous continuer&#xa0;?</translation>
-    </message>
-    <message>
-        <source>Data backup with %1 revoked.</source>
-        <translation>La sauvegarde des données auprès de %1 a été révoquée.</translation>
-    </message>
-    <message>
-        <source>%1 will no longer be able to help you recover your data in case you lose all your devices. Do you want to proceed?</source>
-        <translation>%1 ne pourra plus vous aider à récupérer vos données si vous perdez l&apos;accès à tous vos appareils. Voulez-vous continuer&#xa0;?</translation>
-    </message>
-    <message>
-        <source>Master password backup with %1 revoked.</source>
-        <translation>La sauvegarde du mot de passe maître auprès de %1 a été révoquée.</translation>
-    </message>
-    <message>
-        <source>%1 will no longer be able to help you reset your master password. Do you want to proceed?</source>
-        <translation>%1 ne pourra plus vous aider à réinitialiser votre mot de passe maître. Voulez-vous continuer&#xa0;?</translation>
-    </message>
-    <message>
-        <source>Cannot activate forgotten password procedure: </source>
-        <translation>Impossible d&apos;activer la procédure de mot de passe oublié&#xa0;: </translation>
-    </message>
-    <message>
-        <source>Forgotten password procedure activated</source>
-        <translation>Procédure de mot de passe oublié activée</translation>
-    </message>
-    <message>
-        <source>New contact name</source>
-        <translation>Nom du nouveau contact</translation>
-    </message>
-    <message>
-        <source>Contact updated</source>
-        <translation>Contact mis à jour</translation>
-    </message>
-    <message>
-        <source>Contact deleted</source>
-        <translation>Contact supprimé</translation>
-    </message>
-</context>
-<context>
-    <name>ContactRecoveryCodeScreen</name>
-    <message>
-        <source>Send backup to restore</source>
-        <translation>Envoyer la sauvegarde à restaurer</translation>
-    </message>
-    <message>
-        <source>Send master password backup to restore</source>
-        <translation>Envoyer la sauvegarde du mot de passe maître à restaurer</translation>
-    </message>
-    <message>
-        <source>Send or show this code to %1 for scanning or copying. This code will expire on %2 at %3.</source>
-        <translation>Envoyez ou montrez ce code à %1 pour qu&apos;il/elle le scanne ou le recopie. Ce code expirera le %2 à %3.</translation>
-    </message>
-    <message>
-        <source>Code</source>
-        <translation>Code</translation>
-    </message>
-    <message>
-        <source>Finish</source>
-        <translation>Terminer</translation>
-    </message>
-</context>
-<context>
-    <name>NewContactQRScreen</name>
-    <message>
-        <source>Hello,
-I would like to be able to share passwords with you via Tessaryn. It is a free and secure password manager app.
-
-Simply click on this link to accept this invitation : %1 .
-
-Notice this link is private and can only be used once. It cannot be shared. It will expire on %2 at %3.</source>
-        <translation>Bonjour,
-J&apos;aimerais pouvoir partager des mots de passe avec vous via Tessaryn. C&apos;est une application gratuite et sécurisée de gestion de mots de passe.
-
-Cliquez simplement sur ce lien pour accepter cette invitation&#xa0;: %1 .
-
-Notez que ce lien est privé et ne peut être utilisé qu&apos;une seule fois. Il ne peut pas être partagé. Il expirera le %2 à %3.</translation>
-    </message>
-    <message>
-        <source>Generate an invitation (2/2)</source>
-        <translation>Générer une invitation (2/2)</translation>
-    </message>
-    <message>
-        <source>If %1 is next to you, show him/her this QR code to scan or copy.</source>
-        <translation>Si %1 est à côté de vous, montrez-lui ce QR code à scanner ou à recopier.</translation>
-    </message>
-    <message>
-        <source>Code</source>
-        <translation>Code</translation>
-    </message>
-    <message>
-        <source>If %1 is not next to you, you can send him/her this message:</source>
-        <translation>Si %1 n&apos;est pas à côté de vous, vous pouvez lui envoyer ce message&#xa0;:</translation>
-    </message>
-    <message>
-        <source>Copy Message</source>
-        <translation>Copier le Message</translation>
-    </message>
-    <message>
-        <source>Message</source>
-        <translation>Message</translation>
-    </message>
-    <message>
-        <source>Finish</source>
-        <translation>Terminer</translation>
-    </message>
-</context>
-<context>
-    <name>NewContactScanScreen</name>
-    <message>
-        <source>Type or scan an invitation code (1/2)</source>
-        <translation>Scanner un code d&apos;invitation (1/2)</translation>
-    </message>
-    <message>
-        <source>Type or scan the code generated by your contact</source>
-        <translation>Saisissez ou scannez le code généré par votre contact</translation>
-    </message>
-    <message>
-        <source>Validate</source>
-        <translation>Valider</translation>
-    </message>
-    <message>
-        <source>This invitation has been cancelled.</source>
-        <translation>Cette invitation a été annulée.</translation>
-    </message>
-    <message>
-        <source>Invalid code</source>
-        <translation>Code erroné</translation>
-    </message>
-    <message>
-        <source>You cannot be a trusted contact for yourself.</source>
-        <translation>Vous ne pouvez pas être un contact de confiance pour vous-même.</translation>
-    </message>
-</context>
-<context>
-    <name>NewContactScreen</name>
-    <message>
-        <source>New trusted contact name</source>
-        <translation>Nom du nouveau contact de confiance</translation>
-    </message>
-    <message>
-        <source>This field is required</source>
-        <translation>Ce champ est requis</translation>
-    </message>
-    <message>
-        <source>Name already taken</source>
-        <translation>Ce contact existe déjà</translation>
-    </message>
-    <message>
-        <source>Ex: </source>
-        <translation>Ex: </translation>
-    </message>
-    <message>
-        <source>Generate an invitation (1/2)</source>
-        <translation>Générer une invitation (1/2)</translation>
-    </message>
-    <message>
-        <source>Your name for this invitation</source>
-        <translation>Votre nom pour cette invitation</translation>
-    </message>
-    <message>
-        <source>Next</source>
-        <translation>Suivant</translation>
-    </message>
-</context>
-<context>
-    <name>NewContactSetNameScreen</name>
-    <message>
-        <source>Choose the new contact name (2/2)</source>
-        <translation>Choisir le nom du nouveau contact (2/2)</translation>
-    </message>
-    <message>
-        <source>Validate</source>
-        <translation>Valider</translation>
-    </message>
-    <message>
-        <source>Trusted contact %1 added</source>
-        <translation>Contact de confiance %1 ajouté</translation>
     </message>
 </context>
 </TS>

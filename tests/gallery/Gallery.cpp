@@ -1,5 +1,8 @@
 #include "gallery/Gallery.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 namespace {
 std::vector<GalleryState>& registry() {
     static std::vector<GalleryState> value;
@@ -13,3 +16,12 @@ bool Gallery::add(GalleryState state) {
 }
 
 const std::vector<GalleryState>& Gallery::states() { return registry(); }
+
+void galleryClick(QWidget* widget, QPoint point) {
+    const QPointF local(point);
+    const QPointF global(widget->mapToGlobal(point));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}

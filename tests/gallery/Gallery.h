@@ -14,7 +14,13 @@
 // offscreen at the state's size (960 x 640 unless given; its own size hint
 // for an _OWN_SIZE state, as a menu pops up) and photographed to
 // <screen>-<state>-<lang>.png. context.after() runs once the photo is taken
-// (to hide a loader the state showed, say).
+// (to hide a loader the state showed, say), the last given first.
+//
+// A state is named after what it shows. It is photographed once its
+// animations have ended, with the pop-ups it opened (menus, a drop-down's
+// list) drawn where they opened; a menu or a dialog is shown over the screen
+// it opens on. Sample data (names of vaults, accounts, folders) is in the
+// picture's language: context.sample("Banks", "Banques").
 
 #include <QSize>
 #include <QString>
@@ -28,7 +34,16 @@ struct GalleryContext {
     QString language;  // "en" or "fr"
     std::vector<std::function<void()>> cleanUps;
     void after(std::function<void()> cleanUp) { cleanUps.push_back(std::move(cleanUp)); }
+    bool french() const { return language == QLatin1String("fr"); }
+    // Sample data (names a user would type) in the picture's language.
+    QString sample(const char* english, const char* french) const {
+        return QString::fromUtf8(this->french() ? french : english);
+    }
 };
+
+// A click of the mouse at point of widget, as the user gives it (press, then
+// release): a state opens its menus and dialogs the program's own way.
+void galleryClick(QWidget* widget, QPoint point);
 
 struct GalleryState {
     QString screen;

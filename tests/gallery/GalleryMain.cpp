@@ -7,6 +7,9 @@
 // program would. --check builds every state (in English) without writing
 // anything and fails when one of them shows a placeholder page (a screen the
 // program does not register) or builds no widget.
+//
+// A state is photographed once its animations have ended, with the pop-up
+// menus it opened drawn where they opened.
 
 #include "gallery/Gallery.h"
 
@@ -20,14 +23,39 @@
 #include "gui/theme/TessarynThemeData.h"
 #include "support/gui/RecordingShellServices.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Ends every animation of a finite length that is running under root (fades,
+// slides, a menu opening), as if its time had passed: a state is photographed
+// as it looks once it has settled. Endless ones (spinners) go on.
+void finishAnimations(QObject* root) {
+    for (QAbstractAnimation* animation : root->findChildren<QAbstractAnimation*>()) {
+        if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() > 0)
+            animation->setCurrentTime(animation->totalDuration());
+    }
+}
+
+// A state's pop-ups (menus, a drop-down's list) are windows of their own:
+// drawn into the picture where they opened, over the screen they opened on.
+void paintPopups(QPixmap& picture, QWidget* widget) {
+    QPainter painter(&picture);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == widget || !top->isVisible() || top->windowType() != Qt::Popup) continue;
+        painter.drawPixmap(top->geometry().topLeft() - widget->mapToGlobal(QPoint(0, 0)), top->grab());
+    }
+}
 
 bool selected(const GalleryState& state, const QStringList& filters) {
     if (filters.isEmpty()) return true;
@@ -41,8 +69,24 @@ bool selected(const GalleryState& state, const QStringList& filters) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, on a screen larger than any state: pop-ups (menus, a
+    // drop-down's list) open where they would in the window, never pushed
+    // back by the edge of the platform's default 800 x 600 screen.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QString screenConfig = QDir::temp().filePath(QStringLiteral("tessaryn-gallery-screen-%1.json").arg(getpid()));
+    if (platform.isEmpty() || platform == "offscreen") {
+        QFile config(screenConfig);
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(R"({"screens": [{"name": "gallery", "x": 0, "y": 0, "width": 2560, "height": 1600,
+                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screenConfig.toLocal8Bit());
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     QApplication app(argc, argv);
+    QFile::remove(screenConfig);
     TessarynCryptographyV2::initSync();
     const QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
@@ -81,6 +125,11 @@ int main(int argc, char** argv) {
             widget->resize(state.size.isValid() ? state.size : widget->sizeHint());
             widget->show();
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            for (int round = 0; round < 3; ++round) {
+                finishAnimations(widget.get());
+                for (QWidget* top : QApplication::topLevelWidgets()) finishAnimations(top);
+                QApplication::processEvents();
+            }
             const QString file = output + u'/' + name + QStringLiteral(".png");
             if (check) {
                 // The placeholder's own state shows one on purpose.
@@ -93,15 +142,20 @@ int main(int argc, char** argv) {
                 } else {
                     ++written;
                 }
-            } else if (widget->grab().save(file)) {
-                std::printf("%s\n", qPrintable(file));
-                ++written;
             } else {
-                std::fprintf(stderr, "could not write %s\n", qPrintable(file));
-                ++failed;
+                QPixmap picture = widget->grab();
+                paintPopups(picture, widget.get());
+                if (picture.save(file)) {
+                    std::printf("%s\n", qPrintable(file));
+                    ++written;
+                } else {
+                    std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+                    ++failed;
+                }
             }
             widget.reset();
-            for (auto& cleanUp : context.cleanUps) cleanUp();
+            // Last set up, first undone: a fake registered over another gives it back.
+            for (auto cleanUp = context.cleanUps.rbegin(); cleanUp != context.cleanUps.rend(); ++cleanUp) (*cleanUp)();
             hideLoader();
             QApplication::processEvents();
         }

@@ -3,6 +3,7 @@
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "gui/l10n/ExternalText.h"
+#include "gui/l10n/TessarynCoreExceptionTranslations.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
 #include "gui/theme/TessarynThemeData.h"
@@ -116,7 +117,15 @@ AppStartError::AppStartError(const QString& errorText, const QString& stackTrace
     layout->addWidget(scroll);
 }
 
-QString AppStartError::errorTextOf(const std::exception_ptr& error) { return describeException(error); }
+QString AppStartError::errorTextOf(const std::exception_ptr& error) {
+    const QString technical = describeException(error);
+    // The error's own sentence in the screen's language when it has one; its
+    // technical form stays under it for the support.
+    if (const std::optional<QString> translated = TessarynCoreExceptionTranslations::t(error)) {
+        if (!translated->isEmpty() && *translated != technical) return *translated + u'\n' + technical;
+    }
+    return technical;
+}
 
 QString AppStartError::stackOf(const std::exception_ptr& error, const QString& catchSiteStack) {
     try {

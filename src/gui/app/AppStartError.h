@@ -73,7 +73,9 @@ public:
     AppStartError(const QString& errorText, const QString& stackTrace, const QString& supportEmail,
                   QWidget* parent = nullptr);
 
-    // The error's text (describeException) and its stack: the exception's own
+    // The error's text: its sentence in the installed language when its kind
+    // has one (TessarynCoreExceptionTranslations), then its technical form
+    // (describeException) for the support; and its stack: the exception's own
     // when it carries one, else catchSiteStack.
     static QString errorTextOf(const std::exception_ptr& error);
     static QString stackOf(const std::exception_ptr& error, const QString& catchSiteStack);

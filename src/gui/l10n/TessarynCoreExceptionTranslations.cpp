@@ -115,7 +115,7 @@ Table buildTable() {
                   [](const ContactMessageDecryptionException& e, const DateTimeValue&) { return external(e.contactName()); });
     plain<SelfInvitationException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "You cannot be a trusted contact for yourself."));
     plain<ContactInvitationRevokedException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "This invitation has been cancelled."));
-    plain<IncompleteServerUpdateException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Incomplete synchronisation."));
+    plain<IncompleteServerUpdateException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Incomplete synchronization."));
     plain<WrongMasterPasswordException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Wrong master password."));
     plain<CorruptedVaultDataException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Your data cannot be decrypted, it might be corrupted. Please contact our support."));
     plain<EmptyVaultDataException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "No data for this vault."));

@@ -165,14 +165,14 @@ QString linkText(const QString& text) { return externalDisplayText(text); }
 }  // namespace
 
 QString AppLinkSlots::confirmationToEditAnExistingAccountText(const QString& description) {
-    return tr("We found some existing accounts which match some information provided in the link :\n\n%1\n\n"
+    return tr("We found some existing accounts which match some information provided in the link:\n\n%1\n\n"
               "Do you want to add this TOTP key to an existing account?")
         .arg(linkText(description));
 }
 
 QString AppLinkSlots::confirmationToEditAccountText(const QString& name, const QString& login) {
-    return tr("We found an existing account which matches some information provided in the link :\n\n"
-              "Account name : %1\nLogin : %2\n\nDo you want to add this TOTP key to this account?")
+    return tr("We found an existing account which matches some information provided in the link:\n\n"
+              "Account name: %1\nLogin: %2\n\nDo you want to add this TOTP key to this account?")
         .arg(linkText(name), linkText(login));
 }
 
@@ -201,6 +201,7 @@ std::optional<ConfirmationDialog::Options> AppLinkSlots::linkConfirmation(AppLin
                                   .arg(linkText(shownText));
             return options;
         case AppLinkKind::devicePairing:
+            options.title = tr("Device pairing");
             options.message = tr("A link asks to add a personal vault to this device with the code %1… "
                                  "Continue only if you started this pairing.")
                                   .arg(linkText(shownText));
@@ -289,10 +290,10 @@ void AppLinkSlots::fill() {
         TessarynNotifications::success(tr("Account %1 imported").arg(linkText(name)));
     };
     ConnectorStories::onAccountCreationError = [](QString message) {
-        TessarynNotifications::error(tr("Cannot create account with imported data : %1").arg(linkText(message)));
+        TessarynNotifications::error(tr("Cannot create account with imported data: %1").arg(linkText(message)));
     };
     ConnectorStories::onImportDataError = [](QString message) {
-        TessarynNotifications::error(tr("Cannot import data : %1").arg(linkText(message)));
+        TessarynNotifications::error(tr("Cannot import data: %1").arg(linkText(message)));
     };
     ConnectorStories::onConnectError = [](QString message) {
         TessarynNotifications::error(tr("Cannot connect: %1").arg(linkText(message)));

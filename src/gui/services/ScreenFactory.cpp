@@ -1,8 +1,9 @@
 #include "gui/services/ScreenFactory.h"
 
+#include "business_logic/business_state/notifications/TessarynNotifications.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "gui/app/Navigator.h"
-#include "gui/l10n/ExternalText.h"
+#include "gui/pages/vault/VaultPageParts.h"
 #include "gui/theme/OstrelFont.h"
 
 #include <QHash>
@@ -36,22 +37,32 @@ Route* ScreenFactory::create(ScreenName name, const ScreenArguments& arguments) 
 
 PlaceholderPage::PlaceholderPage(const QString& screenName, const ScreenArguments& arguments, QWidget* parent)
     : Route(screenName, Kind::page, parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(8);
-    auto* title = new QLabel(screenName, this);
-    title->setObjectName(QStringLiteral("placeholderTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(OstrelFont::elementTitle().font);
-    layout->addWidget(title);
-    for (const ScreenArguments::Argument& argument : arguments.arguments()) {
-        auto* line = new QLabel(argument.name + QStringLiteral(": ") + externalDisplayText(argument.displayed), this);
-        line->setTextFormat(Qt::PlainText);
-        line->setWordWrap(true);
-        line->setFont(OstrelFont::bodyNormal().font);
-        layout->addWidget(line);
-    }
-    layout->addStretch(1);
+    for (const ScreenArguments::Argument& argument : arguments.arguments())
+        m_argumentLines.append(argument.name + QStringLiteral(": ") + argument.displayed);
+    QVBoxLayout* column = makeColumnPage(this, makePageAppBar(QString(), [this] {
+        if (navigator()) navigator()->backAction();
+    }));
+    auto* message = new QLabel(tr("This page is not available."));
+    message->setObjectName(QStringLiteral("placeholderMessage"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    message->setFont(OstrelFont::bodyNormal().font);
+    column->addWidget(message);
+    column->addStretch(1);
+}
+
+UnavailableScreen::UnavailableScreen(const QString& screenName, QString message, QWidget* parent)
+    : Route(screenName, Kind::page, parent), m_message(std::move(message)) {
+    // Pushed in the same turn as it is built: the next turn finds it on its navigator.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!navigator()) return;
+            finish();
+            TessarynNotifications::error(m_message);
+        },
+        Qt::QueuedConnection);
 }
 
 void pushVaultScreen(Navigator* navigator, bool shouldPromptPasswordSetup, bool shouldSuggestBiometry) {

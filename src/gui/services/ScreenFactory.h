@@ -96,10 +96,32 @@ public:
 // vault's screen, on navigator; nothing without one. The push stands when its task is dropped.
 void pushVaultScreen(Navigator* navigator, bool shouldPromptPasswordSetup, bool shouldSuggestBiometry);
 
-// The stand-in of a screen that has no builder: its name and its arguments, plain text.
+// The stand-in of a screen that has no builder, named after it (the fault is
+// already reported): an app bar whose back arrow leaves it and a sentence
+// saying the page is not available. The arguments are kept for diagnosis,
+// never shown.
 class PlaceholderPage : public Route {
     Q_OBJECT
 
 public:
     PlaceholderPage(const QString& screenName, const ScreenArguments& arguments, QWidget* parent = nullptr);
+
+    // One "name: value" line per argument, in order.
+    const QStringList& argumentLines() const { return m_argumentLines; }
+
+private:
+    QStringList m_argumentLines;
+};
+
+// A screen that cannot be shown with the arguments it was given (the item it
+// edits is gone): once pushed, it leaves at the next turn of the event loop
+// and says why in an error toast.
+class UnavailableScreen : public Route {
+    Q_OBJECT
+
+public:
+    UnavailableScreen(const QString& screenName, QString message, QWidget* parent = nullptr);
+
+private:
+    QString m_message;
 };

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -305,7 +306,7 @@ QRadioButton::indicator:checked {
 QCheckBox::indicator {
     width: 14px; height: 14px; border: 2px solid #111111; border-radius: 4px; background: transparent;
 }
-QCheckBox::indicator:checked { background-color: #9694FE; border-color: #9694FE; image: url(:/assets/theme/checkbox_check.svg); }
+QCheckBox::indicator:checked { background-color: #4D54D1; border-color: #4D54D1; image: url(:/assets/theme/checkbox_check.svg); }
 QCheckBox[toggleSwitch="true"]::indicator {
     width: 36px; height: 20px; border: none; border-radius: 0px; background: transparent;
     image: url(:/assets/theme/switch_off.svg);
@@ -338,7 +339,7 @@ QComboBox QAbstractItemView {
     background: white; color: #111111; border: 1px solid rgba(46, 56, 98, 26); outline: none; padding: 4px 0px;
     selection-background-color: rgba(77, 84, 209, 31); selection-color: #111111;
 }
-QLabel[fieldError="true"] { color: #E53E3E; font-size: 12px; }
+QLabel[fieldError="true"] { color: #E53E3E; font-size: 12px; font-weight: 600; }
 QPushButton:focus { outline: none; }
 QPushButton[focusRing="true"] { border-color: #8DABFF; }
 QPushButton[buttonStyle="floating"][focusRing="true"] { border-color: #4D54D1; }
@@ -414,6 +415,28 @@ void TessarynThemeData::setBottomBarShadow(QWidget* bar) {
     shadow->setOffset(0, -1);
     shadow->setColor(QColor(0, 0, 0, 40));
     bar->setGraphicsEffect(shadow);
+}
+
+void TessarynThemeData::paintCheckBox(QPainter* painter, const QRect& rect, bool checked) {
+    // The style sheet's indicator: 14 inside a 2-wide border, the check of checkbox_check.svg.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect.x() + (rect.width() - kCheckBoxSize) / 2.0, rect.y() + (rect.height() - kCheckBoxSize) / 2.0,
+                     kCheckBoxSize, kCheckBoxSize);
+    const QColor edge = checked ? TessarynColors::primary : TessarynColors::onSurface;
+    painter->setPen(QPen(edge, 2));
+    painter->setBrush(checked ? QBrush(TessarynColors::primary) : QBrush(Qt::NoBrush));
+    painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
+    if (checked) {
+        const QPointF inner = box.topLeft() + QPointF(2, 2);
+        QPainterPath check(inner + QPointF(2.5, 7.2));
+        check.lineTo(inner + QPointF(5.6, 10.2));
+        check.lineTo(inner + QPointF(11.5, 3.8));
+        painter->setPen(QPen(TessarynColors::onPrimary, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(check);
+    }
+    painter->restore();
 }
 
 void TessarynThemeData::setButtonStyle(QPushButton* button, ButtonStyle style) {

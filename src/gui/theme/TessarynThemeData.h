@@ -35,6 +35,7 @@
 
 class QApplication;
 class QPainter;
+class QRect;
 class QPushButton;
 class QWidget;
 
@@ -86,4 +87,11 @@ public:
     // The shadow of a bar at a page's bottom (the save bar), raised over the
     // content above it: black at 40/255, blurred 8, cast 1 upward.
     static void setBottomBarShadow(QWidget* bar);
+
+    // The one look of a check box, for lists that paint their rows (a
+    // QCheckBox gets it from the style sheet): kCheckBoxSize square, corners
+    // radius 4, a 2-wide #111111 border while not ticked; ticked, filled
+    // #4D54D1 with a white check. box is centred in rect.
+    static constexpr int kCheckBoxSize = 18;
+    static void paintCheckBox(QPainter* painter, const QRect& rect, bool checked);
 };

@@ -7,6 +7,7 @@
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
 #include "gui/theme/TessarynThemeData.h"
+#include "gui/widgets/Buttons.h"
 #include "gui/widgets/MessageBoxes.h"
 #include "gui/widgets/QrCodeView.h"
 #include "gui/widgets/TextFields.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -145,10 +147,21 @@ void AppDialog::fitCardContent(int cardWidth, int availableHeight) {
     m_scroll->setMaximumHeight(std::max(m_scroll->minimumSizeHint().height(), availableHeight - others));
 }
 
-void AppDialog::addTitleButton(QWidget* button) { m_titleRow->addWidget(button, 0, Qt::AlignTop); }
+QPushButton* AppDialog::addCloseButton(std::function<void()> onClose) {
+    if (m_close) return m_close;
+    m_close = new CloseButton([this, onClose = std::move(onClose)] {
+        if (onClose) onClose();
+        finish();
+    });
+    m_titleRow->addWidget(m_close, 0, Qt::AlignTop);
+    return m_close;
+}
+
+void AppDialog::hideContent() { m_scroll->hide(); }
 
 void AppDialog::setTitle(const QString& title) {
     m_title->setText(title);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setVisible(!title.isEmpty());
 }
 
@@ -183,21 +196,26 @@ void AppDialog::styleAction(QPushButton* button, DialogAction kind, const QColor
 }
 
 ConfirmationDialog::ConfirmationDialog(Options options, QWidget* parent) : AppDialog({}, parent) {
+    // Every dialog has its title: a short question is its own title.
+    const bool messageIsTitle = !options.title && !options.message.contains(u'\n') &&
+                                options.message.size() <= kMessageAsTitleLength;
     if (options.title) setTitle(*options.title);
-    contentLayout()->addWidget(messageLabel(options.message));
+    else if (messageIsTitle) setTitle(options.message);
+    else setTitle(AppDialog::tr("Confirmation"));
+    if (!messageIsTitle) contentLayout()->addWidget(messageLabel(options.message));
     if (options.warningMessage) contentLayout()->addWidget(new AdviceTile(*options.warningMessage));
+    else if (messageIsTitle) hideContent();
     // A red or coloured confirm stays a flat label in its colour: only a plain
-    // going-on action is the main button.
+    // going-on action is the main button. The cancel (a refusal as well) is
+    // flat #111111, never the main button nor in the main colour.
     const DialogAction confirmKind =
         options.confirmIsDestructive || options.confirmColor ? DialogAction::colored : DialogAction::main;
     const QColor confirmColor = options.confirmIsDestructive ? QColor(0xE5, 0x3E, 0x3E) : options.confirmColor.value_or(QColor());
-    const DialogAction cancelKind = options.cancelColor ? DialogAction::colored : DialogAction::secondary;
-    const QColor cancelColor = options.cancelColor.value_or(QColor());
     if (options.confirmFirst) {
         m_confirm = addAction(options.confirmLabel, [this] { finish(true); }, confirmKind, confirmColor);
-        m_cancel = addAction(options.cancelLabel, [this] { finish(false); }, cancelKind, cancelColor);
+        m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
     } else {
-        m_cancel = addAction(options.cancelLabel, [this] { finish(false); }, cancelKind, cancelColor);
+        m_cancel = addAction(options.cancelLabel, [this] { finish(false); });
         m_confirm = addAction(options.confirmLabel, [this] { finish(true); }, confirmKind, confirmColor);
     }
     setDefaultButton(options.confirmIsDestructive ? m_cancel : m_confirm);
@@ -207,9 +225,10 @@ TextEditDialog::TextEditDialog(const QString& title, std::optional<QString> init
                                QWidget* parent)
     : AppDialog({}, parent) {
     setDismissOnScrimClick(false);
+    // The title names the field: shown once, above it, as the dialog's title.
+    setTitle(title);
     TextFieldOptions options;
     options.text = initialValue.value_or(QString());
-    options.decoration.label = title;
     options.capitalization = TextCapitalization::sentences;
     options.autovalidateMode = AutovalidateMode::onUserInteraction;
     options.validator = [validator = std::move(validator)](const QString& text) -> std::optional<QString> {
@@ -219,6 +238,7 @@ TextEditDialog::TextEditDialog(const QString& title, std::optional<QString> init
     };
     // Enter is not handled by the field: it reaches the dialog, which presses Save.
     m_field = new FreezeSafeTextFormField(std::move(options));
+    m_field->lineEdit()->setAccessibleName(title);
     contentLayout()->addWidget(m_field);
     addAction(AppDialog::tr("Cancel"), [this] { finish(); });
     m_save = addAction(AppDialog::tr("Save"), [this] { save(); }, DialogAction::main);
@@ -250,7 +270,8 @@ UrlDialog::UrlDialog(const QString& url, QWidget* parent) : AppDialog({}, parent
     link->setObjectName(QStringLiteral("url"));
     textAndLink->addWidget(link);
     contentLayout()->addLayout(textAndLink);
-    setDefaultButton(addAction(AppDialog::tr("Cancel"), [this] { finish(); }));
+    // It tells something and asks nothing: it closes with "Close".
+    setDefaultButton(addAction(AppDialog::tr("Close"), [this] { finish(); }));
     m_copy = new ClipboardButton(url, AppDialog::tr("Url"), /*sensitive=*/false);
     addActionWidget(m_copy);
 }
@@ -258,6 +279,7 @@ UrlDialog::UrlDialog(const QString& url, QWidget* parent) : AppDialog({}, parent
 FolderCreationDialog::FolderCreationDialog(bool mayChooseParent, QWidget* parent)
     : AppDialog(QStringLiteral("_FolderCreationDialog"), parent) {
     setDismissOnScrimClick(false);
+    setTitle(AppDialog::tr("Add a folder"));
     TextFieldOptions options;
     options.decoration.label = AppDialog::tr("Folder name");
     options.capitalization = TextCapitalization::sentences;

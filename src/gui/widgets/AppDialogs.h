@@ -13,19 +13,27 @@
 // | showDeletionConfirmationDialog  | false         | Cancel  | the same; "Delete" in #E53E3E      |
 // | showTextEditionDialog           | ignored       | Save    | the text as typed, or none        |
 // | showInformationDialog           | closes        | OK      | -                                 |
-// | showUrlDialog                   | ignored       | Cancel  | -                                 |
+// | showUrlDialog                   | ignored       | Close   | -                                 |
 // | showFolderCreationDialog        | ignored       | Save    | {name as typed, parentID}, or none |
 // | showInternetAccountPicker       | none          | OK      | the account's identifier, or none  |
 //
 // Texts that come from outside (account names and logins) are shown as plain text.
 //
 // One frame and one button rule for every dialog of the app (AppDialog): the
-// title in elementTitle, the content, then the actions at the bottom right,
-// labels upper-cased. The action that goes on (Save, Continue, OK, Approve) is
-// the main button, filled #4D54D1; a cancel or a refusal is a flat button; a
-// dangerous or cautionary action (Delete, Revoke, Leave, Do not approve) is a
-// flat button in its colour (#E53E3E for the red ones), never filled; a red
-// one is never the control the dialog opens on (Route::kNoInitialFocus).
+// title in elementTitle, aligned to the start, the content, then the actions
+// at the bottom right, labels upper-cased. Every dialog has its title. The
+// action that goes on (Save, Continue, OK, Approve) is the main button, filled
+// #4D54D1; a cancel or a refusal is a flat #111111 button, never the main
+// button nor in the main colour; a dangerous or cautionary
+// action (Delete, Revoke, Leave, Do not approve) is a flat button in its
+// colour (#E53E3E for the red ones), never filled; a red one is never the
+// control the dialog opens on (Route::kNoInitialFocus).
+//
+// Closing: a dialog that asks something closes by its cancel (or refusal); an
+// informative one by "Close". A dialog whose answer is one of its entries
+// (a list of choices) shows no lone "Cancel": it closes by the one close
+// control, the × at the title's end (addCloseButton, a CloseButton), as
+// Escape and a click outside do.
 
 #include "gui/app/Route.h"
 
@@ -79,11 +87,17 @@ public:
     // The action buttons, in order.
     const std::vector<QPushButton*>& actions() const { return m_actions; }
 
+    // The × at the title's end, when the dialog has one.
+    QPushButton* closeButton() const { return m_close; }
+
 protected:
     void fitCardContent(int cardWidth, int availableHeight) override;
     void setTitle(const QString& title);
-    // A small button at the title's end (a close icon).
-    void addTitleButton(QWidget* button);
+    // The × at the title's end: closes the dialog without an answer (onClose
+    // first, when given), last in Tab order.
+    QPushButton* addCloseButton(std::function<void()> onClose = {});
+    // A dialog whose title says it all (a short question) has no content row.
+    void hideContent();
     // A button labelled text upper-cased, of that kind (colored: a flat label
     // in color), added to the right of the others.
     QPushButton* addAction(const QString& text, std::function<void()> onPressed,
@@ -101,6 +115,7 @@ protected:
 
 private:
     QLabel* m_title;
+    QPushButton* m_close = nullptr;
     QHBoxLayout* m_titleRow;
     QVBoxLayout* m_content;
     DialogScrollArea* m_scroll;
@@ -120,10 +135,14 @@ public:
         bool confirmIsDestructive = false;  // red confirm label, Cancel the default
         std::optional<QColor> confirmColor;  // the confirm label's colour (the orange warnings)
         // The confirm button drawn first, left of the cancel (still true only
-        // from confirm; Escape and closing still answer false).
+        // from confirm; Escape and closing still answer false). The cancel stays
+        // a flat #111111 button: never in the main colour.
         bool confirmFirst = false;
-        std::optional<QColor> cancelColor;  // the cancel label's colour
     };
+    // Without a title, a message of one short paragraph is the title (a
+    // question: "Delete this item?"); a longer one stays the content under
+    // the title "Confirmation".
+    static constexpr int kMessageAsTitleLength = 90;
     explicit ConfirmationDialog(Options options, QWidget* parent = nullptr);
 
     QPushButton* cancelButton() const { return m_cancel; }

@@ -1,6 +1,7 @@
 #include "gui/widgets/Buttons.h"
 
 #include "gui/theme/Icons.h"
+#include "gui/theme/TessarynColors.h"
 #include "gui/widgets/TessarynToasts.h"
 
 #include <QKeyEvent>
@@ -50,4 +51,8 @@ FormSaveButton::FormSaveButton(std::function<void()> onPressed, const QString& l
     setIconSize(QSize(20, 20));
     setMinimumWidth(kMinimumWidth);
     TessarynToasts::keepClear(this);
+}
+
+CloseButton::CloseButton(std::function<void()> onPressed, QWidget* parent) : IconButton(std::move(onPressed), parent) {
+    setIconOnly(Icons::icon(u"close", TessarynColors::icon), tr("Close"));
 }

@@ -90,3 +90,11 @@ public:
     IconButton(std::function<void()> onPressed, QWidget* parent = nullptr)
         : TessarynButton("icon", std::move(onPressed), QString(), parent) {}
 };
+
+// The one close control of dialogs, sheets and closable pages: a plain ×
+// (#323232, 24) as an IconButton, named "Close", at the top right.
+class CloseButton : public IconButton {
+    Q_OBJECT
+public:
+    explicit CloseButton(std::function<void()> onPressed, QWidget* parent = nullptr);
+};

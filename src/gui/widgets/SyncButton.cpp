@@ -55,9 +55,9 @@ void SyncButton::refresh() {
         name = tr("No network connection");
     } else {
         switch (m_state.value()) {
-        case SyncState::syncing: name = tr("Synchronising"); break;
+        case SyncState::syncing: name = tr("Synchronizing"); break;
         case SyncState::success:
-            name = tr("Synchronised");
+            name = tr("Synchronized");
             pressable = true;
             break;
         case SyncState::failure:

@@ -293,11 +293,7 @@ void FreezeSafeTextField::onUserChange(const QString& text) {
 FreezeSafeTextFormField::FreezeSafeTextFormField(TextFieldOptions options, QWidget* parent)
     : FreezeSafeTextField(std::move(options), parent) {
     m_error = new QLabel;
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->setProperty("fieldError", true);
-    m_error->setFont(OstrelFont::xsSemiBold().font);
-    m_error->setStyleSheet(QStringLiteral("color: #E53E3E;"));
+    setFieldErrorLook(m_error);
     m_error->hide();
     m_layout->addWidget(m_error);
     if (m_options.autovalidateMode == AutovalidateMode::always) validate();
@@ -332,6 +328,15 @@ void FreezeSafeTextFormField::showError(const std::optional<QString>& error) {
 void FreezeSafeTextFormField::onUserChange(const QString& text) {
     FreezeSafeTextField::onUserChange(text);
     if (m_options.autovalidateMode != AutovalidateMode::disabled) validate();
+}
+
+void setFieldErrorLook(QLabel* label) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(OstrelFont::xsSemiBold().font);
+    label->setProperty("fieldError", true);
+    label->style()->unpolish(label);
+    label->style()->polish(label);
 }
 
 bool Form::validate() {

@@ -146,6 +146,12 @@ private:
     QLabel* m_error;
 };
 
+// The one look of a text under a field that tells what is wrong (a field's
+// error, a failed check of the field, a wait before the next try): 12-px
+// semibold #E53E3E, plain text, wrapped. The style sheet draws it from the
+// property "fieldError".
+void setFieldErrorLook(QLabel* label);
+
 class Form {
 public:
     void add(FreezeSafeTextFormField* field) { m_fields.emplace_back(field); }

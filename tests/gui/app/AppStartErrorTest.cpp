@@ -4,6 +4,9 @@
 #include "gui/app/AppStartError.h"
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
+#include "gui/l10n/TessarynCoreExceptionTranslations.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -60,6 +63,23 @@ TEST(AppStartErrorTest, TheStackIsTheExceptionsOwnWhenItCarriesOne) {
     const std::exception_ptr without = std::make_exception_ptr(std::runtime_error("disk"));
     EXPECT_EQ(AppStartError::stackOf(without, QStringLiteral("#0 catch site")), QStringLiteral("#0 catch site"));
     EXPECT_EQ(AppStartError::errorTextOf(without), QStringLiteral("disk"));
+}
+
+// A French screen says what went wrong in French when the error's kind has a
+// sentence; its technical form stays below it for the support.
+TEST(AppStartErrorTest, TheErrorsSentenceIsInTheScreensLanguage) {
+    const std::exception_ptr error = std::make_exception_ptr(ReadFilesDirectoryException());
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+        guitest::ScopedLanguage scoped(language);
+        const QString sentence = *TessarynCoreExceptionTranslations::t(error);
+        const QStringList lines = AppStartError::errorTextOf(error).split(u'\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], sentence);
+        EXPECT_EQ(lines[1], describeException(error));
+    }
+    guitest::ScopedLanguage french(AppLanguage::french);
+    EXPECT_TRUE(AppStartError::errorTextOf(error).startsWith(QStringLiteral("Impossible d'accéder au dossier de stockage")))
+        << AppStartError::errorTextOf(error).toStdString();
 }
 
 TEST(AppStartErrorTest, LongWordsWrapWithinTheWindowAndTheColumnScrolls) {

@@ -4,6 +4,7 @@
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
 #include "gui/app/App.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "gui/app/AppStartError.h"
 #include "gui/app/Navigator.h"
 #include "gui/l10n/AppLocalizations.h"
@@ -112,20 +113,6 @@ TESSARYN_GALLERY_STATE("LoadingOverlay", "over-a-button", [](GalleryContext&) ->
     return app;
 });
 
-TESSARYN_GALLERY_STATE("ModalRoute", "dialog", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    auto app = std::make_unique<App>();
-    // The vault screen's own question, its texts through the catalogue.
-    const auto text = [](const char* source) { return QCoreApplication::translate("VaultScreen", source); };
-    ConfirmationDialog::Options options;
-    options.cancelLabel = text("Later");
-    options.message = text("To strengthen the security of your vault, we recommend you restrict its access by "
-                           "setting a password.");
-    options.confirmLabel = text("Define a master password");
-    options.title = text("Password locking");
-    app->navigator().push(new ConfirmationDialog(std::move(options)));
-    return app;
-});
-
 TESSARYN_GALLERY_STATE("AppStartError", "bootstrap", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     const QString stack = QStringLiteral(
         "#0 0x000055d1c0a1b2c3 in RawVaultListPersistor::read() (tessaryn+0x1b2c3)\n"
@@ -134,13 +121,13 @@ TESSARYN_GALLERY_STATE("AppStartError", "bootstrap", [](GalleryContext&) -> std:
         "#3 0x000055d1c0a1e8f9 in AppInitializer::runApplication(MainWindow&, ApplicationRunnerSteps) "
         "(tessaryn+0x1e8f9)\n"
         "#4 0x00007f1e2d3c4b5a in ?? (libQt6Core.so.6+0x2c4b5a)");
-    return std::make_unique<AppStartError>(
-        QStringLiteral("JSON type error at \"nextVaultIndex\": expected number, found string"), stack,
-        QStringLiteral("support@tessaryn.invalid"));
+    // The error's sentence in the picture's language, its technical form under it.
+    return std::make_unique<AppStartError>(AppStartError::errorTextOf(std::make_exception_ptr(ReadFilesDirectoryException())),
+                                           stack, QStringLiteral("support@tessaryn.invalid"));
 });
 
 // A long error text and frames longer than the window, some without a space to break at.
-TESSARYN_GALLERY_STATE("AppStartError", "long", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+TESSARYN_GALLERY_STATE("AppStartError", "long", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     QString stack;
     for (int i = 0; i < 40; ++i) {
         stack += QStringLiteral("#%1 0x000055d1c0a1b2c3 in ").arg(i) +
@@ -151,14 +138,17 @@ TESSARYN_GALLERY_STATE("AppStartError", "long", [](GalleryContext&) -> std::uniq
                  QStringLiteral(" (/usr/lib/x86_64-linux-gnu/tessaryn/tessaryn+0x1d6e7)\n");
     }
     return std::make_unique<AppStartError>(
-        QStringLiteral("The file could not be read: /home/a-very-long-user-name/.local/share/Tessaryn/Tessaryn/"
+        context.sample("The file could not be read: /home/a-very-long-user-name/.local/share/Tessaryn/Tessaryn/"
                        "v6-vaults.json (Permission denied), and the copy set aside could not be written either "
-                       "because the disk is full"),
+                       "because the disk is full",
+                       "Le fichier n'a pas pu être lu : /home/un-tres-long-nom-d-utilisateur/.local/share/Tessaryn/"
+                       "Tessaryn/v6-vaults.json (permission refusée), et sa copie de côté n'a pas pu être écrite non "
+                       "plus car le disque est plein"),
         stack, QStringLiteral("support-for-the-password-manager@a-long-deployment-domain.tessaryn.invalid"));
 });
 
-// The page a screen name without a registration would open, with its arguments.
-TESSARYN_GALLERY_STATE("PlaceholderPage", "arguments", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+// The page a screen name without a registration opens (given arguments it does not show), its way back.
+TESSARYN_GALLERY_STATE("PlaceholderPage", "unregisteredScreen", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto app = std::make_unique<App>();
     app->navigator().push(new PlaceholderPage(
         QStringLiteral("UnknownScreen"), ScreenArguments()

@@ -185,7 +185,7 @@ const std::vector<Row>& rows() {
      u"This invitation has been cancelled.",
      u"Cette invitation a été annulée."},
     {"IncompleteServerUpdateException", [] { return std::make_exception_ptr(IncompleteServerUpdateException()); },
-     u"Incomplete synchronisation.",
+     u"Incomplete synchronization.",
      u"Synchronisation incomplète."},
     {"WrongMasterPasswordException", [] { return std::make_exception_ptr(WrongMasterPasswordException()); },
      u"Wrong master password.",

@@ -125,7 +125,7 @@ TEST_F(AppLinkSlotsTest, TheTotpConfirmationsAskTheirTextsInBothLanguagesAndGive
         QStringList actions;
     } cases[] = {
         {AppLanguage::english, 0,
-         QStringLiteral("We found some existing accounts which match some information provided in the link :\n\n") +
+         QStringLiteral("We found some existing accounts which match some information provided in the link:\n\n") +
              description + QStringLiteral("\n\nDo you want to add this TOTP key to an existing account?"),
          {"CANCEL", "OK"}},
         {AppLanguage::french, 0,
@@ -134,8 +134,8 @@ TEST_F(AppLinkSlotsTest, TheTotpConfirmationsAskTheirTextsInBothLanguagesAndGive
              QStringLiteral("\n\nVoulez-vous ajouter cette clé TOTP à un compte existant") + kNbsp + u'?',
          {"ANNULER", "OK"}},
         {AppLanguage::english, 1,
-         QStringLiteral("We found an existing account which matches some information provided in the link :\n\n"
-                        "Account name : Acme\nLogin : alice\n\nDo you want to add this TOTP key to this account?"),
+         QStringLiteral("We found an existing account which matches some information provided in the link:\n\n"
+                        "Account name: Acme\nLogin: alice\n\nDo you want to add this TOTP key to this account?"),
          {"CANCEL", "OK"}},
         {AppLanguage::french, 1,
          QStringLiteral("Nous avons trouvé un compte existant qui correspond à certaines informations fournies dans "
@@ -317,8 +317,8 @@ TEST_F(AppLinkSlotsTest, NoticesShowTheirToastsInBothLanguages) {
               (QStringList{"error: Invalid format", "error: Invalid code", "error: This invitation has been cancelled.",
                            "error: You cannot be a trusted contact for yourself.", "success: Account edited",
                            "error: Data update error: ", "success: Account Partner imported",
-                           "error: Cannot create account with imported data : refused",
-                           "error: Cannot import data : refused", "error: Cannot connect: refused",
+                           "error: Cannot create account with imported data: refused",
+                           "error: Cannot import data: refused", "error: Cannot connect: refused",
                            "other: This url does not belong to one of Tessaryn registered partners."}));
     controls.toasts->shown.clear();
     guitest::ScopedLanguage french(AppLanguage::french);
@@ -361,11 +361,11 @@ TEST_F(AppLinkSlotsTest, TheLinkConfirmationShowsTheHostOrTheCodesFirstPartAndAn
          QStringLiteral("Un lien demande de configurer un coffre-fort PRO avec le serveur pro.example. Ne continuez "
                         "que si vous attendiez ce lien."),
          {"ANNULER", "CONTINUER"}},
-        {AppLanguage::english, AppLinkKind::devicePairing, QStringLiteral("<b>T4711</b>"), QString(),
+        {AppLanguage::english, AppLinkKind::devicePairing, QStringLiteral("<b>T4711</b>"), QStringLiteral("Device pairing"),
          QStringLiteral("A link asks to add a personal vault to this device with the code <b>T4711</b>… Continue only "
                         "if you started this pairing."),
          {"CANCEL", "CONTINUE"}},
-        {AppLanguage::french, AppLinkKind::devicePairing, QStringLiteral("T4711"), QString(),
+        {AppLanguage::french, AppLinkKind::devicePairing, QStringLiteral("T4711"), QStringLiteral("Appairage d'un appareil"),
          QStringLiteral("Un lien demande d'ajouter un coffre-fort personnel sur cet appareil avec le code T4711… Ne "
                         "continuez que si vous avez lancé cet appairage."),
          {"ANNULER", "CONTINUER"}},
@@ -468,8 +468,8 @@ TEST_F(AppLinksServiceTest, EverySlotIsSetBeforeAnInitialLinkDeliveredAtOnceIsHa
     EXPECT_EQ(app.navigator().routeNames(), (QStringList{"VaultListScreen", "VaultPairingScreen"}));
     auto* pairing = dynamic_cast<PlaceholderPage*>(app.navigator().top());
     ASSERT_NE(pairing, nullptr);
-    EXPECT_TRUE(labelTexts(pairing).contains(QStringLiteral("code: T4711-abcdefgh-ijklmnop")))
-        << labelTexts(pairing).join(u'|').toStdString();
+    EXPECT_TRUE(pairing->argumentLines().contains(QStringLiteral("code: T4711-abcdefgh-ijklmnop")))
+        << pairing->argumentLines().join(u'|').toStdString();
 }
 
 TEST_F(AppLinksServiceTest, ALaterPairingLinkReachesThePairingScreenAndBringsTheWindowForwardAsAnUnknownOneDoes) {

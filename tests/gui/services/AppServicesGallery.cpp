@@ -25,8 +25,8 @@ std::unique_ptr<QWidget> over(Route* route) {
 
 std::unique_ptr<QWidget> chooser(GalleryContext& context, const QString& message, bool onlyPersoVaults) {
     ScopedVaultList::set(
-        {PersoVaultPublicDescription{1, QStringLiteral("Famille Dupont-Lefèvre")},
-         PersoVaultPublicDescription{2, QStringLiteral("Personal")},
+        {PersoVaultPublicDescription{1, context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre")},
+         PersoVaultPublicDescription{2, context.sample("Personal", "Personnel")},
          galleryProDescription(3, QStringLiteral("Banque Populaire du Grand Ouest et des Pays de la Loire"),
                                QStringLiteral("jean.dupont-lefevre.direction-financiere@banque-du-grand-ouest.fr"))});
     context.after([] { ScopedVaultList::set({}); });

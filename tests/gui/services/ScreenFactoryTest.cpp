@@ -1,11 +1,15 @@
 // A registered screen is built with its arguments; a name without a builder
-// is reported as a fault and gives a placeholder named after the screen.
+// is reported as a fault and gives a placeholder named after the screen, with
+// a way back and no raw argument shown.
 
 #include "gui/services/ScreenFactory.h"
 
+#include "gui/app/Navigator.h"
 #include "support/QtPrinters.h"
+#include "support/AsyncTestSupport.h"
 #include "support/RecordingErrorReporter.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -18,7 +22,7 @@ QStringList texts(QWidget* widget) {
     return out;
 }
 
-TEST(ScreenFactoryTest, AScreenNotRegisteredIsReportedAndAPlaceholderShowingItsArguments) {
+TEST(ScreenFactoryTest, AScreenNotRegisteredIsReportedAndAPlaceholderThatGoesBackWithoutShowingItsArguments) {
     ScopedRecordingReporter reporter;
     bool called = false;
     ScreenArguments arguments;
@@ -38,9 +42,29 @@ TEST(ScreenFactoryTest, AScreenNotRegisteredIsReportedAndAPlaceholderShowingItsA
     } catch (...) {
         ADD_FAILURE() << "another error than UnregisteredScreenError";
     }
+    // The page says it is not available, shows none of the arguments (kept for
+    // diagnosis only) and has a way back.
     const QStringList shown = texts(screen.get());
-    EXPECT_EQ(shown.mid(0, 4), (QStringList{"VaultScreen", "vaultIndex: 3", "name: <b>Home</b>", "isPro: false"}));
-    for (const QLabel* label : screen->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(shown.contains(QStringLiteral("This page is not available."))) << shown.join(u'|').toStdString();
+    for (const QString& text : shown) {
+        for (const char* raw : {"VaultScreen", "vaultIndex", "Home", "isPro", "onDone"})
+            EXPECT_FALSE(text.contains(QLatin1String(raw))) << text.toStdString();
+    }
+    EXPECT_EQ(static_cast<PlaceholderPage*>(screen.get())->argumentLines().mid(0, 3),
+              (QStringList{"vaultIndex: 3", "name: <b>Home</b>", "isPro: false"}));
+    {
+        Navigator navigator;
+        navigator.push(new Route(QStringLiteral("VaultListScreen")));
+        Route* page = screen.release();
+        navigator.push(page);
+        QAbstractButton* back = nullptr;
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QStringLiteral("Back")) back = button;
+        ASSERT_NE(back, nullptr);
+        back->click();
+        testsupport::drainEvents();
+        EXPECT_EQ(navigator.routeNames(), QStringList{"VaultListScreen"});
+    }
 
     const auto* callback = arguments.get<std::function<void()>>(QStringLiteral("onDone"));
     ASSERT_NE(callback, nullptr);

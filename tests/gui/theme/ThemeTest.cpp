@@ -10,6 +10,7 @@
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -17,8 +18,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -234,6 +237,40 @@ TEST_F(ThemeTest, AFileDialogsCancelIsNotDrawnAsTheMainButton) {
     };
     EXPECT_FALSE(guitest::near(inside(cancel), TessarynColors::primary, 30)) << inside(cancel).name().toStdString();
     EXPECT_TRUE(guitest::near(inside(save), TessarynColors::primary, 30)) << inside(save).name().toStdString();
+}
+
+// A check box has one look, in a form (a QCheckBox) and in a list that paints
+// its rows alike: ticked, a solid primary fill (never a pale one that reads
+// as disabled); not ticked, the dark border on nothing.
+TEST_F(ThemeTest, ACheckBoxLooksTheSameInFormsAndInLists) {
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto* box = new QCheckBox(&host);
+        box->setChecked(ticked);
+        box->setFocusPolicy(Qt::NoFocus);  // the look at rest, no focus ring around it
+        guitest::showActive(host, QSize(80, 40));
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(box->pos());
+        ASSERT_EQ(indicator.size(), QSize(TessarynThemeData::kCheckBoxSize, TessarynThemeData::kCheckBoxSize));
+        QImage painted(indicator.size(), QImage::Format_ARGB32);
+        painted.fill(Qt::white);
+        {
+            QPainter painter(&painted);
+            TessarynThemeData::paintCheckBox(&painter, painted.rect(), ticked);
+        }
+        // Inside the box away from the check, and on its left edge.
+        for (const QPoint at : {QPoint(4, 4), QPoint(1, 9)}) {
+            const QColor form = guitest::pixel(host, indicator.topLeft() + at);
+            const QColor list = painted.pixelColor(at);
+            EXPECT_TRUE(guitest::near(form, list, 40)) << form.name().toStdString() << " " << list.name().toStdString();
+        }
+        const QColor fill = guitest::pixel(host, indicator.topLeft() + QPoint(4, 4));
+        EXPECT_TRUE(guitest::near(fill, ticked ? TessarynColors::primary : QColor(Qt::white), 30)) << fill.name().toStdString();
+    }
 }
 
 TEST_F(ThemeTest, TheIconFontHasTheGlyphsTheScreensName) {

@@ -4,7 +4,27 @@
 #include "gui/widgets/AppDialogs.h"
 
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
+#include "business_logic/business_to_ui_model/TrustedContactState.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/browser_extension/BrowserExtensionStatuses.h"
+#include "gui/pages/credential_tiles/ConnectorAccountScreens.h"
+#include "gui/pages/credential_tiles/ContentCards.h"
+#include "gui/pages/import_export/ExportFlow.h"
+#include "gui/pages/import_export/ExportPasswordFromAnotherManagerDialog.h"
+#include "gui/pages/import_export/ImportCredentialsScreen.h"
+#include "gui/pages/import_export/PasswordManagers.h"
+#include "gui/pages/settings/ProxyManualConfig.h"
+#include "gui/pages/shamir/ShamirApprovalScreens.h"
+#include "gui/pages/trusted_contacts/TrustedContactPicker.h"
+#include "gui/pages/vault/PasswordDialog.h"
+#include "gui/pages/vault/screens/OnBoardBiometryView.h"
+#include "gui/pages/vault/shared_vault/ProSharedVaultInfosScreen.h"
+#include "gui/services/AppUpdateDialog.h"
+#include "gui/widgets/Buttons.h"
+#include "gui/widgets/credential/CredentialFilterBottomSheet.h"
+#include "gui/widgets/credential/CredentialMenuActions.h"
+#include "gui/widgets/credential/PasswordGenerator.h"
+#include "gui/widgets/credential/PersoSharedVaultCreationForm.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/MessageBoxes.h"
@@ -22,6 +42,8 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -233,7 +255,8 @@ TEST_F(AppDialogsTest, ConfirmationTextsAreUpperCasedInBothLanguagesAndDeleteIsR
         auto* plain = top<ConfirmationDialog>();
         ASSERT_NE(plain, nullptr);
         EXPECT_EQ(labelsOf(*plain), (QStringList{"KEEP IT", "ENREGISTRER"}));
-        EXPECT_TRUE(plain->titleLabel()->isHidden());
+        // No title given: its short question is its title.
+        EXPECT_EQ(plain->titleLabel()->text(), QStringLiteral("Sure?"));
         ASSERT_NE(plain->findChild<AdviceTile*>(), nullptr);
         EXPECT_EQ(plain->findChild<AdviceTile*>()->textLabel()->text(), QStringLiteral("Careful"));
         navigator->popToFirst();
@@ -475,6 +498,140 @@ TEST_F(AppDialogsTest, UrlDialogShowsACodeEncodedOnceAndCopiesTheUrlAsNotSensiti
     EXPECT_FALSE(done);
     click(dialog->actions().front());
     EXPECT_TRUE(done);
+}
+
+// Every dialog of the app has one frame: its title, aligned to the start; one
+// way to close it, drawn the same everywhere: a flat cancel (or refusal) left
+// of the action that goes on, "Close" (or the Part's "OK") when it only
+// tells, or, for a list of choices, the × at the title's end (CloseButton).
+// None shows a lone "Cancel"; a refusal is never the main button nor in the
+// main colour; every × is the shared CloseButton.
+TEST_F(AppDialogsTest, EveryDialogHasItsTitleAndOneWayToCloseDrawnTheSameWay) {
+    enum class Closing { cancel, close, cross };
+    struct Case {
+        const char* name;
+        std::function<AppDialog*()> make;
+        Closing closing;
+    };
+    InternetAccountState::Fields accountFields;
+    accountFields.id = QStringLiteral("0_1");
+    accountFields.name = QStringLiteral("Bank");
+    accountFields.login = QStringLiteral("me");
+    accountFields.parentID = QStringLiteral("0_0");
+    const auto account = std::make_shared<const InternetAccountState>(accountFields);
+    TrustedContactState contact;
+    contact.id = QStringLiteral("r1");
+    contact.name = QStringLiteral("Paul");
+    const auto managers = getPasswordManagersMap();
+    ASSERT_FALSE(managers.empty());
+    const std::vector<Case> cases = {
+        {"confirmation", [] {
+             return new ConfirmationDialog({QStringLiteral("Cancel"), QStringLiteral("This cannot be undone."),
+                                            QStringLiteral("Go"), QStringLiteral("Remove?")});
+         }, Closing::cancel},
+        {"deletion without title", [] {
+             ConfirmationDialog::Options options;
+             options.cancelLabel = QStringLiteral("Cancel");
+             options.message = QStringLiteral("Delete this item?");
+             options.confirmLabel = QStringLiteral("Delete");
+             options.confirmIsDestructive = true;
+             return new ConfirmationDialog(options);
+         }, Closing::cancel},
+        {"force deletion", [] { return new ConfirmationDialog(CredentialMenuActions::forceDeletionQuestion()); },
+         Closing::cancel},
+        {"imported file deletion",
+         [] { return new ConfirmationDialog(ImportCredentialsScreen::deleteImportedFileQuestion()); }, Closing::cancel},
+        {"text edition", [] { return new TextEditDialog(QStringLiteral("Folder name"), QStringLiteral("Banks"), {}); },
+         Closing::cancel},
+        {"folder creation", [] { return new FolderCreationDialog(false); }, Closing::cancel},
+        {"account picker", [account] { return new InternetAccountPicker({account}); }, Closing::cancel},
+        {"information", [] { return new InformationDialog(QStringLiteral("Done."), QStringLiteral("Info")); },
+         Closing::close},
+        {"link", [] { return new UrlDialog(QStringLiteral("https://pro.example/setup?code=42")); }, Closing::close},
+        {"note", [] { return new NoteDialog(QStringLiteral("A note")); }, Closing::close},
+        {"export guide", [&managers] { return new ExportPasswordFromAnotherManagerDialog(managers[0].second); },
+         Closing::close},
+        {"browsers", [] { return new BrowserExtensionSetupsDialog; }, Closing::close},
+        {"filters", [] { return new CredentialFilters; }, Closing::close},
+        {"export format", [] { return new ExportFormatDialog; }, Closing::cross},
+        {"access level", [] { return new AccessLevelDialog(2); }, Closing::cross},
+        {"connector title", [] { return new ConnectorAccountAccountTitleDialog(QStringLiteral("partner.example")); },
+         Closing::cancel},
+        {"shared folder", [] { return new PersoSharedVaultCreationFormDialog(QStringLiteral("Family")); },
+         Closing::cancel},
+        {"disconnection", [] { return new DisconnectConfirmationDialog(QStringLiteral("Firefox")); }, Closing::cancel},
+        {"proxy", [] { return new ProxyManualConfig; }, Closing::cancel},
+        {"password", [] { return new PasswordDialog(QStringLiteral("Unlock"), {}, false, {}); }, Closing::cancel},
+        {"contact picker", [contact] { return new TrustedContactPicker({contact}); }, Closing::cancel},
+        {"update", [] { return new ForceAppUpdate(QStringLiteral("1.0.0"), QStringLiteral("2.0.0"), false); },
+         Closing::cancel},
+        {"shamir", [] { return new ShamirConfigChangeApprovalConfirmationDialog; }, Closing::cancel},
+    };
+    const QStringList refusals{"CANCEL", "DO NOT DELETE", "DO NOT DELETE FILE", "LATER", "NO"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDialog* dialog = c.make();
+        navigator->push(dialog);
+        testsupport::drainEvents();
+        ASSERT_EQ(navigator->top(), dialog);
+
+        QLabel* title = dialog->titleLabel();
+        EXPECT_TRUE(title->isVisibleTo(dialog));
+        EXPECT_FALSE(title->text().isEmpty());
+        EXPECT_EQ(title->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+
+        const std::vector<QPushButton*>& actions = dialog->actions();
+        QStringList labels;
+        for (const QPushButton* action : actions) labels.append(action->text());
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("CANCEL"))
+                EXPECT_TRUE(std::find(actions.begin(), actions.end(), button) != actions.end()) << "a Cancel out of the actions";
+            if (button->text().isEmpty() && button->accessibleName() == QStringLiteral("Close"))
+                EXPECT_NE(qobject_cast<CloseButton*>(button), nullptr) << "a cross of its own";
+        }
+        EXPECT_FALSE(labels == QStringList{"CANCEL"}) << "a lone Cancel";
+        for (size_t i = 0; i < actions.size(); ++i) {
+            if (!refusals.contains(actions[i]->text())) continue;
+            // Flat #111111: never the main button, never in the main colour.
+            EXPECT_EQ(actions[i]->property("dialogAction").toString(), QStringLiteral("secondary")) << labels.join(u',').toStdString();
+            EXPECT_TRUE(actions[i]->styleSheet().isEmpty()) << labels.join(u',').toStdString();
+        }
+        switch (c.closing) {
+        case Closing::cancel:
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QString& l) { return refusals.contains(l); }))
+                << labels.join(u',').toStdString();
+            break;
+        case Closing::close:
+            EXPECT_TRUE(labels.contains(QStringLiteral("CLOSE")) || labels.contains(QStringLiteral("OK")))
+                << labels.join(u',').toStdString();
+            EXPECT_FALSE(labels.contains(QStringLiteral("CANCEL")));
+            break;
+        case Closing::cross:
+            ASSERT_NE(qobject_cast<CloseButton*>(dialog->closeButton()), nullptr);
+            EXPECT_FALSE(labels.contains(QStringLiteral("CANCEL")));
+            click(dialog->closeButton());
+            EXPECT_NE(navigator->top(), dialog);
+            break;
+        }
+        navigator->popToFirst();
+        testsupport::drainEvents();
+    }
+
+    // The sheets and the pages that close by a cross use the same one.
+    ModalRoute* sheets[] = {new OnBoardBiometryView, new PasswordGenerator};
+    for (ModalRoute* sheet : sheets) {
+        navigator->push(sheet);
+        testsupport::drainEvents();
+        int crosses = 0;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+            if (button->accessibleName() != QStringLiteral("Close")) continue;
+            ++crosses;
+            EXPECT_NE(qobject_cast<CloseButton*>(button), nullptr) << sheet->metaObject()->className();
+        }
+        EXPECT_EQ(crosses, 1) << sheet->metaObject()->className();
+        navigator->popToFirst();
+        testsupport::drainEvents();
+    }
 }
 
 TEST(QrCodeViewTest, ModulesAreBlackOnWhiteWithAQuietZoneAndWholeScale) {

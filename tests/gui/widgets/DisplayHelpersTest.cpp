@@ -148,12 +148,10 @@ protected:
         QCoro::Task<> task = flow();
         testsupport::spinUntil(
             [&] { return app.navigator().top()->routeName() == QStringLiteral("CreateMasterPasswordScreen"); });
-        // The placeholder lists the screen's arguments.
-        bool titled = false;
-        for (const QLabel* label : app.navigator().top()->findChildren<QLabel*>()) {
-            titled = titled || label->text().contains(QStringLiteral("Choose a master password"));
-        }
-        EXPECT_TRUE(titled);
+        // The placeholder keeps the screen's arguments.
+        auto* placeholder = dynamic_cast<PlaceholderPage*>(app.navigator().top());
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_TRUE(placeholder->argumentLines().join(u'|').contains(QStringLiteral("Choose a master password")));
         if (answer) app.navigator().pop(*answer);
         else app.navigator().pop();
         testsupport::spinUntil([&] { return finished; });

@@ -28,9 +28,9 @@ TEST(SyncButtonTest, TheFourRowsOfTheTable) {
     const std::vector<SyncButtonCase> cases = {
         {"offline", false, SyncState::success, false, false, QColor(), "No network connection",
          "Pas de connexion réseau"},
-        {"syncing", true, SyncState::syncing, false, true, QColor(0xDD, 0x6B, 0x20), "Synchronising",
+        {"syncing", true, SyncState::syncing, false, true, QColor(0xDD, 0x6B, 0x20), "Synchronizing",
          "Synchronisation en cours"},
-        {"success", true, SyncState::success, true, false, QColor(0x38, 0xB2, 0xAC), "Synchronised", "Synchronisé"},
+        {"success", true, SyncState::success, true, false, QColor(0x38, 0xB2, 0xAC), "Synchronized", "Synchronisé"},
         {"failure", true, SyncState::failure, true, false, QColor(0xE5, 0x3E, 0x3E), "Retry synchronization",
          "Réessayer la synchronisation"},
     };

@@ -184,6 +184,11 @@ void BrowserExtensionStatuses::refresh() {
     m_port->setText(tr("(Port %1 %2)").arg(port, values.portSyncedToServer ? tr("notified") : tr("not notified")));
 }
 
+void BrowserExtensionStatuses::setNextInTabOrder(QWidget* next) {
+    m_next = next;
+    rebuildRows();
+}
+
 void BrowserExtensionStatuses::rebuildRows() {
     const BrowserExtensionStatusesValues& values = m_values->value();
     // The focus stays on the row at the same place.
@@ -235,6 +240,7 @@ void BrowserExtensionStatuses::rebuildRows() {
         if (row.area->focusPolicy() != Qt::NoFocus) chain.push_back(row.area);
     }
     chain.insert(chain.end(), {m_unlisted, m_information, m_switch});
+    if (m_next) chain.push_back(m_next);
     for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
     if (focused >= 0 && !m_rows.empty()) {
         ClickableArea* area = m_rows[std::min<std::size_t>(static_cast<std::size_t>(focused), m_rows.size() - 1)].area;
@@ -354,9 +360,12 @@ QCoro::Task<> BrowserExtensionStatuses::switchSecureMode(bool value) {
 
 BrowserExtensionSetupsDialog::BrowserExtensionSetupsDialog(QWidget* parent) : AppDialog({}, parent) {
     setTitle(BrowserExtensionStatuses::tr("Your installed browsers"));
-    titleLabel()->setAlignment(Qt::AlignHCenter);
     m_statuses = new BrowserExtensionStatuses;
     contentLayout()->addWidget(m_statuses);
+    // It asks nothing: it closes with "Close", last in Tab order.
+    QPushButton* close = addAction(tr("Close"), [this] { finish(); });
+    setDefaultButton(close);
+    m_statuses->setNextInTabOrder(close);
 }
 
 DisconnectConfirmationDialog::DisconnectConfirmationDialog(const QString& name, QWidget* parent)

@@ -68,6 +68,9 @@ public:
     // Hidden while an administrator forces the mode.
     QCheckBox* secureModeSwitch() const { return m_switch; }
     QLabel* portLine() const { return m_port; }
+    // A control of the caller's that comes after the list's own in Tab order
+    // (the dialog's Close), kept there at each rebuild of the rows.
+    void setNextInTabOrder(QWidget* next);
 
     // The handlers.
     void onPressBrowser(BrowserApp browser);
@@ -92,6 +95,7 @@ private:
     IconButton* m_information = nullptr;
     QCheckBox* m_switch = nullptr;
     QLabel* m_port = nullptr;
+    QPointer<QWidget> m_next;
     bool m_handlerRunning = false;
 };
 

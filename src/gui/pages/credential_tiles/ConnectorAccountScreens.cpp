@@ -392,8 +392,10 @@ void registerConnectorAccountScreens() {
         QStringLiteral("EditConnectorAccountScreen"), [](const ScreenArguments& arguments) -> Route* {
             const ConnectorAccountStatePtr* account =
                 arguments.get<ConnectorAccountStatePtr>(QStringLiteral("account"));
-            // Without an account there is nothing to edit: the stand-in page says what was given.
-            if (!account || !*account) return new PlaceholderPage(QStringLiteral("EditConnectorAccountScreen"), arguments);
+            // Without an account (gone meanwhile) there is nothing to edit: back where it was opened, saying so.
+            if (!account || !*account)
+                return new UnavailableScreen(QStringLiteral("EditConnectorAccountScreen"),
+                                             EditConnectorAccountScreen::tr("This account no longer exists."));
             return new EditConnectorAccountScreen(*account);
         });
 }

@@ -203,7 +203,7 @@ void InternetAccountTileContent::openLink(const QString& url) {
         ConfirmationDialog::Options options;
         options.cancelLabel = tr("Cancel");
         options.message = tr("You are about to open a web address containing sensitive information with an insecure "
-                             "protocol. Do you want to continue ?");
+                             "protocol. Do you want to continue?");
         options.confirmLabel = tr("Proceed");
         options.title = tr("Warning");
         options.confirmColor = TessarynColors::warning;

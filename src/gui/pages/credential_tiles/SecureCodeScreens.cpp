@@ -73,7 +73,7 @@ SecureCodeFormWidget::SecureCodeFormWidget(SecureCodeStatePtr initialCode, OnSub
     m_column->setSpacing(16);
 
     auto* introduction =
-        new QLabel(tr("You can save a secret code : bike padlock, parking digicode, wifi code..."));
+        new QLabel(tr("You can save a secret code: bike padlock, parking digicode, wifi code..."));
     introduction->setWordWrap(true);
     introduction->setFont(OstrelFont::bodyNormal().font);
     m_column->addWidget(introduction);

@@ -206,7 +206,7 @@ QCoro::Task<> ProDeviceListView::onEditDeviceNamePressed(ProAuthorizedDevice dev
     if (!newName) co_return;
     QCoro::Task<> renaming = storyInterface<DeviceScreenStories>().storyEditProDeviceName(
         std::move(device), *newName,
-        [] { TessarynNotifications::error(tr("Cannot rename device : ") + genericErrorMessage()); },
+        [] { TessarynNotifications::error(tr("Cannot rename device: ") + genericErrorMessage()); },
         [] { TessarynNotifications::success(tr("Done")); });
     co_await std::move(renaming);
 }

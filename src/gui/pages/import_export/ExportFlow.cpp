@@ -32,7 +32,6 @@ QFrame* divider() {
 
 ExportFormatDialog::ExportFormatDialog(QWidget* parent) : AppDialog({}, parent) {
     setTitle(tr("Choose an export format"));
-    titleLabel()->setAlignment(Qt::AlignHCenter);
     struct Entry {
         ExportFormat format;
         QString label;
@@ -58,7 +57,8 @@ ExportFormatDialog::ExportFormatDialog(QWidget* parent) : AppDialog({}, parent) 
         contentLayout()->addWidget(divider());
         m_entries.emplace_back(button, format);
     }
-    m_cancel = addAction(tr("Cancel"), [this] { finish(); });
+    // An entry is the answer: no lone Cancel, the dialog's close control instead.
+    addCloseButton();
 }
 
 QCoro::Task<std::optional<ExportFormat>> showExportFormatDialog(Navigator& navigator) {

@@ -16,8 +16,8 @@
 class Navigator;
 
 // "Choose an export format": XLSX, CSV (incompatible with Excel), JSON and PDF
-// between dividers; an entry closes it with its format, Cancel, Escape or a
-// click outside with none.
+// between dividers; an entry closes it with its format, the close control at
+// the title's end, Escape or a click outside with none.
 class ExportFormatDialog : public AppDialog {
     Q_OBJECT
 public:
@@ -25,11 +25,9 @@ public:
 
     // The entries' buttons, in the order shown, with their formats.
     const std::vector<std::pair<QPushButton*, ExportFormat>>& entries() const { return m_entries; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 private:
     std::vector<std::pair<QPushButton*, ExportFormat>> m_entries;
-    QPushButton* m_cancel;
 };
 
 QCoro::Task<std::optional<ExportFormat>> showExportFormatDialog(Navigator& navigator);

@@ -46,7 +46,7 @@ ExportPasswordFromAnotherManagerDialog::ExportPasswordFromAnotherManagerDialog(c
         case GuideStep::Kind::menuIcon: {
             auto* row = new QHBoxLayout;
             row->addWidget(
-                guideSentence(tr("Export your passwords from the menu at the top of the password list with this icon :")),
+                guideSentence(tr("Export your passwords from the menu at the top of the password list with this icon:")),
                 1);
             auto* icon = new QLabel;
             icon->setPixmap(Icons::pixmap(step.value, TessarynColors::icon, 24, devicePixelRatioF()));

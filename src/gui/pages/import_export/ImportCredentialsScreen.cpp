@@ -190,18 +190,22 @@ ImportStoryCallbacks ImportCredentialsScreen::storyCallbacks() {
     callbacks.confirmDeleteImportedFile = []() -> QCoro::Task<bool> {
         Navigator* navigator = Navigator::current();
         if (!navigator) co_return false;
-        ConfirmationDialog::Options options;
-        options.cancelLabel = tr("Do not delete file");
-        options.message = tr("Delete imported file?");
-        options.confirmLabel = tr("Delete file");
-        options.confirmIsDestructive = true;
-        Route* dialog = new ConfirmationDialog(std::move(options));
+        Route* dialog = new ConfirmationDialog(deleteImportedFileQuestion());
         auto asking = navigator->pushFor<bool>(dialog);
         const std::optional<bool> answer = co_await std::move(asking);
         co_return answer.value_or(false);
     };
     callbacks.loaderText = &ImportCredentialsScreen::progressText;
     return callbacks;
+}
+
+ConfirmationDialog::Options ImportCredentialsScreen::deleteImportedFileQuestion() {
+    ConfirmationDialog::Options options;
+    options.cancelLabel = tr("Do not delete file");
+    options.message = tr("Delete imported file?");
+    options.confirmLabel = tr("Delete file");
+    options.confirmIsDestructive = true;
+    return options;
 }
 
 void ImportCredentialsScreen::runImport() {

@@ -9,6 +9,7 @@
 #include "business_logic/stories/import/ImportExportStories.h"
 #include "gui/app/Route.h"
 #include "gui/pages/import_export/PasswordManagers.h"
+#include "gui/widgets/AppDialogs.h"
 
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     ImportStoryCallbacks storyCallbacks();
     // The loader's message for a stage.
     static QString progressText(const ImportStoryProgress& progress);
+    // The question once the file is imported: "Delete imported file?", the
+    // refusal "Do not delete file" (the default) then a red "Delete file" (true).
+    static ConfirmationDialog::Options deleteImportedFileQuestion();
 
 private:
     void runImport();

@@ -17,9 +17,13 @@ public:
 
     // One existing file matching nameFilter ("Files (*.csv *.xml)"); none when cancelled or failed.
     virtual QCoro::Task<std::optional<QString>> openFile(QWidget* parent, QString title, QString nameFilter) = 0;
-    // The path to save to, proposedName offered in the user's documents; none when cancelled.
+    // The path to save to, proposedName offered; none when cancelled.
     virtual QCoro::Task<std::optional<QString>> saveFile(QWidget* parent, QString title, QString proposedName) = 0;
 
-    // The platform's dialogs.
+    // The platform's dialogs: both open in startFolder(), in the detailed view
+    // with the name column as wide as the others leave it.
     static std::shared_ptr<ImportExportFileDialogs> makeProduction();
+    // The folder of the last file chosen in either dialog during this run while
+    // it exists, else the user's home.
+    static QString startFolder();
 };

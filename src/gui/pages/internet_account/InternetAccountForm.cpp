@@ -70,11 +70,16 @@ InternetAccountFormWidget::InternetAccountFormWidget(InternetAccountStatePtr ini
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll, 1);
 
-    // 1-2. Website suggestions and the title.
+    // 1-2. Website suggestions and the title. A suggestion row holds its own
+    // gap to its field: closed, it leaves no room at all.
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(0);
+    m_column->addLayout(titleBlock);
     if (showWebsiteSuggestions) {
         m_websites = new WebsiteSuggestions(initialAccount ? initialAccount->name() : QString(),
                                             [this](const WebsiteConfig& website) { onSelectWebsiteFromSuggestions(website); });
-        m_column->addWidget(m_websites);
+        m_websites->setGap(m_column->spacing(), Qt::BottomEdge);
+        titleBlock->addWidget(m_websites);
     }
     TextFieldOptions title;
     title.text = initialAccount ? initialAccount->name() : QString();
@@ -87,7 +92,7 @@ InternetAccountFormWidget::InternetAccountFormWidget(InternetAccountStatePtr ini
         if (m_websites) m_websites->setTyped(text);
     };
     m_title = makeLineField(title);
-    m_column->addWidget(m_title);
+    titleBlock->addWidget(m_title);
 
     // 3-4. Login and its suggestions.
     TextFieldOptions login;
@@ -96,14 +101,18 @@ InternetAccountFormWidget::InternetAccountFormWidget(InternetAccountStatePtr ini
     login.keyboardType = KeyboardType::emailAddress;
     login.onChanged = [this](const QString& text) { m_logins->setTyped(text); };
     m_login = makeLineField(login);
-    m_column->addWidget(m_login);
+    auto* loginBlock = new QVBoxLayout;
+    loginBlock->setSpacing(0);
+    m_column->addLayout(loginBlock);
+    loginBlock->addWidget(m_login);
     m_logins = new LoginSuggestions(login.text, [this](const QString& chosen) {
         m_login->setText(chosen);
         m_login->lineEdit()->end(false);
         m_login->lineEdit()->deselect();
         m_logins->setTyped(chosen);
     });
-    m_column->addWidget(m_logins);
+    m_logins->setGap(m_column->spacing(), Qt::TopEdge);
+    loginBlock->addWidget(m_logins);
 
     // 5. Password with show/hide and the generator.
     TextFieldOptions password;
@@ -383,7 +392,7 @@ void InternetAccountFormWidget::showStrength() {
         if (!distinct.contains(suggestion)) distinct.append(suggestion);
     const bool focused = m_password->lineEdit()->hasFocus();
     if (focused && !distinct.isEmpty()) {
-        auto* heading = new QLabel(tr("Suggestions :"));
+        auto* heading = new QLabel(tr("Suggestions:"));
         heading->setFont(OstrelFont::bodyExtraBold().font);
         m_suggestionLines->addWidget(heading);
         for (const QString& suggestion : distinct) {

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -53,26 +54,6 @@ public:
         painter->restore();
     }
 };
-
-// The suggestions come and go while the user types: their row keeps its
-// place in the form whenever there are candidates at all, showing its pills or
-// nothing, so that nothing under it moves and a click lands where it was
-// aimed. Without any candidate (no known login, no website list) it takes no
-// room.
-void keepPlaceForPills(QWidget* row, QWidget* pills) {
-    row->setFixedHeight(SuggestionPills::rowHeight);
-    QSizePolicy policy = pills->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    pills->setSizePolicy(policy);
-}
-
-// Shows the row while it has candidates and its pills while some match;
-// shown again only inside its form (a parentless show would open a window).
-void showRow(QWidget* row, QWidget* pills, bool hasCandidates, bool hasMatches) {
-    pills->setVisible(hasMatches);
-    if (!hasCandidates) row->hide();
-    else if (row->isHidden() && row->parentWidget()) row->show();
-}
 
 }  // namespace
 
@@ -125,15 +106,64 @@ void SuggestionPills::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
-WebsiteSuggestions::WebsiteSuggestions(QString typedTitle, std::function<void(const WebsiteConfig&)> onSelected,
-                                       QWidget* parent)
-    : QWidget(parent), m_typed(std::move(typedTitle)), m_onSelected(std::move(onSelected)),
-      m_pills(new SuggestionPills(tr("Website suggestions"))) {
+SuggestionRow::SuggestionRow(const QString& accessibleName, QWidget* parent)
+    : QWidget(parent), m_pills(new SuggestionPills(accessibleName)), m_reveal(new QVariantAnimation(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_pills);
-    keepPlaceForPills(this, m_pills);
-    connect(m_pills, &SuggestionPills::chosen, this, [this](int row) {
+    setFixedHeight(0);
+    m_reveal->setDuration(kRevealMs);
+    m_reveal->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setFixedHeight(value.toInt()); });
+}
+
+void SuggestionRow::setGap(int gap, Qt::Edge side) {
+    m_gap = gap;
+    layout()->setContentsMargins(0, side == Qt::TopEdge ? gap : 0, 0, side == Qt::BottomEdge ? gap : 0);
+    if (!isAnimating()) setFixedHeight(m_open ? openHeight() : 0);
+}
+
+bool SuggestionRow::isAnimating() const { return m_reveal->state() == QAbstractAnimation::Running; }
+
+void SuggestionRow::finishAnimation() {
+    if (!isAnimating()) return;
+    m_reveal->stop();
+    setFixedHeight(m_open ? openHeight() : 0);
+}
+
+void SuggestionRow::showMatches(bool hasCandidates, bool hasMatches) {
+    m_pills->setVisible(hasMatches);
+    const bool open = hasCandidates && hasMatches;
+    const bool changed = open != m_open;
+    m_open = open;
+    if (!hasCandidates) {
+        m_reveal->stop();
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    // Shown again only inside its form (a parentless show would open a window).
+    const bool wasShown = isVisible();
+    if (isHidden() && parentWidget()) show();
+    if (!changed) return;
+    const int target = open ? openHeight() : 0;
+    // Not on screen yet (being built, or just shown again): no slide to see.
+    if (!wasShown) {
+        m_reveal->stop();
+        setFixedHeight(target);
+        return;
+    }
+    m_reveal->stop();
+    m_reveal->setStartValue(height());
+    m_reveal->setEndValue(target);
+    m_reveal->start();
+}
+
+WebsiteSuggestions::WebsiteSuggestions(QString typedTitle, std::function<void(const WebsiteConfig&)> onSelected,
+                                       QWidget* parent)
+    : SuggestionRow(tr("Website suggestions"), parent), m_typed(std::move(typedTitle)), m_onSelected(std::move(onSelected)) {
+    connect(pills(), &SuggestionPills::chosen, this, [this](int row) {
         if (row < 0 || size_t(row) >= m_shown.size()) return;
         const WebsiteConfig chosen = m_shown[size_t(row)];
         if (m_onSelected) m_onSelected(chosen);
@@ -161,21 +191,17 @@ void WebsiteSuggestions::refresh() {
     }
     if (shown != m_shown) {
         m_shown = std::move(shown);
-        m_pills->pillModel()->setTexts(names);
+        pills()->pillModel()->setTexts(names);
     }
     const WebsiteList& list = websiteListState().value();
-    showRow(this, m_pills, list && !list->empty(), !m_shown.empty());
+    showMatches(list && !list->empty(), !m_shown.empty());
 }
 
 LoginSuggestions::LoginSuggestions(QString typedLogin, std::function<void(const QString&)> onSelected, QWidget* parent)
-    : QWidget(parent), m_onSelected(std::move(onSelected)), m_use(new UseLoginSuggestions(std::move(typedLogin), this)),
-      m_pills(new SuggestionPills(tr("Login suggestions"))) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pills);
-    keepPlaceForPills(this, m_pills);
-    connect(m_pills, &SuggestionPills::chosen, this, [this](int row) {
-        const QStringList& texts = m_pills->pillModel()->texts();
+    : SuggestionRow(tr("Login suggestions"), parent), m_onSelected(std::move(onSelected)),
+      m_use(new UseLoginSuggestions(std::move(typedLogin), this)) {
+    connect(pills(), &SuggestionPills::chosen, this, [this](int row) {
+        const QStringList& texts = pills()->pillModel()->texts();
         if (row < 0 || row >= texts.size()) return;
         const QString chosen = texts[row];
         if (m_onSelected) m_onSelected(chosen);
@@ -188,8 +214,8 @@ void LoginSuggestions::setTyped(const QString& typedLogin) { m_use->setTyped(typ
 
 void LoginSuggestions::refresh() {
     const QStringList& suggestions = m_use->suggestions();
-    m_pills->pillModel()->setTexts(suggestions);
-    m_pills->setFocusPolicy(suggestions.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    pills()->pillModel()->setTexts(suggestions);
+    pills()->setFocusPolicy(suggestions.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     const std::shared_ptr<const QStringList>& known = loginSuggestionsState().value();
-    showRow(this, m_pills, known && !known->isEmpty(), !suggestions.isEmpty());
+    showMatches(known && !known->isEmpty(), !suggestions.isEmpty());
 }

@@ -13,10 +13,12 @@
 // offers all).
 // LoginSuggestions: UseLoginSuggestions for the typed login.
 //
-// Both rows keep the form still while the user types: a row is 48 high as
-// long as its source has candidates at all (a website list, known logins),
-// showing its pills while some match the typed text and nothing otherwise; a
-// row without any candidate is hidden and takes no room.
+// A row takes room only while it shows pills: 48 and the gap to its field
+// (setGap, inside the row) while some candidates match the typed text,
+// nothing otherwise. The room opens and closes over kRevealMs rather than at
+// once, so that what lies below slides instead of jumping under the pointer.
+// A row without any candidate at all (no website list, no known login) is
+// hidden.
 
 #include "business_logic/external_models/website_config/WebsiteConfig.h"
 #include "business_logic/services/foundation/ObservableValue.h"
@@ -28,6 +30,7 @@
 #include <functional>
 #include <vector>
 
+class QVariantAnimation;
 class UseLoginSuggestions;
 
 class SuggestionPillModel : public QAbstractListModel {
@@ -64,13 +67,40 @@ private:
     SuggestionPillModel* m_model;
 };
 
-class WebsiteSuggestions : public QWidget {
+// A row of pills that takes room only while it shows some (see above).
+class SuggestionRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRevealMs = 150;
+
+    SuggestionPills* pills() const { return m_pills; }
+    // The room between the pills and their field, on that side of the row
+    // (Qt::TopEdge: the field is above), part of the row's own height.
+    void setGap(int gap, Qt::Edge side);
+    // The room the row takes while its pills show.
+    int openHeight() const { return SuggestionPills::rowHeight + m_gap; }
+    bool isAnimating() const;
+    // Ends an opening or closing at once (tests, screenshots).
+    void finishAnimation();
+
+protected:
+    SuggestionRow(const QString& accessibleName, QWidget* parent);
+    // Shown while there are candidates at all; its room open while some match.
+    void showMatches(bool hasCandidates, bool hasMatches);
+
+private:
+    SuggestionPills* m_pills;
+    QVariantAnimation* m_reveal;
+    int m_gap = 0;
+    bool m_open = false;
+};
+
+class WebsiteSuggestions : public SuggestionRow {
     Q_OBJECT
 public:
     WebsiteSuggestions(QString typedTitle, std::function<void(const WebsiteConfig&)> onSelected,
                        QWidget* parent = nullptr);
     void setTyped(const QString& typedTitle);
-    SuggestionPills* pills() const { return m_pills; }
     const std::vector<WebsiteConfig>& shown() const { return m_shown; }
 
 private:
@@ -79,21 +109,18 @@ private:
     QString m_typed;
     std::function<void(const WebsiteConfig&)> m_onSelected;
     std::vector<WebsiteConfig> m_shown;
-    SuggestionPills* m_pills;
     Subscription m_subscription;
 };
 
-class LoginSuggestions : public QWidget {
+class LoginSuggestions : public SuggestionRow {
     Q_OBJECT
 public:
     LoginSuggestions(QString typedLogin, std::function<void(const QString&)> onSelected, QWidget* parent = nullptr);
     void setTyped(const QString& typedLogin);
-    SuggestionPills* pills() const { return m_pills; }
 
 private:
     void refresh();
 
     std::function<void(const QString&)> m_onSelected;
     UseLoginSuggestions* m_use;
-    SuggestionPills* m_pills;
 };

@@ -15,10 +15,12 @@
 #include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/TextFields.h"
+#include "gui/widgets/ValueButtons.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
@@ -28,7 +30,6 @@
 namespace {
 
 constexpr int kMaxDetectedLines = 5;
-const QColor kErrorRed(0xE5, 0x3E, 0x3E);
 const QColor kSuccessTeal(0x38, 0xB2, 0xAC);
 
 QLabel* plainLabel(const QFont& font) {
@@ -130,7 +131,10 @@ ProxyManualConfig::ProxyManualConfig(QWidget* parent) : AppDialog(QStringLiteral
     m_detected->setAlignment(Qt::AlignCenter);
     m_detected->setMaximumHeight(QFontMetrics(m_detected->font()).lineSpacing() * kMaxDetectedLines + 2);
     detectedRow->addWidget(m_detected, 1);
-    auto* copy = new IconButton([this] { m_field->setText(m_detectedText); });
+    auto* copy = new IconButton([this] {
+        m_configText = m_detectedText;
+        showConfigText();
+    });
     copy->setIconOnly(Icons::icon(u"open_in_new", TessarynColors::icon), tr("Use the detected configuration"));
     m_copyDetected = copy;
     detectedRow->addWidget(m_copyDetected, 0, Qt::AlignVCenter);
@@ -145,18 +149,27 @@ ProxyManualConfig::ProxyManualConfig(QWidget* parent) : AppDialog(QStringLiteral
                      QStringLiteral("PROXY proxy.example.com:1234; PROXY login:password@proxy.example.com:1234; DIRECT"));
     contentLayout()->addWidget(example);
 
+    m_configText = value.manual ? *value.manual : value.detected;
     TextFieldOptions options;
-    options.text = value.manual ? *value.manual : value.detected;
     options.decoration.label = tr("Proxy configuration");
     options.keyboardType = KeyboardType::url;
     m_field = new FreezeSafeTextFormField(std::move(options));
+    // A text typed or put in the field while it shows the configuration as it
+    // is (in clear, or holding no password) is the configuration.
+    connect(m_field->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_showingConfig && !m_field->lineEdit()->isReadOnly()) m_configText = text;
+    });
     m_field->setObjectName(QStringLiteral("proxyField"));
+    m_field->setTrailingWidget(new ObscureTextButton(m_obscured, 24, tr("Proxy configuration")));
+    m_field->lineEdit()->installEventFilter(this);
+    m_obscuredSubscription = m_obscured.subscribe([this](const bool&) { showConfigText(); });
+    showConfigText();
 
     auto* fieldAndResult = new QVBoxLayout;
     fieldAndResult->setSpacing(8);
     fieldAndResult->addWidget(m_field);
-    m_error = plainLabel(OstrelFont::bodyNormal().font);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(kErrorRed.name()));
+    m_error = new QLabel;
+    setFieldErrorLook(m_error);
     m_error->hide();
     fieldAndResult->addWidget(m_error);
     m_success = plainLabel(OstrelFont::bodyNormal().font);
@@ -186,6 +199,23 @@ void ProxyManualConfig::showValue(const ProxyConfigValue& value) {
     m_errorIcon->setToolTip(value.error ? externalToolTip(*value.error) : QString());
 }
 
+void ProxyManualConfig::showConfigText() {
+    // Masked, the password of a "login:password@" entry shows as dots and the
+    // field is read-only (typing would edit the dots); the eye shows it in clear.
+    const QString shown = m_obscured.value() ? maskedProxyText(m_configText) : m_configText;
+    QLineEdit* line = m_field->lineEdit();
+    m_showingConfig = true;
+    if (line->text() != shown) m_field->setText(shown);
+    line->setReadOnly(shown != m_configText);
+    m_showingConfig = false;
+}
+
+bool ProxyManualConfig::eventFilter(QObject* watched, QEvent* event) {
+    // A password typed while masked shows until the field is left.
+    if (m_field && watched == m_field->lineEdit() && event->type() == QEvent::FocusOut) showConfigText();
+    return AppDialog::eventFilter(watched, event);
+}
+
 void ProxyManualConfig::showTestState() {
     m_error->setVisible(m_lastError.has_value());
     m_error->setText(m_lastError ? externalDisplayText(*m_lastError) : QString());
@@ -198,7 +228,7 @@ void ProxyManualConfig::testConfig() {
     if (m_running) return;
     m_running = true;
     showTestState();
-    fireAndForget(runTest(m_field->text()), QStringLiteral("_ProxyManualConfig.testConfig"));
+    fireAndForget(runTest(m_configText), QStringLiteral("_ProxyManualConfig.testConfig"));
 }
 
 QCoro::Task<> ProxyManualConfig::runTest(QString text) {
@@ -221,7 +251,7 @@ QCoro::Task<> ProxyManualConfig::runTest(QString text) {
 void ProxyManualConfig::saveConfig() {
     if (m_saving) return;
     m_saving = true;
-    fireAndForget(runSave(m_field->text()), QStringLiteral("_ProxyManualConfig.saveConfig"));
+    fireAndForget(runSave(m_configText), QStringLiteral("_ProxyManualConfig.saveConfig"));
 }
 
 QCoro::Task<> ProxyManualConfig::runSave(QString text) {

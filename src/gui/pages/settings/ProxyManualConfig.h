@@ -12,8 +12,10 @@
 // applied only while the dialog is open. Save stores the field's text through
 // the save story, then closes the dialog if it is still open.
 //
-// A configuration shown (never the field) hides the password of a
-// "login:password@host" entry: maskedProxyText.
+// A configuration shown hides the password of a "login:password@host" entry
+// (maskedProxyText): the detected line always, the field until its eye shows
+// it in clear (masked, the field is read-only). Test and Save take the
+// configuration itself, never the masked text.
 
 #include "gui/widgets/AppDialogs.h"
 
@@ -75,6 +77,8 @@ public:
     explicit ProxyManualConfig(QWidget* parent = nullptr);
 
     FreezeSafeTextFormField* field() const { return m_field; }
+    // The configuration as typed (the field may show it masked).
+    const QString& configText() const { return m_configText; }
     QLabel* detectedLabel() const { return m_detected; }
     QPushButton* copyDetectedButton() const { return m_copyDetected; }
     QLabel* detectionErrorIcon() const { return m_errorIcon; }
@@ -87,8 +91,12 @@ public:
     void testConfig();
     void saveConfig();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showValue(const ProxyConfigValue& value);
+    void showConfigText();
     void showTestState();
     QCoro::Task<> runTest(QString text);
     QCoro::Task<> runSave(QString text);
@@ -96,13 +104,17 @@ private:
     QLabel* m_detected;
     QPushButton* m_copyDetected;
     QLabel* m_errorIcon;
-    FreezeSafeTextFormField* m_field;
+    FreezeSafeTextFormField* m_field = nullptr;
     QLabel* m_error;
     QLabel* m_success;
     SpinnerButton* m_test;
     QPushButton* m_save;
     QPushButton* m_cancel;
     QString m_detectedText;
+    QString m_configText;
+    ObservableValue<bool> m_obscured{true};
+    bool m_showingConfig = false;
+    Subscription m_obscuredSubscription;
     std::optional<QString> m_lastError;
     bool m_succeeded = false;
     bool m_running = false;

@@ -94,7 +94,7 @@ QCoro::Task<bool> askContactDeletion(QPointer<Navigator> navigator, QString name
                             "access to the accounts you share with him or her.\nThis DOES NOT delete any shared vault "
                             "that you could have with this contact.")
             .arg(shown),
-        ContactListView::tr("Delete this trusted contact ?"));
+        ContactListView::tr("Delete this trusted contact?"));
     co_return co_await std::move(asking);
 }
 

@@ -126,7 +126,7 @@ QString buildContactInvitationMessage(const AppLocalizations& language, const QS
                 QT_TRANSLATE_NOOP("NewContactQRScreen",
                                   "Hello,\nI would like to be able to share passwords with you via Tessaryn. It is a "
                                   "free and secure password manager app.\n\nSimply click on this link to accept this "
-                                  "invitation : %1 .\n\nNotice this link is private and can only be used once. It "
+                                  "invitation: %1 .\n\nNotice this link is private and can only be used once. It "
                                   "cannot be shared. It will expire on %2 at %3."))
         .arg(link, getLocalizedYMDSlashDateString(expiry, locale), getLocalizedHmTimeString(expiry, locale));
 }

@@ -41,10 +41,7 @@ DateTimeValue passwordDialogNow() {
 NextRetryTimer::NextRetryTimer(DateTimeValue nextRetryDate, RetryClock clock, std::function<void()> onPassed,
                                QWidget* parent)
     : QLabel(parent), m_date(nextRetryDate), m_clock(std::move(clock)), m_onPassed(std::move(onPassed)) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setFont(OstrelFont::hintRegular().font);
-    setStyleSheet(QStringLiteral("color: #E53E3E;"));
+    setFieldErrorLook(this);
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, &NextRetryTimer::refresh);
     m_ticker.start();
@@ -139,9 +136,7 @@ PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPasswo
     setDefaultButton(m_continue);
 
     // The close icon at the title's end, last in Tab order (the field comes first).
-    auto* close = new IconButton([this] { finish(); });
-    close->setIconOnly(Icons::icon(u"close", TessarynColors::icon), tr("Close"));
-    addTitleButton(close);
+    addCloseButton();
 }
 
 PasswordDialog::~PasswordDialog() {

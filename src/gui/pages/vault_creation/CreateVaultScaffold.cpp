@@ -68,17 +68,10 @@ CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel
     row->addWidget(m_continue, 3);
     page->addWidget(bar);
 
-    m_close = new QToolButton(this);
-    m_close->setIcon(Icons::icon(u"close", TessarynColors::icon, 24));
-    m_close->setIconSize(QSize(24, 24));
-    m_close->setFixedSize(40, 40);
-    m_close->setAutoRaise(true);
-    m_close->setToolTip(tr("Close"));
-    m_close->setAccessibleName(tr("Close"));
-    m_close->setCursor(Qt::PointingHandCursor);
-    connect(m_close, &QToolButton::clicked, this, [this] {
+    m_close = new CloseButton([this] {
         if (Navigator* navigator = Route::navigatorOf(this)) navigator->popToFirst();
-    });
+    }, this);
+    m_close->adjustSize();
     m_close->raise();
     // Reading order: the body, the back and continue buttons, then the cross.
     if (m_back) setTabOrder(m_back, m_continue);

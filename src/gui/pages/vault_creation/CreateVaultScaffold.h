@@ -37,7 +37,7 @@ public:
 
     QPushButton* backButton() const { return m_back; }
     TessarynButton* continueButton() const { return m_continue; }
-    QToolButton* closeButton() const { return m_close; }
+    QPushButton* closeButton() const { return m_close; }
     QScrollArea* scrollArea() const { return m_scroll; }
     // A new continue callback (none: disabled).
     void setOnContinue(std::function<void()> onContinue);
@@ -51,5 +51,5 @@ private:
     QScrollArea* m_scroll = nullptr;
     QPushButton* m_back = nullptr;
     TessarynButton* m_continue = nullptr;
-    QToolButton* m_close = nullptr;
+    QPushButton* m_close = nullptr;
 };

@@ -86,8 +86,8 @@ QLabel* outside(const QString& text, const QFont& font) {
 }
 
 QLabel* makeErrorLabel() {
-    auto* label = wrapped(QString(), OstrelFont::bodyNormal().font, Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: #E53E3E;"));
+    auto* label = new QLabel;
+    setFieldErrorLook(label);
     label->hide();
     return label;
 }

@@ -23,7 +23,7 @@ std::optional<QString> VaultCreationRules::transferCodeError(const QString& code
 TextFieldOptions VaultCreationRules::vaultNameField() {
     TextFieldOptions options;
     options.decoration.label = tr("Name of your vault");
-    options.decoration.hint = tr("Eg. ") + QStringLiteral("Alice");
+    options.decoration.hint = tr("E.g. ") + QStringLiteral("Alice");
     options.capitalization = TextCapitalization::sentences;
     options.autovalidateMode = AutovalidateMode::onUserInteraction;
     options.validator = [](const QString& text) { return vaultNameError(text); };

@@ -12,7 +12,7 @@
 // format" otherwise.
 //
 // vaultNameField: the options of the vault name field of the creation forms:
-// "Name of your vault", hint "Eg. Alice", sentence case, checked by
+// "Name of your vault", hint "E.g. Alice", sentence case, checked by
 // vaultNameError from the first edit (the form sets its Enter action).
 
 #include "gui/widgets/TextFields.h"

@@ -62,7 +62,7 @@ CreateVaultScreen::CreateVaultScreen(QWidget* parent) : Route(QStringLiteral("Cr
     m_cards.push_back(new CreateVaultSetupRadio(
         CreateVaultChoice::personal, m_choice, onChanged, new PersoVaultLabel(true),
         tr("Free of charge and with no registration required, the PERSONAL vault stores your data on your "
-           "devices.\nYou can synchronise your vault on all your devices thanks to an end-to-end encrypted cloud "
+           "devices.\nYou can synchronize your vault on all your devices thanks to an end-to-end encrypted cloud "
            "system that is totally inviolable and completely confidential. By design, not even Tessaryn employees "
            "can decrypt it."),
         group));
@@ -82,6 +82,8 @@ CreateVaultScreen::CreateVaultScreen(QWidget* parent) : Route(QStringLiteral("Cr
             if (Navigator* navigator = this->navigator()) navigator->popToFirst();
         },
         tr("Continue"), [this] { onContinue(); }, body);
+    // On the first step "Back" already leaves the creation: one way out, no cross beside it.
+    m_scaffold->closeButton()->hide();
     frame(this, m_scaffold);
 }
 

@@ -11,6 +11,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/Buttons.h"
 #include "gui/widgets/ClickableArea.h"
 #include "gui/widgets/SmallControls.h"
 
@@ -88,17 +89,7 @@ ChooseVaultToUnlock::ChooseVaultToUnlock(const QString& message, std::function<v
     title->setWordWrap(true);
     title->setFont(OstrelFont::elementSubTitle().font);
     top->addWidget(title, 1);
-    m_close = new QToolButton;
-    m_close->setIcon(Icons::icon(u"cancel", Qt::white, 24));
-    m_close->setIconSize(QSize(24, 24));
-    m_close->setFixedSize(36, 36);
-    m_close->setStyleSheet(
-        QStringLiteral("QToolButton { background: #323232; border: 2px solid transparent; border-radius: 18px; }"
-                       "QToolButton[focusRing=\"true\"] { border-color: #8DABFF; }"));
-    m_close->setToolTip(tr("Close"));
-    m_close->setAccessibleName(tr("Close"));
-    m_close->setCursor(Qt::PointingHandCursor);
-    connect(m_close, &QToolButton::clicked, this, [this] { cancel(); });
+    m_close = new CloseButton([this] { cancel(); });
     top->addWidget(m_close, 0, Qt::AlignTop);
     page->addLayout(top);
     page->addWidget(thinLine());

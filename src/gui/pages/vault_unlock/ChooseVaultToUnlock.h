@@ -22,7 +22,7 @@
 #include <vector>
 
 class ClickableArea;
-class QToolButton;
+class QPushButton;
 class QVBoxLayout;
 
 using OnVaultChosen = std::function<void(int64_t vaultIndex, bool isPro)>;
@@ -36,7 +36,7 @@ public:
     ~ChooseVaultToUnlock() override;
 
     const std::vector<ClickableArea*>& rows() const { return m_rows; }
-    QToolButton* closeButton() const { return m_close; }
+    QPushButton* closeButton() const { return m_close; }
     // Cancels: onCancel, then the page pops (the close button and Escape).
     void cancel();
     // onCancel alone (a newer chooser replaces this one).
@@ -54,7 +54,7 @@ private:
     bool m_onlyPersoVaults;
     bool m_choosing = false;
     QVBoxLayout* m_column = nullptr;
-    QToolButton* m_close = nullptr;
+    QPushButton* m_close = nullptr;
     std::vector<ClickableArea*> m_rows;
     Subscription m_listSubscription;
 };

@@ -45,12 +45,9 @@ QFrame* divider() {
 CredentialFilters::CredentialFilters(QWidget* parent) : AppDialog(QStringLiteral("CredentialFilters"), parent) {
     QVBoxLayout* content = contentLayout();
     content->setSpacing(4);
-    m_heading = new QLabel(tr("Advanced search & filters"));
-    m_heading->setTextFormat(Qt::PlainText);
-    m_heading->setWordWrap(true);
-    m_heading->setFont(OstrelFont::elementTitle().font);
-    content->addWidget(m_heading);
-    content->addSpacing(8);
+    // The heading is the dialog's title, in the frame's place.
+    setTitle(tr("Advanced search & filters"));
+    m_heading = titleLabel();
 
     m_orange = new UseAccountCount(AggStrength::orange, this);
     m_red = new UseAccountCount(AggStrength::red, this);

@@ -306,12 +306,7 @@ void CredentialListDelegate::paintControl(QPainter* painter, const QRect& rect, 
     if (control == RowControl::none) return;
     const QRect area = controlRect(rect, row);
     if (control == RowControl::checkBox) {
-        const bool checked = m_model->isSelected(m_model->rowAt(row).element->id());
-        const QRect box(area.center().x() - 9, area.center().y() - 9, 18, 18);
-        painter->setPen(QPen(checked ? TessarynColors::primary : TessarynColors::icon, 2));
-        painter->setBrush(checked ? TessarynColors::primary : QColor(Qt::white));
-        painter->drawRoundedRect(box, 3, 3);
-        if (checked) painter->drawPixmap(box.adjusted(1, 1, -1, -1), Icons::pixmap(u"check", Qt::white, 16, pixelRatioOf(painter)));
+        TessarynThemeData::paintCheckBox(painter, area, m_model->isSelected(m_model->rowAt(row).element->id()));
         return;
     }
     const QPixmap dots = Icons::pixmap(u"more_vert", TessarynColors::icon, kIconSize, pixelRatioOf(painter));

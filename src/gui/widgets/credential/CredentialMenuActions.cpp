@@ -180,7 +180,6 @@ ConfirmationDialog::Options CredentialMenuActions::forceDeletionQuestion() {
     options.cancelLabel = tr("Do not delete");
     options.confirmIsDestructive = true;
     options.confirmFirst = true;
-    options.cancelColor = TessarynColors::primary;
     return options;
 }
 
@@ -415,7 +414,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, FolderPtr fo
     case SharedFolderAction::delete_: {
         story::AskConfirmation confirm = [context] {
             return menuAskDeletion(context, tr("This folder and all its content will be deleted for all recipients."),
-                               tr("Delete this shared folder ?"));
+                               tr("Delete this shared folder?"));
         };
         QCoro::Task<> story = menuStories().storyDeleteSharedFolder(
             folder->id(), menuTotpRefusal(context, true), std::move(confirm),

@@ -39,7 +39,9 @@ public:
                                         AccessLevel folderLevel);
 
     // The question when a partner site failed to delete a connector account:
-    // no title, a red "Force deletion" first (true), "Do not delete" second.
+    // its message as its title, the warning, a flat red "Force deletion" first
+    // (true), then the refusal "Do not delete" (the default), a flat dark
+    // button, never in the main colour.
     static ConfirmationDialog::Options forceDeletionQuestion();
 
     static QCoro::Task<> run(QPointer<QWidget> context, CredentialElementStatePtr element, CredentialAction action);

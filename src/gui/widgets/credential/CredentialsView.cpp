@@ -189,7 +189,7 @@ CredentialsView::CredentialsView(QWidget* parent) : Route(QStringLiteral("Creden
     column->setSpacing(0);
     m_stack = new QStackedWidget(m_bodyHost);
     m_welcome = new QLabel(tr("Save your credentials for each website: internet address of the website as well as the "
-                              "corresponding identifier and password ; easily access them as many times as you need "
+                              "corresponding identifier and password; easily access them as many times as you need "
                               "without ever getting it wrong again."));
     m_welcome->setObjectName(QStringLiteral("welcomeText"));
     m_welcome->setFont(OstrelFont::bodyItalic().font);

@@ -83,7 +83,7 @@ PasswordGenerator::PasswordGenerator(QWidget* parent) : ModalRoute(QStringLitera
     auto* title = generatorPlainLabel(tr("Password generator"), OstrelFont::bodyExtraBold().font);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    m_close = generatorIconButton(u"close", tr("Close"), [this] { finish(); });
+    m_close = new CloseButton([this] { finish(); });
     header->addWidget(m_regenerate);
     header->addWidget(title, 1);
     header->addWidget(m_close);

@@ -18,6 +18,7 @@ std::optional<QString> required(const QString& text) {
 PersoSharedVaultCreationFormDialog::PersoSharedVaultCreationFormDialog(const QString& vaultName, QWidget* parent)
     : AppDialog(QStringLiteral("_PersoSharedVaultCreationFormDialog"), parent) {
     setDismissOnScrimClick(false);
+    setTitle(tr("Create a shared folder"));
     TextFieldOptions folder;
     folder.decoration.label = tr("Shared folder name");
     folder.capitalization = TextCapitalization::sentences;

@@ -156,7 +156,8 @@ TEST_F(BrowserExtensionScreensTest, TheDialogListsTheBrowsersTheirStatesAndTheUn
     EXPECT_EQ(stories->calls, QStringList{"storyLoadAvailableBrowsers"});
     auto* dialog = top<BrowserExtensionSetupsDialog>();
     EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Your installed browsers"));
-    EXPECT_TRUE(dialog->titleLabel()->alignment().testFlag(Qt::AlignHCenter));
+    // Aligned to the start, as every dialog's title.
+    EXPECT_TRUE(dialog->titleLabel()->alignment().testFlag(Qt::AlignLeft));
 
     QStringList states;
     for (const auto& row : statuses->rows()) states << row.stateText->text();

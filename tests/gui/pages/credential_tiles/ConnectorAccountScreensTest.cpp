@@ -480,6 +480,14 @@ TEST_F(ConnectorAccountScreensTest, TheScreensAreReachedByTheirNamesWithTheirArg
     EXPECT_EQ(edition->titleField()->text(), QStringLiteral("Partner"));
     EXPECT_EQ(edition->emailFields().size(), 1u);
 
+    // Without an account (gone meanwhile): back where it was opened, saying so.
+    const QStringList before = navigator->routeNames();
+    navigator->push(ScreenFactory::create(ScreenNames::EditConnectorAccountScreen,
+                                          ScreenArguments().set(QStringLiteral("account"), ConnectorAccountStatePtr())));
+    testsupport::drainEvents();
+    EXPECT_EQ(navigator->routeNames(), before);
+    EXPECT_EQ(fakes.toasts->shown.last(), QStringLiteral("error: This account no longer exists."));
+
     // A partner link's creation form.
     const std::vector<ButtonFieldDeclaration> fields{declared(RequestableField::email, QStringLiteral("Mail"), true)};
     navigator->push(ScreenFactory::create(ScreenNames::CreateConnectorAccountScreen,

@@ -199,7 +199,7 @@ TEST_F(InternetAccountTileContentTest, OpeningAskedAddressCancelledOrFailing) {
     auto* dialog = top<ConfirmationDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(everyText(dialog).contains("You are about to open a web address containing sensitive information "
-                                           "with an insecure protocol. Do you want to continue ?"));
+                                           "with an insecure protocol. Do you want to continue?"));
     dialog->cancelButton()->click();
     testsupport::drainEvents();
     EXPECT_EQ(tiles.stories->calls.last(), "declined");

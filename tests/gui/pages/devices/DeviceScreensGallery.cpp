@@ -1,5 +1,6 @@
 // Screenshot gallery states of the device tabs, the new-device code screen,
-// the pairing screen and the two revocation dialogs.
+// the pairing screen and the two revocation dialogs (over the vault screen
+// they open on).
 
 #include "gallery/Gallery.h"
 
@@ -13,6 +14,8 @@
 #include "gui/pages/devices/PersoDeviceListView.h"
 #include "gui/pages/devices/ProDeviceListView.h"
 #include "gui/pages/devices/VaultPairingScreen.h"
+#include "gui/pages/vault/VaultScreenGallery.h"
+#include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/pages/vault_creation/CreateVaultScaffold.h"
 #include "gui/widgets/PhysicalDataTransferCodeInput.h"
 #include "support/gui/RecordingDeviceScreenStories.h"
@@ -66,18 +69,30 @@ ProAuthorizedDevice proDevice(const QString& id, const QString& name, const QStr
     return device;
 }
 
-// The personal tab with these devices (device 1 is this one), the state emptied after the photo.
-std::unique_ptr<QWidget> persoList(GalleryContext& context, std::vector<PersoDeviceState> devices,
-                                   std::vector<DeviceStatus> statuses, bool revokeDialog = false) {
+// The device stories' fake of the revocation questions, the question asked
+// and left open; registered until the photo is taken.
+std::shared_ptr<RecordingDeviceScreenStories> revokingStories(GalleryContext& context) {
     auto stories = std::make_shared<RecordingDeviceScreenStories>();
     auto registration = std::make_shared<ScopedStoryInterface<DeviceScreenStories>>(stories);
     stories->revokePersoOutcome = [](RecordingDeviceScreenStories::RevokePersoCall& call) -> QCoro::Task<> {
         QCoro::Task<bool> asking = call.confirm();
         co_await std::move(asking);
     };
+    stories->revokeProOutcome = [](RecordingDeviceScreenStories::RevokeProCall& call) -> QCoro::Task<> {
+        QCoro::Task<bool> asking = call.confirm();
+        co_await std::move(asking);
+    };
+    context.after([registration] {});
+    return stories;
+}
+
+// The personal tab with these devices (device 1 is this one), the state emptied after the photo.
+std::unique_ptr<QWidget> persoList(GalleryContext& context, std::vector<PersoDeviceState> devices,
+                                   std::vector<DeviceStatus> statuses) {
+    revokingStories(context);
     persoDeviceStatusesState().setValue(std::move(statuses));
     persoDeviceListState().setValue(std::move(devices));
-    context.after([registration] {
+    context.after([] {
         persoDeviceListState().setValue({});
         persoDeviceStatusesState().setValue({});
     });
@@ -85,11 +100,30 @@ std::unique_ptr<QWidget> persoList(GalleryContext& context, std::vector<PersoDev
     auto* view = new PersoDeviceListView([] { return galleryNow(); }, [](int64_t index) { return index == 1; });
     app->navigator().push(view);
     settle();
-    if (revokeDialog) {
-        fireAndForget(view->onRevokePressed(view->listModel()->deviceAt(1)), QStringLiteral("gallery"));
-        settle();
-    }
     return app;
+}
+
+// The revocation question of a device, over the vault screen it opens on (its devices tab).
+std::unique_ptr<QWidget> revokeQuestion(GalleryContext& context, bool pro, std::function<void()> setDevices) {
+    GalleryVaultOptions options;
+    options.pro = pro;
+    return galleryVaultScreen(
+        context,
+        [&context, pro, setDevices](VaultScreen& screen) {
+            revokingStories(context);
+            setDevices();
+            screen.content()->setActiveTab(Tabs::devices);
+            settle();
+            QWidget* tab = screen.content()->activeView();
+            if (auto* perso = qobject_cast<PersoDeviceListView*>(tab); perso && !pro) {
+                fireAndForget(perso->onRevokePressed(perso->listModel()->deviceAt(1)), QStringLiteral("gallery"));
+            } else if (auto* proView = qobject_cast<ProDeviceListView*>(tab); proView && pro) {
+                fireAndForget(proView->onRevokeDevicePressed(proDevices().value().front(), true, true),
+                              QStringLiteral("gallery"));
+            }
+            settle();
+        },
+        options);
 }
 
 TESSARYN_GALLERY_STATE("PersoDeviceListView", "one-device", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
@@ -115,45 +149,44 @@ TESSARYN_GALLERY_STATE("PersoDeviceListView", "missing-status", [](GalleryContex
 });
 
 TESSARYN_GALLERY_STATE("PersoDeviceListView", "revoke-dialog", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return persoList(context,
-                     {persoDevice(1, QStringLiteral("Ordinateur portable de Léa")),
-                      persoDevice(2, QStringLiteral("Téléphone & tablette <famille>"))},
-                     {persoStatus(1, 0, QStringLiteral("2.3.1")), persoStatus(2, 190, QStringLiteral("2.2.0"))}, true);
+    return revokeQuestion(context, false, [&context] {
+        persoDeviceStatusesState().setValue(
+            {persoStatus(1, 0, QStringLiteral("2.3.1")), persoStatus(2, 190, QStringLiteral("2.2.0"))});
+        persoDeviceListState().setValue({persoDevice(1, context.sample("Léa's laptop", "Ordinateur portable de Léa")),
+                                         persoDevice(2, context.sample("Phone & tablet <family>",
+                                                                       "Téléphone & tablette <famille>"))});
+        context.after([] { persoDeviceStatusesState().setValue({}); });
+    });
 });
 
 // The Pro tab in one of its states ("dev-1" is this device).
-std::unique_ptr<QWidget> proList(GalleryContext& context, int shown, bool revokeDialog = false) {
-    auto stories = std::make_shared<RecordingDeviceScreenStories>();
-    auto registration = std::make_shared<ScopedStoryInterface<DeviceScreenStories>>(stories);
-    stories->revokeProOutcome = [](RecordingDeviceScreenStories::RevokeProCall& call) -> QCoro::Task<> {
-        QCoro::Task<bool> asking = call.confirm();
-        co_await std::move(asking);
-    };
-    std::vector<ProAuthorizedDevice> devices{
-        proDevice(QStringLiteral("dev-1"), QStringLiteral("Poste de Léa"), QStringLiteral("Desktop"),
-                  QStringLiteral("Debian GNU/Linux 12 (bookworm)"))};
-    if (!revokeDialog) {
+std::vector<ProAuthorizedDevice> someProDevices(const GalleryContext& context, bool thisOneOnly) {
+    std::vector<ProAuthorizedDevice> devices{proDevice(QStringLiteral("dev-1"), context.sample("Léa's desk", "Poste de Léa"),
+                                                       QStringLiteral("Desktop"),
+                                                       QStringLiteral("Debian GNU/Linux 12 (bookworm)"))};
+    if (!thisOneOnly) {
         devices.push_back(proDevice(QStringLiteral("dev-2"), QStringLiteral("iPhone & co <b>"),
                                     QStringLiteral("Smartphone"), QStringLiteral("iOS 17.4")));
     }
+    return devices;
+}
+
+std::unique_ptr<QWidget> proList(GalleryContext& context, int shown) {
+    revokingStories(context);
     if (shown == 0) {
         resetProDevices();
     } else if (shown == 1) {
         isLoadingProDevices().setValue(false);
         proDevicesError().setValue(true);
     } else {
-        proDevices().setValue(devices);
+        proDevices().setValue(someProDevices(context, false));
         isLoadingProDevices().setValue(false);
     }
-    context.after([registration] { resetProDevices(); });
+    context.after([] { resetProDevices(); });
     auto app = galleryApp();
     auto* view = new ProDeviceListView([](const QString& id) { return id == QStringLiteral("dev-1"); });
     app->navigator().push(view);
     settle();
-    if (revokeDialog) {
-        fireAndForget(view->onRevokeDevicePressed(devices[0], true, true), QStringLiteral("gallery"));
-        settle();
-    }
     return app;
 }
 
@@ -170,7 +203,11 @@ TESSARYN_GALLERY_STATE("ProDeviceListView", "several", [](GalleryContext& contex
 });
 
 TESSARYN_GALLERY_STATE("ProDeviceListView", "revoke-dialog", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return proList(context, 2, true);
+    return revokeQuestion(context, true, [&context] {
+        proDevices().setValue(someProDevices(context, true));
+        isLoadingProDevices().setValue(false);
+        context.after([] { resetProDevices(); });
+    });
 });
 
 // The code screen in a state.

@@ -230,7 +230,7 @@ TEST_F(ProDeviceListViewTest, RenameCallsTheStoryOnlyWhenTheDialogGivesAName) {
     testsupport::drainEvents();
     ASSERT_EQ(stories->editProCalls.size(), 2u);
     EXPECT_EQ(stories->editProCalls[1].newName, QStringLiteral("Broken"));
-    EXPECT_EQ(controls.toasts->shown, QStringList{QStringLiteral("error: Cannot rename device : An error occurred.")});
+    EXPECT_EQ(controls.toasts->shown, QStringList{QStringLiteral("error: Cannot rename device: An error occurred.")});
 }
 
 }  // namespace pro_device_list_test

@@ -5,6 +5,7 @@
 #include "gui/pages/import_export/ExportFlow.h"
 #include "gui/pages/import_export/ExportPasswordFromAnotherManagerDialog.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
+#include "gui/pages/import_export/ImportExportFileDialogs.h"
 
 #include "business_logic/business_state/exceptions/ImportExceptions.h"
 #include "business_logic/services/foundation/FireAndForget.h"
@@ -17,9 +18,15 @@
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingImportExportStories.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -265,7 +272,7 @@ TEST_F(ImportExportScreensTest, TheExportFlowAsksTheFormatAndTellsItsOutcome) {
          ExportFormat::csv},
         {"PDF", [](ExportFormatDialog* d) { QTest::mouseClick(d->entries()[3].first, Qt::LeftButton); },
          ExportFormat::pdf},
-        {"Cancel", [](ExportFormatDialog* d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }, std::nullopt},
+        {"close control", [](ExportFormatDialog* d) { QTest::mouseClick(d->closeButton(), Qt::LeftButton); }, std::nullopt},
         {"Escape", [](ExportFormatDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -278,7 +285,7 @@ TEST_F(ImportExportScreensTest, TheExportFlowAsksTheFormatAndTellsItsOutcome) {
         auto* dialog = top<ExportFormatDialog>();
         ASSERT_NE(dialog, nullptr);
         const QStringList texts = textsOf(dialog);
-        for (const char* text : {"Choose an export format", "XLSX", "(incompatible with Excel)", "JSON", "PDF", "CANCEL"}) {
+        for (const char* text : {"Choose an export format", "XLSX", "(incompatible with Excel)", "JSON", "PDF"}) {
             EXPECT_TRUE(containsText(texts, QString::fromLatin1(text))) << text;
         }
         c.answer(dialog);
@@ -328,13 +335,64 @@ TEST_F(ImportExportScreensTest, TheExportDialogsInFrench) {
     app.navigator().push(dialog);
     testsupport::drainEvents();
     const QStringList texts = textsOf(dialog);
-    for (const char* text : {"Choisissez un format d'export", "(incompatible avec Excel)", "ANNULER"}) {
+    for (const char* text : {"Choisissez un format d'export", "(incompatible avec Excel)"}) {
         EXPECT_TRUE(containsText(texts, QString::fromUtf8(text))) << text;
     }
     EXPECT_EQ(ExportFormatDialog::tr("You are not allowed to export data. Contact your administrator."),
               QStringLiteral("Export impossible"));
     EXPECT_EQ(ExportFormatDialog::tr("Cannot generate export"), QStringLiteral("Impossible de générer l'export"));
     EXPECT_EQ(ExportFormatDialog::tr("Tessaryn CSV export"), QStringLiteral("Export CSV Tessaryn"));
+}
+
+QCoro::Task<> keepFileAnswer(QCoro::Task<std::optional<QString>> task, std::optional<QString>* answer, bool* done) {
+    *answer = co_await std::move(task);
+    *done = true;
+}
+
+// The platform's file dialogs open in the user's home, never in the program's
+// working directory, then in the folder of the file chosen last; the names
+// column takes the room the others leave.
+TEST(ImportExportFileDialogsTest, TheDialogsOpenInTheHomeThenInTheFolderUsedLastWithTheNamesWide) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("export.csv"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QWidget window;
+    guitest::showActive(window, QSize(960, 640));
+    const std::shared_ptr<ImportExportFileDialogs> dialogs = ImportExportFileDialogs::makeProduction();
+    const auto shownDialog = [&window] {
+        for (QFileDialog* dialog : window.findChildren<QFileDialog*>())
+            if (dialog->isVisible()) return dialog;
+        return static_cast<QFileDialog*>(nullptr);
+    };
+
+    std::optional<QString> opened;
+    bool openDone = false;
+    QCoro::Task<> opening =
+        keepFileAnswer(dialogs->openFile(&window, QStringLiteral("Import"), QStringLiteral("Files (*.csv)")), &opened, &openDone);
+    QFileDialog* open = shownDialog();
+    ASSERT_NE(open, nullptr);
+    if (QDir::homePath() != QDir::currentPath()) {
+        EXPECT_EQ(open->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
+    }
+    if (auto* list = open->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        EXPECT_GE(list->header()->sectionSize(0), open->width() / 3);
+    }
+    open->selectFile(file);
+    static_cast<QDialog*>(open)->accept();
+    testsupport::spinUntil([&] { return openDone; });
+    EXPECT_EQ(opened, std::optional<QString>(file));
+
+    std::optional<QString> saved;
+    bool saveDone = false;
+    QCoro::Task<> saving = keepFileAnswer(
+        dialogs->saveFile(&window, QStringLiteral("Export"), QStringLiteral("Tessaryn-export.csv")), &saved, &saveDone);
+    QFileDialog* save = shownDialog();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->directory().absolutePath(), QDir(folder.path()).absolutePath());
+    save->reject();
+    testsupport::spinUntil([&] { return saveDone; });
+    EXPECT_EQ(saved, std::nullopt);
 }
 
 }  // namespace

@@ -274,27 +274,49 @@ TEST_F(InternetAccountFormTest, LoginSuggestionsLeaveOutTheTypedLoginAndCostOneR
     loginSuggestionsState().setValue(std::make_shared<const QStringList>());
 }
 
-// Suggestions that come and go while the user types move nothing under them:
-// a click aimed at the password field still lands on it.
-TEST_F(InternetAccountFormTest, TheFormKeepsItsLayoutWhileSuggestionsComeAndGo) {
+// A suggestion row takes room only while it shows pills: no empty band for
+// suggestions that are not there. Its room opens and closes as a slide that
+// starts from where the form stood, never as a jump.
+TEST_F(InternetAccountFormTest, SuggestionRowsTakeRoomOnlyWhileTheyShowAndSlideInsteadOfJumping) {
     setWebsites({{"Amazon", "https://amazon.fr"}, {"Ameli", "https://ameli.fr"}});
     loginSuggestionsState().setValue(std::make_shared<const QStringList>(QStringList{"me@site.fr", "other@site.fr"}));
     auto* form = makeForm(nullptr);
+    testsupport::drainEvents();
     const auto passwordTop = [form] { return form->passwordField()->mapTo(form, QPoint(0, 0)).y(); };
-    const int top = passwordTop();
+    const auto settle = [] {
+        testsupport::drainEvents();
+        // The layout follows the rows' heights.
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    const int withBoth = passwordTop();
+    WebsiteSuggestions* websites = form->websiteSuggestions();
+    LoginSuggestions* logins = form->loginSuggestions();
+    ASSERT_FALSE(websites->pills()->isHidden());
+    ASSERT_FALSE(logins->pills()->isHidden());
+    EXPECT_EQ(websites->height(), websites->openHeight());
+
     QTest::keyClicks(form->titleField()->lineEdit(), "My own site");  // no website matches
-    testsupport::drainEvents();
-    EXPECT_TRUE(form->websiteSuggestions()->pills()->isHidden());
-    EXPECT_EQ(passwordTop(), top);
+    EXPECT_TRUE(websites->pills()->isHidden());
+    EXPECT_TRUE(websites->isAnimating()) << "the room closes as a slide";
+    websites->finishAnimation();
+    settle();
+    EXPECT_EQ(websites->height(), 0);
+    EXPECT_EQ(passwordTop(), withBoth - websites->openHeight());
+
     QTest::keyClicks(form->loginField()->lineEdit(), "zzz");  // no login matches
-    testsupport::drainEvents();
-    EXPECT_TRUE(form->loginSuggestions()->pills()->isHidden());
-    EXPECT_EQ(passwordTop(), top);
+    EXPECT_TRUE(logins->isAnimating());
+    logins->finishAnimation();
+    settle();
+    EXPECT_TRUE(logins->pills()->isHidden());
+    EXPECT_EQ(passwordTop(), withBoth - websites->openHeight() - logins->openHeight());
+
     form->loginField()->lineEdit()->clear();
     QTest::keyClicks(form->loginField()->lineEdit(), "me");  // one matches
-    testsupport::drainEvents();
-    EXPECT_FALSE(form->loginSuggestions()->pills()->isHidden());
-    EXPECT_EQ(passwordTop(), top);
+    EXPECT_FALSE(logins->pills()->isHidden());
+    EXPECT_TRUE(logins->isAnimating());
+    logins->finishAnimation();
+    settle();
+    EXPECT_EQ(passwordTop(), withBoth - websites->openHeight());
     websiteListState().setValue(nullptr);
     loginSuggestionsState().setValue(std::make_shared<const QStringList>());
 }

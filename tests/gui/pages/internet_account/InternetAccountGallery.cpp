@@ -60,22 +60,24 @@ void accountGalleryData(GalleryContext& context, bool withSuggestions) {
 void accountGalleryPublishVault(GalleryContext& context) {
     using namespace searchtest;
     resetSearchValues();
-    auto perso = vaultlisttest::FakePersoOrchestrator::make(2, QStringLiteral("Perso"));
+    auto perso = vaultlisttest::FakePersoOrchestrator::make(2, context.sample("Personal", "Personnel"));
     vaultListOrchestrator().persoVaultOrchestrators[2] = perso;
-    vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, QStringLiteral("Perso")}}, {}});
+    vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, context.sample("Personal", "Personnel")}}, {}});
     vaultListOrchestrator().recomputeState();
     setCurrentVault(2, false);
     InternetAccountState::Fields edited;
     edited.id = QStringLiteral("2_1");
-    edited.name = QStringLiteral("Mail of the whole family, the old address and the new one & the shared one");
+    edited.name = context.sample("Mail of the whole family, the old address and the new one & the shared one",
+                                 "Messagerie de toute la famille, l'ancienne adresse, la nouvelle & la partagée");
     edited.parentID = QStringLiteral("1_1");
     edited.login = QStringLiteral("alice.martin-dupont.family.account@subdomain.example.com");
     edited.password = QStringLiteral("correct horse battery staple");
     edited.urls = {QStringLiteral("https://mail.example.com"), QStringLiteral("https://webmail.example.com/login")};
-    edited.note = QStringLiteral("Shared with Bob");
+    edited.note = context.sample("Shared with Bob", "Partagé avec Bob");
     edited.totp = TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"));
     perso->publish(unlockedWith(VaultContent{
-        .folders = {folder("1_1", "Banks & insurance"), folder("1_2", "Mail")},
+        .folders = {folder("1_1", context.sample("Banks & insurance", "Banques & assurances")),
+                    folder("1_2", context.sample("Mail", "Messagerie"))},
         .accounts = {std::make_shared<const InternetAccountState>(edited)},
         .codes = {},
     }));
@@ -114,8 +116,9 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "suggestions", [](Galler
 });
 
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "strength", [](GalleryContext& context) {
-    auto widget = accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
-        form.titleField()->setText(QStringLiteral("Bank"));
+    const QString bank = context.sample("Bank", "Banque");
+    auto widget = accountGalleryCreation(context, false, [bank](InternetAccountFormWidget& form) {
+        form.titleField()->setText(bank);
         // As typed: the change is estimated.
         QLineEdit* line = form.passwordField()->lineEdit();
         line->setText(QStringLiteral("password"));
@@ -134,8 +137,9 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "strength", [](GalleryCo
 });
 
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "urls", [](GalleryContext& context) {
-    return accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
-        form.titleField()->setText(QStringLiteral("Shop"));
+    const QString shop = context.sample("Shop", "Boutique");
+    return accountGalleryCreation(context, false, [shop](InternetAccountFormWidget& form) {
+        form.titleField()->setText(shop);
         form.urlFields()[0]->setText(QStringLiteral("https://shop.example.com"));
         form.addUrlField(QStringLiteral("https://site.fr/a b"));
         form.addUrlField(QStringLiteral("www.shop.fr"));
@@ -147,9 +151,10 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "urls", [](GalleryContex
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "noteAndKey", [](GalleryContext& context) {
     TotpInitialData data{QStringLiteral("GitHub"), QStringLiteral("alice"),
                          TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"))};
-    return accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
+    const QString note = context.sample("Recovery codes are in the safe.", "Les codes de secours sont dans le coffre.");
+    return accountGalleryCreation(context, false, [note](InternetAccountFormWidget& form) {
         form.showNote();
-        form.noteField()->setText(QStringLiteral("Recovery codes are in the safe."));
+        form.noteField()->setText(note);
     }, data);
 });
 
@@ -161,11 +166,13 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "keyRevealed", [](Galler
     }, data);
 });
 
-// Long names, the folder field (the vault has folders), a long login suggestion.
-TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "folderLongNames", [](GalleryContext& context) {
+// A long title, the folder field (the vault has folders), a long login suggestion.
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "longTitleFolderField", [](GalleryContext& context) {
     accountGalleryPublishVault(context);
-    return accountGalleryCreation(context, true, [](InternetAccountFormWidget& form) {
-        form.titleField()->setText(QStringLiteral("The shop of the neighbourhood association & its friends, with a long name"));
+    const QString title = context.sample("The shop of the neighbourhood association & its friends, with a long name",
+                                         "La boutique de l'association du quartier & de ses amis, au nom bien long");
+    return accountGalleryCreation(context, true, [title](InternetAccountFormWidget& form) {
+        form.titleField()->setText(title);
         form.websiteSuggestions()->setTyped(form.titleField()->text());
         form.loginField()->setText(QStringLiteral("a.very"));
         form.loginSuggestions()->setTyped(QStringLiteral("a.very"));
@@ -174,8 +181,9 @@ TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "folderLongNames", [](Ga
 
 // A toast where the program shows it, over the form and its Save button, at three widths.
 std::unique_ptr<QWidget> accountGalleryWithToast(GalleryContext& context) {
-    std::unique_ptr<QWidget> app = accountGalleryCreation(context, false, [](InternetAccountFormWidget& form) {
-        form.titleField()->setText(QStringLiteral("Bank"));
+    const QString bank = context.sample("Bank", "Banque");
+    std::unique_ptr<QWidget> app = accountGalleryCreation(context, false, [bank](InternetAccountFormWidget& form) {
+        form.titleField()->setText(bank);
     });
     shellToasts()->error(QCoreApplication::translate("TessarynCoreExceptionTranslations",
                                                      "This operation is forbidden when offline to avoid inconsistencies."));

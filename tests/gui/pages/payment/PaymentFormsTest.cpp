@@ -180,6 +180,9 @@ TEST_F(PaymentFormsTest, AFailingFieldShowsItsMessageAndSendsNothing) {
     EXPECT_EQ(form->titleField()->errorText(), QStringLiteral("Ce champ est requis"));
     EXPECT_EQ(form->numberField()->errorText(), QStringLiteral("Le numéro de carte doit comporter entre 12 et 19 chiffres."));
     EXPECT_EQ(form->expiryField()->errorText(), QStringLiteral("Format incorrect"));
+    // The expiry date's format is French too: month and year ("année").
+    EXPECT_EQ(form->expiryField()->labelWidget()->text(), QStringLiteral("Date d'expiration (MM/AA)"));
+    EXPECT_EQ(form->expiryField()->lineEdit()->placeholderText(), QStringLiteral("MM/AA"));
 }
 
 TEST_F(PaymentFormsTest, TheStoriesGetTheCleanedValues) {

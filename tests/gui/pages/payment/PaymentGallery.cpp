@@ -10,10 +10,13 @@
 #include "gui/pages/payment/PaymentsView.h"
 #include "gui/pages/payment/payment_secret/PaymentScreens.h"
 #include "gui/pages/payment/payment_secret/PaymentTileContent.h"
+#include "gui/pages/vault/VaultScreenGallery.h"
+#include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/widgets/SearchFooter.h"
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingPaymentStories.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 
@@ -21,9 +24,12 @@ using namespace paymenttest;
 
 namespace {
 
-std::vector<PaymentElementPtr> somePaymentItems() {
-    return {card("3_1", "Visa"), card("3_2", "A card whose title is far too long to fit on one line of the list at all"),
-            iban("3_3", "Bank <b>not bold</b>"), iban("3_4", "Savings", "", "")};
+std::vector<PaymentElementPtr> somePaymentItems(const GalleryContext& context) {
+    return {card("3_1", "Visa"),
+            card("3_2", context.sample("A card whose title is far too long to fit on one line of the list at all",
+                                       "Une carte dont le titre est bien trop long pour tenir sur une ligne de la liste")),
+            iban("3_3", context.sample("Bank <b>not bold</b>", "Banque <b>pas en gras</b>")),
+            iban("3_4", context.sample("Savings", "Épargne"), "", "")};
 }
 
 std::unique_ptr<QWidget> paymentsGalleryState(GalleryContext& context, std::vector<PaymentElementPtr> items,
@@ -60,24 +66,33 @@ TESSARYN_GALLERY_STATE("PaymentsView", "emptyPro", [](GalleryContext& context) {
 });
 
 TESSARYN_GALLERY_STATE("PaymentsView", "openCardHidden", [](GalleryContext& context) {
-    return paymentsGalleryState(context, somePaymentItems(), {}, false, [](PaymentsView& view) { openPaymentRow(view, 0); });
+    return paymentsGalleryState(context, somePaymentItems(context), {}, false, [](PaymentsView& view) { openPaymentRow(view, 0); });
 });
 
 TESSARYN_GALLERY_STATE("PaymentsView", "openCardShown", [](GalleryContext& context) {
-    return paymentsGalleryState(context, somePaymentItems(), {}, false, [](PaymentsView& view) { openPaymentRow(view, 0, true); });
+    return paymentsGalleryState(context, somePaymentItems(context), {}, false, [](PaymentsView& view) { openPaymentRow(view, 0, true); });
 });
 
 TESSARYN_GALLERY_STATE("PaymentsView", "openIban", [](GalleryContext& context) {
-    return paymentsGalleryState(context, somePaymentItems(), {}, true, [](PaymentsView& view) { openPaymentRow(view, 2); });
+    return paymentsGalleryState(context, somePaymentItems(context), {}, true, [](PaymentsView& view) { openPaymentRow(view, 2); });
 });
 
 TESSARYN_GALLERY_STATE("PaymentsView", "noMatch", [](GalleryContext& context) {
-    auto view = paymentsGalleryState(context, {}, QStringLiteral("nothing like this"));
+    auto view = paymentsGalleryState(context, {}, context.sample("nothing like this", "rien de tel"));
     return view;
 });
 
-TESSARYN_GALLERY_STATE_OWN_SIZE("PaymentActionMenu", "menu", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return std::make_unique<PaymentActionMenu>(card("3_1", "Visa"));
+// A card's menu, opened by a click on the ⋮ of its tile on the vault screen's payments tab.
+TESSARYN_GALLERY_STATE("PaymentActionMenu", "cardMenu", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return galleryVaultScreen(context, [](VaultScreen& screen) {
+        screen.content()->setActiveTab(Tabs::payment);
+        QApplication::processEvents();
+        auto* view = qobject_cast<PaymentsView*>(screen.content()->activeView());
+        if (!view) return;
+        PaymentsList* list = view->list();
+        const QModelIndex index = list->listModel()->index(list->listModel()->rowOf(QStringLiteral("3_1")));
+        galleryClick(list->viewport(), PaymentTileDelegate::menuRect(list->visualRect(index)).center());
+    });
 });
 
 std::unique_ptr<QWidget> withPaymentStories(GalleryContext& context, std::unique_ptr<QWidget> screen) {
@@ -125,7 +140,7 @@ TESSARYN_GALLERY_STATE_SIZED("IbanCreationScreen", "toast-shown-before-it-opened
 });
 
 TESSARYN_GALLERY_STATE_SIZED("IbanEditionScreen", "filled", QSize(600, 800), [](GalleryContext& context) {
-    ScopedPaymentState::set({iban("3_3", "Bank")});
+    ScopedPaymentState::set({iban("3_3", context.sample("Bank", "Banque"))});
     return withPaymentStories(context, std::make_unique<IbanEditionScreen>(QStringLiteral("3_3")));
 });
 

@@ -302,7 +302,7 @@ TEST_F(PaymentsViewTest, EveryCopyIsSensitiveWithTheRawValueAndTheRowsToastInBot
     };
     const Row rows[] = {
         {true, 0, "4111111111111111", "Card number copied to clipboard", "Numéro de carte copié dans le presse-papier"},
-        {true, 1, "05/27", "Expiry date (MM/YY) copied to clipboard", "Date d'expiration (MM/YY) copié dans le presse-papier"},
+        {true, 1, "05/27", "Expiry date (MM/YY) copied to clipboard", "Date d'expiration (MM/AA) copié dans le presse-papier"},
         {true, 2, "123", "CVV copied to clipboard", "CVV copié dans le presse-papier"},
         {false, 0, "FR7630006000011234567890189", "IBAN copied to clipboard", "IBAN copié dans le presse-papier"},
         {false, 1, "BNPAFRPPXXX", "BIC copied to clipboard", "BIC copié dans le presse-papier"},

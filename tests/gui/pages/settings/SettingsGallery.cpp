@@ -153,6 +153,13 @@ TESSARYN_GALLERY_STATE_SIZED("ContactSupportPage", "currentProVault", QSize(1100
 TESSARYN_GALLERY_STATE("ProxyManualConfig", "idle", [](GalleryContext& context) {
     return proxyDialog(context, ProxyConfigValue{QStringLiteral("PROXY proxy.corp.example:3128"), std::nullopt, std::nullopt}, {});
 });
+// A manual configuration with a login and a password: the password masked in the field as on the detected line.
+TESSARYN_GALLERY_STATE("ProxyManualConfig", "maskedPassword", [](GalleryContext& context) {
+    return proxyDialog(context,
+                       ProxyConfigValue{QStringLiteral("PROXY bob:s3cret@proxy.corp.example:3128"),
+                                        QStringLiteral("PROXY bob:s3cret@proxy.corp.example:3128; DIRECT"), std::nullopt},
+                       {});
+});
 TESSARYN_GALLERY_STATE("ProxyManualConfig", "running", [](GalleryContext& context) {
     return proxyDialog(context, ProxyConfigValue{}, [](RecordingSettingsScreenStories&, ProxyManualConfig& dialog) {
         dialog.testConfig();

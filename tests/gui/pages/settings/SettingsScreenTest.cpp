@@ -15,6 +15,7 @@
 #include "gui/widgets/TextFields.h"
 #include "support/QtPrinters.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,12 +225,43 @@ TEST_F(ProxyDialogTest, TheFieldStartsWithTheManualElseTheDetectedConfiguration)
         SettingsScreen* screen = push(new SettingsScreen);
         EXPECT_EQ(screen->globalSettings()->proxyTile()->trailingLabel()->text(), c.entry);
         ProxyManualConfig* dialog = openDialog();
-        EXPECT_EQ(dialog->field()->text(), c.field);
+        EXPECT_EQ(dialog->configText(), c.field);
+        // The field masks the password as the entry does.
+        EXPECT_EQ(dialog->field()->text(), c.entry);
         EXPECT_FALSE(dialog->detectedLabel()->text().contains(QStringLiteral("s3cret")));
         app.navigator().popToFirst();
         testsupport::drainEvents();
         deleteLeftRoutes();
     }
+}
+
+// The field's password shows only on demand (its eye); Test and Save take the
+// configuration itself, never the dots.
+TEST_F(ProxyDialogTest, TheFieldShowsItsPasswordOnlyOnDemand) {
+    ScopedProxy proxy(ProxyConfigValue{QStringLiteral("DIRECT"), QStringLiteral("PROXY bob:s3cret@proxy.example:1234"),
+                                       std::nullopt});
+    ProxyManualConfig* dialog = openDialog();
+    QLineEdit* line = dialog->field()->lineEdit();
+    EXPECT_EQ(line->text(), QStringLiteral("PROXY bob:\u2022\u2022\u2022@proxy.example:1234"));
+    EXPECT_TRUE(line->isReadOnly());
+    QTest::mouseClick(dialog->testButton(), Qt::LeftButton);
+    testsupport::drainEvents();
+    EXPECT_EQ(stories->calls, QStringList{QStringLiteral("storyTestManualProxyConfig:PROXY bob:s3cret@proxy.example:1234")});
+
+    auto* eye = qobject_cast<QAbstractButton*>(dialog->field()->trailingWidget());
+    ASSERT_NE(eye, nullptr);
+    QTest::mouseClick(eye, Qt::LeftButton);
+    EXPECT_EQ(line->text(), QStringLiteral("PROXY bob:s3cret@proxy.example:1234"));
+    EXPECT_FALSE(line->isReadOnly());
+    line->setFocus();
+    line->end(false);
+    QTest::keyClicks(line, QStringLiteral("; DIRECT"));
+    QTest::mouseClick(eye, Qt::LeftButton);
+    EXPECT_EQ(line->text(), QStringLiteral("PROXY bob:\u2022\u2022\u2022@proxy.example:1234; DIRECT"));
+    EXPECT_EQ(dialog->configText(), QStringLiteral("PROXY bob:s3cret@proxy.example:1234; DIRECT"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    testsupport::drainEvents();
+    EXPECT_EQ(stories->calls.last(), QStringLiteral("storySaveManualProxyConfig:PROXY bob:s3cret@proxy.example:1234; DIRECT"));
 }
 
 TEST_F(ProxyDialogTest, ProxyTextsShowTheirPasswordsMasked) {

@@ -301,13 +301,13 @@ TEST_F(ShamirRecoveryScreensTest, RestartingShowsTheNewRequestToast) {
     EXPECT_EQ(toasts(), QStringList{QStringLiteral("A new request has been initiated")});
 }
 
-TEST_F(ShamirRecoveryScreensTest, AbortingAsksTheUntitledConfirmation) {
+TEST_F(ShamirRecoveryScreensTest, AbortingAsksTheConfirmationTitledWithItsQuestion) {
     setStatus(started<MissingShares>(false, kFuture));
     auto* page = openPage();
     click(page->recovery()->closeButton());
     auto* dialog = dynamic_cast<ConfirmationDialog*>(app.navigator().top());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(dialog->titleLabel()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Do you really wish to cancel the recovery request?"));
     EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("NO"));
     EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("YES"));
     EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("Do you really wish to cancel the recovery request?")));

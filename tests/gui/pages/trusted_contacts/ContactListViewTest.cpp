@@ -219,9 +219,9 @@ TEST_F(ContactListViewTest, ConfirmedBackupActionsToastTheirSuccessAndDeclinedOn
         {"revoke password", {false, false, false, true}, "Revoke master password backup",
          "storyCancelMasterPasswordBackupWithContact", "Revoke master password backup", true, false,
          {"success: Master password backup with Tom & Jerry revoked."}},
-        {"delete", {}, "Delete", "storyDeleteTrustedContact", "Delete this trusted contact ?", true, false,
+        {"delete", {}, "Delete", "storyDeleteTrustedContact", "Delete this trusted contact?", true, false,
          {"success: Contact deleted"}},
-        {"delete declined", {}, "Delete", "storyDeleteTrustedContact", "Delete this trusted contact ?", false, false, {}},
+        {"delete declined", {}, "Delete", "storyDeleteTrustedContact", "Delete this trusted contact?", false, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +277,7 @@ TEST_F(ContactListViewTest, EditingANameCancelledCallsNoStoryAndSavedCallsItWith
     auto* edit = qobject_cast<TextEditDialog*>(navigator->top());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->field()->text(), QStringLiteral("Bob"));
-    EXPECT_EQ(edit->field()->labelWidget()->text(), QStringLiteral("New contact name"));
+    EXPECT_EQ(edit->titleLabel()->text(), QStringLiteral("New contact name"));
     QTest::keyClick(edit->field()->lineEdit(), Qt::Key_Escape);
     testsupport::drainEvents();
     EXPECT_TRUE(stories->calls.empty());
@@ -343,7 +343,8 @@ TEST_F(MasterPasswordRecoveryCodeTest, TheVersionQuestionClosedSendsTheOldFormAn
         answer(true);
         ConfirmationDialog* question = dialog();
         ASSERT_NE(question, nullptr);
-        EXPECT_FALSE(question->titleLabel()->isVisibleTo(question));
+        // Its question is its title.
+        EXPECT_EQ(question->titleLabel()->text(), QStringLiteral("What version of the app is your contact using?"));
         EXPECT_EQ(question->cancelButton()->text(), QStringLiteral("7.0 TO 7.3"));
         EXPECT_EQ(question->confirmButton()->text(), QStringLiteral("7.4 OR HIGHER"));
         if (c.answer) answer(*c.answer);

@@ -137,7 +137,7 @@ TEST(ContactInvitationMessageTest, TheMessageInEachLanguageWithItsLinkEncoded) {
         EXPECT_EQ(buildContactInvitationMessage(AppLocalizations::current(), link, expiry),
                   QStringLiteral("Hello,\nI would like to be able to share passwords with you via Tessaryn. It is a free "
                                  "and secure password manager app.\n\nSimply click on this link to accept this "
-                                 "invitation : ") +
+                                 "invitation: ") +
                       link +
                       QStringLiteral(" .\n\nNotice this link is private and can only be used once. It cannot be shared. "
                                      "It will expire on 3/14/2026 at ") +

@@ -1,5 +1,6 @@
 // Screenshot gallery states of the trusted-contacts tab, its menus and
-// dialogs, the two recovery-code screens and the four new-contact screens.
+// dialogs (over the vault screen they open on), the two recovery-code screens
+// and the four new-contact screens.
 
 #include "gallery/Gallery.h"
 
@@ -11,6 +12,9 @@
 #include "gui/pages/trusted_contacts/ContactListView.h"
 #include "gui/pages/trusted_contacts/ContactRecoveryCodeScreen.h"
 #include "gui/pages/trusted_contacts/NewContactScreens.h"
+#include "gui/pages/devices/DeviceTileList.h"
+#include "gui/pages/vault/VaultScreenGallery.h"
+#include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/PhysicalDataTransferCodeInput.h"
 #include "gui/widgets/SpeedDial.h"
@@ -104,57 +108,67 @@ TESSARYN_GALLERY_STATE("ContactListView", "speed-dial-open", [](GalleryContext& 
     return contactList(context, someContacts(), true, true);
 });
 
-// The menu of a contact, as drawn by the list.
-std::unique_ptr<QWidget> contactMenu(const TrustedContactState& contact) {
-    auto menu = std::make_unique<ActionMenu>();
-    menu->setMaxWidth(Gallery::kDefaultWidth * 3 / 4);
-    for (const ContactMenuEntry& item : contactMenuEntries(contact)) {
-        switch (item.kind) {
-        case ContactMenuEntry::Kind::heading: menu->addHeading(item.label); break;
-        case ContactMenuEntry::Kind::divider: menu->addDivider(); break;
-        case ContactMenuEntry::Kind::entry:
-            menu->addEntry({item.iconName, item.label, item.destructive, true, [] {}});
-            break;
-        }
-    }
-    menu->adjustSize();
-    return menu;
+// The vault screen on its contacts tab, the contacts given listed and the
+// contact stories' fake (scripted) registered over the screen's own until
+// the photo is taken; then runs on the tab's view.
+std::unique_ptr<QWidget> onContactsTab(GalleryContext& context, std::vector<TrustedContactState> contacts,
+                                       std::function<void(RecordingContactScreenStories&)> script,
+                                       std::function<void(ContactListView&)> then) {
+    return galleryVaultScreen(context, [&context, contacts, script, then](VaultScreen& screen) {
+        auto stories = std::make_shared<RecordingContactScreenStories>();
+        if (script) script(*stories);
+        auto registration = std::make_shared<ScopedStoryInterface<ContactScreenStories>>(stories);
+        context.after([registration] {});
+        trustedContactListState().setValue(contacts);
+        screen.content()->setActiveTab(Tabs::contacts);
+        settle();
+        if (auto* view = qobject_cast<ContactListView*>(screen.content()->activeView())) then(*view);
+        settle();
+    });
 }
 
-TESSARYN_GALLERY_STATE_OWN_SIZE("ContactActionMenu", "pending", [](GalleryContext&) {
-    return contactMenu(galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), true, true, true, true, true));
+// The menu of a contact, opened by a click on the ⋮ of its tile.
+std::unique_ptr<QWidget> contactMenu(GalleryContext& context, const TrustedContactState& contact) {
+    return onContactsTab(context, {contact}, {}, [](ContactListView& view) {
+        DeviceTileList* list = view.list();
+        const QModelIndex index = list->model()->index(DeviceListModel::rowOfDevice(0), 0);
+        list->scrollTo(index);
+        settle();
+        galleryClick(list->viewport(), DeviceTileDelegate::menuRect(list->visualRect(index)).center());
+    });
+}
+
+TESSARYN_GALLERY_STATE("ContactActionMenu", "pending", [](GalleryContext& context) {
+    return contactMenu(context, galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), true, true, true, true, true));
 });
 
-TESSARYN_GALLERY_STATE_OWN_SIZE("ContactActionMenu", "no-backups", [](GalleryContext&) {
-    return contactMenu(galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), false, false, false, false, false));
+TESSARYN_GALLERY_STATE("ContactActionMenu", "no-backups", [](GalleryContext& context) {
+    return contactMenu(context, galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), false, false, false, false, false));
 });
 
-TESSARYN_GALLERY_STATE_OWN_SIZE("ContactActionMenu", "all-backups", [](GalleryContext&) {
-    return contactMenu(galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), false, true, true, true, true));
+TESSARYN_GALLERY_STATE("ContactActionMenu", "all-backups", [](GalleryContext& context) {
+    return contactMenu(context, galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), false, true, true, true, true));
 });
 
-// The list with one contact's handler waiting on its first dialog.
+// The contacts tab with one contact's handler waiting on its first dialog.
 std::unique_ptr<QWidget> contactDialog(GalleryContext& context, bool versionQuestion) {
     const TrustedContactState contact =
         galleryContact(QStringLiteral("r1"), QStringLiteral("Tom & Jerry"), false, false, true, false, true);
-    auto app = galleryApp(context, {contact}, false, [versionQuestion](RecordingContactScreenStories& stories) {
-        stories.outcomes[QStringLiteral("storyGenerateContactMasterPasswordBackupCode")] =
-            [versionQuestion](RecordingContactScreenStories::Call& call) -> QCoro::Task<> {
-            if (versionQuestion) {
-                QCoro::Task<bool> asking = call.askAppVersion();
-                co_await std::move(asking);
-            } else {
-                QCoro::Task<bool> asking = call.confirm();
-                co_await std::move(asking);
-            }
-        };
-    });
-    auto* view = new ContactListView;
-    app->navigator().push(view);
-    settle();
-    view->run(ContactTileAction::generateMasterPasswordBackupCode, contact);
-    settle();
-    return app;
+    return onContactsTab(
+        context, {contact},
+        [versionQuestion](RecordingContactScreenStories& stories) {
+            stories.outcomes[QStringLiteral("storyGenerateContactMasterPasswordBackupCode")] =
+                [versionQuestion](RecordingContactScreenStories::Call& call) -> QCoro::Task<> {
+                if (versionQuestion) {
+                    QCoro::Task<bool> asking = call.askAppVersion();
+                    co_await std::move(asking);
+                } else {
+                    QCoro::Task<bool> asking = call.confirm();
+                    co_await std::move(asking);
+                }
+            };
+        },
+        [contact](ContactListView& view) { view.run(ContactTileAction::generateMasterPasswordBackupCode, contact); });
 }
 
 TESSARYN_GALLERY_STATE("ContactListView", "identity-dialog", [](GalleryContext& context) -> std::unique_ptr<QWidget> {

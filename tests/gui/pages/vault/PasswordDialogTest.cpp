@@ -9,6 +9,7 @@
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -156,6 +157,27 @@ TEST_F(PasswordDialogTest, EachCheckResultShowsItsErrorOrCountdown) {
         checks.clear();
         throwing = false;
     }
+}
+
+// The dialog's two texts under the field (an error, the countdown of a
+// blocked try) have the one look of a field's error.
+TEST_F(PasswordDialogTest, TheErrorAndTheCountdownLookTheSame) {
+    open();
+    next = CheckPasswordTemporized{now.addMicroseconds(65 * kSecondUs)};
+    type(QStringLiteral("secret"));
+    pressContinue();
+    NextRetryTimer* countdown = dialog()->retryTimer();
+    ASSERT_NE(countdown, nullptr);
+    QLabel* error = dialog()->passwordField()->errorLabel();
+    for (QLabel* label : {static_cast<QLabel*>(countdown), error}) {
+        SCOPED_TRACE(label == error ? "error" : "countdown");
+        label->ensurePolished();
+        EXPECT_EQ(label->font().pixelSize(), error->font().pixelSize());
+        EXPECT_EQ(label->font().weight(), error->font().weight());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xE5, 0x3E, 0x3E));
+    }
+    EXPECT_EQ(countdown->font().pixelSize(), 12);
+    EXPECT_EQ(countdown->font().weight(), QFont::DemiBold);
 }
 
 TEST_F(PasswordDialogTest, AnErrorIsShownInFrench) {

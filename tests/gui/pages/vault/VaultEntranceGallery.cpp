@@ -1,5 +1,7 @@
 // Screenshot states of the vault entrance: the password dialog, the new
-// password, the Pro reset, the biometry sheet and the vault screen.
+// password, the Pro reset, the biometry sheet and the vault screen (whose
+// assembly the other galleries use to show their menus and dialogs over it,
+// VaultScreenGallery.h).
 
 #include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
 #include "business_logic/business_state/contacts/TrustedContacts.h"
@@ -18,6 +20,8 @@
 #include "gui/pages/vault/screens/OnBoardBiometryView.h"
 #include "gui/pages/vault/screens/ProVaultResetPasswordScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
+#include "gui/pages/vault/VaultScreenGallery.h"
+#include "gui/widgets/AppDialogs.h"
 #include "gui/pages/vault_list/VaultListScreen.h"
 #include "gui/pages/vault/MasterPasswordStrength.h"
 #include "gui/pages/payment/PaymentTestSupport.h"
@@ -43,6 +47,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace {
 
@@ -104,9 +109,7 @@ std::unique_ptr<QWidget> newPasswordState(GalleryContext& context, bool strict, 
     return navigator;
 }
 
-// The vault screen as the program assembles it (the program's screen
-// registrations, see GalleryMain), over a vault with realistic content in
-// every tab, the tabs' fake stories registered until the photo is taken.
+// The fake stories of the vault screen's tabs, registered while a photo of it is taken.
 struct VaultScreenFakes {
     ScopedControlFakes controls;
     ScopedCredentialListStories credentials;
@@ -120,45 +123,66 @@ struct VaultScreenFakes {
     ScopedStoryInterface<PaymentStories> payments{std::make_shared<RecordingPaymentStories>()};
 };
 
-searchtest::VaultContent galleryVaultContent() {
+searchtest::VaultContent galleryVaultContent(const GalleryContext& context) {
     using namespace searchtest;
-    const auto rated = [](const char* id, const char* name, const char* parent, const char* login, const char* password) {
+    const auto rated = [](const char* id, const QString& name, const char* parent, const char* login, const char* password,
+                          bool sharedAlone = false) {
         InternetAccountState::Fields fields;
         fields.id = QString::fromUtf8(id);
-        fields.name = QString::fromUtf8(name);
+        fields.name = name;
         fields.parentID = QString::fromUtf8(parent);
         fields.login = QString::fromUtf8(login);
         fields.password = QString::fromUtf8(password);
-        fields.urls = {QStringLiteral("https://www.") + QString::fromUtf8(name).toLower().remove(u' ') + QStringLiteral(".example")};
+        fields.urls = {QStringLiteral("https://www.") + name.toLower().remove(u' ') + QStringLiteral(".example")};
+        fields.isOneElementSharedVault = sharedAlone;
         return std::make_shared<const InternetAccountState>(fields);
     };
+    const auto sample = [&context](const char* english, const char* french) { return context.sample(english, french); };
     return VaultContent{
-        .folders = {folder("1_1", "Banques & assurances"), folder("1_2", "Cartes", "1_1"), folder("1_3", "Famille")},
-        .accounts = {rated("2_1", "Messagerie", "0_0", "claire.martin@exemple.fr", "correct horse battery staple 1927!"),
-                     rated("2_2", "Banque du Nord", "1_1", "cmartin", "Tournesol-77-lune-Verte"),
-                     rated("2_3", "Impots", "0_0", "1234567890123", "azerty"),
-                     rated("2_4", "Ecole des enfants", "1_3", "famille.martin", "Sunflower77")},
-        .codes = {code("2_5", "Digicode de l'immeuble", "1_3")},
+        .folders = {folder("1_1", sample("Banks & insurance", "Banques & assurances")),
+                    folder("1_2", sample("Cards", "Cartes"), "1_1"), folder("1_3", sample("Family", "Famille")),
+                    std::make_shared<const FolderState>(FolderState::Fields{.id = galleryvault::kSharedVault,
+                                                                            .name = sample("Family shared vault",
+                                                                                           "Coffre partagé de la famille"),
+                                                                            .parentID = "0_0",
+                                                                            .isSharedVault = true}),
+                    folder(galleryvault::kSharedFolder, sample("Holidays", "Vacances"), galleryvault::kSharedVault)},
+        .accounts = {rated("2_1", sample("Mailbox", "Messagerie"), "0_0", "claire.martin@example.org",
+                           "correct horse battery staple 1927!"),
+                     rated(galleryvault::kAccount, sample("Bank of the North", "Banque du Nord"), "1_1", "cmartin",
+                           "Tournesol-77-lune-Verte"),
+                     rated("2_3", sample("Taxes", "Impôts"), "0_0", "1234567890123", "azerty"),
+                     rated("2_4", sample("Children's school", "École des enfants"), "1_3", "family.martin", "Sunflower77"),
+                     rated(galleryvault::kSharedAccount, sample("Holiday rental", "Location de vacances"),
+                           galleryvault::kSharedFolder, "claire.martin@example.org", "Mistral-sur-la-plage-42"),
+                     rated(galleryvault::kSharedAlone, sample("Streaming", "Vidéo à la demande"), "0_0",
+                           "claire.martin@example.org", "Popcorn&Canape2026", true)},
+        .codes = {code("2_5", sample("Building door code", "Digicode de l'immeuble"), "1_3")},
     };
 }
 
-std::unique_ptr<QWidget> vaultState(GalleryContext& context, bool pro, bool offline, QSize size,
-                                    std::function<void(VaultScreen&)> then = {}, int shamirRequests = 0) {
+}  // namespace
+
+std::unique_ptr<Navigator> galleryVaultScreen(GalleryContext& context, std::function<void(VaultScreen&)> then,
+                                              GalleryVaultOptions options) {
+    const bool pro = options.pro;
     std::unique_ptr<Navigator> navigator = galleryNavigator(context);
-    navigator->resize(size);
+    navigator->resize(options.size);
     auto fakes = std::make_shared<VaultScreenFakes>();
-    if (shamirRequests > 0) {
+    if (options.shamirRequests > 0) {
         std::vector<ShamirRecoveryToApprove> requests;
-        for (int i = 0; i < shamirRequests; ++i)
+        for (int i = 0; i < options.shamirRequests; ++i)
             requests.push_back(shamirtest::request(i == 0 ? QStringLiteral("jean.dupont@banque-exemple.fr")
                                                           : QStringLiteral("camille.bernard@banque-exemple.fr"),
                                                    QStringLiteral("Banque Exemple & Associés")));
         fakes->shamir->setRecoveries(std::move(requests));
     }
-    auto perso = vaultlisttest::FakePersoOrchestrator::make(1, QStringLiteral("Famille <b>Martin</b> et les cousins de Bretagne"));
+    const QString vaultName = context.sample("The Martin family and the cousins from Brittany",
+                                             "Famille Martin et les cousins de Bretagne");
+    auto perso = vaultlisttest::FakePersoOrchestrator::make(1, vaultName);
     vaultListOrchestrator().setRawVaultList(PersistableVaultList{
         5,
-        {{1, QStringLiteral("Famille <b>Martin</b> et les cousins de Bretagne")}},
+        {{1, vaultName}},
         {ProVaultPublicDescription(2, QStringLiteral("device"), QStringLiteral("claire.dupont@banque-exemple.fr"),
                                    ProVaultConfig{QStringLiteral("Banque Exemple & Associés"), std::nullopt, std::nullopt},
                                    QStringLiteral("https://pro.example"), ProVaultDeviceMetadata{})}});
@@ -166,14 +190,15 @@ std::unique_ptr<QWidget> vaultState(GalleryContext& context, bool pro, bool offl
     vaultListOrchestrator().recomputeState();
     foldedFolders().valueNotifier.setValue(std::make_shared<const FolderIdSet>());
     setCurrentVault(pro ? 2 : 1, pro);
-    if (!pro) perso->publish(searchtest::unlockedWith(galleryVaultContent()));
+    if (!pro) perso->publish(searchtest::unlockedWith(galleryVaultContent(context)));
     // Payment items, devices and contacts as their tabs read them (after the publication, which resets them).
-    paymenttest::ScopedPaymentState::set({paymenttest::card("3_1", "Visa Premier"), paymenttest::iban("3_2", "Compte joint")},
+    paymenttest::ScopedPaymentState::set({paymenttest::card("3_1", "Visa Premier"),
+                                          paymenttest::iban("3_2", context.sample("Joint account", "Compte joint"))},
                                          {}, pro);
     persoDeviceListState().setValue(
-        {PersoDeviceState{1, QStringLiteral("Ordinateur portable de Claire"), QStringLiteral("6.1.0"),
+        {PersoDeviceState{1, context.sample("Claire's laptop", "Ordinateur portable de Claire"), QStringLiteral("6.1.0"),
                           *DateTimeValue::fromLocalFields(2025, 11, 2, 9, 30)},
-         PersoDeviceState{2, QStringLiteral("Téléphone de Claire"), QStringLiteral("6.0.4"),
+         PersoDeviceState{2, context.sample("Claire's phone", "Téléphone de Claire"), QStringLiteral("6.0.4"),
                           *DateTimeValue::fromLocalFields(2026, 1, 18, 20, 5)}});
     TrustedContactState contact;
     contact.id = QStringLiteral("r1");
@@ -183,7 +208,7 @@ std::unique_ptr<QWidget> vaultState(GalleryContext& context, bool pro, bool offl
     trustedContactListState().setValue({contact});
     setCurrentVault(pro ? 2 : 1, pro);  // the payment state set its own
 
-    connectivity().setValue(!offline);
+    connectivity().setValue(!options.offline);
     context.after([fakes, perso]() mutable {
         selectedCredentials().reset();
         connectivity().setValue(true);
@@ -191,14 +216,58 @@ std::unique_ptr<QWidget> vaultState(GalleryContext& context, bool pro, bool offl
         persoDeviceListState().setValue({});
         trustedContactListState().setValue({});
         searchtest::resetSearchValues();
+        foldedFolders().valueNotifier.setValue(std::make_shared<const FolderIdSet>());
         fakes.reset();
     });
     auto* screen = new VaultScreen;
     navigator->push(screen);
-    QApplication::processEvents();
+    navigator->show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     if (then) then(*screen);
     return navigator;
 }
+
+CredentialsView* galleryCredentialsTab(VaultScreen& screen) {
+    screen.content()->setActiveTab(Tabs::credentials);
+    QApplication::processEvents();
+    return qobject_cast<CredentialsView*>(screen.content()->activeView());
+}
+
+namespace {
+
+// The centre of the ⋮ of that element's row, in the list's viewport, the row scrolled into view.
+std::optional<QPoint> galleryRowControl(VaultScreen& screen, const QString& elementId) {
+    CredentialsView* view = galleryCredentialsTab(screen);
+    if (!view) return std::nullopt;
+    CredentialListView* list = view->list();
+    const int row = list->listModel()->rowOf(elementId);
+    if (row < 0) return std::nullopt;
+    const QModelIndex index = list->listModel()->index(row);
+    list->scrollTo(index);
+    QApplication::processEvents();
+    return list->delegate()->controlRect(list->visualRect(index), row).center();
+}
+
+}  // namespace
+
+bool galleryClickRowMenu(VaultScreen& screen, const QString& elementId) {
+    const std::optional<QPoint> control = galleryRowControl(screen, elementId);
+    CredentialsView* view = galleryCredentialsTab(screen);
+    if (!control || !view) return false;
+    galleryClick(view->list()->viewport(), *control);
+    QApplication::processEvents();
+    return view->rowMenu() != nullptr;
+}
+
+void galleryPopMenuAtRow(VaultScreen& screen, const QString& elementId, QMenu* menu) {
+    const std::optional<QPoint> control = galleryRowControl(screen, elementId);
+    CredentialsView* view = galleryCredentialsTab(screen);
+    if (!control || !view) return;
+    menu->setParent(&screen, menu->windowFlags());
+    menu->popup(view->list()->viewport()->mapToGlobal(*control));
+}
+
+namespace {
 
 // A long toast where the program shows it, over the assembled screen (the
 // navigator stands for the window's toast layer).
@@ -209,11 +278,6 @@ std::unique_ptr<QWidget> withToast(GalleryContext& context, std::unique_ptr<QWid
                                               "updated (maybe an internet connection error)."));
     context.after([toasts]() mutable { toasts.reset(); });
     return screen;
-}
-
-CredentialsView* credentialsOf(VaultScreen& screen) {
-    screen.content()->setActiveTab(Tabs::credentials);
-    return qobject_cast<CredentialsView*>(screen.content()->activeView());
 }
 
 }  // namespace
@@ -259,74 +323,99 @@ TESSARYN_GALLERY_STATE("ProVaultResetPasswordScreen", "initial", [](GalleryConte
     return navigator;
 });
 
-TESSARYN_GALLERY_STATE("OnBoardBiometryView", "sheet", [](GalleryContext& context) {
-    std::unique_ptr<Navigator> navigator = galleryNavigator(context);
-    navigator->push(new OnBoardBiometryView);
-    return navigator;
-});
+
+static GalleryVaultOptions galleryVaultSized(QSize size) {
+    GalleryVaultOptions options;
+    options.size = size;
+    return options;
+}
+
+static GalleryVaultOptions galleryVaultPro(QSize size = QSize(Gallery::kDefaultWidth, Gallery::kDefaultHeight), bool offline = false,
+                                    int shamirRequests = 0) {
+    GalleryVaultOptions options;
+    options.size = size;
+    options.pro = true;
+    options.offline = offline;
+    options.shamirRequests = shamirRequests;
+    return options;
+}
 
 TESSARYN_GALLERY_STATE("VaultScreen", "personalWide", [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(960, 640));
+    return galleryVaultScreen(context);
 });
-TESSARYN_GALLERY_STATE("VaultScreen", "openCard", [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(960, 640), [](VaultScreen& screen) {
-        if (CredentialsView* view = credentialsOf(screen))
-            view->list()->tapRow(view->list()->listModel()->rowOf(QStringLiteral("2_2")));
+TESSARYN_GALLERY_STATE("VaultScreen", "openAccount", [](GalleryContext& context) {
+    return galleryVaultScreen(context, [](VaultScreen& screen) {
+        if (CredentialsView* view = galleryCredentialsTab(screen))
+            view->list()->tapRow(view->list()->listModel()->rowOf(QString::fromLatin1(galleryvault::kAccount)));
     });
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "personalCompact", QSize(560, 640), [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(560, 640));
+    return galleryVaultScreen(context, {}, galleryVaultSized(QSize(560, 640)));
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "personalNarrow", QSize(640, 640), [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(640, 640));
+    return galleryVaultScreen(context, {}, galleryVaultSized(QSize(640, 640)));
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "personalLarge", QSize(1440, 800), [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(1440, 800));
+    return galleryVaultScreen(context, {}, galleryVaultSized(QSize(1440, 800)));
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "toastNarrow", QSize(640, 640), [](GalleryContext& context) {
-    return withToast(context, vaultState(context, false, false, QSize(640, 640)));
+    return withToast(context, galleryVaultScreen(context, {}, galleryVaultSized(QSize(640, 640))));
 });
 TESSARYN_GALLERY_STATE("VaultScreen", "toast", [](GalleryContext& context) {
-    return withToast(context, vaultState(context, false, false, QSize(960, 640)));
+    return withToast(context, galleryVaultScreen(context));
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "toastLarge", QSize(1440, 800), [](GalleryContext& context) {
-    return withToast(context, vaultState(context, false, false, QSize(1440, 800)));
+    return withToast(context, galleryVaultScreen(context, {}, galleryVaultSized(QSize(1440, 800))));
 });
 TESSARYN_GALLERY_STATE("VaultScreen", "addMenuOpen", [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(960, 640), [](VaultScreen& screen) {
-        if (CredentialsView* view = credentialsOf(screen)) {
+    return galleryVaultScreen(context, [](VaultScreen& screen) {
+        if (CredentialsView* view = galleryCredentialsTab(screen)) {
             view->footer()->addMenu()->button()->click();
             view->footer()->addMenu()->finishAnimation();
         }
     });
 });
 TESSARYN_GALLERY_STATE("VaultScreen", "payments", [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(960, 640),
-                      [](VaultScreen& screen) { screen.content()->setActiveTab(Tabs::payment); });
+    return galleryVaultScreen(context, [](VaultScreen& screen) { screen.content()->setActiveTab(Tabs::payment); });
 });
 TESSARYN_GALLERY_STATE("VaultScreen", "devices", [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(960, 640),
-                      [](VaultScreen& screen) { screen.content()->setActiveTab(Tabs::devices); });
+    return galleryVaultScreen(context, [](VaultScreen& screen) { screen.content()->setActiveTab(Tabs::devices); });
 });
 TESSARYN_GALLERY_STATE("VaultScreen", "contacts", [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(960, 640),
-                      [](VaultScreen& screen) { screen.content()->setActiveTab(Tabs::contacts); });
+    return galleryVaultScreen(context, [](VaultScreen& screen) { screen.content()->setActiveTab(Tabs::contacts); });
 });
 TESSARYN_GALLERY_STATE("VaultScreen", "selection", [](GalleryContext& context) {
-    return vaultState(context, false, false, QSize(960, 640), [](VaultScreen& screen) {
-        if (CredentialsView* view = credentialsOf(screen)) {
+    return galleryVaultScreen(context, [](VaultScreen& screen) {
+        if (CredentialsView* view = galleryCredentialsTab(screen)) {
             CredentialListModel* model = view->list()->listModel();
             selectedCredentials().unselectAll();
             for (const char* id : {"2_1", "2_3"}) selectedCredentials().select(model->rowAt(model->rowOf(QString::fromLatin1(id))).element);
         }
     });
 });
+// The biometry sheet, over the vault screen it opens on.
+TESSARYN_GALLERY_STATE("OnBoardBiometryView", "sheet", [](GalleryContext& context) {
+    return galleryVaultScreen(context, [](VaultScreen& screen) { screen.navigator()->push(new OnBoardBiometryView); });
+});
+// The screen's own question after an unlock of a vault without a password, over the screen.
+TESSARYN_GALLERY_STATE("VaultScreen", "passwordLockingQuestion", [](GalleryContext& context) {
+    return galleryVaultScreen(context, [](VaultScreen& screen) {
+        const auto text = [](const char* source) { return QCoreApplication::translate("VaultScreen", source); };
+        ConfirmationDialog::Options options;
+        options.cancelLabel = text("Later");
+        options.message = text("To strengthen the security of your vault, we recommend you restrict its access by "
+                               "setting a password.");
+        options.confirmLabel = text("Define a master password");
+        options.title = text("Password locking");
+        screen.navigator()->push(new ConfirmationDialog(std::move(options)));
+    });
+});
 TESSARYN_GALLERY_STATE("VaultScreen", "proWide", [](GalleryContext& context) {
-    return vaultState(context, true, false, QSize(960, 640));
+    return galleryVaultScreen(context, {}, galleryVaultPro());
 });
 TESSARYN_GALLERY_STATE("VaultScreen", "proShamirRequests", [](GalleryContext& context) {
-    return vaultState(context, true, false, QSize(960, 640), {}, 2);
+    return galleryVaultScreen(context, {}, galleryVaultPro(QSize(960, 640), false, 2));
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultScreen", "proCompactOffline", QSize(420, 640), [](GalleryContext& context) {
-    return vaultState(context, true, true, QSize(420, 640));
+    return galleryVaultScreen(context, {}, galleryVaultPro(QSize(420, 640), true));
 });

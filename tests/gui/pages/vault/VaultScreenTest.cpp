@@ -322,9 +322,9 @@ TEST_F(VaultEntranceTest, TheResetScreenRequestsAndVerifies) {
 
     // A failure of a kind with a message shows that message; another its own text; none nothing.
     const std::vector<std::pair<std::exception_ptr, const char*>> verifyToasts = {
-        {std::make_exception_ptr(std::runtime_error("<b>bad</b> token")), "Cannot verify reset token : <b>bad</b> token"},
-        {std::make_exception_ptr(TimeOutAPIException()), "Cannot verify reset token : The server request timed out."},
-        {nullptr, "Cannot verify reset token : "},
+        {std::make_exception_ptr(std::runtime_error("<b>bad</b> token")), "Cannot verify reset token: <b>bad</b> token"},
+        {std::make_exception_ptr(TimeOutAPIException()), "Cannot verify reset token: The server request timed out."},
+        {nullptr, "Cannot verify reset token: "},
     };
     for (const auto& [error, toast] : verifyToasts) {
         stories->verifyError(error);
@@ -339,8 +339,9 @@ TEST_F(VaultEntranceTest, TheResetScreenRequestsAndVerifies) {
     stories->openVault();
     testsupport::drainEvents();
     EXPECT_EQ(app.navigator().top()->routeName(), QStringLiteral("VaultScreen"));
-    QStringList shown;
-    for (const QLabel* label : app.navigator().top()->findChildren<QLabel*>()) shown.append(label->text());
+    auto* placeholder = dynamic_cast<PlaceholderPage*>(app.navigator().top());
+    ASSERT_NE(placeholder, nullptr);
+    const QStringList shown = placeholder->argumentLines();
     EXPECT_TRUE(shown.contains(QStringLiteral("shouldPromptPasswordSetup: false"))) << shown.join('|').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("shouldSuggestBiometry: true"))) << shown.join('|').toStdString();
 }

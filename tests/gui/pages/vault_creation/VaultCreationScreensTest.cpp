@@ -108,6 +108,8 @@ TEST_F(VaultCreationScreensTest, TheArrowKeysMoveTheChoiceAndBackAndTheCrossLeav
     // "Back" pops this screen alone; on the kind choice, "Back" returns to the vault list.
     press(choice->scaffold()->backButton());
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("VaultListScreen"), QStringLiteral("CreateVaultScreen")}));
+    // There "Back" is the one way out: no cross beside it.
+    EXPECT_TRUE(qobject_cast<CreateVaultScreen*>(navigator->top())->scaffold()->closeButton()->isHidden());
     press(qobject_cast<CreateVaultScreen*>(navigator->top())->scaffold()->backButton());
     EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("VaultListScreen")});
 

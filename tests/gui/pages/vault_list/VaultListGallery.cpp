@@ -21,9 +21,9 @@
 
 namespace {
 
-std::vector<VaultPublicDescription> sampleVaults() {
-    return {PersoVaultPublicDescription{1, QStringLiteral("Famille Dupont-Lefèvre")},
-            PersoVaultPublicDescription{2, QStringLiteral("Personal")},
+std::vector<VaultPublicDescription> sampleVaults(const GalleryContext& context) {
+    return {PersoVaultPublicDescription{1, context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre")},
+            PersoVaultPublicDescription{2, context.sample("Personal", "Personnel")},
             galleryProDescription(3, QStringLiteral("Banque Populaire du Grand Ouest et des Pays de la Loire"),
                                   QStringLiteral("jean.dupont-lefevre.direction-financiere@banque-du-grand-ouest.fr")),
             galleryProDescription(4, QStringLiteral("Acme"), QStringLiteral("a@acme.example"))};
@@ -47,7 +47,7 @@ VaultListView* listOf(App& app) { return static_cast<VaultListScreen*>(app.navig
 std::unique_ptr<QWidget> deletion(GalleryContext& context, std::size_t row) {
     auto stories = std::make_shared<ScopedVaultListStories>();
     context.after([stories] {});
-    auto app = appWith(context, sampleVaults());
+    auto app = appWith(context, sampleVaults(context));
     listOf(*app)->tiles()[row]->menu()->actions().front()->trigger();
     return app;
 }
@@ -57,12 +57,12 @@ TESSARYN_GALLERY_STATE("VaultListScreen", "empty", [](GalleryContext& context) -
 });
 
 TESSARYN_GALLERY_STATE("VaultListScreen", "vaults", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return appWith(context, sampleVaults());
+    return appWith(context, sampleVaults(context));
 });
 
 // The menu is a pop-up window of its own: for the photo it is drawn inside the window, where it would open.
 std::unique_ptr<QWidget> menuOpen(GalleryContext& context, QSize size, std::size_t row) {
-    auto app = appWith(context, sampleVaults(), size);
+    auto app = appWith(context, sampleVaults(context), size);
     VaultTile* tile = listOf(*app)->tiles()[row];
     static_cast<VaultListScreen*>(app->navigator().first())->listScrollArea()->ensureWidgetVisible(tile, 0, 10);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -99,19 +99,19 @@ TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "empty-narrow-window", QSize(640
 
 // Six vaults in a narrow window: the rows scroll, "Add a vault" stays whole.
 TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "six-vaults-narrow-window", QSize(640, 640), [](GalleryContext& context) {
-    std::vector<VaultPublicDescription> vaults = sampleVaults();
+    std::vector<VaultPublicDescription> vaults = sampleVaults(context);
     vaults.push_back(PersoVaultPublicDescription{5, QStringLiteral("Atelier Martin")});
     vaults.push_back(PersoVaultPublicDescription{6, QStringLiteral("Club")});
     return appWith(context, std::move(vaults), QSize(640, 640));
 });
 
 TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "vaults-wide-window", QSize(1440, 900), [](GalleryContext& context) {
-    return appWith(context, sampleVaults(), QSize(1440, 900));
+    return appWith(context, sampleVaults(context), QSize(1440, 900));
 });
 
 // The focus ring once the keyboard moved the focus: Tab from the settings button to the first row.
 TESSARYN_GALLERY_STATE("VaultListScreen", "focus-ring-after-tab", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    auto app = appWith(context, sampleVaults());
+    auto app = appWith(context, sampleVaults(context));
     auto* screen = static_cast<VaultListScreen*>(app->navigator().first());
     screen->settingsButton()->setFocus(Qt::OtherFocusReason);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -129,7 +129,7 @@ TESSARYN_GALLERY_STATE("VaultListScreen", "focus-ring-after-tab", [](GalleryCont
 
 // A long toast over the vault list: it stands clear of "Add a vault".
 TESSARYN_GALLERY_STATE("VaultListScreen", "long-toast-clear-of-add-a-vault", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    auto app = appWith(context, sampleVaults());
+    auto app = appWith(context, sampleVaults(context));
     shellToasts()->error(QCoreApplication::translate(
         "ProDeviceListView", "This device will not be able to connect to this vault anymore. You will still be able "
                              "to enroll another device. Your data will not be deleted from the server."));

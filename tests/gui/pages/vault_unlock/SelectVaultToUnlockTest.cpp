@@ -312,9 +312,9 @@ TEST_F(SingleSignOnResetTest, AFailureShowsTheResetTokenToastWithOrWithoutItsTex
     stories->sso->onError(std::make_exception_ptr(TimeOutAPIException()));
     stories->sso->onError(nullptr);
     EXPECT_EQ(controls.toasts->shown,
-              (QStringList{QStringLiteral("error: Cannot verify reset token : token expired <b>"),
-                           QStringLiteral("error: Cannot verify reset token : The server request timed out."),
-                           QStringLiteral("error: Cannot verify reset token : ")}));
+              (QStringList{QStringLiteral("error: Cannot verify reset token: token expired <b>"),
+                           QStringLiteral("error: Cannot verify reset token: The server request timed out."),
+                           QStringLiteral("error: Cannot verify reset token: ")}));
 }
 
 TEST_F(SelectVaultToUnlockTest, ALongPasswordCheckLeavesTheUiThreadFree) {

@@ -14,8 +14,8 @@ namespace vault_unlock_gallery {
 
 std::unique_ptr<QWidget> chooser(GalleryContext& context, bool onlyPersoVaults) {
     ScopedVaultList::set(
-        {PersoVaultPublicDescription{1, QStringLiteral("Famille Dupont-Lefèvre")},
-         PersoVaultPublicDescription{2, QStringLiteral("Personal")},
+        {PersoVaultPublicDescription{1, context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre")},
+         PersoVaultPublicDescription{2, context.sample("Personal", "Personnel")},
          galleryProDescription(3, QStringLiteral("Banque Populaire du Grand Ouest et des Pays de la Loire"),
                                QStringLiteral("jean.dupont-lefevre.direction-financiere@banque-du-grand-ouest.fr")),
          galleryProDescription(4, QStringLiteral("Acme"), QStringLiteral("a@acme.example"))});

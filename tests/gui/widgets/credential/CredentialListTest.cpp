@@ -481,7 +481,7 @@ TEST_F(CredentialsViewDialogsTest, SharedFolderCreationByVaultKindWithItsThreeOu
         if (c.pro) {
             auto* dialog = top<TextEditDialog>();
             ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->field()->labelWidget()->text(), "Shared folder name");
+            EXPECT_EQ(dialog->titleLabel()->text(), "Shared folder name");
             answer(dialog->field(), "Family");
             EXPECT_EQ(stories.stories->calls, QStringList{"storyCreateProSharedVaultFolder:Family"});
         } else {

@@ -1,14 +1,19 @@
-// Screenshot gallery states of the credential list's menus, by level, and the
-// force-deletion question of a connector account.
+// Screenshot gallery states of the credential list's menus, by level, each
+// open at the ⋮ of a row of the vault screen it opens on, and the
+// force-deletion question of a connector account over that screen.
 
 #include "gallery/Gallery.h"
 
+#include "business_logic/business_state/search/FoldedFolders.h"
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
-#include "gui/app/App.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/vault/VaultScreenGallery.h"
+#include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/widgets/credential/CredentialMenuActions.h"
 #include "gui/widgets/credential/CredentialMenus.h"
 #include "support/gui/RecordingCredentialMenuStories.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -27,85 +32,100 @@ std::shared_ptr<const FolderForDisplay> galleryFolder(const QString& id, bool sh
         .isCyclic = cyclic});
 }
 
-// The menu built with the level (and recipients' count) given, shown as a widget.
+// The menu of that row of the vault screen, opened by a click on its ⋮, the
+// menus' stories answering the level (and recipients' count) given. A menu
+// the list does not open itself (a reader's, a folder in a cycle) is the one
+// make builds, opened where that row's menu opens.
 template <class Make>
-std::unique_ptr<QWidget> menuWith(AccessLevel level, std::optional<int64_t> count, Make make) {
-    ScopedCredentialMenuStories stories;
-    stories.stories->levels.insert(QStringLiteral("sv1/2_1"), level);
-    stories.stories->levels.insert(QStringLiteral("sv1/0_0"), level);
-    stories.stories->recipientCount->setValue(count);
-    stories.stories->canShare = true;
-    return make();
+std::unique_ptr<QWidget> menuWith(GalleryContext& context, const char* rowId, AccessLevel level,
+                                  std::optional<int64_t> count, Make make, bool fromRow = true) {
+    return galleryVaultScreen(context, [rowId, level, count, make, fromRow](VaultScreen& screen) {
+        // Over the screen's own fakes while the menu is built (it reads them then).
+        ScopedCredentialMenuStories stories;
+        for (const char* id : {"sv1/0_0", "sv1/1_1", "sv1/2_1", "sv2/2_1"})
+            stories.stories->levels.insert(QString::fromLatin1(id), level);
+        stories.stories->recipientCount->setValue(count);
+        stories.stories->canShare = true;
+        // Folders folded above the row: its menu opens well inside the window.
+        const QString row = QString::fromLatin1(rowId);
+        std::vector<QString> folded{QStringLiteral("1_3")};
+        if (row.startsWith(QLatin1String("sv"))) folded.push_back(QStringLiteral("1_1"));
+        foldedFolders().valueNotifier.setValue(std::make_shared<const FolderIdSet>(folded));
+        QApplication::processEvents();
+        if (fromRow && galleryClickRowMenu(screen, QString::fromLatin1(rowId))) return;
+        galleryPopMenuAtRow(screen, QString::fromLatin1(rowId), make().release());
+    });
 }
 
-TESSARYN_GALLERY_STATE_OWN_SIZE("CredentialActionMenu", "owner", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(OwnerAccess, std::nullopt,
+TESSARYN_GALLERY_STATE("CredentialActionMenu", "owner", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kAccount, OwnerAccess, std::nullopt,
                     [] { return std::make_unique<CredentialActionMenu>(galleryAccount("2_1", false)); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("CredentialActionMenu", "editor", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(EditorAccess, std::nullopt,
+TESSARYN_GALLERY_STATE("CredentialActionMenu", "editor", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedAccount, EditorAccess, std::nullopt,
                     [] { return std::make_unique<CredentialActionMenu>(galleryAccount("sv1/2_1", false)); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("CredentialActionMenu", "reader", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(ReaderAccess, std::nullopt,
+TESSARYN_GALLERY_STATE("CredentialActionMenu", "reader", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedAccount, ReaderAccess, std::nullopt,
                     [] { return std::make_unique<CredentialActionMenu>(galleryAccount("sv1/2_1", false)); });
 });
 
-TESSARYN_GALLERY_STATE_OWN_SIZE("SharedCredentialActionMenu", "ownerAlone",
-                             [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(OwnerAccess, 1,
+TESSARYN_GALLERY_STATE("SharedCredentialActionMenu", "ownerAlone",
+                             [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedAlone, OwnerAccess, 1,
                     [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("SharedCredentialActionMenu", "ownerThreeRecipients",
-                             [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(OwnerAccess, 3,
+TESSARYN_GALLERY_STATE("SharedCredentialActionMenu", "ownerThreeRecipients",
+                             [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedAlone, OwnerAccess, 3,
                     [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("SharedCredentialActionMenu", "editor",
-                             [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(EditorAccess, 3,
+TESSARYN_GALLERY_STATE("SharedCredentialActionMenu", "editor",
+                             [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedAlone, EditorAccess, 3,
                     [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("SharedCredentialActionMenu", "reader",
-                             [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(ReaderAccess, 3,
+TESSARYN_GALLERY_STATE("SharedCredentialActionMenu", "reader",
+                             [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedAlone, ReaderAccess, 3,
                     [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
 });
 
-TESSARYN_GALLERY_STATE_OWN_SIZE("FolderMenuButton", "owner", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(OwnerAccess, std::nullopt,
+TESSARYN_GALLERY_STATE("FolderMenuButton", "owner", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kFolder, OwnerAccess, std::nullopt,
                     [] { return std::make_unique<FolderMenuButton>(galleryFolder("1_1", false), OwnerAccess); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("FolderMenuButton", "ownerCycle", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(OwnerAccess, std::nullopt,
-                    [] { return std::make_unique<FolderMenuButton>(galleryFolder("1_1", false, true), OwnerAccess); });
+TESSARYN_GALLERY_STATE("FolderMenuButton", "ownerCycle", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kFolder, OwnerAccess, std::nullopt,
+                    [] { return std::make_unique<FolderMenuButton>(galleryFolder("1_1", false, true), OwnerAccess); },
+                    /*fromRow=*/false);
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("FolderMenuButton", "editor", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(EditorAccess, std::nullopt,
+TESSARYN_GALLERY_STATE("FolderMenuButton", "editor", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedFolder, EditorAccess, std::nullopt,
                     [] { return std::make_unique<FolderMenuButton>(galleryFolder("sv1/1_1", false), EditorAccess); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("FolderMenuButton", "reader", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(ReaderAccess, std::nullopt,
+TESSARYN_GALLERY_STATE("FolderMenuButton", "reader", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedFolder, ReaderAccess, std::nullopt,
                     [] { return std::make_unique<FolderMenuButton>(galleryFolder("sv1/1_1", false), ReaderAccess); });
 });
 
-TESSARYN_GALLERY_STATE_OWN_SIZE("SharedFolderMenuButton", "owner", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(OwnerAccess, 3,
+TESSARYN_GALLERY_STATE("SharedFolderMenuButton", "owner", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedVault, OwnerAccess, 3,
                     [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("SharedFolderMenuButton", "editor", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(EditorAccess, 3,
+TESSARYN_GALLERY_STATE("SharedFolderMenuButton", "editor", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedVault, EditorAccess, 3,
                     [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
 });
-TESSARYN_GALLERY_STATE_OWN_SIZE("SharedFolderMenuButton", "reader", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return menuWith(ReaderAccess, 3,
+TESSARYN_GALLERY_STATE("SharedFolderMenuButton", "reader", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return menuWith(context, galleryvault::kSharedVault, ReaderAccess, 3,
                     [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
 });
 
-TESSARYN_GALLERY_STATE("ConfirmationDialog", "forceDeletion", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    auto app = std::make_unique<App>();
-    app->navigator().push(new ConfirmationDialog(CredentialMenuActions::forceDeletionQuestion()));
-    return app;
+TESSARYN_GALLERY_STATE("ConfirmationDialog", "forceDeletion", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return galleryVaultScreen(context, [](VaultScreen& screen) {
+        screen.navigator()->push(new ConfirmationDialog(CredentialMenuActions::forceDeletionQuestion()));
+    });
 });
 
 }  // namespace

@@ -437,7 +437,7 @@ TEST_F(CredentialMenusTest, DeletionOfACredentialByEveryAnswer) {
     EXPECT_EQ(top<AppDialog>(), nullptr);
 }
 
-TEST_F(CredentialMenusTest, TheForceQuestionDeletesOnlyOnItsRedFirstButton) {
+TEST_F(CredentialMenusTest, TheForceQuestionDeletesOnlyOnItsRedFirstButtonTheRefusalNeverInTheMainColour) {
     const auto connector = connectorAccount("4_1", "Partner");
     enum class Answer { force, keep, escape };
     const std::pair<Answer, QString> answers[] = {{Answer::force, "force:true"}, {Answer::keep, "force:false"},
@@ -450,13 +450,16 @@ TEST_F(CredentialMenusTest, TheForceQuestionDeletesOnlyOnItsRedFirstButton) {
         answerDeletion(true);
         auto* dialog = top<ConfirmationDialog>();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->titleLabel()->isHidden() || dialog->titleLabel()->text().isEmpty());
+        // Its message is its title; the refusal is a flat dark button, the default, never in the main colour.
+        EXPECT_EQ(dialog->titleLabel()->text(), "The account deletion on the website failed.");
         ASSERT_EQ(dialog->actions().size(), 2u);
         EXPECT_EQ(dialog->actions()[0], dialog->confirmButton());
+        EXPECT_EQ(dialog->defaultButton(), dialog->cancelButton());
         EXPECT_EQ(dialog->confirmButton()->text(), "FORCE DELETION");
         EXPECT_EQ(dialog->cancelButton()->text(), "DO NOT DELETE");
         EXPECT_TRUE(dialog->confirmButton()->styleSheet().contains("#E53E3E", Qt::CaseInsensitive));
-        EXPECT_TRUE(dialog->cancelButton()->styleSheet().contains(TessarynColors::primary.name()));
+        EXPECT_EQ(dialog->cancelButton()->property("dialogAction").toString(), "secondary");
+        EXPECT_FALSE(dialog->cancelButton()->styleSheet().contains(TessarynColors::primary.name()));
         if (given == Answer::force) dialog->confirmButton()->click();
         else if (given == Answer::keep) dialog->cancelButton()->click();
         else QTest::keyClick(dialog, Qt::Key_Escape);
@@ -646,10 +649,10 @@ TEST_F(CredentialMenusTest, UnshareLeaveAndSharedDeletionsTellTheirOutcomes) {
         {"leave a shared vault", joined, RowControl::sharedFolderMenu, int(SharedFolderAction::leave), Outcome::success,
          "Leave this shared vault? / You will not be able to access it anymore.", {"success: Shared vault left"}},
         {"delete a shared vault", vault, RowControl::sharedFolderMenu, int(SharedFolderAction::delete_),
-         Outcome::success, "Delete this shared folder ? / This folder and all its content will be deleted for all recipients.",
+         Outcome::success, "Delete this shared folder? / This folder and all its content will be deleted for all recipients.",
          {"success: Shared folder deleted"}},
         {"delete a shared vault, failed", vault, RowControl::sharedFolderMenu, int(SharedFolderAction::delete_),
-         Outcome::typedError, "Delete this shared folder ? / This folder and all its content will be deleted for all recipients.",
+         Outcome::typedError, "Delete this shared folder? / This folder and all its content will be deleted for all recipients.",
          {"error: Cannot delete shared folder: This vault is locked."}},
         {"delete a folder", rowElement("1_1"), RowControl::folderMenu, int(FolderAction::delete_), Outcome::success,
          "Delete this folder? / All the associated data will be deleted forever",

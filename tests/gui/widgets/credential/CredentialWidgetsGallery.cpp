@@ -9,6 +9,8 @@
 #include "business_logic/business_state/search/VaultContentFixture.h"
 #include "gui/app/App.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/vault/VaultScreenGallery.h"
+#include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/credential/CredentialFilterBottomSheet.h"
 #include "gui/widgets/credential/CredentialSelectionAppBar.h"
@@ -26,14 +28,18 @@ using namespace searchtest;
 
 namespace {
 
-VaultContent widgetsGalleryVault() {
+VaultContent widgetsGalleryVault(const GalleryContext& context) {
+    const auto sample = [&context](const char* english, const char* french) { return context.sample(english, french); };
     return VaultContent{
-        .folders = {folder("1_1", "Banks & insurance"), folder("1_2", "Cards", "1_1"), folder("1_3", "Taxes"),
-                    folder("1_4", "Cards of the whole family, the old ones and the new ones, all of them", "1_1"),
-                    folder("1_5", "<b>Shared with friends</b>")},
-        .accounts = {account("2_1", "Alpha", "0_0"), account("2_2", "Bank of the North", "1_1"),
-                     account("2_3", "Visa", "1_2"), account("2_4", "Mail", "1_3")},
-        .codes = {code("3_1", "Front door", "0_0")},
+        .folders = {folder("1_1", sample("Banks & insurance", "Banques & assurances")), folder("1_2", sample("Cards", "Cartes"), "1_1"),
+                    folder("1_3", sample("Taxes", "Impôts")),
+                    folder("1_4", sample("Cards of the whole family, the old ones and the new ones, all of them",
+                                         "Cartes de toute la famille, les anciennes et les nouvelles, toutes"),
+                           "1_1"),
+                    folder("1_5", sample("<b>Shared with friends</b>", "<b>Partagé avec les amis</b>"))},
+        .accounts = {account("2_1", "Alpha", "0_0"), account("2_2", sample("Bank of the North", "Banque du Nord"), "1_1"),
+                     account("2_3", "Visa", "1_2"), account("2_4", sample("Mail", "Messagerie"), "1_3")},
+        .codes = {code("3_1", sample("Front door", "Porte d'entrée"), "0_0")},
     };
 }
 
@@ -45,7 +51,7 @@ std::shared_ptr<ScopedCredentialSelectionStories> widgetsPublishVault(GalleryCon
     vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, QStringLiteral("Perso")}}, {}});
     vaultListOrchestrator().recomputeState();
     setCurrentVault(2, false);
-    perso->publish(unlockedWith(widgetsGalleryVault()));
+    perso->publish(unlockedWith(widgetsGalleryVault(context)));
     auto stories = std::make_shared<ScopedCredentialSelectionStories>();
     context.after([perso, stories] {
         selectedCredentials().reset();
@@ -78,16 +84,17 @@ TESSARYN_GALLERY_STATE_SIZED("CredentialSelectionAppBar", "none", QSize(480, 56)
 TESSARYN_GALLERY_STATE_SIZED("CredentialSelectionAppBar", "three", QSize(480, 56),
                              [](GalleryContext& context) { return widgetsBarWith(context, 3); });
 
+// The filters dialog over the vault screen it opens on.
 TESSARYN_GALLERY_STATE("CredentialFilters", "neutral", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    widgetsPublishVault(context);
-    return widgetsOver(new CredentialFilters);
+    return galleryVaultScreen(context, [](VaultScreen& screen) { screen.navigator()->push(new CredentialFilters); });
 });
 
 TESSARYN_GALLERY_STATE("CredentialFilters", "filtering", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    widgetsPublishVault(context);
-    setFilter({.showWeakPasswords = true});
-    setFilter({.searchInLogins = true});
-    return widgetsOver(new CredentialFilters);
+    return galleryVaultScreen(context, [](VaultScreen& screen) {
+        setFilter({.showWeakPasswords = true});
+        setFilter({.searchInLogins = true});
+        screen.navigator()->push(new CredentialFilters);
+    });
 });
 
 TESSARYN_GALLERY_STATE("FolderPickerPage", "greyed", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
@@ -113,10 +120,14 @@ TESSARYN_GALLERY_STATE_SIZED("FolderPickerFormField", "root", QSize(480, 120), [
     return page;
 });
 
-TESSARYN_GALLERY_STATE("PersoSharedVaultCreationForm", "error", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    auto* dialog = new PersoSharedVaultCreationFormDialog(QStringLiteral("Famille Dupont-Lefèvre"));
-    dialog->finishButton()->click();
-    return widgetsOver(dialog);
+// The shared folder's form over the vault screen it opens on, the vault's name proposed.
+TESSARYN_GALLERY_STATE("PersoSharedVaultCreationForm", "error", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    const QString vaultName = context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre");
+    return galleryVaultScreen(context, [vaultName](VaultScreen& screen) {
+        auto* dialog = new PersoSharedVaultCreationFormDialog(vaultName);
+        screen.navigator()->push(dialog);
+        dialog->finishButton()->click();
+    });
 });
 
 TESSARYN_GALLERY_STATE("PasswordHistory", "entries", [](GalleryContext&) -> std::unique_ptr<QWidget> {

@@ -94,7 +94,7 @@ CreditCardFormWidget::CreditCardFormWidget(CreditCardStatePtr card, OnSubmit onS
     name.validator = requiredPaymentField;
     m_name = new FreezeSafeTextFormField(std::move(name));
 
-    TextFieldOptions expiry = paymentFieldOptions(tr("Expiry date (MM/YY)"), QStringLiteral("MM/YY"), creation, false, submit);
+    TextFieldOptions expiry = paymentFieldOptions(tr("Expiry date (MM/YY)"), tr("MM/YY"), creation, false, submit);
     expiry.keyboardType = KeyboardType::number;
     expiry.maxLength = 5;
     expiry.formatters = {FilteringTextInputFormatter::expiryDateCharacters(), std::make_shared<ExpiryDateTextFormatter>()};

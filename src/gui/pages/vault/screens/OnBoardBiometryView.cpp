@@ -65,9 +65,7 @@ OnBoardBiometryView::OnBoardBiometryView(QWidget* parent) : ModalRoute(parent) {
     setDefaultButton(continueButton);
 
     // The close button, after the controls in Tab order.
-    auto* close = new IconButton([this] { finish(); });
-    close->setIconOnly(Icons::icon(u"close", TessarynColors::icon), tr("Close"));
-    closeRow->addWidget(close);
+    closeRow->addWidget(new CloseButton([this] { finish(); }));
 }
 
 void OnBoardBiometryView::onContinue() {

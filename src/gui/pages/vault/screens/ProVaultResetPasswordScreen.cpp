@@ -21,7 +21,7 @@
 
 QString resetTokenFailureText(const std::exception_ptr& error, const AppLocalizations& language) {
     const QString prefix = language.textOf(
-        "ProVaultResetPasswordScreen", QT_TRANSLATE_NOOP("ProVaultResetPasswordScreen", "Cannot verify reset token : "));
+        "ProVaultResetPasswordScreen", QT_TRANSLATE_NOOP("ProVaultResetPasswordScreen", "Cannot verify reset token: "));
     if (!error) return prefix;
     if (const std::optional<QString> message = TessarynCoreExceptionTranslations::t(error, language))
         return prefix + *message;

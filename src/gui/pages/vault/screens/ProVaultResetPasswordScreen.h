@@ -5,7 +5,7 @@
 // "Request sent to admin." or the failure's toast) and "Verify code" (the code
 // required, then storyVerifyMasterPasswordResetCode: the new password asked on
 // a pushed CreateMasterPasswordScreen; saved: "Password saved" and back to the
-// vault list; opened: a VaultScreen pushed; failed: "Cannot verify reset token : "
+// vault list; opened: a VaultScreen pushed; failed: "Cannot verify reset token: "
 // and the failure's text, the screen staying). The saved and opened callbacks
 // act through the navigator: the first one removes this screen.
 
@@ -32,7 +32,7 @@ private:
 };
 
 // The toast of a failed reset, on this screen and through single sign-on:
-// "Cannot verify reset token : " and the failure's message (that of its kind
+// "Cannot verify reset token: " and the failure's message (that of its kind
 // when it has one, else its own text as an outside text; nothing without a failure).
 QString resetTokenFailureText(const std::exception_ptr& error,
                               const AppLocalizations& language = AppLocalizations::current());

@@ -207,7 +207,7 @@ QCoro::Task<> PersoSharedVaultInfosScreen::onAction(PersoContactAction action, P
         options.confirmColor = sharingscreens::kOrange;
         break;
     case PersoContactAction::exclude:
-        options.title = tr("Remove %1 access to %2 ?").arg(externalDisplayText(m_elementName), name);
+        options.title = tr("Remove %1 access to %2?").arg(externalDisplayText(m_elementName), name);
         options.message = tr("He/she will not be able to access it anymore.");
         options.confirmLabel = tr("Exclude");
         options.confirmIsDestructive = true;

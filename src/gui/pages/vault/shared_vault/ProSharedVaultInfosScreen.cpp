@@ -145,9 +145,8 @@ AccessLevelDialog::AccessLevelDialog(int selectedCount, QWidget* parent)
         contentLayout()->addSpacing(8);
         m_choices.push_back(button);
     }
-    m_cancel = new TessarynButton("", [this] { finish(); }, tr("Cancel").toUpper());
-    TessarynThemeData::setButtonStyle(m_cancel, ButtonStyle::text);
-    contentLayout()->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    // A choice closes it with its answer: no lone Cancel, the dialog's close control instead.
+    addCloseButton();
 }
 
 QCoro::Task<std::optional<EditAccessLevelResult>> requestAccessLevelInput(Navigator& navigator, int selectedCount) {

@@ -51,7 +51,8 @@ struct AccessLevelEditChoice {
 };
 
 // The level dialog: "Change access level", the text naming the target, the
-// four levels on light blue, the exclusion on light red, a centred Cancel.
+// four levels on light blue, the exclusion on light red; a choice is its
+// answer, the close control at the title's end (as Escape) gives none.
 class AccessLevelDialog : public AppDialog {
     Q_OBJECT
 public:
@@ -59,15 +60,13 @@ public:
     QLabel* textLabel() const { return m_text; }
     // The five choices, in the order of EditAccessLevelResult.
     const std::vector<QPushButton*>& choices() const { return m_choices; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 private:
     QLabel* m_text;
     std::vector<QPushButton*> m_choices;
-    QPushButton* m_cancel;
 };
 
-// Shows the level dialog; the choice, or none (Cancel, Escape, closed).
+// Shows the level dialog; the choice, or none (its close control, Escape, closed).
 QCoro::Task<std::optional<EditAccessLevelResult>> requestAccessLevelInput(Navigator& navigator, int selectedCount);
 
 class ProSharedVaultInfosScreen : public Route {

@@ -269,9 +269,9 @@ QCoro::Task<> ProSharedVaultRecipientAdditionScreen::onSubmit() {
     for (const QString& email : emails) shown.append(externalDisplayText(email));
     ConfirmationDialog::Options options;
     options.title = tr("Warning");
-    options.message = tr("You are about to give %1 access to %2. Proceed?")
-                          .arg(QStringLiteral(":\n\n") + shown.join(u'\n') + QStringLiteral("\n\n"),
-                               externalDisplayText(name));
+    // The sentence, the recipients one a line, the question: each language puts its own spacing.
+    options.message = tr("You are about to give these recipients access to %1:").arg(externalDisplayText(name)) +
+                      QStringLiteral("\n\n") + shown.join(u'\n') + QStringLiteral("\n\n") + tr("Proceed?");
     options.cancelLabel = tr("Cancel");
     options.confirmLabel = tr("Proceed");
     QCoro::Task<bool> asking = additionConfirm(navigator, std::move(options));
@@ -285,7 +285,7 @@ QCoro::Task<> ProSharedVaultRecipientAdditionScreen::onSubmit() {
         [outcome] { outcome->toasts.push_back({TessarynNotifications::Kind::error, genericErrorMessage()}); },
         [outcome, name](const QString& email, const TessarynException&) {
             outcome->toasts.push_back({TessarynNotifications::Kind::error,
-                                       ProSharedVaultRecipientAdditionScreen::tr("Cannot give access to %1 : %2")
+                                       ProSharedVaultRecipientAdditionScreen::tr("Cannot give access to %1: %2")
                                            .arg(externalDisplayText(email), externalDisplayText(name))});
         },
         [outcome](const QString& email) {

@@ -190,19 +190,7 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setRenderHint(QPainter::Antialiasing);
     int x = inner.left() + kPadding;
     if (row.checkable) {
-        const QRectF box = QRectF(checkRect(row, rect)).adjusted(1.5, 1.5, -1.5, -1.5);
-        if (row.checked) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(TessarynColors::primary);
-            painter->drawRoundedRect(box, 3, 3);
-            const int glyph = kCheckSize - 4;
-            painter->drawPixmap(int(box.center().x()) - glyph / 2, int(box.center().y()) - glyph / 2,
-                                Icons::pixmap(u"check", TessarynColors::onPrimary, glyph, ratio));
-        } else {
-            painter->setPen(QPen(kRecipientHint, 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(box, 3, 3);
-        }
+        TessarynThemeData::paintCheckBox(painter, checkRect(row, rect), row.checked);
         x += kCheckSize + kPadding;
     }
     if (row.picked) {

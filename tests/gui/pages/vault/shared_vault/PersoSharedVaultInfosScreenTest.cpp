@@ -187,7 +187,7 @@ TEST_F(PersoSharedVaultInfosScreenTest, EachChangeAsksItsConfirmationThenTellsIt
          QStringLiteral("Remove Tom & Jerry ownership of this shared vault?"), QStringLiteral("REMOVE OWNERSHIP"),
          QStringLiteral("remove"), QStringLiteral("success: Done"),
          QStringLiteral("error: Cannot revoke Tom & Jerry: An error occurred.")},
-        {"exclude", 2, kExclude, {}, QStringLiteral("Remove Bank access to Ann %1 ?"),
+        {"exclude", 2, kExclude, {}, QStringLiteral("Remove Bank access to Ann %1?"),
          QStringLiteral("He/she will not be able to access it anymore."), QStringLiteral("EXCLUDE"),
          QStringLiteral("exclude"), QStringLiteral("success: Contact excluded"),
          QStringLiteral("error: The recipients exclusion failed.")},
@@ -207,7 +207,7 @@ TEST_F(PersoSharedVaultInfosScreenTest, EachChangeAsksItsConfirmationThenTellsIt
             choose(screen->openMenu(), c.entry);
             ConfirmationDialog* shown = dialog();
             ASSERT_NE(shown, nullptr);
-            EXPECT_EQ(shown->titleLabel()->isVisibleTo(shown), c.title.has_value());
+            EXPECT_TRUE(shown->titleLabel()->isVisibleTo(shown));
             if (c.title) {
                 EXPECT_EQ(shown->titleLabel()->text(), *c.title);
             }

@@ -191,7 +191,8 @@ TEST_F(ProSharedVaultInfosScreenTest, TheEditButtonAndTheDialogNameOneOrSeveralR
         EXPECT_EQ(shown->choices()[0]->text(),
                   QStringLiteral("Owners\n(Editor + Management of recipients + Account deletion + Export)"));
         EXPECT_EQ(shown->choices()[4]->text(), QStringLiteral(" Exclude from shared vault"));
-        EXPECT_EQ(shown->cancelButton()->text(), QStringLiteral("CANCEL"));
+        // A choice is the answer: the close control, never a lone Cancel.
+        EXPECT_NE(shown->closeButton(), nullptr);
         // Escape answers nothing.
         QTest::keyClick(shown, Qt::Key_Escape);
         testsupport::drainEvents();

@@ -152,7 +152,7 @@ TEST_F(RecipientAdditionTest, APartialRefusalStaysWithTheRefusedPickedAndTheAdde
     QStringList texts;
     for (const QLabel* label : shown->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral(
-        "You are about to give :\n\nann@bank.example\nbob@bank.example\n\n access to Payroll. Proceed?")))
+        "You are about to give these recipients access to Payroll:\n\nann@bank.example\nbob@bank.example\n\nProceed?")))
         << texts.join(u'|').toStdString();
     EXPECT_EQ(shown->confirmButton()->text(), QStringLiteral("PROCEED"));
     answer(true);
@@ -162,7 +162,7 @@ TEST_F(RecipientAdditionTest, APartialRefusalStaysWithTheRefusedPickedAndTheAdde
     EXPECT_EQ(stories->proAddCalls[0].sharedVaultId, 12);
     EXPECT_EQ(controls.toasts->shown,
               QStringList{QStringLiteral("several: success: Access granted to ann@bank.example | error: Cannot give "
-                                         "access to bob@bank.example : Payroll")});
+                                         "access to bob@bank.example: Payroll")});
     EXPECT_EQ(navigator->top(), screen);
     EXPECT_EQ(screen->selectedEmails(), QStringList{QStringLiteral("bob@bank.example")});
     EXPECT_EQ(rowsOf(screen), (QStringList{QStringLiteral("~ann@bank.example"), QStringLiteral("+bob@bank.example")}));
