@@ -8,6 +8,7 @@
 // each with its own runtime, data, configuration, cache and home directories,
 // offscreen.
 
+#include "ProgramDailyLog.h"
 #include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,15 +72,7 @@ protected:
     QString path(const char* name) const { return QDir(m_root.path()).filePath(QString::fromLatin1(name)); }
 
     // Today's daily log (the run's only one).
-    QString dailyLog() const {
-        const QDir directory(path("data") + QStringLiteral("/Tessaryn/Tessaryn"));
-        QString text;
-        for (const QString& name : directory.entryList({QStringLiteral("v6-local-*.log")}, QDir::Files)) {
-            QFile file(directory.filePath(name));
-            if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
+    QString dailyLog() const { return programtest::dailyLogUnder(path("data")); }
 
     QProcess m_program;
     QTcpServer m_silentProxy;

@@ -5,6 +5,7 @@
 // directories, so that nothing of the user's session is touched.
 
 #include "app/SingleInstance.h"
+#include "ProgramDailyLog.h"
 #include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +65,7 @@ protected:
     }
 
     // Today's daily log of the first start (its only one).
-    QString dailyLog() const {
-        const QDir directory(path("data") + QStringLiteral("/Tessaryn/Tessaryn"));
-        QString text;
-        for (const QString& name : directory.entryList({QStringLiteral("v6-local-*.log")}, QDir::Files)) {
-            QFile file(directory.filePath(name));
-            if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
+    QString dailyLog() const { return programtest::dailyLogUnder(path("data")); }
 
     // Runs the event loop until the socket of the runtime directory exists or the process ended.
     void waitForSocket(QProcess& process, const char* runtime) {

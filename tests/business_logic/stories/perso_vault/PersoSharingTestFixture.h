@@ -47,6 +47,32 @@ protected:
         return engine;
     }
 
+    // Alice (vault 1) and Bob (vault 2), trusted contacts of each other, each an
+    // unlocked engine with the confirmed relationship in its log.
+    struct TrustedPair {
+        QString aliceId;
+        QString bobId;
+        QString relation;
+        std::shared_ptr<PersoVaultEngine> alice;
+        std::shared_ptr<PersoVaultEngine> bob;
+    };
+    TrustedPair trustedPair() {
+        TrustedPair pair;
+        pair.aliceId = fake.state().createVault(kSyncCode);
+        pair.bobId = fake.state().createVault(kSyncCode);
+        pair.relation = sharing.createRelationship(pair.aliceId);
+        sharing.accept(pair.relation, pair.bobId);
+        pair.alice = member(1, pair.aliceId,
+                            {TrustedContactAdditionEvent{pair.relation, QStringLiteral("Bob"), kContactKey},
+                             TrustedContactConfirmationEvent{pair.relation, pair.bobId}});
+        pair.alice->_refreshTrustedContactList();
+        pair.bob = member(2, pair.bobId,
+                          {TrustedContactAdditionEvent{pair.relation, QStringLiteral("Alice"), kContactKey},
+                           TrustedContactConfirmationEvent{pair.relation, pair.aliceId}});
+        pair.bob->_refreshTrustedContactList();
+        return pair;
+    }
+
     // Opens in the engine the shared vault of that server id under the element
     // id (its creation queued in the vault), empty.
     PersoSharedVaultOrchestratorPtr open(const std::shared_ptr<PersoVaultEngine>& engine, const QString& elId,

@@ -21,18 +21,12 @@ protected:
     // two accounts, a code and a sub-folder with an account, and Bob joined it.
     void SetUp() override {
         SharingTest::SetUp();
-        aliceId = fake.state().createVault(kSyncCode);
-        bobId = fake.state().createVault(kSyncCode);
-        relation = sharing.createRelationship(aliceId);
-        sharing.accept(relation, bobId);
-        alice = member(1, aliceId,
-                       {TrustedContactAdditionEvent{relation, QStringLiteral("Bob"), kContactKey},
-                        TrustedContactConfirmationEvent{relation, bobId}});
-        alice->_refreshTrustedContactList();
-        bob = member(2, bobId,
-                     {TrustedContactAdditionEvent{relation, QStringLiteral("Alice"), kContactKey},
-                      TrustedContactConfirmationEvent{relation, aliceId}});
-        bob->_refreshTrustedContactList();
+        TrustedPair pair = trustedPair();
+        aliceId = pair.aliceId;
+        bobId = pair.bobId;
+        relation = pair.relation;
+        alice = std::move(pair.alice);
+        bob = std::move(pair.bob);
 
         team = runTask(alice->createSharedVault(QStringLiteral("Team"), QStringLiteral("Alice")));
         const QString root = team + "/0_0";

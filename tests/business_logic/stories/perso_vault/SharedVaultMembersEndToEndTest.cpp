@@ -18,18 +18,12 @@ class SharedVaultMembersEndToEndTest : public SharingTest {
 protected:
     // Alice (vault 1) and Bob (vault 2), trusted contacts of each other.
     void pairAliceAndBob() {
-        aliceId = fake.state().createVault(kSyncCode);
-        bobId = fake.state().createVault(kSyncCode);
-        relation = sharing.createRelationship(aliceId);
-        sharing.accept(relation, bobId);
-        a = member(1, aliceId,
-                   {TrustedContactAdditionEvent{relation, QStringLiteral("Bob"), kContactKey},
-                    TrustedContactConfirmationEvent{relation, bobId}});
-        a->_refreshTrustedContactList();
-        b = member(2, bobId,
-                   {TrustedContactAdditionEvent{relation, QStringLiteral("Alice"), kContactKey},
-                    TrustedContactConfirmationEvent{relation, aliceId}});
-        b->_refreshTrustedContactList();
+        TrustedPair pair = trustedPair();
+        aliceId = pair.aliceId;
+        bobId = pair.bobId;
+        relation = pair.relation;
+        a = std::move(pair.alice);
+        b = std::move(pair.bob);
     }
 
     // Bob's shared vault of that server id (null when he has none).
