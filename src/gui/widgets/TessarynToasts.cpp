@@ -323,8 +323,9 @@ void TessarynToasts::place(Entry& entry) {
         clearOfControls(QRect((m_layer->width() - size.width()) / 2, bottom - size.height(), size.width(), size.height())));
 }
 
-// Moves rect off each control to keep clear that it comes near: above the
-// control, or below it where the window has no room above.
+// Moves rect off each control to keep clear that it comes near: below the
+// control where the window has room for it there (toasts live at the bottom,
+// and what lies under a form's last control is most often empty), else above.
 QRect TessarynToasts::clearOfControls(QRect rect) const {
     std::vector<QRect> controls;
     for (const QPointer<QWidget>& control : keepClearControls()) {
@@ -336,10 +337,13 @@ QRect TessarynToasts::clearOfControls(QRect rect) const {
         const auto covered = std::find_if(controls.begin(), controls.end(),
                                           [&near](const QRect& control) { return control.intersects(near); });
         if (covered == controls.end()) break;
-        if (covered->top() - kClearance - rect.height() >= 0) {
+        const int below = covered->bottom() + kClearance + 1;
+        if (below + rect.height() <= m_layer->height() - kClearance) {
+            rect.moveTop(below);
+        } else if (covered->top() - kClearance - rect.height() >= 0) {
             rect.moveBottom(covered->top() - kClearance - 1);
         } else {
-            rect.moveTop(covered->bottom() + kClearance + 1);
+            rect.moveTop(below);
         }
     }
     return rect;
