@@ -39,6 +39,7 @@
 #include <simdjson.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -257,11 +258,14 @@ BENCHMARK(BM_GetVaultListContentDispatcherOnly)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Beside the median, the worst of the five rounds ("max"): no round may stop
+// the window 50 ms.
 BENCHMARK(BM_GetVaultListContentRatingsCached)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5)
     ->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& rounds) { return *std::max_element(rounds.begin(), rounds.end()); })
     ->ReportAggregatesOnly(true);
 
 }  // namespace

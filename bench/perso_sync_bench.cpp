@@ -129,7 +129,9 @@ void BM_FirstDeviceSynchro(benchmark::State& state) {
     server.quit();
     server.wait();
 }
-BENCHMARK(BM_FirstDeviceSynchro)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+// Each round on its own line, then the aggregates, with the worst round ("max").
+BENCHMARK(BM_FirstDeviceSynchro)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)
+    ->ComputeStatistics("max", [](const std::vector<double>& rounds) { return *std::max_element(rounds.begin(), rounds.end()); });
 
 void BM_DeviceSynchroUpload(benchmark::State& state) {
     SyncBenchServerThread server;

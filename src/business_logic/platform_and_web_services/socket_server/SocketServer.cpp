@@ -16,6 +16,9 @@
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <sodium.h>
 
@@ -28,6 +31,7 @@
 #include <set>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -143,6 +147,65 @@ QCoro::Task<QByteArray> sealForSession(QByteArrayView key, const Json& message) 
     }
     sodium_memzero(text.data(), text.size());
     co_return sealed;
+}
+
+// Replies whose text would pass this many bytes are sealed in a worker.
+constexpr std::size_t kSealInWorkerAbove = 64 * 1024;
+
+// Whether the reply's compact text would pass kSealInWorkerAbove bytes,
+// estimated from its keys, texts and values without writing it; the walk
+// stops at the mark, so a large reply costs no more than a small one.
+bool isLargeReply(const Json& reply) {
+    std::size_t bytes = 0;
+    std::vector<const Json*> pending{&reply};
+    while (!pending.empty()) {
+        const Json* value = pending.back();
+        pending.pop_back();
+        bytes += 8;
+        if (value->is_string()) {
+            bytes += value->get_ref<const std::string&>().size();
+        } else if (value->is_object()) {
+            for (const auto& [key, member] : value->items()) {
+                bytes += key.size() + 4;
+                pending.push_back(&member);
+            }
+        } else if (value->is_array()) {
+            for (const Json& element : *value) pending.push_back(&element);
+        }
+        if (bytes > kSealInWorkerAbove) return true;
+    }
+    return false;
+}
+
+// The reply frame of a large reply made in a worker with the secret box: the
+// reply written out, sealed under the copied key, the clear text wiped and the
+// reply released there; only the frame's text comes back.
+QCoro::Task<QString> sealedReplyFrameInWorker(int64_t requestId, SecretBuffer key, Json reply) {
+    auto owned = std::make_shared<Json>(std::move(reply));
+    auto keyCopy = std::make_shared<const SecretBuffer>(std::move(key));
+    struct Made {
+        QString frame;
+        std::exception_ptr error;
+    };
+    auto making = QtConcurrent::run([requestId, owned = std::move(owned), keyCopy = std::move(keyCopy)]() mutable {
+        Made made;
+        std::string text;
+        try {
+            text = compactJson(*owned);
+            owned.reset();
+            const QByteArray sealed = TessarynCryptographyV2::encryptUtf8WithSecretKey(
+                QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), keyCopy->view());
+            made.frame = encryptedReplyText(requestId, sealed);
+        } catch (...) {
+            made.error = std::current_exception();
+        }
+        sodium_memzero(text.data(), text.size());
+        owned.reset();
+        return made;
+    });
+    Made made = co_await making;
+    if (made.error) std::rethrow_exception(made.error);
+    co_return std::move(made.frame);
 }
 
 // The text of a request sealed with a session's key. The caller keeps the key alive.
@@ -553,8 +616,16 @@ QCoro::Task<QString> SocketServer::_secureProtocolWrapper(QPointer<QWebSocket> c
         Json request = parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         if (!request.is_object()) throw SocketProtocolError(QStringLiteral("The request is not an object."));
         if (!m_delegate) throw SocketProtocolError(QStringLiteral("No request handler."));
-        const Json answer = co_await m_delegate(std::move(request));
-        QCoro::Task<QByteArray> sealing = sealForSession(decrypted->key->bytes.view(), answer);
+        Json answer = co_await m_delegate(std::move(request));
+        const QByteArrayView key = decrypted->key->bytes.view();
+        // A large reply (an extension's vault listing) is written out and
+        // sealed away from the window's thread.
+        if (!usesCompatibilityCipher(key) && isLargeReply(answer)) {
+            QCoro::Task<QString> making =
+                sealedReplyFrameInWorker(decrypted->requestId, SecretBuffer::copyOf(key), std::move(answer));
+            co_return co_await std::move(making);
+        }
+        QCoro::Task<QByteArray> sealing = sealForSession(key, answer);
         const QByteArray encrypted = co_await std::move(sealing);
         co_return encryptedReplyText(decrypted->requestId, encrypted);
     } catch (...) {

@@ -7,8 +7,9 @@
 //
 // The server knows nothing of vaults: it decrypts a request into a JSON
 // object, hands it to the delegate (the request dispatcher), encrypts the
-// answer and sends it back on the same connection. One process-wide object,
-// registered in the service registry; UI thread only.
+// answer and sends it back on the same connection (a large answer, such as a
+// vault listing, is written out and sealed in a worker). One process-wide
+// object, registered in the service registry; UI thread only.
 //
 // Everything a peer sends is hostile input. A handshake whose Origin is not a
 // browser extension's is refused (403); at most 32 connections are open at

@@ -97,8 +97,8 @@ Json success(bool value) { return Json{{"success", value}}; }
 
 // The vault list as the extension's listing reads it: each vault's node
 // fields and, for an unlocked vault, its published state's accounts and
-// folders (immutable) with the access level of each account. Read on the
-// window's thread: the engines are not read from a worker.
+// folders (immutable) with the access level of each account, in the same
+// order. Read on the window's thread: the engines are not read from a worker.
 struct VaultListSnapshot {
     struct Vault {
         bool isPro = false;
@@ -109,7 +109,7 @@ struct VaultListSnapshot {
         bool unlocked = false;
         std::vector<std::shared_ptr<const InternetAccountState>> accounts;
         std::vector<std::shared_ptr<const FolderState>> folders;
-        QHash<QString, AccessLevel> levels;
+        std::vector<AccessLevel> levels;
     };
     std::vector<Vault> vaults;
     std::size_t accountCount = 0;
@@ -122,9 +122,9 @@ void readUnlockedVault(VaultListSnapshot& snapshot, VaultListSnapshot::Vault& va
     vault.unlocked = true;
     vault.accounts = state->internetAccounts;
     vault.folders = state->folders;
-    vault.levels.reserve(static_cast<qsizetype>(vault.accounts.size()));
+    vault.levels.reserve(vault.accounts.size());
     for (const auto& account : vault.accounts) {
-        if (account) vault.levels.insert(account->id(), engine ? engine->accessLevel(account->id()) : BlindAccess);
+        vault.levels.push_back(account && engine ? engine->accessLevel(account->id()) : BlindAccess);
     }
     snapshot.accountCount += vault.accounts.size();
 }
@@ -161,11 +161,18 @@ VaultListSnapshot readVaultListSnapshot() {
     return snapshot;
 }
 
-// Whether every vault unlocked in the snapshot still is (window's thread).
-bool stillUnlocked(const VaultListSnapshot& snapshot) {
-    return std::all_of(snapshot.vaults.begin(), snapshot.vaults.end(), [](const VaultListSnapshot::Vault& vault) {
-        return !vault.unlocked || unlockedVault(vault.index);
-    });
+// The indexes of the vaults unlocked in the snapshot.
+std::vector<int64_t> unlockedIndexes(const VaultListSnapshot& snapshot) {
+    std::vector<int64_t> indexes;
+    for (const VaultListSnapshot::Vault& vault : snapshot.vaults) {
+        if (vault.unlocked) indexes.push_back(vault.index);
+    }
+    return indexes;
+}
+
+// Whether every vault of these indexes is still unlocked (window's thread).
+bool stillUnlocked(const std::vector<int64_t>& indexes) {
+    return std::all_of(indexes.begin(), indexes.end(), [](int64_t index) { return static_cast<bool>(unlockedVault(index)); });
 }
 
 // The answer from the snapshot alone (any thread): the accounts' ratings come
@@ -176,8 +183,13 @@ Json vaultListAnswerOf(const VaultListSnapshot& snapshot) {
     for (const VaultListSnapshot::Vault& vault : snapshot.vaults) {
         ItemForBeList children;
         if (vault.unlocked) {
-            children = computeFoldersAndAccountsForBE(vault.accounts, vault.folders, [&vault](const QString& id) {
-                return vault.levels.value(id, BlindAccess);
+            QHash<QString, AccessLevel> levels;
+            levels.reserve(static_cast<qsizetype>(vault.accounts.size()));
+            for (std::size_t i = 0; i < vault.accounts.size(); ++i) {
+                if (vault.accounts[i]) levels.insert(vault.accounts[i]->id(), vault.levels[i]);
+            }
+            children = computeFoldersAndAccountsForBE(vault.accounts, vault.folders, [&levels](const QString& id) {
+                return levels.value(id, BlindAccess);
             });
         }
         if (vault.isPro) {
@@ -207,11 +219,17 @@ constexpr std::size_t kVaultListInWorkerAbove = 500;
 QCoro::Task<Json> vaultListContent() {
     auto snapshot = std::make_shared<const VaultListSnapshot>(readVaultListSnapshot());
     if (snapshot->accountCount <= kVaultListInWorkerAbove) co_return vaultListAnswerOf(*snapshot);
-    auto making = QtConcurrent::run([snapshot] { return std::make_shared<Json>(vaultListAnswerOf(*snapshot)); });
+    const std::vector<int64_t> listedOpen = unlockedIndexes(*snapshot);
+    // The snapshot is the worker's alone, and released there.
+    auto making = QtConcurrent::run([snapshot = std::move(snapshot)]() mutable {
+        auto answer = std::make_shared<Json>(vaultListAnswerOf(*snapshot));
+        snapshot.reset();
+        return answer;
+    });
     const std::shared_ptr<Json> answer = co_await making;
     // A vault locked while the worker ran is never listed open: the list is
     // read again as it now stands.
-    if (!stillUnlocked(*snapshot)) co_return vaultListAnswerOf(readVaultListSnapshot());
+    if (!stillUnlocked(listedOpen)) co_return vaultListAnswerOf(readVaultListSnapshot());
     co_return std::move(*answer);
 }
 

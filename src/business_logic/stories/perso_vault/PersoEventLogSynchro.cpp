@@ -5,6 +5,7 @@
 #include "business_logic/services/cryptography/SecretKeyBatchDecryptor.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/stories/perso_vault/PersoSyncQueueRules.h"
 #include "business_logic/stories/perso_vault/PersoSyncSlice.h"
@@ -223,6 +224,9 @@ QCoro::Task<PersoEventLogExchange> PersoEventLogSynchro::exchange(PersoEventLogS
             }
         }
         if (outOfOrder.size() != 0) side.eventList().insertOrAssignAll(outOfOrder.finish());
+        // What is left of the batch (100,000 emptied events after a first
+        // synchronisation) is freed off the window's thread.
+        releaseInWorker(std::make_shared<const PersoEventLogBatch>(std::move(batch)));
     }
 
     // Upload the queue as it stands now and the events other devices miss.

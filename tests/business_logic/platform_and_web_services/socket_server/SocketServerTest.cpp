@@ -508,6 +508,24 @@ TEST_F(SocketServerTest, AKeyedRequestIsDecryptedHandedToTheDelegateAndAnsweredE
     EXPECT_TRUE(delayed.empty());
 }
 
+TEST_F(SocketServerTest, ALargeReplyIsSealedAsideAndAnsweredInTheSameFrame) {
+    start();
+    server->authorizeSessionDirectly(key32, QStringLiteral("s1"));
+    auto c = client();
+    // Replies of hundreds of kilobytes: one long text, and many small values.
+    Json manyValues = Json::array();
+    for (int i = 0; i < 40000; ++i) manyValues.push_back(Json{{"n", i}});
+    const std::vector<Json> asked{Json{{"note", std::string(300000, 'x')}}, Json{{"values", manyValues}}};
+    int64_t requestId = 60;
+    for (const Json& request : asked) {
+        SCOPED_TRACE(requestId);
+        EXPECT_EQ(c->call(QStringLiteral("s1"), key32, request, ++requestId), (Json{{"echo", request}}));
+        EXPECT_EQ(c->texts.back().toStdString(), compactJson(jsonOf(c->texts.back())));
+        EXPECT_TRUE(c->texts.back().startsWith(QStringLiteral("{\"requestId\":%1,\"encryptedResponse\":\"formatK002-").arg(requestId)));
+    }
+    EXPECT_TRUE(delayed.empty());
+}
+
 TEST_F(SocketServerTest, AFailureAfterDecryptionAnswersTheRequestAndKeepsTheConnection) {
     start();
     server->authorizeSessionDirectly(key32, QStringLiteral("s1"));

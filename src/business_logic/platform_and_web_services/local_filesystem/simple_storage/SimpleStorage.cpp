@@ -1,7 +1,6 @@
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
 
 #include "business_logic/external_models/persistable_vault_list/VaultListFileRules.h"
-#include "business_logic/platform_and_web_services/local_filesystem/AtomicFileWriter.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/services/foundation/AsyncLock.h"
@@ -79,22 +78,33 @@ Json& cachedMap() {
     return *state.map;
 }
 
-// Makes map the cached map, then writes it. Inside the lock.
-void replaceAndWrite(Json map) {
+// Makes map the cached map, then writes it. Inside the lock, held until the
+// file is written: the write, synced to the disk, runs in a worker, so that a
+// busy disk never stops the window.
+QCoro::Task<> replaceAndWrite(Json map) {
     StorageState& state = storageState();
     const std::string text = compactJson(map);
     // A file that already holds this very text is not written again.
     const bool unchanged = state.fileHoldsMap && state.map && compactJson(*state.map) == text;
     state.map = std::move(map);
-    if (unchanged) return;
+    if (unchanged) co_return;
     state.fileHoldsMap = false;
     const QString path = settingsPath();
     if (state.damagedOriginal) {
         TessarynFiles::copyAside(path, *state.damagedOriginal, QDateTime::currentDateTime());
         state.damagedOriginal.reset();
     }
-    AtomicFileWriter::write(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    // Noted before the write (nothing reads it while the lock is held), and
+    // taken back when the write fails.
     state.fileHoldsMap = true;
+    try {
+        QCoro::Task<> writing =
+            TessarynFiles::writeBytesInWorker(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        co_await std::move(writing);
+    } catch (...) {
+        storageState().fileHoldsMap = false;
+        throw;
+    }
 }
 
 // ---- conversions between stored values and T ----
@@ -172,7 +182,8 @@ QCoro::Task<> SimpleStorage::setStored(QString key, std::optional<Json> value) {
     const std::string name = key.toStdString();
     if (value) map[name] = std::move(*value);
     else map.erase(name);
-    replaceAndWrite(std::move(map));
+    QCoro::Task<> writing = replaceAndWrite(std::move(map));
+    co_await std::move(writing);
 }
 
 QString SimpleStorage::buildKeyForVault(int64_t index, const QString& name) {
@@ -186,7 +197,8 @@ QCoro::Task<> SimpleStorage::deleteAllSettingsAssociatedWithVault(int64_t index)
     for (const auto& [key, value] : cachedMap().items()) {
         if (key.rfind(prefix, 0) != 0) kept[key] = value;
     }
-    replaceAndWrite(std::move(kept));
+    QCoro::Task<> writing = replaceAndWrite(std::move(kept));
+    co_await std::move(writing);
 }
 
 void SimpleStorage::forgetCachedMap() { storageState() = StorageState{}; }

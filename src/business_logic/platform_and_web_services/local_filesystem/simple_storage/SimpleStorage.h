@@ -7,7 +7,8 @@
 // created by the first change, never by a read.
 //
 // Every operation takes SimpleStorage's one FIFO lock (UI thread) and none
-// calls another inside it.
+// calls another inside it; a change holds it until the file is written, which
+// is done in a worker.
 //
 // A damaged file (not complete JSON: a torn or garbled write) is read by
 // cutting characters from its end until what is left parses, as the vault list
