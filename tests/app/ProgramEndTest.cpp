@@ -8,7 +8,7 @@
 // each with its own runtime, data, configuration, cache and home directories,
 // offscreen.
 
-#include "ProgramDailyLog.h"
+#include "ProgramTestSupport.h"
 #include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,18 +44,12 @@ protected:
         }
         // Accepts connections and never answers: the program's requests wait.
         ASSERT_TRUE(m_silentProxy.listen(QHostAddress::LocalHost));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = programtest::privateProgramEnvironment(m_root.path());
         const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(m_silentProxy.serverPort());
         for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"})
             environment.insert(QString::fromLatin1(name), proxy);
         for (const char* name : {"no_proxy", "NO_PROXY"}) environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
         environment.insert(QStringLiteral("HOME"), path("home"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::SeparateChannels);
         // As started from a terminal: a test run in the background of a shell

@@ -5,7 +5,7 @@
 // directories, so that nothing of the user's session is touched.
 
 #include "app/SingleInstance.h"
-#include "ProgramDailyLog.h"
+#include "ProgramTestSupport.h"
 #include "support/AsyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +31,7 @@ protected:
         for (const char* name : {"run", "run2", "data", "config", "cache"}) ASSERT_TRUE(QDir(m_root.path()).mkdir(name));
         for (const char* name : {"run", "run2"})
             ASSERT_TRUE(QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
-        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        m_environment = programtest::privateProgramEnvironment(m_root.path());
     }
 
     void TearDown() override {
