@@ -101,16 +101,22 @@ bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+QLabel* makeDialogTitle(const QString& title) {
+    auto* label = new QLabel(title);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(OstrelFont::elementTitle().font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
 AppDialog::AppDialog(const QString& routeName, QWidget* parent)
     : ModalRoute(routeName, parent),
-      m_title(new QLabel),
+      m_title(makeDialogTitle()),
       m_titleRow(new QHBoxLayout),
       m_content(nullptr),
       m_scroll(nullptr),
       m_actionRow(new QHBoxLayout) {
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    m_title->setFont(OstrelFont::elementTitle().font);
     m_title->hide();
     m_titleRow->setSpacing(8);
     m_titleRow->addWidget(m_title, 1);
@@ -161,7 +167,6 @@ void AppDialog::hideContent() { m_scroll->hide(); }
 
 void AppDialog::setTitle(const QString& title) {
     m_title->setText(title);
-    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setVisible(!title.isEmpty());
 }
 

@@ -75,6 +75,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// The title of a dialog, as AppDialog draws it: elementTitle, aligned to the
+// start, wrapped, plain text. A sheet that is not an AppDialog (the password
+// generator) builds its title with it, its CloseButton at the end of the
+// title's row (aligned to the top, as addCloseButton places it).
+QLabel* makeDialogTitle(const QString& title = {});
+
 // The frame of the dialogs: an optional title, the scrolling content and a
 // row of actions at the bottom right.
 class AppDialog : public ModalRoute {

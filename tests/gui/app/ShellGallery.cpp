@@ -95,8 +95,9 @@ TESSARYN_GALLERY_STATE("LoadingOverlay", "spinner", [](GalleryContext&) -> std::
     return std::make_unique<App>();
 });
 
-TESSARYN_GALLERY_STATE("LoadingOverlay", "message", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    showLoader(AppLocalizations::current().pro_setup_bank_verification(QStringLiteral("Banque Exemple du Nord")));
+TESSARYN_GALLERY_STATE("LoadingOverlay", "message", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    showLoader(AppLocalizations::current().pro_setup_bank_verification(
+        context.sample("Example Bank of the North", "Banque Exemple du Nord")));
     return std::make_unique<App>();
 });
 

@@ -27,7 +27,7 @@ std::unique_ptr<QWidget> chooser(GalleryContext& context, const QString& message
     ScopedVaultList::set(
         {PersoVaultPublicDescription{1, context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre")},
          PersoVaultPublicDescription{2, context.sample("Personal", "Personnel")},
-         galleryProDescription(3, QStringLiteral("Banque Populaire du Grand Ouest et des Pays de la Loire"),
+         galleryProDescription(3, context.sample("Great West and Loire Valley People's Bank, cooperative of the region", "Banque Populaire du Grand Ouest et des Pays de la Loire"),
                                QStringLiteral("jean.dupont-lefevre.direction-financiere@banque-du-grand-ouest.fr"))});
     context.after([] { ScopedVaultList::set({}); });
     return over(new ChooseVaultToUnlock(message, {}, {}, onlyPersoVaults));

@@ -26,6 +26,7 @@
 #include "gui/widgets/credential/PasswordGenerator.h"
 #include "gui/widgets/credential/PersoSharedVaultCreationForm.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/MessageBoxes.h"
 #include "gui/widgets/QrCodeView.h"
@@ -632,6 +633,32 @@ TEST_F(AppDialogsTest, EveryDialogHasItsTitleAndOneWayToCloseDrawnTheSameWay) {
         navigator->popToFirst();
         testsupport::drainEvents();
     }
+
+    // The generator's title is drawn as a dialog's: its font, aligned to the
+    // start with no control before it, its cross at the end of its row.
+    auto* generator = new PasswordGenerator;
+    navigator->push(generator);
+    testsupport::drainEvents();
+    QLabel* title = nullptr;
+    for (QLabel* label : generator->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Password generator")) title = label;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    const QFont dialogTitle = OstrelFont::elementTitle().font;
+    EXPECT_EQ(title->font().pixelSize(), dialogTitle.pixelSize());
+    EXPECT_EQ(title->font().weight(), dialogTitle.weight());
+    const QRect titleRect(title->mapTo(generator, QPoint(0, 0)), title->size());
+    for (QPushButton* button : generator->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(generator)) continue;
+        const QRect rect(button->mapTo(generator, QPoint(0, 0)), button->size());
+        if (rect.bottom() < titleRect.top() || rect.top() > titleRect.bottom()) continue;
+        EXPECT_GE(rect.left(), titleRect.right()) << button->accessibleName().toStdString() << " before the title";
+    }
+    const QRect closeRect(generator->closeButton()->mapTo(generator, QPoint(0, 0)), generator->closeButton()->size());
+    EXPECT_GE(closeRect.left(), titleRect.right());
+    EXPECT_TRUE(closeRect.center().y() >= titleRect.top() && closeRect.center().y() <= titleRect.bottom());
+    navigator->popToFirst();
+    testsupport::drainEvents();
 }
 
 TEST(QrCodeViewTest, ModulesAreBlackOnWhiteWithAQuietZoneAndWholeScale) {

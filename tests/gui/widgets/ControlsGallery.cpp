@@ -1,5 +1,6 @@
 // Screenshot gallery states of the app-wide controls (tests/gallery/).
-// Sample values (names, addresses) stand for what the screens pass.
+// Sample values (names, addresses) stand for what the screens pass, in the
+// picture's language (context.sample).
 
 #include "gallery/Gallery.h"
 
@@ -25,8 +26,6 @@
 
 namespace {
 
-bool controlsFrench(const GalleryContext& context) { return context.language == QLatin1String("fr"); }
-
 std::unique_ptr<QWidget> controlsPage(QLayout*& layoutOut, int margin = 24) {
     auto widget = std::make_unique<QWidget>();
     widget->setAutoFillBackground(true);
@@ -41,7 +40,6 @@ TESSARYN_GALLERY_STATE("Controls", "buttons", [](GalleryContext& context) {
     QLayout* layout;
     auto widget = controlsPage(layout);
     auto* box = static_cast<QVBoxLayout*>(layout);
-    const bool fr = controlsFrench(context);
     auto row = [&](std::vector<QWidget*> widgets) {
         auto* line = new QHBoxLayout;
         line->setSpacing(16);
@@ -49,19 +47,19 @@ TESSARYN_GALLERY_STATE("Controls", "buttons", [](GalleryContext& context) {
         line->addStretch(1);
         box->addLayout(line);
     };
-    const QString save = fr ? QStringLiteral("Enregistrer") : QStringLiteral("Save");
-    const QString cancel = fr ? QStringLiteral("Annuler") : QStringLiteral("Cancel");
-    const QString edit = fr ? QStringLiteral("Modifier l'identifiant") : QStringLiteral("Edit the credential");
+    const QString save = context.sample("Save", "Enregistrer");
+    const QString cancel = context.sample("Cancel", "Annuler");
+    const QString edit = context.sample("Edit the credential", "Modifier l'identifiant");
     row({new FilledPurpleButton([] {}, save), new FilledPurpleButton(nullptr, save), new FilledGreyButton([] {}, cancel),
          new FilledGreyButton(nullptr, cancel)});
     row({new OutlinedTightColoredButton([] {}, edit), new OutlinedTightColoredButton(nullptr, edit),
          new OutlinedTightSmallColoredButton([] {}, edit), new OutlinedTightSmallColoredButton(nullptr, edit)});
     static ObservableValue<bool> hidden(true);
     static ObservableValue<bool> shown(false);
-    const QString password = fr ? QStringLiteral("mot de passe") : QStringLiteral("password");
+    const QString password = context.sample("password", "mot de passe");
     row({new ClipboardButton(QStringLiteral("x"), password, true), new ObscureTextButton(hidden, 24, password),
          new ObscureTextButton(shown, 24, password),
-         new ClipboardButton(QStringLiteral("x"), password, true, fr ? QStringLiteral("Copier") : QStringLiteral("Copy")),
+         new ClipboardButton(QStringLiteral("x"), password, true, context.sample("Copy", "Copier")),
          new QRButton, new AddFieldButton({})});
     box->addStretch(1);
     return widget;
@@ -70,22 +68,22 @@ TESSARYN_GALLERY_STATE("Controls", "buttons", [](GalleryContext& context) {
 TESSARYN_GALLERY_STATE("Controls", "tileCards", [](GalleryContext& context) {
     QLayout* layout;
     auto widget = controlsPage(layout);
-    const bool fr = controlsFrench(context);
     static ObservableValue<bool> hidden(true);
-    layout->addWidget(new TileCard(fr ? QStringLiteral("Site web") : QStringLiteral("Website"),
+    layout->addWidget(new TileCard(context.sample("Website", "Site web"),
                                    new TileCardUrlSubtitle(QStringLiteral(
                                        "https://accounts.example-bank.com/login/very/long/path/that/does/not/fit/on/"
                                        "one/line/of/the/card/at/all?session=1234567890")),
                                    [] {},
-                                   {new ClipboardButton(QStringLiteral("x"), fr ? QStringLiteral("site web") : QStringLiteral("website"), false)}));
-    layout->addWidget(new TileCard(fr ? QStringLiteral("Mot de passe") : QStringLiteral("Password"),
+                                   {new ClipboardButton(QStringLiteral("x"), context.sample("website", "site web"), false)}));
+    layout->addWidget(new TileCard(context.sample("Password", "Mot de passe"),
                                    new TileCardTextSubtitle(QStringLiteral("••••••••••••")), [] {},
-                                   {new ObscureTextButton(hidden, 24, fr ? QStringLiteral("mot de passe") : QStringLiteral("password")),
-                                    new ClipboardButton(QStringLiteral("x"), fr ? QStringLiteral("mot de passe") : QStringLiteral("password"), true)}));
-    layout->addWidget(new TileCard(fr ? QStringLiteral("Note") : QStringLiteral("Note"),
-                                   new TileCardTextSubtitle(QStringLiteral("A <b>note</b> from a shared vault, kept as typed.")),
+                                   {new ObscureTextButton(hidden, 24, context.sample("password", "mot de passe")),
+                                    new ClipboardButton(QStringLiteral("x"), context.sample("password", "mot de passe"), true)}));
+    layout->addWidget(new TileCard(context.sample("Note", "Note"),
+                                   new TileCardTextSubtitle(context.sample("A <b>note</b> from a shared vault, kept as typed.",
+                                                                           "Une <b>note</b> d'un coffre partagé, gardée telle que saisie.")),
                                    [] {}));
-    layout->addWidget(new TileCard(fr ? QStringLiteral("Sans sous-titre") : QStringLiteral("No subtitle"), nullptr, [] {}));
+    layout->addWidget(new TileCard(context.sample("No subtitle", "Sans sous-titre"), nullptr, [] {}));
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
     return widget;
 });
@@ -94,26 +92,24 @@ std::unique_ptr<QWidget> controlsSearchState(GalleryContext& context, bool showC
     QLayout* layout;
     auto widget = controlsPage(layout, 16);
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
-    const bool fr = controlsFrench(context);
     static ObservableValue<bool> menuOpen(false);
     menuOpen.setValue(false);
     SearchFooterOptions options;
-    options.searchText = showClear ? QStringLiteral("bank") : QString();
+    options.searchText = showClear ? context.sample("bank", "banque") : QString();
     options.showClear = showClear;
     options.addMenuOpen = &menuOpen;
     options.timers = std::make_shared<ManualDebounceTimers>();
     options.addMenuEntries = {
         new TessarynSpeedDialChild(widget.get(), Icons::icon(u"lock", Qt::white),
-                                   fr ? QStringLiteral("Ajouter un identifiant") : QStringLiteral("Add a credential"), [] {}),
+                                   context.sample("Add a credential", "Ajouter un identifiant"), [] {}),
         new TessarynSpeedDialChild(widget.get(), Icons::icon(u"folder", Qt::white),
-                                   fr ? QStringLiteral("Ajouter un dossier") : QStringLiteral("Add a folder"), [] {}),
+                                   context.sample("Add a folder", "Ajouter un dossier"), [] {}),
         new TessarynSpeedDialChild(
             widget.get(), Icons::icon(u"dialpad", Qt::white),
-            fr ? QStringLiteral("Importer des identifiants depuis un fichier exporté d'un autre gestionnaire de mots de passe, avec leurs dossiers et leurs notes")
-               : QStringLiteral("Import credentials from a file exported by another password manager, with their folders and their notes"),
+            context.sample("Import credentials from a file exported by another password manager, with their folders and their notes", "Importer des identifiants depuis un fichier exporté d'un autre gestionnaire de mots de passe, avec leurs dossiers et leurs notes"),
             [] {}),
     };
-    if (trailing) options.trailing = {new OutlinedTightColoredButton([] {}, fr ? QStringLiteral("Filtres") : QStringLiteral("Filters"))};
+    if (trailing) options.trailing = {new OutlinedTightColoredButton([] {}, context.sample("Filters", "Filtres"))};
     auto* footer = new SearchFooter(std::move(options));
     layout->addWidget(footer);
     context.after([] { menuOpen.setValue(false); });
@@ -154,12 +150,12 @@ TESSARYN_GALLERY_STATE_SIZED("Controls", "syncStates", QSize(360, 120), [](Galle
 std::unique_ptr<QWidget> controlsTabState(GalleryContext& context, bool focus) {
     QLayout* layout;
     auto widget = controlsPage(layout, 0);
-    const bool fr = controlsFrench(context);
+    const bool fr = context.french();
     std::vector<NavItemDescriptor> items;
     items.push_back({fr ? "Identifiants" : "Credentials", Icons::icon(u"lock", QColor(0x32, 0x32, 0x32)), std::nullopt, true, [] {}, false});
     items.push_back({fr ? "Moyens de paiement" : "Payment methods", Icons::icon(u"dialpad", QColor(0x32, 0x32, 0x32)), std::nullopt, false, [] {}, false});
     items.push_back({fr ? "Appareils" : "Devices", Icons::icon(u"devices", QColor(0x32, 0x32, 0x32)), std::nullopt, false, [] {}, true});
-    items.push_back({fr ? "Contacts de confiance" : "Trusted contacts", QIcon(), fr ? QStringLiteral("Contacts") : QStringLiteral("Contacts"), false, [] {}, true});
+    items.push_back({fr ? "Contacts de confiance" : "Trusted contacts", QIcon(), context.sample("Contacts", "Contacts"), false, [] {}, true});
     auto* nav = new TabNav(std::move(items), 650);
     layout->addWidget(nav);
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
@@ -177,22 +173,18 @@ TESSARYN_GALLERY_STATE_SIZED("Controls", "tabsCompact", QSize(400, 120),
 TESSARYN_GALLERY_STATE("Controls", "boxes", [](GalleryContext& context) {
     QLayout* layout;
     auto widget = controlsPage(layout);
-    const bool fr = controlsFrench(context);
     layout->addWidget(new RoundedColoredBox(
-        fr ? QStringLiteral("Le coffre <bold>Banque</bold> est partagé avec <opacity08>ann@example.org</opacity08>. Un nom avec <b>balise</b> reste tel quel.")
-           : QStringLiteral("The vault <bold>Bank</bold> is shared with <opacity08>ann@example.org</opacity08>. A name with <b>tags</b> stays as typed."),
+        context.sample("The vault <bold>Bank</bold> is shared with <opacity08>ann@example.org</opacity08>. A name with <b>tags</b> stays as typed.", "Le coffre <bold>Banque</bold> est partagé avec <opacity08>ann@example.org</opacity08>. Un nom avec <b>balise</b> reste tel quel."),
         RoundedColoredBoxVariant::blue));
     layout->addWidget(new RoundedColoredBox(
-        fr ? QStringLiteral("<bold>Attention :</bold> cette action est définitive.") : QStringLiteral("<bold>Warning:</bold> this cannot be undone."),
+        context.sample("<bold>Warning:</bold> this cannot be undone.", "<bold>Attention :</bold> cette action est définitive."),
         RoundedColoredBoxVariant::red));
     auto* container = new WarningContainer(80);
-    auto* inside = new QLabel(fr ? QStringLiteral("Gardez vos codes de secours en lieu sûr : ils sont le seul moyen de récupérer votre coffre-fort.")
-                                 : QStringLiteral("Keep your backup codes in a safe place: they are the only way to recover your vault."));
+    auto* inside = new QLabel(context.sample("Keep your backup codes in a safe place: they are the only way to recover your vault.", "Gardez vos codes de secours en lieu sûr : ils sont le seul moyen de récupérer votre coffre-fort."));
     inside->setWordWrap(true);
     container->column()->addWidget(inside);
     layout->addWidget(container);
-    layout->addWidget(new AdviceTile(fr ? QStringLiteral("Ce mot de passe est réutilisé dans 3 identifiants.")
-                                        : QStringLiteral("This password is reused in 3 credentials.")));
+    layout->addWidget(new AdviceTile(context.sample("This password is reused in 3 credentials.", "Ce mot de passe est réutilisé dans 3 identifiants.")));
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
     return widget;
 });
@@ -231,27 +223,27 @@ TESSARYN_GALLERY_STATE_SIZED("Controls", "badgesAndFolders", QSize(520, 200), []
 TESSARYN_GALLERY_STATE("Controls", "formFields", [](GalleryContext& context) {
     QLayout* layout;
     auto widget = controlsPage(layout);
-    const bool fr = controlsFrench(context);
     Form* form = new Form;
     context.after([form] { delete form; });
     TextFieldOptions name;
-    name.decoration = {fr ? QStringLiteral("Nom") : QStringLiteral("Name"),
-                       fr ? QStringLiteral("Ma banque") : QStringLiteral("My bank"), QIcon()};
-    name.validator = [fr](const QString& text) -> std::optional<QString> {
-        if (text.isEmpty()) return fr ? QStringLiteral("Ce champ est obligatoire") : QStringLiteral("This field is required");
+    name.decoration = {context.sample("Name", "Nom"),
+                       context.sample("My bank", "Ma banque"), QIcon()};
+    const QString required = context.sample("This field is required", "Ce champ est obligatoire");
+    name.validator = [required](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty()) return required;
         return std::nullopt;
     };
     auto* nameField = new FreezeSafeTextFormField(name);
     TextFieldOptions login;
     login.text = QStringLiteral("ann@example.org");
-    login.decoration = {fr ? QStringLiteral("Identifiant") : QStringLiteral("Login"), QString(), QIcon()};
+    login.decoration = {context.sample("Login", "Identifiant"), QString(), QIcon()};
     TextFieldOptions password;
     password.text = QStringLiteral("correct horse battery staple");
     password.obscureText = true;
-    password.decoration = {fr ? QStringLiteral("Mot de passe") : QStringLiteral("Password"), QString(), QIcon()};
+    password.decoration = {context.sample("Password", "Mot de passe"), QString(), QIcon()};
     TextFieldOptions note;
     note.maxLines = 3;
-    note.decoration = {QStringLiteral("Note"), fr ? QStringLiteral("Ajouter une note") : QStringLiteral("Add a note"), QIcon()};
+    note.decoration = {QStringLiteral("Note"), context.sample("Add a note", "Ajouter une note"), QIcon()};
     for (const TextFieldOptions* options : {&login, &password, &note}) {
         auto* field = new FreezeSafeTextFormField(*options);
         layout->addWidget(field);

@@ -1,5 +1,6 @@
 // Screenshot gallery states of the app-wide dialogs: those the vault screen
-// opens over the vault screen, the others over the vault list.
+// opens over the vault screen (the link of the Pro devices tab over that
+// tab), the others over the vault list.
 
 #include "gallery/Gallery.h"
 
@@ -56,9 +57,19 @@ TESSARYN_GALLERY_STATE("InformationDialog", "message", [](GalleryContext& contex
         context.sample("Synchronization", "Synchronisation")));
 });
 
-TESSARYN_GALLERY_STATE("UrlDialog", "link", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return over(new UrlDialog(QStringLiteral(
-        "https://pro.tessaryn.example/setup?code=K7Q2-91XM-4ZTA-88PD&server=https%3A%2F%2Fvault.company.example")));
+// The set-up link of another device: over the devices tab of a Pro vault's screen, which opens it.
+TESSARYN_GALLERY_STATE("UrlDialog", "link", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    GalleryVaultOptions options;
+    options.pro = true;
+    return galleryVaultScreen(
+        context,
+        [](VaultScreen& screen) {
+            screen.content()->setActiveTab(Tabs::devices);
+            QApplication::processEvents();
+            screen.navigator()->push(new UrlDialog(QStringLiteral(
+                "https://pro.tessaryn.example/setup?code=K7Q2-91XM-4ZTA-88PD&server=https%3A%2F%2Fvault.company.example")));
+        },
+        options);
 });
 
 TESSARYN_GALLERY_STATE("FolderCreationDialog", "name", [](GalleryContext& context) -> std::unique_ptr<QWidget> {

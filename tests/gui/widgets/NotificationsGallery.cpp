@@ -91,9 +91,10 @@ TESSARYN_GALLERY_STATE("Toast", "50-characters", [](GalleryContext&) {
 TESSARYN_GALLERY_STATE("Toast", "twelve-lines", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts& toasts) { toasts.error(sampleText(2000)); });
 });
-TESSARYN_GALLERY_STATE("Toast", "markup-and-long-word", [](GalleryContext&) {
-    return appWithToasts([](TessarynToasts& toasts) {
-        toasts.info(QStringLiteral("<b>Not bold</b> https://a-very-long-host-name-without-any-break.tessaryn.invalid/x"));
+TESSARYN_GALLERY_STATE("Toast", "markup-and-long-word", [](GalleryContext& context) {
+    return appWithToasts([&context](TessarynToasts& toasts) {
+        toasts.info(context.sample("<b>Not bold</b> https://a-very-long-host-name-without-any-break.tessaryn.invalid/x",
+                                   "<b>Pas en gras</b> https://a-very-long-host-name-without-any-break.tessaryn.invalid/x"));
     });
 });
 TESSARYN_GALLERY_STATE("Toast", "three-at-once", [](GalleryContext&) {

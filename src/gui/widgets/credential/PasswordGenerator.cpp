@@ -11,6 +11,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/ClickableArea.h"
 
@@ -77,16 +78,15 @@ PasswordGenerator::PasswordGenerator(QWidget* parent) : ModalRoute(QStringLitera
     QVBoxLayout* content = cardLayout();
     content->setSpacing(8);
 
-    // Header: regenerate, the centred bold title, close.
+    // Header: the title drawn as every dialog's, aligned to the start, then
+    // at its end regenerate and close (in this Tab order).
     auto* header = new QHBoxLayout;
+    header->setSpacing(8);
     m_regenerate = generatorIconButton(u"sync", tr("Regenerate"), [this] { regenerate(); });
-    auto* title = generatorPlainLabel(tr("Password generator"), OstrelFont::bodyExtraBold().font);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
     m_close = new CloseButton([this] { finish(); });
-    header->addWidget(m_regenerate);
-    header->addWidget(title, 1);
-    header->addWidget(m_close);
+    header->addWidget(makeDialogTitle(tr("Password generator")), 1);
+    header->addWidget(m_regenerate, 0, Qt::AlignTop);
+    header->addWidget(m_close, 0, Qt::AlignTop);
     content->addLayout(header);
     content->addWidget(generatorDivider());
 

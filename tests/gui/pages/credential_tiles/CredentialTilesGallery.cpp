@@ -1,7 +1,9 @@
 // The bodies of the credential rows: an account (password hidden and shown,
 // the advice colours, a one-time code with its ring, two addresses, a note),
 // a blind account, the note dialog, the insecure-address confirmation, the
-// secure-code screens and body, and the connector account.
+// secure-code screens and body, and the connector account. The note dialog
+// is shown over the vault screen whose open account opens it; names and notes
+// are in the picture's language.
 
 #include "gallery/Gallery.h"
 
@@ -15,6 +17,8 @@
 #include "gui/pages/credential_tiles/SecureCodeScreens.h"
 #include "gui/pages/credential_tiles/SecureCodeTileContent.h"
 #include "gui/pages/credential_tiles/TotpCard.h"
+#include "gui/pages/vault/VaultScreenGallery.h"
+#include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/widgets/ValueButtons.h"
 #include "gui/widgets/credential/CredentialList.h"
 #include "support/gui/RecordingCredentialTileStories.h"
@@ -25,7 +29,13 @@
 
 namespace {
 
-InternetAccountStatePtr galleryAccount(AggStrength strength, std::optional<int64_t> duplicates = std::nullopt) {
+QString galleryNote(const GalleryContext& context) {
+    return context.sample("Recovery questions in the safe.\n<b>Not</b> shared.",
+                          "Questions de secours dans le coffre.\n<b>Pas</b> partagé.");
+}
+
+InternetAccountStatePtr galleryAccount(const GalleryContext& context, AggStrength strength,
+                                       std::optional<int64_t> duplicates = std::nullopt) {
     InternetAccountState::Fields fields;
     fields.id = QStringLiteral("acc_1");
     fields.name = QStringLiteral("Forge");
@@ -33,7 +43,7 @@ InternetAccountStatePtr galleryAccount(AggStrength strength, std::optional<int64
     fields.password = QStringLiteral("correct-Horse-battery-5taple");
     fields.urls = {QStringLiteral("https://forge.example.org/login?next=/projects/difference-engine/issues/4512"),
                    QStringLiteral("http://old.example.org")};
-    fields.note = QStringLiteral("Recovery questions in the safe.\n<b>Not</b> shared.");
+    fields.note = galleryNote(context);
     fields.totp = TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP"));
     fields.strength = DetailedStrength{strength, duplicates.value_or(0), EntropicStrength::unknown};
     return std::make_shared<const InternetAccountState>(std::move(fields));
@@ -61,7 +71,7 @@ std::unique_ptr<QWidget> galleryColumn(QWidget* content, int width = 480) {
 std::unique_ptr<QWidget> galleryBody(GalleryContext& context, AccessLevel level, AggStrength strength,
                                      bool showPassword, bool withCode) {
     galleryStories(context, level);
-    auto* content = new InternetAccountTileContent(galleryAccount(strength));
+    auto* content = new InternetAccountTileContent(galleryAccount(context, strength));
     if (showPassword)
         if (auto* obscure = content->findChild<ObscureTextButton*>()) obscure->click();
     if (withCode)
@@ -87,12 +97,14 @@ TESSARYN_GALLERY_STATE_SIZED("InternetAccountTileContent", "blind", QSize(512, 6
     return galleryBody(context, BlindAccess, AggStrength::green, false, false);
 });
 
-TESSARYN_GALLERY_STATE("NoteDialog", "several-lines", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    auto app = std::make_unique<App>();
-    app->navigator().push(new NoteDialog(
-        QStringLiteral("Recovery questions in the safe.\n<b>Not</b> shared.\n\nA very long line of the note that "
-                       "goes on and on so that it has to wrap inside the dialog's text view.")));
-    return app;
+// Opened by the note of an account: over the vault screen.
+TESSARYN_GALLERY_STATE("NoteDialog", "several-lines", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    const QString note = galleryNote(context) +
+                         context.sample("\n\nA very long line of the note that goes on and on so that it has to wrap "
+                                        "inside the dialog's text view.",
+                                        "\n\nUne très longue ligne de la note qui continue encore et encore, si bien "
+                                        "qu'elle doit revenir à la ligne dans la vue du texte.");
+    return galleryVaultScreen(context, [note](VaultScreen& screen) { screen.navigator()->push(new NoteDialog(note)); });
 });
 
 TESSARYN_GALLERY_STATE("InternetAccountTileContent", "insecure-address", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
@@ -100,7 +112,7 @@ TESSARYN_GALLERY_STATE("InternetAccountTileContent", "insecure-address", [](Gall
     stories->stories->asksConfirmation = true;
     context.after([stories] {});
     auto app = std::make_unique<App>();
-    auto* content = new InternetAccountTileContent(galleryAccount(AggStrength::green));
+    auto* content = new InternetAccountTileContent(galleryAccount(context, AggStrength::green));
     auto* page = new Route(Route::Kind::page);
     (new QVBoxLayout(page))->addWidget(content);
     app->navigator().push(page);
@@ -119,23 +131,29 @@ TESSARYN_GALLERY_STATE_SIZED("ConnectorAccountTile", "long-address", QSize(512, 
 
 namespace {
 
-SecureCodeStatePtr gallerySecureCode(std::optional<QString> note) {
+SecureCodeStatePtr gallerySecureCode(const GalleryContext& context, std::optional<QString> note) {
     return std::make_shared<const SecureCodeState>(SecureCodeState::Fields{
-        .id = QStringLiteral("3_1"), .name = QStringLiteral("Garage door of the house in the mountains"),
+        .id = QStringLiteral("3_1"),
+        .name = context.sample("Garage door of the house in the mountains", "Porte du garage de la maison à la montagne"),
         .parentID = QStringLiteral("1_1"), .code = QStringLiteral("0451-A7"), .note = std::move(note)});
 }
 
 // A vault with folders and the code, published until the photo is taken.
 void galleryPublishVault(GalleryContext& context) {
     searchtest::resetSearchValues();
-    auto perso = vaultlisttest::FakePersoOrchestrator::make(2, QStringLiteral("Perso"));
+    const QString personal = context.sample("Personal", "Personnel");
+    auto perso = vaultlisttest::FakePersoOrchestrator::make(2, personal);
     vaultListOrchestrator().persoVaultOrchestrators[2] = perso;
-    vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, QStringLiteral("Perso")}}, {}});
+    vaultListOrchestrator().setRawVaultList(PersistableVaultList{3, {{2, personal}}, {}});
     vaultListOrchestrator().recomputeState();
     setCurrentVault(2, false);
     perso->publish(searchtest::unlockedWith(searchtest::VaultContent{
-        .folders = {searchtest::folder("1_1", "Home"), searchtest::folder("1_2", "Family cars and bikes", "1_1")},
-        .codes = {gallerySecureCode(QStringLiteral("Press twice on the button.\nThe spare remote is in the shed."))}}));
+        .folders = {searchtest::folder("1_1", context.sample("Home", "Maison")),
+                    searchtest::folder("1_2", context.sample("Family cars and bikes", "Voitures et vélos de la famille"),
+                                       "1_1")},
+        .codes = {gallerySecureCode(context, context.sample("Press twice on the button.\nThe spare remote is in the shed.",
+                                                            "Appuyer deux fois sur le bouton.\nLa télécommande de "
+                                                            "secours est dans l'abri."))}}));
     context.after([perso] { searchtest::resetSearchValues(); });
 }
 
@@ -167,18 +185,18 @@ TESSARYN_GALLERY_STATE("SecureCodeEditionScreen", "note", [](GalleryContext& con
 });
 TESSARYN_GALLERY_STATE_SIZED("SecureCodeTileContent", "reader", QSize(512, 200), [](GalleryContext& context) {
     galleryStories(context, ReaderAccess);
-    return galleryColumn(new SecureCodeTileContent(gallerySecureCode(QStringLiteral("A note"))));
+    return galleryColumn(new SecureCodeTileContent(gallerySecureCode(context, context.sample("A note", "Une note"))));
 });
 TESSARYN_GALLERY_STATE_SIZED("SecureCodeTileContent", "blind", QSize(512, 200), [](GalleryContext& context) {
     galleryStories(context, BlindAccess);
-    return galleryColumn(new SecureCodeTileContent(gallerySecureCode(QStringLiteral("A note"))));
+    return galleryColumn(new SecureCodeTileContent(gallerySecureCode(context, context.sample("A note", "Une note"))));
 });
 
 std::unique_ptr<QWidget> galleryAccountInList(GalleryContext& context, bool generateCode) {
     // The tiles' bodies: the program's registrations (the gallery's start).
     galleryStories(context, OwnerAccess);
-    const std::vector<InternetAccountStatePtr> accounts{galleryAccount(AggStrength::orange)};
-    const std::vector<SecureCodeStatePtr> codes{gallerySecureCode(QStringLiteral("A note"))};
+    const std::vector<InternetAccountStatePtr> accounts{galleryAccount(context, AggStrength::orange)};
+    const std::vector<SecureCodeStatePtr> codes{gallerySecureCode(context, context.sample("A note", "Une note"))};
     auto* list = new CredentialListView;
     list->setTree(buildFilteredFolderTree(FolderTreeSources{
                       .filter = CredentialFilter::none(), .internetAccounts = accounts, .secureCodes = codes}),

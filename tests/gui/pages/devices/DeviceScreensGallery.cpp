@@ -127,15 +127,17 @@ std::unique_ptr<QWidget> revokeQuestion(GalleryContext& context, bool pro, std::
 }
 
 TESSARYN_GALLERY_STATE("PersoDeviceListView", "one-device", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return persoList(context, {persoDevice(1, QStringLiteral("Ordinateur portable de Léa"))},
+    return persoList(context, {persoDevice(1, context.sample("Léa's laptop", "Ordinateur portable de Léa"))},
                      {persoStatus(1, 0, QStringLiteral("2.3.1"))});
 });
 
 TESSARYN_GALLERY_STATE("PersoDeviceListView", "several", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return persoList(context,
-                     {persoDevice(1, QStringLiteral("Ordinateur portable de Léa")),
-                      persoDevice(2, QStringLiteral("Téléphone & tablette <famille>")),
-                      persoDevice(3, QStringLiteral("Poste de travail du bureau principal au troisième étage, côté "
+                     {persoDevice(1, context.sample("Léa's laptop", "Ordinateur portable de Léa")),
+                      persoDevice(2, context.sample("Phone & tablet <family>", "Téléphone & tablette <famille>")),
+                      persoDevice(3, context.sample("Workstation of the main office on the third floor, by the window, "
+                                                    "next to the shared colour printer",
+                                                    "Poste de travail du bureau principal au troisième étage, côté "
                                                     "fenêtre, près de l'imprimante couleur partagée"))},
                      {persoStatus(1, 0, QStringLiteral("2.3.1")), persoStatus(2, 190, QStringLiteral("2.2.0")),
                       persoStatus(3, 60 * 24 * 40, QStringLiteral("2.0.4"))});
@@ -143,8 +145,8 @@ TESSARYN_GALLERY_STATE("PersoDeviceListView", "several", [](GalleryContext& cont
 
 TESSARYN_GALLERY_STATE("PersoDeviceListView", "missing-status", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return persoList(context,
-                     {persoDevice(1, QStringLiteral("Ordinateur portable de Léa")),
-                      persoDevice(2, QStringLiteral("Vieux téléphone"))},
+                     {persoDevice(1, context.sample("Léa's laptop", "Ordinateur portable de Léa")),
+                      persoDevice(2, context.sample("Old phone", "Vieux téléphone"))},
                      {persoStatus(1, 0, QStringLiteral("2.3.1"))});
 });
 
@@ -239,7 +241,7 @@ TESSARYN_GALLERY_STATE("ConnectNewDeviceScreen", "success", [](GalleryContext& c
 // The pairing screen: empty, opened by a link, or refused by its checks.
 std::unique_ptr<QWidget> pairingScreen(GalleryContext& context, std::optional<QString> code, bool errors) {
     auto creation = std::make_shared<RecordingVaultCreationStories>();
-    creation->personalNames = {QStringLiteral("Famille Dupont-Lefèvre")};
+    creation->personalNames = {context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre")};
     auto creationRegistration = std::make_shared<ScopedStoryInterface<VaultCreationStories>>(creation);
     auto stories = std::make_shared<RecordingDeviceScreenStories>();
     auto registration = std::make_shared<ScopedStoryInterface<DeviceScreenStories>>(stories);
@@ -249,7 +251,7 @@ std::unique_ptr<QWidget> pairingScreen(GalleryContext& context, std::optional<QS
     app->navigator().push(screen);
     settle();
     if (errors) {
-        screen->nameField()->lineEdit()->insert(QStringLiteral("Famille Dupont-Lefèvre"));
+        screen->nameField()->lineEdit()->insert(context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre"));
         screen->codeInput()->setCode(QStringLiteral("K7QM2ZTA-9XBV4RW"));
         screen->submit();
         settle();

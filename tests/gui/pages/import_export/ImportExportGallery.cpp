@@ -1,11 +1,11 @@
 // Screenshot states of the import page, a browser's guide, the delete-file
-// question, the import's loader and the export dialogs.
+// question and the import's loader, each over the import page they open on.
+// The export dialogs open from the vault settings: SettingsGallery.cpp.
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
 #include "gallery/Gallery.h"
 #include "gui/app/App.h"
 #include "gui/app/Navigator.h"
-#include "gui/pages/import_export/ExportFlow.h"
 #include "gui/pages/import_export/ExportPasswordFromAnotherManagerDialog.h"
 #include "gui/pages/import_export/ImportCredentialsScreen.h"
 
@@ -52,14 +52,10 @@ TESSARYN_GALLERY_STATE("ExportPasswordFromAnotherManagerDialog", "chromeDesktop"
 TESSARYN_GALLERY_STATE("ExportPasswordFromAnotherManagerDialog", "firefox",
                        [](GalleryContext&) { return guideState(PasswordManager::firefox); });
 
+// The question the import asks once the file is read, over the import page.
 TESSARYN_GALLERY_STATE("ImportCredentialsScreen", "deleteQuestion", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    auto app = std::make_unique<App>();
-    ConfirmationDialog::Options options;
-    options.cancelLabel = ImportCredentialsScreen::tr("Do not delete file");
-    options.message = ImportCredentialsScreen::tr("Delete imported file?");
-    options.confirmLabel = ImportCredentialsScreen::tr("Delete file");
-    options.confirmIsDestructive = true;
-    app->navigator().push(new ConfirmationDialog(std::move(options)));
+    auto app = appWithImportScreen();
+    app->navigator().push(new ConfirmationDialog(ImportCredentialsScreen::deleteImportedFileQuestion()));
     return app;
 });
 
@@ -67,19 +63,5 @@ TESSARYN_GALLERY_STATE("ImportCredentialsScreen", "progress", [](GalleryContext&
     auto app = appWithImportScreen();
     showLoader(ImportCredentialsScreen::progressText({ImportStage::creating, 1250, 10000}));
     context.after([] { hideLoader(); });
-    return app;
-});
-
-TESSARYN_GALLERY_STATE("ExportFormatDialog", "choice", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    auto app = std::make_unique<App>();
-    app->navigator().push(new ExportFormatDialog);
-    return app;
-});
-
-TESSARYN_GALLERY_STATE("ExportFormatDialog", "notAllowed", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    auto app = std::make_unique<App>();
-    app->navigator().push(
-        new InformationDialog(ExportFormatDialog::tr("You are not authorized to export the data. Contact your administrator."),
-                              ExportFormatDialog::tr("You are not allowed to export data. Contact your administrator.")));
     return app;
 });

@@ -1,6 +1,7 @@
 // Screenshot states of the global and vault settings, the support form, the
-// manual proxy dialog, the password screen, its forgotten-password section
-// and the contact picker.
+// manual proxy dialog, the password screen, its forgotten-password section,
+// the contact picker and the export dialogs, each dialog over the screen it
+// opens on. Vault, company and contact names are in the picture's language.
 
 #include "business_logic/business_state/contacts/TrustedContacts.h"
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
@@ -12,6 +13,7 @@
 #include "gallery/Gallery.h"
 #include "gui/app/App.h"
 #include "gui/app/Navigator.h"
+#include "gui/pages/import_export/ExportFlow.h"
 #include "gui/pages/settings/ContactSupportPage.h"
 #include "gui/pages/settings/ProxyManualConfig.h"
 #include "gui/pages/settings/SettingsScreen.h"
@@ -36,6 +38,9 @@ public:
     bool hasPassword() const override { return false; }
 };
 
+QString familyVault(const GalleryContext& context) { return context.sample("Family and friends", "Famille et amis"); }
+QString bank(const GalleryContext& context) { return context.sample("Example Bank", "Banque Exemple"); }
+
 // The fake stories, a proxy resolver and the vaults for the state; all undone after the photo.
 std::shared_ptr<RecordingSettingsScreenStories> setUp(GalleryContext& context, ProxyConfigValue proxy = {}) {
     auto stories = std::make_shared<RecordingSettingsScreenStories>();
@@ -46,8 +51,8 @@ std::shared_ptr<RecordingSettingsScreenStories> setUp(GalleryContext& context, P
     vaultlisttest::resetVaultListValues();
     vaultListOrchestrator().setRawVaultList(PersistableVaultList{
         4,
-        {{1, QStringLiteral("Famille et amis")}, {2, QStringLiteral("Travail")}},
-        {FakeProOrchestrator::describe(3, QStringLiteral("Banque Exemple"), QStringLiteral("camille.martin@banque.example"))}});
+        {{1, familyVault(context)}, {2, context.sample("Work", "Travail")}},
+        {FakeProOrchestrator::describe(3, bank(context), QStringLiteral("camille.martin@banque.example"))}});
     vaultListOrchestrator().recomputeState();
     context.after([registration]() mutable {
         registration.reset();
@@ -63,15 +68,15 @@ std::shared_ptr<RecordingSettingsScreenStories> setUp(GalleryContext& context, P
     return stories;
 }
 
-void openVault(int64_t index, bool withPassword = true) {
+void openVault(const GalleryContext& context, int64_t index, bool withPassword = true) {
     vaultListOrchestrator().persoVaultOrchestrators[1] =
-        withPassword ? FakePersoOrchestrator::make(1, QStringLiteral("Famille et amis"))
-                     : std::make_shared<NoPasswordOrchestrator>(PersoVaultPublicDescription{1, QStringLiteral("Famille et amis")});
+        withPassword ? FakePersoOrchestrator::make(1, familyVault(context))
+                     : std::make_shared<NoPasswordOrchestrator>(PersoVaultPublicDescription{1, familyVault(context)});
     vaultListOrchestrator().proVaultOrchestrators[3] =
-        FakeProOrchestrator::make(3, QStringLiteral("Banque Exemple"), QStringLiteral("camille.martin@banque.example"));
+        FakeProOrchestrator::make(3, bank(context), QStringLiteral("camille.martin@banque.example"));
     setCurrentVault(index, index == 3);
-    currentVaultNameState().setValue(index == 3 ? QStringLiteral("Banque Exemple - camille.martin@banque.example")
-                                                : QStringLiteral("Famille et amis"));
+    currentVaultNameState().setValue(index == 3 ? bank(context) + QStringLiteral(" - camille.martin@banque.example")
+                                                : familyVault(context));
 }
 
 std::unique_ptr<App> appWith(Route* route) {
@@ -119,10 +124,10 @@ std::unique_ptr<QWidget> proxyDialog(GalleryContext& context, ProxyConfigValue v
     return app;
 }
 
-std::unique_ptr<QWidget> passwordScreen(GalleryContext& context, int64_t vault, bool withPassword,
+std::unique_ptr<App> passwordScreen(GalleryContext& context, int64_t vault, bool withPassword,
                                         QStringList devices, std::vector<TrustedContactState> contacts) {
     setUp(context);
-    openVault(vault, withPassword);
+    openVault(context, vault, withPassword);
     devicesWithDifferentMasterPasswordState().setValue(std::make_shared<const QStringList>(std::move(devices)));
     trustedContactListState().setValue(std::move(contacts));
     return appWith(new VaultPassword);
@@ -145,7 +150,7 @@ TESSARYN_GALLERY_STATE_SIZED("ContactSupportPage", "errors", QSize(1100, 900), [
 });
 TESSARYN_GALLERY_STATE_SIZED("ContactSupportPage", "currentProVault", QSize(1100, 800), [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     setUp(context);
-    openVault(3);
+    openVault(context, 3);
     defaultEmailForSupportForm().setValue(QStringLiteral("camille.martin@banque.example"));
     return appWith(new ContactSupportPage);
 });
@@ -187,14 +192,14 @@ TESSARYN_GALLERY_STATE("ProxyManualConfig", "detectionError", [](GalleryContext&
 
 TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "personal", QSize(960, 900), [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     setUp(context);
-    openVault(1);
+    openVault(context, 1);
     shouldAutolockWithSessionState().setValue(true);
     return appWith(new VaultSettingsScreen);
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "proWithFallback", QSize(960, 900), [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     auto stories = setUp(context);
     stories->trustedPerson = true;
-    openVault(3);
+    openVault(context, 3);
     autolockMaxDelayNotifier().setValue(3600);
     return appWith(new VaultSettingsScreen);
 });
@@ -203,7 +208,8 @@ TESSARYN_GALLERY_STATE("VaultPassword", "pro", [](GalleryContext& context) {
     return passwordScreen(context, 3, true, {}, {});
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultPassword", "personalWithWarning", QSize(960, 1000), [](GalleryContext& context) {
-    return passwordScreen(context, 1, true, {QStringLiteral("<b>Bob</b>'s laptop"), QStringLiteral("Pixel 8")},
+    return passwordScreen(context, 1, true,
+                          {context.sample("<b>Bob</b>'s laptop", "Ordinateur portable de <b>Bob</b>"), QStringLiteral("Pixel 8")},
                           {contact("1", QStringLiteral("Alice Martin"), false, true), contact("2", QStringLiteral("Ben & Co"), false, false)});
 });
 TESSARYN_GALLERY_STATE("VaultPassword", "personalWithoutPassword", [](GalleryContext& context) {
@@ -220,14 +226,36 @@ TESSARYN_GALLERY_STATE_SIZED("VaultPassword", "forgottenNoneProtecting", QSize(9
     return passwordScreen(context, 1, true, {}, {contact("1", QStringLiteral("Alice"), false, false)});
 });
 
+// The picker of the forgotten-password section, over the password screen it opens from.
 TESSARYN_GALLERY_STATE("TrustedContactPicker", "chosen", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    setUp(context);
-    auto app = std::make_unique<App>();
-    auto* picker = new TrustedContactPicker({contact("1", QStringLiteral("Alice Martin"), false, false),
-                                             contact("2", QStringLiteral("R&D Team"), false, false)});
+    const std::vector<TrustedContactState> contacts{contact("1", QStringLiteral("Alice Martin"), false, false),
+                                                    contact("2", context.sample("R&D team", "Équipe R&D"), false, false)};
+    auto app = passwordScreen(context, 1, true, {}, contacts);
+    auto* picker = new TrustedContactPicker(contacts);
     app->navigator().push(picker);
     picker->comboBox()->setCurrentIndex(1);
     return app;
+});
+
+// The export dialogs, over the vault settings whose "Export data" opens them.
+std::unique_ptr<QWidget> exportDialog(GalleryContext& context, int64_t vault, Route* dialog) {
+    setUp(context);
+    openVault(context, vault);
+    auto app = appWith(new VaultSettingsScreen);
+    app->navigator().push(dialog);
+    return app;
+}
+
+TESSARYN_GALLERY_STATE("ExportFormatDialog", "choice", [](GalleryContext& context) {
+    return exportDialog(context, 1, new ExportFormatDialog);
+});
+
+// A Pro vault whose administrator does not allow exports.
+TESSARYN_GALLERY_STATE("ExportFormatDialog", "notAllowed", [](GalleryContext& context) {
+    return exportDialog(
+        context, 3,
+        new InformationDialog(ExportFormatDialog::tr("You are not authorized to export the data. Contact your administrator."),
+                              ExportFormatDialog::tr("You are not allowed to export data. Contact your administrator.")));
 });
 
 }  // namespace settings_gallery

@@ -68,11 +68,12 @@ std::unique_ptr<App> galleryApp(GalleryContext& context, std::vector<TrustedCont
     return app;
 }
 
-std::vector<TrustedContactState> someContacts() {
+std::vector<TrustedContactState> someContacts(const GalleryContext& context) {
     return {galleryContact(QStringLiteral("r1"), QStringLiteral("Bob"), true, false, false, false, false),
             galleryContact(QStringLiteral("r2"), QStringLiteral("Carol"), false, false, false, false, false),
             galleryContact(QStringLiteral("r3"),
-                           QStringLiteral("Tom & Jerry <b> — un nom de contact très long qui ne tient pas sur une ligne"),
+                           context.sample("Tom & Jerry <b> — a very long contact name that does not fit on one line",
+                                          "Tom & Jerry <b> — un nom de contact très long qui ne tient pas sur une ligne"),
                            false, true, true, true, true)};
 }
 
@@ -95,7 +96,7 @@ TESSARYN_GALLERY_STATE("ContactListView", "empty", [](GalleryContext& context) -
 });
 
 TESSARYN_GALLERY_STATE("ContactListView", "several", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return contactList(context, someContacts(), false);
+    return contactList(context, someContacts(context), false);
 });
 
 TESSARYN_GALLERY_STATE("ContactListView", "all-backups", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
@@ -105,7 +106,7 @@ TESSARYN_GALLERY_STATE("ContactListView", "all-backups", [](GalleryContext& cont
 });
 
 TESSARYN_GALLERY_STATE("ContactListView", "speed-dial-open", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return contactList(context, someContacts(), true, true);
+    return contactList(context, someContacts(context), true, true);
 });
 
 // The vault screen on its contacts tab, the contacts given listed and the

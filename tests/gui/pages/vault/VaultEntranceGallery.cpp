@@ -174,7 +174,7 @@ std::unique_ptr<Navigator> galleryVaultScreen(GalleryContext& context, std::func
         for (int i = 0; i < options.shamirRequests; ++i)
             requests.push_back(shamirtest::request(i == 0 ? QStringLiteral("jean.dupont@banque-exemple.fr")
                                                           : QStringLiteral("camille.bernard@banque-exemple.fr"),
-                                                   QStringLiteral("Banque Exemple & Associés")));
+                                                   context.sample("Example Bank & Partners", "Banque Exemple & Associés")));
         fakes->shamir->setRecoveries(std::move(requests));
     }
     const QString vaultName = context.sample("The Martin family and the cousins from Brittany",
@@ -184,7 +184,7 @@ std::unique_ptr<Navigator> galleryVaultScreen(GalleryContext& context, std::func
         5,
         {{1, vaultName}},
         {ProVaultPublicDescription(2, QStringLiteral("device"), QStringLiteral("claire.dupont@banque-exemple.fr"),
-                                   ProVaultConfig{QStringLiteral("Banque Exemple & Associés"), std::nullopt, std::nullopt},
+                                   ProVaultConfig{context.sample("Example Bank & Partners", "Banque Exemple & Associés"), std::nullopt, std::nullopt},
                                    QStringLiteral("https://pro.example"), ProVaultDeviceMetadata{})}});
     vaultListOrchestrator().persoVaultOrchestrators[1] = perso;
     vaultListOrchestrator().recomputeState();
@@ -283,10 +283,10 @@ std::unique_ptr<QWidget> withToast(GalleryContext& context, std::unique_ptr<QWid
 }  // namespace
 
 TESSARYN_GALLERY_STATE("PasswordDialog", "entering", [](GalleryContext& context) {
-    return passwordDialogState(context, false, {QStringLiteral("Famille Martin")}, std::nullopt);
+    return passwordDialogState(context, false, {context.sample("The Martin family", "Famille Martin")}, std::nullopt);
 });
 TESSARYN_GALLERY_STATE("PasswordDialog", "wrong", [](GalleryContext& context) {
-    return passwordDialogState(context, false, {QStringLiteral("Famille Martin")}, CheckPasswordResult(CheckPasswordFailed()));
+    return passwordDialogState(context, false, {context.sample("The Martin family", "Famille Martin")}, CheckPasswordResult(CheckPasswordFailed()));
 });
 TESSARYN_GALLERY_STATE("PasswordDialog", "blocked", [](GalleryContext& context) {
     return passwordDialogState(context, false, {},
@@ -296,11 +296,11 @@ TESSARYN_GALLERY_STATE("PasswordDialog", "error", [](GalleryContext& context) {
     return passwordDialogState(context, false, {}, CheckPasswordResult(CheckPasswordError()));
 });
 TESSARYN_GALLERY_STATE("PasswordDialog", "forgotten", [](GalleryContext& context) {
-    return passwordDialogState(context, true, {QStringLiteral("Famille Martin")}, std::nullopt);
+    return passwordDialogState(context, true, {context.sample("The Martin family", "Famille Martin")}, std::nullopt);
 });
 TESSARYN_GALLERY_STATE("PasswordDialog", "pro", [](GalleryContext& context) {
     return passwordDialogState(context, true,
-                               {QStringLiteral("Banque <b>Exemple</b> & Associés"), QStringLiteral("claire.dupont@banque-exemple.fr")},
+                               {context.sample("<b>Example</b> Bank & Partners", "Banque <b>Exemple</b> & Associés"), QStringLiteral("claire.dupont@banque-exemple.fr")},
                                std::nullopt);
 });
 

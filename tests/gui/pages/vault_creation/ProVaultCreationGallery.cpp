@@ -1,5 +1,6 @@
 // Screenshot gallery states of the Pro vault set-up screens, each over a
-// scripted story brought to the state as a user would.
+// scripted story brought to the state as a user would; the company's name is
+// in the picture's language.
 
 #include "gallery/Gallery.h"
 
@@ -20,6 +21,10 @@ namespace pro_vault_creation_gallery {
 
 using Stories = RecordingProVaultSetupStories;
 
+QString galleryBank(const GalleryContext& context) {
+    return context.sample("Great North-East Cooperative Bank", "Banque Coopérative du Grand Nord-Est");
+}
+
 void settle() {
     for (int i = 0; i < 8; ++i) QApplication::processEvents();
 }
@@ -30,7 +35,7 @@ std::unique_ptr<QWidget> onApp(GalleryContext& context, const std::shared_ptr<St
                                const std::function<Screen*()>& make, const std::function<void(Screen*)>& act) {
     auto registration = std::make_shared<ScopedStoryInterface<ProVaultSetupStories>>(stories);
     auto list = std::make_shared<ScopedVaultList>(std::vector<VaultPublicDescription>{
-        galleryProDescription(5, QStringLiteral("Banque Coopérative du Grand Nord-Est"),
+        galleryProDescription(5, galleryBank(context),
                               QStringLiteral("jeanne.dupont-lefevre@banque-cooperative.example"))});
     context.after([registration, list] {});
     auto app = std::make_unique<App>();
@@ -44,9 +49,9 @@ std::unique_ptr<QWidget> onApp(GalleryContext& context, const std::shared_ptr<St
     return app;
 }
 
-ProVaultConfig galleryConfig() {
+ProVaultConfig galleryConfig(const GalleryContext& context) {
     ProVaultConfig config;
-    config.bankName = QStringLiteral("Banque Coopérative du Grand Nord-Est");
+    config.bankName = galleryBank(context);
     config.ssoConfigs = std::vector<SSOConfig>{{QStringLiteral("https://id.example"), QStringLiteral("app")}};
     return config;
 }
@@ -98,8 +103,8 @@ std::unique_ptr<QWidget> choiceState(GalleryContext& context, std::optional<Enro
     // Chosen before it is shown: the photo has the card's final colours, not its animation.
     return onApp<ProVaultSsoOrMailConfigScreen>(
         context, stories,
-        [chosen] {
-            auto* screen = new ProVaultSsoOrMailConfigScreen(galleryConfig(), QStringLiteral("https://pro.example"));
+        [&context, chosen] {
+            auto* screen = new ProVaultSsoOrMailConfigScreen(galleryConfig(context), QStringLiteral("https://pro.example"));
             if (chosen) screen->select(*chosen);
             return screen;
         },
@@ -149,13 +154,14 @@ TESSARYN_GALLERY_STATE("ProVaultSsoOrMailConfigScreen", "error", [](GalleryConte
 TESSARYN_GALLERY_STATE("ProVaultEmailSetupScreen", "empty", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return onApp<ProVaultEmailSetupScreen>(
         context, std::make_shared<Stories>(),
-        [] { return new ProVaultEmailSetupScreen(galleryConfig(), QStringLiteral("https://pro.example")); }, {});
+        [&context] { return new ProVaultEmailSetupScreen(galleryConfig(context), QStringLiteral("https://pro.example")); }, {});
 });
 TESSARYN_GALLERY_STATE("ProVaultEmailSetupScreen", "error", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     auto stories = std::make_shared<Stories>();
     stories->emailOutcome = [](const Stories::EmailCallbacks& c) { c.onUnexpectedError(); };
     return onApp<ProVaultEmailSetupScreen>(
-        context, stories, [] { return new ProVaultEmailSetupScreen(galleryConfig(), QStringLiteral("https://pro.example")); },
+        context, stories,
+        [&context] { return new ProVaultEmailSetupScreen(galleryConfig(context), QStringLiteral("https://pro.example")); },
         [](ProVaultEmailSetupScreen* screen) {
             screen->emailField()->lineEdit()->insert(QStringLiteral("jeanne.dupont-lefevre@banque-cooperative.example"));
             screen->submit();

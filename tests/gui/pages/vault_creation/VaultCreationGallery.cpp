@@ -1,4 +1,5 @@
-// Screenshot gallery states of the vault creation choice screens.
+// Screenshot gallery states of the vault creation choice screens. Vault
+// names are in the picture's language.
 
 #include "gallery/Gallery.h"
 
@@ -16,6 +17,11 @@
 #include <QLineEdit>
 
 namespace vault_creation_gallery {
+
+// The name of the personal vault the user already has.
+QString takenName(const GalleryContext& context) {
+    return context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre");
+}
 
 template <class Screen>
 std::unique_ptr<QWidget> onApp(int card) {
@@ -49,7 +55,7 @@ TESSARYN_GALLERY_STATE("CreatePersoVaultScreen", "recover", [](GalleryContext&) 
 // The new-vault form: empty, a name taken by a personal vault, ready to finish.
 std::unique_ptr<QWidget> virginForm(GalleryContext& context, const QString& name, bool terms) {
     auto stories = std::make_shared<RecordingVaultCreationStories>();
-    stories->personalNames = {QStringLiteral("Famille Dupont-Lefèvre")};
+    stories->personalNames = {takenName(context)};
     auto registration = std::make_shared<ScopedStoryInterface<VaultCreationStories>>(stories);
     context.after([registration] {});
     auto app = std::make_unique<App>();
@@ -72,11 +78,11 @@ TESSARYN_GALLERY_STATE("CreateVirginVaultScreen", "empty", [](GalleryContext& co
 });
 
 TESSARYN_GALLERY_STATE("CreateVirginVaultScreen", "name-taken", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return virginForm(context, QStringLiteral("Famille Dupont-Lefèvre"), true);
+    return virginForm(context, takenName(context), true);
 });
 
 TESSARYN_GALLERY_STATE("CreateVirginVaultScreen", "ready", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return virginForm(context, QStringLiteral("Vacances en famille"), true);
+    return virginForm(context, context.sample("Family holidays", "Vacances en famille"), true);
 });
 
 }  // namespace vault_creation_gallery
@@ -89,7 +95,7 @@ template <class Screen>
 std::unique_ptr<QWidget> codeScreen(GalleryContext& context, Screen* screen,
                                     const std::function<void(Screen*)>& fill) {
     auto stories = std::make_shared<RecordingVaultCreationStories>();
-    stories->personalNames = {QStringLiteral("Famille Dupont-Lefèvre")};
+    stories->personalNames = {takenName(context)};
     auto registration = std::make_shared<ScopedStoryInterface<VaultCreationStories>>(stories);
     context.after([registration] {});
     auto app = std::make_unique<App>();
@@ -107,8 +113,8 @@ TESSARYN_GALLERY_STATE("RecoverVaultScreen", "empty", [](GalleryContext& context
 });
 
 TESSARYN_GALLERY_STATE("RecoverVaultScreen", "filled", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return codeScreen<RecoverVaultScreen>(context, new RecoverVaultScreen, [](RecoverVaultScreen* screen) {
-        screen->nameField()->lineEdit()->insert(QStringLiteral("Famille Dupont-Lefèvre"));
+    return codeScreen<RecoverVaultScreen>(context, new RecoverVaultScreen, [&context](RecoverVaultScreen* screen) {
+        screen->nameField()->lineEdit()->insert(takenName(context));
         screen->codeInput()->setCode(QStringLiteral("AB12CD34-EF56GH78-IJ90KL12"));
     });
 });

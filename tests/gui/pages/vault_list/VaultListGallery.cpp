@@ -24,7 +24,7 @@ namespace {
 std::vector<VaultPublicDescription> sampleVaults(const GalleryContext& context) {
     return {PersoVaultPublicDescription{1, context.sample("The Dupont-Lefèvre family", "Famille Dupont-Lefèvre")},
             PersoVaultPublicDescription{2, context.sample("Personal", "Personnel")},
-            galleryProDescription(3, QStringLiteral("Banque Populaire du Grand Ouest et des Pays de la Loire"),
+            galleryProDescription(3, context.sample("Great West and Loire Valley People's Bank, cooperative of the region", "Banque Populaire du Grand Ouest et des Pays de la Loire"),
                                   QStringLiteral("jean.dupont-lefevre.direction-financiere@banque-du-grand-ouest.fr")),
             galleryProDescription(4, QStringLiteral("Acme"), QStringLiteral("a@acme.example"))};
 }
@@ -100,7 +100,7 @@ TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "empty-narrow-window", QSize(640
 // Six vaults in a narrow window: the rows scroll, "Add a vault" stays whole.
 TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "six-vaults-narrow-window", QSize(640, 640), [](GalleryContext& context) {
     std::vector<VaultPublicDescription> vaults = sampleVaults(context);
-    vaults.push_back(PersoVaultPublicDescription{5, QStringLiteral("Atelier Martin")});
+    vaults.push_back(PersoVaultPublicDescription{5, context.sample("Martin workshop", "Atelier Martin")});
     vaults.push_back(PersoVaultPublicDescription{6, QStringLiteral("Club")});
     return appWith(context, std::move(vaults), QSize(640, 640));
 });

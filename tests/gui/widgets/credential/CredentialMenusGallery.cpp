@@ -17,18 +17,21 @@
 
 namespace {
 
-InternetAccountStatePtr galleryAccount(const QString& id, bool oneElementSharedVault) {
+// The element a menu is built for, named in the picture's language.
+InternetAccountStatePtr galleryAccount(const GalleryContext& context, const QString& id, bool oneElementSharedVault) {
     InternetAccountState::Fields fields;
     fields.id = id;
-    fields.name = QStringLiteral("A rather long account name from someone else");
+    fields.name = context.sample("A rather long account name from someone else",
+                                 "Un nom de compte plutôt long venant de quelqu'un d'autre");
     fields.parentID = QStringLiteral("0_0");
     fields.isOneElementSharedVault = oneElementSharedVault;
     return std::make_shared<const InternetAccountState>(fields);
 }
 
-std::shared_ptr<const FolderForDisplay> galleryFolder(const QString& id, bool sharedVault, bool cyclic = false) {
+std::shared_ptr<const FolderForDisplay> galleryFolder(const GalleryContext& context, const QString& id, bool sharedVault,
+                                                      bool cyclic = false) {
     return std::make_shared<const FolderForDisplay>(FolderForDisplay::Fields{
-        .id = id, .name = QStringLiteral("Banks"), .parentID = QStringLiteral("0_0"), .isSharedVault = sharedVault,
+        .id = id, .name = context.sample("Banks", "Banques"), .parentID = QStringLiteral("0_0"), .isSharedVault = sharedVault,
         .isCyclic = cyclic});
 }
 
@@ -59,67 +62,67 @@ std::unique_ptr<QWidget> menuWith(GalleryContext& context, const char* rowId, Ac
 
 TESSARYN_GALLERY_STATE("CredentialActionMenu", "owner", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kAccount, OwnerAccess, std::nullopt,
-                    [] { return std::make_unique<CredentialActionMenu>(galleryAccount("2_1", false)); });
+                    [&context] { return std::make_unique<CredentialActionMenu>(galleryAccount(context, "2_1", false)); });
 });
 TESSARYN_GALLERY_STATE("CredentialActionMenu", "editor", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedAccount, EditorAccess, std::nullopt,
-                    [] { return std::make_unique<CredentialActionMenu>(galleryAccount("sv1/2_1", false)); });
+                    [&context] { return std::make_unique<CredentialActionMenu>(galleryAccount(context, "sv1/2_1", false)); });
 });
 TESSARYN_GALLERY_STATE("CredentialActionMenu", "reader", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedAccount, ReaderAccess, std::nullopt,
-                    [] { return std::make_unique<CredentialActionMenu>(galleryAccount("sv1/2_1", false)); });
+                    [&context] { return std::make_unique<CredentialActionMenu>(galleryAccount(context, "sv1/2_1", false)); });
 });
 
 TESSARYN_GALLERY_STATE("SharedCredentialActionMenu", "ownerAlone",
                              [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedAlone, OwnerAccess, 1,
-                    [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
+                    [&context] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount(context, "sv1/2_1", true)); });
 });
 TESSARYN_GALLERY_STATE("SharedCredentialActionMenu", "ownerThreeRecipients",
                              [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedAlone, OwnerAccess, 3,
-                    [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
+                    [&context] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount(context, "sv1/2_1", true)); });
 });
 TESSARYN_GALLERY_STATE("SharedCredentialActionMenu", "editor",
                              [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedAlone, EditorAccess, 3,
-                    [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
+                    [&context] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount(context, "sv1/2_1", true)); });
 });
 TESSARYN_GALLERY_STATE("SharedCredentialActionMenu", "reader",
                              [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedAlone, ReaderAccess, 3,
-                    [] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount("sv1/2_1", true)); });
+                    [&context] { return std::make_unique<SharedCredentialActionMenu>(galleryAccount(context, "sv1/2_1", true)); });
 });
 
 TESSARYN_GALLERY_STATE("FolderMenuButton", "owner", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kFolder, OwnerAccess, std::nullopt,
-                    [] { return std::make_unique<FolderMenuButton>(galleryFolder("1_1", false), OwnerAccess); });
+                    [&context] { return std::make_unique<FolderMenuButton>(galleryFolder(context, "1_1", false), OwnerAccess); });
 });
 TESSARYN_GALLERY_STATE("FolderMenuButton", "ownerCycle", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kFolder, OwnerAccess, std::nullopt,
-                    [] { return std::make_unique<FolderMenuButton>(galleryFolder("1_1", false, true), OwnerAccess); },
+                    [&context] { return std::make_unique<FolderMenuButton>(galleryFolder(context, "1_1", false, true), OwnerAccess); },
                     /*fromRow=*/false);
 });
 TESSARYN_GALLERY_STATE("FolderMenuButton", "editor", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedFolder, EditorAccess, std::nullopt,
-                    [] { return std::make_unique<FolderMenuButton>(galleryFolder("sv1/1_1", false), EditorAccess); });
+                    [&context] { return std::make_unique<FolderMenuButton>(galleryFolder(context, "sv1/1_1", false), EditorAccess); });
 });
 TESSARYN_GALLERY_STATE("FolderMenuButton", "reader", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedFolder, ReaderAccess, std::nullopt,
-                    [] { return std::make_unique<FolderMenuButton>(galleryFolder("sv1/1_1", false), ReaderAccess); });
+                    [&context] { return std::make_unique<FolderMenuButton>(galleryFolder(context, "sv1/1_1", false), ReaderAccess); });
 });
 
 TESSARYN_GALLERY_STATE("SharedFolderMenuButton", "owner", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedVault, OwnerAccess, 3,
-                    [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
+                    [&context] { return std::make_unique<SharedFolderMenuButton>(galleryFolder(context, "sv1/0_0", true)); });
 });
 TESSARYN_GALLERY_STATE("SharedFolderMenuButton", "editor", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedVault, EditorAccess, 3,
-                    [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
+                    [&context] { return std::make_unique<SharedFolderMenuButton>(galleryFolder(context, "sv1/0_0", true)); });
 });
 TESSARYN_GALLERY_STATE("SharedFolderMenuButton", "reader", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedVault, ReaderAccess, 3,
-                    [] { return std::make_unique<SharedFolderMenuButton>(galleryFolder("sv1/0_0", true)); });
+                    [&context] { return std::make_unique<SharedFolderMenuButton>(galleryFolder(context, "sv1/0_0", true)); });
 });
 
 TESSARYN_GALLERY_STATE("ConfirmationDialog", "forceDeletion", [](GalleryContext& context) -> std::unique_ptr<QWidget> {

@@ -1,5 +1,6 @@
 // Screenshot gallery states of the shared-vault access screens, the level
-// dialog and the recipient addition.
+// dialog and the recipient addition; shared-vault and recipient names are in
+// the picture's language.
 
 #include "gallery/Gallery.h"
 
@@ -50,14 +51,15 @@ std::unique_ptr<QWidget> persoScreen(GalleryContext& context, AccessLevel myLeve
     if (coOwner) frame.stories->recipientLevels[3] = OwnerAccess;
     frame.stories->setMyRecipientIndex(1);
     frame.stories->setPersoSharedVault(SharedVaultDTO{
-        QStringLiteral("Famille"),
+        context.sample("Family", "Famille"),
         {{0, QStringLiteral("Léa Martin"), {}},
          {1, QStringLiteral("Jean-Baptiste Dupont"), {}},
          {2, QStringLiteral("Tom & Jerry <b>%1</b>"), {}},
-         {3, QStringLiteral("Marie-Christine de La Rochefoucauld-Montmorency, cousine du côté maternel"), {}},
+         {3, context.sample("Marie-Christine de La Rochefoucauld-Montmorency, cousin on the mother's side",
+                            "Marie-Christine de La Rochefoucauld-Montmorency, cousine du côté maternel"), {}},
          {4, QStringLiteral("Paul"), {}}}});
     frame.app->navigator().push(
-        new PersoSharedVaultInfosScreen(QStringLiteral("3_17/1_3_5"), QStringLiteral("Comptes bancaires")));
+        new PersoSharedVaultInfosScreen(QStringLiteral("3_17/1_3_5"), context.sample("Bank accounts", "Comptes bancaires")));
     settle();
     return std::move(frame.app);
 }
@@ -92,7 +94,7 @@ std::unique_ptr<QWidget> proScreen(GalleryContext& context, int state, AccessLev
     if (state == 0) frame.stories->setRecipientListLoading();
     else if (state == 1) frame.stories->setRecipientListError();
     else frame.stories->setRecipientList(proRecipients(myLevel, secondOwner));
-    auto* screen = new ProSharedVaultInfosScreen(QStringLiteral("sv12/7"), QStringLiteral("Paie"));
+    auto* screen = new ProSharedVaultInfosScreen(QStringLiteral("sv12/7"), context.sample("Payroll", "Paie"));
     frame.app->navigator().push(screen);
     for (int64_t id : selection) screen->onToggleRecipientSelect(id, true);
     settle();
@@ -136,7 +138,7 @@ std::unique_ptr<QWidget> additionScreen(GalleryContext& context, const QString& 
     auto timers = std::make_shared<ManualDebounceTimers>();
     context.after([timers] {});
     auto* screen = new ProSharedVaultRecipientAdditionScreen(
-        QStringLiteral("Paie"), 12, {QStringLiteral("paul@banque.example"), QStringLiteral("lea.martin@banque.example")},
+        context.sample("Payroll", "Paie"), 12, {QStringLiteral("paul@banque.example"), QStringLiteral("lea.martin@banque.example")},
         timers);
     frame.app->navigator().push(screen);
     settle();
