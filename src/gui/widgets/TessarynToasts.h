@@ -8,10 +8,10 @@
 // the app bar's back arrow and action buttons at the window's ends. A control
 // registered with keepClear (a form's Save, which may stand under the fields
 // rather than in a bar; the forms' folder field; the vault list's "Add a
-// vault") is never covered
-// either, whenever it shows (a toast shown before the control's screen opened
-// moves too): a toast that would come within kClearance of it stands that far
-// above it instead, or below it when there is no room above.
+// vault") is never covered either, whenever it shows (a toast shown before
+// the control's screen opened moves too): a toast that would come within
+// kClearance of it stands that far below it instead where the window has
+// room there, else that far above it.
 //
 // - A single toast (error, success, info, warning) dismisses every toast still
 //   visible, then shows itself kBottomOffset (96) units above the bottom edge.

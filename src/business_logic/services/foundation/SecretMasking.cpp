@@ -232,8 +232,11 @@ DecodedText decodeHtml(QStringView text) {
     qsizetype i = 0;
     while (i < text.size()) {
         if (text[i] == u'&') {
-            const qsizetype semicolon = text.indexOf(u';', i + 1);
-            if (semicolon > i + 1 && semicolon - i <= 12) {
+            // A reference is at most 12 characters long ("&#x0010FFFF;"): the
+            // ';' is looked for that far only, never through the whole text.
+            const qsizetype found = text.mid(i + 1, 12).indexOf(u';');
+            const qsizetype semicolon = found < 0 ? -1 : i + 1 + found;
+            if (semicolon > i + 1) {
                 const QStringView name = text.mid(i + 1, semicolon - i - 1);
                 int64_t codePoint = -1;
                 if (name.startsWith(u'#')) {
