@@ -38,26 +38,39 @@ QString proUnprefixed(const QString& id) {
 template <class Content>
 bool proCreationsFoundIn(const Content& server, const Content& uploaded, std::span<const TessarynEvent> carried,
                          const IdRemapping& renaming) {
-    bool anyHeld = false;
+    // The ids the upload gave the elements it created.
+    QSet<QString> sentIds;
     for (const TessarynEvent& event : carried) {
-        const std::optional<QString> created = proCreatedElementId(event);
-        if (!created) continue;
-        const QString local = proUnprefixed(*created);
-        const QString sent = renaming.value(local, local);
-        // none: the upload no longer held it (deleted by a later edit it carried).
-        std::optional<bool> alike;
-        proForEachItemList(server, uploaded, [&](const auto& serverList, const auto& uploadedList) {
-            if (alike) return;
-            const auto* uploadedElement = proFindElement(uploadedList, sent);
-            if (!uploadedElement) return;
-            const auto* serverElement = proFindElement(serverList, sent);
-            alike = serverElement && *serverElement == *uploadedElement;
-        });
-        if (!alike) continue;
-        if (!*alike) return false;
-        anyHeld = true;
+        if (const std::optional<QString> created = proCreatedElementId(event)) {
+            const QString local = proUnprefixed(*created);
+            sentIds.insert(renaming.value(local, local));
+        }
     }
-    return anyHeld;
+    if (sentIds.isEmpty()) return false;
+    // Each list read once, however many elements the upload created: every
+    // one it still held (a later edit it carried may have deleted one) is in
+    // the server's list of its kind with the very values it sent.
+    bool anyHeld = false;
+    bool alike = true;
+    proForEachItemList(server, uploaded, [&](const auto& serverList, const auto& uploadedList) {
+        using Element = typename std::decay_t<decltype(serverList)>::value_type;
+        QHash<QString, const Element*> serverById;
+        bool indexed = false;
+        for (const Element& element : uploadedList) {
+            if (!alike) return;
+            if (!sentIds.contains(element.id)) continue;
+            if (!indexed) {
+                for (const Element& held : serverList) {
+                    if (!serverById.contains(held.id)) serverById.insert(held.id, &held);
+                }
+                indexed = true;
+            }
+            const Element* held = serverById.value(element.id);
+            alike = held && *held == element;
+            anyHeld = true;
+        }
+    });
+    return alike && anyHeld;
 }
 
 std::optional<QString> proElementName(const RawProSharedVaultContent& content, const QString& id) {
