@@ -10,6 +10,7 @@
 #include "business_logic/business_state/exceptions/ContactExceptions.h"
 #include "business_logic/business_state/exceptions/CryptoExceptions.h"
 #include "business_logic/business_state/exceptions/FolderCycleException.h"
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/ImportExceptions.h"
 #include "business_logic/business_state/exceptions/PhysicalTransferExceptions.h"
 #include "business_logic/business_state/exceptions/PlatformExceptions.h"

@@ -24,3 +24,17 @@ class FolderNotOwnedException final : public UserException {
 public:
     FolderNotOwnedException() : UserException(QStringLiteral("User selected a folder he does not own.")) {}
 };
+
+// How a move between two vaults (a copy in the target, then the source
+// deleted) ended when the target's synchronisation did not take the copy at
+// once. The three leave the element once, where the message says.
+
+// The copy stays queued and written in the target; the source was deleted
+// too: both changes reach the server with the next synchronisation.
+TESSARYN_PLAIN_EXCEPTION(MoveFinishedAtNextSynchronisationException, UserException);
+// The target refused the copy or was dropped with it (no longer allowed to
+// write there, the shared vault gone): the source stays.
+TESSARYN_PLAIN_EXCEPTION(MoveRefusedElementKeptException, UserException);
+// The copy could not be written on this device: it was taken back out of the
+// target's queue, and the source stays.
+TESSARYN_PLAIN_EXCEPTION(MoveNotSavedElementKeptException, UserException);

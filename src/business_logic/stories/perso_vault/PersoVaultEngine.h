@@ -31,6 +31,7 @@
 #include "business_logic/services/foundation/SecretBuffer.h"
 #include "business_logic/services/import/ImportProgress.h"
 #include "business_logic/services/import/ImportType.h"
+#include "business_logic/stories/offline/MovedCopies.h"
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/TrustedContactCache.h"
 #include "business_logic/stories/perso_vault/TrustedContactErrors.h"
@@ -583,10 +584,16 @@ public:
     QCoro::Task<> makeFolderShared(QString folderId, QString folderName, QString myName, QString parentID);
 
     // Item moves. Inside one log: one move event. Across logs: a copy with a
-    // new id in the target; with withSync the target is synchronised and the
-    // source deleted only when that succeeded and the target shared vault is
-    // still held (SharedVaultAccessRevokedException otherwise, the source
-    // kept). Without withSync only the copy is queued: the caller deletes the
+    // new id in the target; with withSync the target's log is written, then
+    // synchronised (_sendMovedCopies), and the source deleted with
+    // synchronisation when the copy lands (MovedCopies.h). A copy whose
+    // upload failed but that stays queued and written is kept for the next
+    // synchronisation: the source is deleted all the same and the move ends
+    // with MoveFinishedAtNextSynchronisationException (so does a copy sent
+    // whose source's deletion could not be sent). A copy dropped with its
+    // shared vault (MoveRefusedElementKeptException) or not written
+    // (MoveNotSavedElementKeptException, the copy taken back) keeps the
+    // source. Without withSync only the copy is queued: the caller deletes the
     // sources after synchronising the target. A connector account's partner
     // is never asked. Rebuilt when withStateRebuild, also after a failure.
     QCoro::Task<> moveInternetAccount(QString accountId, QString targetId, bool withSync,
@@ -595,8 +602,8 @@ public:
     QCoro::Task<> moveConnectorAccount(QString accountId, QString targetId, bool withSync,
                                        bool withStateRebuild = true);
     // Inside one log: one "moveFolder". Across logs: the folder recreated in
-    // the target with copies of its tree; with withSync the target is
-    // synchronised, then the source deleted (deleteFolder). A target that is
+    // the target with copies of its tree; with withSync the copies are sent
+    // and the source deleted (deleteFolder) as for an item. A target that is
     // the folder or lies below it: FolderMovedIntoItselfException.
     QCoro::Task<> moveFolder(QString folderId, QString targetId, bool withSync, bool withStateRebuild);
     // Places the shared vault of sharedElementId under a personal folder
@@ -604,9 +611,17 @@ public:
     // folder. With withSync: the device synchronisation, then the rebuild
     // (also after a failure); without: only queued.
     QCoro::Task<> moveSharedVaultIntoFolder(QString sharedElementId, QString folderId, bool withSync = true);
+    // Several elements moved into the folder targetId at once (a multiple
+    // selection), each without synchronisation: the copies of the moves
+    // across logs made between the two calls are gathered, then sent as an
+    // item move with synchronisation sends its copy. The caller deletes the
+    // sources when the copies land (movedCopiesLand).
+    void gatherMovedCopies(QString targetId);
+    QCoro::Task<MovedCopies> sendGatheredCopies(QString targetId);
 
     // One item shared alone: an unnamed shared vault placed in folderId (the
-    // item's folder), the item moved into it with synchronisation.
+    // item's folder), the item moved into it with synchronisation. A copy
+    // kept for the shared vault's next synchronisation does not fail it.
     QCoro::Task<> setupSharedVaultWithUniqueInternetAccount(QString itemId, QString folderId, QString myName);
     QCoro::Task<> setupSharedVaultWithUniqueSecureCode(QString itemId, QString folderId, QString myName);
     QCoro::Task<> setupSharedVaultWithUniqueConnectorAccount(QString itemId, QString folderId, QString myName);
@@ -668,6 +683,26 @@ private:
     QCoro::Task<bool> _synchronizeSharedVaultThenRebuild(PersoSharedVaultOrchestratorPtr vault);
     QCoro::Task<> _moveItem(MovedItemKind kind, QString itemId, QString targetId, bool withSync,
                             bool withStateRebuild);
+    // The queue of the log holding id: its shared vault's, or the vault's own.
+    std::vector<TessarynEvent>& _queueOfLog(const QString& id);
+    // The copies just queued in the log holding targetId, sent: that log is
+    // written first (copies that cannot be written are taken back out of the
+    // queue inside syncLock: notSaved, the failure reported), then
+    // synchronised: sent; the shared vault dropped meanwhile: refused; any
+    // other failure (reported by the synchronisation): kept for the next one.
+    QCoro::Task<MovedCopies> _sendMovedCopies(QString targetId, std::vector<TessarynEvent> copies);
+    // After _sendMovedCopies: the sources deleted by deleteSources (which
+    // synchronises their log) when the copies land, then the move's outcome
+    // raised when it was not done at once (unfinishedMoveError).
+    QCoro::Task<> _endMoveAcrossLogs(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources);
+    // The copies a move without synchronisation queued, noted while gathering.
+    void _noteMovedCopies(const QString& targetId, std::vector<TessarynEvent> copies);
+    // Copies gathered between gatherMovedCopies and sendGatheredCopies.
+    struct GatheredCopies {
+        QString targetLog;
+        std::vector<TessarynEvent> copies;
+    };
+    std::optional<GatheredCopies> m_gatheredCopies;
     QCoro::Task<> _setupSharedVaultWithUniqueItem(MovedItemKind kind, QString itemId, QString folderId,
                                                   QString myName);
     QCoro::Task<> _unshareSharedItem(MovedItemKind kind, QString itemId, QString targetFolderId);

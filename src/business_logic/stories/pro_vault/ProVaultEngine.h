@@ -38,6 +38,7 @@
 #include "business_logic/services/export/ExportStructure.h"
 #include "business_logic/services/import/ImportProgress.h"
 #include "business_logic/services/import/ImportType.h"
+#include "business_logic/stories/offline/MovedCopies.h"
 #include "business_logic/stories/pro_vault/ProPendingEdits.h"
 #include "business_logic/stories/pro_vault/ProVaultDataKey.h"
 #include "business_logic/stories/pro_vault/master_password_reset/MasterPasswordResetType.h"
@@ -411,7 +412,8 @@ public:
 
     // Shares one main-vault element alone: a new one-element shared vault,
     // synchronised, placed in parentID, then the element moved into its root
-    // with synchronisation (the source deleted once the copy is uploaded).
+    // with synchronisation (the source deleted once the copy is uploaded, or
+    // kept for the shared vault's next synchronisation, which does not fail it).
     QCoro::Task<> setupSharedVaultWithUniqueInternetAccount(QString elementId, QString parentID);
     QCoro::Task<> setupSharedVaultWithUniqueSecureCode(QString elementId, QString parentID);
     QCoro::Task<> setupSharedVaultWithUniqueConnectorAccount(QString elementId, QString parentID);
@@ -438,12 +440,18 @@ public:
     //
     // A move between two vaults creates a copy (new id from the target's
     // counter, the password history left behind); with withSync the target is
-    // synchronised and the source is deleted only when the target still holds
-    // the shared vault and no longer holds the copy as pending
-    // (SharedVaultAccessRevokedException / ProCopyNotUploadedException
-    // otherwise, the source kept). A shared vault placed in a folder that is
-    // deleted or copied is never emptied nor copied: its placement goes back
-    // to the top ("moveSharedVaultIntoFolder" to "0_0" in the main queue).
+    // synchronised (_sendProCopies) and the source deleted with
+    // synchronisation when the copy lands (MovedCopies.h): uploaded, or left
+    // pending by a failed upload and written in the unsent-edits file, kept
+    // for the next synchronisation (the move then ends with
+    // MoveFinishedAtNextSynchronisationException, as does one whose source's
+    // deletion could not be sent). A copy dropped with its shared vault or
+    // with an upload the server refused (MoveRefusedElementKeptException), or
+    // neither uploaded nor written (MoveNotSavedElementKeptException), keeps
+    // the source. The state is rebuilt after these three as after a success.
+    // A shared vault placed in a folder that is deleted or copied is never
+    // emptied nor copied: its placement goes back to the top
+    // ("moveSharedVaultIntoFolder" to "0_0" in the main queue).
 
     // Whether the device is online now (the run's connectivity when unset).
     std::function<bool()> onlineCheck;
@@ -464,6 +472,13 @@ public:
     // Places the shared vault of sharedElementId in a main-vault folder
     // (MoveSharedVaultInsideSharedVaultException for a folder of a shared vault).
     QCoro::Task<> moveSharedVaultIntoFolder(QString sharedElementId, QString folderId, bool withSync = true);
+    // Several elements moved into the folder targetId at once (a multiple
+    // selection), each without synchronisation: the copies of the moves
+    // between vaults made between the two calls are gathered, then sent as a
+    // move with synchronisation sends its copy. The caller deletes the sources
+    // when the copies land (movedCopiesLand).
+    void gatherMovedCopies(QString targetId);
+    QCoro::Task<MovedCopies> sendGatheredCopies(QString targetId);
     QCoro::Task<> deleteInternetAccount(QString id, bool withSync, bool withStateRebuild = true);
     QCoro::Task<> deleteSecureCode(QString id, bool withSync, bool withStateRebuild = true);
     // askPartner false: canceled and deleted. Otherwise the partner's answer;
@@ -480,7 +495,11 @@ public:
     QCoro::Task<> deleteFolder(QString folderId, bool withSync, bool askPartner, bool rebuild);
     // A new shared vault named folderName holding a copy of the folder's
     // content, placed in parentID (when that is a main-vault folder),
-    // synchronised; then the source folder deleted.
+    // synchronised; then the source folder deleted. A failed upload of the
+    // copies does not stop it when they stay pending and written: the folder
+    // is deleted and the next synchronisation sends them. Copies dropped or
+    // not written keep the folder (MoveRefusedElementKeptException,
+    // MoveNotSavedElementKeptException).
     QCoro::Task<> makeFolderShared(QString folderId, QString folderName, QString parentID);
 
     // ---- leaving a shared vault (methods/ProLeaveSharedVaultMethods.cpp) ----
@@ -718,11 +737,29 @@ private:
     // How many uploads of the target the server refused for access so far
     // (their edits dropped); 0 for the main vault or a shared vault gone.
     uint64_t _proRefusedUploadsOf(const ProEventTarget& target) const;
-    // Raises unless the target still exists, no longer holds the event as
-    // pending and had no upload refused since refusedBefore (a copy dropped
-    // with a refused upload never reached the server: its source stays).
-    void _requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy,
-                                 uint64_t refusedBefore) const;
+    // The copies just appended to the target, sent: the target synchronised;
+    // refused when the shared vault was dropped or refused an upload since
+    // refusedBefore (its pending edits dropped with it); sent when none is
+    // left in the target's queue; kept for the next synchronisation when they
+    // wait there and the unsent-edits file takes them; notSaved otherwise,
+    // then taken back inside syncLock unless an upload that got no answer
+    // carried them (it may have stored them).
+    QCoro::Task<MovedCopies> _sendProCopies(ProEventTarget target, std::vector<TessarynEvent> copies,
+                                            uint64_t refusedBefore);
+    // After _sendProCopies: the sources deleted by deleteSources (which
+    // synchronises their vault) when the copies land, then the move's outcome
+    // raised when it was not done at once (unfinishedMoveError).
+    QCoro::Task<> _endProMove(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources);
+    // The copies a move without synchronisation appended, noted while gathering.
+    void _noteProCopies(const ProEventTarget& target, std::vector<TessarynEvent> copies);
+    // Copies gathered between gatherMovedCopies and sendGatheredCopies, with
+    // the refused uploads of their target before them.
+    struct ProGatheredCopies {
+        std::optional<int64_t> sharedVaultId;
+        uint64_t refusedBefore = 0;
+        std::vector<TessarynEvent> copies;
+    };
+    std::optional<ProGatheredCopies> m_gatheredCopies;
     QCoro::Task<> _moveProElementSteps(ProStatePtr state, ProMoveKind kind, QString id, QString targetFolderId,
                                        bool withSync);
     QCoro::Task<> _moveProElement(ProMoveKind kind, QString id, QString targetFolderId, bool withSync,
@@ -733,9 +770,11 @@ private:
     QCoro::Task<> _queueProEventsThenSync(ProEventTarget target, std::vector<TessarynEvent> events, bool withSync,
                                           bool rebuild);
     // Copies of the folder's content queued below target (its idInVault is the
-    // new folder's id); a shared vault placed there is listed in placed.
+    // new folder's id); a shared vault placed there is listed in placed, and
+    // every event queued is added to copied when given.
     QCoro::Task<> _copyProFolderContent(ProStatePtr state, QString folderId, ProEventTarget target,
-                                        std::shared_ptr<QSet<QString>> visited, std::shared_ptr<std::set<int64_t>> placed);
+                                        std::shared_ptr<QSet<QString>> visited, std::shared_ptr<std::set<int64_t>> placed,
+                                        std::shared_ptr<std::vector<TessarynEvent>> copied = nullptr);
     QCoro::Task<> _deleteProFolderSteps(ProStatePtr state, QString folderId, bool askPartner,
                                         std::shared_ptr<QSet<QString>> visited);
     QCoro::Task<> _setupSharedVaultWithUnique(ProMoveKind kind, QString elementId, QString parentID);

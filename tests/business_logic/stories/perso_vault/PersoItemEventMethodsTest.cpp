@@ -5,6 +5,7 @@
 
 #include "business_logic/stories/perso_vault/PersoItemTestFixture.h"
 
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/item_records/ConnectorAccountDTO.h"
 #include "business_logic/services/foundation/NotImplementedError.h"
@@ -577,14 +578,22 @@ TEST_F(PersoConnectorDeletionTest, APendingSharedAccountIsCopiedToTheRootBeforeI
     EXPECT_EQ(engine->unlockedState()->connectorAccounts[0]->id(), QStringLiteral("3_41"));
 }
 
-TEST_F(PersoConnectorDeletionTest, WhenTheCopyIsNotSentTheSharedSourceStays) {
+// The copy kept at the root waits for the next synchronisation, which the
+// source's deletion then does not outrun: the account is left once.
+TEST_F(PersoConnectorDeletionTest, WhenTheCopyIsNotSentItWaitsQueuedAndTheSharedSourceGoes) {
     partnerAnswers(FakeReply::jsonText(200, R"({"deletionStatus":"DENIED"})"));
     auto engine = itemEngine({}, std::vector<TessarynEvent>{itemConnector(QStringLiteral("1_3_0"), kItemRoot, partner())});
     fake.serverErrorNext(QStringLiteral("update-perso-vault-events"), FaultTiming::beforeEffect);
-    EXPECT_FALSE(errorTypeOf(engine->deleteConnectorAccount(connectorOf(*engine, QStringLiteral("3_2/1_3_0")), true,
-                                                            true, true))
-                     .empty());
+    EXPECT_EQ(errorTypeOf(engine->deleteConnectorAccount(connectorOf(*engine, QStringLiteral("3_2/1_3_0")), true,
+                                                         true, true)),
+              typeid(MoveFinishedAtNextSynchronisationException).name());
     EXPECT_EQ(queueOf(*engine).size(), 1u) << "the copy stays queued";
-    EXPECT_TRUE(sharedServerEvents().empty());
-    EXPECT_EQ(engine->unlockedState()->connectorAccounts.size(), 2u) << "rebuilt: copy and source";
+    EXPECT_EQ(sharedServerEvents(), std::vector<TessarynEvent>{ConnectorAccountDeletionEvent{"1_3_0"}});
+    ASSERT_EQ(engine->unlockedState()->connectorAccounts.size(), 1u) << "rebuilt: the copy only";
+    EXPECT_EQ(engine->unlockedState()->connectorAccounts[0]->id(), QStringLiteral("3_41"));
+
+    runTask(engine->launchFullSynchro());
+    EXPECT_TRUE(queueOf(*engine).empty());
+    EXPECT_EQ(serverEvents().size(), 1u) << "the copy sent once";
+    EXPECT_EQ(engine->unlockedState()->connectorAccounts.size(), 1u);
 }

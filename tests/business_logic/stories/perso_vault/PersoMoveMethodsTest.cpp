@@ -1,15 +1,24 @@
 // Moves of the personal engine against the fake personal server: one move
 // event inside a log, copies then deletions across logs (with and without
 // synchronisation), folder trees, shared vaults placed in the tree, and the
-// refusals and failures that keep the source.
+// refusals and failures that keep the source, and the moves across logs
+// whose copy's upload fails: finished with the next synchronisations, or the
+// source kept, each element left once.
 
 #include "business_logic/stories/perso_vault/PersoItemTestFixture.h"
 
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 
+#include <QDir>
+
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace itemtest;
 using testsupport::FakeReply;
@@ -182,25 +191,182 @@ TEST_F(PersoMoveTest, EveryFolderMoveAndSharingOperationRefusesALockedVault) {
     EXPECT_TRUE(sharing.sharedVaults.empty());
 }
 
-TEST_F(PersoMoveTest, ATargetRevokedDuringTheMoveKeepsTheSource) {
-    auto engine = itemEngine({account(QStringLiteral("3_11"), "pw")}, std::vector<TessarynEvent>{});
-    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
-    sharing.removeMember(sharedServerId, vaultId);
+// ---- a move across logs whose copy's upload fails ----------------------------------------
 
-    EXPECT_EQ(errorTypeOf(engine->moveInternetAccount(QStringLiteral("3_11"), kMoveSharedRoot, true)),
-              typeid(SharedVaultAccessRevokedException).name());
-    for (const TessarynEvent& event : queueOf(*engine)) EXPECT_FALSE(event.getIf<InternetAccountDeletionEvent>());
-    EXPECT_TRUE(serverEvents().empty());
-    EXPECT_TRUE(moveFind(engine->unlockedState()->internetAccounts, QStringLiteral("3_11")));
+// What happens to the upload of the copy (or before it).
+enum class CopyFault { serverErrorBefore, serverErrorAfter, answerLost, sharedVaultRevoked, fileNotWritten };
+enum class MovedKind { account, code, connectorAccount, folder };
+
+struct CopyFaultCase {
+    const char* name;
+    MovedKind kind;
+    bool intoSharedVault;  // otherwise out of it, into the vault's own root
+    CopyFault fault;
+};
+
+// Names of the elements the state shows, with whether each lies in a shared vault.
+std::vector<std::pair<QString, bool>> moveShownNames(const PersoVaultStateUnlocked& state) {
+    std::vector<std::pair<QString, bool>> names;
+    const auto add = [&names](const auto& list) {
+        for (const auto& e : list) names.emplace_back(e->name(), elementid::isShared(e->id()));
+    };
+    add(state.internetAccounts);
+    add(state.secureCodes);
+    add(state.connectorAccounts);
+    for (const FolderStatePtr& folder : state.folders) {
+        if (!folder->isSharedVault()) names.emplace_back(folder->name(), elementid::isShared(folder->id()));
+    }
+    return names;
 }
 
-TEST_F(PersoMoveTest, AFailedTargetSyncKeepsTheSource) {
-    auto engine = itemEngine({moveCode(QStringLiteral("3_11"), "0_0")}, std::vector<TessarynEvent>{});
-    fake.serverErrorNext(QStringLiteral("update-shared-vault-events"), FaultTiming::beforeEffect);
-    EXPECT_FALSE(errorTypeOf(engine->moveSecureCode(QStringLiteral("3_11"), kMoveSharedRoot, true)).empty());
+// The names the creations among events give.
+QStringList moveCreatedNames(const std::vector<TessarynEvent>& events) {
+    QStringList names;
+    for (const TessarynEvent& event : events) {
+        if (const auto* a = event.getIf<InternetAccountCreationEvent>()) names << a->name;
+        if (const auto* c = event.getIf<SecureCodeCreationEvent>()) names << c->name;
+        if (const auto* k = event.getIf<ConnectorAccountCreationEvent>()) names << k->name;
+        if (const auto* f = event.getIf<FolderCreationEvent>()) names << f->name;
+    }
+    return names;
+}
+
+class PersoCopyFaultTest : public PersoMoveTest, public ::testing::WithParamInterface<CopyFaultCase> {
+protected:
+    void TearDown() override {
+        if (!blockedPath.isEmpty()) QDir(blockedPath).removeRecursively();
+        PersoMoveTest::TearDown();
+    }
+    QString blockedPath;
+};
+
+TEST_P(PersoCopyFaultTest, TheElementEndsOnceWhereTheMessageSays) {
+    const CopyFaultCase& c = GetParam();
+    // The element (ids of the log it starts in), and its name(s).
+    const QString id = c.intoSharedVault ? QStringLiteral("3_11") : QStringLiteral("1_3_1");
+    const QString inner = c.intoSharedVault ? QStringLiteral("3_12") : QStringLiteral("1_3_2");
+    std::vector<TessarynEvent> element;
+    QStringList names;
+    switch (c.kind) {
+        case MovedKind::account: element = {account(id, "pw")}; names = {"Account " + id}; break;
+        case MovedKind::code: element = {moveCode(id, "0_0")}; names = {"Code " + id}; break;
+        case MovedKind::connectorAccount:
+            element = {ConnectorAccountCreationEvent{id, "Shop " + id, "https://shop.example", "user-7", "partner pw",
+                                                     std::nullopt, "0_0", kEngineTestDate, {}}};
+            names = {"Shop " + id};
+            break;
+        case MovedKind::folder:
+            element = {moveFolderOf(id), account(inner, "pw", id)};
+            names = {"Folder " + id, "Account " + inner};
+            break;
+    }
+    auto engine = c.intoSharedVault ? itemEngine(element, std::vector<TessarynEvent>{})
+                                    : itemEngine({}, element);
+    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+    const QString source = c.intoSharedVault ? id : kItemShared + "/" + id;
+    const QString target = c.intoSharedVault ? kMoveSharedRoot : kMoveRoot;
+    const QString route = c.intoSharedVault ? QStringLiteral("update-shared-vault-events") : kSyncUpdateRoute;
+
+    const char* expected = typeid(MoveFinishedAtNextSynchronisationException).name();
+    switch (c.fault) {
+        case CopyFault::serverErrorBefore: fake.serverErrorNext(route, FaultTiming::beforeEffect); break;
+        case CopyFault::serverErrorAfter: fake.serverErrorNext(route, FaultTiming::afterEffect); break;
+        case CopyFault::answerLost: fake.dropConnectionAfterEffectNext(route); break;
+        case CopyFault::sharedVaultRevoked:
+            sharing.removeMember(sharedServerId, vaultId);
+            expected = typeid(MoveRefusedElementKeptException).name();
+            break;
+        case CopyFault::fileNotWritten:
+            // A directory where the shared vault's file goes: its writes fail.
+            blockedPath = TessarynFiles::getFile(PersoSharedVaultPersistor::fileName(1, kItemShared));
+            ASSERT_TRUE(QDir().mkpath(blockedPath));
+            expected = typeid(MoveNotSavedElementKeptException).name();
+            break;
+    }
+    const auto moving = [&]() -> QCoro::Task<> {
+        switch (c.kind) {
+            case MovedKind::account: return engine->moveInternetAccount(source, target, true);
+            case MovedKind::code: return engine->moveSecureCode(source, target, true);
+            case MovedKind::connectorAccount: return engine->moveConnectorAccount(source, target, true);
+            case MovedKind::folder: break;
+        }
+        return engine->moveFolder(source, target, true, true);
+    };
+    EXPECT_EQ(errorTypeOf(moving()), expected);
+    const bool moved = c.fault != CopyFault::sharedVaultRevoked && c.fault != CopyFault::fileNotWritten;
+    if (c.fault == CopyFault::fileNotWritten) {
+        EXPECT_TRUE(sharedQueueOf(*engine).empty()) << "the copy taken back";
+        QDir(blockedPath).removeRecursively();
+    }
+
+    // The next synchronisations.
+    for (int round = 0; round < 2; ++round) runTask(engine->launchFullSynchro());
     EXPECT_TRUE(queueOf(*engine).empty());
-    EXPECT_EQ(sharedQueueOf(*engine).size(), 1u);
-    EXPECT_EQ(engine->unlockedState()->secureCodes.size(), 2u) << "rebuilt: copy and source";
+    for (const auto& [sharedId, vault] : engine->sharedVaults) EXPECT_TRUE(vault->content().eventQueue.empty());
+
+    const std::vector<std::pair<QString, bool>> shown = moveShownNames(*engine->unlockedState());
+    const bool landsShared = moved == c.intoSharedVault;
+    const QStringList targetLog = moveCreatedNames(c.intoSharedVault ? sharedServerEvents() : serverEvents());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [&](const auto& e) { return e.first == name; }), 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), std::pair{name, landsShared}), 1)
+            << (moved ? "in the target" : "where it was");
+        EXPECT_EQ(targetLog.count(name), moved ? 1 : 0) << "copies the target's server holds";
+    }
+}
+
+const CopyFaultCase kCopyFaultCases[] = {
+    {"AccountIntoShared500Before", MovedKind::account, true, CopyFault::serverErrorBefore},
+    {"AccountIntoShared500After", MovedKind::account, true, CopyFault::serverErrorAfter},
+    {"AccountIntoSharedAnswerLost", MovedKind::account, true, CopyFault::answerLost},
+    {"AccountIntoSharedRevoked", MovedKind::account, true, CopyFault::sharedVaultRevoked},
+    {"AccountIntoSharedNotWritten", MovedKind::account, true, CopyFault::fileNotWritten},
+    {"CodeIntoShared500Before", MovedKind::code, true, CopyFault::serverErrorBefore},
+    {"CodeIntoSharedAnswerLost", MovedKind::code, true, CopyFault::answerLost},
+    {"ConnectorIntoShared500Before", MovedKind::connectorAccount, true, CopyFault::serverErrorBefore},
+    {"ConnectorIntoShared500After", MovedKind::connectorAccount, true, CopyFault::serverErrorAfter},
+    {"ConnectorIntoSharedAnswerLost", MovedKind::connectorAccount, true, CopyFault::answerLost},
+    {"ConnectorIntoSharedRevoked", MovedKind::connectorAccount, true, CopyFault::sharedVaultRevoked},
+    {"FolderIntoShared500After", MovedKind::folder, true, CopyFault::serverErrorAfter},
+    {"FolderIntoSharedAnswerLost", MovedKind::folder, true, CopyFault::answerLost},
+    {"FolderIntoSharedNotWritten", MovedKind::folder, true, CopyFault::fileNotWritten},
+    {"AccountOutOfShared500Before", MovedKind::account, false, CopyFault::serverErrorBefore},
+    {"AccountOutOfShared500After", MovedKind::account, false, CopyFault::serverErrorAfter},
+    {"CodeOutOfSharedAnswerLost", MovedKind::code, false, CopyFault::answerLost},
+    {"ConnectorOutOfShared500After", MovedKind::connectorAccount, false, CopyFault::serverErrorAfter},
+    {"ConnectorOutOfSharedAnswerLost", MovedKind::connectorAccount, false, CopyFault::answerLost},
+    {"FolderOutOfShared500Before", MovedKind::folder, false, CopyFault::serverErrorBefore},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, PersoCopyFaultTest, ::testing::ValuesIn(kCopyFaultCases),
+                         [](const ::testing::TestParamInfo<CopyFaultCase>& info) { return std::string(info.param.name); });
+
+// Sharing one item alone is such a move: its copy kept for the next
+// synchronisation does not fail the sharing, and the item ends once, shared.
+TEST_F(PersoMoveTest, AnItemSharedAloneWhileItsCopyFailsToUploadIsSharedOnce) {
+    auto engine = itemEngine({moveCode(QStringLiteral("3_11"), "0_0")});
+    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+    // The new shared vault's own first synchronisation goes through, the one
+    // carrying the copy is stored but not answered.
+    const QString route = QStringLiteral("update-shared-vault-events");
+    bool armed = false;
+    fake.whenApplied(route, [&](const Json&) {
+        if (std::exchange(armed, true)) return;
+        fake.serverErrorNext(route, FaultTiming::afterEffect);
+    });
+    runTask(engine->setupSharedVaultWithUniqueSecureCode(QStringLiteral("3_11"), kMoveRoot, QStringLiteral("Me")));
+    fake.whenApplied(route, nullptr);
+    ASSERT_TRUE(armed);
+    ASSERT_EQ(engine->sharedVaults.size(), 1u);
+    EXPECT_FALSE(engine->sharedVaults.begin()->second->content().eventQueue.empty()) << "the copy waits";
+
+    runTask(engine->launchFullSynchro());
+    const auto codes = engine->unlockedState()->secureCodes;
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_TRUE(codes[0]->isOneElementSharedVault());
+    EXPECT_EQ(codes[0]->name(), QStringLiteral("Code 3_11"));
+    EXPECT_TRUE(engine->sharedVaults.begin()->second->content().eventQueue.empty());
 }
 
 // ---- folders ---------------------------------------------------------------------------------

@@ -33,8 +33,14 @@ QCoro::Task<> PersoVaultEngine::_setupSharedVaultWithUniqueItem(MovedItemKind ki
     const QString sharedRoot = sharedVaultId + QStringLiteral("/") + elementid::kRoot;
     auto placing = moveSharedVaultIntoFolder(sharedRoot, folderId, false);
     co_await std::move(placing);
-    auto moving = _moveItem(kind, itemId, sharedRoot, true, true);
-    co_await std::move(moving);
+    // As for a shared folder, a failed upload of the copy does not stop the
+    // sharing: kept for the shared vault's next synchronisation, the item
+    // already left the vault.
+    try {
+        auto moving = _moveItem(kind, itemId, sharedRoot, true, true);
+        co_await std::move(moving);
+    } catch (const MoveFinishedAtNextSynchronisationException&) {
+    }
 }
 
 QCoro::Task<> PersoVaultEngine::setupSharedVaultWithUniqueInternetAccount(QString itemId, QString folderId,

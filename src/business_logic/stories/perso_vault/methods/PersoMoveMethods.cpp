@@ -4,10 +4,13 @@
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -42,6 +45,16 @@ bool moveLiesBelow(const PersoVaultStateUnlocked& state, const QString& folderId
         current = (*found)->parentID();
     }
     return false;
+}
+
+const QString kMoveContext = QStringLiteral("PersoEventMethods.move");
+
+// Takes each copy (its first equal event) back out of the queue.
+void moveWithdrawCopies(std::vector<TessarynEvent>& queue, const std::vector<TessarynEvent>& copies) {
+    for (const TessarynEvent& copy : copies) {
+        const auto found = std::find(queue.begin(), queue.end(), copy);
+        if (found != queue.end()) queue.erase(found);
+    }
 }
 
 }  // namespace
@@ -87,6 +100,87 @@ QCoro::Task<> PersoVaultEngine::_syncLogOf(QString targetId) {
     if (revoked || !still || *still != vault) throw SharedVaultAccessRevokedException();
 }
 
+// ---- copies sent, sources deleted ----------------------------------------------------------
+
+std::vector<TessarynEvent>& PersoVaultEngine::_queueOfLog(const QString& id) {
+    if (elementid::isShared(id)) return requireSharedVault(elementid::parentSharedVaultID(id))->content().eventQueue;
+    return requireRawContent().eventQueue;
+}
+
+QCoro::Task<MovedCopies> PersoVaultEngine::_sendMovedCopies(QString targetId, std::vector<TessarynEvent> copies) {
+    const auto self = shared_from_this();
+    const QString sharedVaultId = moveLogOf(targetId);
+    const PersoSharedVaultOrchestratorPtr vault = sharedVaultId.isEmpty() ? nullptr : requireSharedVault(sharedVaultId);
+
+    // On this device before the server may take them: from then on a failed
+    // upload leaves them to the next synchronisation, even after a restart.
+    std::exception_ptr writeFailure;
+    try {
+        auto writing = vault ? vault->_persistSharedVault() : _persist();
+        co_await std::move(writing);
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    if (writeFailure) {
+        reportException(writeFailure, kMoveContext);
+        // Neither written nor sent: taken back while no synchronisation runs,
+        // so that none sends them later.
+        SyncScope scope = co_await syncLock().acquire();
+        const PersoSharedVaultOrchestratorPtr* still = vault ? sharedVaults.find(sharedVaultId) : nullptr;
+        if (still && *still == vault) moveWithdrawCopies(vault->content().eventQueue, copies);
+        if (!vault && rawContent) moveWithdrawCopies(rawContent->eventQueue, copies);
+        co_return MovedCopies::notSaved;
+    }
+
+    try {
+        auto syncing = _syncLogOf(targetId);
+        co_await std::move(syncing);
+    } catch (const SharedVaultAccessRevokedException&) {
+        co_return MovedCopies::refused;
+    } catch (...) {
+        // Reported by the synchronisation; the copies wait, written, in the queue.
+        co_return MovedCopies::keptForNextSynchronisation;
+    }
+    co_return MovedCopies::sent;
+}
+
+QCoro::Task<> PersoVaultEngine::_endMoveAcrossLogs(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources) {
+    const auto self = shared_from_this();
+    bool deletionSent = false;
+    if (movedCopiesLand(copies)) {
+        try {
+            auto deleting = deleteSources();
+            co_await std::move(deleting);
+            deletionSent = true;
+        } catch (...) {
+            // Queued in the source's log for its next synchronisation, which
+            // reported this failure (or the vault was locked meanwhile).
+        }
+    }
+    if (const std::exception_ptr unfinished = unfinishedMoveError(copies, deletionSent)) {
+        std::rethrow_exception(unfinished);
+    }
+}
+
+void PersoVaultEngine::_noteMovedCopies(const QString& targetId, std::vector<TessarynEvent> copies) {
+    if (!m_gatheredCopies || m_gatheredCopies->targetLog != moveLogOf(targetId)) return;
+    std::move(copies.begin(), copies.end(), std::back_inserter(m_gatheredCopies->copies));
+}
+
+void PersoVaultEngine::gatherMovedCopies(QString targetId) { m_gatheredCopies = GatheredCopies{moveLogOf(targetId), {}}; }
+
+QCoro::Task<MovedCopies> PersoVaultEngine::sendGatheredCopies(QString targetId) {
+    const auto self = shared_from_this();
+    std::vector<TessarynEvent> copies;
+    if (m_gatheredCopies && m_gatheredCopies->targetLog == moveLogOf(targetId)) copies = std::move(m_gatheredCopies->copies);
+    m_gatheredCopies.reset();
+    if (copies.empty()) co_return MovedCopies::sent;
+    auto sending = _sendMovedCopies(std::move(targetId), std::move(copies));
+    const MovedCopies sent = co_await std::move(sending);
+    if (rawContent) _rebuildFullState();
+    co_return sent;
+}
+
 // ---- items ----------------------------------------------------------------------------
 
 QCoro::Task<> PersoVaultEngine::_moveItem(MovedItemKind kind, QString itemId, QString targetId, bool withSync,
@@ -112,29 +206,27 @@ QCoro::Task<> PersoVaultEngine::_moveItem(MovedItemKind kind, QString itemId, QS
             auto queuing = _queueInLogOf(itemId, std::move(event), withSync);
             co_await std::move(queuing);
         } else {
+            const std::size_t queued = _queueOfLog(targetId).size();
             _queueItemCopy(kind, *item, targetId);
-            if (withSync) {
-                // The source goes only once its copy reached the target's log.
-                auto syncing = _syncLogOf(targetId);
-                co_await std::move(syncing);
-                switch (kind) {
-                    case MovedItemKind::internetAccount: {
-                        auto deleting = deleteInternetAccount(itemId, true, false);
-                        co_await std::move(deleting);
-                        break;
+            const std::vector<TessarynEvent>& queue = _queueOfLog(targetId);
+            std::vector<TessarynEvent> copies(queue.begin() + static_cast<std::ptrdiff_t>(queued), queue.end());
+            if (!withSync) {
+                _noteMovedCopies(targetId, std::move(copies));
+            } else {
+                // The source goes once its copy reached the target's log, or
+                // is kept there for the next synchronisation.
+                auto sending = _sendMovedCopies(targetId, std::move(copies));
+                const MovedCopies sent = co_await std::move(sending);
+                auto ending = _endMoveAcrossLogs(sent, [this, kind, itemId]() -> QCoro::Task<> {
+                    switch (kind) {
+                        case MovedItemKind::internetAccount: return deleteInternetAccount(itemId, true, false);
+                        case MovedItemKind::secureCode: return deleteSecureCode(itemId, true, false);
+                        case MovedItemKind::connectorAccount: break;
                     }
-                    case MovedItemKind::secureCode: {
-                        auto deleting = deleteSecureCode(itemId, true, false);
-                        co_await std::move(deleting);
-                        break;
-                    }
-                    case MovedItemKind::connectorAccount: {
-                        // Its partner is not asked: the account lives on in the copy.
-                        auto deleting = _queueInLogOf(itemId, ConnectorAccountDeletionEvent{moveIdInLog(itemId)}, true);
-                        co_await std::move(deleting);
-                        break;
-                    }
-                }
+                    // Its partner is not asked: the account lives on in the copy.
+                    return _queueInLogOf(itemId, ConnectorAccountDeletionEvent{moveIdInLog(itemId)}, true);
+                });
+                co_await std::move(ending);
             }
         }
     } catch (...) {
@@ -186,13 +278,19 @@ QCoro::Task<> PersoVaultEngine::moveFolder(QString folderId, QString targetId, b
         } else {
             // The tree copied from the state as it was when the call began.
             QSet<QString> visited;
+            const std::size_t queued = _queueOfLog(targetId).size();
             const QString copyId = _queueFolderCreation(*folder, targetId);
             _queueFolderTreeCopy(*state, folderId, copyId, visited);
-            if (withSync) {
-                auto syncing = _syncLogOf(targetId);
-                co_await std::move(syncing);
-                auto deleting = deleteFolder(folderId, true, false, false);
-                co_await std::move(deleting);
+            const std::vector<TessarynEvent>& queue = _queueOfLog(targetId);
+            std::vector<TessarynEvent> copies(queue.begin() + static_cast<std::ptrdiff_t>(queued), queue.end());
+            if (!withSync) {
+                _noteMovedCopies(targetId, std::move(copies));
+            } else {
+                auto sending = _sendMovedCopies(targetId, std::move(copies));
+                const MovedCopies sent = co_await std::move(sending);
+                auto ending = _endMoveAcrossLogs(
+                    sent, [this, folderId]() { return deleteFolder(folderId, true, false, false); });
+                co_await std::move(ending);
             }
         }
     } catch (...) {

@@ -3,6 +3,7 @@
 // placing of shared vaults, the deletions of accounts, codes, connector
 // accounts and folders, and the sharing of a whole folder.
 
+#include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/app_indicators/TessarynConnectivity.h"
 #include "business_logic/business_state/exceptions/ConnectorExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
@@ -12,9 +13,11 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
+#include "business_logic/stories/shared_vault/pro_shared_vault/ProCreatedElementId.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -104,16 +107,104 @@ uint64_t ProVaultEngine::_proRefusedUploadsOf(const ProEventTarget& target) cons
     return found == sharedVaults.end() ? 0 : found->second->refusedUploads;
 }
 
-void ProVaultEngine::_requireProCopyUploaded(const ProEventTarget& target, const TessarynEvent& copy,
-                                             uint64_t refusedBefore) const {
-    if (!target.sharedVaultId) {
-        if (proFolderQueueHolds(eventQueue, copy)) throw ProCopyNotUploadedException();
-        return;
+// ---- copies sent, sources deleted ------------------------------------------------------
+
+QCoro::Task<MovedCopies> ProVaultEngine::_sendProCopies(ProEventTarget target, std::vector<TessarynEvent> copies,
+                                                        uint64_t refusedBefore) {
+    const auto self = shared_from_this();
+    try {
+        auto syncing = _syncProEventTarget(target);
+        co_await std::move(syncing);
+    } catch (const SharedVaultAccessRevokedException&) {
+        co_return MovedCopies::refused;
+    } catch (...) {
+        // What the copies became is read below; an upload that failed leaves them pending.
+        reportCurrentException(QStringLiteral("ProVaultOrchestrator.move"));
     }
-    const auto found = sharedVaults.find(*target.sharedVaultId);
-    if (found == sharedVaults.end()) throw SharedVaultAccessRevokedException();
-    if (proFolderQueueHolds(found->second->pendingEvents, copy)) throw ProCopyNotUploadedException();
-    if (found->second->refusedUploads != refusedBefore) throw ProCopyNotUploadedException();
+    const std::vector<TessarynEvent>* queue = &eventQueue;
+    if (target.sharedVaultId) {
+        const auto found = sharedVaults.find(*target.sharedVaultId);
+        // Dropped with the shared vault, or with an upload the server refused.
+        if (found == sharedVaults.end() || found->second->refusedUploads != refusedBefore) {
+            co_return MovedCopies::refused;
+        }
+        queue = &found->second->pendingEvents;
+    }
+    if (std::none_of(copies.begin(), copies.end(),
+                     [queue](const TessarynEvent& copy) { return proFolderQueueHolds(*queue, copy); })) {
+        co_return MovedCopies::sent;
+    }
+    // Left for the next synchronisation, which finds them again after a
+    // restart only in the unsent-edits file.
+    std::exception_ptr writeFailure;
+    try {
+        auto writing = persistPendingEdits();
+        co_await std::move(writing);
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    if (!writeFailure) co_return MovedCopies::keptForNextSynchronisation;
+    reportException(writeFailure, QStringLiteral("ProVaultOrchestrator.move"));
+    // Taken back while no synchronisation runs, so that none sends them later;
+    // those an unanswered upload carried stay (it may have stored them).
+    SyncScope scope = co_await syncLock().acquire();
+    if (!target.sharedVaultId) {
+        if (m_unansweredUploads.empty()) {
+            // Latest first: what the synchronisation applied of them is undone.
+            for (auto copy = copies.rbegin(); copy != copies.rend(); ++copy) {
+                const auto found = std::find(eventQueue.begin(), eventQueue.end(), *copy);
+                if (found == eventQueue.end()) continue;
+                if (const std::optional<TessarynEvent> undo = proDeletionUndoing(*found)) {
+                    rawProVaultContent().applyEventOrSkip(*undo);
+                }
+                eventQueue.erase(found);
+            }
+        }
+    } else if (const auto found = sharedVaults.find(*target.sharedVaultId); found != sharedVaults.end()) {
+        found->second->withdrawPendingEvents(copies);
+    }
+    co_return MovedCopies::notSaved;
+}
+
+QCoro::Task<> ProVaultEngine::_endProMove(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources) {
+    const auto self = shared_from_this();
+    bool deletionSent = false;
+    if (movedCopiesLand(copies)) {
+        try {
+            auto deleting = deleteSources();
+            co_await std::move(deleting);
+            deletionSent = true;
+        } catch (...) {
+            // Pending in the source's vault for its next synchronisation.
+            reportCurrentException(QStringLiteral("ProVaultOrchestrator.move"));
+        }
+    }
+    if (const std::exception_ptr unfinished = unfinishedMoveError(copies, deletionSent)) {
+        std::rethrow_exception(unfinished);
+    }
+}
+
+void ProVaultEngine::_noteProCopies(const ProEventTarget& target, std::vector<TessarynEvent> copies) {
+    if (!m_gatheredCopies || m_gatheredCopies->sharedVaultId != target.sharedVaultId) return;
+    std::move(copies.begin(), copies.end(), std::back_inserter(m_gatheredCopies->copies));
+}
+
+void ProVaultEngine::gatherMovedCopies(QString targetId) {
+    const ProEventTarget target = _proEventTarget(targetId);
+    m_gatheredCopies = ProGatheredCopies{target.sharedVaultId, _proRefusedUploadsOf(target), {}};
+}
+
+QCoro::Task<MovedCopies> ProVaultEngine::sendGatheredCopies(QString targetId) {
+    const auto self = shared_from_this();
+    std::optional<ProGatheredCopies> gathered = std::exchange(m_gatheredCopies, std::nullopt);
+    const ProEventTarget target = _proEventTarget(targetId);
+    if (!gathered || gathered->sharedVaultId != target.sharedVaultId || gathered->copies.empty()) {
+        co_return MovedCopies::sent;
+    }
+    auto sending = _sendProCopies(target, std::move(gathered->copies), gathered->refusedBefore);
+    const MovedCopies copies = co_await std::move(sending);
+    if (hasRawProVaultContent()) rebuildFullState();
+    co_return copies;
 }
 
 // ---- folders --------------------------------------------------------------------------
@@ -198,18 +289,20 @@ QCoro::Task<> ProVaultEngine::_moveProElementSteps(ProStatePtr state, ProMoveKin
     const uint64_t refusedBefore = _proRefusedUploadsOf(target);
     auto appending = _appendProEvents(target, {copy});
     co_await std::move(appending);
-    if (!withSync) co_return;
-    auto syncingTarget = _syncProEventTarget(target);
-    co_await std::move(syncingTarget);
-    // The source goes only once the copy is on the server.
-    _requireProCopyUploaded(target, copy, refusedBefore);
+    if (!withSync) {
+        _noteProCopies(target, {copy});
+        co_return;
+    }
+    // The source goes once the copy is on the server, or kept for it.
+    auto sending = _sendProCopies(target, {copy}, refusedBefore);
+    const MovedCopies sent = co_await std::move(sending);
     TessarynEvent deletion = kind == ProMoveKind::internetAccount ? TessarynEvent(InternetAccountDeletionEvent{source.idInVault})
                              : kind == ProMoveKind::secureCode    ? TessarynEvent(SecureCodeDeletionEvent{source.idInVault})
                                                                   : TessarynEvent(ConnectorAccountDeletionEvent{source.idInVault});
-    auto deleting = _appendProEvents(source, {std::move(deletion)});
-    co_await std::move(deleting);
-    auto syncingSource = _syncProEventTarget(source);
-    co_await std::move(syncingSource);
+    auto ending = _endProMove(sent, [this, source, deletion]() -> QCoro::Task<> {
+        return _queueProEventsThenSync(source, {deletion}, true, false);
+    });
+    co_await std::move(ending);
 }
 
 QCoro::Task<> ProVaultEngine::_moveProElement(ProMoveKind kind, QString id, QString targetFolderId, bool withSync,
@@ -220,9 +313,17 @@ QCoro::Task<> ProVaultEngine::_moveProElement(ProMoveKind kind, QString id, QStr
     (void)_proEventTarget(id);
     (void)_proEventTarget(targetFolderId);
     _requireProFolder(*state, targetFolderId, true);
-    auto moving = _moveProElementSteps(state, kind, id, targetFolderId, withSync);
-    co_await std::move(moving);
+    std::exception_ptr unfinished;
+    try {
+        auto moving = _moveProElementSteps(state, kind, id, targetFolderId, withSync);
+        co_await std::move(moving);
+    } catch (...) {
+        // A move that ended otherwise than asked changed the vaults all the same.
+        unfinished = std::current_exception();
+        if (!isUnfinishedMoveError(unfinished)) throw;
+    }
     if (withStateRebuild && hasRawProVaultContent()) rebuildFullState();
+    if (unfinished) std::rethrow_exception(unfinished);
 }
 
 QCoro::Task<> ProVaultEngine::moveInternetAccount(QString id, QString targetFolderId, bool withSync,
@@ -397,7 +498,8 @@ QCoro::Task<> ProVaultEngine::deleteFolder(QString folderId, bool withSync, bool
 
 QCoro::Task<> ProVaultEngine::_copyProFolderContent(ProStatePtr state, QString folderId, ProEventTarget target,
                                                     std::shared_ptr<QSet<QString>> visited,
-                                                    std::shared_ptr<std::set<int64_t>> placed) {
+                                                    std::shared_ptr<std::set<int64_t>> placed,
+                                                    std::shared_ptr<std::vector<TessarynEvent>> copied) {
     const auto self = shared_from_this();
     if (visited->contains(folderId)) co_return;
     visited->insert(folderId);
@@ -418,6 +520,7 @@ QCoro::Task<> ProVaultEngine::_copyProFolderContent(ProStatePtr state, QString f
     copyAll(ProMoveKind::internetAccount, proFolderChildren(state->internetAccounts, folderId));
     copyAll(ProMoveKind::connectorAccount, proFolderChildren(state->connectorAccounts, folderId));
     copyAll(ProMoveKind::secureCode, proFolderChildren(state->secureCodes, folderId));
+    if (copied) copied->insert(copied->end(), copies.begin(), copies.end());
     auto appending = _appendProEvents(target, std::move(copies));
     co_await std::move(appending);
 
@@ -425,9 +528,12 @@ QCoro::Task<> ProVaultEngine::_copyProFolderContent(ProStatePtr state, QString f
         if (placedHere(id)) continue;
         const auto folder = proFolderFind(state->folders, id);
         const QString newId = _nextProElementID(target);
-        auto creating = _appendProEvents(target, {FolderCreationEvent{newId, (*folder)->name(), target.idInVault}});
+        const TessarynEvent created = FolderCreationEvent{newId, (*folder)->name(), target.idInVault};
+        if (copied) copied->push_back(created);
+        auto creating = _appendProEvents(target, {created});
         co_await std::move(creating);
-        auto copying = _copyProFolderContent(state, id, ProEventTarget{target.sharedVaultId, newId}, visited, placed);
+        auto copying =
+            _copyProFolderContent(state, id, ProEventTarget{target.sharedVaultId, newId}, visited, placed, copied);
         co_await std::move(copying);
     }
 }
@@ -467,15 +573,30 @@ QCoro::Task<> ProVaultEngine::moveFolder(QString folderId, QString targetFolderI
         const uint64_t refusedBefore = _proRefusedUploadsOf(target);
         auto appending = _appendProEvents(target, {created});
         co_await std::move(appending);
+        auto copies = std::make_shared<std::vector<TessarynEvent>>(std::vector<TessarynEvent>{created});
         auto copying = _copyProFolderContent(state, folderId, ProEventTarget{target.sharedVaultId, newId},
-                                             std::make_shared<QSet<QString>>(), std::make_shared<std::set<int64_t>>());
+                                             std::make_shared<QSet<QString>>(), std::make_shared<std::set<int64_t>>(),
+                                             copies);
         co_await std::move(copying);
-        if (withSync) {
-            auto syncing = _syncProEventTarget(target);
-            co_await std::move(syncing);
-            _requireProCopyUploaded(target, created, refusedBefore);
-            auto deleting = deleteFolder(folderId, true, false, false);
-            co_await std::move(deleting);
+        if (!withSync) {
+            _noteProCopies(target, std::move(*copies));
+        } else {
+            std::exception_ptr unfinished;
+            try {
+                auto sending = _sendProCopies(target, std::move(*copies), refusedBefore);
+                const MovedCopies sent = co_await std::move(sending);
+                auto ending = _endProMove(
+                    sent, [this, folderId]() { return deleteFolder(folderId, true, false, false); });
+                co_await std::move(ending);
+            } catch (...) {
+                // Ended otherwise than asked: the vaults changed all the same.
+                unfinished = std::current_exception();
+                if (!isUnfinishedMoveError(unfinished)) throw;
+            }
+            if (unfinished) {
+                if (rebuild && hasRawProVaultContent()) rebuildFullState();
+                std::rethrow_exception(unfinished);
+            }
         }
     }
     if (rebuild && hasRawProVaultContent()) rebuildFullState();
@@ -491,20 +612,24 @@ QCoro::Task<> ProVaultEngine::makeFolderShared(QString folderId, QString folderN
     auto creatingVault = createSharedFolder(folderName, false);
     const int64_t sharedVaultId = co_await std::move(creatingVault);
     const ProEventTarget target{sharedVaultId, elementid::kRoot};
+    auto copies = std::make_shared<std::vector<TessarynEvent>>();
     auto copying = _copyProFolderContent(state, folderId, target, std::make_shared<QSet<QString>>(),
-                                         std::make_shared<std::set<int64_t>>());
+                                         std::make_shared<std::set<int64_t>>(), copies);
     co_await std::move(copying);
     if (!elementid::isShared(parentID)) {
         auto placing = _appendProEvents(ProEventTarget{std::nullopt, parentID},
                                         {SharedVaultMoveToFolder{QString::number(sharedVaultId), parentID}});
         co_await std::move(placing);
     }
-    auto syncing = _syncProEventTarget(target);
-    co_await std::move(syncing);
-    const auto found = sharedVaults.find(sharedVaultId);
-    if (found == sharedVaults.end()) throw SharedVaultAccessRevokedException();
-    if (!found->second->pendingEvents.empty() || found->second->refusedUploads != 0) {
-        throw ProCopyNotUploadedException();
+    // A failed upload of the copies does not stop the sharing: kept pending
+    // (and written) for the shared vault's next synchronisation, the
+    // originals go now, so that each element is left once. They stay when the
+    // copies were dropped or could not be written.
+    auto sending = _sendProCopies(target, std::move(*copies), 0);
+    const MovedCopies sent = co_await std::move(sending);
+    if (!movedCopiesLand(sent)) {
+        if (hasRawProVaultContent()) rebuildFullState();
+        std::rethrow_exception(unfinishedMoveError(sent, false));
     }
     auto deleting = deleteFolder(folderId, true, false, true);
     co_await std::move(deleting);

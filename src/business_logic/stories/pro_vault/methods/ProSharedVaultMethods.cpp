@@ -1,6 +1,7 @@
 // Pro shared vaults as wholes: creation, renaming, deletion, invitations and
 // access levels.
 
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
@@ -147,8 +148,14 @@ QCoro::Task<> ProVaultEngine::_setupSharedVaultWithUnique(ProMoveKind kind, QStr
     const QString root = stateID(sharedVaultId, elementid::kRoot);
     auto placing = moveSharedVaultIntoFolder(root, parentID, false);
     co_await std::move(placing);
-    auto moving = _moveProElement(kind, elementId, root, true, true);
-    co_await std::move(moving);
+    // As for a shared folder, a failed upload of the copy does not stop the
+    // sharing: kept for the shared vault's next synchronisation, the element
+    // already left the main vault.
+    try {
+        auto moving = _moveProElement(kind, elementId, root, true, true);
+        co_await std::move(moving);
+    } catch (const MoveFinishedAtNextSynchronisationException&) {
+    }
 }
 
 QCoro::Task<> ProVaultEngine::setupSharedVaultWithUniqueInternetAccount(QString elementId, QString parentID) {

@@ -140,3 +140,11 @@ QStringList proEditedElementNames(const RawProSharedVaultContent& server, const 
     }
     return names;
 }
+
+std::optional<TessarynEvent> proDeletionUndoing(const TessarynEvent& creation) {
+    if (const auto* e = creation.getIf<InternetAccountCreationEvent>()) return InternetAccountDeletionEvent{e->elId};
+    if (const auto* e = creation.getIf<SecureCodeCreationEvent>()) return SecureCodeDeletionEvent{e->elId};
+    if (const auto* e = creation.getIf<ConnectorAccountCreationEvent>()) return ConnectorAccountDeletionEvent{e->elId};
+    if (const auto* e = creation.getIf<FolderCreationEvent>()) return FolderDeletionEvent{e->elId};
+    return std::nullopt;
+}

@@ -22,6 +22,12 @@
 
 std::optional<QString> proCreatedElementId(const TessarynEvent& event);
 
+// The deletion that takes back what a creation of an account, secure code,
+// connector account or folder made (none for every other kind): a creation
+// taken back out of a queue after its synchronisation had already applied it
+// to the local content.
+std::optional<TessarynEvent> proDeletionUndoing(const TessarynEvent& creation);
+
 // The event with every element or parent identifier found in the renaming
 // (compared by its part after the last "/") replaced by its new identifier, the
 // part before kept. Used on edits queued while a replay's upload was waiting.

@@ -82,6 +82,13 @@ public:
     QCoro::Task<RefusedEdits> synchroniseSharedVault(std::shared_ptr<TessarynProApi> proApi, const SyncScope& outer,
                                          QHash<QString, int64_t> passwordOccurrences, BeforeUpload beforeUpload = {});
 
+    // Takes these pending edits back out (each its first equal one), unless
+    // the last upload that got no answer carried one of them: it may have
+    // stored it, and its bookkeeping counts them. What a synchronisation
+    // already applied of them to the content is undone (creations deleted).
+    // Whether they were taken.
+    bool withdrawPendingEvents(const std::vector<TessarynEvent>& events);
+
     // Counts and stamp only.
     QString toString() const;
 

@@ -196,3 +196,23 @@ QCoro::Task<ProSharedVaultOrchestrator::RefusedEdits> ProSharedVaultOrchestrator
     pendingEvents.erase(pendingEvents.begin(), pendingEvents.begin() + static_cast<std::ptrdiff_t>(carried));
     co_return RefusedEdits{};
 }
+
+bool ProSharedVaultOrchestrator::withdrawPendingEvents(const std::vector<TessarynEvent>& events) {
+    std::vector<std::size_t> positions;
+    for (const TessarynEvent& event : events) {
+        for (std::size_t i = 0; i < pendingEvents.size(); ++i) {
+            if (pendingEvents[i] != event || std::find(positions.begin(), positions.end(), i) != positions.end()) {
+                continue;
+            }
+            if (m_unansweredUpload && i < m_unansweredUpload->carried) return false;
+            positions.push_back(i);
+            break;
+        }
+    }
+    std::sort(positions.rbegin(), positions.rend());
+    for (const std::size_t i : positions) {
+        if (const std::optional<TessarynEvent> undo = proDeletionUndoing(pendingEvents[i])) content.applyEventOrSkip(*undo);
+        pendingEvents.erase(pendingEvents.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return true;
+}

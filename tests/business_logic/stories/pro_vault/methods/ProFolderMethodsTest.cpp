@@ -20,6 +20,12 @@
 #include "support/FakeProSharedVaults.h"
 #include "support/RawSodiumFormats.h"
 
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+
+#include <QDir>
+
+#include <algorithm>
 #include <functional>
 
 using namespace proenginetest;
@@ -156,7 +162,8 @@ TEST_F(ProFolderMethodsTest, AnAccountMovedIntoASharedVaultIsCopiedAndDeletedOnl
 }
 
 // Lowered to reader on the server meanwhile: the copy's upload is refused and
-// dropped, so the source stays, here and on the server, and the user is told.
+// dropped, so the source stays, here and on the server, and the user is told
+// (the move's message says it was refused).
 TEST_F(ProFolderMethodsTest, AMoveIntoASharedVaultThatRefusesTheCopyKeepsTheSource) {
     int told = 0;
     ProSynchroHooks::onSharedVaultEditsRefused = [&told](std::exception_ptr) { ++told; };
@@ -164,7 +171,7 @@ TEST_F(ProFolderMethodsTest, AMoveIntoASharedVaultThatRefusesTheCopyKeepsTheSour
     const std::vector<QString> mainAccounts = proFolderTestIds(engine->rawProVaultContent().internetAccountList);
 
     EXPECT_EQ(proapitest::outcomeOf(engine->moveInternetAccount(QStringLiteral("6"), QStringLiteral("sv4/1"), true)),
-              "ProCopyNotUploadedException");
+              "MoveRefusedElementKeptException");
 
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(team().pendingEvents.empty());
@@ -377,8 +384,9 @@ TEST_F(ProFolderMethodsTest, AConnectorAccountDeletedWithoutAskingThePartnerIsCa
 
 TEST_F(ProFolderMethodsTest, ARevokedTargetKeepsTheSource) {
     sharing->state().sharedVaults.at(kTeam).recipients.clear();
+    // The shared vault dropped with the copy: the move was refused.
     EXPECT_THROW(wait(engine->moveInternetAccount(QStringLiteral("6"), QStringLiteral("sv4/1"), true)),
-                 SharedVaultAccessRevokedException);
+                 MoveRefusedElementKeptException);
     EXPECT_TRUE(engine->eventQueue.empty());
     const auto& accounts = engine->rawProVaultContent().internetAccountList;
     EXPECT_TRUE(std::any_of(accounts.begin(), accounts.end(), [](const InternetAccountDTO& a) { return a.id == u"6"; }));
@@ -456,6 +464,204 @@ TEST_F(ProFolderMethodsTest, AnEditorsChangeReachesTheOwnerAndOutlivesTheFolderT
     const auto shown = std::find_if(folders.begin(), folders.end(), [&](const FolderStatePtr& f) { return f->id() == root; });
     ASSERT_NE(shown, folders.end());
     EXPECT_EQ((*shown)->parentID(), QStringLiteral("0_0"));
+}
+
+// ---- a move between vaults whose copy's upload fails ----------------------------------------
+
+enum class ProCopyFault { serverErrorBefore, serverErrorAfter, answerLost, refused, notWritten };
+
+// What is moved: the main vault's account 6, code 5, connector account 7 or
+// folder 2 "Sub" (holding code 5) into shared vault 4's root, or a code
+// "Alarm" made in shared vault 4 into the main root.
+enum class ProMovedKind { account, code, connectorAccount, folder, sharedCode };
+
+struct ProCopyFaultCase {
+    const char* name;
+    ProMovedKind kind;
+    ProCopyFault fault;
+};
+
+// The names of a content's elements (folders included).
+template <class Content>
+QStringList proMovedNames(const Content& content) {
+    QStringList names;
+    for (const auto& a : content.internetAccountList) names << a.name;
+    for (const auto& c : content.secureCodeList) names << c.name;
+    for (const auto& k : content.connectorAccountList) names << k.name;
+    for (const auto& f : content.folderList) names << f.name;
+    return names;
+}
+
+class ProCopyFaultTest : public ProFolderMethodsTest, public ::testing::WithParamInterface<ProCopyFaultCase> {
+protected:
+    void TearDown() override {
+        QDir(pendingPath()).removeRecursively();
+        ProFolderMethodsTest::TearDown();
+    }
+    static QString pendingPath() { return TessarynFiles::getFile(ProPendingEdits::fileName(proapitest::kVaultIndex)); }
+    // Names the state shows, with whether each lies in a shared vault.
+    std::vector<std::pair<QString, bool>> shownNames() const {
+        std::vector<std::pair<QString, bool>> names;
+        const auto state = engine->unlockedState();
+        const auto add = [&names](const auto& list) {
+            for (const auto& e : list) names.emplace_back(e->name(), elementid::isShared(e->id()));
+        };
+        add(state->internetAccounts);
+        add(state->secureCodes);
+        add(state->connectorAccounts);
+        for (const FolderStatePtr& folder : state->folders) {
+            if (!folder->isSharedVault()) names.emplace_back(folder->name(), elementid::isShared(folder->id()));
+        }
+        return names;
+    }
+};
+
+TEST_P(ProCopyFaultTest, TheElementEndsOnceWhereTheMessageSays) {
+    const ProCopyFaultCase& c = GetParam();
+    const bool intoShared = c.kind != ProMovedKind::sharedCode;
+    if (!intoShared) wait(engine->createSecureCode(QStringLiteral("9999"), QStringLiteral("Alarm"), std::nullopt,
+                                                   QStringLiteral("sv4/0_0")));
+    const QStringList names = c.kind == ProMovedKind::account            ? QStringList{"Account 6"}
+                              : c.kind == ProMovedKind::code             ? QStringList{"Door"}
+                              : c.kind == ProMovedKind::connectorAccount ? QStringList{"Partner"}
+                              : c.kind == ProMovedKind::folder           ? QStringList{"Sub", "Door"}
+                                                                         : QStringList{"Alarm"};
+    const QString route = intoShared ? QStringLiteral("update-shared-vault-data") : QStringLiteral("update-vault-data");
+    const QString path = testsupport::FakeProServer::pathOf(route);
+    std::string expected = "MoveFinishedAtNextSynchronisationException";
+    switch (c.fault) {
+        case ProCopyFault::serverErrorBefore:
+            pro->http().injectFault("POST", path, testsupport::FakeReply::status(500), testsupport::FaultTiming::beforeEffect);
+            break;
+        case ProCopyFault::serverErrorAfter:
+            pro->http().injectFault("POST", path, testsupport::FakeReply::status(500), testsupport::FaultTiming::afterEffect);
+            break;
+        case ProCopyFault::answerLost:
+            pro->http().injectFault("POST", path, testsupport::FakeReply::dropConnection(),
+                                    testsupport::FaultTiming::afterEffect);
+            break;
+        case ProCopyFault::refused:
+            // Lowered to reader on the server meanwhile.
+            sharing->recipientOf(kTeam, sharing->state().myUserId)->accessLevel = QStringLiteral("reader");
+            expected = "MoveRefusedElementKeptException";
+            break;
+        case ProCopyFault::notWritten:
+            // The unsent-edits file cannot be written and the server is not
+            // reached before any upload.
+            ASSERT_TRUE(QDir().mkpath(pendingPath()));
+            pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("get-shared-vault-data")),
+                                    testsupport::FakeReply::status(500), testsupport::FaultTiming::beforeEffect);
+            expected = "MoveNotSavedElementKeptException";
+            break;
+    }
+    const QString sharedCode = [&] {
+        for (const auto& code : engine->unlockedState()->secureCodes) {
+            if (code->name() == QStringLiteral("Alarm")) return code->id();
+        }
+        return QString();
+    }();
+    const QString target = QStringLiteral("sv4/0_0");
+    const auto moving = [&]() -> QCoro::Task<> {
+        switch (c.kind) {
+            case ProMovedKind::account: return engine->moveInternetAccount(QStringLiteral("6"), target, true);
+            case ProMovedKind::code: return engine->moveSecureCode(QStringLiteral("5"), target, true);
+            case ProMovedKind::connectorAccount: return engine->moveConnectorAccount(QStringLiteral("7"), target, true);
+            case ProMovedKind::folder: return engine->moveFolder(QStringLiteral("2"), target, true, true);
+            case ProMovedKind::sharedCode: break;
+        }
+        return engine->moveSecureCode(sharedCode, QStringLiteral("0_0"), true);
+    };
+    EXPECT_EQ(proapitest::outcomeOf(moving()), expected);
+    const bool moved = c.fault != ProCopyFault::refused && c.fault != ProCopyFault::notWritten;
+    if (c.fault == ProCopyFault::notWritten) {
+        EXPECT_TRUE(team().pendingEvents.empty()) << "the copy taken back";
+        QDir(pendingPath()).removeRecursively();
+    }
+    // The user's own level again, for the synchronisations that follow.
+    sharing->recipientOf(kTeam, sharing->state().myUserId)->accessLevel = QStringLiteral("owner");
+
+    // The next synchronisations.
+    for (int round = 0; round < 2; ++round) wait(engine->launchFullSynchro());
+    EXPECT_TRUE(engine->eventQueue.empty());
+    EXPECT_TRUE(team().pendingEvents.empty());
+
+    const std::vector<std::pair<QString, bool>> shown = shownNames();
+    const bool landsShared = moved == intoShared;
+    const QStringList inShared = proMovedNames(serverShared(kTeam, teamKey));
+    const QStringList inMain = proMovedNames(serverMain());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [&](const auto& e) { return e.first == name; }), 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), std::pair{name, landsShared}), 1)
+            << (moved ? "in the target" : "where it was");
+        EXPECT_EQ(inShared.count(name), landsShared ? 1 : 0);
+        EXPECT_EQ(inMain.count(name), landsShared ? 0 : 1);
+    }
+}
+
+const ProCopyFaultCase kProCopyFaultCases[] = {
+    {"Account500Before", ProMovedKind::account, ProCopyFault::serverErrorBefore},
+    {"Account500After", ProMovedKind::account, ProCopyFault::serverErrorAfter},
+    {"AccountAnswerLost", ProMovedKind::account, ProCopyFault::answerLost},
+    {"AccountNotWritten", ProMovedKind::account, ProCopyFault::notWritten},
+    {"Code500After", ProMovedKind::code, ProCopyFault::serverErrorAfter},
+    {"CodeRefused", ProMovedKind::code, ProCopyFault::refused},
+    {"Connector500Before", ProMovedKind::connectorAccount, ProCopyFault::serverErrorBefore},
+    {"Connector500After", ProMovedKind::connectorAccount, ProCopyFault::serverErrorAfter},
+    {"ConnectorAnswerLost", ProMovedKind::connectorAccount, ProCopyFault::answerLost},
+    {"ConnectorRefused", ProMovedKind::connectorAccount, ProCopyFault::refused},
+    {"Folder500Before", ProMovedKind::folder, ProCopyFault::serverErrorBefore},
+    {"FolderAnswerLost", ProMovedKind::folder, ProCopyFault::answerLost},
+    {"FolderRefused", ProMovedKind::folder, ProCopyFault::refused},
+    {"OutOfShared500Before", ProMovedKind::sharedCode, ProCopyFault::serverErrorBefore},
+    {"OutOfShared500After", ProMovedKind::sharedCode, ProCopyFault::serverErrorAfter},
+    {"OutOfSharedAnswerLost", ProMovedKind::sharedCode, ProCopyFault::answerLost},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, ProCopyFaultTest, ::testing::ValuesIn(kProCopyFaultCases),
+                         [](const ::testing::TestParamInfo<ProCopyFaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Sharing a folder goes on as a move does: the copies' upload failing, the
+// folder goes and the next synchronisation sends them.
+TEST_F(ProFolderMethodsTest, AFolderSharedWhileItsCopiesFailToUploadHoldsEachElementOnce) {
+    pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-shared-vault-data")),
+                            testsupport::FakeReply::status(500), testsupport::FaultTiming::afterEffect);
+    wait(engine->makeFolderShared(QStringLiteral("2"), QStringLiteral("Sub"), QStringLiteral("1")));
+    const int64_t created = sharing->state().nextSharedVaultId - 1;
+    ASSERT_TRUE(engine->sharedVaults.contains(created));
+    EXPECT_EQ(engine->sharedVaults.at(created)->pendingEvents.size(), 1u) << "the copy waits";
+
+    wait(engine->launchFullSynchro());
+    EXPECT_TRUE(engine->sharedVaults.at(created)->pendingEvents.empty());
+    const RawProSharedVaultContent shared = serverShared(created, engine->sharedVaults.at(created)->secretKey);
+    EXPECT_EQ(proMovedNames(shared), QStringList{"Door"});
+    const RawProVaultContent main = serverMain();
+    EXPECT_FALSE(proMovedNames(main).contains(QStringLiteral("Door")));
+    EXPECT_FALSE(proMovedNames(main).contains(QStringLiteral("Sub")));
+    int doors = 0;
+    for (const auto& code : engine->unlockedState()->secureCodes) doors += code->name() == QStringLiteral("Door");
+    EXPECT_EQ(doors, 1);
+}
+
+// Sharing one element alone is such a move: its copy kept for the next
+// synchronisation does not fail the sharing, and the element ends once, shared.
+TEST_F(ProFolderMethodsTest, AnElementSharedAloneWhileItsCopyFailsToUploadIsSharedOnce) {
+    pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-shared-vault-data")),
+                            testsupport::FakeReply::status(500), testsupport::FaultTiming::beforeEffect);
+    wait(engine->setupSharedVaultWithUniqueSecureCode(QStringLiteral("5"), QStringLiteral("2")));
+    const int64_t created = sharing->state().nextSharedVaultId - 1;
+    ASSERT_TRUE(engine->sharedVaults.contains(created));
+    EXPECT_EQ(engine->sharedVaults.at(created)->pendingEvents.size(), 1u) << "the copy waits";
+
+    wait(engine->launchFullSynchro());
+    EXPECT_TRUE(engine->sharedVaults.at(created)->pendingEvents.empty());
+    EXPECT_EQ(proMovedNames(serverShared(created, engine->sharedVaults.at(created)->secretKey)), QStringList{"Door"});
+    EXPECT_FALSE(proMovedNames(serverMain()).contains(QStringLiteral("Door")));
+    int doors = 0;
+    for (const auto& code : engine->unlockedState()->secureCodes) doors += code->name() == QStringLiteral("Door");
+    EXPECT_EQ(doors, 1);
 }
 
 class ProFolderGivenUpTest : public ProFolderMethodsTest {

@@ -1,0 +1,30 @@
+#include "business_logic/stories/offline/MovedCopies.h"
+
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+
+std::exception_ptr unfinishedMoveError(MovedCopies copies, bool sourcesDeletionSent) {
+    switch (copies) {
+        case MovedCopies::refused: return std::make_exception_ptr(MoveRefusedElementKeptException());
+        case MovedCopies::notSaved: return std::make_exception_ptr(MoveNotSavedElementKeptException());
+        case MovedCopies::keptForNextSynchronisation:
+            return std::make_exception_ptr(MoveFinishedAtNextSynchronisationException());
+        case MovedCopies::sent: break;
+    }
+    if (!sourcesDeletionSent) return std::make_exception_ptr(MoveFinishedAtNextSynchronisationException());
+    return nullptr;
+}
+
+bool isUnfinishedMoveError(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const MoveFinishedAtNextSynchronisationException&) {
+        return true;
+    } catch (const MoveRefusedElementKeptException&) {
+        return true;
+    } catch (const MoveNotSavedElementKeptException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// A move between two vaults (the personal vault and its shared vaults, a Pro
+// vault and its shared vaults) is a copy queued in the target under a new id,
+// then the source deleted. How the copies stand once the target was
+// synchronised decides whether the sources go:
+//
+// - sent: the target's server holds them; the sources go now.
+// - keptForNextSynchronisation: the upload failed (no answer, an error before
+//   or after the server applied it) but they stay queued in the target and
+//   written on this device, so they reach the server with its next
+//   synchronisation (an upload that landed unanswered is recognised there):
+//   the sources go now as well, and each element is left once.
+// - refused: the target refused them or was dropped with them (the user may
+//   no longer write there, the shared vault is gone): they will never land,
+//   the sources stay.
+// - notSaved: they could not be written on this device: taken back out of
+//   the target's queue (unless an upload that may have stored them carried
+//   them), the sources stay.
+
+#include <exception>
+
+enum class MovedCopies { sent, keptForNextSynchronisation, refused, notSaved };
+
+// The error that tells the user how a move ended when it was not done at once:
+// MoveFinishedAtNextSynchronisationException when the copies were kept (or the
+// deletion of the sources could not be sent), MoveRefusedElementKeptException
+// or MoveNotSavedElementKeptException when the sources stay; null for copies
+// sent and sources deleted.
+std::exception_ptr unfinishedMoveError(MovedCopies copies, bool sourcesDeletionSent);
+
+// True for the three errors of unfinishedMoveError.
+bool isUnfinishedMoveError(const std::exception_ptr& error);
+
+// True when the sources are to be deleted (the copies sent or kept).
+inline bool movedCopiesLand(MovedCopies copies) {
+    return copies == MovedCopies::sent || copies == MovedCopies::keptForNextSynchronisation;
+}
