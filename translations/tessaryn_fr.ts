@@ -4724,6 +4724,18 @@ To be able to read it, one must first have access to your device, unlock it, the
         <source>The %2 of the element &quot;%1&quot; is too long for an XLSX file: export to CSV or JSON instead.</source>
         <translation>Le champ %2 de l&apos;élément «&#xa0;%1&#xa0;» est trop long pour un fichier XLSX&#xa0;: exportez plutôt en CSV ou en JSON.</translation>
     </message>
+    <message>
+        <source>The server did not confirm the move: the element will be moved at the next synchronization.</source>
+        <translation>Le serveur n&apos;a pas confirmé le déplacement&#xa0;: l&apos;élément sera déplacé à la prochaine synchronisation.</translation>
+    </message>
+    <message>
+        <source>The move was refused: the element stays where it was.</source>
+        <translation>Le déplacement a été refusé&#xa0;: l&apos;élément reste à sa place.</translation>
+    </message>
+    <message>
+        <source>The move could not be saved on this device: the element stays where it was.</source>
+        <translation>Le déplacement n&apos;a pas pu être enregistré sur cet appareil&#xa0;: l&apos;élément reste à sa place.</translation>
+    </message>
 </context>
 <context>
     <name>TotpCard</name>

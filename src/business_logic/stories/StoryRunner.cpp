@@ -8,6 +8,7 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/StoryFailures.h"
+#include "business_logic/stories/offline/MovedCopies.h"
 #include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
@@ -83,6 +84,22 @@ StoryFailureRoute typedOrNoneThenReport(QString reportName, OnErrorOrNone onErro
                 if (onError) handOffFailure(error, onError);
             },
             true,
+            {}};
+}
+
+StoryFailureRoute moveFailure(QString reportName, OnTypedError onMoveUnfinished, OnSuccess onError) {
+    return {std::move(reportName),
+            [onMoveUnfinished = std::move(onMoveUnfinished), onError = std::move(onError)](
+                const std::exception_ptr& error) {
+                if (!isUnfinishedMoveError(error) || !onMoveUnfinished) {
+                    if (onError) onError();
+                    return;
+                }
+                handOffFailure(error, [&](const TessarynException* typed) {
+                    if (typed) onMoveUnfinished(*typed);
+                });
+            },
+            false,
             {}};
 }
 

@@ -122,6 +122,10 @@ StoryFailureRoute typedOrUnexpected(QString reportName, OnTypedError onError, On
 StoryFailureRoute plainError(QString reportName, OnSuccess onError, bool callbackFirst = false);
 // onError(e or null), then the report.
 StoryFailureRoute typedOrNoneThenReport(QString reportName, OnErrorOrNone onError);
+// For the moves: onMoveUnfinished(e) for a move between vaults that was not
+// done at once (finished at the next synchronisation, or the element kept:
+// MovedCopies.h), whose message tells which; onError() for every other error.
+StoryFailureRoute moveFailure(QString reportName, OnTypedError onMoveUnfinished, OnSuccess onError);
 
 // Reports the failure (unless the route leaves it out) and calls the story's
 // callback, in the route's order.

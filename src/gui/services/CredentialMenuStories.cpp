@@ -41,8 +41,8 @@ public:
         return std::make_shared<WatchedRecipientCount>(elementId);
     }
 
-    QCoro::Task<> storyMoveCredential(CredentialElementStatePtr credential, AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError) override {
-        return CredentialStories::storyMoveCredential(std::move(credential), std::move(pickTargetFolder), std::move(onNoWriteAccess), std::move(onSuccess), std::move(onError));
+    QCoro::Task<> storyMoveCredential(CredentialElementStatePtr credential, AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError, OnTypedError onMoveUnfinished) override {
+        return CredentialStories::storyMoveCredential(std::move(credential), std::move(pickTargetFolder), std::move(onNoWriteAccess), std::move(onSuccess), std::move(onError), std::move(onMoveUnfinished));
     }
 
     QCoro::Task<> storyShareCredential(CredentialElementStatePtr credential, AskConfirmation askConfirmation, AskMyName askMyName, OnSuccess onSuccess, OnSuccess onError) override {
@@ -57,8 +57,8 @@ public:
         return FolderStories::storyRenameFolder(std::move(folder), std::move(newName), std::move(onSuccess), std::move(onError));
     }
 
-    QCoro::Task<> storyMoveFolder(FolderPtr folder, AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess, OnSuccess onCannotLeaveSharedVault, OnSuccess onSuccess, OnSuccess onError) override {
-        return FolderStories::storyMoveFolder(std::move(folder), std::move(pickTargetFolder), std::move(onNoWriteAccess), std::move(onCannotLeaveSharedVault), std::move(onSuccess), std::move(onError));
+    QCoro::Task<> storyMoveFolder(FolderPtr folder, AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess, OnSuccess onCannotLeaveSharedVault, OnSuccess onSuccess, OnSuccess onError, OnTypedError onMoveUnfinished) override {
+        return FolderStories::storyMoveFolder(std::move(folder), std::move(pickTargetFolder), std::move(onNoWriteAccess), std::move(onCannotLeaveSharedVault), std::move(onSuccess), std::move(onError), std::move(onMoveUnfinished));
     }
 
     QCoro::Task<> storyShareFolder(FolderPtr folder, AskConfirmation askConfirmation, AskMyName askMyName, OnSuccess onSuccess, OnTypedError onUserError, OnSuccess onError) override {

@@ -54,7 +54,8 @@ public:
     virtual std::shared_ptr<RecipientCount> watchRecipientCount(const QString& elementId) = 0;
 
     virtual QCoro::Task<> storyMoveCredential(CredentialElementStatePtr credential, AskTargetFolder pickTargetFolder,
-                                              OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError) = 0;
+                                              OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError,
+                                              OnTypedError onMoveUnfinished) = 0;
     virtual QCoro::Task<> storyShareCredential(CredentialElementStatePtr credential, AskConfirmation askConfirmation,
                                                AskMyName askMyName, OnSuccess onSuccess, OnSuccess onError) = 0;
     virtual QCoro::Task<> storyDeleteCredential(CredentialElementStatePtr credential, DeletionCallbacks callbacks) = 0;
@@ -63,7 +64,7 @@ public:
                                             OnSuccess onError) = 0;
     virtual QCoro::Task<> storyMoveFolder(FolderPtr folder, AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess,
                                           OnSuccess onCannotLeaveSharedVault, OnSuccess onSuccess,
-                                          OnSuccess onError) = 0;
+                                          OnSuccess onError, OnTypedError onMoveUnfinished) = 0;
     virtual QCoro::Task<> storyShareFolder(FolderPtr folder, AskConfirmation askConfirmation, AskMyName askMyName,
                                            OnSuccess onSuccess, OnTypedError onUserError, OnSuccess onError) = 0;
     virtual QCoro::Task<> storyDeleteFolder(FolderPtr folder, OnSuccess onTotpForbidden, AskConfirmation askConfirmation,

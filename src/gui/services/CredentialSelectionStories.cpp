@@ -7,10 +7,11 @@ namespace {
 
 class CredentialSelectionStoriesForwarder final : public CredentialSelectionStories {
 public:
-    QCoro::Task<> storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess, OnSuccess onError) override {
+    QCoro::Task<> storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess, OnSuccess onError,
+                                    OnTypedError onMoveUnfinished) override {
         // Started in a statement of its own: no argument temporary lives across the suspension.
         QCoro::Task<> story = SelectionStories::storyMoveSelected(std::move(pickTargetFolder), std::move(onSuccess),
-                                                                  std::move(onError));
+                                                                  std::move(onError), std::move(onMoveUnfinished));
         co_await std::move(story);
     }
 

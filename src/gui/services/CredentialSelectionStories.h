@@ -25,11 +25,12 @@ public:
     using AskConfirmation = SelectionStories::AskConfirmation;
     using OnPartialFailure = SelectionStories::OnPartialFailure;
     using PickTargetFolder = SelectionStories::PickTargetFolder;
+    using OnTypedError = story::OnTypedError;
 
     virtual ~CredentialSelectionStories() = default;
 
-    virtual QCoro::Task<> storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess,
-                                            OnSuccess onError) = 0;
+    virtual QCoro::Task<> storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess, OnSuccess onError,
+                                            OnTypedError onMoveUnfinished) = 0;
     virtual QCoro::Task<> storyDeleteSelected(AskConfirmation askConfirmation, OnSuccess onTotpForbidden,
                                               OnSuccess onNotAllowed, OnPartialFailure onPartialFailure,
                                               OnSuccess onError) = 0;

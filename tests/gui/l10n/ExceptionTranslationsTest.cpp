@@ -211,6 +211,15 @@ const std::vector<Row>& rows() {
     {"MoveSharedVaultInsideSharedVaultException", [] { return std::make_exception_ptr(MoveSharedVaultInsideSharedVaultException()); },
      u"Cannot move a shared folder to another shared folder",
      u"Impossible de déplacer un dossier partagé dans un autre dossier partagé"},
+    {"MoveFinishedAtNextSynchronisationException", [] { return std::make_exception_ptr(MoveFinishedAtNextSynchronisationException()); },
+     u"The server did not confirm the move: the element will be moved at the next synchronization.",
+     u"Le serveur n'a pas confirmé le déplacement\u00a0: l'élément sera déplacé à la prochaine synchronisation."},
+    {"MoveRefusedElementKeptException", [] { return std::make_exception_ptr(MoveRefusedElementKeptException()); },
+     u"The move was refused: the element stays where it was.",
+     u"Le déplacement a été refusé\u00a0: l'élément reste à sa place."},
+    {"MoveNotSavedElementKeptException", [] { return std::make_exception_ptr(MoveNotSavedElementKeptException()); },
+     u"The move could not be saved on this device: the element stays where it was.",
+     u"Le déplacement n'a pas pu être enregistré sur cet appareil\u00a0: l'élément reste à sa place."},
     {"CannotShareAFolderAlreadyContainingASharedFolder", [] { return std::make_exception_ptr(CannotShareAFolderAlreadyContainingASharedFolder()); },
      u"A folder containing a shared folder cannot be shared.",
      u"Un dossier contenant un dossier partagé ne peut pas être partagé."},
@@ -275,11 +284,11 @@ protected:
 };
 
 TEST_F(ExceptionTranslationsTest, EveryKindOfTheTableHasItsMessageInBothLanguages) {
-    ASSERT_EQ(rows().size(), 78U);
-    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 78);
+    ASSERT_EQ(rows().size(), 81U);
+    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 81);
     std::set<std::string> kinds;
     for (const Row& row : rows()) kinds.insert(row.kind);
-    EXPECT_EQ(kinds.size(), 78U) << "a kind is listed twice";
+    EXPECT_EQ(kinds.size(), 81U) << "a kind is listed twice";
 
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
         ASSERT_EQ(AppLocalizations::install(language), language);

@@ -35,6 +35,7 @@ public:
         deletionDenied,
         deletionCanceled,
         forceDeletion,   // the partner failed: the force question
+        moveUnfinished,  // a move's onMoveUnfinished(e) with typedError
     };
 
     AccessLevel accessLevel(const QString& elementId) override {
@@ -52,11 +53,13 @@ public:
     }
 
     QCoro::Task<> storyMoveCredential(CredentialElementStatePtr credential, AskTargetFolder pickTargetFolder,
-                                      OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError) override {
+                                      OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError,
+                                      OnTypedError onMoveUnfinished) override {
         calls.append(QStringLiteral("storyMoveCredential:") + credential->id());
         QCoro::Task<bool> picking = pick(std::move(pickTargetFolder));
         if (!co_await std::move(picking)) co_return;
         if (outcome == Outcome::noWriteAccess) onNoWriteAccess();
+        else if (outcome == Outcome::moveUnfinished) onMoveUnfinished(*typedError);
         else answer(onSuccess, onError);
     }
     QCoro::Task<> storyShareCredential(CredentialElementStatePtr credential, AskConfirmation askConfirmation,
@@ -97,12 +100,14 @@ public:
         co_return;
     }
     QCoro::Task<> storyMoveFolder(FolderPtr folder, AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess,
-                                  OnSuccess onCannotLeaveSharedVault, OnSuccess onSuccess, OnSuccess onError) override {
+                                  OnSuccess onCannotLeaveSharedVault, OnSuccess onSuccess, OnSuccess onError,
+                                  OnTypedError onMoveUnfinished) override {
         calls.append(QStringLiteral("storyMoveFolder:") + folder->id());
         QCoro::Task<bool> picking = pick(std::move(pickTargetFolder));
         if (!co_await std::move(picking)) co_return;
         if (outcome == Outcome::noWriteAccess) onNoWriteAccess();
         else if (outcome == Outcome::cannotLeave) onCannotLeaveSharedVault();
+        else if (outcome == Outcome::moveUnfinished) onMoveUnfinished(*typedError);
         else answer(onSuccess, onError);
     }
     QCoro::Task<> storyShareFolder(FolderPtr folder, AskConfirmation askConfirmation, AskMyName askMyName,

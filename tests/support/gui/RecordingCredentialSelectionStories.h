@@ -5,14 +5,15 @@
 // "accessLevel:<id>") and plays the outcome it is given.
 //
 // - A move asks the picker with the current selection, records "picked:<id>"
-//   or "picked:none", then calls onSuccess (moveFails: onError) when a folder
-//   was picked.
+//   or "picked:none", then calls onSuccess (moveFails: onError;
+//   moveUnfinished: onMoveUnfinished with it) when a folder was picked.
 // - A deletion plays the script (after the gate, when one is given): the one-time key refusal (then nothing
 //   else); the confirmation (recording "confirmed:<bool>", ending on false);
 //   onNotAllowed notAllowed times; then onError when allFail, else
 //   onPartialFailure with the failures when there are some.
 // - Levels are read from levels by shared-vault prefix (owner by default).
 
+#include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/search/SelectedCredentials.h"
 #include "gui/services/CredentialSelectionStories.h"
 #include "gui/services/StoryInterface.h"
@@ -26,7 +27,8 @@
 
 class RecordingCredentialSelectionStories final : public CredentialSelectionStories {
 public:
-    QCoro::Task<> storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess, OnSuccess onError) override {
+    QCoro::Task<> storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess, OnSuccess onError,
+                                    OnTypedError onMoveUnfinished) override {
         calls.append(QStringLiteral("storyMoveSelected"));
         const CredentialSelection selection = selectedCredentials().valueNotifier.value();
         std::vector<CredentialElementStatePtr> elements = selection ? *selection : std::vector<CredentialElementStatePtr>{};
@@ -34,7 +36,8 @@ public:
         const std::shared_ptr<const FolderForDisplay> folder = co_await std::move(picking);
         calls.append(QStringLiteral("picked:") + (folder ? folder->id() : QStringLiteral("none")));
         if (!folder) co_return;
-        if (moveFails) onError();
+        if (moveUnfinished) onMoveUnfinished(*moveUnfinished);
+        else if (moveFails) onError();
         else onSuccess();
     }
 
@@ -69,6 +72,7 @@ public:
 
     QStringList calls;
     bool moveFails = false;
+    std::shared_ptr<TessarynException> moveUnfinished;
     // Given: the deletion waits for it before answering anything.
     testsupport::Gate* gate = nullptr;
     bool totpForbidden = false;

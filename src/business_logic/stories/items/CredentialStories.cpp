@@ -151,7 +151,8 @@ QCoro::Task<> CredentialStories::storyDeletePaymentSecret(PaymentElementPtr paym
 
 QCoro::Task<> CredentialStories::storyMoveCredential(CredentialElementStatePtr credential,
                                                      AskTargetFolder pickTargetFolder, OnSuccess onNoWriteAccess,
-                                                     OnSuccess onSuccess, OnSuccess onError) {
+                                                     OnSuccess onSuccess, OnSuccess onError,
+                                                     story::OnTypedError onMoveUnfinished) {
     auto running = story::runStory(
         std::nullopt,
         [credential, pickTargetFolder = std::move(pickTargetFolder),
@@ -180,7 +181,8 @@ QCoro::Task<> CredentialStories::storyMoveCredential(CredentialElementStatePtr c
             co_await std::move(moving);
             co_return StoryEnd::success;
         },
-        std::move(onSuccess), story::plainError(QStringLiteral("storyMoveCredential"), std::move(onError)),
+        std::move(onSuccess),
+        story::moveFailure(QStringLiteral("storyMoveCredential"), std::move(onMoveUnfinished), std::move(onError)),
         story::beginningLater());
     co_await std::move(running);
 }

@@ -61,9 +61,13 @@ public:
     // that already holds it does nothing at all; a target of a shared vault
     // where the user is neither owner nor editor calls onNoWriteAccess(); an
     // element of a shared vault the user does not own ends without a word.
-    // Moved with synchronisation.
+    // Moved with synchronisation. A move between vaults that was not done at
+    // once (finished at the next synchronisation, or the element kept where
+    // it was) goes to onMoveUnfinished(e), whose message says which; every
+    // other failure to onError().
     static QCoro::Task<> storyMoveCredential(CredentialElementStatePtr credential, AskTargetFolder pickTargetFolder,
-                                             OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError);
+                                             OnSuccess onNoWriteAccess, OnSuccess onSuccess, OnSuccess onError,
+                                             story::OnTypedError onMoveUnfinished = nullptr);
 
     // After the confirmation, logs "storyShareCredential: credential=<name>,
     // credentialID=<id>"; makes a shared vault holding only this element,

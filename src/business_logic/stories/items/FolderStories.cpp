@@ -58,7 +58,7 @@ QCoro::Task<> FolderStories::storyRenameFolder(FolderForDisplayPtr folder, QStri
 
 QCoro::Task<> FolderStories::storyMoveFolder(FolderForDisplayPtr folder, AskTargetFolder pickTargetFolder,
                                              OnSuccess onNoWriteAccess, OnSuccess onCannotLeaveSharedVault,
-                                             OnSuccess onSuccess, OnSuccess onError) {
+                                             OnSuccess onSuccess, OnSuccess onError, OnTypedError onMoveUnfinished) {
     auto running = story::runStory(
         std::nullopt,
         [folder, pickTargetFolder = std::move(pickTargetFolder), onNoWriteAccess = std::move(onNoWriteAccess),
@@ -90,7 +90,8 @@ QCoro::Task<> FolderStories::storyMoveFolder(FolderForDisplayPtr folder, AskTarg
             co_await std::move(moving);
             co_return StoryEnd::success;
         },
-        std::move(onSuccess), story::plainError(QStringLiteral("storyMoveFolder"), std::move(onError)),
+        std::move(onSuccess),
+        story::moveFailure(QStringLiteral("storyMoveFolder"), std::move(onMoveUnfinished), std::move(onError)),
         story::beginningLater());
     co_await std::move(running);
 }

@@ -39,10 +39,13 @@ public:
     // user is neither owner nor editor calls onNoWriteAccess() before the
     // loader; a folder of a shared vault that a non-owner would take out of it
     // calls onCannotLeaveSharedVault(), then the loader closes with the
-    // indicator at success. Moved with synchronisation and rebuild.
+    // indicator at success. Moved with synchronisation and rebuild; a move
+    // between vaults not done at once goes to onMoveUnfinished(e) as for an
+    // element (CredentialStories::storyMoveCredential).
     static QCoro::Task<> storyMoveFolder(FolderForDisplayPtr folder, AskTargetFolder pickTargetFolder,
                                          OnSuccess onNoWriteAccess, OnSuccess onCannotLeaveSharedVault,
-                                         OnSuccess onSuccess, OnSuccess onError);
+                                         OnSuccess onSuccess, OnSuccess onError,
+                                         OnTypedError onMoveUnfinished = nullptr);
     // After the confirmation, logs "storyShareFolder: folder=<name>,
     // folderID=<id>, parentID=<id>"; a personal vault asks the user's display
     // name (given the vault's name): none, or only blanks, ends the story

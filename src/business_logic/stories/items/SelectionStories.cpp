@@ -2,7 +2,6 @@
 
 #include "business_logic/business_state/exceptions/ConnectorExceptions.h"
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
-#include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/search/SelectedCredentials.h"
 #include "business_logic/business_to_ui_model/InternetAccountState.h"
@@ -10,9 +9,9 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/StateError.h"
 #include "business_logic/stories/items/CredentialOperations.h"
+#include "business_logic/stories/offline/MovedCopies.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
-#include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 #include "business_logic/stories/shared_vault/shared_folder/UseAccessLevel.h"
 
 #include <optional>
@@ -67,46 +66,15 @@ QString textOf(const std::exception_ptr& error) {
     }
 }
 
-// The synchronisation of the vault, or of its main part with the state rebuilt.
-QCoro::Task<> synchroniseAtEnd(StoryRun& run, const Engine& engine, bool full) {
+// The synchronisation of the vault, or of its main part with the state
+// rebuilt; whether it ran through (not put off or given up).
+QCoro::Task<bool> synchroniseAtEnd(StoryRun& run, const Engine& engine, bool full) {
     if (full) {
         auto syncing = story::launchFullSynchro(run, engine);
-        co_await std::move(syncing);
-        co_return;
+        co_return co_await std::move(syncing);
     }
     auto syncing = story::launchMainVaultSynchroThenRefreshState(run, engine);
-    co_await std::move(syncing);
-}
-
-// Synchronises the log that holds targetId (a shared vault's, or the main
-// one), then makes sure it now holds what was queued there: the user still a
-// member of the shared vault (and, on a Pro vault, nothing of it pending), the
-// main vault in step. SharedVaultAccessRevokedException / ProCopyNotUploadedException
-// otherwise (also when the server refused the shared vault's upload for access).
-QCoro::Task<> synchroniseTarget(StoryRun& run, Engine engine, QString targetId) {
-    if (!elementid::isShared(targetId)) {
-        auto syncing = story::launchMainVaultSynchroThenRefreshState(run, engine);
-        if (!co_await std::move(syncing)) throw ProCopyNotUploadedException();
-        co_return;
-    }
-    const QString sharedVaultId = elementid::parentSharedVaultID(targetId);
-    if (const auto* pro = std::get_if<std::shared_ptr<ProVaultEngine>>(&engine)) {
-        ProVaultEngine& e = **pro;
-        const std::optional<int64_t> serverId = elementid::parentSharedVaultServerId(targetId);
-        if (!serverId || !e.sharedVaults.contains(*serverId)) throw SharedVaultAccessRevokedException();
-        // Copies dropped with an upload the server refused never reached it.
-        const uint64_t refusedBefore = e.sharedVaults.at(*serverId)->refusedUploads;
-        auto syncing = e.launchSharedVaultSynchro(*serverId);
-        co_await std::move(syncing);
-        const auto found = e.sharedVaults.find(*serverId);
-        if (found == e.sharedVaults.end()) throw SharedVaultAccessRevokedException();
-        if (!found->second->pendingEvents.empty() || found->second->refusedUploads != refusedBefore) {
-            throw ProCopyNotUploadedException();
-        }
-        co_return;
-    }
-    auto syncing = std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchSharedVaultSynchroRequiringAccess(sharedVaultId);
-    co_await std::move(syncing);
+    co_return co_await std::move(syncing);
 }
 
 // Runs one element's step: the system's own errors are reported under the
@@ -191,10 +159,10 @@ QCoro::Task<> SelectionStories::storyDeleteSelected(AskConfirmation askConfirmat
 }
 
 QCoro::Task<> SelectionStories::storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess,
-                                                  OnSuccess onError) {
+                                                  OnSuccess onError, story::OnTypedError onMoveUnfinished) {
     const QString name = QStringLiteral("storyMoveSelected");
     auto running = story::runStory(
-        name, name,
+        name,
         [name, pickTargetFolder = std::move(pickTargetFolder)](StoryRun& run) -> QCoro::Task<StoryEnd> {
             const std::vector<CredentialElementStatePtr> selection = requireSelection();
             auto picking = pickTargetFolder(selection);
@@ -206,6 +174,7 @@ QCoro::Task<> SelectionStories::storyMoveSelected(PickTargetFolder pickTargetFol
             const QString targetVault = elementid::parentSharedVaultID(targetId);
             if (targetShared && !useAccessLevel(targetId).canUpdateSecrets()) throw FolderNotOwnedException();
             run.begin();
+            std::visit([&](const auto& e) { e->gatherMovedCopies(targetId); }, engine);
             std::vector<CredentialElementStatePtr> sources;
             for (const CredentialElementStatePtr& element : selection) {
                 if (!element) continue;
@@ -230,19 +199,38 @@ QCoro::Task<> SelectionStories::storyMoveSelected(PickTargetFolder pickTargetFol
                     sources.push_back(element);
                 }
             }
-            // The copies stored in the target before any source goes.
-            auto syncingTarget = synchroniseTarget(run, engine, targetId);
-            co_await std::move(syncingTarget);
+            // The copies stored in the target, or kept there for its next
+            // synchronisation, before any source goes.
+            auto sending = std::visit([&](const auto& e) { return e->sendGatheredCopies(targetId); }, engine);
+            const MovedCopies copies = co_await std::move(sending);
+            if (!movedCopiesLand(copies)) std::rethrow_exception(unfinishedMoveError(copies, false));
             for (const CredentialElementStatePtr& source : sources) {
                 auto deleting = elementStep(
                     name, [&] { return story::deleteCredential(engine, source, false, false, false); });
                 co_await std::move(deleting);
             }
             selectedCredentials().reset();
-            auto syncing = synchroniseAtEnd(run, engine, targetShared || anyShared(selection));
-            co_await std::move(syncing);
+            const bool full = targetShared || anyShared(selection);
+            if (sources.empty()) {
+                // Nothing crossed logs: the synchronisation's own outcome.
+                auto syncing = synchroniseAtEnd(run, engine, full);
+                co_await std::move(syncing);
+                co_return StoryEnd::success;
+            }
+            // Deletions of sources not sent now go with the next synchronisation.
+            bool deletionSent = false;
+            try {
+                auto syncing = synchroniseAtEnd(run, engine, full);
+                deletionSent = co_await std::move(syncing);
+            } catch (...) {
+                reportException(std::current_exception(), name);
+            }
+            if (const std::exception_ptr unfinished = unfinishedMoveError(copies, deletionSent)) {
+                std::rethrow_exception(unfinished);
+            }
             co_return StoryEnd::success;
         },
-        std::move(onSuccess), std::move(onError), story::beginningLater());
+        std::move(onSuccess),
+        story::moveFailure(name, std::move(onMoveUnfinished), std::move(onError)), story::beginningLater());
     co_await std::move(running);
 }

@@ -58,9 +58,14 @@ public:
     // the user cannot write to fails the story ("User selected a folder he
     // does not own."). An element the user does not own moves only inside its
     // own shared vault (otherwise skipped without a word). An element that
-    // crosses into or out of a shared vault is copied first; the target's log
-    // is synchronised, and only when it then holds the copies are the sources
-    // deleted (otherwise the failure path: sources and selection kept, copies
-    // queued). Then the selection mode left, one synchronisation, onSuccess().
-    static QCoro::Task<> storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess, OnSuccess onError);
+    // crosses into or out of a shared vault is copied first; the copies are
+    // sent to the target's log (sendGatheredCopies), and the sources deleted
+    // when the copies land (MovedCopies.h). Then the selection mode left, one
+    // synchronisation, onSuccess(). Copies refused or not saved keep the
+    // sources and the selection; copies kept for the next synchronisation, or
+    // sources whose deletion could not be sent, end the story once the
+    // selection mode is left: these go to onMoveUnfinished(e) (its message
+    // says which), the other failures to onError().
+    static QCoro::Task<> storyMoveSelected(PickTargetFolder pickTargetFolder, OnSuccess onSuccess, OnSuccess onError,
+                                           story::OnTypedError onMoveUnfinished = nullptr);
 };

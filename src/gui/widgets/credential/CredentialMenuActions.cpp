@@ -109,6 +109,14 @@ std::function<void()> menuToast(void (*show)(const QString&), QString text) {
     return [show, text = std::move(text)] { show(text); };
 }
 
+// A move between vaults not done at once: its message says whether it ends at
+// the next synchronisation or the element stayed where it was.
+CredentialMenuStories::OnTypedError menuMoveUnfinished() {
+    return [](const TessarynException& error) {
+        TessarynNotifications::warning(TessarynCoreExceptionTranslations::t(error).value_or(genericErrorMessage()));
+    };
+}
+
 // --- Shared steps of several menus. ---
 
 void menuEdit(const QPointer<QWidget>& context, const CredentialElementStatePtr& element) {
@@ -238,7 +246,8 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, CredentialEl
             element, menuFolderPicker(context, element),
             menuToast(&TessarynNotifications::info, tr("You do not have write access to this shared vault")),
             menuToast(&TessarynNotifications::success, code ? tr("Secure code moved") : tr("Account moved")),
-            menuToast(&TessarynNotifications::error, code ? tr("Cannot move code") : tr("Cannot move account")));
+            menuToast(&TessarynNotifications::error, code ? tr("Cannot move code") : tr("Cannot move account")),
+            menuMoveUnfinished());
         co_await std::move(story);
         co_return;
     }
@@ -343,7 +352,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, FolderPtr fo
             menuToast(&TessarynNotifications::info, tr("You do not have write access to this shared vault")),
             menuToast(&TessarynNotifications::info, tr("You cannot move elements out of this shared vault")),
             menuToast(&TessarynNotifications::success, tr("Folder moved")),
-            menuToast(&TessarynNotifications::error, tr("Cannot move this folder")));
+            menuToast(&TessarynNotifications::error, tr("Cannot move this folder")), menuMoveUnfinished());
         co_await std::move(story);
         co_return;
     }

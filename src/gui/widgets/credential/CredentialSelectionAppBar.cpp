@@ -1,5 +1,6 @@
 #include "gui/widgets/credential/CredentialSelectionAppBar.h"
 
+#include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/notifications/TessarynNotifications.h"
 #include "business_logic/business_state/search/FolderTreeValues.h"
 #include "business_logic/services/folder_tree/FolderTree.h"
@@ -135,7 +136,12 @@ QCoro::Task<> CredentialSelectionAppBar::moveSelected() {
     };
     QCoro::Task<> story = storyInterface<CredentialSelectionStories>().storyMoveSelected(
         std::move(pick), [] { TessarynNotifications::success(tr("Items moved")); },
-        [] { TessarynNotifications::error(tr("Cannot move selected item(s)")); });
+        [] { TessarynNotifications::error(tr("Cannot move selected item(s)")); },
+        // Not done at once: the message says whether it ends at the next
+        // synchronisation or the elements stayed where they were.
+        [](const TessarynException& error) {
+            TessarynNotifications::warning(TessarynCoreExceptionTranslations::t(error).value_or(genericErrorMessage()));
+        });
     co_await std::move(story);
 }
 

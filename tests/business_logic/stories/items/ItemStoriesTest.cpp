@@ -5,6 +5,7 @@
 
 #include "business_logic/stories/shared_vault/shared_folder/SharedVaultStoriesTestFixture.h"
 
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/search/SelectedCredentials.h"
 #include "business_logic/business_to_ui_model/SecureCodeState.h"
 #include "business_logic/platform_and_web_services/platform/OpenUrl.h"
@@ -566,46 +567,83 @@ TEST_F(SelectionStoriesTest, AMoveOutOfASharedVaultStoresTheCopyBeforeDeletingTh
     EXPECT_EQ(accounts[0]->parentID(), QStringLiteral("3_10"));
 }
 
-// A move whose target does not end up holding the copies.
+// A move whose target does not take the copies at once.
 struct UnheldMoveCase {
     const char* name;
-    // Out of the shared vault into the vault's own folder (its synchronisation
+    // Out of the shared vault into the vault's own folder (the copy's upload
     // failing), or the other way (the shared vault revoked meanwhile).
     bool intoSharedVault;
 };
 
 class UnheldMoveTest : public SelectionStoriesTest, public ::testing::WithParamInterface<UnheldMoveCase> {};
 
-TEST_P(UnheldMoveTest, WhenTheTargetDoesNotHoldTheCopiesTheSourcesStay) {
+TEST_P(UnheldMoveTest, TheMessageSaysWhetherTheMoveEndsLaterOrTheSourcesStay) {
     const UnheldMoveCase& c = GetParam();
     auto engine = currentEngine({FolderCreationEvent{"3_10", "Mine", "0_0"}, accountWith("3_7", {})},
                                 {itemtest::account(QStringLiteral("1_3_0"), "pw")});
     const QString source = c.intoSharedVault ? QStringLiteral("3_7") : QStringLiteral("3_2/1_3_0");
+    const QString name = c.intoSharedVault ? QStringLiteral("Account 3_7") : QStringLiteral("Account 1_3_0");
     const auto target = c.intoSharedVault ? folderForDisplay("3_2/0_0", "Team") : folderForDisplay("3_10", "Mine");
     select({element(*engine, source)});
     if (c.intoSharedVault) {
         sharing.removeMember(sharedServerId, vaultId);
     } else {
-        fake.serverErrorNext(synchrotest::kSyncUpdateRoute, testsupport::FaultTiming::beforeEffect, 3);
+        fake.serverErrorNext(synchrotest::kSyncUpdateRoute, testsupport::FaultTiming::beforeEffect);
     }
-    runTask(SelectionStories::storyMoveSelected(pick(target), record("onSuccess"), record("onError")));
-    EXPECT_EQ(trail, (QStringList{"pickTargetFolder"} + kStoryFailed + QStringList{"report storyMoveSelected", "onError"}));
-    EXPECT_TRUE(sentTags().empty()) << "the source is not deleted";
-    EXPECT_TRUE(sharedSentTags().empty());
-    EXPECT_TRUE(inSelectionMode());
-    EXPECT_TRUE(element(*engine, source)) << "the source still shown";
+    runTask(SelectionStories::storyMoveSelected(pick(target), record("onSuccess"), record("onError"),
+                                                recordTyped("onMoveUnfinished")));
+    ASSERT_FALSE(trail.isEmpty());
+    EXPECT_EQ(trail.back(), "onMoveUnfinished");
+    EXPECT_FALSE(trail.contains("onError"));
+    EXPECT_EQ(trail.mid(0, 5), (QStringList{"pickTargetFolder"} + kStoryFailed));
     if (c.intoSharedVault) {
+        EXPECT_EQ(errorType, typeid(MoveRefusedElementKeptException).name());
+        EXPECT_TRUE(inSelectionMode());
+        EXPECT_TRUE(element(*engine, source)) << "the source still shown";
         for (const TessarynEvent& event : queueOf(*engine)) EXPECT_FALSE(event.getIf<InternetAccountDeletionEvent>());
     } else {
-        EXPECT_TRUE(sharedQueueOf(*engine).empty()) << "no deletion queued in the source's vault";
+        EXPECT_EQ(errorType, typeid(MoveFinishedAtNextSynchronisationException).name());
+        EXPECT_FALSE(inSelectionMode());
     }
+
+    // The next synchronisation: the account once, in the target or where it was.
+    runTask(engine->launchFullSynchro());
+    const auto accounts = engine->unlockedState()->internetAccounts;
+    ASSERT_EQ(std::count_if(accounts.begin(), accounts.end(), [&](const auto& a) { return a->name() == name; }), 1);
+    const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const auto& a) { return a->name() == name; });
+    EXPECT_EQ((*found)->parentID(), c.intoSharedVault ? QStringLiteral("0_0") : QStringLiteral("3_10"));
+    EXPECT_EQ(sentTags().count("createInternetAccount"), c.intoSharedVault ? 0 : 1);
+    EXPECT_EQ(sharedSentTags().count("deleteInternetAccount"), c.intoSharedVault ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, UnheldMoveTest,
     ::testing::Values(
-        UnheldMoveCase{"TargetSynchronisationFails", false}, UnheldMoveCase{"TargetSharedVaultRevokedMeanwhile", true}),
+        UnheldMoveCase{"CopyUploadFails", false}, UnheldMoveCase{"TargetSharedVaultRevokedMeanwhile", true}),
     [](const ::testing::TestParamInfo<UnheldMoveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ItemStoriesTest, AMoveWhoseCopyWaitsForTheNextSynchronisationSaysSo) {
+    auto engine = currentEngine({accountWith("3_7", {})}, std::vector<TessarynEvent>{});
+    fake.dropConnectionAfterEffectNext(QStringLiteral("update-shared-vault-events"));
+    runTask(CredentialStories::storyMoveCredential(element(*engine, "3_7"), choose(folderForDisplay("3_2/0_0", "Team")),
+                                                   record("onNoWriteAccess"), record("onSuccess"), record("onError"),
+                                                   recordTyped("onMoveUnfinished")));
+    EXPECT_EQ(trail, (QStringList{"askTargetFolder"} + kStoryFailed +
+                      QStringList{"report storyMoveCredential", "onMoveUnfinished"}));
+    EXPECT_EQ(errorType, typeid(MoveFinishedAtNextSynchronisationException).name());
+    EXPECT_EQ(sentTags(), QStringList{"deleteInternetAccount"}) << "the source goes";
+    ASSERT_EQ(engine->unlockedState()->internetAccounts.size(), 1u);
+    EXPECT_TRUE(engine->unlockedState()->internetAccounts[0]->isShared()) << "shown where it goes";
+
+    // Any other failure still goes to onError().
+    clear();
+    runTask(CredentialStories::storyMoveCredential(engine->unlockedState()->internetAccounts[0],
+                                                   choose(folderForDisplay("3_99", "Gone")), record("onNoWriteAccess"),
+                                                   record("onSuccess"), record("onError"),
+                                                   recordTyped("onMoveUnfinished")));
+    ASSERT_FALSE(trail.isEmpty());
+    EXPECT_EQ(trail.back(), "onError");
+}
 
 TEST_F(SelectionStoriesTest, AMoveIntoASharedVaultTheUserOnlyReadsFails) {
     auto engine = currentEngine({accountWith("3_7", {})}, {FolderCreationEvent{"1_3_0", "Inside", "0_0"}}, 2);

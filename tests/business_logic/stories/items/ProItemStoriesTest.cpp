@@ -11,6 +11,7 @@
 #include "business_logic/stories/items/ItemStories.h"
 #include "business_logic/stories/items/SelectionStories.h"
 
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/search/SelectedCredentials.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/external_models/raw_pro_shared_vault_content/RawProSharedVaultContent.h"
@@ -128,6 +129,44 @@ TEST_F(ProItemStoriesTest, SharingAFolderGivesTheSystemsOwnErrorsToOnUserError) 
 }
 
 // ---- multiple selection ----------------------------------------------------------------------
+
+// The copy's upload fails: the source goes all the same, the message says the
+// move ends with the next synchronisation, which leaves the account once.
+TEST_F(ProItemStoriesTest, ASelectionMovedWhileTheCopyFailsToUploadEndsOnceInTheSharedVault) {
+    const int64_t team = sharedFolder(QStringLiteral("Team"));
+    wait(engine->createInternetAccount("me", "Out", std::nullopt, "0_0", "pw", std::nullopt, {}, true));
+    selectedCredentials().selectAll({accountNamed("Out")});
+    const QString targetId = stateID(team, "0_0");
+    pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("update-shared-vault-data")),
+                            FakeReply::status(500), testsupport::FaultTiming::afterEffect);
+    clear();
+    runTask(SelectionStories::storyMoveSelected(
+        [&](std::vector<CredentialElementStatePtr>) -> QCoro::Task<std::shared_ptr<const FolderForDisplay>> {
+            trail << "pickTargetFolder";
+            co_return folderForDisplay(targetId, "Team");
+        },
+        record("onSuccess"), record("onError"), recordTyped("onMoveUnfinished")));
+    ASSERT_FALSE(trail.isEmpty());
+    EXPECT_EQ(trail.back(), "onMoveUnfinished");
+    EXPECT_EQ(errorType, typeid(MoveFinishedAtNextSynchronisationException).name());
+    EXPECT_EQ(selectedCredentials().valueNotifier.value(), nullptr) << "the selection mode left";
+    ASSERT_TRUE(accountNamed("Out"));
+    EXPECT_EQ(accountNamed("Out")->parentID(), targetId);
+
+    wait(engine->launchFullSynchro());
+    int outs = 0;
+    for (const auto& account : engine->unlockedState()->internetAccounts) outs += account->name() == "Out";
+    EXPECT_EQ(outs, 1);
+    EXPECT_TRUE(engine->eventQueue.empty());
+    EXPECT_TRUE(engine->sharedVaults.at(team)->pendingEvents.empty());
+    const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(
+        sharing->state().sharedVaults.at(team).encryptedData,
+        QByteArray::fromBase64(engine->sharedVaults.at(team)->secretKey.toLatin1()));
+    ASSERT_TRUE(clear.isSuccess);
+    const RawProSharedVaultContent onServer = RawProSharedVaultContent::fromJson(parseJson(clear.decryptedText->toStdString()));
+    ASSERT_EQ(onServer.internetAccountList.size(), 1u);
+    EXPECT_EQ(onServer.internetAccountList[0].name, QStringLiteral("Out"));
+}
 
 // Two shared folders, "Team" holding the account "In" and the folder
 // "Inside", and "Other", the user at the case's level in both; the account

@@ -7,6 +7,7 @@
 #include "gui/widgets/credential/CredentialMenus.h"
 #include "gui/widgets/credential/CredentialsView.h"
 
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/search/FoldedFolders.h"
 #include "business_logic/business_state/search/SelectedCredentials.h"
 #include "business_logic/business_state/search/VaultContentFixture.h"
@@ -497,6 +498,28 @@ TEST_F(CredentialMenusTest, MovesShowTheirToastsByKindAndTheWriteAccessInformati
         testsupport::drainEvents();
         EXPECT_TRUE(menu.stories->calls.contains("picked:1_1"));
         EXPECT_EQ(fakes.toasts->shown, QStringList{c.toast});
+    }
+    // A move between vaults not done at once: its own message, as a warning.
+    const std::pair<std::shared_ptr<TessarynException>, QString> unfinished[] = {
+        {std::make_shared<MoveFinishedAtNextSynchronisationException>(),
+         "other: The server did not confirm the move: the element will be moved at the next synchronization."},
+        {std::make_shared<MoveRefusedElementKeptException>(),
+         "other: The move was refused: the element stays where it was."},
+    };
+    for (const auto& [error, toast] : unfinished) {
+        for (const bool folder : {false, true}) {
+            SCOPED_TRACE(toast.toStdString());
+            reset();
+            menu.stories->outcome = Outcome::moveUnfinished;
+            menu.stories->typedError = error;
+            if (folder) choose(rowElement("1_1"), RowControl::folderMenu, FolderAction::move);
+            else choose(rowElement("2_1"), RowControl::credentialMenu, CredentialAction::move);
+            ASSERT_EQ(top<Route>()->routeName(), "_FolderList");
+            navigator->pop(std::make_any<FolderForDisplayPtr>(displayFolder("1_9", "Other")));
+            testsupport::drainEvents();
+            EXPECT_EQ(fakes.toasts->shown, QStringList{toast});
+            EXPECT_EQ(fakes.toasts->kinds, std::vector<TessarynNotifications::Kind>{TessarynNotifications::Kind::warning});
+        }
     }
     // A folder a non-owner would take out of its shared vault.
     reset();

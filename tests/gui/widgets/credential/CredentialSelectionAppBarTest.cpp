@@ -5,6 +5,7 @@
 #include "gui/widgets/credential/CredentialSelectionAppBar.h"
 
 #include "CredentialWidgetsFixture.h"
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/business_state/search/SearchAndFilter.h"
 #include "business_logic/business_to_ui_model/FolderForDisplay.h"
@@ -154,6 +155,25 @@ TEST_F(CredentialSelectionAppBarTest, AMoveAsksThePickerWithTheSelectionAndToast
                   QStringList{fails ? "error: Cannot move selected item(s)" : "success: Items moved"});
         EXPECT_EQ(navigator->top(), host);
     }
+
+    // Not done at once: the move's own message, as a warning.
+    selection.stories->moveFails = false;
+    selection.stories->moveUnfinished = std::make_shared<MoveFinishedAtNextSynchronisationException>();
+    fakes.toasts->shown.clear();
+    fakes.toasts->kinds.clear();
+    select({"2_1", "2_2"});
+    QTest::mouseClick(bar->moveButton(), Qt::LeftButton);
+    auto* picker = top<FolderPickerPage>();
+    ASSERT_NE(picker, nullptr);
+    Started<void> picking(picker->pick(picker->model()->rowOf("1_1")));
+    auto* confirmation = top<ConfirmationDialog>();
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->confirmButton()->click();
+    testsupport::drainEvents();
+    EXPECT_EQ(fakes.toasts->shown,
+              QStringList{"other: The server did not confirm the move: the element will be moved at the next "
+                          "synchronization."});
+    EXPECT_EQ(fakes.toasts->kinds, std::vector<TessarynNotifications::Kind>{TessarynNotifications::Kind::warning});
 }
 
 TEST_F(CredentialSelectionAppBarTest, TheDeletionAsksByCount) {
