@@ -12,11 +12,18 @@
 //       before the has-password setting, it prints "file written" and kills
 //       itself (SIGKILL).
 //
+//   remove-shared-recipient <vault index> <shared vault element id> <recipient index>
+//       unlocks that vault from its file with the password "correct horse"
+//       (its shared vaults from theirs), puts it in the vault list, prints
+//       "unlocked", removes that recipient of the shared vault (this user's
+//       own index: a leave), then prints "removed".
+//
 //   offline-cache-writes <vault index> <payload bytes>
 //       writes the vault's offline cache over and over, each time whole with
 //       an encrypted data of that many "A" then "B" then "A"..., and prints
 //       "written <n>" after the n-th write (1, 2, ...); never ends by itself.
 
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/external_models/raw_perso_vault_content/RawPersoVaultContent.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -76,6 +83,23 @@ QCoro::Task<int> crashChildRegisterPassword(crashchild::Context context) {
     co_return 0;
 }
 
+QCoro::Task<int> crashChildRemoveSharedRecipient(crashchild::Context context) {
+    if (context.arguments.size() != 3) co_return 2;
+    TessarynCryptographyV2::initSync();
+    ServiceRegistry::instance().registerService<TessarynApi>(
+        std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), context.serverOrigin));
+    const int64_t vaultIndex = context.arguments.at(0).toLongLong();
+    auto engine = PersoVaultEngine::create({vaultIndex, QStringLiteral("Perso")});
+    auto unlocking = engine->authWithPassword(QStringLiteral("correct horse"));
+    co_await std::move(unlocking);
+    vaultListOrchestrator().persoVaultOrchestrators[vaultIndex] = engine;
+    crashchild::marker(QStringLiteral("unlocked"));
+    auto removing = engine->removeRecipientFromSharedVault(context.arguments.at(1), context.arguments.at(2).toLongLong());
+    co_await std::move(removing);
+    crashchild::marker(QStringLiteral("removed"));
+    co_return 0;
+}
+
 QCoro::Task<int> crashChildOfflineCacheWrites(crashchild::Context context) {
     if (context.arguments.size() != 2) co_return 2;
     const int64_t vaultIndex = context.arguments.at(0).toLongLong();
@@ -93,6 +117,7 @@ QCoro::Task<int> crashChildOfflineCacheWrites(crashchild::Context context) {
 int main(int argc, char** argv) {
     std::map<QString, crashchild::Scenario> scenarios{{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount},
                                                       {QStringLiteral("register-password"), &crashChildRegisterPassword},
+                                                      {QStringLiteral("remove-shared-recipient"), &crashChildRemoveSharedRecipient},
                                                       {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}};
     addProUnlockCrashScenarios(scenarios);
     return crashchild::runCrashChild(argc, argv, std::move(scenarios));

@@ -16,9 +16,23 @@ RawPersoSharedVaultContent RawPersoSharedVaultContent::fromJson(const Json& obje
     const int64_t counter =
         object.contains("lastElementIndex") ? jsonread::requiredStrictInt(object, "lastElementIndex") : -1;
 
+    const auto pending = object.find("pendingRecipientRemovals");
+    std::vector<PendingRecipientRemoval> removals =
+        pending != object.end() ? readPendingRecipientRemovals(*pending) : std::vector<PendingRecipientRemoval>{};
+
     std::vector<TessarynEvent> readQueue = queue != object.end() ? readEventQueue(*queue) : std::vector<TessarynEvent>{};
     EventList readList = list != object.end() ? EventListSerializer::fromJson(*list) : EventList{};
-    return {std::move(readList), std::move(readQueue), counter};
+    return {std::move(readList), std::move(readQueue), counter, std::move(removals)};
+}
+
+std::vector<PendingRecipientRemoval> readPendingRecipientRemovals(const Json& value) {
+    if (!value.is_array()) throw JsonTypeError("pendingRecipientRemovals", "array", jsonTypeName(value));
+    std::vector<PendingRecipientRemoval> removals;
+    for (const Json& entry : value) {
+        if (!entry.is_object()) throw JsonTypeError("pendingRecipientRemovals", "object", jsonTypeName(entry));
+        removals.push_back({jsonread::requiredStrictInt(entry, "idx"), jsonread::requiredString(entry, "serverId")});
+    }
+    return removals;
 }
 
 RawPersoSharedVaultContent RawPersoSharedVaultContent::fromJsonString(std::string_view text) {
@@ -30,6 +44,20 @@ std::string RawPersoSharedVaultContent::toJsonString() const {
     std::string out = logAndQueueText(eventList, eventQueue);
     out += R"(,"lastElementIndex":)";
     compactjson::appendInt(out, lastElementIndex);
+    if (!pendingRecipientRemovals.empty()) {
+        out += R"(,"pendingRecipientRemovals":[)";
+        bool first = true;
+        for (const PendingRecipientRemoval& removal : pendingRecipientRemovals) {
+            if (!first) out += ',';
+            first = false;
+            out += R"({"idx":)";
+            compactjson::appendInt(out, removal.idx);
+            out += R"(,"serverId":)";
+            compactjson::appendString(out, removal.serverId);
+            out += '}';
+        }
+        out += ']';
+    }
     out += '}';
     return out;
 }
@@ -39,6 +67,16 @@ Json RawPersoSharedVaultContent::toJson() const {
     root["eventList"] = EventListSerializer::toJson(eventList);
     root["eventQueue"] = writeEventQueue(eventQueue);
     root["lastElementIndex"] = lastElementIndex;
+    if (!pendingRecipientRemovals.empty()) {
+        Json removals = Json::array();
+        for (const PendingRecipientRemoval& removal : pendingRecipientRemovals) {
+            Json entry = Json::object();
+            entry["idx"] = removal.idx;
+            entry["serverId"] = toStd(removal.serverId);
+            removals.push_back(std::move(entry));
+        }
+        root["pendingRecipientRemovals"] = std::move(removals);
+    }
     return root;
 }
 

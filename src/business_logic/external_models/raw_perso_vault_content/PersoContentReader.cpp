@@ -274,10 +274,12 @@ using DomElement = JsonDom::Element;
 struct DomContentParts {
     std::optional<DomElement> log;
     std::optional<DomElement> queue;
-    std::optional<DomElement> other;  // "metadata" or "lastElementIndex"
+    std::optional<DomElement> other;   // "metadata" or "lastElementIndex"
+    std::optional<DomElement> second;  // the shared vault's "pendingRecipientRemovals"
 };
 
-std::optional<DomContentParts> domContentParts(JsonDom& json, std::string_view otherName) {
+std::optional<DomContentParts> domContentParts(JsonDom& json, std::string_view otherName,
+                                               std::string_view secondName = {}) {
     JsonDom::Object root;
     if (json.root().get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
     DomContentParts parts;
@@ -295,6 +297,8 @@ std::optional<DomContentParts> domContentParts(JsonDom& json, std::string_view o
             part = &parts.queue;
         } else if (member.key == otherName) {
             part = &parts.other;
+        } else if (!secondName.empty() && member.key == secondName) {
+            part = &parts.second;
         } else {
             continue;
         }
@@ -446,22 +450,24 @@ std::optional<RawPersoVaultContent> readDomVault(std::string_view text, bool pad
 std::optional<RawPersoSharedVaultContent> readDomSharedVault(std::string_view text, bool padded) {
     JsonDom json(text, padded);
     if (!json.parsed()) return std::nullopt;
-    const std::optional<DomContentParts> parts = domContentParts(json, "lastElementIndex");
+    const std::optional<DomContentParts> parts = domContentParts(json, "lastElementIndex", "pendingRecipientRemovals");
     if (!parts) return std::nullopt;
     int64_t lastElementIndex = -1;
-    if (parts->other) {
-        try {
+    std::vector<PendingRecipientRemoval> removals;
+    try {
+        if (parts->other) {
             Json holder = Json::object();
             holder["lastElementIndex"] = JsonDom::build(*parts->other);
             lastElementIndex = jsonread::requiredStrictInt(holder, "lastElementIndex");
-        } catch (const JsonError&) {
-            return std::nullopt;
         }
+        if (parts->second) removals = readPendingRecipientRemovals(JsonDom::build(*parts->second));
+    } catch (const JsonError&) {
+        return std::nullopt;
     }
     EventList log;
     std::vector<TessarynEvent> queue;
     readDomContentLogAndQueue(json, *parts, log, queue);
-    return RawPersoSharedVaultContent{std::move(log), std::move(queue), lastElementIndex};
+    return RawPersoSharedVaultContent{std::move(log), std::move(queue), lastElementIndex, std::move(removals)};
 }
 
 }  // namespace
@@ -486,10 +492,17 @@ RawPersoSharedVaultContent PersoContentReader::readSharedVault(JsonOnDemand& jso
     if (std::optional<RawPersoSharedVaultContent> read = readDomSharedVault(json.input(), json.inputPadded())) return std::move(*read);
     ContentLogAndQueue parts;
     std::optional<Json> counter;
+    std::optional<Json> pending;
     parts.walk(json, [&](std::string_view name, OnDemandValue& value) {
-        if (name != "lastElementIndex") return false;
-        counter = json.build(value, kContentPartDepth);
-        return true;
+        if (name == "lastElementIndex") {
+            counter = json.build(value, kContentPartDepth);
+            return true;
+        }
+        if (name == "pendingRecipientRemovals") {
+            pending = json.build(value, kContentPartDepth);
+            return true;
+        }
+        return false;
     });
     parts.checkTypes();
     int64_t lastElementIndex = -1;
@@ -498,6 +511,8 @@ RawPersoSharedVaultContent PersoContentReader::readSharedVault(JsonOnDemand& jso
         holder["lastElementIndex"] = std::move(*counter);
         lastElementIndex = jsonread::requiredStrictInt(holder, "lastElementIndex");
     }
+    std::vector<PendingRecipientRemoval> removals;
+    if (pending) removals = readPendingRecipientRemovals(*pending);
     parts.checkQueueElements();
-    return {std::move(parts.log), std::move(parts.queue), lastElementIndex};
+    return {std::move(parts.log), std::move(parts.queue), lastElementIndex, std::move(removals)};
 }

@@ -299,7 +299,9 @@ QCoro::Task<> TessarynApi::removeRecipientFromSharedVault(PersoVaultServerAccess
     body["recipientVaultId"] = toStd(recipientVaultId);
     const TessarynApiResponse response =
         co_await post(QStringLiteral("remove-recipient-from-shared-vault"), std::move(body), ApiVersion::v2);
-    checkOnFailure(response, "remove-recipient-from-shared-vault");
+    // "shared_vault_access_revoked": the caller itself is no longer a member
+    // (its own removal applied earlier, its answer lost).
+    checkOnFailure(response, "remove-recipient-from-shared-vault", kSharedVaultAccessCodes);
 }
 
 QCoro::Task<> TessarynApi::acknowledgeSharedVaultRevocation(PersoVaultServerAccess access,

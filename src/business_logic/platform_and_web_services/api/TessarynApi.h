@@ -161,7 +161,8 @@ public:
     QCoro::Task<> inviteContactToSharedVault(PersoVaultServerAccess access, QString sharedVaultId,
                                              QString contactRelationshipId,
                                              std::vector<EncryptedEvent> allVaultEvents) const;
-    // "remove-recipient-from-shared-vault" {sharedVaultId, recipientVaultId}. On failure.
+    // "remove-recipient-from-shared-vault" {sharedVaultId, recipientVaultId}. On failure;
+    // "shared_vault_access_revoked" raises SharedVaultAccessRevokedException.
     QCoro::Task<> removeRecipientFromSharedVault(PersoVaultServerAccess access, QString sharedVaultId,
                                                  QString recipientVaultId) const;
     // "acknowledge-shared-vault-revocation" {sharedVaultId}. On failure.

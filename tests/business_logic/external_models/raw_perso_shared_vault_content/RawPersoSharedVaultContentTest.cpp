@@ -33,6 +33,11 @@ TEST(RawPersoSharedVaultContent, ReaderRules) {
         {R"({"lastElementIndex":"4"})", false, 0, "lastElementIndex"},
         {R"({"eventList":null})", false, 0, "eventList"},
         {R"({"eventQueue":[1]})", false, 0, "eventQueue"},
+        {R"({"pendingRecipientRemovals":[]})", true, -1, ""},
+        {R"({"pendingRecipientRemovals":{}})", false, 0, "pendingRecipientRemovals"},
+        {R"({"pendingRecipientRemovals":["vault-b"]})", false, 0, "pendingRecipientRemovals"},
+        {R"({"pendingRecipientRemovals":[{"idx":2}]})", false, 0, "serverId"},
+        {R"({"pendingRecipientRemovals":[{"idx":2.0,"serverId":"vault-b"}]})", false, 0, "idx"},
     };
     for (const auto& c : cases) {
         try {
@@ -55,4 +60,25 @@ TEST(RawPersoSharedVaultContent, ElementCounterIsRaisedToItsOwnIdentifiers) {
     EXPECT_TRUE(content.raiseElementCounterToOwnIdentifiers());
     EXPECT_EQ(content.lastElementIndex, 7);
     EXPECT_FALSE(content.raiseElementCounterToOwnIdentifiers());
+}
+
+// The removals the server has not confirmed: written only when there is one,
+// so that a content without any keeps the text it always had, and a file
+// written before they were kept reads with none.
+TEST(RawPersoSharedVaultContent, PendingRecipientRemovalsAreKeptWhenThereAreSome) {
+    const std::string older = R"({"eventList":{},"eventQueue":[],"lastElementIndex":2})";
+    for (const RawPersoSharedVaultContent& read :
+         {RawPersoSharedVaultContent::fromJson(parseJson(older)), RawPersoSharedVaultContent::fromJsonString(older)}) {
+        EXPECT_TRUE(read.pendingRecipientRemovals.empty());
+        EXPECT_EQ(read.toJsonString(), older);
+    }
+
+    RawPersoSharedVaultContent content = RawPersoSharedVaultContent::virgin();
+    content.pendingRecipientRemovals = {{2, QStringLiteral("vault-b")}, {4, QStringLiteral("vault \"d\"")}};
+    const std::string text = content.toJsonString();
+    EXPECT_EQ(text, R"({"eventList":{},"eventQueue":[],"lastElementIndex":-1,)"
+                    R"("pendingRecipientRemovals":[{"idx":2,"serverId":"vault-b"},{"idx":4,"serverId":"vault \"d\""}]})");
+    EXPECT_EQ(compactJson(content.toJson()), text);
+    EXPECT_EQ(RawPersoSharedVaultContent::fromJsonString(text), content);
+    EXPECT_EQ(RawPersoSharedVaultContent::fromJson(parseJson(text)), content);
 }

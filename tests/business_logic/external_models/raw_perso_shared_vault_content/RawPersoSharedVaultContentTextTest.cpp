@@ -50,6 +50,11 @@ TEST(RawPersoSharedVaultContent, TextAndTreeReadersAgree) {
         R"({"lastElementIndex":3.0})",
         R"({"lastElementIndex":18446744073709551615})",
         R"({"eventList":{},"other":[1,{"a":2}]})",
+        R"({"pendingRecipientRemovals":[{"serverId":"b","idx":2}],"lastElementIndex":1})",
+        R"({"pendingRecipientRemovals":[{"idx":2,"serverId":"b"}],"pendingRecipientRemovals":[]})",
+        R"({"pendingRecipientRemovals":{}})",
+        R"({"pendingRecipientRemovals":[{"idx":2,"serverId":5}]})",
+        R"({"pendingRecipientRemovals":[{"idx":2.0,"serverId":"b"}],"eventList":null})",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);

@@ -61,6 +61,10 @@ const PersonalCheckCall checkInviteToSharedVault = [](const TessarynApi& api) ->
     auto task = api.inviteContactToSharedVault(checkTestAccess(), QStringLiteral("sv-1"), QStringLiteral("rel-1"), {});
     co_await std::move(task);
 };
+const PersonalCheckCall checkRemoveRecipient = [](const TessarynApi& api) -> QCoro::Task<> {
+    auto task = api.removeRecipientFromSharedVault(checkTestAccess(), QStringLiteral("sv-1"), QStringLiteral("vault-5"));
+    co_await std::move(task);
+};
 const PersonalCheckCall checkInvitationData = [](const TessarynApi& api) -> QCoro::Task<> {
     auto task = api.getContactInvitationData(checkTestAccess(), QStringLiteral("inv-1"), QStringLiteral("code"));
     co_await std::move(task);
@@ -198,6 +202,14 @@ TEST_F(TessarynApiReplyCheckTest, eachOperationsOwnCodesAndStatusRules) {
         {"invitation: pending", "invite-contact-to-shared-vault",
          FakeReply::jsonText(403, R"({"error":"pending_invitation"})"), checkInviteToSharedVault,
          &typeid(PendingInvitationException)},
+        {"removal: the caller is no longer a member", "remove-recipient-from-shared-vault",
+         FakeReply::jsonText(403, R"({"error":"shared_vault_access_revoked"})"), checkRemoveRecipient,
+         &typeid(SharedVaultAccessRevokedException)},
+        {"removal: another code", "remove-recipient-from-shared-vault",
+         FakeReply::jsonText(403, R"({"error":"shared_vault_missing_error"})"), checkRemoveRecipient,
+         &typeid(UnexpectedApiResult)},
+        {"removal: a failure status without code", "remove-recipient-from-shared-vault",
+         FakeReply::jsonText(404, R"({"done":false})"), checkRemoveRecipient, nullptr},
         {"self invitation", "get-contact-invitation-data",
          FakeReply::jsonText(200, R"({"error":"cannot_self_accept_invitation"})"), checkInvitationData,
          &typeid(SelfInvitationException)},

@@ -6,6 +6,7 @@
 
 #include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultMemberExceptions.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "support/RawSodiumFormats.h"
 
 #include <functional>
@@ -33,6 +34,13 @@ protected:
     }
     const PersoSharedVaultOrchestrator& shared(const PersoVaultEngine& engine) {
         return **engine.sharedVaults.find(kItemShared);
+    }
+    // The content the shared vault's file holds.
+    RawPersoSharedVaultContent sharedFile() {
+        auto reader = std::make_shared<PersoSharedVaultOrchestrator>(1, kItemShared, sharedServerId, kSharedKey,
+                                                                     vaultId, kSyncCode, 3);
+        runTask(reader->initFromFile());
+        return reader->content();
     }
 };
 
@@ -242,6 +250,25 @@ TEST_F(SharedVaultMemberTest, AReaderLeavesTheSharedVault) {
     EXPECT_EQ(engine->sharedVaults.find(kItemShared), nullptr);
 }
 
+// The log already removed this user (a leave cut before its removals were
+// kept): leaving again tells the server, queues no second removal, and drops
+// the shared vault.
+TEST_F(SharedVaultMemberTest, LeavingAgainAfterTheLogRemovedTheUserTellsTheServer) {
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{SharedVaultRecipientRemovalEvent{2}}, 2);
+    // The server's refusal, once this user is out, drops the shared vault in its owning vault.
+    struct Listed {
+        explicit Listed(std::shared_ptr<PersoVaultEngine> engine) {
+            vaultListOrchestrator().persoVaultOrchestrators[1] = std::move(engine);
+        }
+        ~Listed() { vaultListOrchestrator().persoVaultOrchestrators.erase(1); }
+    } listed(engine);
+    runTask(engine->removeRecipientFromSharedVault(kItemShared, 2));
+    EXPECT_EQ(sharing.sharedVault(sharedServerId).removedRecipients, (std::vector<QString>{vaultId}));
+    EXPECT_TRUE(sharedServerEvents().empty());
+    EXPECT_EQ(serverEvents(), (std::vector<TessarynEvent>{SharedVaultDropEvent{kItemShared}}));
+    EXPECT_EQ(engine->sharedVaults.find(kItemShared), nullptr);
+}
+
 TEST_F(SharedVaultMemberTest, LeavingBeforeTheOwnIndexIsKnownDropsTheSharedVaultLocally) {
     auto engine = itemEngine({}, std::vector<TessarynEvent>{}, 2);
     // Only the other recipient is known: this user's index is not.
@@ -301,6 +328,30 @@ TEST_F(SharedVaultMemberTest, AnOwnerExcludesAnotherRecipientOnceTheRemovalIsSyn
         EXPECT_EQ(sharedQueueOf(*engine), removal);
         EXPECT_EQ(fake.countOf(QStringLiteral("remove-recipient-from-shared-vault")), requests);
     }
+}
+
+// A removal the server did not confirm is kept in the shared vault's file
+// until it does; inviting the contact again gives it up, so that no later
+// synchronisation takes the contact out again.
+TEST_F(SharedVaultMemberTest, AnUnconfirmedExclusionIsWrittenAndANewInvitationGivesItUp) {
+    auto engine = itemEngine({}, std::vector<TessarynEvent>{SharedVaultRecipientAdditionEvent{2, kMemberContactVault, "Bob"}});
+    const QString relation = plantContact(*engine);
+    sharing.addMember(sharedServerId, kMemberContactVault);
+    fake.failNext(QStringLiteral("remove-recipient-from-shared-vault"), testsupport::FakeReply::status(500));
+    EXPECT_EQ(errorTypeOf(engine->removeRecipientFromSharedVault(kItemShared, 2)),
+              typeid(ServerInternalErrorException).name());
+    const std::vector<PendingRecipientRemoval> pending{{2, kMemberContactVault}};
+    EXPECT_EQ(shared(*engine).content().pendingRecipientRemovals, pending);
+    EXPECT_EQ(sharedFile().pendingRecipientRemovals, pending);
+
+    EXPECT_TRUE(runTask(engine->inviteConfirmedTrustedContactToShareVault(kItemShared, relation)));
+    EXPECT_TRUE(shared(*engine).content().pendingRecipientRemovals.empty());
+    EXPECT_TRUE(sharedFile().pendingRecipientRemovals.empty());
+    EXPECT_FALSE(runTask((*engine->sharedVaults.find(kItemShared))->synchronizeSharedVault()));
+    EXPECT_TRUE(sharing.sharedVault(sharedServerId).members.contains(kMemberContactVault));
+    EXPECT_TRUE(sharing.sharedVault(sharedServerId).removedRecipients.empty());
+    // Listed again, under the next index (the highest listed plus one).
+    EXPECT_EQ(shared(*engine).recipients().back(), (PersoSharedVaultRecipient{2, "Bob", kMemberContactVault}));
 }
 
 TEST_F(SharedVaultMemberTest, DeletionForAllRemovesTheOthersThenTheUserAndDropsTheVault) {

@@ -1,11 +1,15 @@
 // Two users who already trust each other share a vault through the fake
 // personal server: creation, invitation, joining, ownership, an edit by the
 // invited user and the deletion for everyone; an invitation and an exclusion
-// whose answers are lost after the server applied them.
+// whose answers are lost after the server applied them; an exclusion or a
+// leave cut between its removal event and the server's removal (the program
+// killed, the server failing), carried by what comes next.
 
 #include "business_logic/stories/perso_vault/PersoSharingTestFixture.h"
 
 #include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <functional>
@@ -26,19 +30,119 @@ protected:
         b = std::move(pair.bob);
     }
 
-    // Bob's shared vault of that server id (null when he has none).
-    PersoSharedVaultOrchestratorPtr bobsCopyOf(const QString& serverId) const {
-        for (const auto& [id, vault] : b->sharedVaults) {
+    // The engine's shared vault of that server id (null when it has none).
+    static PersoSharedVaultOrchestratorPtr copyOf(const PersoVaultEngine& engine, const QString& serverId) {
+        for (const auto& [id, vault] : engine.sharedVaults) {
             if (vault->serverId == serverId) return vault;
         }
         return nullptr;
     }
+    // Bob's shared vault of that server id (null when he has none).
+    PersoSharedVaultOrchestratorPtr bobsCopyOf(const QString& serverId) const { return copyOf(*b, serverId); }
 
     // The recipients listed under that personal server vault id.
     static std::size_t timesListed(const PersoSharedVaultOrchestrator& vault, const QString& vaultId) {
         const std::vector<PersoSharedVaultRecipient>& list = vault.recipients();
         const auto listed = [&vaultId](const PersoSharedVaultRecipient& r) { return r.serverId == vaultId; };
         return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), listed));
+    }
+
+    // ---- a removal cut between its two steps ----
+
+    enum class Removal { aliceExcludesBob, bobLeaves };
+    enum class Cut { killedOnceSent, serverError, connectionReset };
+    struct RemovalCut {
+        const char* name;
+        Removal removal;
+        Cut cut;
+    };
+    static constexpr RemovalCut kRemovalCuts[] = {
+        {"exclusion, program killed once the removal is on the server", Removal::aliceExcludesBob, Cut::killedOnceSent},
+        {"exclusion, 500 on the server's removal", Removal::aliceExcludesBob, Cut::serverError},
+        {"exclusion, connection reset on the server's removal", Removal::aliceExcludesBob, Cut::connectionReset},
+        {"leave, program killed once the removal is on the server", Removal::bobLeaves, Cut::killedOnceSent},
+        {"leave, 500 on the server's removal", Removal::bobLeaves, Cut::serverError},
+        {"leave, connection reset on the server's removal", Removal::bobLeaves, Cut::connectionReset},
+    };
+
+    // The engine that asks the removal.
+    std::shared_ptr<PersoVaultEngine>& actorOf(Removal removal) { return removal == Removal::bobLeaves ? b : a; }
+    // That vault unlocked again from its file, as after a restart, in the vault list.
+    std::shared_ptr<PersoVaultEngine> reopened(int64_t vaultIndex) {
+        auto engine = PersoVaultEngine::create({vaultIndex, QStringLiteral("Perso %1").arg(vaultIndex)});
+        runTask(engine->authWithPassword(QStringLiteral("correct horse")));
+        vaultListOrchestrator().persoVaultOrchestrators[vaultIndex] = engine;
+        return engine;
+    }
+
+    // A new "Team" of Alice's that Bob joined (recipient 2); its server id.
+    QString teamWithBob() {
+        const QString team = runTask(a->createSharedVault(QStringLiteral("Team"), QStringLiteral("Alice")));
+        EXPECT_TRUE(runTask(a->inviteConfirmedTrustedContactToShareVault(team, relation)));
+        EXPECT_TRUE(runTask(b->launchFullSynchro()).empty());
+        const QString serverId = (*a->sharedVaults.find(team))->serverId;
+        EXPECT_TRUE(bobsCopyOf(serverId));
+        return serverId;
+    }
+
+    // Bob's removal asked by the case's actor and cut after the removal event
+    // reached the server, before the server removed Bob: the actor killed
+    // right after its upload was stored (then unlocked again from its files),
+    // or the server's removal failing.
+    void cutRemoval(const RemovalCut& c, const QString& serverId) {
+        std::shared_ptr<PersoVaultEngine>& actor = actorOf(c.removal);
+        const int64_t actorIndex = c.removal == Removal::bobLeaves ? 2 : 1;
+        const QString elId = copyOf(*actor, serverId)->elId;
+        const QString route = QStringLiteral("remove-recipient-from-shared-vault");
+        if (c.cut == Cut::killedOnceSent) {
+            testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE),
+                                          qEnvironmentVariable("XDG_DATA_HOME"), QCoreApplication::applicationName(),
+                                          fake.origin(), QStringLiteral("remove-shared-recipient"),
+                                          QStringList{QString::number(actorIndex), elId, QStringLiteral("2")});
+            fake.whenApplied(kSharedUpdateRoute, [&child](const Json&) { child.kill(); });
+            child.start();
+            child.waitForExit();
+            fake.whenApplied(kSharedUpdateRoute, nullptr);
+            ASSERT_TRUE(child.crashed()) << child.markers().join(u' ').toStdString();
+            actor.reset();
+            actor = reopened(actorIndex);
+        } else {
+            if (c.cut == Cut::serverError) fake.serverErrorNext(route, FaultTiming::beforeEffect);
+            if (c.cut == Cut::connectionReset) fake.resetConnectionNext(route, FaultTiming::beforeEffect);
+            EXPECT_ANY_THROW(runTask(actor->removeRecipientFromSharedVault(elId, 2)));
+        }
+        ASSERT_TRUE(sharing.sharedVault(serverId).members.contains(bobId)) << "cut before the server's removal";
+        const std::vector<TessarynEvent> onServer = sharedEventsOnServer(serverId);
+        ASSERT_NE(std::find(onServer.begin(), onServer.end(), TessarynEvent{SharedVaultRecipientRemovalEvent{2}}),
+                  onServer.end())
+            << "cut after the removal reached the server";
+    }
+
+    // The events the fake's shared vault holds, decrypted with Alice's key.
+    std::vector<TessarynEvent> sharedEventsOnServer(const QString& serverId) {
+        const QByteArray key = QByteArray::fromBase64(copyOf(*a, serverId)->secretKey.toLatin1());
+        std::vector<TessarynEvent> events;
+        for (const QString& payload : sharing.sharedVault(serverId).payloads()) {
+            const DecryptionResult clear = TessarynCryptographyV2::decryptWithSecretKey(payload, key);
+            if (clear.isSuccess) events.push_back(TessarynEvent::fromJson(parseJson(clear.decryptedText->toStdString())));
+        }
+        return events;
+    }
+
+    // Alice adds an account to the shared vault and synchronises; Bob
+    // synchronises: he must find neither the shared vault nor the account.
+    void bobReadsNothingWrittenNow(const QString& serverId, const QString& accountName) {
+        const QString team = copyOf(*a, serverId)->elId;
+        EXPECT_TRUE(runTask(a->createInternetAccount("alice", accountName, std::nullopt, team + "/0_0", "pw",
+                                                     std::nullopt, {})));
+        EXPECT_TRUE(runTask(a->launchFullSynchro()).empty());
+        EXPECT_TRUE(runTask(b->launchFullSynchro()).empty());
+        EXPECT_FALSE(bobsCopyOf(serverId)) << "Bob still holds the shared vault";
+        for (const auto& account : b->unlockedState()->internetAccounts) {
+            EXPECT_NE(account->name(), accountName) << "Bob read an account written after his removal";
+        }
+        EXPECT_FALSE(sharing.sharedVault(serverId).members.contains(bobId));
+        EXPECT_EQ(timesListed(*copyOf(*a, serverId), bobId), 0u);
     }
 
     QString aliceId;
@@ -176,6 +280,64 @@ TEST_F(SharedVaultMembersEndToEndTest, AnExclusionWhoseAnswerIsLostLeavesTheMemb
         EXPECT_EQ(shown->recipients, (std::vector<PersoSharedVaultRecipient>{{1, QStringLiteral("Alice"), aliceId}}));
         EXPECT_TRUE(runTask(b->launchFullSynchro()).empty());
         EXPECT_FALSE(bobsCopyOf(serverId)) << "as the server has it";
+    }
+}
+
+// The removal's next synchronisation by the one who asked it tells the
+// server: from then on Bob reads nothing that is written.
+TEST_F(SharedVaultMembersEndToEndTest, ACutRemovalIsCarriedByTheNextSynchronisation) {
+    pairAliceAndBob();
+    int round = 0;
+    for (const RemovalCut& c : kRemovalCuts) {
+        SCOPED_TRACE(c.name);
+        const QString serverId = teamWithBob();
+        cutRemoval(c, serverId);
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(runTask(actorOf(c.removal)->launchFullSynchro()).empty());
+        EXPECT_FALSE(sharing.sharedVault(serverId).members.contains(bobId)) << "carried by the synchronisation";
+        bobReadsNothingWrittenNow(serverId, QStringLiteral("After %1").arg(++round));
+    }
+}
+
+// Asking the removal again (the excluded member is no longer listed, the
+// user who left no longer lists himself) finishes it instead of failing.
+TEST_F(SharedVaultMembersEndToEndTest, ACutRemovalAskedAgainIsFinished) {
+    pairAliceAndBob();
+    int round = 0;
+    for (const RemovalCut& c : kRemovalCuts) {
+        SCOPED_TRACE(c.name);
+        const QString serverId = teamWithBob();
+        cutRemoval(c, serverId);
+        if (HasFatalFailure()) return;
+        const std::shared_ptr<PersoVaultEngine>& actor = actorOf(c.removal);
+        runTask(actor->removeRecipientFromSharedVault(copyOf(*actor, serverId)->elId, 2));
+        EXPECT_FALSE(sharing.sharedVault(serverId).members.contains(bobId));
+        if (c.removal == Removal::bobLeaves) {
+            EXPECT_FALSE(bobsCopyOf(serverId)) << "left";
+        }
+        bobReadsNothingWrittenNow(serverId, QStringLiteral("Again %1").arg(++round));
+    }
+}
+
+// Deleting the shared vault for everyone while the server still counts Bob
+// as a member (Alice's list no longer shows him) leaves no member.
+TEST_F(SharedVaultMembersEndToEndTest, DeletionForEveryoneAfterACutRemovalLeavesNoMember) {
+    pairAliceAndBob();
+    for (const RemovalCut& c : kRemovalCuts) {
+        SCOPED_TRACE(c.name);
+        const QString serverId = teamWithBob();
+        cutRemoval(c, serverId);
+        if (HasFatalFailure()) return;
+        // Alice learns of Bob's leave without carrying it (it is his).
+        if (c.removal == Removal::bobLeaves) {
+            EXPECT_TRUE(runTask(a->launchFullSynchro()).empty());
+        }
+        const QString team = copyOf(*a, serverId)->elId;
+        ASSERT_EQ(timesListed(*copyOf(*a, serverId), bobId), 0u);
+        runTask(a->deleteSharedVaultForAllRecipients(team));
+        EXPECT_TRUE(sharing.sharedVault(serverId).members.empty());
+        EXPECT_TRUE(runTask(b->launchFullSynchro()).empty());
+        EXPECT_FALSE(bobsCopyOf(serverId));
     }
 }
 

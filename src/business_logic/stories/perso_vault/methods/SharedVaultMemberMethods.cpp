@@ -114,9 +114,16 @@ QCoro::Task<> PersoVaultEngine::removeRecipientFromSharedVault(QString elementId
     const PersoSharedVaultOrchestratorPtr vault = requireSharedVault(sharedVaultId);
     // Read before the removal: it may change what the log says of this user.
     const bool leaving = recipientIndex == vault->myRecipientIndex;
+    bool dropped = false;
     if (recipientIndex) {
         auto removing = vault->removeRecipientWithSync(*recipientIndex);
-        co_await std::move(removing);
+        dropped = co_await std::move(removing);
+    }
+    if (dropped && rawContent) {
+        // The synchronisation found this user out and queued the drop itself.
+        auto finishing = syncDeviceThenRebuild();
+        co_await std::move(finishing);
+        co_return;
     }
     if (leaving && rawContent) {
         addEvent(SharedVaultDropEvent{sharedVaultId});

@@ -98,6 +98,10 @@ public:
 
     // Brings the shared vault in step with the personal server, the whole body
     // inside syncLock (the scoped form runs nested in the caller's section).
+    // It also carries the recipient removals the server has not confirmed
+    // yet (carryPendingRecipientRemovals): those whose removal event the
+    // server already holds before anything is fetched or sent, the others
+    // once the exchange has sent their event, after the status.
     // True when the server answered that this user lost access or that the
     // shared vault no longer exists: it has then been dropped from the owning
     // personal vault (onSharedVaultRevoked). False after a normal
@@ -130,21 +134,41 @@ public:
     // written (the server may have applied the invitation, its answer lost)
     // and the error passes on; the next synchronisation sends it. A contact
     // already among the recipients is not added again: the message and the
-    // invitation are sent again, then the synchronisation.
+    // invitation are sent again, then the synchronisation. A removal of the
+    // contact still waiting for the server's confirmation is given up.
     // NotSharedVaultOwnerException for a user who is not an owner.
     QCoro::Task<> inviteTrustedContactToShareVaultWithSync(QString contactRelationshipId, QString contactServerId,
                                                            QString contactName, QString contactSecretKey);
     // Removes a recipient (another one: owners only, NotSharedVaultOwnerException
-    // "You must be owner to remove a recipient."): the removal queued and
-    // synchronised, then the server told. A synchronisation that could not
-    // reach the server fails with its plain transport error (the removal stays
-    // queued, the server is not told). An unknown index raises
+    // "You must be owner to remove a recipient."; this user's own index is a
+    // leave): the removal queued and remembered as not confirmed, both
+    // written, then the synchronisation, which sends the removal and then
+    // tells the server ("remove-recipient-from-shared-vault"). Until the
+    // server confirms it, every later synchronisation tells it again, so a
+    // failure or an end of the program at any point still ends with the
+    // member out. A synchronisation that could not reach the server fails
+    // with its plain transport error. An index removed here but not yet
+    // confirmed is carried again, and so is this user's own index when the
+    // log already removed it; any other unknown index raises
     // UnknownSharedVaultRecipientException before anything is queued or sent.
-    QCoro::Task<> removeRecipientWithSync(int64_t idx);
+    // True when the synchronisation found this user out of the shared vault
+    // and dropped it from the owning personal vault (onSharedVaultRevoked).
+    QCoro::Task<bool> removeRecipientWithSync(int64_t idx);
     // Owners only ("You must be owner to revoke recipients from a vault."):
-    // the server removes every other recipient in list order, then this user.
-    // No event is queued.
+    // the server removes every personal vault that was ever added to the
+    // shared vault (the current recipients, and those excluded whose removal
+    // the server may not have applied), the others first, in the order they
+    // were added, then this user. No event is queued.
     QCoro::Task<> removeAllRecipients();
+    // Tells the server the removals it has not confirmed yet, in the order
+    // asked, each once its "sharedVaultRemoveRecipient" has left the queue
+    // (the server's log holds it). Each one the server accepts is forgotten
+    // and the file written. The server answers the same whether the member
+    // was still in or already out; SharedVaultAccessRevokedException (this
+    // user is out, for instance after its own removal was applied with its
+    // answer lost) passes on and the synchronisation drops the shared vault.
+    // Any other failure passes on with the removal still remembered.
+    QCoro::Task<> carryPendingRecipientRemovals();
     // NotSharedVaultOwnerException with that text unless this user owns the shared vault.
     void requireOwner(const QString& message) const;
 

@@ -13,6 +13,8 @@
 
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -66,9 +68,18 @@ QCoro::Task<> PersoSharedVaultOrchestrator::inviteTrustedContactToShareVaultWith
     const bool alreadyListed =
         std::any_of(listed.begin(), listed.end(),
                     [&contactServerId](const PersoSharedVaultRecipient& r) { return r.serverId == contactServerId; });
+    // An earlier exclusion of this contact that the server has not confirmed
+    // is given up: the next synchronisation would otherwise take the contact
+    // out again.
+    const bool removalGivenUp = std::erase_if(content().pendingRecipientRemovals,
+                                              [&contactServerId](const PendingRecipientRemoval& r) {
+                                                  return r.serverId == contactServerId;
+                                              }) > 0;
     if (!alreadyListed) {
         addEvent(SharedVaultRecipientAdditionEvent{_nextRecipientIndex(), contactServerId, contactName});
         _refreshVaultRecipientList();
+    }
+    if (!alreadyListed || removalGivenUp) {
         auto writing = _persistSharedVault();
         co_await std::move(writing);
     }
@@ -85,32 +96,84 @@ QCoro::Task<> PersoSharedVaultOrchestrator::inviteTrustedContactToShareVaultWith
     co_await std::move(syncing);
 }
 
-QCoro::Task<> PersoSharedVaultOrchestrator::removeRecipientWithSync(int64_t idx) {
+QCoro::Task<bool> PersoSharedVaultOrchestrator::removeRecipientWithSync(int64_t idx) {
     const auto self = shared_from_this();
+    const bool leaving = myRecipientIndex && *myRecipientIndex == idx;
     const std::vector<PersoSharedVaultRecipient>& list = recipients();
     const auto found = std::find_if(list.begin(), list.end(),
                                     [idx](const PersoSharedVaultRecipient& r) { return r.idx == idx; });
-    if (found == list.end()) throw UnknownSharedVaultRecipientException();
-    const QString recipientServerId = found->serverId;
-    const bool leaving = myRecipientIndex && *myRecipientIndex == idx;
+    const bool listed = found != list.end();
+    const std::vector<PendingRecipientRemoval>& pending = content().pendingRecipientRemovals;
+    const bool remembered = std::any_of(pending.begin(), pending.end(),
+                                        [idx](const PendingRecipientRemoval& r) { return r.idx == idx; });
+    // Who the server is to remove, when it is a new removal: a listed
+    // recipient, or this user when the log already removed its own index (a
+    // leave cut before removals were remembered: only the server is told).
+    std::optional<QString> newRemoval;
+    if (listed) {
+        newRemoval = found->serverId;
+    } else if (!remembered) {
+        if (!leaving) throw UnknownSharedVaultRecipientException();
+        newRemoval = syncID;
+    }
     if (!leaving) requireOwner(QStringLiteral("You must be owner to remove a recipient."));
-    const std::shared_ptr<TessarynApi> api = recipientsApi();
-    const PersoVaultServerAccess access{syncID, syncAuthCode, currentDeviceIndex};
 
-    // The removal is recorded in the shared vault's log before the server is
-    // told: an answer lost after the server applied the request still leaves
-    // the member out of every member's list.
-    addEvent(SharedVaultRecipientRemovalEvent{idx});
+    // A new removal is queued and remembered, both on disk before anything
+    // is sent: whatever ends this call, the next synchronisation finishes
+    // it. A removal asked before and not confirmed (its recipient already
+    // out of the list) is only carried again.
+    if (newRemoval) {
+        if (listed) addEvent(SharedVaultRecipientRemovalEvent{idx});
+        std::vector<PendingRecipientRemoval>& removals = content().pendingRecipientRemovals;
+        std::erase_if(removals, [&newRemoval](const PendingRecipientRemoval& r) { return r.serverId == *newRemoval; });
+        removals.push_back({idx, *newRemoval});
+        _refreshVaultRecipientList();
+        auto writing = _persistSharedVault();
+        co_await std::move(writing);
+    }
     try {
+        // Sends the removal, then tells the server.
         auto syncing = synchronizeSharedVault();
-        co_await std::move(syncing);
+        co_return co_await std::move(syncing);
     } catch (const SynchronisationPostponedError& postponed) {
-        // The server's removal needs the synchronisation through: without it
-        // the change is not done, whatever stays queued.
+        // The server has not removed the member: the change is not done,
+        // whatever stays remembered for the next synchronisation.
         postponed.rethrowCause();
     }
-    auto removing = api->removeRecipientFromSharedVault(access, serverId, recipientServerId);
-    co_await std::move(removing);
+}
+
+QCoro::Task<> PersoSharedVaultOrchestrator::carryPendingRecipientRemovals() {
+    const auto self = shared_from_this();
+    const std::shared_ptr<TessarynApi> api = recipientsApi();
+    const PersoVaultServerAccess access{syncID, syncAuthCode, currentDeviceIndex};
+    // A copy: the list changes as removals are confirmed.
+    const std::vector<PendingRecipientRemoval> asked = content().pendingRecipientRemovals;
+    bool confirmed = false;
+    std::exception_ptr failure;
+    for (const PendingRecipientRemoval& removal : asked) {
+        // The server is told only once the log it keeps holds the removal:
+        // every member then drops the recipient from its list.
+        const std::vector<TessarynEvent>& queue = content().eventQueue;
+        const bool stillQueued = std::any_of(queue.begin(), queue.end(), [&removal](const TessarynEvent& event) {
+            const auto* queued = event.getIf<SharedVaultRecipientRemovalEvent>();
+            return queued && queued->idx == removal.idx;
+        });
+        if (stillQueued) continue;
+        try {
+            auto removing = api->removeRecipientFromSharedVault(access, serverId, removal.serverId);
+            co_await std::move(removing);
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+        std::erase(content().pendingRecipientRemovals, removal);
+        confirmed = true;
+    }
+    if (confirmed) {
+        auto writing = _persistSharedVault();
+        co_await std::move(writing);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<> PersoSharedVaultOrchestrator::removeAllRecipients() {
@@ -118,16 +181,25 @@ QCoro::Task<> PersoSharedVaultOrchestrator::removeAllRecipients() {
     requireOwner(QStringLiteral("You must be owner to revoke recipients from a vault."));
     const std::shared_ptr<TessarynApi> api = recipientsApi();
     const PersoVaultServerAccess access{syncID, syncAuthCode, currentDeviceIndex};
-    // A copy: the list may be rebuilt while a request runs.
-    const std::vector<PersoSharedVaultRecipient> list = recipients();
-    for (const PersoSharedVaultRecipient& recipient : list) {
-        if (recipient.serverId == syncID) continue;
-        auto removing = api->removeRecipientFromSharedVault(access, serverId, recipient.serverId);
+    // Every personal vault ever added, in the order added, then those whose
+    // removal is remembered: an exclusion the server never applied leaves a
+    // member that no list shows any more. Built first: the content may change
+    // while a request runs.
+    std::vector<QString> members;
+    const auto note = [&members](const QString& serverId) {
+        if (std::find(members.begin(), members.end(), serverId) == members.end()) members.push_back(serverId);
+    };
+    for (const TessarynEvent& event : allSharedVaultEvents()) {
+        if (const auto* added = event.getIf<SharedVaultRecipientAdditionEvent>()) note(added->serverId);
+    }
+    for (const PendingRecipientRemoval& removal : content().pendingRecipientRemovals) note(removal.serverId);
+    for (const QString& member : members) {
+        if (member == syncID) continue;
+        auto removing = api->removeRecipientFromSharedVault(access, serverId, member);
         co_await std::move(removing);
     }
-    for (const PersoSharedVaultRecipient& recipient : list) {
-        if (recipient.serverId != syncID) continue;
-        auto removing = api->removeRecipientFromSharedVault(access, serverId, recipient.serverId);
+    if (std::find(members.begin(), members.end(), syncID) != members.end()) {
+        auto removing = api->removeRecipientFromSharedVault(access, serverId, syncID);
         co_await std::move(removing);
     }
 }

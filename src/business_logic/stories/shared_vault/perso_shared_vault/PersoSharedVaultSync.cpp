@@ -85,6 +85,12 @@ QCoro::Task<> PersoSharedVaultOrchestrator::runSharedVaultSynchroSteps() {
     const QString sharedVaultId = serverId;
     (void)content();  // loaded (LateInitializationError otherwise)
 
+    // Removals asked earlier whose event the server already holds go before
+    // anything is fetched or sent: an excluded member gets nothing more, and
+    // a member that left reads nothing more (the fetch is then refused).
+    auto carrying = carryPendingRecipientRemovals();
+    co_await std::move(carrying);
+
     PersoEventLogSide side;
     side.fetchRoute = QStringLiteral("get-shared-vault-events");
     side.reportContext = kSharedVaultSynchroContext;
@@ -115,6 +121,10 @@ QCoro::Task<> PersoSharedVaultOrchestrator::runSharedVaultSynchroSteps() {
 
     auto reporting = api->updateSharedVaultDeviceSyncStatus(access, sharedVaultId, highest, std::move(missing));
     co_await std::move(reporting);
+
+    // The removals the exchange has just sent.
+    auto carryingSent = carryPendingRecipientRemovals();
+    co_await std::move(carryingSent);
 }
 
 void PersoSharedVaultOrchestrator::_resolveSharedVaultEditionConflicts(std::string_view kind,
