@@ -31,8 +31,13 @@ QString sampleText(int length) {
                                      "from the server.") +
                           u' ';
     QString text;
-    while (text.size() < length) text += words;
+    while (text.size() < length + 1) text += words;
+    // Whole words, then dots up to the length asked: never a word cut in two.
+    const bool wordCut = !text[length].isSpace() && !text[length - 1].isSpace();
     text.truncate(length);
+    if (wordCut && text.lastIndexOf(u' ') > 0) text.truncate(text.lastIndexOf(u' '));
+    while (text.endsWith(u' ')) text.chop(1);
+    while (text.size() < length) text += u'.';
     return text;
 }
 

@@ -363,8 +363,7 @@ BrowserExtensionSetupsDialog::BrowserExtensionSetupsDialog(QWidget* parent) : Ap
     m_statuses = new BrowserExtensionStatuses;
     contentLayout()->addWidget(m_statuses);
     // It asks nothing: it closes with "Close", last in Tab order.
-    QPushButton* close = addAction(tr("Close"), [this] { finish(); });
-    setDefaultButton(close);
+    QPushButton* close = addClosingAction(tr("Close"));
     m_statuses->setNextInTabOrder(close);
 }
 
