@@ -103,17 +103,18 @@ TESSARYN_GALLERY_STATE("LoadingOverlay", "message", [](GalleryContext& context) 
     return std::make_unique<App>();
 });
 
-// The loader over a page whose main button lies under its card: the button,
-// wider than the card, shows on both sides of it under the scrim, and
-// nothing of it reads through the card.
+// The loader over a page whose main button lies partly under its card: the
+// button, wider than the card and reaching below it, shows around it under
+// the scrim, and nothing of it reads through the card.
 TESSARYN_GALLERY_STATE("LoadingOverlay", "over-a-button", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto app = std::make_unique<App>();
     auto* page = new Route(QStringLiteral("Page"));
     auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
+    column->setContentsMargins(0, 360, 0, 0);
     auto* button = new QPushButton(QCoreApplication::translate("VaultListScreen", "Add a vault"));
-    button->setMinimumSize(640, 96);
-    column->addWidget(button, 0, Qt::AlignCenter);
+    // The style sheet's sizes, not setMinimumSize, decide a push button's least size.
+    button->setStyleSheet(QStringLiteral("QPushButton { min-width: 560px; min-height: 64px; }"));
+    column->addWidget(button, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addStretch(1);
     app->navigator().push(page);
     showLoader(AppLocalizations::current().pro_setup_bank_verification(QStringLiteral("Banque Exemple du Nord")));
