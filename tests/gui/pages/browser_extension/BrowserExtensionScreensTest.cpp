@@ -180,7 +180,8 @@ TEST_F(BrowserExtensionScreensTest, TheDialogListsTheBrowsersTheirStatesAndTheUn
 }
 
 // Where the window has room, the dialog takes its content's whole height: no
-// scroll bar, the port line whole; a window too short scrolls the content.
+// scroll bar, the port line whole (four browsers and a session fit the
+// default window); a window too short scrolls the content.
 TEST_F(BrowserExtensionScreensTest, TheDialogScrollsOnlyInAWindowTooShortForIt) {
     availableBrowserListNotifier().setValue({BrowserApp::googlechrome, BrowserApp::firefox, BrowserApp::brave,
                                              BrowserApp::tor});
@@ -195,7 +196,7 @@ TEST_F(BrowserExtensionScreensTest, TheDialogScrollsOnlyInAWindowTooShortForIt) 
         int height;
         bool scrolls;
     };
-    for (const Case c : {Case{1000, false}, Case{800, false}, Case{400, true}}) {
+    for (const Case c : {Case{1000, false}, Case{640, false}, Case{400, true}}) {
         SCOPED_TRACE(c.height);
         app.resize(960, c.height);
         testsupport::drainEvents();
