@@ -138,10 +138,13 @@ ActionMenu::ActionMenu(QWidget* parent) : QMenu(parent) {
 }
 
 QAction* ActionMenu::addEntry(Entry entry) {
-    // A dangerous entry is set apart from the entries before it.
+    // A dangerous entry is set apart from the entries before it (a heading
+    // above it already sets its group apart).
     if (entry.destructive) {
         const QList<QAction*> before = actions();
-        if (!before.isEmpty() && !before.back()->isSeparator() && !isDestructive(before.back())) addDivider();
+        if (!before.isEmpty() && !before.back()->isSeparator() && !isDestructive(before.back()) &&
+            !isHeading(before.back()))
+            addDivider();
     }
     auto* action = new QWidgetAction(this);
     action->setText(entry.label);

@@ -157,30 +157,37 @@ TEST(ActionMenuTest, AMenuIsAFramedCardRaisedByAShadow) {
 
 // A dangerous (red) entry comes after a divider that sets it apart from the
 // entries before it, drawn as a line across the card; consecutive red
-// entries share one, and a menu that starts with one has none.
+// entries share one, and a menu that starts with one, or a group whose
+// heading comes right above it, has none.
 TEST(ActionMenuTest, ADangerousEntryComesAfterAVisibleDivider) {
     TessarynThemeData::install();
     struct Case {
         const char* name;
         std::vector<bool> destructive;
-        QString expected;  // e for an entry, r for a red one, | for a divider
+        QString expected;  // e for an entry, r for a red one, | for a divider, h for a heading
+        bool headingFirst = false;
     };
     const Case cases[] = {
         {"one red after two", {false, false, true}, QStringLiteral("ee|r")},
         {"two reds after one", {false, true, true}, QStringLiteral("e|rr")},
         {"a red alone", {true}, QStringLiteral("r")},
         {"no red", {false, false}, QStringLiteral("ee")},
+        {"a red under its group's heading", {true, false, true}, QStringLiteral("hre|r"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget window;
         guitest::showActive(window, QSize(400, 400));
         ActionMenu menu(&window);
+        if (c.headingFirst) menu.addHeading(QStringLiteral("My data"));
         for (size_t i = 0; i < c.destructive.size(); ++i)
             menu.addEntry({QStringLiteral("edit"), QStringLiteral("Entry %1").arg(i), c.destructive[i], true, {}});
         QString shape;
         for (QAction* action : menu.actions())
-            shape += action->isSeparator() ? u'|' : ActionMenu::isDestructive(action) ? u'r' : u'e';
+            shape += action->isSeparator()                 ? u'|'
+                     : ActionMenu::isHeading(action)       ? u'h'
+                     : ActionMenu::isDestructive(action)   ? u'r'
+                                                           : u'e';
         EXPECT_EQ(shape, c.expected);
         menu.popupInWindow(window.mapToGlobal(QPoint(20, 20)));
         testsupport::spinUntil([&] { return menu.isVisible(); });
