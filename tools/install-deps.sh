@@ -34,6 +34,11 @@ PACKAGES=(
   desktop-file-utils xdg-utils
   # tests and benchmarks (dbus-daemon: a private bus for the connectivity test)
   libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon
+  # whether a compositing manager runs on an X11 desktop (menus draw their shadow only then)
+  libxcb1-dev
+  # the menus on a virtual X display of their own, with a plain window manager,
+  # without and with a compositing manager (tests/gui/theme/run_on_x_display.sh)
+  xvfb openbox xcompmgr
   # a real Secret Service on a private bus for the session-key tests
   gnome-keyring
   # an independent check of the Shamir approval signatures in the tests

@@ -21,6 +21,12 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QWindow>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -149,36 +155,75 @@ public:
         if (menu->property("elevated").toBool()) return;
         if (menu->testAttribute(Qt::WA_WState_Created) && !menu->testAttribute(Qt::WA_TranslucentBackground)) return;
         menu->setAttribute(Qt::WA_TranslucentBackground);
-        menu->setContentsMargins(TessarynThemeData::kMenuShadow);
         menu->setProperty("elevated", true);
+        follow(menu);
         menu->installEventFilter(&instance());
+        // Before the menu measures itself to open (QMenu::popup, exec).
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { follow(menu); });
+    }
+
+    // The shadow's margin where windows are composited; elsewhere the card
+    // fills the window, whose corners outside the card are cut off.
+    static void follow(QWidget* menu) {
+        if (!menu->property("elevated").toBool()) return;
+        const QMargins margins = TessarynThemeData::menuShadowMargins();
+        if (menu->contentsMargins() != margins) {
+            menu->setContentsMargins(margins);
+            // The menu lays its entries out again inside the new margin.
+            QEvent styleChange(QEvent::StyleChange);
+            QCoreApplication::sendEvent(menu, &styleChange);
+        }
+        shape(menu);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) paintCard(static_cast<QWidget*>(watched));
+        else if (event->type() == QEvent::Resize) shape(static_cast<QWidget*>(watched));
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    static constexpr qreal kRadius = 8;
+
+    static bool shadowed(const QWidget* menu) { return !menu->contentsMargins().isNull(); }
+
+    static void shape(QWidget* menu) {
+        if (shadowed(menu)) {
+            menu->clearMask();
+            // The window of a menu already shown keeps its shape otherwise.
+            if (QWindow* window = menu->windowHandle(); window && !window->mask().isEmpty()) window->setMask(QRegion());
+            return;
+        }
+        QPainterPath card;
+        card.addRoundedRect(QRectF(menu->rect()), kRadius, kRadius);
+        menu->setMask(QRegion(card.toFillPolygon().toPolygon()));
+    }
+
     static void paintCard(QWidget* menu) {
-        constexpr qreal kRadius = 8;
-        const QMargins margins = TessarynThemeData::kMenuShadow;
+        const QMargins margins = menu->contentsMargins();
         const QRectF card = QRectF(menu->rect()).adjusted(margins.left(), margins.top(), -margins.right(), -margins.bottom());
         QPainter painter(menu);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        // The shadow: rings fading outwards, cast 4 downwards.
-        const int spread = margins.left();
-        for (int ring = spread; ring >= 1; --ring) {
-            const int alpha = 2 + 18 * (spread - ring) / spread / 2;
-            painter.setBrush(QColor(0, 0, 0, alpha));
-            painter.drawRoundedRect(card.translated(0, 4).adjusted(-ring, -ring, ring, ring) & QRectF(menu->rect()),
-                                    kRadius + ring, kRadius + ring);
+        if (shadowed(menu)) {
+            // The shadow: rings fading outwards, cast 4 downwards.
+            const int spread = margins.left();
+            for (int ring = spread; ring >= 1; --ring) {
+                const int alpha = 2 + 18 * (spread - ring) / spread / 2;
+                painter.setBrush(QColor(0, 0, 0, alpha));
+                painter.drawRoundedRect(card.translated(0, 4).adjusted(-ring, -ring, ring, ring) & QRectF(menu->rect()),
+                                        kRadius + ring, kRadius + ring);
+            }
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(card, kRadius, kRadius);
+        } else {
+            // Nothing composites the window: every pixel of it is opaque (the
+            // window's shape cuts the corners), or it would show black.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(menu->rect(), Qt::white);
         }
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(card, kRadius, kRadius);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(0x2E, 0x38, 0x62, 41), 1));
@@ -295,6 +340,7 @@ QMenu {
 }
 QMenu[elevated="true"] { background: transparent; border: none; }
 QMenu::item { padding: 8px 16px; }
+QMenu::separator { height: 1px; background: rgba(46, 56, 98, 41); margin: 4px 0px; }
 QMenu::item:selected { background-color: rgba(17, 17, 17, 20); }
 QRadioButton::indicator {
     width: 16px; height: 16px; border: 2px solid #4D54D1; border-radius: 10px; background: transparent;
@@ -408,6 +454,37 @@ void TessarynThemeData::install() {
     QApplication::setFont(data.font);
     if (qApp->styleSheet() != data.styleSheet) qApp->setStyleSheet(data.styleSheet);
 }
+
+bool TessarynThemeData::windowsComposited() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || xcb_connection_has_error(connection)) return false;
+    // The screen of the connection (DISPLAY's ".n"); its manager's selection.
+    static const xcb_atom_t selection = [connection] {
+        int screen = 0;
+        char* host = nullptr;
+        int display = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+        free(host);
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    }();
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
+    free(owner);
+    return composited;
+}
+
+QMargins TessarynThemeData::menuShadowMargins() { return windowsComposited() ? kMenuShadow : QMargins(); }
+
+void TessarynThemeData::followCompositing(QWidget* menu) { MenuElevation::follow(menu); }
 
 void TessarynThemeData::setBottomBarShadow(QWidget* bar) {
     auto* shadow = new QGraphicsDropShadowEffect(bar);

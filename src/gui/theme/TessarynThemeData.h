@@ -22,6 +22,10 @@
 // 16 %) raised over the page by a soft shadow, drawn in a transparent margin
 // (kMenuShadow) of the menu's window: the look is set when the style polishes
 // a menu not shown yet (a window already made keeps the flat framed look).
+// The shadow needs a window system that composites translucent windows: each
+// time a menu opens it asks windowsComposited(), and where nothing composites
+// (an X11 desktop without a compositing manager, which would draw the margin
+// black) the window is the framed card alone, opaque, with no margin.
 //
 // A QComboBox is drawn as a text field (the same outline, inner space and so
 // the same height) with a chevron at its end; focused it keeps the outline on
@@ -70,6 +74,19 @@ public:
 
     // The transparent margin around a menu's card that holds its shadow.
     static inline const QMargins kMenuShadow{12, 8, 12, 16};
+
+    // Whether the window system composites translucent windows now: on X11
+    // while a compositing manager owns the screen's _NET_WM_CM_S<n> selection
+    // (asked anew at each call, so a manager started or stopped during the
+    // run is followed); Wayland and the offscreen platform always do.
+    static bool windowsComposited();
+    // The margin a raised menu keeps around its card when it opens now:
+    // kMenuShadow where windows are composited, none elsewhere.
+    static QMargins menuShadowMargins();
+    // Sets a raised menu's margin (and, without the shadow, its rounded
+    // shape) for the window system as it is now. Each opening does it; a
+    // caller that places the menu from its size does it first.
+    static void followCompositing(QWidget* menu);
 
     static ThemeData themeData();
 

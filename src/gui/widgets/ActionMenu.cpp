@@ -3,6 +3,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/theme/TessarynThemeData.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -137,6 +138,14 @@ ActionMenu::ActionMenu(QWidget* parent) : QMenu(parent) {
 }
 
 QAction* ActionMenu::addEntry(Entry entry) {
+    // A dangerous entry is set apart from the entries before it (a heading
+    // above it already sets its group apart).
+    if (entry.destructive) {
+        const QList<QAction*> before = actions();
+        if (!before.isEmpty() && !before.back()->isSeparator() && !isDestructive(before.back()) &&
+            !isHeading(before.back()))
+            addDivider();
+    }
     auto* action = new QWidgetAction(this);
     action->setText(entry.label);
     action->setEnabled(entry.enabled);
@@ -212,8 +221,11 @@ void ActionMenu::popupInWindow(QMenu* menu, const QPoint& at) {
     }
     const QWidget* window = parent->window();
     const QRect windowRect(window->mapToGlobal(QPoint(0, 0)), window->size());
-    // The menu's window is its card and the shadow's margin around it (set when the style polishes it).
+    // The menu's window is its card and, where windows are composited, the
+    // shadow's margin around it (set when the style polishes it and followed
+    // at each opening).
     menu->ensurePolished();
+    TessarynThemeData::followCompositing(menu);
     const QMargins margins = menu->contentsMargins();
     const QSize size = menu->sizeHint();
     const QRect card = cardPlacement(size.shrunkBy(margins), at, windowRect);

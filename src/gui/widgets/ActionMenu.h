@@ -2,8 +2,9 @@
 
 // The ⋮ menus of list rows (devices, contacts, recipients): a QMenu of 48-high
 // rows, each an icon of the icon font (#323232, or red #E53E3E with a red
-// label for destructive entries) and its label, plus disabled 48-high
-// headings (hintMedium, grey), dividers and disabled entries, at most
+// label for destructive entries, which come after a divider that sets them
+// apart from the entries before them), plus disabled 48-high
+// headings (hintMedium, grey), dividers (a 1-px line) and disabled entries, at most
 // maxWidth wide (labels elided). Up/Down skip headings, dividers and disabled
 // entries; Enter and a click run the entry's callback after the menu closed.
 // A label may hold one line break (two lines, the row grows to fit them); an

@@ -181,6 +181,15 @@ QPushButton* AppDialog::addAction(const QString& text, std::function<void()> onP
     return button;
 }
 
+QPushButton* AppDialog::addClosingAction(const QString& text, std::function<void()> onPressed) {
+    QPushButton* button = addAction(text, [this, onPressed = std::move(onPressed)] {
+        if (onPressed) onPressed();
+        finish();
+    });
+    setDefaultButton(button);
+    return button;
+}
+
 void AppDialog::addActionWidget(QPushButton* button, std::optional<DialogAction> kind, const QColor& color) {
     if (kind) styleAction(button, *kind, color);
     m_actionRow->addWidget(button);
@@ -258,7 +267,8 @@ InformationDialog::InformationDialog(const QString& message, const QString& titl
     : AppDialog({}, parent) {
     setTitle(title);
     contentLayout()->addWidget(messageLabel(message));
-    setDefaultButton(addAction(AppDialog::tr("OK"), [this] { finish(); }, DialogAction::main));
+    // It tells something and asks nothing: it closes as every such dialog does.
+    addClosingAction(AppDialog::tr("OK"));
 }
 
 UrlDialog::UrlDialog(const QString& url, QWidget* parent) : AppDialog({}, parent) {
@@ -276,7 +286,7 @@ UrlDialog::UrlDialog(const QString& url, QWidget* parent) : AppDialog({}, parent
     textAndLink->addWidget(link);
     contentLayout()->addLayout(textAndLink);
     // It tells something and asks nothing: it closes with "Close".
-    setDefaultButton(addAction(AppDialog::tr("Close"), [this] { finish(); }));
+    addClosingAction(AppDialog::tr("Close"));
     m_copy = new ClipboardButton(url, AppDialog::tr("Url"), /*sensitive=*/false);
     addActionWidget(m_copy);
 }

@@ -29,8 +29,10 @@
 // colour (#E53E3E for the red ones), never filled; a red one is never the
 // control the dialog opens on (Route::kNoInitialFocus).
 //
-// Closing: a dialog that asks something closes by its cancel (or refusal); an
-// informative one by "Close". A dialog whose answer is one of its entries
+// Closing: a dialog that asks something closes by its cancel (or refusal),
+// with no × beside it; an informative one by "Close" (the Part's "OK" where
+// it names that), the same flat button everywhere (addClosingAction). A
+// dialog whose answer is one of its entries
 // (a list of choices) shows no lone "Cancel": it closes by the one close
 // control, the × at the title's end (addCloseButton, a CloseButton), as
 // Escape and a click outside do.
@@ -108,6 +110,10 @@ protected:
     // in color), added to the right of the others.
     QPushButton* addAction(const QString& text, std::function<void()> onPressed,
                            DialogAction kind = DialogAction::secondary, const QColor& color = {});
+    // The one way to close a dialog that only tells (or whose changes apply
+    // at once): a flat #111111 action, the dialog's default, that closes it
+    // (onPressed first, when given). Every such dialog closes with it.
+    QPushButton* addClosingAction(const QString& text, std::function<void()> onPressed = {});
     // A button of the caller's in the action row: drawn as that kind, or, with
     // none, in its own look (the copy button).
     void addActionWidget(QPushButton* button, std::optional<DialogAction> kind = std::nullopt,

@@ -313,16 +313,32 @@ bool FreezeSafeTextFormField::validate() {
 void FreezeSafeTextFormField::showError(const std::optional<QString>& error) {
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    refreshOutline();
     QWidget* field = editor();
-    // Restyled when the error comes or goes, not at every keystroke that keeps it.
-    if (field->property("fieldError").toBool() != error.has_value()) {
-        field->setProperty("fieldError", error.has_value());
-        field->style()->unpolish(field);
-        field->style()->polish(field);
-    }
     // The error is read with the field by assistive technology.
     const QString description = error.value_or(QString());
     if (field->accessibleDescription() != description) field->setAccessibleDescription(description);
+}
+
+void FreezeSafeTextFormField::refreshOutline() {
+    const bool outlined = !m_error->isHidden() || m_outlined;
+    QWidget* field = editor();
+    // Restyled when the error comes or goes, not at every keystroke that keeps it.
+    if (field->property("fieldError").toBool() != outlined) {
+        field->setProperty("fieldError", outlined);
+        field->style()->unpolish(field);
+        field->style()->polish(field);
+    }
+}
+
+void FreezeSafeTextFormField::addBelowField(QWidget* notice) {
+    // After the error's place, at the layout's 4 under the field.
+    m_layout->addWidget(notice);
+}
+
+void FreezeSafeTextFormField::setErrorOutline(bool outlined) {
+    m_outlined = outlined;
+    refreshOutline();
 }
 
 void FreezeSafeTextFormField::onUserChange(const QString& text) {

@@ -136,14 +136,23 @@ public:
     bool validate();
     std::optional<QString> errorText() const;
     QLabel* errorLabel() const { return m_error; }
+    // A text of the screen's own that says what is wrong with the field (the
+    // passwords differ, a wait before the next try): under the field where
+    // its error goes, in the same look (setFieldErrorLook). The field is
+    // outlined in red while one of them shows.
+    void addBelowField(QWidget* notice);
+    // Outlines the field in red while a notice says what is wrong, whatever its validator says.
+    void setErrorOutline(bool outlined);
 
 protected:
     void onUserChange(const QString& text) override;
 
 private:
     void showError(const std::optional<QString>& error);
+    void refreshOutline();
 
     QLabel* m_error;
+    bool m_outlined = false;
 };
 
 // The one look of a text under a field that tells what is wrong (a field's

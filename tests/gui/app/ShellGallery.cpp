@@ -24,46 +24,48 @@
 
 namespace {
 
-// A sample of the theme's controls (review only: its labels are not app texts).
+// A sample of the theme's controls (review only: its labels are not app
+// texts), labelled in the picture's language.
 class ThemeSample : public QWidget {
 public:
-    ThemeSample() {
+    explicit ThemeSample(const GalleryContext& context) {
+        const auto t = [&context](const char* english, const char* french) { return context.sample(english, french); };
         setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->setSpacing(16);
         auto* tabs = new QTabBar(this);
-        tabs->addTab(QStringLiteral("Passwords"));
-        tabs->addTab(QStringLiteral("Payments"));
-        tabs->addTab(QStringLiteral("Devices"));
+        tabs->addTab(t("Passwords", "Mots de passe"));
+        tabs->addTab(t("Payments", "Paiements"));
+        tabs->addTab(t("Devices", "Appareils"));
         layout->addWidget(tabs);
 
         auto* buttons = new QHBoxLayout;
-        auto* raised = new QPushButton(QStringLiteral("Raised"), this);
-        auto* disabled = new QPushButton(QStringLiteral("Disabled"), this);
+        auto* raised = new QPushButton(t("Raised", "En relief"), this);
+        auto* disabled = new QPushButton(t("Disabled", "Désactivé"), this);
         disabled->setEnabled(false);
-        auto* filled = new QPushButton(QStringLiteral("Filled"), this);
+        auto* filled = new QPushButton(t("Filled", "Plein"), this);
         TessarynThemeData::setButtonStyle(filled, ButtonStyle::filled);
-        auto* text = new QPushButton(QStringLiteral("Text"), this);
+        auto* text = new QPushButton(t("Text", "Texte"), this);
         TessarynThemeData::setButtonStyle(text, ButtonStyle::text);
         for (QPushButton* button : {raised, disabled, filled, text}) buttons->addWidget(button);
         buttons->addStretch(1);
         layout->addLayout(buttons);
-        auto* outlined = new QPushButton(QStringLiteral("Outlined (full width)"), this);
+        auto* outlined = new QPushButton(t("Outlined (full width)", "Contour (toute la largeur)"), this);
         TessarynThemeData::setButtonStyle(outlined, ButtonStyle::outlined);
         layout->addWidget(outlined);
 
         auto* toggles = new QHBoxLayout;
-        auto* checked = new QCheckBox(QStringLiteral("Checked"), this);
+        auto* checked = new QCheckBox(t("Checked", "Cochée"), this);
         checked->setChecked(true);
-        auto* unchecked = new QCheckBox(QStringLiteral("Unchecked"), this);
-        auto* radioOn = new QRadioButton(QStringLiteral("Radio on"), this);
+        auto* unchecked = new QCheckBox(t("Unchecked", "Non cochée"), this);
+        auto* radioOn = new QRadioButton(t("Radio on", "Radio active"), this);
         radioOn->setChecked(true);
-        auto* radioOff = new QRadioButton(QStringLiteral("Radio off"), this);
-        auto* switchOn = new QCheckBox(QStringLiteral("Switch on"), this);
+        auto* radioOff = new QRadioButton(t("Radio off", "Radio inactive"), this);
+        auto* switchOn = new QCheckBox(t("Switch on", "Interrupteur activé"), this);
         switchOn->setProperty("toggleSwitch", true);
         switchOn->setChecked(true);
-        auto* switchOff = new QCheckBox(QStringLiteral("Switch off"), this);
+        auto* switchOff = new QCheckBox(t("Switch off", "Interrupteur désactivé"), this);
         switchOff->setProperty("toggleSwitch", true);
         for (QWidget* w : std::initializer_list<QWidget*>{checked, unchecked, radioOn, radioOff, switchOn, switchOff}) {
             toggles->addWidget(w);
@@ -72,13 +74,13 @@ public:
         layout->addLayout(toggles);
 
         auto* field = new QLineEdit(this);
-        field->setPlaceholderText(QStringLiteral("Text field"));
+        field->setPlaceholderText(t("Text field", "Champ de texte"));
         layout->addWidget(field);
         auto* appBar = new QWidget(this);
         appBar->setProperty("appBar", true);
         appBar->setAttribute(Qt::WA_StyledBackground);
         auto* barLayout = new QHBoxLayout(appBar);
-        auto* title = new QLabel(QStringLiteral("App bar title"), appBar);
+        auto* title = new QLabel(t("App bar title", "Titre de la barre"), appBar);
         title->setProperty("appBarTitle", true);
         barLayout->addWidget(title);
         layout->addWidget(appBar);
@@ -101,13 +103,18 @@ TESSARYN_GALLERY_STATE("LoadingOverlay", "message", [](GalleryContext& context) 
     return std::make_unique<App>();
 });
 
-// The loader over a page whose main button lies under its card: nothing of the button reads through.
+// The loader over a page whose main button lies partly under its card: the
+// button, wider than the card and reaching below it, shows around it under
+// the scrim, and nothing of it reads through the card.
 TESSARYN_GALLERY_STATE("LoadingOverlay", "over-a-button", [](GalleryContext&) -> std::unique_ptr<QWidget> {
     auto app = std::make_unique<App>();
     auto* page = new Route(QStringLiteral("Page"));
     auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    column->addWidget(new QPushButton(QCoreApplication::translate("VaultListScreen", "Add a vault")), 0, Qt::AlignCenter);
+    column->setContentsMargins(0, 360, 0, 0);
+    auto* button = new QPushButton(QCoreApplication::translate("VaultListScreen", "Add a vault"));
+    // The style sheet's sizes, not setMinimumSize, decide a push button's least size.
+    button->setStyleSheet(QStringLiteral("QPushButton { min-width: 560px; min-height: 64px; }"));
+    column->addWidget(button, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addStretch(1);
     app->navigator().push(page);
     showLoader(AppLocalizations::current().pro_setup_bank_verification(QStringLiteral("Banque Exemple du Nord")));
@@ -159,8 +166,8 @@ TESSARYN_GALLERY_STATE("PlaceholderPage", "unregisteredScreen", [](GalleryContex
     return app;
 });
 
-TESSARYN_GALLERY_STATE("Theme", "controls", [](GalleryContext&) -> std::unique_ptr<QWidget> {
-    return std::make_unique<ThemeSample>();
+TESSARYN_GALLERY_STATE("Theme", "controls", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    return std::make_unique<ThemeSample>(context);
 });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "gui/pages/vault/PasswordDialog.h"
 #include "gui/pages/vault/screens/OnBoardBiometryView.h"
 #include "gui/pages/vault/shared_vault/ProSharedVaultInfosScreen.h"
+#include "gui/pages/vault_unlock/ChooseVaultToUnlock.h"
 #include "gui/services/AppUpdateDialog.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/credential/CredentialFilterBottomSheet.h"
@@ -503,10 +504,11 @@ TEST_F(AppDialogsTest, UrlDialogShowsACodeEncodedOnceAndCopiesTheUrlAsNotSensiti
 
 // Every dialog of the app has one frame: its title, aligned to the start; one
 // way to close it, drawn the same everywhere: a flat cancel (or refusal) left
-// of the action that goes on, "Close" (or the Part's "OK") when it only
-// tells, or, for a list of choices, the × at the title's end (CloseButton).
-// None shows a lone "Cancel"; a refusal is never the main button nor in the
-// main colour; every × is the shared CloseButton.
+// of the action that goes on, with no × beside it; "Close" (or the Part's
+// "OK") when it only tells, always the same flat button, its default; or,
+// for a list of choices, the × at the title's end (CloseButton). None shows
+// a lone "Cancel"; a refusal is never the main button nor in the main colour;
+// every × is the shared CloseButton. The sheets' titles are the dialogs'.
 TEST_F(AppDialogsTest, EveryDialogHasItsTitleAndOneWayToCloseDrawnTheSameWay) {
     enum class Closing { cancel, close, cross };
     struct Case {
@@ -601,12 +603,26 @@ TEST_F(AppDialogsTest, EveryDialogHasItsTitleAndOneWayToCloseDrawnTheSameWay) {
         case Closing::cancel:
             EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QString& l) { return refusals.contains(l); }))
                 << labels.join(u',').toStdString();
+            // One close control: no × beside the cancel.
+            EXPECT_EQ(dialog->closeButton(), nullptr);
+            EXPECT_TRUE(dialog->findChildren<CloseButton*>().isEmpty());
             break;
-        case Closing::close:
+        case Closing::close: {
             EXPECT_TRUE(labels.contains(QStringLiteral("CLOSE")) || labels.contains(QStringLiteral("OK")))
                 << labels.join(u',').toStdString();
             EXPECT_FALSE(labels.contains(QStringLiteral("CANCEL")));
+            // Closed one way: the flat button, the dialog's default, and no ×.
+            const int at = std::max(int(labels.indexOf(QStringLiteral("CLOSE"))), int(labels.indexOf(QStringLiteral("OK"))));
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(actions[size_t(at)]->property("dialogAction").toString(), QStringLiteral("secondary"));
+            EXPECT_TRUE(actions[size_t(at)]->styleSheet().isEmpty());
+            EXPECT_EQ(dialog->defaultButton(), actions[size_t(at)]);
+            EXPECT_EQ(dialog->closeButton(), nullptr);
+            // Nothing beside it drawn as the main button.
+            for (QPushButton* action : actions)
+                EXPECT_NE(action->property("dialogAction").toString(), QStringLiteral("main")) << labels.join(u',').toStdString();
             break;
+        }
         case Closing::cross:
             ASSERT_NE(qobject_cast<CloseButton*>(dialog->closeButton()), nullptr);
             EXPECT_FALSE(labels.contains(QStringLiteral("CANCEL")));
@@ -618,11 +634,20 @@ TEST_F(AppDialogsTest, EveryDialogHasItsTitleAndOneWayToCloseDrawnTheSameWay) {
         testsupport::drainEvents();
     }
 
-    // The sheets and the pages that close by a cross use the same one.
-    ModalRoute* sheets[] = {new OnBoardBiometryView, new PasswordGenerator};
-    for (ModalRoute* sheet : sheets) {
+    // The sheets and the pages that close by a cross use the same one; their titles are the dialogs'.
+    const QFont dialogTitleFont = OstrelFont::elementTitle().font;
+    Route* sheets[] = {new OnBoardBiometryView, new PasswordGenerator,
+                       new ChooseVaultToUnlock(QStringLiteral("Choose a vault"), [] {}, [](int64_t, bool) {}, false)};
+    for (Route* sheet : sheets) {
         navigator->push(sheet);
         testsupport::drainEvents();
+        if (auto* sheetTitle = sheet->findChild<QLabel*>(QStringLiteral("sheetTitle"))) {
+            EXPECT_EQ(sheetTitle->font().pixelSize(), dialogTitleFont.pixelSize()) << sheet->metaObject()->className();
+            EXPECT_EQ(sheetTitle->font().weight(), dialogTitleFont.weight()) << sheet->metaObject()->className();
+            EXPECT_EQ(sheetTitle->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        } else {
+            EXPECT_NE(qobject_cast<PasswordGenerator*>(sheet), nullptr) << sheet->metaObject()->className() << " has no title";
+        }
         int crosses = 0;
         for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
             if (button->accessibleName() != QStringLiteral("Close")) continue;

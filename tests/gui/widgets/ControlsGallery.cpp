@@ -18,10 +18,13 @@
 #include "gui/widgets/ValueButtons.h"
 #include "support/gui/RecordingControlFakes.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -159,7 +162,21 @@ std::unique_ptr<QWidget> controlsTabState(GalleryContext& context, bool focus) {
     auto* nav = new TabNav(std::move(items), 650);
     layout->addWidget(nav);
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
-    if (focus) QMetaObject::invokeMethod(nav, [nav] { nav->items()[1]->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
+    // The focus moved by the keyboard, as a user does: Tab from the first tab to the second.
+    if (focus) {
+        QMetaObject::invokeMethod(nav, [nav] {
+            nav->items()[0]->setFocus(Qt::OtherFocusReason);
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(nav->items()[0], &tab);
+        }, Qt::QueuedConnection);
+        // The next states start as after a click: no ring until a key moves the focus.
+        context.after([] {
+            QWidget somewhere;
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(&somewhere, &press);
+        });
+    }
     return widget;
 }
 

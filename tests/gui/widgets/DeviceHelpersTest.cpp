@@ -155,6 +155,60 @@ TEST(ActionMenuTest, AMenuIsAFramedCardRaisedByAShadow) {
     menu.close();
 }
 
+// A dangerous (red) entry comes after a divider that sets it apart from the
+// entries before it, drawn as a line across the card; consecutive red
+// entries share one, and a menu that starts with one, or a group whose
+// heading comes right above it, has none.
+TEST(ActionMenuTest, ADangerousEntryComesAfterAVisibleDivider) {
+    TessarynThemeData::install();
+    struct Case {
+        const char* name;
+        std::vector<bool> destructive;
+        QString expected;  // e for an entry, r for a red one, | for a divider, h for a heading
+        bool headingFirst = false;
+    };
+    const Case cases[] = {
+        {"one red after two", {false, false, true}, QStringLiteral("ee|r")},
+        {"two reds after one", {false, true, true}, QStringLiteral("e|rr")},
+        {"a red alone", {true}, QStringLiteral("r")},
+        {"no red", {false, false}, QStringLiteral("ee")},
+        {"a red under its group's heading", {true, false, true}, QStringLiteral("hre|r"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        guitest::showActive(window, QSize(400, 400));
+        ActionMenu menu(&window);
+        if (c.headingFirst) menu.addHeading(QStringLiteral("My data"));
+        for (size_t i = 0; i < c.destructive.size(); ++i)
+            menu.addEntry({QStringLiteral("edit"), QStringLiteral("Entry %1").arg(i), c.destructive[i], true, {}});
+        QString shape;
+        for (QAction* action : menu.actions())
+            shape += action->isSeparator()                 ? u'|'
+                     : ActionMenu::isHeading(action)       ? u'h'
+                     : ActionMenu::isDestructive(action)   ? u'r'
+                                                           : u'e';
+        EXPECT_EQ(shape, c.expected);
+        menu.popupInWindow(window.mapToGlobal(QPoint(20, 20)));
+        testsupport::spinUntil([&] { return menu.isVisible(); });
+        testsupport::drainEvents();
+        const QImage image = menu.grab().toImage();
+        for (QAction* action : menu.actions()) {
+            if (!action->isSeparator()) continue;
+            const QRect line = menu.actionGeometry(action);
+            ASSERT_GT(line.height(), 0);
+            // Some row of the divider's band, across the card, is darker than the card's white.
+            bool drawn = false;
+            for (int y = line.top(); y <= line.bottom(); ++y) {
+                const QColor middle = image.pixelColor(QPoint(line.center().x(), y) * image.devicePixelRatio());
+                if (middle.alpha() == 255 && middle.lightness() < 248) drawn = true;
+            }
+            EXPECT_TRUE(drawn) << "the divider is not drawn";
+        }
+        menu.close();
+    }
+}
+
 TEST(TransferCodeViewTest, ShowsTheLinkAsQrCodeAndCopiesTheCodeOnlyThroughTheSensitiveButton) {
     ScopedControlFakes fakes;
     const QString code = QStringLiteral("ABCD1234-EFGH5678-IJKL9012");

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // Named: the gallery is built in unity batches, where registrations of another file share anonymous namespaces.
 namespace notifications_gallery {
 namespace {
@@ -31,8 +33,14 @@ QString sampleText(int length) {
                                      "from the server.") +
                           u' ';
     QString text;
-    while (text.size() < length) text += words;
+    while (text.size() < length + 1) text += words;
+    // Whole words and an ellipsis, never a word cut in two; blanks (unseen)
+    // bring it to the length asked.
     text.truncate(length);
+    if (!text[length - 1].isSpace()) text.truncate(std::max<qsizetype>(0, text.lastIndexOf(u' ')));
+    while (text.endsWith(u' ')) text.chop(1);
+    text += QChar(0x2026);
+    while (text.size() < length) text += u' ';
     return text;
 }
 

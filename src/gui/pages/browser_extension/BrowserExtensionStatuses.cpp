@@ -120,12 +120,14 @@ BrowserExtensionStateLook browserExtensionStateLook(BrowserExtensionState state)
 
 BrowserExtensionStatuses::BrowserExtensionStatuses(QWidget* parent)
     : QWidget(parent), m_values(new UseBrowserExtensionStatuses(this)) {
+    // Compact enough for the usual list (four browsers and a session) to show
+    // whole in the default window, without scrolling inside the dialog.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(12);
 
     m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setSpacing(8);
+    m_rowsLayout->setSpacing(6);
     column->addLayout(m_rowsLayout);
 
     m_unlisted = new OutlinedTightColoredButton([this] { onPressBrowser(BrowserApp::unknown); },
@@ -150,11 +152,15 @@ BrowserExtensionStatuses::BrowserExtensionStatuses(QWidget* parent)
     m_switch->setAccessibleName(tr("Strengthened security mode"));
     connect(m_switch, &QCheckBox::toggled, this, [this](bool value) { onSwitchSecureMode(value); });
     modeRow->addWidget(m_switch);
-    column->addLayout(modeRow);
+    // The port line is the mode's caption, right under it.
+    auto* modeAndPort = new QVBoxLayout;
+    modeAndPort->setSpacing(2);
+    modeAndPort->addLayout(modeRow);
 
     m_port = plainLabel(QString(), OstrelFont::hintItalic().font);
     m_port->setObjectName(QStringLiteral("portLine"));
-    column->addWidget(m_port);
+    modeAndPort->addWidget(m_port);
+    column->addLayout(modeAndPort);
 
     connect(m_values, &UseBrowserExtensionStatuses::changed, this, [this] { refresh(); });
     refresh();
@@ -363,8 +369,7 @@ BrowserExtensionSetupsDialog::BrowserExtensionSetupsDialog(QWidget* parent) : Ap
     m_statuses = new BrowserExtensionStatuses;
     contentLayout()->addWidget(m_statuses);
     // It asks nothing: it closes with "Close", last in Tab order.
-    QPushButton* close = addAction(tr("Close"), [this] { finish(); });
-    setDefaultButton(close);
+    QPushButton* close = addClosingAction(tr("Close"));
     m_statuses->setNextInTabOrder(close);
 }
 

@@ -59,6 +59,5 @@ NoteDialog::NoteDialog(const QString& note, QWidget* parent) : AppDialog(QString
     m_view->setFont(OstrelFont::bodyNormal().font);
     m_view->setMinimumHeight(120);
     contentLayout()->addWidget(m_view);
-    QPushButton* close = addAction(tr("Close"), [this] { finish(); });
-    setDefaultButton(close);
+    addClosingAction(tr("Close"));
 }

@@ -57,6 +57,5 @@ ExportPasswordFromAnotherManagerDialog::ExportPasswordFromAnotherManagerDialog(c
         }
         }
     }
-    m_close = addAction(tr("Close"), [this] { finish(); });
-    setDefaultButton(m_close);
+    m_close = addClosingAction(tr("Close"));
 }

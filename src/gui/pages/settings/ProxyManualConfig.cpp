@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMaxDetectedLines = 5;
@@ -48,6 +50,43 @@ QString maskedProxyText(const QString& text) {
     QString masked = text;
     masked.replace(credentials, QStringLiteral("\\1:\u2022\u2022\u2022@"));
     return masked;
+}
+
+QString maskedProxyField(const QString& text, int cursor) {
+    QString masked = text;
+    const QChar dot(0x2022);
+    // Each character of each complete password.
+    static const QRegularExpression credentials(QStringLiteral("[^\\s;:/@]+:([^\\s;@]*)@"));
+    for (QRegularExpressionMatchIterator it = credentials.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        for (qsizetype i = match.capturedStart(1); i < match.capturedEnd(1); ++i) masked[i] = dot;
+    }
+    if (cursor < 0 || cursor > text.size()) return masked;
+    // The word at the cursor after "login:", not ended yet by "@": a password being typed (or a port).
+    const auto ends = [](QChar c) { return c.isSpace() || c == u';' || c == u'@' || c == u':'; };
+    qsizetype start = cursor;
+    while (start > 0 && !ends(text[start - 1])) --start;
+    qsizetype end = cursor;
+    while (end < text.size() && !ends(text[end])) ++end;
+    if (start == 0 || text[start - 1] != u':' || (end < text.size() && text[end] == u'@')) return masked;
+    qsizetype login = start - 1;
+    while (login > 0 && !text[login - 1].isSpace() && text[login - 1] != u';' && text[login - 1] != u'/' &&
+           text[login - 1] != u'@' && text[login - 1] != u':')
+        --login;
+    // No login (":" alone), or a host after "login:password@" (its port).
+    if (login == start - 1 || (login > 0 && text[login - 1] == u'@')) return masked;
+    for (qsizetype i = start; i < end; ++i) masked[i] = dot;
+    return masked;
+}
+
+QString editedThroughMask(const QString& before, const QString& shownBefore, const QString& shownAfter, int cursor) {
+    // The edit replaced one run of the text and left the cursor after what it put in.
+    cursor = std::clamp(cursor, 0, int(shownAfter.size()));
+    const qsizetype suffix = std::min<qsizetype>(shownAfter.size() - cursor, shownBefore.size());
+    qsizetype prefix = 0;
+    const qsizetype prefixLimit = std::min<qsizetype>(cursor, shownBefore.size() - suffix);
+    while (prefix < prefixLimit && shownBefore[prefix] == shownAfter[prefix]) ++prefix;
+    return before.left(prefix) + shownAfter.mid(prefix, cursor - prefix) + before.mid(before.size() - suffix);
 }
 
 QString shownProxyConfig(const ProxyConfigValue& value) { return value.manual ? *value.manual : value.detected; }
@@ -154,10 +193,15 @@ ProxyManualConfig::ProxyManualConfig(QWidget* parent) : AppDialog(QStringLiteral
     options.decoration.label = tr("Proxy configuration");
     options.keyboardType = KeyboardType::url;
     m_field = new FreezeSafeTextFormField(std::move(options));
-    // A text typed or put in the field while it shows the configuration as it
-    // is (in clear, or holding no password) is the configuration.
+    // What the user types goes into the configuration, through the mask
+    // while the password is masked (each of its characters a dot, also
+    // while it is typed).
     connect(m_field->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!m_showingConfig && !m_field->lineEdit()->isReadOnly()) m_configText = text;
+        if (m_showingConfig) return;
+        QLineEdit* line = m_field->lineEdit();
+        m_configText = m_obscured.value() ? editedThroughMask(m_configText, m_shownText, text, line->cursorPosition())
+                                          : text;
+        showConfigText(line->hasFocus() ? line->cursorPosition() : -1);
     });
     m_field->setObjectName(QStringLiteral("proxyField"));
     m_field->setTrailingWidget(new ObscureTextButton(m_obscured, 24, tr("Proxy configuration")));
@@ -199,19 +243,22 @@ void ProxyManualConfig::showValue(const ProxyConfigValue& value) {
     m_errorIcon->setToolTip(value.error ? externalToolTip(*value.error) : QString());
 }
 
-void ProxyManualConfig::showConfigText() {
-    // Masked, the password of a "login:password@" entry shows as dots and the
-    // field is read-only (typing would edit the dots); the eye shows it in clear.
-    const QString shown = m_obscured.value() ? maskedProxyText(m_configText) : m_configText;
+void ProxyManualConfig::showConfigText(int cursor) {
+    // Masked, each character of the password of a "login:password@" entry
+    // (and of one being typed at the cursor) shows as a dot; the eye shows it in clear.
+    const QString shown = m_obscured.value() ? maskedProxyField(m_configText, cursor) : m_configText;
     QLineEdit* line = m_field->lineEdit();
+    m_shownText = shown;
+    if (line->text() == shown) return;
     m_showingConfig = true;
-    if (line->text() != shown) m_field->setText(shown);
-    line->setReadOnly(shown != m_configText);
+    const int position = line->cursorPosition();
+    m_field->setText(shown);
+    line->setCursorPosition(cursor >= 0 ? cursor : position);
     m_showingConfig = false;
 }
 
 bool ProxyManualConfig::eventFilter(QObject* watched, QEvent* event) {
-    // A password typed while masked shows until the field is left.
+    // Once the field is left, a word after "login:" that got no "@" is no password (a port).
     if (m_field && watched == m_field->lineEdit() && event->type() == QEvent::FocusOut) showConfigText();
     return AppDialog::eventFilter(watched, event);
 }

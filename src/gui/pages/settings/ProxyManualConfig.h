@@ -12,10 +12,11 @@
 // applied only while the dialog is open. Save stores the field's text through
 // the save story, then closes the dialog if it is still open.
 //
-// A configuration shown hides the password of a "login:password@host" entry
-// (maskedProxyText): the detected line always, the field until its eye shows
-// it in clear (masked, the field is read-only). Test and Save take the
-// configuration itself, never the masked text.
+// A configuration shown hides the password of a "login:password@host" entry:
+// the detected line always (maskedProxyText), the field until its eye shows
+// it in clear (maskedProxyField: one dot per character, also while it is
+// typed; the field stays editable, edits going through the mask). Test and
+// Save take the configuration itself, never the masked text.
 
 #include "gui/widgets/AppDialogs.h"
 
@@ -34,6 +35,16 @@ struct ProxyConfigValue;
 
 // The text with each "login:password@" of its entries shown as "login:•••@".
 QString maskedProxyText(const QString& text);
+
+// The field's text while masked: each character of each "login:password@"
+// password a dot and, with a cursor (>= 0), the word being typed at it after
+// "login:" (a password until it turns out to be a port: no "@" after it once
+// the field is left).
+QString maskedProxyField(const QString& text, int cursor = -1);
+// The text after an edit of its masked form shownBefore into shownAfter (the
+// cursor right after what the edit put in): the edited run replaced, the
+// rest kept as it was under the dots.
+QString editedThroughMask(const QString& before, const QString& shownBefore, const QString& shownAfter, int cursor);
 
 // The configuration the settings show: the manual one when there is one, else the detected one.
 QString shownProxyConfig(const ProxyConfigValue& value);
@@ -96,7 +107,8 @@ protected:
 
 private:
     void showValue(const ProxyConfigValue& value);
-    void showConfigText();
+    // cursor: where the user is typing (-1: the field is left).
+    void showConfigText(int cursor = -1);
     void showTestState();
     QCoro::Task<> runTest(QString text);
     QCoro::Task<> runSave(QString text);
@@ -112,6 +124,7 @@ private:
     QPushButton* m_cancel;
     QString m_detectedText;
     QString m_configText;
+    QString m_shownText;  // what the field shows of it
     ObservableValue<bool> m_obscured{true};
     bool m_showingConfig = false;
     Subscription m_obscuredSubscription;

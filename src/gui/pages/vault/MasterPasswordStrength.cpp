@@ -1,9 +1,12 @@
 #include "gui/pages/vault/MasterPasswordStrength.h"
 
+#include "gui/widgets/TextFields.h"
+
 #include "business_logic/services/password_strength/PasswordStrength.h"
 #include "gui/l10n/AppLocalizations.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
+#include "gui/widgets/TextFields.h"
 #include "gui/widgets/WrapWhenNeededLabel.h"
 
 #include <QEasingCurve>
@@ -176,11 +179,5 @@ void MasterPasswordStrengthWidget::placeBar() {
 }
 
 ErrorPasswordMessage::ErrorPasswordMessage(const QString& message, QWidget* parent) : QLabel(message, parent) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    QFont font = OstrelFont::bodyNormal().font;
-    font.setPixelSize(13);
-    setFont(font);
-    setStyleSheet(QStringLiteral("color: #B00020;"));
-    setContentsMargins(12, 6, 0, 0);
+    setFieldErrorLook(this);
 }

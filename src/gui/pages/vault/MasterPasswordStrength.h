@@ -11,7 +11,9 @@
 // the language's rules, the warning row (icon and at most two lines) and
 // "Suggestions:" with one "- " line per suggestion, when there are some.
 //
-// ErrorPasswordMessage: the message in #B00020 at size 13, 12 from the left, 6 below.
+// ErrorPasswordMessage: the message in the one look of a text under a field
+// that says what is wrong (setFieldErrorLook), placed under its field
+// (FreezeSafeTextFormField::addBelowField).
 
 #include "business_logic/services/password_strength/Strength.h"
 

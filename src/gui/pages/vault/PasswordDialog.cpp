@@ -111,11 +111,12 @@ PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPasswo
     layout->addWidget(m_field);
     m_obscuredSubscription = m_obscured.subscribe([this](const bool& obscured) { m_field->setObscured(obscured); });
 
+    // The countdown says what is wrong with the field: where its error goes, in its look.
     m_timerSlot = new QWidget;
     auto* timerLayout = new QVBoxLayout(m_timerSlot);
-    timerLayout->setContentsMargins(0, 12, 0, 0);
+    timerLayout->setContentsMargins(0, 0, 0, 0);
     m_timerSlot->hide();
-    layout->addWidget(m_timerSlot);
+    m_field->addBelowField(m_timerSlot);
 
     if (withForgotPassword) {
         layout->addSpacing(12);
@@ -134,9 +135,7 @@ PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPasswo
     m_continue = new FilledPurpleButton([this] { submit(); }, tr("Continue"));
     addActionWidget(m_continue, DialogAction::main);
     setDefaultButton(m_continue);
-
-    // The close icon at the title's end, last in Tab order (the field comes first).
-    addCloseButton();
+    // It asks: it closes by its Cancel, with no × beside it.
 }
 
 PasswordDialog::~PasswordDialog() {
@@ -172,6 +171,7 @@ void PasswordDialog::setBlockedUntil(std::optional<DateTimeValue> date) {
         m_timer->setVisible(!m_timer->hasPassed());
     }
     m_timerSlot->setVisible(m_timer && !m_timer->hasPassed());
+    m_field->setErrorOutline(m_timerSlot->isVisibleTo(this));
     refreshContinue();
 }
 

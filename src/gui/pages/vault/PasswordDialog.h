@@ -5,7 +5,7 @@
 //
 // showPasswordDialog(title, onCheckPassword, onForgotPasswordPressed,
 // vaultNameDescriptors) answers the accepted password, or none when the dialog
-// was left without one (Cancel, the close icon, Escape, "Forgotten password?",
+// was left without one (Cancel, Escape, "Forgotten password?",
 // closePasswordDialogIfShown, the navigator popped under it). Without a check,
 // the typed text is answered at once. Otherwise each submission (one at a
 // time: Continue and Enter wait for the running check) is checked:

@@ -37,11 +37,13 @@ CreateVaultScaffold::CreateVaultScaffold(const std::optional<QString>& backLabel
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24 + 128);
+    // The extra room under the body comes with the scroll bar only (fitRoom).
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     column->setSpacing(0);
     if (body) column->addWidget(body);
     column->addStretch(1);
     scroll->setWidget(content);
+    content->installEventFilter(this);
     page->addWidget(scroll, 1);
 
     auto* bar = new QWidget;
@@ -85,7 +87,9 @@ void CreateVaultScaffold::setOnContinue(std::function<void()> onContinue) {
 void CreateVaultScaffold::reveal(QWidget* widget, QWidget* keptWhole) {
     QWidget* content = m_scroll->widget();
     if (!widget || !content || !content->isAncestorOf(widget)) return;
-    // A widget just shown: the layouts settle (and the content takes its new height) first.
+    // A widget just shown: the layouts settle (and the content takes its new
+    // height, then the room below it that follows) first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const auto topOf = [content](QWidget* inner) { return inner->mapTo(content, QPoint(0, 0)).y(); };
     const int top = topOf(widget) - kRevealMargin;
@@ -102,8 +106,27 @@ void CreateVaultScaffold::reveal(QWidget* widget, QWidget* keptWhole) {
     bar->setValue(value);
 }
 
+void CreateVaultScaffold::fitRoom() {
+    QWidget* content = m_scroll->widget();
+    QLayout* column = content ? content->layout() : nullptr;
+    if (!column) return;
+    const QMargins margins = column->contentsMargins();
+    const int width = m_scroll->viewport()->width();
+    const int natural = (column->hasHeightForWidth() ? column->heightForWidth(width) : column->sizeHint().height()) -
+                        margins.bottom() + kMargin;
+    const int bottom = natural > m_scroll->height() ? kMargin + kExtraRoom : kMargin;
+    if (margins.bottom() != bottom) column->setContentsMargins(margins.left(), margins.top(), margins.right(), bottom);
+}
+
+bool CreateVaultScaffold::eventFilter(QObject* watched, QEvent* event) {
+    // The body grew or shrank (an error shown, a field added): the room follows.
+    if (m_scroll && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest) fitRoom();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CreateVaultScaffold::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitRoom();
     m_close->move(width() - m_close->width() - 8, 8);
     m_close->raise();
 }

@@ -2,8 +2,10 @@
 
 // The frame of the vault creation screens, filling its route:
 //
-// - the body, in a vertically scrolling area with 24 around it and 128 of extra
-//   room below, so that the bottom bar never hides its end;
+// - the body, in a vertically scrolling area with 24 around it and, only
+//   while the body does not fit (the area scrolls anyway), 128 of extra room
+//   below it, so that reveal() can scroll the logo above away; a body that
+//   fits shows no scroll bar (the bottom bar lies below the area, never over it);
 // - a close cross in the top right corner, back to the first route (the vault list);
 // - a bottom bar (surface colour, a light shadow above it): the back text
 //   button with a "previous" chevron when a back label is given, a gap of
@@ -44,10 +46,17 @@ public:
     // Scrolls widget of the body into view (see above).
     void reveal(QWidget* widget, QWidget* keptWhole = nullptr);
 
+    static constexpr int kMargin = 24;
+    static constexpr int kExtraRoom = 128;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The extra room below the body: only while the body does not fit.
+    void fitRoom();
+
     QScrollArea* m_scroll = nullptr;
     QPushButton* m_back = nullptr;
     TessarynButton* m_continue = nullptr;

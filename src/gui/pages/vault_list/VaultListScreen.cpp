@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ constexpr int kSideMargin = 16;
 constexpr int kCornerMargin = 12;
 // The rows scroll down to one row (its 65 and the 10 above and below it).
 constexpr int kSmallestListHeight = VaultTile::kMaxHeight + 20;
+// The rows' column: the widest row and the 60 on each side of it.
+constexpr int kListWidth = VaultTile::kMaxWidth + 2 * VaultListView::kRowSideMargin;
 
 // Holds the Shamir recovery blocks and the 48 after them, shown only while the blocks are.
 class ShamirRecoveriesSlot : public QWidget {
@@ -73,8 +76,7 @@ public:
 
     QSize minimumSizeHint() const override {
         const int rows = std::min(listHeight(), kSmallestListHeight);
-        return {0, kSmallestTopGap + kMakerLogoHeight + 3 * kSmallestGap + rows + m_button->sizeHint().height() +
-                       WelcomeIlustration::kSmallestHeight};
+        return {0, kSmallestTopGap + kMakerLogoHeight + 3 * kSmallestGap + rows + m_button->sizeHint().height()};
     }
     QSize sizeHint() const override { return {VaultTile::kMaxWidth, minimumSizeHint().height()}; }
 
@@ -95,7 +97,8 @@ protected:
 private:
     int listHeight() const {
         const QWidget* column = m_list->widget();
-        return column->hasHeightForWidth() ? column->heightForWidth(std::max(width(), 1)) : column->sizeHint().height();
+        const int columnWidth = std::min(std::max(width(), 1), kListWidth);
+        return column->hasHeightForWidth() ? column->heightForWidth(columnWidth) : column->sizeHint().height();
     }
 
     void place() {
@@ -105,12 +108,18 @@ private:
         m_logo->setGeometry(0, y, width(), kMakerLogoHeight);
         y += kMakerLogoHeight + plan.logoGap;
         m_biometry->move(0, y);
-        m_list->setGeometry(0, y, width(), plan.list);
+        // The rows' column, centred as "Add a vault" is, and, when the rows
+        // scroll, their scroll bar beside it.
+        const int rowsWidth = std::min(width(), kListWidth);
+        const int bar = plan.list < listHeight() ? m_list->verticalScrollBar()->sizeHint().width() : 0;
+        const int left = (width() - rowsWidth) / 2;
+        m_list->setGeometry(left, y, std::min(width() - left, rowsWidth + bar), plan.list);
         y += plan.list + plan.buttonGap;
         const int buttonWidth = std::min(width(), m_button->sizeHint().width());
         m_button->setGeometry((width() - buttonWidth) / 2, y, buttonWidth, buttonHeight);
         y += buttonHeight + plan.buttonGap;
-        m_illustration->setGeometry(0, y, width(), plan.illustration);
+        m_illustration->setVisible(plan.illustration > 0);
+        if (plan.illustration > 0) m_illustration->setGeometry(0, y, width(), plan.illustration);
     }
 
     QWidget* m_logo;
@@ -137,9 +146,21 @@ VaultListScreen::ColumnPlan VaultListScreen::planColumn(int height, int listHeig
     yield(plan.topGap, kSmallestTopGap);
     int gaps = 3 * kGap;
     yield(gaps, 3 * kSmallestGap);
+    yield(plan.illustration, WelcomeIlustration::kSmallestHeight);
+    if (deficit > 0) {
+        // The rows need the picture's room: it goes whole, and what the rows
+        // do not take goes back to the gaps (the 48s first, then the top).
+        deficit -= plan.illustration;
+        plan.illustration = 0;
+        int spare = std::max(0, -deficit);
+        deficit = std::max(0, deficit);
+        const int toGaps = std::min(spare, 3 * kGap - gaps);
+        gaps += toGaps;
+        spare -= toGaps;
+        plan.topGap += std::min(spare, kTopGap - plan.topGap);
+    }
     plan.buttonGap = gaps / 3;
     plan.logoGap = gaps - 2 * plan.buttonGap;
-    yield(plan.illustration, WelcomeIlustration::kSmallestHeight);
     yield(plan.list, std::min(listHeight, kSmallestListHeight));
     return plan;
 }

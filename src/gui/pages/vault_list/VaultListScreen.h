@@ -10,10 +10,12 @@
 //
 // "Add a vault" stays wholly in the window: when the column does not fit,
 // the gaps give way first (the top one down to 24, the 48s down to 24), then
-// the picture (from 300 down to 250, its panel still whole), then the blocks
-// and rows, which scroll by themselves (down to one row's height). Only a
-// window too short even for that scrolls the whole page. No scroll bar shows
-// while everything fits.
+// the picture (from 300 down to 250, its panel still whole), then the
+// picture goes whole, its room given to the rows and what they leave back to
+// the gaps; only then the blocks and rows scroll by themselves (down to one
+// row's height), their scroll bar beside them (the column is the widest row
+// with its 60 on each side, centred). Only a window too short even for that
+// scrolls the whole page. No scroll bar shows while everything fits.
 //
 // "Add a vault" pushes CreateVaultScreen, the settings button SettingsScreen
 // (both through the ScreenFactory); the extension button calls

@@ -88,6 +88,9 @@ class VaultListView : public QWidget {
     Q_OBJECT
 
 public:
+    // The space on each side of a row.
+    static constexpr int kRowSideMargin = 60;
+
     explicit VaultListView(QWidget* parent = nullptr);
 
     // Runs the unlock road of the vault; once unlocked, pushes VaultScreen

@@ -97,16 +97,35 @@ WelcomeIlustration::WelcomeIlustration(QWidget* parent)
 }
 
 QRect WelcomeIlustration::panelRect() const {
-    // On the picture as shown: a wide window has white on its sides, a tall one above it;
-    // a short one has it centred in the height shown.
+    // On the picture as shown: a tall window has white above it; a short one
+    // has the panel centred in the height shown.
     const QRect shown = pictureRect() & rect();
     const int top = std::clamp((shown.height() - kPanelSize) / 2, 0, kPanelOffset);
     return {shown.x() + shown.width() - kPanelOffset - kPanelSize, shown.y() + top, kPanelSize, kPanelSize};
 }
 
 QRect WelcomeIlustration::pictureRect() const {
-    const QSize size = m_picture.size();
-    return {(width() - size.width()) / 2, height() - size.height(), size.width(), size.height()};
+    const QSize natural = m_picture.size();
+    if (natural.isEmpty()) return {};
+    // Scaled up to the widget's width, never down.
+    const QSize size = width() > natural.width() ? QSize(width(), qRound(double(natural.height()) * width() / natural.width()))
+                                                 : natural;
+    int x = (width() - size.width()) / 2;
+    // Off the panel (50 from the widget's right edge when the picture covers the width).
+    const int panelLeft = width() - kPanelOffset - kPanelSize;
+    const int safeRight = (kSafe.x() + kSafe.width()) * size.width() / natural.width();
+    if (x + safeRight + kSafeGap > panelLeft) x = std::max(panelLeft - kSafeGap - safeRight, width() - size.width());
+    // A picture scaled up in a low widget loses the top of its sky, never the safe (its snow goes first).
+    const int y = std::max(height() - size.height(), -kSafe.y() * size.height() / natural.height());
+    return {x, y, size.width(), size.height()};
+}
+
+QRect WelcomeIlustration::safeRect() const {
+    const QRect picture = pictureRect();
+    if (m_picture.isNull()) return {};
+    const double scale = double(picture.width()) / m_picture.width();
+    return {picture.x() + qRound(kSafe.x() * scale), picture.y() + qRound(kSafe.y() * scale),
+            qRound(kSafe.width() * scale), qRound(kSafe.height() * scale)};
 }
 
 int WelcomeIlustration::boxBlurWidth(double sigma) {
@@ -185,7 +204,16 @@ void WelcomeIlustration::computeFrost() {
     m_frosted.fill(window);
     QPainter painter(&m_frosted);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(pictureRect().topLeft() - QPoint(kBlurMargin, kBlurMargin) - panel.topLeft(), blurred);
+    const QRect picture = pictureRect();
+    if (picture.size() == m_picture.size()) {
+        painter.drawImage(picture.topLeft() - QPoint(kBlurMargin, kBlurMargin) - panel.topLeft(), blurred);
+    } else {
+        // The picture is drawn scaled: so is its blur.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const double scale = double(picture.width()) / m_picture.width();
+        const QPointF origin = QPointF(picture.topLeft() - panel.topLeft()) - QPointF(kBlurMargin, kBlurMargin) * scale;
+        painter.drawImage(QRectF(origin, QSizeF(blurred.size()) * scale), blurred);
+    }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillRect(m_frosted.rect(), kTint);
     painter.end();
@@ -194,5 +222,12 @@ void WelcomeIlustration::computeFrost() {
 
 void WelcomeIlustration::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(pictureRect().topLeft(), m_picture);
+    const QRect picture = pictureRect();
+    if (picture.size() == m_picture.size()) {
+        painter.drawImage(picture.topLeft(), m_picture);
+        return;
+    }
+    if (m_scaled.size() != picture.size())
+        m_scaled = m_picture.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(picture.topLeft(), m_scaled);
 }

@@ -1,19 +1,30 @@
 #pragma once
 
 // The picture at the bottom of the vault list: 300 high or more where the
-// window has room (down to 250 where it has not), the bitmap
-// "assets/welcome-illu.jpg" aligned bottom centre, and 50 from the top and
-// right of the part of the picture shown (so that it stays on the picture
-// however wide or tall the widget; centred in a height under 300) a
-// 200-square frosted panel (radius 8): the picture beneath it blurred
-// with a standard deviation of 15 (three box blurs) and tinted #2E3862 at
-// alpha 0x1A, holding 40 inside its edges the white Version line at the top
-// and the maker's name ("assets/ostrel_it_solutions.svg", 93.38 x 80) at the
-// bottom. The picture is blurred once for the program (again only for another
+// window has room (down to 250 where it has not; the vault list hides it
+// when its rows need the room), the bitmap "assets/welcome-illu.jpg" aligned
+// bottom centre, and 50 from the top and right of the part of the picture
+// shown (so that it stays on the picture however wide or tall the widget;
+// centred in a height under 300) a 200-square frosted panel (radius 8): the
+// picture beneath it blurred with a standard deviation of 15 (three box
+// blurs) and tinted #2E3862 at alpha 0x1A, holding 40 inside its edges the
+// white Version line at the top and the maker's name
+// ("assets/ostrel_it_solutions.svg", 93.38 x 80) at the bottom.
+//
+// A widget wider than the picture scales it up to its whole width (no white
+// band on its sides; a low widget cuts the sky's top, and the snow at the
+// bottom rather than the safe). In a narrow
+// one, where the panel would cover the safe in the picture's middle, the
+// picture moves left until the safe lies kSafeGap clear of the panel (as far
+// as the picture still reaches the widget's right edge).
+//
+// The picture is blurred once for the program (again only for another
 // window colour); each size of the widget then copies the panel's place out
-// of that blur and tints it, when it is resized, and painting only draws.
+// of that blur (scaled as the picture is) and tints it, when it is resized,
+// and painting only draws.
 
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
 class WelcomeIlustration : public QWidget {
@@ -27,10 +38,17 @@ public:
     static constexpr int kSmallestHeight = kPanelOffset + kPanelSize;
     static constexpr int kPanelPadding = 40;
     static constexpr double kBlurSigma = 15.0;
+    // The safe and its shadow, in the picture's own pixels.
+    static constexpr QRect kSafe{384, 140, 192, 132};
+    static constexpr int kSafeGap = 16;
 
     explicit WelcomeIlustration(QWidget* parent = nullptr);
 
     QRect panelRect() const;
+    // Where the picture is drawn (scaled up in a widget wider than it; it may reach past every edge but the bottom).
+    QRect pictureRect() const;
+    // The safe as drawn.
+    QRect safeRect() const;
     // The panel's background (blurred and tinted), panelRect()-sized.
     const QImage& frostedPanel() const { return m_frosted; }
     int frostComputations() const { return m_frostComputations; }
@@ -49,13 +67,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QRect pictureRect() const;
     void computeFrost();
     // The picture on a margin of the window's colour, blurred; the picture's
     // top left corner lies at the margin's corner in it.
     static const QImage& blurredPicture(const QImage& picture, const QColor& window);
 
     QImage m_picture;
+    QImage m_scaled;  // the picture at its size in a widget wider than it
     QImage m_frosted;
     QSize m_frostedFor;
     int m_frostComputations = 0;

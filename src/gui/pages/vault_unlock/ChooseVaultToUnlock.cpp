@@ -11,6 +11,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/ClickableArea.h"
 #include "gui/widgets/SmallControls.h"
@@ -84,10 +85,9 @@ ChooseVaultToUnlock::ChooseVaultToUnlock(const QString& message, std::function<v
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(16, 16, 16, 8);
-    auto* title = new QLabel(message);
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setFont(OstrelFont::elementSubTitle().font);
+    // The dialogs' title.
+    QLabel* title = makeDialogTitle(message);
+    title->setObjectName(QStringLiteral("sheetTitle"));
     top->addWidget(title, 1);
     m_close = new CloseButton([this] { cancel(); });
     top->addWidget(m_close, 0, Qt::AlignTop);

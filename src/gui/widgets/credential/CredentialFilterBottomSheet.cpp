@@ -125,8 +125,8 @@ CredentialFilters::CredentialFilters(QWidget* parent) : AppDialog(QStringLiteral
     m_reset = addAction(tr("Reset"), [] { resetFilter(); });
     m_reset->setObjectName(QStringLiteral("resetFilters"));
     m_reset->setStyleSheet(QStringLiteral("color: %1;").arg(TessarynColors::warning.name()));
-    m_ok = addAction(tr("OK"), [this] { finish(); }, DialogAction::main);
-    setDefaultButton(m_ok);
+    // Changes apply at once: "OK" only closes, as every dialog that asks nothing does.
+    m_ok = addClosingAction(tr("OK"));
 
     connect(m_orange, &UseAccountCount::changed, this, [this] { refreshCounts(); });
     connect(m_red, &UseAccountCount::changed, this, [this] { refreshCounts(); });

@@ -73,7 +73,7 @@ QString PasswordGenerator::passphraseLocaleName() {
 }
 
 PasswordGenerator::PasswordGenerator(QWidget* parent) : ModalRoute(QStringLiteral("PasswordGenerator"), parent) {
-    setBottomSheet(true);
+    // Centred in the window as every dialog is (not against its bottom edge).
     setMaximumCardWidth(640);
     QVBoxLayout* content = cardLayout();
     content->setSpacing(8);

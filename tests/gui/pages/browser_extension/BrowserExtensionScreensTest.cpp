@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -175,6 +177,39 @@ TEST_F(BrowserExtensionScreensTest, TheDialogListsTheBrowsersTheirStatesAndTheUn
     testsupport::drainEvents();
     EXPECT_EQ(rowOf(statuses, BrowserApp::firefox)->stateText->text(), QStringLiteral("Connected"));
     EXPECT_EQ(rowOf(statuses, BrowserApp::googlechrome)->stateText->text(), QStringLiteral("Authorized but disconnected"));
+}
+
+// Where the window has room, the dialog takes its content's whole height: no
+// scroll bar, the port line whole (four browsers and a session fit the
+// default window); a window too short scrolls the content.
+TEST_F(BrowserExtensionScreensTest, TheDialogScrollsOnlyInAWindowTooShortForIt) {
+    availableBrowserListNotifier().setValue({BrowserApp::googlechrome, BrowserApp::firefox, BrowserApp::brave,
+                                             BrowserApp::tor});
+    Stories::authorizedUnknownChannelsNotifier().setValue({QStringLiteral("u1")});
+    activeSocketPort().setValue(51234);
+    BrowserExtensionStatuses* statuses = openDialog();
+    ASSERT_NE(statuses, nullptr);
+    auto* dialog = top<BrowserExtensionSetupsDialog>();
+    auto* scroll = dialog->findChild<DialogScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    struct Case {
+        int height;
+        bool scrolls;
+    };
+    for (const Case c : {Case{1000, false}, Case{640, false}, Case{400, true}}) {
+        SCOPED_TRACE(c.height);
+        app.resize(960, c.height);
+        testsupport::drainEvents();
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls);
+        EXPECT_LE(dialog->card()->geometry().bottom(), dialog->height() - 16);
+        if (!c.scrolls) {
+            // The content's last line lies whole inside the area.
+            const QRect content(statuses->mapTo(scroll->viewport(), QPoint(0, 0)), statuses->size());
+            EXPECT_LE(content.bottom(), scroll->viewport()->height() - 1);
+        }
+    }
+    app.resize(960, 640);
+    testsupport::drainEvents();
 }
 
 TEST_F(BrowserExtensionScreensTest, ASecondRequestShowsPageAlreadyOpenedAndTheFlagClearsOnClose) {

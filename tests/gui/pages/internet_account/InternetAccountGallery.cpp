@@ -35,7 +35,11 @@ public:
     QString withSpecialCharacters(int length) override { return QStringLiteral("k#9Qz!r2Lm&x7Vb@wT4e;Hp").left(length); }
     QString withoutSpecialCharacters(int length) override { return QStringLiteral("Tq8mWz3RkV7nLp2XcB5hYd9a").left(length); }
     QString pin() override { return QStringLiteral("048213"); }
-    QString passphrase(const QString&, int) override { return QStringLiteral("orbit-velvet-candle-harbor-mosaic-tunnel"); }
+    // Words of the language asked for (the picture's).
+    QString passphrase(const QString& localeName, int) override {
+        return localeName.startsWith(QLatin1String("fr")) ? QStringLiteral("orbite-velours-bougie-havre-mosaique-tunnel")
+                                                          : QStringLiteral("orbit-velvet-candle-harbor-mosaic-tunnel");
+    }
 };
 
 // The lists and fakes of the photo, cleared once it is taken.

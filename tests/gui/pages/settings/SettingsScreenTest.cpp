@@ -226,8 +226,9 @@ TEST_F(ProxyDialogTest, TheFieldStartsWithTheManualElseTheDetectedConfiguration)
         EXPECT_EQ(screen->globalSettings()->proxyTile()->trailingLabel()->text(), c.entry);
         ProxyManualConfig* dialog = openDialog();
         EXPECT_EQ(dialog->configText(), c.field);
-        // The field masks the password as the entry does.
-        EXPECT_EQ(dialog->field()->text(), c.entry);
+        // The field masks the password too, a dot for each of its characters.
+        EXPECT_EQ(dialog->field()->text(), maskedProxyField(c.field));
+        EXPECT_FALSE(dialog->field()->text().contains(QStringLiteral("s3cret")));
         EXPECT_FALSE(dialog->detectedLabel()->text().contains(QStringLiteral("s3cret")));
         app.navigator().popToFirst();
         testsupport::drainEvents();
@@ -242,8 +243,9 @@ TEST_F(ProxyDialogTest, TheFieldShowsItsPasswordOnlyOnDemand) {
                                        std::nullopt});
     ProxyManualConfig* dialog = openDialog();
     QLineEdit* line = dialog->field()->lineEdit();
-    EXPECT_EQ(line->text(), QStringLiteral("PROXY bob:\u2022\u2022\u2022@proxy.example:1234"));
-    EXPECT_TRUE(line->isReadOnly());
+    const QString sixDots(6, QChar(0x2022));
+    EXPECT_EQ(line->text(), QStringLiteral("PROXY bob:") + sixDots + QStringLiteral("@proxy.example:1234"));
+    EXPECT_FALSE(line->isReadOnly());
     QTest::mouseClick(dialog->testButton(), Qt::LeftButton);
     testsupport::drainEvents();
     EXPECT_EQ(stories->calls, QStringList{QStringLiteral("storyTestManualProxyConfig:PROXY bob:s3cret@proxy.example:1234")});
@@ -252,16 +254,58 @@ TEST_F(ProxyDialogTest, TheFieldShowsItsPasswordOnlyOnDemand) {
     ASSERT_NE(eye, nullptr);
     QTest::mouseClick(eye, Qt::LeftButton);
     EXPECT_EQ(line->text(), QStringLiteral("PROXY bob:s3cret@proxy.example:1234"));
-    EXPECT_FALSE(line->isReadOnly());
     line->setFocus();
     line->end(false);
     QTest::keyClicks(line, QStringLiteral("; DIRECT"));
     QTest::mouseClick(eye, Qt::LeftButton);
-    EXPECT_EQ(line->text(), QStringLiteral("PROXY bob:\u2022\u2022\u2022@proxy.example:1234; DIRECT"));
+    EXPECT_EQ(line->text(), QStringLiteral("PROXY bob:") + sixDots + QStringLiteral("@proxy.example:1234; DIRECT"));
     EXPECT_EQ(dialog->configText(), QStringLiteral("PROXY bob:s3cret@proxy.example:1234; DIRECT"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     testsupport::drainEvents();
     EXPECT_EQ(stories->calls.last(), QStringLiteral("storySaveManualProxyConfig:PROXY bob:s3cret@proxy.example:1234; DIRECT"));
+}
+
+// A password typed while the field is masked never shows: each character
+// turns into a dot as it is typed, before its "@" comes and after; edits
+// among the dots change the characters under them; a word after "host:"
+// that got no "@" shows once the field is left (a port).
+TEST_F(ProxyDialogTest, APasswordTypedWhileMaskedShowsAsDotsAsItIsTyped) {
+    ScopedProxy proxy;
+    ProxyManualConfig* dialog = openDialog();
+    QLineEdit* line = dialog->field()->lineEdit();
+    line->setFocus();
+    testsupport::drainEvents();
+    // The detected configuration goes first, as a user removes it.
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(dialog->configText(), QString());
+    const QString typed = QStringLiteral("PROXY bob:s3cret@proxy.example:1234");
+    for (const QChar c : typed) {
+        QTest::keyClick(line, c.toLatin1());
+        EXPECT_FALSE(line->text().contains(QStringLiteral("s3")))  << qPrintable(line->text());
+        EXPECT_FALSE(line->text().contains(QStringLiteral("cr"))) << qPrintable(line->text());
+    }
+    EXPECT_EQ(dialog->configText().toStdString(), QString(typed).toStdString());
+    EXPECT_EQ(line->text().toStdString(), QString(QStringLiteral("PROXY bob:") + QString(6, QChar(0x2022)) + QStringLiteral("@proxy.example:1234")).toStdString());
+    // The cursor after the third dot: Backspace takes the "c", then "X" goes in its place.
+    line->setCursorPosition(QStringLiteral("PROXY bob:s3c").size());
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClick(line, 'X');
+    EXPECT_EQ(dialog->configText().toStdString(), QString(QStringLiteral("PROXY bob:s3Xret@proxy.example:1234")).toStdString());
+    EXPECT_EQ(line->cursorPosition(), QStringLiteral("PROXY bob:s3X").size());
+    // Delete takes the character after the cursor.
+    QTest::keyClick(line, Qt::Key_Delete);
+    EXPECT_EQ(dialog->configText().toStdString(), QString(QStringLiteral("PROXY bob:s3Xet@proxy.example:1234")).toStdString());
+    EXPECT_FALSE(line->text().contains(QStringLiteral("s3")));
+
+    // A port typed at the end shows as dots while typed, in clear once the field is left.
+    line->end(false);
+    QTest::keyClicks(line, QStringLiteral("; PROXY other.example:8080"));
+    EXPECT_TRUE(line->text().endsWith(QStringLiteral("other.example:") + QString(4, QChar(0x2022))));
+    dialog->saveButton()->setFocus();
+    testsupport::drainEvents();
+    EXPECT_TRUE(line->text().endsWith(QStringLiteral("other.example:8080")));
+    EXPECT_EQ(dialog->configText().toStdString(), "PROXY bob:s3Xet@proxy.example:1234; PROXY other.example:8080");
 }
 
 TEST_F(ProxyDialogTest, ProxyTextsShowTheirPasswordsMasked) {

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace create_master_password_test {
@@ -66,7 +68,17 @@ TEST_F(CreateMasterPasswordScreenTest, TheRepetitionDecidesTheMessageAndTheButto
         EXPECT_EQ(screen->differenceMessage()->isVisibleTo(screen), c.different);
         EXPECT_EQ(screen->differenceMessage()->text(), QStringLiteral("The entered passwords are different"));
         EXPECT_EQ(screen->submitButton()->isEnabled(), c.enabled);
+        // The one error look, under the repetition, which it outlines in red.
+        EXPECT_EQ(screen->repetitionField()->lineEdit()->property("fieldError").toBool(), c.different);
     }
+    QLabel* message = screen->differenceMessage();
+    QLabel* fieldError = screen->passwordField()->errorLabel();
+    message->ensurePolished();
+    fieldError->ensurePolished();
+    EXPECT_EQ(message->font(), fieldError->font());
+    EXPECT_EQ(message->palette().color(QPalette::WindowText), fieldError->palette().color(QPalette::WindowText));
+    EXPECT_EQ(message->contentsMargins(), fieldError->contentsMargins());
+    EXPECT_TRUE(screen->repetitionField()->isAncestorOf(message));
 }
 
 TEST_F(CreateMasterPasswordScreenTest, ABrokenRuleKeepsTheScreenAndAGoodPasswordIsAnswered) {

@@ -87,7 +87,8 @@ public:
 
 // The dialog is the app's dialog frame, its eye inside the password field, at
 // the field's end, the actions at the bottom right: Cancel flat, Continue the
-// main button, both upper-cased.
+// main button, both upper-cased. It asks: its Cancel is its one close control
+// (no × beside it).
 TEST_F(PasswordDialogTest, TheEyeSitsInsideTheFieldAndTheActionsFollowTheDialogRule) {
     open();
     auto* eye = dialog()->findChild<ObscureTextButton*>();
@@ -103,6 +104,7 @@ TEST_F(PasswordDialogTest, TheEyeSitsInsideTheFieldAndTheActionsFollowTheDialogR
     EXPECT_EQ(dialog()->actions()[1], dialog()->continueButton());
     EXPECT_EQ(dialog()->continueButton()->text(), QStringLiteral("CONTINUE"));
     EXPECT_EQ(dialog()->continueButton()->property("dialogAction").toString(), QStringLiteral("main"));
+    EXPECT_EQ(dialog()->closeButton(), nullptr);
     QTest::mouseClick(eye, Qt::LeftButton);
     EXPECT_EQ(line()->echoMode(), QLineEdit::Normal);
 }
@@ -160,14 +162,30 @@ TEST_F(PasswordDialogTest, EachCheckResultShowsItsErrorOrCountdown) {
 }
 
 // The dialog's two texts under the field (an error, the countdown of a
-// blocked try) have the one look of a field's error.
+// blocked try) have the one look of a field's error, in the same place right
+// under the field, which each outlines in red.
 TEST_F(PasswordDialogTest, TheErrorAndTheCountdownLookTheSame) {
     open();
+    const auto gapUnder = [this](QWidget* text) {
+        return text->mapTo(dialog(), QPoint(0, 0)).y() - line()->mapTo(dialog(), QPoint(0, line()->height())).y();
+    };
+    const auto outlinedRed = [this] { return line()->property("fieldError").toBool(); };
+    next = CheckPasswordFailed();
+    type(QStringLiteral("secret"));
+    pressContinue();
+    ASSERT_EQ(error(), QStringLiteral("Wrong password"));
+    const int errorGap = gapUnder(dialog()->passwordField()->errorLabel());
+    EXPECT_TRUE(outlinedRed());
+
     next = CheckPasswordTemporized{now.addMicroseconds(65 * kSecondUs)};
     type(QStringLiteral("secret"));
     pressContinue();
     NextRetryTimer* countdown = dialog()->retryTimer();
     ASSERT_NE(countdown, nullptr);
+    ASSERT_FALSE(countdown->text().isEmpty());
+    EXPECT_EQ(error(), QString());
+    EXPECT_EQ(gapUnder(countdown), errorGap);
+    EXPECT_TRUE(outlinedRed());
     QLabel* error = dialog()->passwordField()->errorLabel();
     for (QLabel* label : {static_cast<QLabel*>(countdown), error}) {
         SCOPED_TRACE(label == error ? "error" : "countdown");

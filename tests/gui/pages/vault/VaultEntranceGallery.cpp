@@ -21,6 +21,7 @@
 #include "gui/pages/vault/screens/ProVaultResetPasswordScreen.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
 #include "gui/pages/vault/VaultScreenGallery.h"
+#include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/pages/vault_list/VaultListScreen.h"
 #include "gui/pages/vault/MasterPasswordStrength.h"
@@ -235,8 +236,8 @@ CredentialsView* galleryCredentialsTab(VaultScreen& screen) {
 
 namespace {
 
-// The centre of the ⋮ of that element's row, in the list's viewport, the row scrolled into view.
-std::optional<QPoint> galleryRowControl(VaultScreen& screen, const QString& elementId) {
+// The ⋮ of that element's row, in the list's viewport, the row scrolled into view.
+std::optional<QRect> galleryRowControl(VaultScreen& screen, const QString& elementId) {
     CredentialsView* view = galleryCredentialsTab(screen);
     if (!view) return std::nullopt;
     CredentialListView* list = view->list();
@@ -245,26 +246,27 @@ std::optional<QPoint> galleryRowControl(VaultScreen& screen, const QString& elem
     const QModelIndex index = list->listModel()->index(row);
     list->scrollTo(index);
     QApplication::processEvents();
-    return list->delegate()->controlRect(list->visualRect(index), row).center();
+    return list->delegate()->controlRect(list->visualRect(index), row);
 }
 
 }  // namespace
 
 bool galleryClickRowMenu(VaultScreen& screen, const QString& elementId) {
-    const std::optional<QPoint> control = galleryRowControl(screen, elementId);
+    const std::optional<QRect> control = galleryRowControl(screen, elementId);
     CredentialsView* view = galleryCredentialsTab(screen);
     if (!control || !view) return false;
-    galleryClick(view->list()->viewport(), *control);
+    galleryClick(view->list()->viewport(), control->center());
     QApplication::processEvents();
     return view->rowMenu() != nullptr;
 }
 
 void galleryPopMenuAtRow(VaultScreen& screen, const QString& elementId, QMenu* menu) {
-    const std::optional<QPoint> control = galleryRowControl(screen, elementId);
+    const std::optional<QRect> control = galleryRowControl(screen, elementId);
     CredentialsView* view = galleryCredentialsTab(screen);
     if (!control || !view) return;
     menu->setParent(&screen, menu->windowFlags());
-    menu->popup(view->list()->viewport()->mapToGlobal(*control));
+    // Where the list opens a row's menu: below the ⋮, wholly inside the window.
+    ActionMenu::popupInWindow(menu, view->list()->viewport()->mapToGlobal(control->bottomLeft()));
 }
 
 namespace {
@@ -289,11 +291,12 @@ TESSARYN_GALLERY_STATE("PasswordDialog", "wrong", [](GalleryContext& context) {
     return passwordDialogState(context, false, {context.sample("The Martin family", "Famille Martin")}, CheckPasswordResult(CheckPasswordFailed()));
 });
 TESSARYN_GALLERY_STATE("PasswordDialog", "blocked", [](GalleryContext& context) {
-    return passwordDialogState(context, false, {},
+    return passwordDialogState(context, false, {context.sample("The Martin family", "Famille Martin")},
                                CheckPasswordResult(CheckPasswordTemporized{kGalleryNow.addMicroseconds(125 * kGallerySecondUs)}));
 });
 TESSARYN_GALLERY_STATE("PasswordDialog", "error", [](GalleryContext& context) {
-    return passwordDialogState(context, false, {}, CheckPasswordResult(CheckPasswordError()));
+    return passwordDialogState(context, false, {context.sample("The Martin family", "Famille Martin")},
+                               CheckPasswordResult(CheckPasswordError()));
 });
 TESSARYN_GALLERY_STATE("PasswordDialog", "forgotten", [](GalleryContext& context) {
     return passwordDialogState(context, true, {context.sample("The Martin family", "Famille Martin")}, std::nullopt);

@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QTest>
 #include <QToolButton>
@@ -67,6 +69,23 @@ public:
     std::unique_ptr<QWidget> window;
     Navigator* navigator = nullptr;
 };
+
+// The body scrolls only when it does not fit between the top and the bottom
+// bar (which lies below it, never over it): a body that fits shows no scroll bar.
+TEST(CreateVaultScaffoldTest, TheBodyScrollsOnlyWhenItDoesNotFit) {
+    struct Case {
+        int bodyHeight;
+        bool scrolls;
+    };
+    for (const Case c : {Case{300, false}, Case{460, false}, Case{900, true}}) {
+        SCOPED_TRACE(c.bodyHeight);
+        auto* body = new QWidget;
+        body->setFixedHeight(c.bodyHeight);
+        CreateVaultScaffold scaffold(QStringLiteral("Back"), {}, QStringLiteral("Continue"), [] {}, body);
+        guitest::showActive(scaffold, QSize(960, 640));
+        EXPECT_EQ(scaffold.scrollArea()->verticalScrollBar()->isVisible(), c.scrolls);
+    }
+}
 
 TEST_F(VaultCreationScreensTest, EachPersonalChoiceContinuesToItsScreen) {
     const std::vector<std::pair<int, QString>> cases = {

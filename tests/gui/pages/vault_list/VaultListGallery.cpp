@@ -87,14 +87,30 @@ TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "menu-open-last-row-narrow-windo
     return menuOpen(context, QSize(640, 640), 3);
 });
 
-// No vault: the welcome text, "Add a vault" and the whole picture, no scroll bar; the
-// version's panel on the picture, not on the white beside it.
+// No vault: the welcome text, "Add a vault" and the whole picture, no scroll
+// bar; the picture scaled to the window's whole width, the version's panel on it.
 TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "empty-wide-window", QSize(1440, 640), [](GalleryContext& context) {
     return appWith(context, {}, QSize(1440, 640));
 });
 
+// Narrow windows: the picture moved left, its safe clear of the version's panel.
 TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "empty-narrow-window", QSize(640, 640), [](GalleryContext& context) {
     return appWith(context, {}, QSize(640, 640));
+});
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "empty-480-window", QSize(480, 640), [](GalleryContext& context) {
+    return appWith(context, {}, QSize(480, 640));
+});
+
+// Two vaults: the picture keeps its place below them.
+TESSARYN_GALLERY_STATE("VaultListScreen", "two-vaults", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    std::vector<VaultPublicDescription> vaults = sampleVaults(context);
+    vaults.resize(2);
+    return appWith(context, std::move(vaults));
+});
+
+// A tall window: four vaults, "Add a vault" and the whole picture under them.
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "vaults-tall-window", QSize(960, 1200), [](GalleryContext& context) {
+    return appWith(context, sampleVaults(context), QSize(960, 1200));
 });
 
 // Six vaults in a narrow window: the rows scroll, "Add a vault" stays whole.

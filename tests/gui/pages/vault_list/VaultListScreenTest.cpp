@@ -285,23 +285,29 @@ TEST_F(VaultListScreenTest, TopButtonsAndAddAVaultLeadToTheirScreens) {
 }
 
 // In the default 960 x 640 window and the sizes around it, "Add a vault" lies
-// wholly in the window whatever the number of vaults: the rows scroll by
-// themselves when they do not fit, the page never; no scroll bar shows while
-// everything fits, and the picture keeps its panel whole.
-TEST_F(VaultListScreenTest, AddAVaultLiesWhollyInTheWindowAndOnlyTheRowsScroll) {
+// wholly in the window whatever the number of vaults, and the rows get the
+// room: the picture gives way (whole) before any row is cut, so four rows
+// show whole in the default window. Rows that still do not fit scroll by
+// themselves, their scroll bar beside them, the page never; no scroll bar
+// shows while everything fits, and a picture shown keeps its panel whole.
+TEST_F(VaultListScreenTest, FourRowsAndAddAVaultLieWhollyInTheDefaultWindowAndOnlyTheRowsScroll) {
     const VaultPublicDescription more[] = {PersoVaultPublicDescription{5, QStringLiteral("Work")},
                                            PersoVaultPublicDescription{6, QStringLiteral("Club")}};
     struct Case {
         QSize size;
         std::vector<VaultPublicDescription> vaults;
         bool rowsScroll;
+        bool pictureShown;
     };
     const std::vector<Case> cases = {
-        {QSize(960, 640), {}, false},
-        {QSize(960, 640), {kHome, kFamily, kBank, kCorp}, true},
-        {QSize(960, 640), {kHome}, false},
-        {QSize(640, 640), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, true},
-        {QSize(1440, 900), {kHome, kFamily, kBank, kCorp}, false},
+        {QSize(960, 640), {}, false, true},
+        {QSize(960, 640), {kHome, kFamily, kBank, kCorp}, false, false},
+        {QSize(960, 640), {kHome}, false, true},
+        {QSize(960, 640), {kHome, kFamily}, false, true},
+        {QSize(640, 640), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, true, false},
+        {QSize(960, 480), {kHome, kFamily, kBank, kCorp}, true, false},
+        {QSize(1440, 900), {kHome, kFamily, kBank, kCorp}, false, true},
+        {QSize(960, 1200), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << ", " << c.vaults.size() << " vaults");
@@ -311,13 +317,33 @@ TEST_F(VaultListScreenTest, AddAVaultLiesWhollyInTheWindowAndOnlyTheRowsScroll) 
         EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.top() << ".." << inWindow.bottom();
         EXPECT_EQ(add->visibleRegion().boundingRect(), add->rect());
         EXPECT_FALSE(screen->scrollArea()->verticalScrollBar()->isVisible());
-        EXPECT_EQ(screen->listScrollArea()->verticalScrollBar()->isVisible(), c.rowsScroll);
-        WelcomeIlustration* picture = screen->illustration();
-        EXPECT_TRUE(picture->isVisible());
-        EXPECT_TRUE(picture->rect().contains(picture->panelRect()));
-        const QRect pictureInWindow(picture->mapTo(window.get(), QPoint(0, 0)), picture->size());
-        EXPECT_EQ(pictureInWindow.bottom(), window->height() - 1);
+        QScrollBar* rowsBar = screen->listScrollArea()->verticalScrollBar();
+        EXPECT_EQ(rowsBar->isVisible(), c.rowsScroll);
         ASSERT_EQ(tiles().size(), c.vaults.size());
+        if (!c.rowsScroll) {
+            // Every row whole, inside the window.
+            for (VaultTile* tile : tiles()) {
+                EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect()) << qPrintable(tile->titleLabel()->text());
+                EXPECT_TRUE(window->rect().contains(QRect(tile->mapTo(window.get(), QPoint(0, 0)), tile->size())));
+            }
+        } else {
+            // The scroll bar beside the rows, not at the window's edge.
+            const int rowsRight = tiles().front()->mapTo(window.get(), QPoint(tiles().front()->width(), 0)).x();
+            const int barLeft = rowsBar->mapTo(window.get(), QPoint(0, 0)).x();
+            EXPECT_GE(barLeft, rowsRight);
+            EXPECT_LE(barLeft - rowsRight, VaultListView::kRowSideMargin);
+            // At least the first two rows show whole.
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(tiles()[i]->visibleRegion().boundingRect(), tiles()[i]->rect()) << i;
+        }
+        WelcomeIlustration* picture = screen->illustration();
+        EXPECT_EQ(picture->isVisible(), c.pictureShown);
+        if (c.pictureShown) {
+            EXPECT_TRUE(picture->rect().contains(picture->panelRect()));
+            const QRect pictureInWindow(picture->mapTo(window.get(), QPoint(0, 0)), picture->size());
+            EXPECT_EQ(pictureInWindow.bottom(), window->height() - 1);
+            EXPECT_GE(pictureInWindow.top(), inWindow.bottom());
+        }
     }
 }
 
@@ -358,24 +384,35 @@ TEST(WelcomeIlustrationTest, TheFrostedPanelIsComputedOncePerSize) {
 
 // The panel with the version stays on the night sky, 50 from the top (less in
 // a short picture: centred) and right of the part of the picture shown, at
-// any width and height: never on the white beside a picture narrower than the
-// window or above a lower one.
-TEST(WelcomeIlustrationTest, ThePanelStaysOnThePictureAtAnySize) {
+// any width and height: never on the white above a lower picture. A widget
+// wider than the picture has it scaled to its whole width (no white on its
+// sides); in a narrow one the panel never covers the safe.
+TEST(WelcomeIlustrationTest, ThePanelStaysOnThePictureOffTheSafeAndThePictureFillsTheWidth) {
     const QSize pictureSize = AssetGenImage(QStringLiteral("assets/welcome-illu.jpg")).image().size();
     WelcomeIlustration picture;
-    for (const int width : {640, 960, 1440}) {
+    for (const int width : {480, 560, 640, 720, 960, 1440, 1920}) {
         for (const int height : {WelcomeIlustration::kSmallestHeight, 300, 420}) {
             SCOPED_TRACE(testing::Message() << width << "x" << height);
             picture.resize(width, height);
-            const QRect shown = QRect(QPoint((width - pictureSize.width()) / 2, height - pictureSize.height()), pictureSize) &
-                                picture.rect();
+            const QRect drawn = picture.pictureRect();
+            EXPECT_GE(drawn.bottom(), height - 1);
+            EXPECT_LE(drawn.left(), 0);
+            EXPECT_GE(drawn.right(), width - 1);
+            EXPECT_EQ(drawn.width() * pictureSize.height(), drawn.height() * pictureSize.width());
+            const QRect shown = drawn & picture.rect();
             const QRect panel = picture.panelRect();
             EXPECT_TRUE(shown.contains(panel));
             EXPECT_EQ(panel.top() - shown.top(),
                       std::min(WelcomeIlustration::kPanelOffset, (height - WelcomeIlustration::kPanelSize) / 2));
             EXPECT_EQ(shown.right() - panel.right(), WelcomeIlustration::kPanelOffset);
+            EXPECT_FALSE(panel.intersects(picture.safeRect())) << picture.safeRect().right() << " " << panel.left();
+            // The safe shows whole wherever it is not taller than the widget (scaled up twice, it is).
+            if (picture.safeRect().height() <= height) EXPECT_TRUE(shown.contains(picture.safeRect()));
         }
     }
+    // Where the panel leaves the safe room, the picture stays centred.
+    picture.resize(960, 300);
+    EXPECT_EQ(picture.pictureRect(), QRect(QPoint(0, 300 - pictureSize.height()), pictureSize));
 }
 
 // The picture is blurred once for every widget; each size's panel is the blur of what lies
@@ -397,13 +434,13 @@ TEST(WelcomeIlustrationTest, ThePictureIsBlurredOnceAndEachPanelIsTheBlurOfWhatL
         testsupport::drainEvents();
         EXPECT_LE(WelcomeIlustration::blurComputations() - blursBefore, 1);
         const QRect panel = widget.panelRect();
+        // A scaled picture has its blur scaled: compared where the picture is drawn as it is.
+        if (widget.pictureRect().size() != picture.size()) continue;
         const int margin = 45;  // three deviations
         const QRect region = panel.adjusted(-margin, -margin, margin, margin);
         QImage beneath(region.size(), QImage::Format_ARGB32_Premultiplied);
         beneath.fill(widget.palette().color(QPalette::Window));
-        QPainter(&beneath).drawImage(QPoint((size.width() - picture.width()) / 2, size.height() - picture.height()) -
-                                         region.topLeft(),
-                                     picture);
+        QPainter(&beneath).drawImage(widget.pictureRect().topLeft() - region.topLeft(), picture);
         QImage expected = WelcomeIlustration::boxBlur3(beneath, WelcomeIlustration::boxBlurWidth(15.0))
                               .copy(QRect(QPoint(margin, margin), panel.size()));
         QPainter(&expected).fillRect(expected.rect(), QColor(0x2E, 0x38, 0x62, 0x1A));

@@ -73,6 +73,11 @@ TEST_F(PasswordGeneratorTest, OpensAtSixteenWithFourFreshTexts) {
     EXPECT_EQ(generators->locales, QStringList{"en"});
     EXPECT_EQ(sheet->slider()->minimum(), 8);
     EXPECT_EQ(sheet->slider()->maximum(), 30);
+    // Centred in the window as the other dialogs are, clear of its bottom edge.
+    testsupport::drainEvents();
+    const QRect card = sheet->card()->geometry();
+    EXPECT_NEAR(card.center().y(), sheet->rect().center().y(), 1);
+    EXPECT_LE(card.bottom(), sheet->height() - 16);
 }
 
 TEST_F(PasswordGeneratorTest, LengthChangesRegenerateAllFourRowsWithinEightToThirty) {

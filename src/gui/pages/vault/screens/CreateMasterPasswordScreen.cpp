@@ -86,7 +86,7 @@ CreateMasterPasswordScreen::CreateMasterPasswordScreen(const QString& title, boo
     addField(m_repetition, m_repetitionObscured);
     m_difference = new ErrorPasswordMessage(tr("The entered passwords are different"));
     m_difference->hide();
-    column->addWidget(m_difference);
+    m_repetition->addBelowField(m_difference);
 
     column->addSpacing(16);
     m_strength = new MasterPasswordStrengthWidget;
@@ -113,7 +113,9 @@ void CreateMasterPasswordScreen::onRepetitionChanged() {
     const QString password = m_password->text();
     const QString repetition = m_repetition->text();
     m_match = !password.isEmpty() && password == repetition;
-    m_difference->setVisible(!password.startsWith(repetition));
+    const bool different = !password.startsWith(repetition);
+    m_difference->setVisible(different);
+    m_repetition->setErrorOutline(different);
     if (m_match) m_submit->setOnPressed([this] { submit(); });
     else m_submit->setOnPressed({});
 }

@@ -8,6 +8,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/Buttons.h"
 
 #include <QButtonGroup>
@@ -25,9 +26,9 @@ OnBoardBiometryView::OnBoardBiometryView(QWidget* parent) : ModalRoute(parent) {
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch(1);
     layout->addLayout(closeRow);
-    auto* title = new QLabel(tr("Biometric authentication"));
-    title->setWordWrap(true);
-    title->setFont(OstrelFont::elementSubTitle().font);
+    // The dialogs' title.
+    QLabel* title = makeDialogTitle(tr("Biometric authentication"));
+    title->setObjectName(QStringLiteral("sheetTitle"));
     layout->addWidget(title);
     layout->addSpacing(16);
 
