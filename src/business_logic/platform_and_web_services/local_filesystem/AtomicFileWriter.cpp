@@ -1,5 +1,6 @@
 #include "business_logic/platform_and_web_services/local_filesystem/AtomicFileWriter.h"
 
+#include "business_logic/platform_and_web_services/local_filesystem/FileWriteFaults.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 
 #include <QFileInfo>
@@ -36,6 +37,10 @@ void write(const QString& path, const QByteArray& content) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw LocalFileException(QStringLiteral("restrict the rights of"), fileName, reason);
+    }
+    if (const int injected = FileWriteFaults::injectedError(fileName); injected != 0) {
+        file.cancelWriting();
+        throw LocalFileException(QStringLiteral("write"), fileName, QString::fromLocal8Bit(std::strerror(injected)));
     }
     if (file.write(content) != content.size() || !file.flush()) {
         const QString reason = file.errorString();

@@ -1,6 +1,7 @@
 #include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/platform_and_web_services/local_filesystem/FileWriteFaults.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 
@@ -83,7 +84,9 @@ struct LocalLogger::Private {
         void flush() {
             qsizetype done = 0;
             while (done < m_buffer.size()) {
-                const ssize_t written = ::write(m_fd, m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
+                const int injected = FileWriteFaults::injectedError(m_fileName);
+                if (injected != 0) errno = injected;
+                const ssize_t written = injected != 0 ? -1 : ::write(m_fd, m_buffer.constData() + done, static_cast<size_t>(m_buffer.size() - done));
                 if (written < 0) {
                     if (errno == EINTR) continue;
                     const int error = errno;
