@@ -464,12 +464,12 @@ TEST_F(ItemStoriesTest, AChangeSentOnceIsNotFailedByTheWriteThatOnlyRecordsItsUp
             EXPECT_TRUE(file.eventQueue.empty());
             EXPECT_EQ(file.eventList.size(), engine->rawContent->eventList.size());
             if (shared) {
-                auto reread = std::make_shared<PersoSharedVaultOrchestrator>(1, kItemShared, sharedServerId, kSharedKey,
-                                                                             vaultId, kSyncCode, 3);
+                auto reread = std::make_shared<PersoSharedVaultOrchestrator>(1, itemtest::kItemShared, sharedServerId, enginetest::kSharedKey,
+                                                                             vaultId, synchrotest::kSyncCode, 3);
                 runTask(reread->initFromFile());
                 EXPECT_TRUE(reread->content().eventQueue.empty());
                 EXPECT_EQ(reread->content().eventList.size(),
-                          (*engine->sharedVaults.find(kItemShared))->content().eventList.size());
+                          (*engine->sharedVaults.find(itemtest::kItemShared))->content().eventList.size());
             }
         }
     }
