@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
+
 // Named: the gallery is built in unity batches, where registrations of another file share anonymous namespaces.
 namespace notifications_gallery {
 namespace {
@@ -54,15 +57,18 @@ EmergencyMessage emergencyMessage(bool withLink) {
 
 // An App whose banner slot holds a container over values owned by the state.
 std::unique_ptr<QWidget> appWithBanners(GalleryContext& context, bool socketFailure,
-                                        std::optional<EmergencyMessageBannerState> emergency) {
+                                        std::optional<EmergencyMessageBannerState> emergency,
+                                        std::optional<QString> storageFailure = std::nullopt) {
     auto* socket = new ObservableValue<bool>(socketFailure);
     auto* state = new ObservableValue<EmergencyMessageBannerState>(emergency.value_or(EmergencyMessageBannerState{}));
-    context.after([socket, state] {
+    auto* storage = new ObservableValue<StorageWriteHealth>(StorageWriteHealth{storageFailure});
+    context.after([socket, state, storage] {
         delete socket;
         delete state;
+        delete storage;
     });
     auto app = std::make_unique<App>();
-    BannerContainer::install(app->bannerSlot(), *socket, *state);
+    BannerContainer::install(app->bannerSlot(), *socket, *state, storage);
     return app;
 }
 
@@ -132,6 +138,9 @@ TESSARYN_GALLERY_STATE("BannerContainer", "emergency-default-text", [](GalleryCo
 });
 TESSARYN_GALLERY_STATE("BannerContainer", "socket", [](GalleryContext& context) {
     return appWithBanners(context, true, std::nullopt);
+});
+TESSARYN_GALLERY_STATE("BannerContainer", "storage-full", [](GalleryContext& context) {
+    return appWithBanners(context, false, std::nullopt, QString::fromLocal8Bit(std::strerror(ENOSPC)));
 });
 TESSARYN_GALLERY_STATE("BannerContainer", "both", [](GalleryContext& context) {
     return appWithBanners(context, true, EmergencyMessageBannerState{true, emergencyMessage(true)});
