@@ -10,9 +10,6 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstring>
-
 // Named: the gallery is built in unity batches, where registrations of another file share anonymous namespaces.
 namespace notifications_gallery {
 namespace {
@@ -140,7 +137,7 @@ TESSARYN_GALLERY_STATE("BannerContainer", "socket", [](GalleryContext& context) 
     return appWithBanners(context, true, std::nullopt);
 });
 TESSARYN_GALLERY_STATE("BannerContainer", "storage-full", [](GalleryContext& context) {
-    return appWithBanners(context, false, std::nullopt, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    return appWithBanners(context, false, std::nullopt, QStringLiteral("No space left on device"));
 });
 TESSARYN_GALLERY_STATE("BannerContainer", "both", [](GalleryContext& context) {
     return appWithBanners(context, true, EmergencyMessageBannerState{true, emergencyMessage(true)});
