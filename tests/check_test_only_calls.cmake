@@ -3,7 +3,8 @@
 # reach it. The file declaring and defining each such function is exempt.
 # Usage: cmake -DSRC=<src dir> -P check_test_only_calls.cmake
 set(TEST_ONLY_FUNCTIONS
-  "setArgon2CostLevelForTests|business_logic/services/cryptography/TessarynCryptographyV2")
+  "setArgon2CostLevelForTests|business_logic/services/cryptography/TessarynCryptographyV2"
+  "setWriteFaultsForTests|business_logic/platform_and_web_services/local_filesystem/FileWriteFaults")
 
 file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
 set(errors 0)

@@ -4394,6 +4394,13 @@ To be able to read it, one must first have access to your device, unlock it, the
     </message>
 </context>
 <context>
+    <name>StorageWriteBanner</name>
+    <message>
+        <source>Changes cannot be saved on this computer: %1. Free some disk space or make the data folder writable again.</source>
+        <translation>Les modifications ne peuvent pas être enregistrées sur cet ordinateur&#xa0;: %1. Libérez de l&apos;espace disque ou rendez le dossier des données de nouveau modifiable.</translation>
+    </message>
+</context>
+<context>
     <name>SyncButton</name>
     <message>
         <source>No network connection</source>

@@ -14,6 +14,7 @@
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/StorageWriteHealth.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -82,6 +83,8 @@ void stopAutolockWatcher() { runAutolockWatcher().reset(); }
 QCoro::Task<> initVaultList() {
     // Nothing of this process writes yet: what a killed writer left goes first.
     TessarynFiles::removeInterruptedWrites();
+    // A full or read-only data directory is told before any change is tried.
+    StorageWriteNotes::checkDirectory(TessarynFiles::applicationDirectory());
     PersistableVaultList stored = co_await RawVaultListPersistor::read();
     vaultListOrchestrator().setRawVaultList(std::move(stored));
     vaultListOrchestrator().recomputeState();
@@ -218,7 +221,7 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         installAppServices();
         auto* app = new App;
         BannerContainer::install(app->bannerSlot(), BrowserExtensionConfigStories::showSocketErrorBannerNotifier(),
-                                 emergencyMessageBannerState());
+                                 emergencyMessageBannerState(), &storageWriteHealth());
         window.setCentralWidget(app);
         window.show();
     };

@@ -66,6 +66,34 @@ void SocketErrorBanner::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------
 
+StorageWriteBanner::StorageWriteBanner(const QString& reason, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("storageWriteBanner"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(12);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Icons::pixmap(u"warning", Qt::white, 24, devicePixelRatioF()));
+    icon->setFixedSize(24, 24);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    m_text = new QLabel(tr("Changes cannot be saved on this computer: %1. Free some disk space or make the data "
+                           "folder writable again.")
+                            .arg(reason),
+                        this);
+    m_text->setObjectName(QStringLiteral("storageWriteText"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setFont(OstrelFont::bodyNormal().font);
+    m_text->setStyleSheet(colourSheet(Qt::white));
+    layout->addWidget(m_text, 1);
+}
+
+void StorageWriteBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kSocketOrange);
+}
+
+// ---------------------------------------------------------------------------
+
 QString EmergencyMessageBanner::textOf(const EmergencyMessage& message, const QString& localeName) {
     for (const QString& language : {localeName, QStringLiteral("en")}) {
         for (const auto& [key, text] : message.texts) {
@@ -217,8 +245,9 @@ void EmergencyMessageBanner::openLink() {
 // ---------------------------------------------------------------------------
 
 BannerContainer::BannerContainer(BannerSlot& slot, ObservableValue<bool>& socketFailure,
-                                 ObservableValue<EmergencyMessageBannerState>& state)
-    : m_slot(&slot), m_socketFailure(socketFailure), m_state(state) {
+                                 ObservableValue<EmergencyMessageBannerState>& state,
+                                 ObservableValue<StorageWriteHealth>* storage)
+    : m_slot(&slot), m_socketFailure(socketFailure), m_state(state), m_storage(storage) {
     setObjectName(QStringLiteral("bannerContainer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,11 +255,13 @@ BannerContainer::BannerContainer(BannerSlot& slot, ObservableValue<bool>& socket
     rebuild();
     m_socketSubscription = m_socketFailure.subscribe([this](const bool&) { rebuild(); });
     m_stateSubscription = m_state.subscribe([this](const EmergencyMessageBannerState&) { rebuild(); });
+    if (m_storage) m_storageSubscription = m_storage->subscribe([this](const StorageWriteHealth&) { rebuild(); });
 }
 
 BannerContainer* BannerContainer::install(BannerSlot& slot, ObservableValue<bool>& socketFailure,
-                                          ObservableValue<EmergencyMessageBannerState>& state) {
-    auto* container = new BannerContainer(slot, socketFailure, state);
+                                          ObservableValue<EmergencyMessageBannerState>& state,
+                                          ObservableValue<StorageWriteHealth>* storage) {
+    auto* container = new BannerContainer(slot, socketFailure, state, storage);
     slot.setContent(container);
     container->updateInset();
     return container;
@@ -240,18 +271,24 @@ void BannerContainer::rebuild() {
     const bool hadFocus = m_emergencyBanner && m_emergencyBanner->chevron()->hasFocus();
     // The old banners go once the event at hand is over: a toggle comes from
     // the banner's own chevron or label row.
-    for (QWidget* old : std::initializer_list<QWidget*>{m_socketBanner, m_emergencyBanner}) {
+    for (QWidget* old : std::initializer_list<QWidget*>{m_socketBanner, m_storageBanner, m_emergencyBanner}) {
         if (!old) continue;
         layout()->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
     m_socketBanner = nullptr;
+    m_storageBanner = nullptr;
     m_emergencyBanner = nullptr;
     if (m_socketFailure.value()) {
         m_socketBanner = new SocketErrorBanner(this);
         layout()->addWidget(m_socketBanner);
         m_socketBanner->show();
+    }
+    if (m_storage && m_storage->value().failure) {
+        m_storageBanner = new StorageWriteBanner(*m_storage->value().failure, this);
+        layout()->addWidget(m_storageBanner);
+        m_storageBanner->show();
     }
     const EmergencyMessageBannerState& state = m_state.value();
     if (state.message) {
@@ -270,6 +307,7 @@ int BannerContainer::heightForWidth(int width) const {
     // The banners' own heights for the width, stacked without spacing.
     int height = 0;
     if (m_socketBanner) height += m_socketBanner->heightForWidth(width);
+    if (m_storageBanner) height += m_storageBanner->heightForWidth(width);
     if (m_emergencyBanner) height += m_emergencyBanner->heightForWidth(width);
     return height;
 }

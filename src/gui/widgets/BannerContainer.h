@@ -5,18 +5,23 @@
 // - the socket-failure banner (the local server for browser extensions could
 //   not start): an orange strip with a warning glyph and its text, that cannot
 //   be closed;
+// - the storage banner (changes cannot be saved in the data directory: a full
+//   disk, a read-only file system), drawn as the socket banner, with the
+//   system's reason; it goes when a write succeeds again (storageWriteHealth);
 // - the emergency-message banner (EmergencyMessageBanner).
 //
-// With neither, the container is empty and the screens are not inset. With
-// one or both (stacked, the socket banner on top), the screens start 8 units
-// above the lower edge of the banners: inset = banners' height - 8, the height
-// coming from the layout for the window's width. The container rebuilds its
-// banners when the socket flag or the emergency state changes.
+// With none, the container is empty and the screens are not inset. With one
+// or more (stacked in that order, the socket banner on top), the screens start
+// 8 units above the lower edge of the banners: inset = banners' height - 8,
+// the height coming from the layout for the window's width. The container
+// rebuilds its banners when the socket flag, the storage health or the
+// emergency state changes.
 //
 // The emergency banner shows outside text (the server's message and link):
 // plain text, and the link opened through serviceOpenUrl (http and https only).
 
 #include "business_logic/business_state/vault_values/EmergencyMessageBannerState.h"
+#include "business_logic/platform_and_web_services/local_filesystem/StorageWriteHealth.h"
 #include "business_logic/services/foundation/ObservableValue.h"
 
 #include <QPointer>
@@ -35,6 +40,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// Changes cannot be saved on this computer, and the system's reason.
+class StorageWriteBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StorageWriteBanner(const QString& reason, QWidget* parent = nullptr);
+
+    QLabel* textLabel() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_text = nullptr;
 };
 
 class EmergencyMessageBanner : public QWidget {
@@ -86,17 +107,21 @@ class BannerContainer : public QWidget {
 
 public:
     // socketFailure: the bridge's showSocketErrorBannerNotifier (or a flag
-    // that stays false); state: emergencyMessageBannerState().
+    // that stays false); state: emergencyMessageBannerState(); storage:
+    // storageWriteHealth() (none: no storage banner).
     BannerContainer(BannerSlot& slot, ObservableValue<bool>& socketFailure,
-                    ObservableValue<EmergencyMessageBannerState>& state);
+                    ObservableValue<EmergencyMessageBannerState>& state,
+                    ObservableValue<StorageWriteHealth>* storage = nullptr);
 
     // Builds a container and makes it the slot's content.
     static BannerContainer* install(BannerSlot& slot, ObservableValue<bool>& socketFailure,
-                                    ObservableValue<EmergencyMessageBannerState>& state);
+                                    ObservableValue<EmergencyMessageBannerState>& state,
+                                    ObservableValue<StorageWriteHealth>* storage = nullptr);
 
     SocketErrorBanner* socketBanner() const { return m_socketBanner; }
+    StorageWriteBanner* storageBanner() const { return m_storageBanner; }
     EmergencyMessageBanner* emergencyBanner() const { return m_emergencyBanner; }
-    bool hasBanner() const { return m_socketBanner || m_emergencyBanner; }
+    bool hasBanner() const { return m_socketBanner || m_storageBanner || m_emergencyBanner; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -112,8 +137,11 @@ private:
     QPointer<BannerSlot> m_slot;
     ObservableValue<bool>& m_socketFailure;
     ObservableValue<EmergencyMessageBannerState>& m_state;
+    ObservableValue<StorageWriteHealth>* m_storage;
     Subscription m_socketSubscription;
     Subscription m_stateSubscription;
+    Subscription m_storageSubscription;
     SocketErrorBanner* m_socketBanner = nullptr;
+    StorageWriteBanner* m_storageBanner = nullptr;
     EmergencyMessageBanner* m_emergencyBanner = nullptr;
 };

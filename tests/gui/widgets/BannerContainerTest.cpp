@@ -29,7 +29,7 @@ class BannerContainerTest : public ::testing::Test {
 protected:
     BannerContainerTest() {
         guitest::showActive(app);
-        container = BannerContainer::install(app.bannerSlot(), socketFailure, state);
+        container = BannerContainer::install(app.bannerSlot(), socketFailure, state, &storage);
         testsupport::drainEvents();
     }
     int inset() const { return app.bannerSlot().screensInset(); }
@@ -37,6 +37,7 @@ protected:
     guitest::ScopedShellFakes fakes;
     ObservableValue<bool> socketFailure{false};
     ObservableValue<EmergencyMessageBannerState> state{EmergencyMessageBannerState{}};
+    ObservableValue<StorageWriteHealth> storage{StorageWriteHealth{}};
     std::shared_ptr<RecordingEmergencyMessageBannerStories> stories =
         std::make_shared<RecordingEmergencyMessageBannerStories>(&state);
     ScopedStoryInterface<EmergencyMessageBannerStories> registration{stories};
@@ -100,6 +101,47 @@ TEST_F(BannerContainerTest, TheChevronAndTheLabelRowToggleThroughTheStory) {
     EXPECT_EQ(stories->toggles, 2);
     testsupport::drainEvents();
     EXPECT_FALSE(container->emergencyBanner()->isExpanded());
+}
+
+// Changes cannot be saved (a full disk, a read-only file system): one banner
+// says so in words with the system's reason, under the socket banner, and
+// goes when a write succeeds again.
+TEST_F(BannerContainerTest, TheStorageBannerTellsWhyChangesCannotBeSavedUntilAWriteSucceeds) {
+    struct Case {
+        AppLanguage language;
+        QString reason;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {AppLanguage::english, QStringLiteral("No space left on device"),
+         QStringLiteral("Changes cannot be saved on this computer: No space left on device. Free some disk space or "
+                        "make the data folder writable again.")},
+        {AppLanguage::french, QStringLiteral("Read-only file system"),
+         QStringLiteral("Les modifications ne peuvent pas être enregistrées sur cet ordinateur\u00A0: Read-only file "
+                        "system. Libérez de l'espace disque ou rendez le dossier des données de nouveau modifiable.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        guitest::ScopedLanguage language(c.language);
+        storage.setValue({c.reason});
+        testsupport::drainEvents();
+        ASSERT_NE(container->storageBanner(), nullptr);
+        EXPECT_EQ(container->storageBanner()->textLabel()->text(), c.text);
+        EXPECT_EQ(container->storageBanner()->textLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(inset(), container->storageBanner()->height() - 8);
+
+        // Under the socket banner.
+        socketFailure.setValue(true);
+        testsupport::drainEvents();
+        EXPECT_EQ(container->storageBanner()->geometry().top(), container->socketBanner()->geometry().bottom() + 1);
+        EXPECT_EQ(inset(), container->socketBanner()->height() + container->storageBanner()->height() - 8);
+        socketFailure.setValue(false);
+
+        storage.setValue({});
+        testsupport::drainEvents();
+        EXPECT_EQ(container->storageBanner(), nullptr);
+        EXPECT_EQ(inset(), 0);
+    }
 }
 
 struct EmergencyTextCase {

@@ -62,15 +62,18 @@ EmergencyMessage emergencyMessage(bool withLink) {
 
 // An App whose banner slot holds a container over values owned by the state.
 std::unique_ptr<QWidget> appWithBanners(GalleryContext& context, bool socketFailure,
-                                        std::optional<EmergencyMessageBannerState> emergency) {
+                                        std::optional<EmergencyMessageBannerState> emergency,
+                                        std::optional<QString> storageFailure = std::nullopt) {
     auto* socket = new ObservableValue<bool>(socketFailure);
     auto* state = new ObservableValue<EmergencyMessageBannerState>(emergency.value_or(EmergencyMessageBannerState{}));
-    context.after([socket, state] {
+    auto* storage = new ObservableValue<StorageWriteHealth>(StorageWriteHealth{storageFailure});
+    context.after([socket, state, storage] {
         delete socket;
         delete state;
+        delete storage;
     });
     auto app = std::make_unique<App>();
-    BannerContainer::install(app->bannerSlot(), *socket, *state);
+    BannerContainer::install(app->bannerSlot(), *socket, *state, storage);
     return app;
 }
 
@@ -140,6 +143,9 @@ TESSARYN_GALLERY_STATE("BannerContainer", "emergency-default-text", [](GalleryCo
 });
 TESSARYN_GALLERY_STATE("BannerContainer", "socket", [](GalleryContext& context) {
     return appWithBanners(context, true, std::nullopt);
+});
+TESSARYN_GALLERY_STATE("BannerContainer", "storage-full", [](GalleryContext& context) {
+    return appWithBanners(context, false, std::nullopt, QStringLiteral("No space left on device"));
 });
 TESSARYN_GALLERY_STATE("BannerContainer", "both", [](GalleryContext& context) {
     return appWithBanners(context, true, EmergencyMessageBannerState{true, emergencyMessage(true)});

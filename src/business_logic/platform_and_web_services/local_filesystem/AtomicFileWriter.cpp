@@ -1,6 +1,9 @@
 #include "business_logic/platform_and_web_services/local_filesystem/AtomicFileWriter.h"
 
+#include "business_logic/platform_and_web_services/local_filesystem/FileWriteFaults.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/StorageWriteHealth.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,8 +13,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <optional>
 
 namespace {
+
+QString atomicWriteReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Makes the rename itself durable.
 void syncDirectoryOf(const QString& path) {
@@ -22,11 +29,25 @@ void syncDirectoryOf(const QString& path) {
     ::close(fd);
 }
 
-}  // namespace
+// Writes the whole content to fd; the error number of the failure, 0 when
+// all of it was written. A write that takes nothing more (a full device
+// giving back 0) is a lack of room.
+int writeWhole(int fd, const QByteArray& content) {
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t written =
+            ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno != 0 ? errno : EIO;
+        }
+        if (written == 0) return ENOSPC;
+        done += written;
+    }
+    return 0;
+}
 
-namespace AtomicFileWriter {
-
-void write(const QString& path, const QByteArray& content) {
+void writeAtomically(const QString& path, const QByteArray& content) {
     const QString fileName = QFileInfo(path).fileName();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw LocalFileException(QStringLiteral("write"), fileName, file.errorString());
@@ -37,18 +58,38 @@ void write(const QString& path, const QByteArray& content) {
         file.cancelWriting();
         throw LocalFileException(QStringLiteral("restrict the rights of"), fileName, reason);
     }
-    if (file.write(content) != content.size() || !file.flush()) {
-        const QString reason = file.errorString();
+    // Written straight to the descriptor: a short write then tells its reason
+    // (the device's error number), which the buffered device does not keep.
+    int error = FileWriteFaults::injectedError(fileName);
+    if (error == 0) error = writeWhole(file.handle(), content);
+    if (error != 0) {
         file.cancelWriting();
-        throw LocalFileException(QStringLiteral("write"), fileName, reason);
+        throw LocalFileException(QStringLiteral("write"), fileName, atomicWriteReason(error));
     }
     if (::fsync(file.handle()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = atomicWriteReason(errno);
         file.cancelWriting();
         throw LocalFileException(QStringLiteral("sync"), fileName, reason);
     }
     if (!file.commit()) throw LocalFileException(QStringLiteral("replace"), fileName, file.errorString());
     syncDirectoryOf(path);
+}
+
+}  // namespace
+
+namespace AtomicFileWriter {
+
+void write(const QString& path, const QByteArray& content) {
+    // Only the application's own files tell whether changes can be saved
+    // (not an export the user writes elsewhere).
+    const bool ownFile = TessarynFiles::isInKnownApplicationDirectory(path);
+    try {
+        writeAtomically(path, content);
+    } catch (const LocalFileException& failure) {
+        if (ownFile) StorageWriteNotes::noteWrite(path, failure.reason());
+        throw;
+    }
+    if (ownFile) StorageWriteNotes::noteWrite(path, std::nullopt);
 }
 
 }  // namespace AtomicFileWriter

@@ -12,7 +12,14 @@ class LocalFileException final : public ProgrammingError {
 public:
     LocalFileException(const QString& operation, const QString& fileName, const QString& reason)
         : ProgrammingError(QStringLiteral("LocalFileException: cannot ") + operation + QStringLiteral(" ") + fileName +
-                           QStringLiteral(": ") + reason) {}
+                           QStringLiteral(": ") + reason),
+          m_reason(reason) {}
+
+    // The system's reason ("No space left on device").
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
 };
 
 // A shared-vault identifier that is not made of digits and "_" only; refused

@@ -17,6 +17,16 @@
 // file, opens the new one and starts, in the background, the clean-up of the
 // files of dates older than the seven kept ones.
 //
+// When the file cannot be opened or written (a full disk, a read-only file
+// system), the failure reaches the caller that met it, and from then on the
+// callers only keep their lines: no caller tries the file again, so none
+// waits on a failing disk. A worker tries again at most once per retry
+// delay (a few seconds) and, once the file takes them, writes what was kept
+// and the logger goes back to its usual way. At most kHeldBytesLimit bytes
+// are kept meanwhile: the oldest lines go first, and a line in the file
+// ("LocalLogger: <n> lines dropped while the log file could not be written")
+// counts them where they were.
+//
 // The rest of the system logs through addLog (the error reporter), which
 // writes here; a few readers of local files write here directly.
 
@@ -26,6 +36,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,9 +59,13 @@ public:
     static constexpr int64_t kLogsLimitBytes = 6291456;
     // Dates whose file is kept: today and the six days before.
     static constexpr int kKeptDates = 7;
+    // The most kept in memory while the file cannot be written: 1 MiB of lines.
+    static constexpr int64_t kHeldBytesLimit = 1024 * 1024;
 
-    // clock defaults to the system's local time.
-    explicit LocalLogger(Clock clock = {}, std::chrono::milliseconds flushDelay = std::chrono::seconds(1));
+    // clock defaults to the system's local time. retryDelay: the least time
+    // between two tries of a file that could not be written.
+    explicit LocalLogger(Clock clock = {}, std::chrono::milliseconds flushDelay = std::chrono::seconds(1),
+                         std::chrono::milliseconds retryDelay = std::chrono::seconds(5));
     // Flushes and closes the open file and waits for a running clean-up.
     ~LocalLogger();
     LocalLogger(const LocalLogger&) = delete;
@@ -61,7 +76,9 @@ public:
 
     // Appends one line for text to today's file. A failure to open or write
     // the file (no application directory, disk full) is raised to the caller
-    // as ReadFilesDirectoryException / LocalFileException.
+    // that meets it as ReadFilesDirectoryException / LocalFileException; the
+    // line is kept for the retry, and so are the lines of the callers after
+    // it, without a failure.
     void write(const QString& text);
     // write, then flushes the file at once: for exception lines, which must
     // reach the disk even if the process ends right after.
@@ -70,9 +87,13 @@ public:
     // written (readers of damaged files): a failure is dropped.
     void tryWrite(const QString& text) noexcept;
 
-    // Hands every buffered line to the system.
+    // Hands every buffered line to the system (nothing while the file fails:
+    // the retry does it).
     void flush();
-    // Flushes and closes the open file; the next line opens it again.
+    // Bytes of the lines not yet handed to the system.
+    std::size_t heldBytes() const;
+    // Flushes and closes the open file (one last try while it fails; what it
+    // does not take is let go); the next line opens it again.
     void closeSinks();
     // Waits for the clean-up of old files started by the last date change.
     void waitForCleanUp();

@@ -3,6 +3,7 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/AtomicFileWriter.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/StorageWriteHealth.h"
 #include "business_logic/services/foundation/AsyncLock.h"
 
 #include <QCoroFuture>
@@ -87,6 +88,12 @@ QString TessarynFiles::applicationDirectory() {
 void TessarynFiles::forgetApplicationDirectory() {
     std::lock_guard lock(g_directoryMutex);
     g_directory.clear();
+}
+
+bool TessarynFiles::isInKnownApplicationDirectory(const QString& path) {
+    const QString directory = QFileInfo(path).absolutePath();
+    std::lock_guard lock(g_directoryMutex);
+    return !g_directory.isEmpty() && directory == g_directory;
 }
 
 QString TessarynFiles::getFile(const QString& name) { return applicationDirectory() + u'/' + filePrefix() + name; }
@@ -186,7 +193,11 @@ std::optional<QByteArray> TessarynFiles::readFile(const QString& path) {
 }
 
 bool TessarynFiles::removeFile(const QString& path) {
-    if (::unlink(QFile::encodeName(path).constData()) == 0) return true;
+    if (::unlink(QFile::encodeName(path).constData()) == 0) {
+        // A failure of the file's last write no longer stands.
+        StorageWriteNotes::noteRemoved(path);
+        return true;
+    }
     const int error = errno;
     if (error == ENOENT) return false;
     throw LocalFileException(QStringLiteral("delete"), fileNameOf(path), QString::fromLocal8Bit(std::strerror(error)));

@@ -45,6 +45,10 @@ public:
     // that change XDG_DATA_HOME).
     static void forgetApplicationDirectory();
 
+    // Whether path is that of an entry directly in the application directory,
+    // once the run knows the directory (false before). Never throws.
+    static bool isInKnownApplicationDirectory(const QString& path);
+
     // Path of the file "v6-" + name in the application directory, whether it exists or not.
     static QString getFile(const QString& name);
 

@@ -34,6 +34,8 @@ QCoro::Task<> storyForceSync(OnForceSyncError onError) {
                 std::dynamic_pointer_cast<PersoVaultEngine>(personalVault(current->index));
             if (!engine || !engine->unlockedState()) throw VaultLockedException();
             co_await engine->launchFullSynchro();
+            // In step with the server, but this device's file could not be written: the user is told.
+            if (const std::exception_ptr unwritten = engine->vaultFileWriteFailure()) std::rethrow_exception(unwritten);
         }
         syncLoaderSuccess();
     } catch (...) {

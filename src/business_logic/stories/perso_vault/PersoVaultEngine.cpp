@@ -136,7 +136,15 @@ QCoro::Task<> PersoVaultEngine::_writeContentSnapshot(RawPersoVaultContent conte
                                     !password.constantTimeEquals(SecretBuffer::fromUtf8(defaultMasterPassword()))};
     // The written queue comes back from the writer: the snapshot's, not a second copy.
     auto writing = m_fileWriter->write(std::move(snapshot));
-    std::optional<std::vector<TessarynEvent>> written = co_await std::move(writing);
+    std::optional<std::vector<TessarynEvent>> written;
+    try {
+        written = co_await std::move(writing);
+    } catch (...) {
+        // The file lacks what this snapshot held until a later write lands.
+        m_fileWriteFailure = std::current_exception();
+        throw;
+    }
+    m_fileWriteFailure = nullptr;
     std::swap(m_writtenQueue, written);
     m_writtenElementCounter = counter;
     // The queue noted before is released off the UI thread.
@@ -180,6 +188,7 @@ void PersoVaultEngine::runLockSteps() {
     m_fileWriter->forgetKey();
     m_writtenQueue.reset();
     m_writtenElementCounter = -1;
+    m_fileWriteFailure = nullptr;
     m_replayBasis.reset();
 
     setValue(std::make_shared<const PersoVaultStateLocked>());

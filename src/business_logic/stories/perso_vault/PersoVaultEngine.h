@@ -146,6 +146,11 @@ public:
     QCoro::Task<> _persist();
     // The vault's one writer (every write of the vault file goes through it).
     const std::shared_ptr<PersoVaultFileWriter>& fileWriter() const { return m_fileWriter; }
+    // The failure of the last write of the content (a full disk, a read-only
+    // file system), while no later one landed: the file then lacks part of
+    // what the vault holds, and the next device synchronisation writes it
+    // again. None after a write that landed, and after a lock.
+    std::exception_ptr vaultFileWriteFailure() const { return m_fileWriteFailure; }
 
     // Returns at once; the locking runs inside syncLock (at once when it is
     // free, else when the running section ends), keeping this object alive.
@@ -852,6 +857,8 @@ private:
     // The queue and element counter of the last write of the file.
     std::optional<std::vector<TessarynEvent>> m_writtenQueue;
     int64_t m_writtenElementCounter = -1;
+    // See vaultFileWriteFailure().
+    std::exception_ptr m_fileWriteFailure;
     // The logs the published state was built from (none after a lock or a
     // publication made elsewhere).
     std::unique_ptr<PersoReplayBasis> m_replayBasis;

@@ -1,9 +1,11 @@
 #include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
 
 #include "support/AsyncTestSupport.h"
+#include "support/FailingWrites.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -212,4 +216,57 @@ TEST_F(LocalLoggerTest, AFailingWriteReachesTheCaller) {
     EXPECT_ANY_THROW(logger.write(QStringLiteral("line")));
     EXPECT_NO_THROW(logger.tryWrite(QStringLiteral("line")));
     QDir(directory()).rmdir(QStringLiteral("v6-local-2024-05-06.log"));
+}
+
+// A full disk (or a read-only file system) under the daily log: the caller
+// that meets the failure hears of it; after that no caller tries the file
+// again (lines are only kept, at most kHeldBytesLimit of them, the oldest
+// dropped), a worker retries on its own timer, and once the file takes
+// writes again it holds a line counting the dropped lines, then the newest
+// lines in order.
+TEST_F(LocalLoggerTest, WhileTheFileFailsLinesAreKeptWithinABoundAndWrittenByARetryOffTheCallersThread) {
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(std::strerror(error));
+        const QDate day(2024, 5, error == ENOSPC ? 6 : 7);
+        LoggerTestClock clock{loggerTestLocal(day.year(), day.month(), day.day(), 12, 0)};
+        const QString file = QStringLiteral("v6-") + logName(day);
+        testsupport::FailingWrites disk;
+        LocalLogger logger(clock.function(), kNoTimerFlush, std::chrono::milliseconds(0));
+        logger.write(QStringLiteral("before"));
+        logger.flush();
+        disk.fail(file, error);
+        EXPECT_THROW(logger.writeAndFlush(QStringLiteral("exception line")), LocalFileException);
+
+        const std::thread::id caller = std::this_thread::get_id();
+        const int askedByCaller = disk.askedFrom(file, caller);
+        constexpr int kLines = 3000;
+        const QString padding(400, u'x');
+        for (int i = 0; i < kLines; ++i) {
+            const QString text = QStringLiteral("line %1 ").arg(i) + padding;
+            if (i % 100 == 0) EXPECT_NO_THROW(logger.writeAndFlush(text));
+            else EXPECT_NO_THROW(logger.write(text));
+        }
+        EXPECT_NO_THROW(logger.flush());
+        EXPECT_EQ(disk.askedFrom(file, caller), askedByCaller) << "a caller tried the failing file again";
+        EXPECT_LE(logger.heldBytes(), static_cast<std::size_t>(2 * LocalLogger::kHeldBytesLimit));
+        spinUntil([&] { return disk.asked(file) > askedByCaller + 1; });  // the worker retried meanwhile
+
+        disk.clear();
+        spinUntil([&] { return readBytes(logName(day)).endsWith(QStringLiteral("line %1 ").arg(kLines - 1).toUtf8() + padding.toUtf8() + "\n"); });
+        const QStringList lines = QString::fromUtf8(readBytes(logName(day))).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" - before")));
+        static const QRegularExpression count(QStringLiteral(" - LocalLogger: (\\d+) lines dropped while the log file could not be written$"));
+        const QRegularExpressionMatch counted = count.match(lines[1]);
+        ASSERT_TRUE(counted.hasMatch()) << lines[1].left(200).toStdString();
+        // The dropped lines, then every line after them in order: none lost unsaid.
+        const int dropped = counted.captured(1).toInt();
+        EXPECT_GT(dropped, 0);
+        EXPECT_EQ(lines.size() - 2, kLines + 1 - dropped);
+        for (int i = 2; i < lines.size(); ++i) {
+            const int number = kLines - (static_cast<int>(lines.size()) - i);
+            EXPECT_TRUE(lines[i].contains(QStringLiteral(" - line %1 x").arg(number))) << lines[i].left(60).toStdString();
+        }
+        EXPECT_EQ(logger.heldBytes(), 0u);
+    }
 }

@@ -14,6 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+
 using localfilestest::modeOf;
 
 namespace {
@@ -247,6 +254,33 @@ TEST_F(TessarynFilesTest, AFailedWriteNamesTheFileButNotTheContent) {
         EXPECT_TRUE(text.contains(QStringLiteral("v6-x.txt"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("secret-content")));
     }
+}
+
+// A write that the file system takes only in part (here a file size limit,
+// as a nearly full disk does) fails with the system's reason, not an
+// unknown error, and leaves the file as it was and no temporary file.
+TEST_F(TessarynFilesTest, AShortWriteFailsWithTheSystemsReason) {
+    const QString path = pathOf(QStringLiteral("vault4.DATA.txt"));
+    AtomicFileWriter::write(path, "before");
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 8192;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::optional<QString> text;
+    try {
+        AtomicFileWriter::write(path, QByteArray(64 * 1024, 'x'));
+    } catch (const LocalFileException& e) {
+        text = e.text();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+    ASSERT_TRUE(text.has_value()) << "the write went through";
+    EXPECT_EQ(*text, QStringLiteral("LocalFileException: cannot write v6-vault4.DATA.txt: ") +
+                         QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(readBytes(QStringLiteral("vault4.DATA.txt")), "before");
+    EXPECT_EQ(fileNames(), QStringList{QStringLiteral("v6-vault4.DATA.txt")});
 }
 
 TEST_F(TessarynFilesTest, ReadsAndDeletionsOfMissingFilesAreNotFailures) {

@@ -12,10 +12,14 @@
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/ProVaultEngineTestFixture.h"
 
+#include "support/FailingWrites.h"
 #include "support/FakeProConfigRoutes.h"
 #include "support/RecordingErrorReporter.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -158,6 +162,66 @@ TEST_F(PersoForceSyncTest, AVaultCreatedOfflineIsNoErrorUntilTheServerIsBackThen
     ASSERT_TRUE(vault->rawContent->metadata.syncID.has_value());
     EXPECT_EQ(serverEvents(*vault->rawContent->metadata.syncID), created);
     EXPECT_TRUE(fileOf().eventQueue.empty());
+}
+
+// Another device added 20 accounts; this device received them while its
+// vault file could not be written (a full disk, a read-only file system):
+// the forced synchronisation tells the write's failure with the system's
+// reason. Once writes go through again, the next synchronisation (the
+// button, or any other) writes what was received, although it fetches
+// nothing new: a restart without the server shows them all.
+TEST_F(PersoForceSyncTest, ReceivedEventsWhoseWriteFailedAreWrittenByTheNextSynchronisation) {
+    struct Case {
+        const char* name;
+        int error;
+        bool byTheButton;
+    };
+    const std::vector<Case> cases{
+        {"full disk, then the sync button", ENOSPC, true},
+        {"full disk, then the next synchronisation", ENOSPC, false},
+        {"read-only file system, then the sync button", EROFS, true},
+        {"read-only file system, then the next synchronisation", EROFS, false},
+    };
+    int64_t index = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString vaultId = fake.state().createVault(synchrotest::kSyncCode);
+        std::vector<TessarynEvent> added;
+        for (int i = 0; i < 20; ++i) {
+            added.push_back(synchrotest::account(QStringLiteral("2_%1").arg(i), QStringLiteral("p%1").arg(i)));
+            fake.state().appendEvent(vaultId, encrypted(added.back()));
+        }
+        vault = engineOf(index, deviceContent(1, vaultId));
+        vaultListOrchestrator().persoVaultOrchestrators[index] = vault;
+        setCurrentVault(index, false);
+        const QString file = QStringLiteral("v6-vault%1.DATA.txt").arg(index);
+        errors.seen.clear();
+        m_reporter->reports.clear();
+
+        testsupport::FailingWrites disk;
+        disk.fail(file, c.error);
+        testsupport::runTask(storyForceSync(errors.callback()));
+        EXPECT_EQ(synchronizationState().value(), SyncState::failure);
+        ASSERT_EQ(errors.seen.size(), 1u);
+        EXPECT_NE(errors.seen[0].find(file.toStdString()), std::string::npos) << errors.seen[0];
+        EXPECT_NE(errors.seen[0].find(std::strerror(c.error)), std::string::npos) << errors.seen[0];
+        EXPECT_EQ(vault->rawContent->eventList.size(), 20u) << "received";
+        EXPECT_FALSE(hasFile(index));
+
+        disk.clear();
+        if (c.byTheButton) {
+            testsupport::runTask(storyForceSync(errors.callback()));
+            EXPECT_EQ(synchronizationState().value(), SyncState::success);
+            EXPECT_EQ(errors.seen.size(), 1u) << "no new error";
+        } else {
+            testsupport::runTask(vault->launchDeviceSynchro());
+        }
+        ASSERT_TRUE(hasFile(index));
+        std::vector<TessarynEvent> written;
+        for (const auto& [at, event] : fileOf(index).eventList) written.push_back(event);
+        EXPECT_EQ(written, added);
+        ++index;
+    }
 }
 
 // A Pro vault, unlocked, in the vault list and current.

@@ -16,9 +16,13 @@
 #include "business_logic/stories/items/SelectionStories.h"
 #include "business_logic/services/folder_tree/FolderTree.h"
 
+#include "support/FailingWrites.h"
 #include "support/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace itemstoriestest {
 
@@ -384,6 +388,92 @@ TEST_F(ItemStoriesTest, AFolderIsCreatedRenamedSharedAndDeleted) {
     ASSERT_EQ(engine->sharedVaults.size(), 1u);
     EXPECT_EQ(engine->unlockedState()->internetAccounts.size(), 1u);
     EXPECT_TRUE(engine->unlockedState()->internetAccounts[0]->isShared());
+}
+
+// ---- a full disk or a read-only file system -----------------------------------------------
+
+// The change is written on this device before it is sent; the write after
+// the upload only records that the server holds it. When that second write
+// fails (a full disk, a read-only file system), the change itself succeeded:
+// the story ends with success, the change reached the server once, and the
+// vault's file is written again at the next synchronisation (no second copy
+// on the server, nothing left queued). The same for every kind of item, in
+// the vault and in its shared vault.
+TEST_F(ItemStoriesTest, AChangeSentOnceIsNotFailedByTheWriteThatOnlyRecordsItsUpload) {
+    auto engine = currentEngine();
+    const QString vaultFile = QStringLiteral("v6-vault1.DATA.txt");
+    const QString sharedFile = QStringLiteral("v6-vault1.sharedVault3_2.txt");
+    using Story = std::function<QCoro::Task<>(ItemStoriesTest& t)>;
+    struct Case {
+        const char* name;
+        QString file;
+        QString tag;
+        Story story;
+    };
+    const std::vector<Case> cases{
+        {"credit card", vaultFile, "createCreditCard",
+         [](ItemStoriesTest& t) {
+             return ItemStories::storyAddCreditCard(
+                 {"4970101122334455", "Visa", "123", *DateTimeValue::fromLocalFields(2030, 1, 1, 0, 0, 0, 0), "Me", "75001"},
+                 t.record("onSuccess"), t.record("onError"));
+         }},
+        {"IBAN", vaultFile, "createIban",
+         [](ItemStoriesTest& t) {
+             return ItemStories::storyAddIban({"BNPAFRPP", "Me", "FR7630006000011234567890189", "Bank"},
+                                              t.record("onSuccess"), t.record("onError"));
+         }},
+        {"internet account", vaultFile, "createInternetAccount",
+         [](ItemStoriesTest& t) {
+             return ItemStories::storyAddInternetAccount({"me", "Mail", std::nullopt, "pw", std::nullopt, {}}, "0_0",
+                                                         t.record("onSuccess"), t.record("onError"));
+         }},
+        {"secure code", vaultFile, "createSecureCode",
+         [](ItemStoriesTest& t) {
+             return ItemStories::storyAddSecureCode({"1234", "Door", std::nullopt}, "0_0", t.record("onSuccess"),
+                                                    t.record("onError"));
+         }},
+        {"folder", vaultFile, "createFolder",
+         [](ItemStoriesTest& t) {
+             return FolderStories::storyCreateFolder("Bank", "0_0", t.record("onSuccess"), t.record("onError"));
+         }},
+        {"internet account in the shared vault", sharedFile, "createInternetAccount",
+         [](ItemStoriesTest& t) {
+             return ItemStories::storyAddInternetAccount({"me", "Team mail", std::nullopt, "pw", std::nullopt, {}},
+                                                         "3_2/0_0", t.record("onSuccess"), t.record("onError"));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const int error : {ENOSPC, EROFS}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::strerror(error));
+            const bool shared = c.file == sharedFile;
+            const QStringList sentBefore = shared ? sharedSentTags() : sentTags();
+            clear();
+            {
+                testsupport::FailingWrites disk;
+                // The write before the upload goes through, the one after it fails.
+                disk.fail(c.file, error, 1);
+                runTask(c.story(*this));
+                EXPECT_EQ(disk.failed(c.file), 1) << "the write after the upload was tried";
+            }
+            EXPECT_EQ(trail, kStorySucceeded);
+            EXPECT_EQ((shared ? sharedSentTags() : sentTags()), sentBefore + QStringList{c.tag}) << "sent once";
+
+            // The next synchronisation writes what the file lacks, and sends nothing again.
+            runTask(engine->launchFullSynchro());
+            EXPECT_EQ((shared ? sharedSentTags() : sentTags()), sentBefore + QStringList{c.tag});
+            const RawPersoVaultContent file = fileOf();
+            EXPECT_TRUE(file.eventQueue.empty());
+            EXPECT_EQ(file.eventList.size(), engine->rawContent->eventList.size());
+            if (shared) {
+                auto reread = std::make_shared<PersoSharedVaultOrchestrator>(1, itemtest::kItemShared, sharedServerId, enginetest::kSharedKey,
+                                                                             vaultId, synchrotest::kSyncCode, 3);
+                runTask(reread->initFromFile());
+                EXPECT_TRUE(reread->content().eventQueue.empty());
+                EXPECT_EQ(reread->content().eventList.size(),
+                          (*engine->sharedVaults.find(itemtest::kItemShared))->content().eventList.size());
+            }
+        }
+    }
 }
 
 // ---- the picker and sharing hooks ------------------------------------------------------------

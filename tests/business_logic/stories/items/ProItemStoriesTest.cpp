@@ -15,11 +15,16 @@
 #include "business_logic/business_state/search/SelectedCredentials.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/external_models/raw_pro_shared_vault_content/RawProSharedVaultContent.h"
+#include "business_logic/stories/offline/ProVaultOfflineCache.h"
 
+#include "support/FailingWrites.h"
 #include "support/FakePersonalServer.h"
 #include "support/FakeProConfigRoutes.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace proitemstoriestest {
 
@@ -95,6 +100,51 @@ TEST_F(ProItemStoriesTest, AnUnreachableServerLeavesTheIndicatorAtFailure) {
                                   "onSuccess"}));
     EXPECT_EQ(synchronizationState().value(), SyncState::failure);
     EXPECT_FALSE(engine->eventQueue.empty()) << "the edit waits for the next synchronisation";
+}
+
+// The offline cache is written once the server took the change: when that
+// write fails (a full disk, a read-only file system), the change itself
+// succeeded. The story ends with success, the server got it once, and
+// nothing stays queued to be sent again.
+TEST_F(ProItemStoriesTest, AChangeTheServerTookIsNotFailedByTheOfflineCacheWrite) {
+    const QString cacheFile = QStringLiteral("v6-vault%1.OFFLINE_CACHE.json").arg(proenginetest::kVaultIndex);
+    wait(ProVaultOfflineCache::updateFullOfflineCache(true, true, QStringLiteral("cached-stamp"),
+                                                      QStringLiteral("cached-blob"), {}, proenginetest::kVaultIndex));
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(ProItemStoriesTest& t)> story;
+    };
+    const std::vector<Case> cases{
+        {"credit card",
+         [](ProItemStoriesTest& t) {
+             return ItemStories::storyAddCreditCard(
+                 {"4970101122334455", "Visa", "123", *DateTimeValue::fromLocalFields(2030, 1, 1, 0, 0, 0, 0), "Me", "75001"},
+                 t.record("onSuccess"), t.record("onError"));
+         }},
+        {"secure code",
+         [](ProItemStoriesTest& t) {
+             return ItemStories::storyAddSecureCode({"1234", "Door", std::nullopt}, "0_0", t.record("onSuccess"),
+                                                    t.record("onError"));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const int error : {ENOSPC, EROFS}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::strerror(error));
+            clear();
+            const std::size_t before = uploads();
+            const std::size_t elements = engine->unlockedState()->creditCards.size() +
+                                         engine->unlockedState()->secureCodes.size();
+            testsupport::FailingWrites disk;
+            disk.fail(cacheFile, error);
+            runTask(c.story(*this));
+            EXPECT_GE(disk.failed(cacheFile), 1) << "the cache write was tried";
+            EXPECT_EQ(trail, kStorySucceeded);
+            EXPECT_EQ(uploads(), before + 1);
+            EXPECT_TRUE(engine->eventQueue.empty()) << "nothing left to send again";
+            EXPECT_EQ(engine->unlockedState()->creditCards.size() + engine->unlockedState()->secureCodes.size(),
+                      elements + 1);
+        }
+    }
 }
 
 TEST_F(ProItemStoriesTest, AnElementIsSharedAloneWithoutLoader) {

@@ -10,7 +10,12 @@
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
 
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
+
 #include "support/AliceProDescription.h"
+#include "support/FailingWrites.h"
+
+#include <cerrno>
 
 using namespace persostorytest;
 using testsupport::runTask;
@@ -112,6 +117,62 @@ TEST_F(PersoVaultCreationStoriesTest, ACreationThatFailsIsReportedAndListsNothin
     EXPECT_TRUE(vaultListOrchestrator().rawVaultList().persoVaultList.empty());
     EXPECT_EQ(currentVault().value(), std::nullopt);
     EXPECT_EQ(reportsUnder(QStringLiteral("storyCreatePersoVault")), 1u);
+}
+
+// A full disk or a read-only file system at each write of the creation: the
+// vault file, the settings written after it (the has-password flag), the
+// vault list. The failure is told, and nothing of the new vault stays on
+// this machine: no file of its index, no setting of it (not even one a later
+// settings write would carry to the file), and its index is handed out again.
+TEST_F(PersoVaultCreationStoriesTest, ACreationWhoseWriteFailsLeavesNothingOfTheVaultOnThisMachine) {
+    const QString vaultFile = QStringLiteral("v6-vault1.DATA.txt");
+    struct Case {
+        const char* name;
+        std::function<void(testsupport::FailingWrites&, int error)> fail;
+    };
+    const std::vector<Case> cases{
+        {"the vault file", [&](testsupport::FailingWrites& disk, int e) { disk.fail(vaultFile, e); }},
+        {"the settings after the vault file",
+         [&](testsupport::FailingWrites& disk, int e) {
+             disk.failAfterWriteOf(vaultFile, QStringLiteral("v6-settings.json"), e);
+         }},
+        {"the vault list", [](testsupport::FailingWrites& disk, int e) { disk.fail(QStringLiteral("v6-vaults.json"), e); }},
+    };
+    for (const Case& c : cases) {
+        for (const int error : {ENOSPC, EROFS}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::strerror(error));
+            trail.clear();
+            m_reporter->reports.clear();
+            {
+                testsupport::FailingWrites disk;
+                c.fail(disk, error);
+                runTask(PersoVaultCreationStories::storyCreatePersoVault(
+                    QStringLiteral("Perso"), [this](const QString&) { trail << QStringLiteral("nameAlreadyUsed"); },
+                    [this](const QString&) { trail << QStringLiteral("created"); },
+                    [this] { trail << QStringLiteral("open"); },
+                    [this](std::exception_ptr e) { trail << QStringLiteral("error ") + errorName(e); },
+                    [this] { trail << QStringLiteral("unexpectedError"); }));
+                EXPECT_EQ(trail, QStringList{QStringLiteral("error LocalFileException")});
+                EXPECT_EQ(reportsUnder(QStringLiteral("storyCreatePersoVault")), 1u);
+            }
+            EXPECT_TRUE(vaultListOrchestrator().rawVaultList().persoVaultList.empty());
+            EXPECT_TRUE(vaultListOrchestrator().persoVaultOrchestrators.empty());
+            EXPECT_EQ(currentVault().value(), std::nullopt);
+            EXPECT_TRUE(fileNames().filter(QStringLiteral("v6-vault1.")).isEmpty()) << fileNames().join(u' ').toStdString();
+            EXPECT_EQ(runTask(SimpleStorage::get<bool>(SimpleStorage::buildKeyForVault(1, QStringLiteral("HAS_PASSWORD")))),
+                      std::nullopt);
+            // A later write of the settings carries nothing of it to the file.
+            runTask(SimpleStorage::set<bool>(QStringLiteral("LATER_SETTING"), true));
+            EXPECT_FALSE(readBytes(QStringLiteral("settings.json")).contains("VAULT_1_"));
+            EXPECT_EQ(runTask(vaultListOrchestrator().getNextVaultIndex()), 1);
+        }
+    }
+
+    // With room again, the vault is made under index 1.
+    createDeviceA(QStringLiteral("Perso"));
+    EXPECT_EQ(vaultListOrchestrator().rawVaultList().persoVaultList,
+              (std::vector<PersoVaultPublicDescription>{{1, QStringLiteral("Perso")}}));
+    EXPECT_EQ(fileOf(1, PersoVaultEngine::defaultMasterPassword()).metadata.currentDeviceIndex, 1);
 }
 
 // Copies under two devices' passwords: the dialog accepts either device's

@@ -158,9 +158,20 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bo
     auto forcing = _forceUpdateBackupsIfNeeded();
     co_await std::move(forcing);
 
-    if (exchanged.fetched != 0 || exchanged.inserted != 0) {
-        auto writing = _persistInSlices(scope);
-        co_await std::move(writing);
+    // The write that records what the exchange brought or the server took,
+    // and what an earlier write that failed left out of the file. The
+    // server holds those events and the queue was written before it was
+    // sent: a failure here is not the synchronisation's (nor the change's
+    // that started it). It is reported, the file stays as it was, and the
+    // next synchronisation writes again (vaultFileWriteFailure()).
+    if (exchanged.fetched != 0 || exchanged.inserted != 0 || m_fileWriteFailure) {
+        try {
+            auto writing = _persistInSlices(scope);
+            co_await std::move(writing);
+        } catch (...) {
+            if (!m_fileWriteFailure) m_fileWriteFailure = std::current_exception();
+            reportException(std::current_exception(), kDeviceSynchroContext);
+        }
     }
 
     // What the steps below need of the whole log, gathered in a worker: this

@@ -6,6 +6,8 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
 #include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
 #include "business_logic/services/TessarynPasswordGenerator.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -30,6 +32,7 @@ namespace {
 
 const QString kPersoCreateVirginContext = QStringLiteral("PersoVaultCreateMethod.createVirginVault");
 const QString kPersoCreateRestoreContext = QStringLiteral("PersoVaultCreateMethod.restorePersoVault");
+const QString kPersoCreateDiscardContext = QStringLiteral("PersoVaultCreateMethod.discardUnlistedVault");
 constexpr int kPersoCreateSyncAuthCodeLength = 22;
 
 std::shared_ptr<TessarynApi> persoCreateServerApi() {
@@ -38,22 +41,21 @@ std::shared_ptr<TessarynApi> persoCreateServerApi() {
     return api;
 }
 
+// Whether the index names a vault of the list (or its orchestrator).
+bool persoCreateIndexInUse(int64_t index) {
+    VaultListOrchestrator& list = vaultListOrchestrator();
+    if (list.persoVaultOrchestrators.contains(index) || list.proVaultOrchestrators.contains(index)) return true;
+    if (!list.hasRawVaultList()) return false;
+    const PersistableVaultList& raw = list.rawVaultList();
+    return std::any_of(raw.persoVaultList.begin(), raw.persoVaultList.end(),
+                       [index](const PersoVaultPublicDescription& description) { return description.index == index; }) ||
+           std::any_of(raw.proVaultList.begin(), raw.proVaultList.end(),
+                       [index](const ProVaultPublicDescription& description) { return description.index() == index; });
+}
+
 // The index must not name a vault of the list: its data would be wiped.
 void persoCreateRequireFreeIndex(int64_t index) {
-    VaultListOrchestrator& list = vaultListOrchestrator();
-    if (list.persoVaultOrchestrators.contains(index) || list.proVaultOrchestrators.contains(index)) {
-        throw PersoVaultIndexInUseError();
-    }
-    if (!list.hasRawVaultList()) return;
-    const PersistableVaultList& raw = list.rawVaultList();
-    const bool listed =
-        std::any_of(raw.persoVaultList.begin(), raw.persoVaultList.end(),
-                    [index](const PersoVaultPublicDescription& description) { return description.index == index; }) ||
-        std::any_of(raw.proVaultList.begin(), raw.proVaultList.end(),
-                    [index](const ProVaultPublicDescription& description) { return description.index() == index; });
-    if (listed) {
-        throw PersoVaultIndexInUseError();
-    }
+    if (persoCreateIndexInUse(index)) throw PersoVaultIndexInUseError();
 }
 
 // The key of the last "generatePasswordBackupKey" of the log (ascending
@@ -205,4 +207,21 @@ QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::createPer
         persoCreateFinish(std::move(description), std::move(content),
                           password.value_or(PersoVaultEngine::defaultMasterPassword()), passwordBackupKey);
     co_return co_await std::move(finishing);
+}
+
+QCoro::Task<> PersoVaultCreateMethod::discardUnlistedVault(int64_t index) {
+    if (persoCreateIndexInUse(index)) co_return;
+    try {
+        TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault") + QString::number(index) + QStringLiteral("."));
+    } catch (...) {
+        reportCurrentException(kPersoCreateDiscardContext);
+    }
+    // Gone from the settings of the run even when the settings file cannot
+    // be written now: no later write carries them to it.
+    try {
+        auto purging = SimpleStorage::deleteAllSettingsAssociatedWithVault(index);
+        co_await std::move(purging);
+    } catch (...) {
+        reportCurrentException(kPersoCreateDiscardContext);
+    }
 }

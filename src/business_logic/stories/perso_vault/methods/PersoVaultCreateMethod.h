@@ -22,6 +22,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -61,4 +62,13 @@ public:
     static QCoro::Task<std::shared_ptr<PersoVaultEngine>> createPersoVaultFromPairingData(
         PersoVaultPublicDescription description, DevicePairingDataToTransfer pairingData,
         std::optional<QString> password);
+
+    // What a creation, restore or pairing that failed before its vault was
+    // listed (VaultListOrchestrator::addPersoVault) left of it on this
+    // machine, removed: the files of its index and its settings (from the
+    // run's memory too, when the settings file cannot be written now), so
+    // that nothing of it stays and its index is handed out again. Nothing
+    // for an index of the vault list. Never fails: what cannot be removed is
+    // reported under "PersoVaultCreateMethod.discardUnlistedVault".
+    static QCoro::Task<> discardUnlistedVault(int64_t index);
 };

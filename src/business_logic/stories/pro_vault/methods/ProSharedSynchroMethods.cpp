@@ -104,8 +104,10 @@ QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& oute
         tellRefusedSharedEdits();
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
-        auto caching = ProVaultOfflineCache::updateProSharedVaultOfflineCache(
-            allowedOffline(), sharedVault->getCachableSharedVaultData(), vaultIndex);
+        auto caching = ProVaultOfflineCache::keepOrReport(
+            ProVaultOfflineCache::updateProSharedVaultOfflineCache(allowedOffline(),
+                                                                   sharedVault->getCachableSharedVaultData(), vaultIndex),
+            QStringLiteral("ProSynchro.updateOfflineCache"));
         co_await std::move(caching);
         auto counting = api->getRecipientsForSharedVaults(sharedVaultId);
         const std::vector<ProSharedVaultRecipientWithEmail> recipients = co_await std::move(counting);

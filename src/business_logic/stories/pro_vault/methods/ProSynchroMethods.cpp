@@ -42,6 +42,7 @@
 namespace {
 
 const QString kProSynchroContext = QStringLiteral("ProSynchro._launchProVaultSynchro");
+const QString kProSynchroCacheContext = QStringLiteral("ProSynchro.updateOfflineCache");
 
 enum class ProSynchroFailure { outdated, serverUnavailable, other };
 
@@ -276,8 +277,9 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
-        auto caching = ProVaultOfflineCache::updateProVaultOfflineCache(allowedOffline(), newStamp, encrypted,
-                                                                        m_description.index());
+        auto caching = ProVaultOfflineCache::keepOrReport(
+            ProVaultOfflineCache::updateProVaultOfflineCache(allowedOffline(), newStamp, encrypted, m_description.index()),
+            kProSynchroCacheContext);
         co_await std::move(caching);
         co_return ProSynchroOutcome::inStep;
     }
@@ -424,9 +426,10 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         restWaiting = !eventQueue.empty() || keysAdded;
         auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keeping);
-        auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
-                                                                    answer.lastUpdatedAt, answer.encryptedData,
-                                                                    answer.sharedVaults, vaultIndex);
+        auto caching = ProVaultOfflineCache::keepOrReport(
+            ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, answer.lastUpdatedAt,
+                                                         answer.encryptedData, answer.sharedVaults, vaultIndex),
+            kProSynchroCacheContext);
         co_await std::move(caching);
     } else if (!eventQueue.empty() || keepLocalKeys || keepDeviceKey) {
         // Replay: the queue over a copy of the server's content, committed only
@@ -506,12 +509,13 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
-        auto caching = cacheData ? ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
-                                                                                newStamp, std::move(*cacheData),
-                                                                                answer.sharedVaults, vaultIndex)
-                                 : ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
-                                                                                newStamp, encrypted,
-                                                                                answer.sharedVaults, vaultIndex);
+        auto caching = ProVaultOfflineCache::keepOrReport(
+            cacheData ? ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, newStamp,
+                                                                     std::move(*cacheData), answer.sharedVaults,
+                                                                     vaultIndex)
+                      : ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, newStamp,
+                                                                     encrypted, answer.sharedVaults, vaultIndex),
+            kProSynchroCacheContext);
         co_await std::move(caching);
     } else {
         m_unansweredReplay.reset();
@@ -542,9 +546,10 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
             auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
             co_await std::move(keeping);
         }
-        auto caching = ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport,
-                                                                    answer.lastUpdatedAt, answer.encryptedData,
-                                                                    answer.sharedVaults, vaultIndex);
+        auto caching = ProVaultOfflineCache::keepOrReport(
+            ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, answer.lastUpdatedAt,
+                                                         answer.encryptedData, answer.sharedVaults, vaultIndex),
+            kProSynchroCacheContext);
         co_await std::move(caching);
     }
 

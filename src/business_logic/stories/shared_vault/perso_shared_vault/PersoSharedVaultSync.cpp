@@ -112,8 +112,16 @@ QCoro::Task<> PersoSharedVaultOrchestrator::runSharedVaultSynchroSteps() {
     auto exchanging = PersoEventLogSynchro::exchange(std::move(side));
     co_await std::move(exchanging);
 
-    auto writing = _persistSharedVault();
-    co_await std::move(writing);
+    // What the exchange brought or the server took, recorded. The server
+    // holds those events and the queue was written before it was sent: a
+    // failed write here is reported and not the synchronisation's failure;
+    // the next synchronisation writes the file again.
+    try {
+        auto writing = _persistSharedVault();
+        co_await std::move(writing);
+    } catch (...) {
+        reportException(std::current_exception(), kSharedVaultSynchroContext);
+    }
 
     const int64_t highest = PersoEventLogSynchro::highestIndex(content().eventList);
     std::vector<int64_t> missing = PersoEventLogSynchro::missingIndexes(content().eventList);
