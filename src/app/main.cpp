@@ -243,10 +243,11 @@ int main(int argc, char* argv[]) {
         status = QApplication::exec();
         // Reports still on their way get a short while; then the requests
         // still in flight end (their callers go on with the failure), so that
-        // nothing is left waiting on a connection.
-        waitForPendingErrorReports(std::chrono::seconds(2));
+        // nothing is left waiting on a connection. With the ordered end
+        // before, the whole end stays within 3 s whatever a server does.
+        waitForPendingErrorReports(AppQuit::kAfterLoopLimit);
         stopAutolockWatcher();
-        endHttpRequestsInFlight(std::chrono::seconds(2));
+        endHttpRequestsInFlight(AppQuit::kAfterLoopLimit);
     }
     ServiceRegistry::instance().releaseAll();
     return status;

@@ -143,5 +143,5 @@ struct ErrorReporterSetup {
 QCoro::Task<> initializeErrorReporter(SentryErrorReporter::AppRunner runner, ErrorReporterSetup setup = {});
 
 // waitForPendingReports of the registered reporter (true when there is none).
-// The program gives pending reports at most 2 seconds at exit.
+// The program gives pending reports a short while at exit (AppQuit::kAfterLoopLimit).
 bool waitForPendingErrorReports(std::chrono::milliseconds limit = std::chrono::seconds(2));
