@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>App</name>
+    <message>
+        <source>Closing Tessaryn...</source>
+        <translation>Fermeture de Tessaryn...</translation>
+    </message>
+</context>
+<context>
     <name>AppDialog</name>
     <message>
         <source>This field is required</source>
@@ -4983,6 +4990,17 @@ Vous ne devriez pas faire cela si votre appareil n&apos;est pas lui-même proté
     <message>
         <source>Biometry disabled</source>
         <translation>Biométrie désactivée</translation>
+    </message>
+</context>
+<context>
+    <name>VaultRemoval</name>
+    <message>
+        <source>Waiting for the server to revoke this device...</source>
+        <translation>En attente du serveur pour révoquer cet appareil...</translation>
+    </message>
+    <message>
+        <source>Delete without waiting</source>
+        <translation>Supprimer sans attendre</translation>
     </message>
 </context>
 <context>

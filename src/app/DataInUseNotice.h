@@ -1,8 +1,9 @@
 #pragma once
 
 // What a start tells the user when it ends because another instance holds
-// the data directory and cannot be reached (SingleInstance::Outcome::DataInUse):
-// SingleInstance::dataInUseText() on the error output, and in a small window
+// the data directory and cannot be reached (SingleInstance::Outcome::DataInUse),
+// or took its message and never acknowledged it (Outcome::Unanswered: frozen,
+// stopped): SingleInstance::dataInUseText() on the error output, and in a small window
 // too when the platform shows windows to someone, so that a start from the
 // desktop entry or a link does not end in silence. A headless platform
 // ("offscreen", "minimal", "minimalegl": a test, a start without a screen) gets

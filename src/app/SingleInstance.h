@@ -110,7 +110,7 @@ public:
     // start that ends here never touches the socket.
     std::optional<Outcome> holdDataDirectory(const QString& lockPath, const QByteArray& message);
 
-    // What a start that ends with DataInUse tells the user.
+    // What a start that ends with DataInUse or Unanswered tells the user.
     static QString dataInUseText();
 
     // Stops listening and removes the socket file (before the application

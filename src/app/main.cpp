@@ -99,9 +99,18 @@ bool asksForInformationOnly(int argc, char* argv[]) {
 // Lines of the single-instance check before the daily log exists.
 void logToStandardError(const QString& line) { std::fprintf(stderr, "Tessaryn: %s\n", line.toLocal8Bit().constData()); }
 
-// The lock of the data directory (see SingleInstance::holdDataDirectory);
-// a start that ends with DataInUse says why on its error output, and in a
-// window when there is a screen (DataInUseNotice).
+// A start that ends beside a running instance it cannot use (one that holds
+// the data directory and cannot be reached, or one that took the connection
+// and never acknowledged the message: frozen, stopped) says why on its error
+// output, and in a window when there is a screen (DataInUseNotice). Needs the
+// application object. The exit status of such a start.
+int refuseStartBesideRunningInstance() {
+    AppLocalizations::install(AppLocalizations::systemLanguage());
+    DataInUseNotice::tell(QGuiApplication::platformName());
+    return 1;
+}
+
+// The lock of the data directory (see SingleInstance::holdDataDirectory).
 std::optional<SingleInstance::Outcome> holdDataDirectory(SingleInstance& singleInstance, const QByteArray& message) {
     QString lockPath;
     try {
@@ -110,12 +119,7 @@ std::optional<SingleInstance::Outcome> holdDataDirectory(SingleInstance& singleI
         // No data directory: the start fails on it later, with its own error.
         return std::nullopt;
     }
-    const std::optional<SingleInstance::Outcome> held = singleInstance.holdDataDirectory(lockPath, message);
-    if (held == SingleInstance::Outcome::DataInUse) {
-        AppLocalizations::install(AppLocalizations::systemLanguage());
-        DataInUseNotice::tell(QGuiApplication::platformName());
-    }
-    return held;
+    return singleInstance.holdDataDirectory(lockPath, message);
 }
 
 void stopStart(const char* stage, const std::exception_ptr& error) {
@@ -169,22 +173,22 @@ int main(int argc, char* argv[]) {
     SingleInstance singleInstance(SingleInstance::defaultSocketPath(), logToStandardError);
     const SingleInstance::Outcome firstLook = singleInstance.forwardOrHold(instanceMessage);
     if (firstLook == SingleInstance::Outcome::Forwarded) return 0;
-    // A running instance that does not answer: never a second one beside it.
-    if (firstLook == SingleInstance::Outcome::Unanswered) return 1;
 
     TerminateHandler::install();
     TessarynApplication app(argc, argv);
     describeApplication();
     processCommandLine(app);
 
+    // A running instance that does not answer: never a second one beside it.
+    if (firstLook == SingleInstance::Outcome::Unanswered) return refuseStartBesideRunningInstance();
     // One instance per data directory, even when no running instance could be reached.
     if (const std::optional<SingleInstance::Outcome> held = holdDataDirectory(singleInstance, instanceMessage)) {
-        return *held == SingleInstance::Outcome::Forwarded ? 0 : 1;
+        return *held == SingleInstance::Outcome::Forwarded ? 0 : refuseStartBesideRunningInstance();
     }
     if (firstLook == SingleInstance::Outcome::Listening) {
         const SingleInstance::Outcome secondLook = singleInstance.listen(instanceMessage);
         if (secondLook == SingleInstance::Outcome::Forwarded) return 0;
-        if (secondLook == SingleInstance::Outcome::Unanswered) return 1;
+        if (secondLook == SingleInstance::Outcome::Unanswered) return refuseStartBesideRunningInstance();
     }
     // Closed while the application object still exists, on every way out.
     const auto closeSingleInstance = qScopeGuard([&singleInstance] { singleInstance.close(); });
@@ -239,10 +243,11 @@ int main(int argc, char* argv[]) {
         status = QApplication::exec();
         // Reports still on their way get a short while; then the requests
         // still in flight end (their callers go on with the failure), so that
-        // nothing is left waiting on a connection.
-        waitForPendingErrorReports(std::chrono::seconds(2));
+        // nothing is left waiting on a connection. With the ordered end
+        // before, the whole end stays within 3 s whatever a server does.
+        waitForPendingErrorReports(AppQuit::kAfterLoopLimit);
         stopAutolockWatcher();
-        endHttpRequestsInFlight(std::chrono::seconds(2));
+        endHttpRequestsInFlight(AppQuit::kAfterLoopLimit);
     }
     ServiceRegistry::instance().releaseAll();
     return status;

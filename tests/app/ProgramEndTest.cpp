@@ -107,6 +107,7 @@ TEST_P(ProgramEndTest, RunsTheTrayQuitAndExitsCleanly) {
     EXPECT_GE(requested, 0) << log.toStdString();
     EXPECT_GT(quit, requested) << log.toStdString();
     EXPECT_GT(ordered, quit) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Log: AppQuit: time limit reached"))) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndTest,

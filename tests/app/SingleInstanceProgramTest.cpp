@@ -15,6 +15,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -134,6 +135,31 @@ TEST_F(SingleInstanceProgramTest, ALinkWhoseStartGaveUpIsNotActedOnAfterTheRetry
     EXPECT_EQ(log.count(line), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(dropped));
     EXPECT_EQ(m_first.state(), QProcess::Running);
+}
+
+// A running instance that takes the connection and never acknowledges (here
+// stopped with SIGSTOP): a second start, with or without a link, does not run
+// beside it and ends saying why, as a start beside data in use does (a window
+// where there is a screen; offscreen here, the error output).
+TEST_F(SingleInstanceProgramTest, AStartBesideAFrozenInstanceEndsSayingWhy) {
+    start(m_first, {});
+    waitForSocket(m_first, "run");
+    ASSERT_EQ(m_first.state(), QProcess::Running);
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_first.processId()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([this] { ::kill(static_cast<pid_t>(m_first.processId()), SIGCONT); });
+
+    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("tessaryn://openidconnect/?code=x")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        QProcess& later = arguments.isEmpty() ? m_second : m_third;
+        start(later, arguments, "run", QProcess::SeparateChannels);
+        ASSERT_TRUE(later.waitForFinished(60000));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.exitCode(), 1);
+        const QString errors = QString::fromLocal8Bit(later.readAllStandardError());
+        EXPECT_TRUE(errors.contains(QStringLiteral("the running instance did not acknowledge the message")))
+            << errors.toStdString();
+        EXPECT_TRUE(errors.contains(SingleInstance::dataInUseText())) << errors.toStdString();
+    }
 }
 
 // A start that cannot reach the running instance (here it looks in another

@@ -9,6 +9,7 @@
 #include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/TessarynToasts.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -100,6 +101,22 @@ App::~App() {
 }
 
 App* App::instance() { return currentApp().data(); }
+
+QString App::quittingText() { return tr("Closing Tessaryn..."); }
+
+void App::showQuitting() {
+    m_loadingOverlay->showForQuit(quittingText());
+    m_loadingOverlay->raise();
+    m_navigator->hide();
+    m_bannerSlot->hide();
+    m_toastLayer->hide();
+    // A menu is a window of its own, above the root.
+    for (int open = 0; open < 16; ++open) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) break;
+        popup->close();
+    }
+}
 
 void App::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -69,6 +69,14 @@ public:
     ShellToastsRegistration& toasts() const { return *m_toasts; }
     AppServicesWrapper& services() const { return *m_services; }
 
+    // The end of the run has begun (AppQuit): from now on nothing of the
+    // vaults shows. The screens (their dialogs are routes), the banners and the
+    // toasts are hidden, open menus closed, and the loader's layer covers the
+    // whole root, opaque, above every layer, its spinner over "Closing
+    // Tessaryn...".
+    void showQuitting();
+    static QString quittingText();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

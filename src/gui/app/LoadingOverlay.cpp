@@ -2,14 +2,17 @@
 
 #include "gui/app/Loader.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/Buttons.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
+#include <utility>
+
 LoadingOverlay::LoadingOverlay(QWidget* parent)
-    : QWidget(parent), m_loader(new Loader(Qt::white, this)), m_message(new QLabel(this)) {
+    : QWidget(parent), m_loader(new Loader(Qt::white, this)), m_message(new QLabel(this)), m_action(nullptr) {
     setObjectName(QStringLiteral("loadingOverlay"));
     setFocusPolicy(Qt::StrongFocus);
     m_message->setObjectName(QStringLiteral("loaderMessage"));
@@ -18,6 +21,16 @@ LoadingOverlay::LoadingOverlay(QWidget* parent)
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_message->setStyleSheet(QStringLiteral("color: white;"));
     m_message->hide();
+    // Pressed once: the story's wait ends, and its loader changes with it.
+    m_action = new FilledGreyButton(
+        [this] {
+            const std::shared_ptr<const std::function<void()>> run = std::exchange(m_actionRun, nullptr);
+            m_action->setEnabled(false);
+            if (run && *run) (*run)();
+        },
+        QString(), this);
+    m_action->setObjectName(QStringLiteral("loaderAction"));
+    m_action->hide();
     hide();
     m_subscription = loadingStateNotifier().subscribe([this](const LoadingState& state) { apply(state); });
     apply(loadingStateNotifier().value());
@@ -31,11 +44,27 @@ void LoadingOverlay::setCoveredLayers(std::vector<QWidget*> layers) {
     m_covered.assign(layers.begin(), layers.end());
 }
 
+void LoadingOverlay::showForQuit(const QString& message) {
+    apply(LoadingState{true, message, std::nullopt});
+    m_forQuit = true;
+    update();
+}
+
 void LoadingOverlay::apply(const LoadingState& state) {
+    if (m_forQuit) return;
     m_message->setVisible(state.message.has_value());
     m_message->setText(state.message.value_or(QString()));
+    const bool hadAction = m_action->isVisibleTo(this);
+    m_actionRun = state.shown && state.action ? state.action->run : nullptr;
+    m_action->setText(state.action ? state.action->label : QString());
+    m_action->setEnabled(m_actionRun != nullptr);
+    m_action->setVisible(m_actionRun != nullptr);
     place();
-    if (state.shown == m_shown) return;
+    if (state.shown == m_shown) {
+        if (m_shown && m_action->isVisibleTo(this) && !hadAction) m_action->setFocus(Qt::OtherFocusReason);
+        else if (m_shown && hadAction && !m_action->isVisibleTo(this)) setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_shown = state.shown;
     if (m_shown) {
         QWidget* focused = window()->focusWidget();
@@ -43,7 +72,8 @@ void LoadingOverlay::apply(const LoadingState& state) {
         qApp->installEventFilter(this);
         show();
         raise();
-        setFocus(Qt::OtherFocusReason);
+        if (m_action->isVisibleTo(this)) m_action->setFocus(Qt::OtherFocusReason);
+        else setFocus(Qt::OtherFocusReason);
         return;
     }
     qApp->removeEventFilter(this);
@@ -62,11 +92,20 @@ void LoadingOverlay::place() {
     const int cardLeft = (width() - cardWidth) / 2;
     const int textWidth = std::max(0, cardWidth - 2 * kMessageSideMargin);
     const int top = y + Loader::kBoxHeight + kMessageGap;
+    const bool withAction = m_action->isVisibleTo(this);
+    const int actionHeight = withAction ? m_action->sizeHint().height() + kMessageGap : 0;
     const int textHeight = m_message->heightForWidth(textWidth);
-    const int shownTextHeight = std::max(0, std::min(textHeight, height() - kMessageSideMargin - top));
+    const int shownTextHeight =
+        std::max(0, std::min(textHeight, height() - kMessageSideMargin - actionHeight - top));
     m_message->setGeometry(cardLeft + kMessageSideMargin, top, textWidth, shownTextHeight);
     const int cardTop = std::max(0, y - kMessageSideMargin);
-    const int contentBottom = m_message->isHidden() ? y + Loader::kBoxHeight : top + shownTextHeight;
+    int contentBottom = m_message->isHidden() ? y + Loader::kBoxHeight : top + shownTextHeight;
+    if (withAction) {
+        const int actionWidth = std::min(textWidth, m_action->sizeHint().width());
+        m_action->setGeometry((width() - actionWidth) / 2, contentBottom + kMessageGap, actionWidth,
+                              m_action->sizeHint().height());
+        contentBottom = m_action->geometry().bottom() + 1;
+    }
     m_card = QRect(cardLeft, cardTop, cardWidth, std::min(height(), contentBottom + kMessageSideMargin) - cardTop);
     update();
 }
@@ -78,7 +117,8 @@ void LoadingOverlay::resizeEvent(QResizeEvent* event) {
 
 void LoadingOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), TessarynColors::barrier);
+    // At the end of the run nothing of the screens under it shows.
+    painter.fillRect(rect(), m_forQuit ? QColor(17, 17, 17) : TessarynColors::barrier);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     // Opaque: nothing of the page under it reads through around the spinner.

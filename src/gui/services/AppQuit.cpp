@@ -1,8 +1,10 @@
 #include "gui/services/AppQuit.h"
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
+#include "business_logic/platform_and_web_services/api/HttpRequestsInFlight.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/FireAndForget.h"
+#include "gui/app/App.h"
 #include "gui/services/ShellServices.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/services/VaultUnlockStories.h"
@@ -12,6 +14,7 @@
 
 #include <coroutine>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,8 @@ struct AppQuitState {
     std::function<void()> quit;
     // The run under way: shared by its sequence and its deadline, whichever ends first quits.
     std::shared_ptr<bool> ended;
+    // From kRequestsGrace after the request to the end of the program.
+    std::optional<HttpRequestsCancellation> cancellation;
 };
 
 AppQuitState& quitState() {
@@ -98,7 +103,7 @@ void finishQuit(const std::shared_ptr<bool>& ended, const QString& how) {
     if (*ended || quitState().ended != ended) return;
     *ended = true;
     addLog(QStringLiteral("AppQuit: ") + how);
-    // The other of the sequence and the deadline ends here, before the application does.
+    // The other of the sequence, the deadline and the requests' grace ends here, before the application does.
     QuitTimerPause::wakeAll();
     if (quitState().quit) quitState().quit();
     else QApplication::quit();
@@ -124,9 +129,21 @@ QCoro::Task<> runSequence(std::shared_ptr<bool> ended) {
 }
 
 QCoro::Task<> runDeadline(std::shared_ptr<bool> ended) {
-    QCoro::Task<> pausing = quitPause(std::chrono::duration_cast<std::chrono::milliseconds>(AppQuit::kLimit));
+    QCoro::Task<> pausing = quitPause(AppQuit::kLimit);
     co_await std::move(pausing);
     finishQuit(ended, QStringLiteral("time limit reached"));
+}
+
+// The requests in flight get their grace; then no server is waited for any more.
+QCoro::Task<> runRequestsGrace(std::shared_ptr<bool> ended) {
+    QCoro::Task<> pausing = quitPause(AppQuit::kRequestsGrace);
+    co_await std::move(pausing);
+    if (*ended || quitState().ended != ended) co_return;
+    if (HttpRequestInFlight::count() > 0) {
+        addLog(QStringLiteral("AppQuit: requests still waiting for a server are cancelled (") +
+               QString::number(HttpRequestInFlight::count()) + u')');
+    }
+    quitState().cancellation.emplace();
 }
 
 }  // namespace
@@ -136,7 +153,10 @@ void AppQuit::requestQuit() {
     auto ended = std::make_shared<bool>(false);
     quitState().ended = ended;
     addLog(QStringLiteral("AppQuit"));
+    // Nothing of the vaults stays on screen while the end runs.
+    if (App* app = App::instance()) app->showQuitting();
     fireAndForget(runDeadline(ended), kQuitContext);
+    fireAndForget(runRequestsGrace(ended), kQuitContext);
     fireAndForget(runSequence(ended), kQuitContext);
 }
 
@@ -149,4 +169,5 @@ void AppQuit::setQuitForTests(std::function<void()> quit) { quitState().quit = s
 void AppQuit::resetForTests() {
     if (quitState().ended) *quitState().ended = true;
     quitState().ended.reset();
+    quitState().cancellation.reset();
 }

@@ -10,6 +10,7 @@
 #include "business_logic/stories/trusted_contacts/PersoPasswordBackupConfig.h"
 #include "business_logic/stories/vault_removal/VaultRemovalStories.h"
 #include "gui/pages/import_export/ExportFlow.h"
+#include "gui/services/VaultListStories.h"
 #include "gui/widgets/DefinePassword.h"
 
 namespace {
@@ -53,7 +54,7 @@ public:
     }
     QCoro::Task<> storyDeleteUnlockedVault(Callback onError, Callback onSuccess, Confirm confirm) override {
         co_await VaultRemovalStories::storyDeleteUnlockedVault(std::move(confirm), std::move(onSuccess),
-                                                               std::move(onError));
+                                                               std::move(onError), vaultRemovalServerWait());
     }
     QCoro::Task<> onExportDataPressed() override { co_await ::onExportDataPressed(); }
     QCoro::Task<bool> storyAuthenticateToUpdateMasterPassword(AskPasswordWithCheck askPassword) override {

@@ -4,6 +4,8 @@
 #include "business_logic/stories/vault_removal/VaultRemovalStories.h"
 #include "gui/services/StoryInterface.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 class VaultListStoriesForwarder final : public VaultListStories {
@@ -13,7 +15,7 @@ public:
         // Started in a statement of its own: no argument temporary lives across the suspension.
         QCoro::Task<> story = VaultRemovalStories::storyDeleteLockedVault(
             std::move(description), std::move(confirmPersoDeletion), std::move(confirmProDeletion),
-            std::move(onDeleted), std::move(onError));
+            std::move(onDeleted), std::move(onError), vaultRemovalServerWait());
         co_await std::move(story);
     }
 
@@ -25,6 +27,11 @@ public:
 };
 
 }  // namespace
+
+VaultRemovalStories::ServerWait vaultRemovalServerWait() {
+    return {QCoreApplication::translate("VaultRemoval", "Waiting for the server to revoke this device..."),
+            QCoreApplication::translate("VaultRemoval", "Delete without waiting")};
+}
 
 std::shared_ptr<VaultListStories> VaultListStories::makeProduction() {
     return std::make_shared<VaultListStoriesForwarder>();

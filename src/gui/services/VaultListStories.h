@@ -15,6 +15,7 @@
 // unlocked.
 
 #include "business_logic/external_models/vault_public_description/VaultPublicDescription.h"
+#include "business_logic/stories/vault_removal/VaultRemovalStories.h"
 
 #include <QCoroTask>
 
@@ -36,6 +37,11 @@ public:
     // The forwarder to the stories.
     static std::shared_ptr<VaultListStories> makeProduction();
 };
+
+// What the loader of a vault's removal says while it waits for a server, and
+// the label of its button that stops the wait (the forwarders of both removal
+// stories give them).
+VaultRemovalStories::ServerWait vaultRemovalServerWait();
 
 using SelectVaultToUnlock =
     std::function<QCoro::Task<>(VaultPublicDescription description, std::function<void()> onUnlocked)>;

@@ -145,6 +145,41 @@ TEST_F(LoadingOverlayTest, TheMessageShowsOnlyWhenGivenInWhitePlainTextUnderTheS
     EXPECT_FALSE(message->isVisible());
 }
 
+// A story that waits for something it can stop gives its loader a button:
+// under the message, on the card, focused, pressed once (a second press, by
+// the mouse or by a key, runs nothing more); gone with the state that carried it.
+TEST_F(LoadingOverlayTest, AnActionShowsItsButtonUnderTheMessageAndRunsOnce) {
+    int runs = 0;
+    const auto stop = std::make_shared<const std::function<void()>>([&runs] { ++runs; });
+    showLoader(QStringLiteral("Waiting for the server..."), LoaderAction{QStringLiteral("Stop waiting"), stop});
+    testsupport::drainEvents();
+
+    QPushButton* button = app->loadingOverlay().findChild<QPushButton*>(QStringLiteral("loaderAction"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Stop waiting"));
+    EXPECT_TRUE(button->hasFocus());
+    const QRect message = app->loadingOverlay().messageLabel()->geometry();
+    const QRect card = app->loadingOverlay().cardRect();
+    EXPECT_EQ(button->geometry().top(), message.bottom() + 1 + LoadingOverlay::kMessageGap);
+    EXPECT_NEAR(button->geometry().center().x(), app->width() / 2, 1);
+    EXPECT_TRUE(card.contains(button->geometry()));
+    EXPECT_EQ(card.bottom(), button->geometry().bottom() + LoadingOverlay::kMessageSideMargin);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    keyToFocus(Qt::Key_Space);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(page->submissions, 0);
+
+    showLoader(QStringLiteral("Waiting for the server..."));
+    EXPECT_FALSE(button->isVisible());
+    hideLoader();
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(LoadingOverlayTest, ToastsLieAboveTheBarrierAndLetTheMouseThrough) {
     const QObjectList layers = app->children();
     const auto indexOf = [&layers](QObject* layer) { return layers.indexOf(layer); };

@@ -15,6 +15,7 @@
 #include "gui/widgets/SyncButton.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingErrorReporter.h"
+#include "support/gui/FakeQuitPauses.h"
 #include "support/gui/FakeTrayIcon.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingVaultUnlockStories.h"
@@ -33,51 +34,7 @@ namespace system_tray_test {
 
 using std::chrono::milliseconds;
 
-// The quit's clock: each pause waits until the test has advanced the time past its end.
-class FakePauses {
-public:
-    FakePauses() {
-        AppQuit::setPauseForTests([this](milliseconds duration) { return pause(duration); });
-    }
-    // The pauses still waiting end (the end's run is over by then: they do nothing more).
-    ~FakePauses() {
-        for (const Pending& pending : std::exchange(m_pending, {})) pending.gate->open();
-        AppQuit::setPauseForTests({});
-    }
-    FakePauses(const FakePauses&) = delete;
-    FakePauses& operator=(const FakePauses&) = delete;
-
-    void advance(milliseconds duration) {
-        now += duration;
-        bool opened = true;
-        while (opened) {
-            opened = false;
-            for (std::size_t i = 0; i < m_pending.size(); ++i) {
-                if (m_pending[i].due > now) continue;
-                const std::shared_ptr<testsupport::Gate> gate = m_pending[i].gate;
-                m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
-                gate->open();
-                opened = true;
-                break;
-            }
-        }
-        testsupport::drainEvents();
-    }
-
-    milliseconds now{0};
-
-private:
-    struct Pending {
-        milliseconds due;
-        std::shared_ptr<testsupport::Gate> gate;
-    };
-    QCoro::Task<> pause(milliseconds duration) {
-        const auto gate = std::make_shared<testsupport::Gate>();
-        m_pending.push_back({now + duration, gate});
-        co_await *gate;
-    }
-    std::vector<Pending> m_pending;
-};
+using FakePauses = FakeQuitPauses;
 
 class SystemTrayTest : public ::testing::Test {
 protected:
@@ -236,6 +193,52 @@ TEST_F(SystemTrayTest, QuitShowsTheLoaderLocksWaitsForTheWritesUnderWayAndEndsOn
     pauses.advance(AppQuit::kLimit);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(unlock->calls, QStringList{"lockAll"});
+}
+
+// The moment Quit is asked, before any lock or write has ended, nothing of
+// the vaults shows any more: the screens (and their dialogs), the banners and
+// the toasts are hidden, an open menu closes, and the loader's layer covers
+// the whole window, opaque and above every layer, saying what happens. A
+// story that hides its loader meanwhile changes nothing of it.
+TEST_F(SystemTrayTest, QuitHidesTheVaultsAtOnceAndSaysWhatHappens) {
+    FakePauses pauses;
+    buildApp();
+    fakes.shell().writesLanded = false;
+    QMenu rowMenu;
+    rowMenu.addAction(QStringLiteral("Copy the password"));
+    rowMenu.popup(window->mapToGlobal(QPoint(10, 10)));
+    testsupport::drainEvents();
+    ASSERT_TRUE(rowMenu.isVisible());
+    ASSERT_TRUE(app->navigator().isVisible());
+
+    trays.made->menu->actions()[1]->trigger();
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(app->navigator().isVisible());
+    EXPECT_FALSE(app->bannerSlot().isVisible());
+    EXPECT_FALSE(app->toastLayer().isVisible());
+    EXPECT_FALSE(rowMenu.isVisible());
+    LoadingOverlay& overlay = app->loadingOverlay();
+    ASSERT_TRUE(overlay.isVisible());
+    EXPECT_EQ(overlay.geometry(), app->rect());
+    EXPECT_GT(app->children().indexOf(&overlay), app->children().indexOf(&app->toastLayer()));
+    EXPECT_TRUE(overlay.messageLabel()->isVisible());
+    EXPECT_EQ(overlay.messageLabel()->text(), QStringLiteral("Closing Tessaryn..."));
+    const QColor corner = guitest::pixel(*app, QPoint(3, app->height() - 3));
+    EXPECT_TRUE(guitest::near(corner, QColor(0x11, 0x11, 0x11), 1)) << corner.name().toStdString();
+
+    hideLoader();
+    testsupport::drainEvents();
+    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_EQ(overlay.messageLabel()->text(), QStringLiteral("Closing Tessaryn..."));
+    EXPECT_FALSE(app->navigator().isVisible());
+
+    {
+        guitest::ScopedLanguage french(AppLanguage::french);
+        EXPECT_EQ(App::quittingText(), QStringLiteral("Fermeture de Tessaryn..."));
+    }
+    fakes.shell().writesLanded = true;
+    pauses.advance(AppQuit::kWritesPollInterval);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(SystemTrayTest, AWriteThatNeverLandsIsGivenUpAtTheTimeLimit) {

@@ -5,7 +5,8 @@
 #include <utility>
 
 std::size_t qHash(const LoadingState& state, std::size_t seed) noexcept {
-    seed = qHashMulti(seed, state.shown, state.message.has_value());
+    seed = qHashMulti(seed, state.shown, state.message.has_value(), state.action.has_value());
+    if (state.action) seed = qHash(state.action->label, seed);
     return state.message ? qHash(*state.message, seed) : seed;
 }
 
@@ -14,12 +15,12 @@ ObservableValue<LoadingState>& loadingStateNotifier() {
     return value;
 }
 
-void showLoader(std::optional<QString> message) {
+void showLoader(std::optional<QString> message, std::optional<LoaderAction> action) {
     assertUiThread();
-    loadingStateNotifier().setValue(LoadingState{true, std::move(message)});
+    loadingStateNotifier().setValue(LoadingState{true, std::move(message), std::move(action)});
 }
 
 void hideLoader() {
     assertUiThread();
-    loadingStateNotifier().setValue(LoadingState{false, std::nullopt});
+    loadingStateNotifier().setValue(LoadingState{false, std::nullopt, std::nullopt});
 }

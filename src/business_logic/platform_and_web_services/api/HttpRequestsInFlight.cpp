@@ -21,13 +21,19 @@ InFlightRequests& inFlightRequests() {
     return value;
 }
 
+// HttpRequestsCancellation objects alive. A plain integer: one that lives
+// until the program ends (AppQuit's) may go after the list above.
+int g_cancellations = 0;
+
+bool cancelsNewRequests() { return inFlightRequests().ending || g_cancellations > 0; }
+
 }  // namespace
 
 HttpRequestInFlight::HttpRequestInFlight(std::function<void()> cancel)
     : m_cancel(std::move(cancel)), m_id(++inFlightRequests().lastId) {
     inFlightRequests().requests.push_back(this);
-    if (!inFlightRequests().ending) return;
-    // Started while the run's requests end: cancelled too, from the event
+    if (!cancelsNewRequests()) return;
+    // Started while the requests are cancelled: cancelled too, from the event
     // loop (its request is not set up yet), unless it has ended by then.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -49,11 +55,8 @@ void HttpRequestInFlight::cancel() {
     if (m_cancel) m_cancel();
 }
 
-bool endHttpRequestsInFlight(std::chrono::milliseconds limit) {
+void HttpRequestInFlight::cancelAll() {
     InFlightRequests& inFlight = inFlightRequests();
-    if (inFlight.requests.empty()) return true;
-    inFlight.ending = true;
-    // Each cancellation resumes its caller from the event loop, never here.
     std::vector<uint64_t> ids;
     for (const HttpRequestInFlight* request : inFlight.requests) ids.push_back(request->m_id);
     for (const uint64_t id : ids) {
@@ -64,6 +67,20 @@ bool endHttpRequestsInFlight(std::chrono::milliseconds limit) {
             }
         }
     }
+}
+
+HttpRequestsCancellation::HttpRequestsCancellation() {
+    ++g_cancellations;
+    HttpRequestInFlight::cancelAll();
+}
+
+HttpRequestsCancellation::~HttpRequestsCancellation() { --g_cancellations; }
+
+bool endHttpRequestsInFlight(std::chrono::milliseconds limit) {
+    InFlightRequests& inFlight = inFlightRequests();
+    if (inFlight.requests.empty()) return true;
+    inFlight.ending = true;
+    HttpRequestInFlight::cancelAll();
     // The callers go on (a caller may try again: that request is cancelled
     // in turn); the deadline's timer wakes the wait when nothing else comes.
     QElapsedTimer clock;

@@ -15,11 +15,24 @@
 // run ends keeps its coroutines, its connection and its client for ever.
 // True when none is left.
 //
+// A HttpRequestsCancellation is the same cancellation while the program
+// still runs: when the user stops waiting for a server, or when the end of
+// the run has begun (AppQuit), every request in flight fails as cancelled at
+// once, and so does every one that starts while the cancellation lives.
+//
 // UI thread only.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+
+class HttpRequestsCancellation {
+public:
+    HttpRequestsCancellation();
+    ~HttpRequestsCancellation();
+    HttpRequestsCancellation(const HttpRequestsCancellation&) = delete;
+    HttpRequestsCancellation& operator=(const HttpRequestsCancellation&) = delete;
+};
 
 class HttpRequestInFlight {
 public:
@@ -32,7 +45,11 @@ public:
     static int count();
 
 private:
+    friend class HttpRequestsCancellation;
     friend bool endHttpRequestsInFlight(std::chrono::milliseconds limit);
+    // Every request in flight now is cancelled (each caller resumed from the
+    // event loop, never here).
+    static void cancelAll();
     void cancel();
 
     std::function<void()> m_cancel;

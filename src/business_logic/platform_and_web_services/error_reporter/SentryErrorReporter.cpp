@@ -66,6 +66,30 @@ QString reporterOwnStackTraceOf(const std::exception_ptr& error) {
     }
 }
 
+// A failure of the network or of the server's transport that the stories
+// handle as such (the server unreachable, a time-out, a TLS or HTTP protocol
+// failure): an expected failure, logged in one line and never sent.
+bool reporterIsExpectedNetworkFailure(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpTransportError& e) {
+        switch (e.kind()) {
+        case HttpTransportError::Kind::serverUnreachable:
+        case HttpTransportError::Kind::connectTimeout:
+        case HttpTransportError::Kind::inactivityTimeout:
+        case HttpTransportError::Kind::tls:
+        case HttpTransportError::Kind::httpProtocol: return true;
+        case HttpTransportError::Kind::bodyNotUtf8:
+        case HttpTransportError::Kind::invalidProxySetting:
+        case HttpTransportError::Kind::unsafeAddress: return false;
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool reporterIsServiceHost(QString host, QString domain) {
     host = host.toLower();
     domain = domain.trimmed().toLower();
@@ -148,7 +172,7 @@ std::vector<CrashReportBreadcrumb> SentryErrorReporter::breadcrumbsSnapshot() co
 }
 
 bool SentryErrorReporter::needsStackTrace(const std::exception_ptr& error) {
-    return reportedKindOf(error) != ReportedKind::user;
+    return reportedKindOf(error) != ReportedKind::user && !reporterIsExpectedNetworkFailure(error);
 }
 
 QString SentryErrorReporter::logLineFor(const std::exception_ptr& error, const QString& stackTrace) {
@@ -159,7 +183,9 @@ QString SentryErrorReporter::logLineFor(const std::exception_ptr& error, const Q
         return QStringLiteral("❌") + QStringLiteral(" PROGRAMMING ERROR: ") + text + u'\n' + stackTrace;
     case ReportedKind::framework: break;
     }
-    return QStringLiteral("❌") + QStringLiteral(" FRAMEWORK ERROR: ") + text + u'\n' + stackTrace;
+    const QString line = QStringLiteral("❌") + QStringLiteral(" FRAMEWORK ERROR: ") + text;
+    if (reporterIsExpectedNetworkFailure(error)) return line;
+    return line + u'\n' + stackTrace;
 }
 
 bool SentryErrorReporter::shouldSend(const std::exception_ptr& error, const QString& serviceDomain) {
@@ -170,18 +196,8 @@ bool SentryErrorReporter::shouldSend(const std::exception_ptr& error, const QStr
         return false;
     } catch (const ServerInternalErrorException& e) {
         return reporterIsServiceHost(QUrl(e.url()).host(), serviceDomain);
-    } catch (const HttpTransportError& e) {
-        switch (e.kind()) {
-        case HttpTransportError::Kind::serverUnreachable:
-        case HttpTransportError::Kind::connectTimeout:
-        case HttpTransportError::Kind::inactivityTimeout:
-        case HttpTransportError::Kind::tls:
-        case HttpTransportError::Kind::httpProtocol: return false;
-        case HttpTransportError::Kind::bodyNotUtf8:
-        case HttpTransportError::Kind::invalidProxySetting:
-        case HttpTransportError::Kind::unsafeAddress: return true;
-        }
-        return true;
+    } catch (const HttpTransportError&) {
+        return !reporterIsExpectedNetworkFailure(error);
     } catch (...) {
         return true;
     }

@@ -10,7 +10,13 @@
 //
 //     ❌ USER ERROR: <text>                           a UserException
 //     ❌ PROGRAMMING ERROR: <text>\n<stack trace>     a ProgrammingError
+//     ❌ FRAMEWORK ERROR: <text>                      an expected failure of the network
 //     ❌ FRAMEWORK ERROR: <text>\n<stack trace>       anything else
+//
+// The expected failures of the network are the HTTP transport's own that the
+// stories handle (the server unreachable, a connect or inactivity time-out, a
+// TLS or HTTP protocol failure): ordinary while offline or while a server is
+// down, each gets its one line; a stack trace is for an unexpected error.
 //
 // The stack trace is the caller's, else the exception's own, else the stack
 // where the error is reported. Then, while reporting is on and the error is
@@ -95,9 +101,10 @@ public:
     // protocol); everything else.
     static bool shouldSend(const std::exception_ptr& error, const QString& serviceDomain);
     // The log line of an error (without the line head); stackTrace is used for
-    // programming and framework errors.
+    // programming and framework errors, not for an expected network failure.
     static QString logLineFor(const std::exception_ptr& error, const QString& stackTrace);
-    // Whether the line of error carries a stack trace (not a UserException).
+    // Whether the line of error carries a stack trace (neither a UserException
+    // nor an expected network failure).
     static bool needsStackTrace(const std::exception_ptr& error);
 
 private:
@@ -136,5 +143,5 @@ struct ErrorReporterSetup {
 QCoro::Task<> initializeErrorReporter(SentryErrorReporter::AppRunner runner, ErrorReporterSetup setup = {});
 
 // waitForPendingReports of the registered reporter (true when there is none).
-// The program gives pending reports at most 2 seconds at exit.
+// The program gives pending reports a short while at exit (AppQuit::kAfterLoopLimit).
 bool waitForPendingErrorReports(std::chrono::milliseconds limit = std::chrono::seconds(2));

@@ -5,6 +5,7 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/business_state/vault_list/CurrentVault.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
+#include "business_logic/platform_and_web_services/api/HttpRequestsInFlight.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/StateError.h"
@@ -27,6 +28,32 @@ void vaultRemovalFailed(const std::exception_ptr& failure, const QString& story,
     if (onError) onError();
 }
 
+// The stop of a removal's wait for the servers, alive from the press of the
+// loader's button to the end of the story.
+using VaultRemovalStop = std::shared_ptr<std::optional<HttpRequestsCancellation>>;
+
+// Whether removing that vault asks a server: any Pro vault, an unlocked personal one.
+bool vaultRemovalAsksServer(int64_t vaultIndex, bool isPro) {
+    if (isPro) return true;
+    const PersoVaultOrchestratorPtr orchestrator = personalVault(vaultIndex);
+    return orchestrator && orchestrator->unlockedState();
+}
+
+// The loader of a removal; with the wait's message and its button when the removal asks a server.
+void showVaultRemovalLoader(bool asksServer, const VaultRemovalStories::ServerWait& wait, const VaultRemovalStop& stop) {
+    if (!asksServer || wait.message.isEmpty()) {
+        showLoader();
+        return;
+    }
+    auto run = std::make_shared<const std::function<void()>>([stop] {
+        if (*stop) return;
+        addLog(QStringLiteral("VaultRemovalStories: the wait for the server is stopped"));
+        stop->emplace();
+        showLoader();
+    });
+    showLoader(wait.message, LoaderAction{wait.stopLabel, std::move(run)});
+}
+
 // The removal of the vault of that index and kind, its device revoked first.
 QCoro::Task<> vaultRemovalRevokeAndDelete(int64_t vaultIndex, bool isPro, bool withoutFullAuth) {
     if (isPro) {
@@ -38,45 +65,53 @@ QCoro::Task<> vaultRemovalRevokeAndDelete(int64_t vaultIndex, bool isPro, bool w
 
 }  // namespace
 
-QCoro::Task<> VaultRemovalStories::storyDeleteUnlockedVault(Confirm confirm, Callback onDeleted, Callback onError) {
+QCoro::Task<> VaultRemovalStories::storyDeleteUnlockedVault(Confirm confirm, Callback onDeleted, Callback onError,
+                                                            ServerWait serverWait) {
     const QString story = QStringLiteral("storyDeleteUnlockedVault");
     addLog(story);
     const std::optional<CurrentVault> current = currentVault().value();
+    const VaultRemovalStop stop = std::make_shared<std::optional<HttpRequestsCancellation>>();
     std::exception_ptr failure;
     try {
         auto confirming = confirm();
         if (!co_await std::move(confirming)) co_return;
         if (!current) throw StateError("no vault is current");
-        showLoader();
+        showVaultRemovalLoader(vaultRemovalAsksServer(current->index, current->isPro), serverWait, stop);
         auto removing = vaultRemovalRevokeAndDelete(current->index, current->isPro, false);
         co_await std::move(removing);
+        stop->reset();
         if (onDeleted) onDeleted();
         hideLoader();
     } catch (...) {
         failure = std::current_exception();
     }
+    stop->reset();
     if (failure) vaultRemovalFailed(failure, story, onError);
 }
 
 QCoro::Task<> VaultRemovalStories::storyDeleteLockedVault(VaultPublicDescription description,
                                                           Confirm confirmPersoDeletion, Confirm confirmProDeletion,
-                                                          Callback onDeleted, Callback onError) {
+                                                          Callback onDeleted, Callback onError,
+                                                          ServerWait serverWait) {
     const QString story = QStringLiteral("storyDeleteLockedVault");
     addLog(story);
     const bool isPro = std::holds_alternative<ProVaultPublicDescription>(description);
     const int64_t vaultIndex = vaultIndexOf(description);
+    const VaultRemovalStop stop = std::make_shared<std::optional<HttpRequestsCancellation>>();
     std::exception_ptr failure;
     try {
         auto confirming = isPro ? confirmProDeletion() : confirmPersoDeletion();
         if (!co_await std::move(confirming)) co_return;
-        showLoader();
+        showVaultRemovalLoader(vaultRemovalAsksServer(vaultIndex, isPro), serverWait, stop);
         auto removing = vaultRemovalRevokeAndDelete(vaultIndex, isPro, true);
         co_await std::move(removing);
+        stop->reset();
         hideLoader();
         if (onDeleted) onDeleted();
     } catch (...) {
         failure = std::current_exception();
     }
+    stop->reset();
     if (failure) vaultRemovalFailed(failure, story, onError);
 }
 

@@ -10,6 +10,15 @@
 //
 // Callbacks run on the UI thread. A confirmation that completes with anything
 // but true ends the story quietly: nothing deleted, no callback.
+//
+// A removal that asks a server (an unlocked personal vault, any Pro vault)
+// shows the loader with the ServerWait message and a button with its label
+// (none when the message is empty). The button stops waiting for the
+// servers: the requests in flight, and every one that starts until the story
+// ends, fail as cancelled (HttpRequestsCancellation); the revocation counts
+// as failed, as it does when the server cannot be reached, and the removal
+// on this machine runs whole. The removal is never stopped half-way: once
+// confirmed, the device's removal may already be on its way to the server.
 
 #include "business_logic/external_models/vault_public_description/VaultPublicDescription.h"
 
@@ -24,19 +33,28 @@ public:
     using Confirm = std::function<QCoro::Task<bool>()>;
     using Callback = std::function<void()>;
 
+    // What the loader says while a removal waits for a server, and the
+    // label of the button that stops the wait.
+    struct ServerWait {
+        QString message;
+        QString stopLabel;
+    };
+
     // Logs "storyDeleteUnlockedVault"; the current vault (as it is when the
     // story starts), after confirm(): revoked and removed with the loader
     // shown, then onDeleted(). A failure (no current vault, a local removal
     // that fails) hides the loader, is reported under
     // "storyDeleteUnlockedVault" and calls onError().
-    static QCoro::Task<> storyDeleteUnlockedVault(Confirm confirm, Callback onDeleted, Callback onError);
+    static QCoro::Task<> storyDeleteUnlockedVault(Confirm confirm, Callback onDeleted, Callback onError,
+                                                  ServerWait serverWait = {});
 
     // Logs "storyDeleteLockedVault"; the vault of the description, after
     // confirmPersoDeletion() or confirmProDeletion() by its kind, revoked
     // (a Pro vault with its device key only) and removed with the loader
     // shown, then onDeleted(). Failures as above, under "storyDeleteLockedVault".
     static QCoro::Task<> storyDeleteLockedVault(VaultPublicDescription description, Confirm confirmPersoDeletion,
-                                                Confirm confirmProDeletion, Callback onDeleted, Callback onError);
+                                                Confirm confirmProDeletion, Callback onDeleted, Callback onError,
+                                                ServerWait serverWait = {});
 
     // Logs "subStoryRevokeAndDeletePersoVault". Nothing without a personal
     // orchestrator of that index. An unlocked vault first revokes this device

@@ -90,4 +90,30 @@ TEST(HttpRequestsInFlightTest, TheEndCancelsTheWaitingRequestsAndTheirCallersGoO
     EXPECT_EQ(answer.statusCode, 200);
 }
 
+// The same cancellation while the run goes on (the user stops waiting, or the
+// end has begun): the waiting requests fail as cancelled at once, a retry
+// while it lives too; once it is gone, requests are answered again.
+TEST(HttpRequestsInFlightTest, ACancellationEndsTheWaitingRequestsAndThoseStartedWhileItLives) {
+    FakeHttpServer server;
+    server.reply("POST", "/silent", FakeReply::noAnswer());
+    server.reply("GET", "/answered", FakeReply::jsonText(200, "{}"));
+    const std::shared_ptr<HttpClient> client = patientClient();
+
+    Outcome post;
+    QCoro::Task<> posting = sendTrying(client, requestTo("POST", server.url(QStringLiteral("/silent"))), 2, post);
+    testsupport::spinUntil([&] { return server.requestCount() == 1; });
+    ASSERT_EQ(HttpRequestInFlight::count(), 1);
+    {
+        const HttpRequestsCancellation cancellation;
+        EXPECT_FALSE(post.done);  // the caller goes on from the event loop, never inside the cancellation
+        testsupport::spinUntil([&] { return post.done; });
+        using Reason = ServerUnreachableError::Reason;
+        EXPECT_EQ(post.failures, (std::vector<std::optional<Reason>>{Reason::cancelled, Reason::cancelled}));
+        EXPECT_EQ(HttpRequestInFlight::count(), 0);
+    }
+    const HttpClientResponse answer =
+        testsupport::runTask(client->send(requestTo("GET", server.url(QStringLiteral("/answered")))));
+    EXPECT_EQ(answer.statusCode, 200);
+}
+
 }  // namespace http_requests_in_flight_test

@@ -167,11 +167,19 @@ std::vector<ReporterMatrixCase> reporterMatrixCases() {
         {"server failure of another host", std::make_exception_ptr(outside),
          programming + QString::fromUtf8(outside.what()) + u'\n' + kReporterStack, false,
          "ServerInternalErrorException"},
+        // Expected failures of the network: their one line, no stack trace.
         {"socket error", std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionRefused)),
-         framework + QStringLiteral("The server could not be reached: connection refused.\n") + kReporterStack, false,
+         framework + QStringLiteral("The server could not be reached: connection refused."), false,
          "ServerUnreachableError"},
-        {"TLS error", std::make_exception_ptr(TlsError(true)),
-         framework + QStringLiteral("The server's certificate was refused.\n") + kReporterStack, false, "TlsError"},
+        {"inactivity time-out", std::make_exception_ptr(InactivityTimeoutError()),
+         framework + QStringLiteral("The server stopped answering (inactivity time-out)."), false,
+         "InactivityTimeoutError"},
+        {"TLS error", std::make_exception_ptr(TlsError(true)), framework + QStringLiteral("The server's certificate was refused."),
+         false, "TlsError"},
+        // A transport failure that is no ordinary network trouble keeps its trace.
+        {"body not UTF-8", std::make_exception_ptr(BodyNotUtf8Error()),
+         framework + QStringLiteral("The server's answer is not valid UTF-8.\n") + kReporterStack, true,
+         "BodyNotUtf8Error"},
         {"foreign error", std::make_exception_ptr(std::runtime_error("disk went away")),
          framework + QStringLiteral("disk went away\n") + kReporterStack, true, "std::runtime_error"},
     };
@@ -245,7 +253,7 @@ TEST_F(SentryErrorReporterTest, ReportingMatrix) {
             }
         }
     }
-    EXPECT_EQ(posts, 3);
+    EXPECT_EQ(posts, 4);
     EXPECT_EQ(deviceIdentifier().size(), 36);
 }
 
@@ -476,6 +484,40 @@ TEST_F(SentryErrorReporterTest, StackTraceIsTheCallersTheExceptionsOrTheCurrentO
                     .match(entries[1])
                     .hasMatch())
         << entries[1].toStdString();
+}
+
+// The daily log while a server is down: each expected failure of the network
+// is one line without a stack frame, whatever trace its caller gives; an
+// unexpected error reported beside them keeps its trace.
+TEST_F(SentryErrorReporterTest, AnExpectedNetworkFailureIsOneLineAndAnUnexpectedErrorKeepsItsTrace) {
+    const auto reporter = makeReporter();
+    const std::exception_ptr expected[] = {
+        std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionRefused)),
+        std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::cancelled)),
+        std::make_exception_ptr(ConnectTimeoutError()),
+        std::make_exception_ptr(InactivityTimeoutError()),
+        std::make_exception_ptr(HttpProtocolError()),
+    };
+    for (const std::exception_ptr& error : expected) {
+        for (const QString& given : {QString(), kReporterStack}) {
+            reporter->reportException(error, QStringLiteral("PersoSynchroMethods.launchDeviceSynchro"), given, {});
+            const QStringList entries = newLogEntries();
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_TRUE(entries[0].startsWith(QStringLiteral("❌ FRAMEWORK ERROR: The "))) << entries[0].toStdString();
+            EXPECT_FALSE(entries[0].contains(u'\n')) << entries[0].toStdString();
+            EXPECT_FALSE(entries[0].contains(QStringLiteral("#0 "))) << entries[0].toStdString();
+            EXPECT_FALSE(SentryErrorReporter::needsStackTrace(error));
+        }
+    }
+
+    reporter->reportException(std::make_exception_ptr(std::logic_error("index out of range")), QStringLiteral("Story"),
+                              {}, {});
+    const QStringList entries = newLogEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^❌ FRAMEWORK ERROR: index out of range\n(#\\d+ 0x[0-9a-f]{16} in .+\n?){2,}$"))
+                    .match(entries[0])
+                    .hasMatch())
+        << entries[0].toStdString();
 }
 
 TEST_F(SentryErrorReporterTest, ALogThatCannotBeWrittenIsSaidOnceAndNeverThrows) {

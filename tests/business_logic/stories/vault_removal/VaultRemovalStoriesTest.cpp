@@ -15,8 +15,14 @@
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
 #include "business_logic/stories/vault_removal/VaultRemovalStories.h"
 
+#include "business_logic/platform_and_web_services/api/HttpClient.h"
+#include "business_logic/platform_and_web_services/api/HttpRequestsInFlight.h"
 #include "support/FakePersonalServer.h"
+#include "support/FakeProServer.h"
 
+#include <QTcpServer>
+
+#include <optional>
 #include <stdexcept>
 
 using namespace proenginetest;
@@ -281,6 +287,79 @@ TEST_F(VaultRemovalStoriesTest, AProVaultRevokesThisDeviceAsItCanAndIsRemovedEve
         EXPECT_FALSE(engine->unlockedState());
         EXPECT_FALSE(engine->proApi()->hasMasterPassword());
     }
+}
+
+// ---- a server that never answers ------------------------------------------------------------
+
+// A removal waiting on a server that takes the connection and never answers
+// says what it waits for, with a button that stops the wait: the requests
+// are cancelled (those in flight, and any the removal starts afterwards, the
+// lock's own), the revocation counts as failed, and the vault is removed
+// whole from this machine; nothing of it goes before the button is pressed.
+TEST_F(VaultRemovalStoriesTest, AServerThatNeverAnswersIsWaitedForWithItsTextAndTheWaitCanBeStopped) {
+    const RemovalStories::ServerWait texts{QStringLiteral("Waiting for the server to revoke this device..."),
+                                           QStringLiteral("Delete without waiting")};
+    struct Row {
+        const char* name;
+        bool pro;
+    };
+    for (const Row& row : {Row{"unlocked personal vault", false}, Row{"locked Pro vault", true}}) {
+        SCOPED_TRACE(row.name);
+        trail.clear();
+        m_reporter->reports.clear();
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        std::optional<QCoro::Task<>> deleting;
+        if (row.pro) {
+            pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(QStringLiteral("revoke-device")),
+                                    FakeReply::noAnswer());
+            deleting = RemovalStories::storyDeleteLockedVault(engine->description(), answer(true), answer(true),
+                                                              record("onDeleted"), record("onError"), texts);
+            testsupport::spinUntil([this] { return pro->countOf(QStringLiteral("revoke-device")) == 1; });
+        } else {
+            useServer(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+            writeFile(QStringLiteral("vault1.DATA.txt"));
+            unlockPersoVault1(false);
+            setCurrentVault(1, false);
+            deleting = RemovalStories::storyDeleteUnlockedVault(answer(true), record("onDeleted"), record("onError"),
+                                                                texts);
+            testsupport::spinUntil([] { return HttpRequestInFlight::count() > 0; });
+        }
+
+        const LoadingState waiting = loadingStateNotifier().value();
+        EXPECT_TRUE(waiting.shown);
+        EXPECT_EQ(waiting.message, std::optional<QString>(texts.message));
+        ASSERT_TRUE(waiting.action.has_value());
+        EXPECT_EQ(waiting.action->label, texts.stopLabel);
+        ASSERT_TRUE(waiting.action->run && *waiting.action->run);
+        EXPECT_FALSE(trail.contains(QStringLiteral("onDeleted")));
+        EXPECT_TRUE(row.pro ? exists(QStringLiteral("vault3.deviceAuthenticationKeyPair.txt")) : hasFilesOf(1));
+
+        (*waiting.action->run)();
+        wait(std::move(*deleting));
+
+        EXPECT_EQ(HttpRequestInFlight::count(), 0);
+        EXPECT_TRUE(trail.contains(QStringLiteral("onDeleted")));
+        EXPECT_FALSE(trail.contains(QStringLiteral("onError")));
+        EXPECT_EQ(reportsUnder(row.pro ? QStringLiteral("subStoryRevokeAndDeleteProVault")
+                                       : QStringLiteral("subStoryRevokeAndDeletePersoVault")),
+                  1u);
+        testsupport::drainEvents();
+        if (row.pro) {
+            EXPECT_FALSE(exists(QStringLiteral("vault3.deviceAuthenticationKeyPair.txt")));
+            EXPECT_EQ(proVault(kVaultIndex), nullptr);
+            EXPECT_EQ(storedIndexes(), (std::vector<int64_t>{10, 11}));
+        } else {
+            EXPECT_FALSE(hasFilesOf(1));
+            EXPECT_FALSE(hasSetting(1));
+            EXPECT_EQ(storedIndexes(), (std::vector<int64_t>{10, 11, kVaultIndex}));
+        }
+    }
+    // The stop ended with its story: the next requests are answered.
+    HttpClientRequest request;
+    request.method = "GET";
+    request.url = personal.http().url(QStringLiteral("/after-the-removal"));
+    EXPECT_EQ(wait(HttpClient::create(HttpClientOptions{})->send(request)).statusCode, 404);
 }
 
 // ---- confirmations and failures ---------------------------------------------------------------
