@@ -62,10 +62,24 @@ protected:
     // Today's daily log of the first start (its only one).
     QString dailyLog() const { return programtest::dailyLogUnder(path("data")); }
 
-    // Runs the event loop until the socket of the runtime directory exists or the process ended.
+    // Runs the event loop until the socket of the runtime directory exists or the process ended,
+    // then until the instance answers on it: the socket exists before the start reaches its event
+    // loop, and under the sanitizers on a loaded machine the rest of a start can outlast the time
+    // a later start waits for an answer. The probe asks only to show the window.
     void waitForSocket(QProcess& process, const char* runtime) {
         const QString socket = path(runtime) + QStringLiteral("/tessaryn.socket");
         spinUntil([&] { return QFile::exists(socket) || process.state() == QProcess::NotRunning; });
+        if (process.state() == QProcess::NotRunning) return;
+        QLocalSocket probe;
+        probe.connectToServer(socket);
+        ASSERT_TRUE(probe.waitForConnected(60000));
+        probe.write(SingleInstance::frame(QByteArray()));
+        ASSERT_TRUE(probe.waitForBytesWritten(60000));
+        ASSERT_TRUE(probe.waitForReadyRead(60000)) << "the instance never answered";
+        ASSERT_EQ(probe.read(1), QByteArray(1, SingleInstance::kAcknowledgement));
+        probe.write(QByteArray(1, SingleInstance::kConfirmation));
+        ASSERT_TRUE(probe.waitForBytesWritten(60000));
+        probe.disconnectFromServer();
     }
 
     QProcess m_first;
