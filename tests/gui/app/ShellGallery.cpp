@@ -9,6 +9,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/l10n/AppLocalizations.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/services/VaultListStories.h"
 #include "gui/widgets/AppDialogs.h"
 #include "gui/theme/TessarynThemeData.h"
 
@@ -118,6 +119,21 @@ TESSARYN_GALLERY_STATE("LoadingOverlay", "over-a-button", [](GalleryContext&) ->
     column->addStretch(1);
     app->navigator().push(page);
     showLoader(AppLocalizations::current().pro_setup_bank_verification(QStringLiteral("Banque Exemple du Nord")));
+    return app;
+});
+
+// A vault's deletion waiting for a server that does not answer: what is
+// awaited, and the button that stops waiting.
+TESSARYN_GALLERY_STATE("LoadingOverlay", "deletion-waiting-for-the-server", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    const VaultRemovalStories::ServerWait wait = vaultRemovalServerWait();
+    showLoader(wait.message, LoaderAction{wait.stopLabel, std::make_shared<const std::function<void()>>([] {})});
+    return std::make_unique<App>();
+});
+
+// Quit asked: nothing of the vaults stays on screen while the run ends.
+TESSARYN_GALLERY_STATE("LoadingOverlay", "quitting", [](GalleryContext&) -> std::unique_ptr<QWidget> {
+    auto app = std::make_unique<App>();
+    app->showQuitting();
     return app;
 });
 

@@ -145,7 +145,9 @@ TESSARYN_GALLERY_STATE("BannerContainer", "socket", [](GalleryContext& context) 
     return appWithBanners(context, true, std::nullopt);
 });
 TESSARYN_GALLERY_STATE("BannerContainer", "storage-full", [](GalleryContext& context) {
-    return appWithBanners(context, false, std::nullopt, QStringLiteral("No space left on device"));
+    // The system's reason, in the language a French desktop gives it in.
+    return appWithBanners(context, false, std::nullopt,
+                          context.sample("No space left on device", "Aucun espace disponible sur le périphérique"));
 });
 TESSARYN_GALLERY_STATE("BannerContainer", "both", [](GalleryContext& context) {
     return appWithBanners(context, true, EmergencyMessageBannerState{true, emergencyMessage(true)});
