@@ -35,28 +35,35 @@ QString colourSheet(const QColor& colour) {
     return QStringLiteral("color: %1; background: transparent;").arg(colour.name());
 }
 
+// A warning banner's row: the white warning sign, then the white text; the text's label.
+QLabel* addWarningRow(QWidget* banner, const QString& text, const QString& textName) {
+    auto* layout = new QHBoxLayout(banner);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(12);
+    auto* icon = new QLabel(banner);
+    icon->setPixmap(Icons::pixmap(u"warning", Qt::white, 24, banner->devicePixelRatioF()));
+    icon->setFixedSize(24, 24);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* label = new QLabel(text, banner);
+    label->setObjectName(textName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(OstrelFont::bodyNormal().font);
+    label->setStyleSheet(colourSheet(Qt::white));
+    layout->addWidget(label, 1);
+    return label;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
 SocketErrorBanner::SocketErrorBanner(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("socketErrorBanner"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(12);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::pixmap(u"warning", Qt::white, 24, devicePixelRatioF()));
-    icon->setFixedSize(24, 24);
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    auto* text = new QLabel(tr("Failed to setup socket server. Browser extension communication will not work. "
-                               "Try to restart your computer."),
-                            this);
-    text->setObjectName(QStringLiteral("socketErrorText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setFont(OstrelFont::bodyNormal().font);
-    text->setStyleSheet(colourSheet(Qt::white));
-    layout->addWidget(text, 1);
+    addWarningRow(this,
+                  tr("Failed to setup socket server. Browser extension communication will not work. "
+                     "Try to restart your computer."),
+                  QStringLiteral("socketErrorText"));
 }
 
 void SocketErrorBanner::paintEvent(QPaintEvent*) {
@@ -68,23 +75,11 @@ void SocketErrorBanner::paintEvent(QPaintEvent*) {
 
 StorageWriteBanner::StorageWriteBanner(const QString& reason, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("storageWriteBanner"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(12);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::pixmap(u"warning", Qt::white, 24, devicePixelRatioF()));
-    icon->setFixedSize(24, 24);
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    m_text = new QLabel(tr("Changes cannot be saved on this computer: %1. Free some disk space or make the data "
-                           "folder writable again.")
-                            .arg(reason),
-                        this);
-    m_text->setObjectName(QStringLiteral("storageWriteText"));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setFont(OstrelFont::bodyNormal().font);
-    m_text->setStyleSheet(colourSheet(Qt::white));
-    layout->addWidget(m_text, 1);
+    m_text = addWarningRow(this,
+                           tr("Changes cannot be saved on this computer: %1. Free some disk space or make the data "
+                              "folder writable again.")
+                               .arg(reason),
+                           QStringLiteral("storageWriteText"));
 }
 
 void StorageWriteBanner::paintEvent(QPaintEvent*) {
