@@ -15,11 +15,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
-// Runs the event loop until done() holds.
+// Runs the event loop until done() holds, waiting for events as the
+// application's own loop does. (processEvents with a time limit drops
+// WaitForMoreEvents: a loop of it polls without ever sleeping, and on a loaded
+// machine the scheduler then treats the UI thread as a busy one and makes it
+// wait its turn, tens of milliseconds, whatever the story does.) A slow timer
+// wakes the loop so that a condition set off this thread is seen too.
 inline void spinBenchUntil(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QTimer wake;
+    wake.start(20);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // The HTTP layer with the server at origin (no proxy, loopback time-outs),
@@ -34,7 +44,10 @@ inline void setUpBenchHttp(const QString& origin, std::chrono::milliseconds inac
 }
 
 // The longest gap between two ticks of a 5 ms timer on the UI thread, over
-// every run; totalMs is the last run's length.
+// every run; totalMs is the last run's length. With TESSARYN_BENCH_GAPS=<ms>
+// in the environment, every gap above that many milliseconds is listed on
+// stderr with its start and end on the monotonic clock (the clock of
+// perf record -k CLOCK_MONOTONIC), to find in a profile what held the thread.
 struct UiGapMeter {
     double longestMs = 0;
     double totalMs = 0;
@@ -51,10 +64,26 @@ struct UiGapMeter {
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(5);
+        const char* listed = std::getenv("TESSARYN_BENCH_GAPS");
+        const double listedAboveMs = listed ? std::atof(listed) : -1;
+        const auto monotonicNs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+        };
+        qint64 lastTickMonotonicNs = monotonicNs();
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            gapMs = std::max(gapMs, static_cast<double>(now - lastTickNs) / 1e6);
+            const double thisGapMs = static_cast<double>(now - lastTickNs) / 1e6;
+            gapMs = std::max(gapMs, thisGapMs);
             lastTickNs = now;
+            if (listedAboveMs < 0) return;
+            const qint64 monotonic = monotonicNs();
+            if (thisGapMs > listedAboveMs) {
+                std::fprintf(stderr, "UI gap %.1f ms from %.6f to %.6f\n", thisGapMs,
+                             static_cast<double>(lastTickMonotonicNs) / 1e9, static_cast<double>(monotonic) / 1e9);
+            }
+            lastTickMonotonicNs = monotonic;
         });
         clock.start();
         ticker.start();

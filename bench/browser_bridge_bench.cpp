@@ -29,9 +29,7 @@
 #include "BenchUiLoop.h"
 #include "QtBenchmarkMain.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
@@ -50,10 +48,6 @@ namespace {
 constexpr int kBridgeAccounts = 10'000;
 constexpr int kBridgeFolders = 200;
 const QString kBridgeSession = QStringLiteral("bench-session");
-
-void spinBridgeBench(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
 
 // Vault 1, unlocked, registered in the vault list: the folders "1_1".. at the
 // top, the accounts spread over them, each with its own password.
@@ -106,12 +100,12 @@ public:
             co_await std::move(t);
             flag = true;
         }(std::move(init), started);
-        spinBridgeBench([&] { return started; });
+        spinBenchUntil([&] { return started; });
         server->authorizeSessionDirectly(key, kBridgeSession);
         QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) { last = text; });
         QObject::connect(&socket, &QWebSocket::connected, [this] { connected = true; });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/%2").arg(server->port().value_or(0)).arg(kBridgeSession)));
-        spinBridgeBench([this] { return connected; });
+        spinBenchUntil([this] { return connected; });
     }
     ~BridgeBench() {
         socket.abort();
@@ -246,7 +240,7 @@ void BM_GetVaultListContentDispatcherOnly(benchmark::State& state) {
             out = co_await handleBrowserExtensionMessages(std::move(request));
             flag = true;
         }(Json{{"request", "getVaultListContent"}}, reply, done);
-        spinBridgeBench([&] { return done; });
+        spinBenchUntil([&] { return done; });
         if (!reply.contains("persoVaults")) failed = true;
     }
     state.counters["failed"] = failed ? 1 : 0;

@@ -20,6 +20,7 @@
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
 
 #include "support/FakePersonalServer.h"
 
@@ -90,6 +91,16 @@ void setUpSyncBenchClient(const QString& origin) {
     ServiceRegistry::instance().registerService<TessarynApi>(std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), origin));
 }
 
+const QString kSyncBenchPassword = QStringLiteral("bench password");
+
+// The key an unlock of the vault derives and hands to its file writer,
+// derived once: an unlocked vault's synchronisation writes its file under
+// that key, with no Argon2 derivation of its own.
+const PasswordDerivedKey& syncBenchFileKey() {
+    static const PasswordDerivedKey key = TessarynCryptographyV2::derivePasswordKey(kSyncBenchPassword.toUtf8());
+    return key;
+}
+
 std::shared_ptr<PersoVaultEngine> syncBenchEngine(const QString& vaultId, std::vector<TessarynEvent> queue) {
     auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Bench")});
     RawPersoVaultContent content = RawPersoVaultContent::virgin();
@@ -99,8 +110,14 @@ std::shared_ptr<PersoVaultEngine> syncBenchEngine(const QString& vaultId, std::v
                            .withSyncKey(kSyncBenchKey);
     content.eventQueue = std::move(queue);
     engine->rawContent = std::move(content);
-    engine->setMasterPassword(QStringLiteral("bench password"));
+    engine->setMasterPassword(kSyncBenchPassword);
     engine->setEncryptedMasterPasswordBackup(QString());
+    const PasswordDerivedKey& key = syncBenchFileKey();
+    const bool kept = engine->fileWriter()->keepKey(
+        SecretBuffer::fromUtf8(kSyncBenchPassword),
+        PasswordDerivedKey{key.salt, key.opsLimit, key.memLimit, SecretBuffer::copyOf(key.boxKey.view()),
+                           SecretBuffer::copyOf(key.authKey.view())});
+    if (!kept) qFatal("perso_sync_bench: the file writer refused the unlock's key");
     return engine;
 }
 

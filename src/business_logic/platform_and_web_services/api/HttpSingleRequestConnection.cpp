@@ -34,6 +34,11 @@ constexpr qsizetype kSingleRequestMaxChunkLine = 16 * 1024;
 // and the UI thread never encrypts a whole body in one go.
 constexpr qint64 kSingleRequestPiece = 256 * 1024;
 constexpr qint64 kSingleRequestWindow = 1024 * 1024;
+// The answer is taken from the connection at most this much per turn of the
+// event loop: a large answer (100,000 events, tens of megabytes) that the
+// system has already received whole is otherwise copied in one go, and the
+// UI thread stops for that long; on a loaded machine, for many times that.
+constexpr qint64 kSingleRequestReadPiece = 256 * 1024;
 // An answer's announced length is reserved up to this size; a larger body
 // still arrives whole, its buffer growing as it comes.
 constexpr qint64 kSingleRequestMaxReserve = 64 * 1024 * 1024;
@@ -241,6 +246,8 @@ void SingleRequestExchange::start() {
         m_socket = new QTcpSocket;
         m_socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     }
+
+    m_socket->setReadBufferSize(kSingleRequestReadPiece);
 
     QObject::connect(m_socket, &QAbstractSocket::connected, context, [this] { onConnected(); });
     QObject::connect(m_socket, &QIODevice::readyRead, context, [this] { onReadyRead(); });

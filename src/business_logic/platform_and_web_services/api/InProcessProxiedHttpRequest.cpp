@@ -189,20 +189,26 @@ QCoro::Task<ProxiedNativeRequestResult> InProcessProxiedHttpRequest::requestForJ
     }
 
     const std::shared_ptr<HttpClient> client = jsonClient();
-    const HttpClientResponse response = co_await client->send(std::move(request));
+    HttpClientResponse response = co_await client->send(std::move(request));
     if (response.body.size() <= kInProcessWorkerDecodeThreshold) {
         co_return ProxiedNativeRequestResult{response.statusCode, decodeStrictUtf8(response.body),
                                              response.reasonPhrase};
     }
     // A large answer (a vault's whole event log) is checked and decoded in a
-    // worker thread: the UI thread goes on meanwhile.
-    QFuture<std::optional<QString>> decoding = QtConcurrent::run([bytes = response.body]() -> std::optional<QString> {
-        try {
-            return decodeStrictUtf8(bytes);
-        } catch (const BodyNotUtf8Error&) {
-            return std::nullopt;
-        }
-    });
+    // worker thread: the UI thread goes on meanwhile. Its bytes are handed
+    // over and freed there too (tens of megabytes given back to the system
+    // page by page would otherwise stop the UI thread once more).
+    QFuture<std::optional<QString>> decoding =
+        QtConcurrent::run([bytes = std::move(response.body)]() mutable -> std::optional<QString> {
+            std::optional<QString> text;
+            try {
+                text = decodeStrictUtf8(bytes);
+            } catch (const BodyNotUtf8Error&) {
+                text.reset();
+            }
+            bytes = QByteArray();
+            return text;
+        });
     std::optional<QString> text = co_await decoding;
     if (!text) throw BodyNotUtf8Error();
     co_return ProxiedNativeRequestResult{response.statusCode, std::move(*text), response.reasonPhrase};

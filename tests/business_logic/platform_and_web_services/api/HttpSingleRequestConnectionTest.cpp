@@ -279,6 +279,52 @@ TEST(SingleRequestConnectionTest, answersAreReadWhateverTheirFraming) {
     }
 }
 
+// An answer of megabytes, much more than one turn of the event loop takes
+// from the connection, arrives whole and in order whatever its framing, over
+// plain http and TLS, the server closing the connection as soon as it is
+// written; cut short, it is still lost like any cut answer.
+TEST(SingleRequestConnectionTest, aLargeAnswerArrivesWholeWhateverItsFraming) {
+    QByteArray body(6 * 1024 * 1024 + 13, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i / 7 + i) % 26);
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += 100'000) {
+        const QByteArray chunk = body.mid(at, 100'000);
+        chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    const QByteArray length = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        QByteArray wire;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"length", length + body, true},
+        {"chunked", chunked + "0\r\n\r\n", true},
+        {"until the connection ends", "HTTP/1.0 200 OK\r\n\r\n" + body, true},
+        {"length, cut short", length + body.first(body.size() - 1), false},
+        {"chunked, cut before the last chunk", chunked, false},
+    };
+    for (const bool tls : {false, true}) {
+        auto server = tls ? std::make_unique<FakeHttpServer>(TestCertificates::shared().serverConfiguration())
+                          : std::make_unique<FakeHttpServer>();
+        const auto client = singleRequestClient();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(tls ? "tls, " : "plain, ") + c.name);
+            server->reply("POST", "/answer", FakeReply::rawBytes(c.wire));
+            const HttpClientRequest request = singleRequestPost(server->url(QStringLiteral("/answer")), "{}");
+            if (!c.whole) {
+                EXPECT_EQ(unreachableReason(singleRequestFailure(client, request)),
+                          ServerUnreachableError::Reason::connectionClosed);
+                continue;
+            }
+            const HttpClientResponse response = testsupport::runTask(client->send(request));
+            EXPECT_EQ(response.statusCode, 200);
+            EXPECT_EQ(response.body.size(), body.size());
+            EXPECT_TRUE(response.body == body);
+        }
+    }
+}
+
 TEST(SingleRequestConnectionTest, unreadableOrCutAnswersAreTypedErrors) {
     struct Case {
         const char* name;
