@@ -416,7 +416,9 @@ private:
             socket->write(m_wire);
             socket->flush();
             EXPECT_EQ(socket->bytesToWrite(), 0);
-            if (m_tls) EXPECT_EQ(static_cast<QSslSocket*>(socket)->encryptedBytesToWrite(), 0);
+            if (m_tls) {
+                EXPECT_EQ(static_cast<QSslSocket*>(socket)->encryptedBytesToWrite(), 0);
+            }
             const int fd = static_cast<int>(socket->socketDescriptor());
             switch (m_ending) {
             case AnswerEnding::close: socket->disconnectFromHost(); break;
