@@ -68,26 +68,41 @@ QString reporterOwnStackTraceOf(const std::exception_ptr& error) {
 
 // A failure of the network or of the server's transport that the stories
 // handle as such (the server unreachable, a time-out, a TLS or HTTP protocol
-// failure): an expected failure, logged in one line and never sent.
-bool reporterIsExpectedNetworkFailure(const std::exception_ptr& error) {
-    if (!error) return false;
+// failure): an expected failure, logged in one line and never sent. A story
+// that hands it on wrapped in an UnknownError changes nothing.
+std::exception_ptr reporterExpectedNetworkFailureIn(const std::exception_ptr& error) {
+    if (!error) return {};
     try {
         std::rethrow_exception(error);
+    } catch (const UnknownError& e) {
+        const std::exception_ptr& wrapped = e.cause().error();
+        if (!wrapped) return {};
+        try {
+            std::rethrow_exception(wrapped);
+        } catch (const UnknownError&) {
+            return {};
+        } catch (...) {
+            return reporterExpectedNetworkFailureIn(wrapped);
+        }
     } catch (const HttpTransportError& e) {
         switch (e.kind()) {
         case HttpTransportError::Kind::serverUnreachable:
         case HttpTransportError::Kind::connectTimeout:
         case HttpTransportError::Kind::inactivityTimeout:
         case HttpTransportError::Kind::tls:
-        case HttpTransportError::Kind::httpProtocol: return true;
+        case HttpTransportError::Kind::httpProtocol: return error;
         case HttpTransportError::Kind::bodyNotUtf8:
         case HttpTransportError::Kind::invalidProxySetting:
-        case HttpTransportError::Kind::unsafeAddress: return false;
+        case HttpTransportError::Kind::unsafeAddress: return {};
         }
-        return false;
+        return {};
     } catch (...) {
-        return false;
+        return {};
     }
+}
+
+bool reporterIsExpectedNetworkFailure(const std::exception_ptr& error) {
+    return static_cast<bool>(reporterExpectedNetworkFailureIn(error));
 }
 
 bool reporterIsServiceHost(QString host, QString domain) {
@@ -176,6 +191,9 @@ bool SentryErrorReporter::needsStackTrace(const std::exception_ptr& error) {
 }
 
 QString SentryErrorReporter::logLineFor(const std::exception_ptr& error, const QString& stackTrace) {
+    if (const std::exception_ptr network = reporterExpectedNetworkFailureIn(error)) {
+        return QStringLiteral("❌") + QStringLiteral(" FRAMEWORK ERROR: ") + describeException(network);
+    }
     const QString text = describeException(error);
     switch (reportedKindOf(error)) {
     case ReportedKind::user: return QStringLiteral("❌") + QStringLiteral(" USER ERROR: ") + text;
@@ -183,13 +201,12 @@ QString SentryErrorReporter::logLineFor(const std::exception_ptr& error, const Q
         return QStringLiteral("❌") + QStringLiteral(" PROGRAMMING ERROR: ") + text + u'\n' + stackTrace;
     case ReportedKind::framework: break;
     }
-    const QString line = QStringLiteral("❌") + QStringLiteral(" FRAMEWORK ERROR: ") + text;
-    if (reporterIsExpectedNetworkFailure(error)) return line;
-    return line + u'\n' + stackTrace;
+    return QStringLiteral("❌") + QStringLiteral(" FRAMEWORK ERROR: ") + text + u'\n' + stackTrace;
 }
 
 bool SentryErrorReporter::shouldSend(const std::exception_ptr& error, const QString& serviceDomain) {
     if (!error) return true;
+    if (reporterIsExpectedNetworkFailure(error)) return false;
     try {
         std::rethrow_exception(error);
     } catch (const UserException&) {

@@ -497,6 +497,11 @@ TEST_F(SentryErrorReporterTest, AnExpectedNetworkFailureIsOneLineAndAnUnexpected
         std::make_exception_ptr(ConnectTimeoutError()),
         std::make_exception_ptr(InactivityTimeoutError()),
         std::make_exception_ptr(HttpProtocolError()),
+        // A story that hands the failure on wrapped (a Pro vault's unlock
+        // warnings do) changes nothing: it is still the network.
+        std::make_exception_ptr(UnknownError(std::make_exception_ptr(ConnectTimeoutError()))),
+        std::make_exception_ptr(
+            UnknownError(std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionRefused)))),
     };
     for (const std::exception_ptr& error : expected) {
         for (const QString& given : {QString(), kReporterStack}) {
@@ -507,6 +512,7 @@ TEST_F(SentryErrorReporterTest, AnExpectedNetworkFailureIsOneLineAndAnUnexpected
             EXPECT_FALSE(entries[0].contains(u'\n')) << entries[0].toStdString();
             EXPECT_FALSE(entries[0].contains(QStringLiteral("#0 "))) << entries[0].toStdString();
             EXPECT_FALSE(SentryErrorReporter::needsStackTrace(error));
+            EXPECT_FALSE(SentryErrorReporter::shouldSend(error, QStringLiteral("tessaryn.invalid")));
         }
     }
 
