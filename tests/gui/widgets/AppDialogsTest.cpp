@@ -587,10 +587,12 @@ TEST_F(AppDialogsTest, EveryDialogHasItsTitleAndOneWayToCloseDrawnTheSameWay) {
         QStringList labels;
         for (const QPushButton* action : actions) labels.append(action->text());
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-            if (button->text() == QStringLiteral("CANCEL"))
+            if (button->text() == QStringLiteral("CANCEL")) {
                 EXPECT_TRUE(std::find(actions.begin(), actions.end(), button) != actions.end()) << "a Cancel out of the actions";
-            if (button->text().isEmpty() && button->accessibleName() == QStringLiteral("Close"))
+            }
+            if (button->text().isEmpty() && button->accessibleName() == QStringLiteral("Close")) {
                 EXPECT_NE(qobject_cast<CloseButton*>(button), nullptr) << "a cross of its own";
+            }
         }
         EXPECT_FALSE(labels == QStringList{"CANCEL"}) << "a lone Cancel";
         for (size_t i = 0; i < actions.size(); ++i) {

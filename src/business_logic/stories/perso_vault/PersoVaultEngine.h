@@ -678,6 +678,13 @@ private:
     // decidingId: that shared vault's queue or the vault's own; then that
     // log's synchronisation when withSync.
     QCoro::Task<> _queueInLogOf(QString decidingId, TessarynEvent event, bool withSync);
+    // A creation just queued in its log (sharedVaultId empty: the vault's
+    // own) is written on this device before anything may send it. When that
+    // write fails (a full disk, a read-only file system) the event is taken
+    // back out of the queue, while no synchronisation runs, and the failure
+    // thrown: a creation that could not be written is not made, and making it
+    // again once writes go through gives one element, not two.
+    QCoro::Task<> _writeQueuedCreation(QString sharedVaultId, TessarynEvent created);
     // The synchronisation of the log holding targetId; for a shared vault,
     // SharedVaultAccessRevokedException when it was found revoked.
     QCoro::Task<> _syncLogOf(QString targetId);

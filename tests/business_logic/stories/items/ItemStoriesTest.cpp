@@ -39,8 +39,29 @@ TessarynEvent accountWith(const QString& id, QStringList urls, std::optional<Tot
 
 std::optional<TotpUrlDescriptor> aKey() { return TotpUrlDescriptor::fromSecret(QStringLiteral("JBSWY3DPEHPK3PXP")); }
 
+const QString kVaultFile = QStringLiteral("v6-vault1.DATA.txt");
+const QString kSharedFile = QStringLiteral("v6-vault1.sharedVault3_2.txt");
+
 class ItemStoriesTest : public sharedstoriestest::PersoStoriesTest {
 public:
+    // A creation of each kind, in the vault and in its shared vault 3_2: the
+    // file it is written in and the tag it is sent under.
+    struct CreationCase {
+        const char* name;
+        QString file;
+        QString tag;
+        std::function<QCoro::Task<>(ItemStoriesTest& t)> story;
+        // The writes of its file before the upload: the creation's own, and
+        // a shared vault's synchronisation writes its file once more first.
+        int writesBeforeUpload = 1;
+    };
+    static std::vector<CreationCase> creationCases();
+    // Every element the state shows, of every kind.
+    static std::size_t elementsShown(const PersoVaultEngine& engine) {
+        const auto state = engine.unlockedState();
+        return state->creditCards.size() + state->ibans.size() + state->folders.size() + state->secureCodes.size() +
+               state->internetAccounts.size();
+    }
     CredentialElementStatePtr element(const PersoVaultEngine& engine, const QString& id) {
         const auto state = engine.unlockedState();
         for (const auto& a : state->internetAccounts) {
@@ -392,25 +413,10 @@ TEST_F(ItemStoriesTest, AFolderIsCreatedRenamedSharedAndDeleted) {
 
 // ---- a full disk or a read-only file system -----------------------------------------------
 
-// The change is written on this device before it is sent; the write after
-// the upload only records that the server holds it. When that second write
-// fails (a full disk, a read-only file system), the change itself succeeded:
-// the story ends with success, the change reached the server once, and the
-// vault's file is written again at the next synchronisation (no second copy
-// on the server, nothing left queued). The same for every kind of item, in
-// the vault and in its shared vault.
-TEST_F(ItemStoriesTest, AChangeSentOnceIsNotFailedByTheWriteThatOnlyRecordsItsUpload) {
-    auto engine = currentEngine();
-    const QString vaultFile = QStringLiteral("v6-vault1.DATA.txt");
-    const QString sharedFile = QStringLiteral("v6-vault1.sharedVault3_2.txt");
-    using Story = std::function<QCoro::Task<>(ItemStoriesTest& t)>;
-    struct Case {
-        const char* name;
-        QString file;
-        QString tag;
-        Story story;
-    };
-    const std::vector<Case> cases{
+std::vector<ItemStoriesTest::CreationCase> ItemStoriesTest::creationCases() {
+    const QString vaultFile = kVaultFile;
+    const QString sharedFile = kSharedFile;
+    return {
         {"credit card", vaultFile, "createCreditCard",
          [](ItemStoriesTest& t) {
              return ItemStories::storyAddCreditCard(
@@ -440,9 +446,61 @@ TEST_F(ItemStoriesTest, AChangeSentOnceIsNotFailedByTheWriteThatOnlyRecordsItsUp
          [](ItemStoriesTest& t) {
              return ItemStories::storyAddInternetAccount({"me", "Team mail", std::nullopt, "pw", std::nullopt, {}},
                                                          "3_2/0_0", t.record("onSuccess"), t.record("onError"));
-         }},
+         },
+         2},
     };
-    for (const Case& c : cases) {
+}
+
+// A creation is written on this device before it is sent. When that write
+// fails (a full disk, a read-only file system), the creation is not made: the
+// story fails and nothing of it is shown, queued or sent, then or with the
+// next synchronisation; made again once writes go through, it is made and
+// sent once (no second copy from the first try).
+TEST_F(ItemStoriesTest, ACreationThatCannotBeWrittenIsNotMadeAndIsMadeOnceWhenTriedAgain) {
+    auto engine = currentEngine();
+    for (const CreationCase& c : creationCases()) {
+        for (const int error : {ENOSPC, EROFS}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::strerror(error));
+            const bool shared = c.file == kSharedFile;
+            const auto sent = [&] { return shared ? sharedSentTags() : sentTags(); };
+            const QStringList sentBefore = sent();
+            const std::size_t shownBefore = elementsShown(*engine);
+            clear();
+            {
+                testsupport::FailingWrites disk;
+                disk.fail(c.file, error);
+                runTask(c.story(*this));
+                EXPECT_GE(disk.failed(c.file), 1);
+            }
+            EXPECT_TRUE(trail.contains("onError")) << trail.join(", ").toStdString();
+            EXPECT_FALSE(trail.contains("onSuccess")) << trail.join(", ").toStdString();
+            EXPECT_EQ(elementsShown(*engine), shownBefore);
+            runTask(engine->launchFullSynchro());
+            EXPECT_EQ(sent(), sentBefore) << "nothing of the failed creation sent later";
+            EXPECT_EQ(elementsShown(*engine), shownBefore);
+
+            clear();
+            runTask(c.story(*this));
+            EXPECT_EQ(trail, kStorySucceeded);
+            EXPECT_EQ(sent(), sentBefore + QStringList{c.tag}) << "made once";
+            EXPECT_EQ(elementsShown(*engine), shownBefore + 1);
+        }
+    }
+}
+
+// The change is written on this device before it is sent; the write after
+// the upload only records that the server holds it. When that second write
+// fails (a full disk, a read-only file system), the change itself succeeded:
+// the story ends with success, the change reached the server once, and the
+// vault's file is written again at the next synchronisation (no second copy
+// on the server, nothing left queued). The same for every kind of item, in
+// the vault and in its shared vault.
+TEST_F(ItemStoriesTest, AChangeSentOnceIsNotFailedByTheWriteThatOnlyRecordsItsUpload) {
+    auto engine = currentEngine();
+    const QString vaultFile = kVaultFile;
+    const QString sharedFile = kSharedFile;
+    const std::vector<CreationCase> cases = creationCases();
+    for (const CreationCase& c : cases) {
         for (const int error : {ENOSPC, EROFS}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::strerror(error));
             const bool shared = c.file == sharedFile;
@@ -450,8 +508,8 @@ TEST_F(ItemStoriesTest, AChangeSentOnceIsNotFailedByTheWriteThatOnlyRecordsItsUp
             clear();
             {
                 testsupport::FailingWrites disk;
-                // The write before the upload goes through, the one after it fails.
-                disk.fail(c.file, error, 1);
+                // The writes before the upload go through, the one after it fails.
+                disk.fail(c.file, error, c.writesBeforeUpload);
                 runTask(c.story(*this));
                 EXPECT_EQ(disk.failed(c.file), 1) << "the write after the upload was tried";
             }

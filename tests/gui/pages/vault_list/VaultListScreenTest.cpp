@@ -407,7 +407,9 @@ TEST(WelcomeIlustrationTest, ThePanelStaysOnThePictureOffTheSafeAndThePictureFil
             EXPECT_EQ(shown.right() - panel.right(), WelcomeIlustration::kPanelOffset);
             EXPECT_FALSE(panel.intersects(picture.safeRect())) << picture.safeRect().right() << " " << panel.left();
             // The safe shows whole wherever it is not taller than the widget (scaled up twice, it is).
-            if (picture.safeRect().height() <= height) EXPECT_TRUE(shown.contains(picture.safeRect()));
+            if (picture.safeRect().height() <= height) {
+                EXPECT_TRUE(shown.contains(picture.safeRect()));
+            }
         }
     }
     // Where the panel leaves the safe room, the picture stays centred.

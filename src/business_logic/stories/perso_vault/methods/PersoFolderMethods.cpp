@@ -60,9 +60,19 @@ QCoro::Task<QString> PersoVaultEngine::createFolder(QString name, QString parent
     const QString id = shared ? requireSharedVault(elementid::parentSharedVaultID(parentID))->nextSharedElementID()
                               : _nextElementID();
     try {
-        auto queuing = _queueInLogOf(parentID, FolderCreationEvent{id, name, elementid::elementIDInSharedVault(parentID)},
-                                     true);
+        const TessarynEvent created = FolderCreationEvent{id, name, elementid::elementIDInSharedVault(parentID)};
+        auto queuing = _queueInLogOf(parentID, created, false);
         co_await std::move(queuing);
+        const QString sharedVaultId = shared ? elementid::parentSharedVaultID(parentID) : QString();
+        auto writing = _writeQueuedCreation(sharedVaultId, created);
+        co_await std::move(writing);
+        if (shared) {
+            auto syncing = requireSharedVault(sharedVaultId)->synchronizeSharedVault();
+            co_await std::move(syncing);
+        } else {
+            auto syncing = launchDeviceSynchro();
+            co_await std::move(syncing);
+        }
     } catch (...) {
         if (rawContent) _rebuildFullState();
         throw;

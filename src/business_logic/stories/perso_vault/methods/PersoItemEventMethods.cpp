@@ -163,13 +163,26 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
     // the published one; the synchronisation's rebuild comes after.
     std::unique_ptr<PersoEarlyPublication> early;
     try {
+        // A creation sent at once is first written on this device.
+        std::optional<TessarynEvent> created;
+        if (op.isCreation && syncNow) created = event;
         if (shared) {
-            auto queuing = _applySharedEvent(sharedVaultId, std::move(event), syncNow);
+            auto queuing = _applySharedEvent(sharedVaultId, std::move(event), syncNow && !created);
             co_await std::move(queuing);
+            if (created) {
+                auto writing = _writeQueuedCreation(sharedVaultId, std::move(*created));
+                co_await std::move(writing);
+                auto syncing = requireSharedVault(sharedVaultId)->synchronizeSharedVault();
+                co_await std::move(syncing);
+            }
         } else {
             addEvent(std::move(event));
             if (syncNow) {
                 if (rebuild) early = publishFollowedState();
+                if (created) {
+                    auto writing = _writeQueuedCreation(QString(), std::move(*created));
+                    co_await std::move(writing);
+                }
                 auto syncing = launchDeviceSynchro();
                 co_await std::move(syncing);
             }

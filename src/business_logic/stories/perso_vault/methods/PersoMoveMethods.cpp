@@ -85,6 +85,24 @@ QCoro::Task<> PersoVaultEngine::_queueInLogOf(QString decidingId, TessarynEvent 
     co_await std::move(syncing);
 }
 
+QCoro::Task<> PersoVaultEngine::_writeQueuedCreation(QString sharedVaultId, TessarynEvent created) {
+    const auto self = shared_from_this();
+    const PersoSharedVaultOrchestratorPtr vault = sharedVaultId.isEmpty() ? nullptr : requireSharedVault(sharedVaultId);
+    std::exception_ptr writeFailure;
+    try {
+        auto writing = vault ? vault->_persistSharedVault() : _persist();
+        co_await std::move(writing);
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    if (!writeFailure) co_return;
+    SyncScope scope = co_await syncLock().acquire();
+    const PersoSharedVaultOrchestratorPtr* still = vault ? sharedVaults.find(sharedVaultId) : nullptr;
+    if (still && *still == vault) moveWithdrawCopies(vault->content().eventQueue, {created});
+    if (!vault && rawContent) moveWithdrawCopies(rawContent->eventQueue, {created});
+    std::rethrow_exception(writeFailure);
+}
+
 QCoro::Task<> PersoVaultEngine::_syncLogOf(QString targetId) {
     const auto self = shared_from_this();
     if (!elementid::isShared(targetId)) {
