@@ -1,6 +1,7 @@
 #include "business_logic/stories/offline/MovedCopies.h"
 
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/services/foundation/ErrorReporter.h"
 
 std::exception_ptr unfinishedMoveError(MovedCopies copies, bool sourcesDeletionSent) {
     switch (copies) {
@@ -26,5 +27,22 @@ bool isUnfinishedMoveError(const std::exception_ptr& error) {
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+QCoro::Task<> finishMoveAcrossVaults(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources,
+                                     QString reportContext) {
+    bool deletionSent = false;
+    if (movedCopiesLand(copies)) {
+        try {
+            auto deleting = deleteSources();
+            co_await std::move(deleting);
+            deletionSent = true;
+        } catch (...) {
+            if (!reportContext.isEmpty()) reportCurrentException(reportContext);
+        }
+    }
+    if (const std::exception_ptr unfinished = unfinishedMoveError(copies, deletionSent)) {
+        std::rethrow_exception(unfinished);
     }
 }

@@ -18,7 +18,11 @@
 //   the target's queue (unless an upload that may have stored them carried
 //   them), the sources stay.
 
+#include <QCoroTask>
+#include <QString>
+
 #include <exception>
+#include <functional>
 
 enum class MovedCopies { sent, keptForNextSynchronisation, refused, notSaved };
 
@@ -36,3 +40,13 @@ bool isUnfinishedMoveError(const std::exception_ptr& error);
 inline bool movedCopiesLand(MovedCopies copies) {
     return copies == MovedCopies::sent || copies == MovedCopies::keptForNextSynchronisation;
 }
+
+// The end of a move between two vaults once its copies were sent: the
+// sources deleted by deleteSources (which synchronises their log) when the
+// copies land, then the move's outcome raised when it was not done at once
+// (unfinishedMoveError). A deletion that cannot be sent stays queued in the
+// source's log for its next synchronisation; its failure is reported under
+// reportContext when one is given (otherwise the synchronisation that failed
+// reported it).
+QCoro::Task<> finishMoveAcrossVaults(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources,
+                                     QString reportContext = {});

@@ -678,13 +678,16 @@ private:
     // decidingId: that shared vault's queue or the vault's own; then that
     // log's synchronisation when withSync.
     QCoro::Task<> _queueInLogOf(QString decidingId, TessarynEvent event, bool withSync);
-    // A creation just queued in its log (sharedVaultId empty: the vault's
-    // own) is written on this device before anything may send it. When that
-    // write fails (a full disk, a read-only file system) the event is taken
-    // back out of the queue, while no synchronisation runs, and the failure
-    // thrown: a creation that could not be written is not made, and making it
-    // again once writes go through gives one element, not two.
-    QCoro::Task<> _writeQueuedCreation(QString sharedVaultId, TessarynEvent created);
+    // Events just queued in a log (sharedVaultId empty: the vault's own),
+    // written on this device before anything may send them. When that write
+    // fails (a full disk, a read-only file system) they are taken back out of
+    // the queue, while no synchronisation runs, and the failure thrown: what
+    // could not be written is not made, and making it again once writes go
+    // through gives it once, not twice.
+    QCoro::Task<> _writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued);
+    // A creation just queued in its log, written (_writeQueuedOrTakeBack),
+    // then that log synchronised.
+    QCoro::Task<> _sendQueuedCreation(QString sharedVaultId, TessarynEvent created);
     // The synchronisation of the log holding targetId; for a shared vault,
     // SharedVaultAccessRevokedException when it was found revoked.
     QCoro::Task<> _syncLogOf(QString targetId);
@@ -703,10 +706,11 @@ private:
     // synchronised: sent; the shared vault dropped meanwhile: refused; any
     // other failure (reported by the synchronisation): kept for the next one.
     QCoro::Task<MovedCopies> _sendMovedCopies(QString targetId, std::vector<TessarynEvent> copies);
-    // After _sendMovedCopies: the sources deleted by deleteSources (which
-    // synchronises their log) when the copies land, then the move's outcome
-    // raised when it was not done at once (unfinishedMoveError).
-    QCoro::Task<> _endMoveAcrossLogs(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources);
+    // The copies a move queued in the log holding targetId, from position
+    // queuedBefore on: noted while gathering without withSync; otherwise sent
+    // (_sendMovedCopies) and the move finished (finishMoveAcrossVaults).
+    QCoro::Task<> _sendCopiesQueuedSince(QString targetId, std::size_t queuedBefore, bool withSync,
+                                         std::function<QCoro::Task<>()> deleteSources);
     // The copies a move without synchronisation queued, noted while gathering.
     void _noteMovedCopies(const QString& targetId, std::vector<TessarynEvent> copies);
     // Copies gathered between gatherMovedCopies and sendGatheredCopies.

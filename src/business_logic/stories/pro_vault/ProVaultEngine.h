@@ -746,10 +746,6 @@ private:
     // carried them (it may have stored them).
     QCoro::Task<MovedCopies> _sendProCopies(ProEventTarget target, std::vector<TessarynEvent> copies,
                                             uint64_t refusedBefore);
-    // After _sendProCopies: the sources deleted by deleteSources (which
-    // synchronises their vault) when the copies land, then the move's outcome
-    // raised when it was not done at once (unfinishedMoveError).
-    QCoro::Task<> _endProMove(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources);
     // The copies a move without synchronisation appended, noted while gathering.
     void _noteProCopies(const ProEventTarget& target, std::vector<TessarynEvent> copies);
     // Copies gathered between gatherMovedCopies and sendGatheredCopies, with

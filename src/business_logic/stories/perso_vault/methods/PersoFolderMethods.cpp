@@ -63,16 +63,8 @@ QCoro::Task<QString> PersoVaultEngine::createFolder(QString name, QString parent
         const TessarynEvent created = FolderCreationEvent{id, name, elementid::elementIDInSharedVault(parentID)};
         auto queuing = _queueInLogOf(parentID, created, false);
         co_await std::move(queuing);
-        const QString sharedVaultId = shared ? elementid::parentSharedVaultID(parentID) : QString();
-        auto writing = _writeQueuedCreation(sharedVaultId, created);
-        co_await std::move(writing);
-        if (shared) {
-            auto syncing = requireSharedVault(sharedVaultId)->synchronizeSharedVault();
-            co_await std::move(syncing);
-        } else {
-            auto syncing = launchDeviceSynchro();
-            co_await std::move(syncing);
-        }
+        auto sending = _sendQueuedCreation(shared ? elementid::parentSharedVaultID(parentID) : QString(), created);
+        co_await std::move(sending);
     } catch (...) {
         if (rawContent) _rebuildFullState();
         throw;

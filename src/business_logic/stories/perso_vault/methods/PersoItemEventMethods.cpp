@@ -170,20 +170,14 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
             auto queuing = _applySharedEvent(sharedVaultId, std::move(event), syncNow && !created);
             co_await std::move(queuing);
             if (created) {
-                auto writing = _writeQueuedCreation(sharedVaultId, std::move(*created));
-                co_await std::move(writing);
-                auto syncing = requireSharedVault(sharedVaultId)->synchronizeSharedVault();
-                co_await std::move(syncing);
+                auto sending = _sendQueuedCreation(sharedVaultId, std::move(*created));
+                co_await std::move(sending);
             }
         } else {
             addEvent(std::move(event));
             if (syncNow) {
                 if (rebuild) early = publishFollowedState();
-                if (created) {
-                    auto writing = _writeQueuedCreation(QString(), std::move(*created));
-                    co_await std::move(writing);
-                }
-                auto syncing = launchDeviceSynchro();
+                auto syncing = created ? _sendQueuedCreation(QString(), std::move(*created)) : launchDeviceSynchro();
                 co_await std::move(syncing);
             }
         }

@@ -85,7 +85,7 @@ QCoro::Task<> PersoVaultEngine::_queueInLogOf(QString decidingId, TessarynEvent 
     co_await std::move(syncing);
 }
 
-QCoro::Task<> PersoVaultEngine::_writeQueuedCreation(QString sharedVaultId, TessarynEvent created) {
+QCoro::Task<> PersoVaultEngine::_writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued) {
     const auto self = shared_from_this();
     const PersoSharedVaultOrchestratorPtr vault = sharedVaultId.isEmpty() ? nullptr : requireSharedVault(sharedVaultId);
     std::exception_ptr writeFailure;
@@ -98,9 +98,22 @@ QCoro::Task<> PersoVaultEngine::_writeQueuedCreation(QString sharedVaultId, Tess
     if (!writeFailure) co_return;
     SyncScope scope = co_await syncLock().acquire();
     const PersoSharedVaultOrchestratorPtr* still = vault ? sharedVaults.find(sharedVaultId) : nullptr;
-    if (still && *still == vault) moveWithdrawCopies(vault->content().eventQueue, {created});
-    if (!vault && rawContent) moveWithdrawCopies(rawContent->eventQueue, {created});
+    if (still && *still == vault) moveWithdrawCopies(vault->content().eventQueue, queued);
+    if (!vault && rawContent) moveWithdrawCopies(rawContent->eventQueue, queued);
     std::rethrow_exception(writeFailure);
+}
+
+QCoro::Task<> PersoVaultEngine::_sendQueuedCreation(QString sharedVaultId, TessarynEvent created) {
+    const auto self = shared_from_this();
+    auto writing = _writeQueuedOrTakeBack(sharedVaultId, {std::move(created)});
+    co_await std::move(writing);
+    if (sharedVaultId.isEmpty()) {
+        auto syncing = launchDeviceSynchro();
+        co_await std::move(syncing);
+    } else {
+        auto syncing = requireSharedVault(sharedVaultId)->synchronizeSharedVault();
+        co_await std::move(syncing);
+    }
 }
 
 QCoro::Task<> PersoVaultEngine::_syncLogOf(QString targetId) {
@@ -127,26 +140,18 @@ std::vector<TessarynEvent>& PersoVaultEngine::_queueOfLog(const QString& id) {
 
 QCoro::Task<MovedCopies> PersoVaultEngine::_sendMovedCopies(QString targetId, std::vector<TessarynEvent> copies) {
     const auto self = shared_from_this();
-    const QString sharedVaultId = moveLogOf(targetId);
-    const PersoSharedVaultOrchestratorPtr vault = sharedVaultId.isEmpty() ? nullptr : requireSharedVault(sharedVaultId);
-
     // On this device before the server may take them: from then on a failed
     // upload leaves them to the next synchronisation, even after a restart.
     std::exception_ptr writeFailure;
     try {
-        auto writing = vault ? vault->_persistSharedVault() : _persist();
+        auto writing = _writeQueuedOrTakeBack(moveLogOf(targetId), std::move(copies));
         co_await std::move(writing);
     } catch (...) {
         writeFailure = std::current_exception();
     }
     if (writeFailure) {
+        // Neither written nor sent, and taken back.
         reportException(writeFailure, kMoveContext);
-        // Neither written nor sent: taken back while no synchronisation runs,
-        // so that none sends them later.
-        SyncScope scope = co_await syncLock().acquire();
-        const PersoSharedVaultOrchestratorPtr* still = vault ? sharedVaults.find(sharedVaultId) : nullptr;
-        if (still && *still == vault) moveWithdrawCopies(vault->content().eventQueue, copies);
-        if (!vault && rawContent) moveWithdrawCopies(rawContent->eventQueue, copies);
         co_return MovedCopies::notSaved;
     }
 
@@ -162,22 +167,21 @@ QCoro::Task<MovedCopies> PersoVaultEngine::_sendMovedCopies(QString targetId, st
     co_return MovedCopies::sent;
 }
 
-QCoro::Task<> PersoVaultEngine::_endMoveAcrossLogs(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources) {
+QCoro::Task<> PersoVaultEngine::_sendCopiesQueuedSince(QString targetId, std::size_t queuedBefore, bool withSync,
+                                                         std::function<QCoro::Task<>()> deleteSources) {
     const auto self = shared_from_this();
-    bool deletionSent = false;
-    if (movedCopiesLand(copies)) {
-        try {
-            auto deleting = deleteSources();
-            co_await std::move(deleting);
-            deletionSent = true;
-        } catch (...) {
-            // Queued in the source's log for its next synchronisation, which
-            // reported this failure (or the vault was locked meanwhile).
-        }
+    const std::vector<TessarynEvent>& queue = _queueOfLog(targetId);
+    std::vector<TessarynEvent> copies(queue.begin() + static_cast<std::ptrdiff_t>(queuedBefore), queue.end());
+    if (!withSync) {
+        _noteMovedCopies(targetId, std::move(copies));
+        co_return;
     }
-    if (const std::exception_ptr unfinished = unfinishedMoveError(copies, deletionSent)) {
-        std::rethrow_exception(unfinished);
-    }
+    // The sources go once their copies reached the target's log, or are kept
+    // there for its next synchronisation.
+    auto sending = _sendMovedCopies(targetId, std::move(copies));
+    const MovedCopies sent = co_await std::move(sending);
+    auto ending = finishMoveAcrossVaults(sent, std::move(deleteSources));
+    co_await std::move(ending);
 }
 
 void PersoVaultEngine::_noteMovedCopies(const QString& targetId, std::vector<TessarynEvent> copies) {
@@ -226,26 +230,16 @@ QCoro::Task<> PersoVaultEngine::_moveItem(MovedItemKind kind, QString itemId, QS
         } else {
             const std::size_t queued = _queueOfLog(targetId).size();
             _queueItemCopy(kind, *item, targetId);
-            const std::vector<TessarynEvent>& queue = _queueOfLog(targetId);
-            std::vector<TessarynEvent> copies(queue.begin() + static_cast<std::ptrdiff_t>(queued), queue.end());
-            if (!withSync) {
-                _noteMovedCopies(targetId, std::move(copies));
-            } else {
-                // The source goes once its copy reached the target's log, or
-                // is kept there for the next synchronisation.
-                auto sending = _sendMovedCopies(targetId, std::move(copies));
-                const MovedCopies sent = co_await std::move(sending);
-                auto ending = _endMoveAcrossLogs(sent, [this, kind, itemId]() -> QCoro::Task<> {
-                    switch (kind) {
-                        case MovedItemKind::internetAccount: return deleteInternetAccount(itemId, true, false);
-                        case MovedItemKind::secureCode: return deleteSecureCode(itemId, true, false);
-                        case MovedItemKind::connectorAccount: break;
-                    }
-                    // Its partner is not asked: the account lives on in the copy.
-                    return _queueInLogOf(itemId, ConnectorAccountDeletionEvent{moveIdInLog(itemId)}, true);
-                });
-                co_await std::move(ending);
-            }
+            auto sending = _sendCopiesQueuedSince(targetId, queued, withSync, [this, kind, itemId]() -> QCoro::Task<> {
+                switch (kind) {
+                    case MovedItemKind::internetAccount: return deleteInternetAccount(itemId, true, false);
+                    case MovedItemKind::secureCode: return deleteSecureCode(itemId, true, false);
+                    case MovedItemKind::connectorAccount: break;
+                }
+                // Its partner is not asked: the account lives on in the copy.
+                return _queueInLogOf(itemId, ConnectorAccountDeletionEvent{moveIdInLog(itemId)}, true);
+            });
+            co_await std::move(sending);
         }
     } catch (...) {
         if (withStateRebuild && rawContent) _rebuildFullState();
@@ -299,17 +293,10 @@ QCoro::Task<> PersoVaultEngine::moveFolder(QString folderId, QString targetId, b
             const std::size_t queued = _queueOfLog(targetId).size();
             const QString copyId = _queueFolderCreation(*folder, targetId);
             _queueFolderTreeCopy(*state, folderId, copyId, visited);
-            const std::vector<TessarynEvent>& queue = _queueOfLog(targetId);
-            std::vector<TessarynEvent> copies(queue.begin() + static_cast<std::ptrdiff_t>(queued), queue.end());
-            if (!withSync) {
-                _noteMovedCopies(targetId, std::move(copies));
-            } else {
-                auto sending = _sendMovedCopies(targetId, std::move(copies));
-                const MovedCopies sent = co_await std::move(sending);
-                auto ending = _endMoveAcrossLogs(
-                    sent, [this, folderId]() { return deleteFolder(folderId, true, false, false); });
-                co_await std::move(ending);
-            }
+            auto sending = _sendCopiesQueuedSince(targetId, queued, withSync, [this, folderId]() {
+                return deleteFolder(folderId, true, false, false);
+            });
+            co_await std::move(sending);
         }
     } catch (...) {
         if (withStateRebuild && rawContent) _rebuildFullState();

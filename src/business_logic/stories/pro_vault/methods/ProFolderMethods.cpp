@@ -166,24 +166,6 @@ QCoro::Task<MovedCopies> ProVaultEngine::_sendProCopies(ProEventTarget target, s
     co_return MovedCopies::notSaved;
 }
 
-QCoro::Task<> ProVaultEngine::_endProMove(MovedCopies copies, std::function<QCoro::Task<>()> deleteSources) {
-    const auto self = shared_from_this();
-    bool deletionSent = false;
-    if (movedCopiesLand(copies)) {
-        try {
-            auto deleting = deleteSources();
-            co_await std::move(deleting);
-            deletionSent = true;
-        } catch (...) {
-            // Pending in the source's vault for its next synchronisation.
-            reportCurrentException(QStringLiteral("ProVaultOrchestrator.move"));
-        }
-    }
-    if (const std::exception_ptr unfinished = unfinishedMoveError(copies, deletionSent)) {
-        std::rethrow_exception(unfinished);
-    }
-}
-
 void ProVaultEngine::_noteProCopies(const ProEventTarget& target, std::vector<TessarynEvent> copies) {
     if (!m_gatheredCopies || m_gatheredCopies->sharedVaultId != target.sharedVaultId) return;
     std::move(copies.begin(), copies.end(), std::back_inserter(m_gatheredCopies->copies));
@@ -299,9 +281,10 @@ QCoro::Task<> ProVaultEngine::_moveProElementSteps(ProStatePtr state, ProMoveKin
     TessarynEvent deletion = kind == ProMoveKind::internetAccount ? TessarynEvent(InternetAccountDeletionEvent{source.idInVault})
                              : kind == ProMoveKind::secureCode    ? TessarynEvent(SecureCodeDeletionEvent{source.idInVault})
                                                                   : TessarynEvent(ConnectorAccountDeletionEvent{source.idInVault});
-    auto ending = _endProMove(sent, [this, source, deletion]() -> QCoro::Task<> {
-        return _queueProEventsThenSync(source, {deletion}, true, false);
-    });
+    auto ending = finishMoveAcrossVaults(
+        sent,
+        [this, source, deletion]() -> QCoro::Task<> { return _queueProEventsThenSync(source, {deletion}, true, false); },
+        QStringLiteral("ProVaultOrchestrator.move"));
     co_await std::move(ending);
 }
 
@@ -558,6 +541,8 @@ QCoro::Task<> ProVaultEngine::moveFolder(QString folderId, QString targetFolderI
         }
     }
 
+    // A move ended otherwise than asked: the vaults changed all the same.
+    std::exception_ptr unfinished;
     if (source.sharedVaultId == target.sharedVaultId) {
         auto appending =
             _appendProEvents(target, {FolderMoveEvent{source.idInVault, target.idInVault, itemEventClock()}});
@@ -581,25 +566,21 @@ QCoro::Task<> ProVaultEngine::moveFolder(QString folderId, QString targetFolderI
         if (!withSync) {
             _noteProCopies(target, std::move(*copies));
         } else {
-            std::exception_ptr unfinished;
             try {
                 auto sending = _sendProCopies(target, std::move(*copies), refusedBefore);
                 const MovedCopies sent = co_await std::move(sending);
-                auto ending = _endProMove(
-                    sent, [this, folderId]() { return deleteFolder(folderId, true, false, false); });
+                auto ending = finishMoveAcrossVaults(
+                    sent, [this, folderId]() { return deleteFolder(folderId, true, false, false); },
+                    QStringLiteral("ProVaultOrchestrator.move"));
                 co_await std::move(ending);
             } catch (...) {
-                // Ended otherwise than asked: the vaults changed all the same.
                 unfinished = std::current_exception();
                 if (!isUnfinishedMoveError(unfinished)) throw;
-            }
-            if (unfinished) {
-                if (rebuild && hasRawProVaultContent()) rebuildFullState();
-                std::rethrow_exception(unfinished);
             }
         }
     }
     if (rebuild && hasRawProVaultContent()) rebuildFullState();
+    if (unfinished) std::rethrow_exception(unfinished);
 }
 
 QCoro::Task<> ProVaultEngine::makeFolderShared(QString folderId, QString folderName, QString parentID) {
