@@ -3,9 +3,9 @@
 // Writes of the application's files that fail with a system error (ENOSPC,
 // EROFS...), through the writers' test seam (FileWriteFaults): a full or
 // read-only data directory without mounting one. While an object lives its
-// rules apply; each rule names a file ("v6-…"), the error, how many of that
-// file's writes go through first, and how many then fail (all of them by
-// default). Writes are counted per file, with the threads that asked.
+// rules apply; each rule names a file ("v6-…"), the error, and how many of
+// that file's writes go through first (every later one fails). Writes are
+// counted per file, with the threads that asked.
 //
 //     testsupport::FailingWrites disk;
 //     disk.fail(QStringLiteral("v6-settings.json"), ENOSPC);      // every write
@@ -35,16 +35,16 @@ public:
     FailingWrites& operator=(const FailingWrites&) = delete;
 
     // The writes of fileName after the first `after` ones (counted from now)
-    // fail with error, `times` of them (-1: all).
-    void fail(const QString& fileName, int error, int after = 0, int times = -1) {
+    // fail with error.
+    void fail(const QString& fileName, int error, int after = 0) {
         std::lock_guard lock(m_state->mutex);
-        m_state->rules[fileName] = Rule{error, m_state->asked[fileName] + after, times, {}};
+        m_state->rules[fileName] = Rule{error, m_state->asked[fileName] + after, {}};
     }
     // The writes of fileName fail with error once a write of `first` was
     // asked for (from now on): a failure at a later step of a story.
     void failAfterWriteOf(const QString& first, const QString& fileName, int error) {
         std::lock_guard lock(m_state->mutex);
-        m_state->rules[fileName] = Rule{error, 0, -1, std::make_pair(first, m_state->asked[first])};
+        m_state->rules[fileName] = Rule{error, 0, std::make_pair(first, m_state->asked[first])};
     }
     // Every write goes through again (space freed, the file system writable).
     void clear() {
@@ -71,7 +71,6 @@ private:
     struct Rule {
         int error;
         int from;   // the number of writes of the file after which it fails
-        int times;  // -1: always
         // A file whose writes, beyond that count, open the rule.
         std::optional<std::pair<QString, int>> after;
     };
@@ -89,7 +88,6 @@ private:
             const auto rule = rules.find(fileName);
             if (rule == rules.end() || number < rule->second.from) return 0;
             if (rule->second.after && asked[rule->second.after->first] <= rule->second.after->second) return 0;
-            if (rule->second.times >= 0 && number >= rule->second.from + rule->second.times) return 0;
             ++failed[fileName];
             return rule->second.error;
         }

@@ -18,8 +18,6 @@
 
 namespace {
 
-QString atomicWriteReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // Makes the rename itself durable.
 void syncDirectoryOf(const QString& path) {
     const QByteArray directory = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -27,24 +25,6 @@ void syncDirectoryOf(const QString& path) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
-}
-
-// Writes the whole content to fd; the error number of the failure, 0 when
-// all of it was written. A write that takes nothing more (a full device
-// giving back 0) is a lack of room.
-int writeWhole(int fd, const QByteArray& content) {
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t written =
-            ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno != 0 ? errno : EIO;
-        }
-        if (written == 0) return ENOSPC;
-        done += written;
-    }
-    return 0;
 }
 
 void writeAtomically(const QString& path, const QByteArray& content) {
@@ -60,14 +40,13 @@ void writeAtomically(const QString& path, const QByteArray& content) {
     }
     // Written straight to the descriptor: a short write then tells its reason
     // (the device's error number), which the buffered device does not keep.
-    int error = FileWriteFaults::injectedError(fileName);
-    if (error == 0) error = writeWhole(file.handle(), content);
-    if (error != 0) {
+    qsizetype done = 0;
+    if (const int error = FileWriteFaults::writeFrom(file.handle(), content, done, fileName); error != 0) {
         file.cancelWriting();
-        throw LocalFileException(QStringLiteral("write"), fileName, atomicWriteReason(error));
+        throw LocalFileException(QStringLiteral("write"), fileName, systemErrorText(error));
     }
     if (::fsync(file.handle()) != 0) {
-        const QString reason = atomicWriteReason(errno);
+        const QString reason = systemErrorText(errno);
         file.cancelWriting();
         throw LocalFileException(QStringLiteral("sync"), fileName, reason);
     }

@@ -1,6 +1,9 @@
 #include "business_logic/platform_and_web_services/local_filesystem/FileWriteFaults.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +32,20 @@ int injectedError(const QString& fileName) {
         injector = g_writeFaults;
     }
     return injector ? (*injector)(fileName) : 0;
+}
+
+int writeFrom(int fd, const QByteArray& bytes, qsizetype& done, const QString& fileName) {
+    while (done < bytes.size()) {
+        if (const int injected = injectedError(fileName); injected != 0) return injected;
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno != 0 ? errno : EIO;
+        }
+        if (written == 0) return ENOSPC;
+        done += written;
+    }
+    return 0;
 }
 
 }  // namespace FileWriteFaults

@@ -7,6 +7,7 @@
 // the same message, the same clean-up. Without an injector (always, outside
 // tests) nothing fails.
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -23,5 +24,11 @@ void setWriteFaultsForTests(Injector injector);
 
 // The error number the injector gives for that file, 0 when none is set.
 int injectedError(const QString& fileName);
+
+// Writes bytes to the descriptor fd of the file fileName from `done` on,
+// `done` growing by what the system took, asking the seam before each write:
+// the error number of the failure, 0 once all is written. A write that takes
+// nothing more (a full device giving back 0) is a lack of room.
+int writeFrom(int fd, const QByteArray& bytes, qsizetype& done, const QString& fileName);
 
 }  // namespace FileWriteFaults

@@ -5,6 +5,8 @@
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
 
+#include <cstring>
+
 // Reading, writing, copying or deleting a file of the application directory
 // failed. The text names the operation, the file name (never its content) and
 // the system's reason.
@@ -21,6 +23,9 @@ public:
 private:
     QString m_reason;
 };
+
+// The system's text for an error number ("No space left on device").
+inline QString systemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // A shared-vault identifier that is not made of digits and "_" only; refused
 // before any file is touched, so that no identifier can reach outside its

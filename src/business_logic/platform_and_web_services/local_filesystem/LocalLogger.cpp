@@ -62,7 +62,7 @@ struct LocalLogger::Private {
         LogSink(const QString& path, const QDate& date) : m_fileName(QFileInfo(path).fileName()), m_date(date) {
             m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
             if (m_fd < 0) {
-                throw LocalFileException(QStringLiteral("open"), m_fileName, QString::fromLocal8Bit(std::strerror(errno)));
+                throw LocalFileException(QStringLiteral("open"), m_fileName, systemErrorText(errno));
             }
         }
         LogSink(const LogSink&) = delete;
@@ -75,18 +75,7 @@ struct LocalLogger::Private {
         // Appends bytes from `done` on, `done` growing by what the system
         // took; the error number of the failure, 0 once all is written.
         int writeFrom(const QByteArray& bytes, qsizetype& done) {
-            while (done < bytes.size()) {
-                if (const int injected = FileWriteFaults::injectedError(m_fileName); injected != 0) return injected;
-                const ssize_t written =
-                    ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-                if (written < 0) {
-                    if (errno == EINTR) continue;
-                    return errno != 0 ? errno : EIO;
-                }
-                if (written == 0) return ENOSPC;
-                done += written;
-            }
-            return 0;
+            return FileWriteFaults::writeFrom(m_fd, bytes, done, m_fileName);
         }
 
     private:
@@ -107,7 +96,6 @@ struct LocalLogger::Private {
     static constexpr qsizetype kBufferLimit = 64 * 1024;
 
     Clock clock;
-    std::chrono::milliseconds retryDelay{};
     std::mutex mutex;
     // The open day's file; at most one is open.
     std::shared_ptr<LogSink> sink;
@@ -117,7 +105,7 @@ struct LocalLogger::Private {
     qsizetype heldBytes = 0;
     qsizetype frontWritten = 0;
     // A write or an open failed: the lines wait for the retry (a worker, at
-    // most once per retryDelay); callers do no input or output meanwhile.
+    // most once per retry delay); callers do no input or output meanwhile.
     bool failing = false;
     // Entries dropped while failing that no line in the file counts yet.
     int64_t dropped = 0;
@@ -201,7 +189,7 @@ struct LocalLogger::Private {
         consumeWritten(held, frontWritten, heldBytes, done);
         if (error != 0) {
             enterFailingLocked();
-            throw LocalFileException(QStringLiteral("write"), sink->fileName(), QString::fromLocal8Bit(std::strerror(error)));
+            throw LocalFileException(QStringLiteral("write"), sink->fileName(), systemErrorText(error));
         }
     }
 
@@ -345,7 +333,6 @@ struct LocalLogger::Private {
 LocalLogger::LocalLogger(Clock clock, std::chrono::milliseconds flushDelay, std::chrono::milliseconds retryDelay)
     : d(std::make_unique<Private>()) {
     d->clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
-    d->retryDelay = retryDelay;
     d->flushTimer.setSingleShot(true);
     d->flushTimer.setInterval(flushDelay);
     QObject::connect(&d->flushTimer, &QTimer::timeout, [this] {

@@ -1,6 +1,7 @@
 #include "business_logic/platform_and_web_services/local_filesystem/StorageWriteHealth.h"
 
 #include "business_logic/platform_and_web_services/local_filesystem/FileWriteFaults.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,8 +25,6 @@ namespace {
 // What a new file needs beyond a copy of the largest one: the settings, the
 // vault list, a few blocks of metadata.
 constexpr int64_t kStorageRoomMargin = 64 * 1024;
-
-QString storageSystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 struct StorageFailures {
     std::mutex mutex;
@@ -123,8 +122,8 @@ std::optional<QString> directoryProblem(const QString& directory) {
     const QByteArray native = QFile::encodeName(directory);
     struct statvfs fs {};
     if (::statvfs(native.constData(), &fs) != 0) return std::nullopt;  // the writes will tell
-    if ((fs.f_flag & ST_RDONLY) != 0) return storageSystemReason(EROFS);
-    if (::access(native.constData(), W_OK) != 0) return storageSystemReason(errno);
+    if ((fs.f_flag & ST_RDONLY) != 0) return systemErrorText(EROFS);
+    if (::access(native.constData(), W_OK) != 0) return systemErrorText(errno);
     // The largest file (a vault's) is the one a full disk stops first: its
     // next write needs room for a whole new copy beside it.
     int64_t largest = 0;
@@ -139,10 +138,10 @@ std::optional<QString> directoryProblem(const QString& directory) {
         }
     }
     const auto available = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
-    if (available < largest + kStorageRoomMargin) return storageSystemReason(ENOSPC);
+    if (available < largest + kStorageRoomMargin) return systemErrorText(ENOSPC);
     // The answer a write of that file would get from the writers' test seam.
     if (const int injected = FileWriteFaults::injectedError(largestName); injected != 0) {
-        return storageSystemReason(injected);
+        return systemErrorText(injected);
     }
     return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/AtomicFileWriter.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
-#include "business_logic/platform_and_web_services/local_filesystem/StorageWriteHealth.h"
 #include "business_logic/services/foundation/AsyncLock.h"
 
 #include <QCoroFuture>
@@ -200,7 +199,7 @@ bool TessarynFiles::removeFile(const QString& path) {
     }
     const int error = errno;
     if (error == ENOENT) return false;
-    throw LocalFileException(QStringLiteral("delete"), fileNameOf(path), QString::fromLocal8Bit(std::strerror(error)));
+    throw LocalFileException(QStringLiteral("delete"), fileNameOf(path), systemErrorText(error));
 }
 
 void TessarynFiles::restrictToOwner(const QString& path) {
@@ -211,7 +210,7 @@ void TessarynFiles::restrictToOwner(const QString& path) {
     if (::chmod(native.constData(), kFileMode) != 0) {
         const int error = errno;
         throw LocalFileException(QStringLiteral("restrict the rights of"), fileNameOf(path),
-                                 QString::fromLocal8Bit(std::strerror(error)));
+                                 systemErrorText(error));
     }
 }
 

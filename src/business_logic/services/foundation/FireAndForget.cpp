@@ -7,8 +7,6 @@
 #include <exception>
 #include <utility>
 
-namespace {
-
 QCoro::Task<> awaitAndReport(QCoro::Task<> task, QString contextName) {
     try {
         co_await std::move(task);
@@ -16,8 +14,6 @@ QCoro::Task<> awaitAndReport(QCoro::Task<> task, QString contextName) {
         reportException(std::current_exception(), contextName);
     }
 }
-
-}  // namespace
 
 void fireAndForget(QCoro::Task<> task, QString contextName) {
     // Dropping the returned task detaches it: the coroutine keeps running and

@@ -18,4 +18,8 @@
 
 void fireAndForget(QCoro::Task<> task, QString contextName);
 
+// Awaits the task; its failure is handed to the error reporter under the
+// context name and goes no further.
+QCoro::Task<> awaitAndReport(QCoro::Task<> task, QString contextName);
+
 void releaseInWorker(std::shared_ptr<const void> object);

@@ -156,14 +156,6 @@ QCoro::Task<> offlineCacheRewrite(bool allowedOffline, int64_t vaultIndex, std::
 
 }  // namespace
 
-QCoro::Task<> ProVaultOfflineCache::keepOrReport(QCoro::Task<> caching, QString context) {
-    try {
-        co_await std::move(caching);
-    } catch (...) {
-        reportCurrentException(context);
-    }
-}
-
 QString ProVaultOfflineCache::_hideChallenges(const QString& text) {
     QStringList fields = text.split(u'-');
     for (qsizetype i : {kOfflineCacheChallengeField, kOfflineCacheResponseField}) {

@@ -57,12 +57,11 @@ public:
     // Deletes the file.
     static QCoro::Task<> removeOfflineCache(int64_t vaultIndex);
 
-    // Awaits a write of the cache made once the server took what it copies:
-    // its failure (a full disk, a read-only file system) is reported under
-    // context and goes no further, since what the server took is not undone
-    // by a copy this device could not keep; the next synchronisation that
-    // changes the vault writes the cache again.
-    static QCoro::Task<> keepOrReport(QCoro::Task<> caching, QString context);
+    // A write of the cache made once the server took what it copies is
+    // awaited with awaitAndReport: its failure (a full disk, a read-only file
+    // system) is reported and goes no further, since what the server took is
+    // not undone by a copy this device could not keep; the next
+    // synchronisation that changes the vault writes the cache again.
 
     // The text split at every "-" with every character of the fields at
     // positions 5 and 6 (a formatP003 text's password challenge and response)

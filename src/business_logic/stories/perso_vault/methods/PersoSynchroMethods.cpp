@@ -169,7 +169,7 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bo
             auto writing = _persistInSlices(scope);
             co_await std::move(writing);
         } catch (...) {
-            if (!m_fileWriteFailure) m_fileWriteFailure = std::current_exception();
+            // Remembered by the write (vaultFileWriteFailure()).
             reportException(std::current_exception(), kDeviceSynchroContext);
         }
     }

@@ -6,6 +6,7 @@
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/services/FutureExtension.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/FireAndForget.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
@@ -104,7 +105,7 @@ QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& oute
         tellRefusedSharedEdits();
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
-        auto caching = ProVaultOfflineCache::keepOrReport(
+        auto caching = awaitAndReport(
             ProVaultOfflineCache::updateProSharedVaultOfflineCache(allowedOffline(),
                                                                    sharedVault->getCachableSharedVaultData(), vaultIndex),
             QStringLiteral("ProSynchro.updateOfflineCache"));

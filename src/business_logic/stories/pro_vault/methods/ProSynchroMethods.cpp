@@ -277,7 +277,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
-        auto caching = ProVaultOfflineCache::keepOrReport(
+        auto caching = awaitAndReport(
             ProVaultOfflineCache::updateProVaultOfflineCache(allowedOffline(), newStamp, encrypted, m_description.index()),
             kProSynchroCacheContext);
         co_await std::move(caching);
@@ -426,7 +426,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         restWaiting = !eventQueue.empty() || keysAdded;
         auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keeping);
-        auto caching = ProVaultOfflineCache::keepOrReport(
+        auto caching = awaitAndReport(
             ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, answer.lastUpdatedAt,
                                                          answer.encryptedData, answer.sharedVaults, vaultIndex),
             kProSynchroCacheContext);
@@ -509,7 +509,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
         eventQueue.erase(eventQueue.begin(), eventQueue.begin() + static_cast<std::ptrdiff_t>(carried));
         auto keepingRest = persistPendingEditsOrReport(pendingEditsSnapshot());
         co_await std::move(keepingRest);
-        auto caching = ProVaultOfflineCache::keepOrReport(
+        auto caching = awaitAndReport(
             cacheData ? ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, newStamp,
                                                                      std::move(*cacheData), answer.sharedVaults,
                                                                      vaultIndex)
@@ -546,7 +546,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
             auto keeping = persistPendingEditsOrReport(pendingEditsSnapshot());
             co_await std::move(keeping);
         }
-        auto caching = ProVaultOfflineCache::keepOrReport(
+        auto caching = awaitAndReport(
             ProVaultOfflineCache::updateFullOfflineCache(*m_allowedOffline, allowedToExport, answer.lastUpdatedAt,
                                                          answer.encryptedData, answer.sharedVaults, vaultIndex),
             kProSynchroCacheContext);
