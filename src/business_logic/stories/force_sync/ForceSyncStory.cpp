@@ -21,6 +21,8 @@ QCoro::Task<> storyForceSync(OnForceSyncError onError) {
     const std::optional<CurrentVault> current = currentVault().value();
     if (!current) co_return;
     syncLoaderStart();
+    // A failure the engine reported itself (the vault's file not written).
+    bool reportedByEngine = false;
     try {
         if (current->isPro) {
             const std::shared_ptr<ProVaultEngine> engine = std::dynamic_pointer_cast<ProVaultEngine>(proVault(current->index));
@@ -35,7 +37,10 @@ QCoro::Task<> storyForceSync(OnForceSyncError onError) {
             if (!engine || !engine->unlockedState()) throw VaultLockedException();
             co_await engine->launchFullSynchro();
             // In step with the server, but this device's file could not be written: the user is told.
-            if (const std::exception_ptr unwritten = engine->vaultFileWriteFailure()) std::rethrow_exception(unwritten);
+            if (const std::exception_ptr unwritten = engine->vaultFileWriteFailure()) {
+                reportedByEngine = true;
+                std::rethrow_exception(unwritten);
+            }
         }
         syncLoaderSuccess();
     } catch (...) {
@@ -46,6 +51,6 @@ QCoro::Task<> storyForceSync(OnForceSyncError onError) {
         // (the engine reported it).
         if (SynchronisationPostponedError::isPostponed(failure)) co_return;
         if (onError) onError(tessarynExceptionOrNull(failure));
-        reportException(failure, story);
+        if (!reportedByEngine) reportException(failure, story);
     }
 }

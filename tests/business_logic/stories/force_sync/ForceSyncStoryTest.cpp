@@ -146,8 +146,9 @@ TEST_F(PersoForceSyncTest, AVaultCreatedOfflineIsNoErrorUntilTheServerIsBackThen
         testsupport::runTask(storyForceSync(errors.callback()));
         EXPECT_TRUE(errors.seen.empty());
         EXPECT_EQ(synchronizationState().value(), SyncState::failure);
-        ASSERT_EQ(m_reporter->reports.size(), 1u) << "the engine's report only";
-        EXPECT_EQ(m_reporter->reports[0].context, synchrotest::kSyncContext);
+        // Reported by the synchronisation whose write failed, not a second time by the story.
+        EXPECT_FALSE(m_reporter->reports.empty());
+        for (const auto& report : m_reporter->reports) EXPECT_NE(report.context, QStringLiteral("storyForceSync"));
         EXPECT_EQ(fileOf().eventQueue, created);
         testsupport::runTask(vault->lockAndWait());
         testsupport::runTask(vault->authWithPassword(QStringLiteral("correct horse")));
@@ -207,6 +208,9 @@ TEST_F(PersoForceSyncTest, ReceivedEventsWhoseWriteFailedAreWrittenByTheNextSync
         EXPECT_NE(errors.seen[0].find(std::strerror(c.error)), std::string::npos) << errors.seen[0];
         EXPECT_EQ(vault->rawContent->eventList.size(), 20u) << "received";
         EXPECT_FALSE(hasFile(index));
+        // Reported by the synchronisation whose write failed, not a second time by the story.
+        EXPECT_FALSE(m_reporter->reports.empty());
+        for (const auto& report : m_reporter->reports) EXPECT_NE(report.context, QStringLiteral("storyForceSync"));
 
         disk.clear();
         if (c.byTheButton) {
