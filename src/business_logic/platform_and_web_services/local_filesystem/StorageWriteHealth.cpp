@@ -18,7 +18,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -35,8 +34,9 @@ struct StorageFailures {
         QString reason;
     };
     std::map<QString, Entry> standing;
-    // Paths whose failure any successful write clears (the start's check).
-    std::set<QString> directoryWide;
+    // Failures that any successful write in a directory clears (the start's
+    // check, a file abandoned), with that directory.
+    std::map<QString, QString> clearedByDirectory;
     uint64_t notes = 0;
     // The number of the last value handed to the UI thread, and of the last one set there.
     uint64_t published = 0;
@@ -108,14 +108,29 @@ void noteWrite(const QString& path, const std::optional<QString>& failure) {
             return;
         }
         failures.standing.erase(path);
-        // The directory takes writes again: what the start's check found no longer stands.
+        failures.clearedByDirectory.erase(path);
+        // The directory takes writes again: what the start's check found, or
+        // an abandoned file's failure, no longer stands.
         const QString directory = QFileInfo(path).absolutePath();
-        if (failures.directoryWide.erase(directory) != 0) failures.standing.erase(directory);
+        std::erase_if(failures.clearedByDirectory, [&](const auto& entry) {
+            if (entry.second != directory) return false;
+            failures.standing.erase(entry.first);
+            return true;
+        });
     });
 }
 
 void noteRemoved(const QString& path) {
-    changeStorageFailures([&](StorageFailures& failures) { failures.standing.erase(path); });
+    changeStorageFailures([&](StorageFailures& failures) {
+        failures.standing.erase(path);
+        failures.clearedByDirectory.erase(path);
+    });
+}
+
+void noteAbandoned(const QString& path) {
+    changeStorageFailures([&](StorageFailures& failures) {
+        if (failures.standing.contains(path)) failures.clearedByDirectory[path] = QFileInfo(path).absolutePath();
+    });
 }
 
 std::optional<QString> directoryProblem(const QString& directory) {
@@ -151,11 +166,11 @@ void checkDirectory(const QString& directory) {
     const QString key = QDir::cleanPath(directory);
     changeStorageFailures([&](StorageFailures& failures) {
         if (!problem) {
-            if (failures.directoryWide.erase(key) != 0) failures.standing.erase(key);
+            if (failures.clearedByDirectory.erase(key) != 0) failures.standing.erase(key);
             return;
         }
         failures.standing[key] = {++failures.notes, *problem};
-        failures.directoryWide.insert(key);
+        failures.clearedByDirectory[key] = key;
     });
 }
 
@@ -164,7 +179,7 @@ void forgetForTests() {
     {
         std::lock_guard lock(failures.mutex);
         failures.standing.clear();
-        failures.directoryWide.clear();
+        failures.clearedByDirectory.clear();
         failures.applied = ++failures.published;
     }
     storageWriteHealth().setValue(StorageWriteHealth{});

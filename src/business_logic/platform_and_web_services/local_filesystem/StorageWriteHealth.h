@@ -38,6 +38,10 @@ namespace StorageWriteNotes {
 void noteWrite(const QString& path, const std::optional<QString>& failure);
 // The file at path was deleted: a failure of its last write no longer stands.
 void noteRemoved(const QString& path);
+// The file at path will not be written again under that name (a copy kept
+// aside under a name of its own): a failure of its write stands until any
+// write in its directory succeeds.
+void noteAbandoned(const QString& path);
 // The check at start of the application directory (see above).
 void checkDirectory(const QString& directory);
 // The reason the check finds for that directory, none when it can be written:

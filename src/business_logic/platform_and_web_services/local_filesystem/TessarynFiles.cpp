@@ -3,6 +3,7 @@
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/AtomicFileWriter.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/StorageWriteHealth.h"
 #include "business_logic/services/foundation/AsyncLock.h"
 
 #include <QCoroFuture>
@@ -220,7 +221,13 @@ QString TessarynFiles::copyAside(const QString& path, const QByteArray& content,
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
         target = base + u'-' + QString::number(n);
     }
-    AtomicFileWriter::write(target, content);
+    try {
+        AtomicFileWriter::write(target, content);
+    } catch (...) {
+        // Never tried again under that name.
+        StorageWriteNotes::noteAbandoned(target);
+        throw;
+    }
     return fileNameOf(target);
 }
 

@@ -122,3 +122,21 @@ TEST_F(StorageWriteHealthTest, TheStartsCheckTellsWhatTheFirstWriteThatGoesThrou
         EXPECT_EQ(shown(), std::nullopt);
     }
 }
+
+// A damaged file's copy kept aside gets a name of its own that is never
+// written again: a failure of its write stands only until a write in the
+// directory goes through (space freed), not for the rest of the run.
+TEST_F(StorageWriteHealthTest, AFailedCopyKeptAsideStandsUntilAWriteInTheDirectoryGoesThrough) {
+    const QDateTime now(QDate(2026, 12, 17), QTime(20, 46, 0));
+    const QString vault = pathOf(QStringLiteral("vault1.DATA.txt"));
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(std::strerror(error));
+        testsupport::FailingWrites disk;
+        disk.fail(QFileInfo(vault).fileName() + QStringLiteral(".damaged-20261217-204600"), error);
+        EXPECT_THROW(TessarynFiles::copyAside(vault, "damaged", now), LocalFileException);
+        EXPECT_EQ(shown(), reason(error));
+        disk.clear();
+        AtomicFileWriter::write(pathOf(QStringLiteral("settings.json")), "{}");
+        EXPECT_EQ(shown(), std::nullopt);
+    }
+}
