@@ -363,14 +363,11 @@ LocalLogger::~LocalLogger() {
 
 LocalLogger& LocalLogger::shared() {
     static LocalLogger* const instance = [] {
-        // Never destroyed (lines may be written until the very end); flushed at exit instead.
+        // Never destroyed (lines may be written until the very end); its file
+        // closed at exit instead, with a last try at what it holds (also while
+        // a failed write has it wait for its retry).
         g_shared = new LocalLogger();
-        std::atexit([] {
-            try {
-                g_shared->flush();
-            } catch (...) {
-            }
-        });
+        std::atexit([] { g_shared->closeSinks(); });
         return g_shared;
     }();
     return *instance;
