@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 
 // Runs the event loop until done() holds, waiting for events as the
@@ -66,26 +65,21 @@ struct UiGapMeter {
         ticker.setInterval(5);
         const char* listed = std::getenv("TESSARYN_BENCH_GAPS");
         const double listedAboveMs = listed ? std::atof(listed) : -1;
-        const auto monotonicNs = [] {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-        };
-        qint64 lastTickMonotonicNs = monotonicNs();
+        // The clock's start on the monotonic clock, in seconds (QElapsedTimer
+        // reads CLOCK_MONOTONIC here).
+        double startS = 0;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             const double thisGapMs = static_cast<double>(now - lastTickNs) / 1e6;
             gapMs = std::max(gapMs, thisGapMs);
-            lastTickNs = now;
-            if (listedAboveMs < 0) return;
-            const qint64 monotonic = monotonicNs();
-            if (thisGapMs > listedAboveMs) {
+            if (listedAboveMs >= 0 && thisGapMs > listedAboveMs) {
                 std::fprintf(stderr, "UI gap %.1f ms from %.6f to %.6f\n", thisGapMs,
-                             static_cast<double>(lastTickMonotonicNs) / 1e9, static_cast<double>(monotonic) / 1e9);
+                             startS + static_cast<double>(lastTickNs) / 1e9, startS + static_cast<double>(now) / 1e9);
             }
-            lastTickMonotonicNs = monotonic;
+            lastTickNs = now;
         });
         clock.start();
+        startS = static_cast<double>(clock.msecsSinceReference()) / 1e3;
         ticker.start();
         start();
         spinBenchUntil(finished);

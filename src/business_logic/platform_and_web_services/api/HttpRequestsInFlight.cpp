@@ -12,8 +12,6 @@ namespace {
 struct InFlightRequests {
     std::vector<HttpRequestInFlight*> requests;
     uint64_t lastId = 0;
-    // While endHttpRequestsInFlight runs.
-    bool ending = false;
 };
 
 InFlightRequests& inFlightRequests() {
@@ -25,7 +23,7 @@ InFlightRequests& inFlightRequests() {
 // until the program ends (AppQuit's) may go after the list above.
 int g_cancellations = 0;
 
-bool cancelsNewRequests() { return inFlightRequests().ending || g_cancellations > 0; }
+bool cancelsNewRequests() { return g_cancellations > 0; }
 
 }  // namespace
 
@@ -79,8 +77,8 @@ HttpRequestsCancellation::~HttpRequestsCancellation() { --g_cancellations; }
 bool endHttpRequestsInFlight(std::chrono::milliseconds limit) {
     InFlightRequests& inFlight = inFlightRequests();
     if (inFlight.requests.empty()) return true;
-    inFlight.ending = true;
-    HttpRequestInFlight::cancelAll();
+    // Those in flight and every later one, until the wait ends.
+    const HttpRequestsCancellation cancelling;
     // The callers go on (a caller may try again: that request is cancelled
     // in turn); the deadline's timer wakes the wait when nothing else comes.
     QElapsedTimer clock;
@@ -91,6 +89,5 @@ bool endHttpRequestsInFlight(std::chrono::milliseconds limit) {
     while (!inFlight.requests.empty() && !clock.hasExpired(limit.count())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
-    inFlight.ending = false;
     return inFlight.requests.empty();
 }

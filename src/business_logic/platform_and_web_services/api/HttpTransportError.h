@@ -3,8 +3,9 @@
 // Failures of the HTTP transport itself, before any server answer could be
 // used. They stand outside the TessarynException family: their texts are
 // fixed (never a server body, an address or a proxy setting), and
-// isNetworkFailure() tells the error reporter which of them are the
-// network's business (logged, never sent to crash reports).
+// isOrdinaryNetworkFailure() tells the error reporter which of them are the
+// network's ordinary trouble (logged in one line, never sent to crash
+// reports).
 //
 //     HttpTransportError
 //       ServerUnreachableError   connection refused or closed, host or proxy not found
@@ -48,6 +49,12 @@ public:
     bool isNoAnswer() const {
         return m_kind == Kind::serverUnreachable || m_kind == Kind::connectTimeout ||
                m_kind == Kind::inactivityTimeout;
+    }
+    // True for the failures the stories handle as the network's ordinary
+    // trouble: no answer, or a TLS or HTTP protocol failure. Not an answer
+    // that is not UTF-8, an unreadable proxy setting or an unsafe address.
+    bool isOrdinaryNetworkFailure() const {
+        return isNoAnswer() || m_kind == Kind::tls || m_kind == Kind::httpProtocol;
     }
 
 protected:

@@ -85,16 +85,7 @@ std::exception_ptr reporterExpectedNetworkFailureIn(const std::exception_ptr& er
             return reporterExpectedNetworkFailureIn(wrapped);
         }
     } catch (const HttpTransportError& e) {
-        switch (e.kind()) {
-        case HttpTransportError::Kind::serverUnreachable:
-        case HttpTransportError::Kind::connectTimeout:
-        case HttpTransportError::Kind::inactivityTimeout:
-        case HttpTransportError::Kind::tls:
-        case HttpTransportError::Kind::httpProtocol: return error;
-        case HttpTransportError::Kind::bodyNotUtf8:
-        case HttpTransportError::Kind::invalidProxySetting:
-        case HttpTransportError::Kind::unsafeAddress: return {};
-        }
+        if (e.isOrdinaryNetworkFailure()) return error;
         return {};
     } catch (...) {
         return {};
@@ -213,8 +204,6 @@ bool SentryErrorReporter::shouldSend(const std::exception_ptr& error, const QStr
         return false;
     } catch (const ServerInternalErrorException& e) {
         return reporterIsServiceHost(QUrl(e.url()).host(), serviceDomain);
-    } catch (const HttpTransportError&) {
-        return !reporterIsExpectedNetworkFailure(error);
     } catch (...) {
         return true;
     }
