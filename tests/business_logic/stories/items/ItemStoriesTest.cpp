@@ -51,9 +51,6 @@ public:
         QString file;
         QString tag;
         std::function<QCoro::Task<>(ItemStoriesTest& t)> story;
-        // The writes of its file before the upload: the creation's own, and
-        // a shared vault's synchronisation writes its file once more first.
-        int writesBeforeUpload = 1;
     };
     static std::vector<CreationCase> creationCases();
     // Every element the state shows, of every kind.
@@ -446,8 +443,7 @@ std::vector<ItemStoriesTest::CreationCase> ItemStoriesTest::creationCases() {
          [](ItemStoriesTest& t) {
              return ItemStories::storyAddInternetAccount({"me", "Team mail", std::nullopt, "pw", std::nullopt, {}},
                                                          "3_2/0_0", t.record("onSuccess"), t.record("onError"));
-         },
-         2},
+         }},
     };
 }
 
@@ -508,8 +504,8 @@ TEST_F(ItemStoriesTest, AChangeSentOnceIsNotFailedByTheWriteThatOnlyRecordsItsUp
             clear();
             {
                 testsupport::FailingWrites disk;
-                // The writes before the upload go through, the one after it fails.
-                disk.fail(c.file, error, c.writesBeforeUpload);
+                // The write before the upload goes through, the one after it fails.
+                disk.fail(c.file, error, 1);
                 runTask(c.story(*this));
                 EXPECT_EQ(disk.failed(c.file), 1) << "the write after the upload was tried";
             }

@@ -177,7 +177,16 @@ QCoro::Task<> PersoSharedVaultOrchestrator::_persistSharedVault() {
     const QString text = TessarynCryptographyV2::encryptWithSecretKey(
         QString::fromUtf8(clear.data(), static_cast<qsizetype>(clear.size())), m_key.view());
     sodium_memzero(clear.data(), clear.size());
+    std::vector<TessarynEvent> queue = content().eventQueue;
+    const int64_t elementIndex = content().lastElementIndex;
     co_await PersoSharedVaultPersistor::write(vaultIndex, elId, text);
+    m_writtenQueue = std::move(queue);
+    m_writtenElementIndex = elementIndex;
+}
+
+bool PersoSharedVaultOrchestrator::queueChangedSinceLastWrite() const {
+    const RawPersoSharedVaultContent& c = content();
+    return !m_writtenQueue || *m_writtenQueue != c.eventQueue || m_writtenElementIndex != c.lastElementIndex;
 }
 
 // The derived views, from the whole log each time:

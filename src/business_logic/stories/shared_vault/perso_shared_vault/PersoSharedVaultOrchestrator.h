@@ -78,6 +78,9 @@ public:
 
     // Writes the content, encrypted under the key, to the file.
     QCoro::Task<> _persistSharedVault();
+    // Whether the queue or the element counter differ from what the last
+    // write that went through put in the file (true before any).
+    bool queueChangedSinceLastWrite() const;
 
     // The clean-up of a shared vault this user no longer belongs to: when its
     // file still exists, the personal server is told with
@@ -200,6 +203,9 @@ private:
     SecretBuffer m_key;
     // Fetched events that did not decrypt to an event object, already reported (by index).
     OncePerRun m_unreadableEvents;
+    // The queue and the element counter the last write that went through put in the file.
+    std::optional<std::vector<TessarynEvent>> m_writtenQueue;
+    int64_t m_writtenElementIndex = -1;
 };
 
 using PersoSharedVaultOrchestratorPtr = std::shared_ptr<PersoSharedVaultOrchestrator>;

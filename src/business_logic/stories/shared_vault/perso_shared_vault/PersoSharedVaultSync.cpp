@@ -107,8 +107,13 @@ QCoro::Task<> PersoSharedVaultOrchestrator::runSharedVaultSynchroSteps() {
         return api->updateSharedVaultEvents(access, sharedVaultId, std::move(queue), std::move(missingOfOthers));
     };
     // Write-ahead: the queue and the element counter are on disk before the
-    // server may accept them.
-    side.writeAhead = [this]() { return _persistSharedVault(); };
+    // server may accept them (already there when the change wrote them).
+    side.writeAhead = [this]() -> QCoro::Task<> {
+        if (queueChangedSinceLastWrite()) {
+            auto writing = _persistSharedVault();
+            co_await std::move(writing);
+        }
+    };
     auto exchanging = PersoEventLogSynchro::exchange(std::move(side));
     co_await std::move(exchanging);
 
