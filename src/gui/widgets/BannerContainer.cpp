@@ -58,34 +58,30 @@ QLabel* addWarningRow(QWidget* banner, const QString& text, const QString& textN
 
 // ---------------------------------------------------------------------------
 
-SocketErrorBanner::SocketErrorBanner(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("socketErrorBanner"));
-    addWarningRow(this,
-                  tr("Failed to setup socket server. Browser extension communication will not work. "
-                     "Try to restart your computer."),
-                  QStringLiteral("socketErrorText"));
+WarningBanner::WarningBanner(const QString& objectName, const QString& text, const QString& textName,
+                             QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(objectName);
+    m_text = addWarningRow(this, text, textName);
 }
 
-void SocketErrorBanner::paintEvent(QPaintEvent*) {
+void WarningBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kSocketOrange);
 }
 
-// ---------------------------------------------------------------------------
+SocketErrorBanner::SocketErrorBanner(QWidget* parent)
+    : WarningBanner(QStringLiteral("socketErrorBanner"),
+                    tr("Failed to setup socket server. Browser extension communication will not work. "
+                       "Try to restart your computer."),
+                    QStringLiteral("socketErrorText"), parent) {}
 
-StorageWriteBanner::StorageWriteBanner(const QString& reason, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("storageWriteBanner"));
-    m_text = addWarningRow(this,
-                           tr("Changes cannot be saved on this computer: %1. Free some disk space or make the data "
-                              "folder writable again.")
-                               .arg(reason),
-                           QStringLiteral("storageWriteText"));
-}
-
-void StorageWriteBanner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), kSocketOrange);
-}
+StorageWriteBanner::StorageWriteBanner(const QString& reason, QWidget* parent)
+    : WarningBanner(QStringLiteral("storageWriteBanner"),
+                    tr("Changes cannot be saved on this computer: %1. Free some disk space or make the data "
+                       "folder writable again.")
+                        .arg(reason),
+                    QStringLiteral("storageWriteText"), parent) {}
 
 // ---------------------------------------------------------------------------
 

@@ -32,30 +32,32 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 
-class SocketErrorBanner : public QWidget {
-    Q_OBJECT
-
+// An orange warning row: the warning icon and a white text.
+class WarningBanner : public QWidget {
 public:
-    explicit SocketErrorBanner(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// Changes cannot be saved on this computer, and the system's reason.
-class StorageWriteBanner : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit StorageWriteBanner(const QString& reason, QWidget* parent = nullptr);
-
     QLabel* textLabel() const { return m_text; }
 
 protected:
+    WarningBanner(const QString& objectName, const QString& text, const QString& textName, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* m_text = nullptr;
+};
+
+class SocketErrorBanner : public WarningBanner {
+    Q_OBJECT
+
+public:
+    explicit SocketErrorBanner(QWidget* parent = nullptr);
+};
+
+// Changes cannot be saved on this computer, and the system's reason.
+class StorageWriteBanner : public WarningBanner {
+    Q_OBJECT
+
+public:
+    explicit StorageWriteBanner(const QString& reason, QWidget* parent = nullptr);
 };
 
 class EmergencyMessageBanner : public QWidget {
