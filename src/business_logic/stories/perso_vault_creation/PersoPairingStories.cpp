@@ -152,20 +152,14 @@ QCoro::Task<> PersoPairingStories::_finishVaultCreationFromPairingData(DevicePai
                                                                       OnPaired onPaired, OnException onError,
                                                                       Callback onUnexpectedError) {
     std::exception_ptr failure;
-    // The index of a vault made but not listed yet: what a failure leaves of it goes.
-    std::optional<int64_t> unlisted;
     try {
-        VaultListOrchestrator& vaultList = vaultListOrchestrator();
-        auto indexing = vaultList.getNextVaultIndex();
+        auto indexing = vaultListOrchestrator().getNextVaultIndex();
         const int64_t index = co_await std::move(indexing);
-        unlisted = index;
         const PersoVaultPublicDescription description{index, std::move(name)};
-        auto creating =
-            PersoVaultCreateMethod::createPersoVaultFromPairingData(description, std::move(pairingData), std::move(password));
-        std::shared_ptr<PersoVaultEngine> engine = co_await std::move(creating);
-        auto adding = vaultList.addPersoVault(std::move(engine));
-        co_await std::move(adding);
-        unlisted.reset();
+        auto creating = PersoVaultCreateMethod::makeAndList(
+            index, PersoVaultCreateMethod::createPersoVaultFromPairingData(description, std::move(pairingData),
+                                                                           std::move(password)));
+        co_await std::move(creating);
         setCurrentVault(index, false);
         if (onPaired) onPaired(description);
         hideLoader();
@@ -173,10 +167,6 @@ QCoro::Task<> PersoPairingStories::_finishVaultCreationFromPairingData(DevicePai
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    if (unlisted) {
-        auto discarding = PersoVaultCreateMethod::discardUnlistedVault(*unlisted);
-        co_await std::move(discarding);
-    }
     hideLoader();
     reportException(failure, kPairingFinishContext);
     tellStoryFailure(failure, onError, onUnexpectedError);

@@ -140,18 +140,13 @@ QCoro::Task<> PersoVaultCreationStories::storyCreatePersoVault(QString name, OnN
         co_return;
     }
     std::exception_ptr failure;
-    // The index of a vault made but not listed yet: what a failure leaves of it goes.
-    std::optional<int64_t> unlisted;
     try {
         showLoader();
         auto indexing = vaultList.getNextVaultIndex();
         const int64_t index = co_await std::move(indexing);
-        unlisted = index;
-        auto creating = PersoVaultCreateMethod::createViriginVault(PersoVaultPublicDescription{index, name});
-        std::shared_ptr<PersoVaultEngine> engine = co_await std::move(creating);
-        auto adding = vaultList.addPersoVault(std::move(engine));
-        co_await std::move(adding);
-        unlisted.reset();
+        auto creating = PersoVaultCreateMethod::makeAndList(
+            index, PersoVaultCreateMethod::createViriginVault(PersoVaultPublicDescription{index, name}));
+        co_await std::move(creating);
         hideLoader();
         if (onCreated) onCreated(name);
         setCurrentVault(index, false);
@@ -162,10 +157,6 @@ QCoro::Task<> PersoVaultCreationStories::storyCreatePersoVault(QString name, OnN
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    if (unlisted) {
-        auto discarding = PersoVaultCreateMethod::discardUnlistedVault(*unlisted);
-        co_await std::move(discarding);
-    }
     hideLoader();
     reportException(failure, story);
     tellStoryFailure(failure, onError, onUnexpectedError);
@@ -182,8 +173,6 @@ QCoro::Task<> PersoVaultCreationStories::storySubmitPersoVaultRecoveryCode(
     }
     const auto attempt = std::make_shared<RecoveryAttempt>();
     std::exception_ptr failure;
-    // The index of a vault restored but not listed yet: what a failure leaves of it goes.
-    std::optional<int64_t> unlisted;
     try {
         showLoader();
         auto fetching = PhysicalTransferStories::checkPhysicalDataTransferCode(std::move(code),
@@ -213,24 +202,17 @@ QCoro::Task<> PersoVaultCreationStories::storySubmitPersoVaultRecoveryCode(
         showLoader();
         auto indexing = vaultList.getNextVaultIndex();
         const int64_t index = co_await std::move(indexing);
-        unlisted = index;
-        auto restoring = PersoVaultCreateMethod::restorePersoVault(
-            PersoVaultPublicDescription{index, name}, attempt->opened->syncKey, attempt->opened->authCode,
-            attempt->backup, attempt->openingPassword);
-        std::shared_ptr<PersoVaultEngine> engine = co_await std::move(restoring);
-        auto adding = vaultList.addPersoVault(std::move(engine));
-        co_await std::move(adding);
-        unlisted.reset();
+        auto restoring = PersoVaultCreateMethod::makeAndList(
+            index, PersoVaultCreateMethod::restorePersoVault(PersoVaultPublicDescription{index, name},
+                                                             attempt->opened->syncKey, attempt->opened->authCode,
+                                                             attempt->backup, attempt->openingPassword));
+        co_await std::move(restoring);
         hideLoader();
         if (onLeave) onLeave();
         setCurrentVault(index, false);
         if (onRestored) onRestored(name);
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (failure && unlisted) {
-        auto discarding = PersoVaultCreateMethod::discardUnlistedVault(*unlisted);
-        co_await std::move(discarding);
     }
     if (failure) {
         reportException(failure, kRecoveryStoryName);

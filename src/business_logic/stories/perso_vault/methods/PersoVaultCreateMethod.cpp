@@ -225,3 +225,18 @@ QCoro::Task<> PersoVaultCreateMethod::discardUnlistedVault(int64_t index) {
         reportCurrentException(kPersoCreateDiscardContext);
     }
 }
+
+QCoro::Task<> PersoVaultCreateMethod::makeAndList(int64_t index, QCoro::Task<std::shared_ptr<PersoVaultEngine>> making) {
+    std::exception_ptr failure;
+    try {
+        std::shared_ptr<PersoVaultEngine> engine = co_await std::move(making);
+        auto adding = vaultListOrchestrator().addPersoVault(std::move(engine));
+        co_await std::move(adding);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    auto discarding = discardUnlistedVault(index);
+    co_await std::move(discarding);
+    std::rethrow_exception(failure);
+}

@@ -71,4 +71,9 @@ public:
     // for an index of the vault list. Never fails: what cannot be removed is
     // reported under "PersoVaultCreateMethod.discardUnlistedVault".
     static QCoro::Task<> discardUnlistedVault(int64_t index);
+    // Awaits the making of the vault at index (a creation, restore or
+    // pairing), then lists it (VaultListOrchestrator::addPersoVault); when
+    // either fails, what was made of it goes (discardUnlistedVault) and the
+    // failure goes on.
+    static QCoro::Task<> makeAndList(int64_t index, QCoro::Task<std::shared_ptr<PersoVaultEngine>> making);
 };
