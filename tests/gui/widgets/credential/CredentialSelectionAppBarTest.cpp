@@ -135,11 +135,8 @@ TEST_F(CredentialSelectionAppBarTest, SelectAllTakesTheFilteredCredentialsTheUse
 }
 
 TEST_F(CredentialSelectionAppBarTest, AMoveAsksThePickerWithTheSelectionAndToastsItsOutcome) {
-    for (const bool fails : {false, true}) {
-        SCOPED_TRACE(fails ? "failed" : "moved");
-        selection.stories->calls.clear();
-        selection.stories->moveFails = fails;
-        fakes.toasts->shown.clear();
+    // Two accounts moved into the folder 1_1: the bar, the picker, the confirmation.
+    const auto moveTwoIntoAFolder = [&] {
         select({"2_1", "2_2"});
         QTest::mouseClick(bar->moveButton(), Qt::LeftButton);
         auto* picker = top<FolderPickerPage>();
@@ -149,6 +146,14 @@ TEST_F(CredentialSelectionAppBarTest, AMoveAsksThePickerWithTheSelectionAndToast
         ASSERT_NE(confirmation, nullptr);
         confirmation->confirmButton()->click();
         testsupport::drainEvents();
+    };
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "moved");
+        selection.stories->calls.clear();
+        selection.stories->moveFails = fails;
+        fakes.toasts->shown.clear();
+        moveTwoIntoAFolder();
+        if (HasFatalFailure()) return;
         EXPECT_EQ(selection.stories->calls,
                   (QStringList{"storyMoveSelected", "unusableFoldersForPicker:2_1,2_2", "picked:1_1"}));
         EXPECT_EQ(fakes.toasts->shown,
@@ -161,15 +166,8 @@ TEST_F(CredentialSelectionAppBarTest, AMoveAsksThePickerWithTheSelectionAndToast
     selection.stories->moveUnfinished = std::make_shared<MoveFinishedAtNextSynchronisationException>();
     fakes.toasts->shown.clear();
     fakes.toasts->kinds.clear();
-    select({"2_1", "2_2"});
-    QTest::mouseClick(bar->moveButton(), Qt::LeftButton);
-    auto* picker = top<FolderPickerPage>();
-    ASSERT_NE(picker, nullptr);
-    Started<void> picking(picker->pick(picker->model()->rowOf("1_1")));
-    auto* confirmation = top<ConfirmationDialog>();
-    ASSERT_NE(confirmation, nullptr);
-    confirmation->confirmButton()->click();
-    testsupport::drainEvents();
+    moveTwoIntoAFolder();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(fakes.toasts->shown,
               QStringList{"other: The server did not confirm the move: the element will be moved at the next "
                           "synchronization."});
