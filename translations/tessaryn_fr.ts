@@ -4511,6 +4511,10 @@ To be able to read it, one must first have access to your device, unlock it, the
         <translation>Ceci n&apos;est pas un fichier d&apos;export XML KeePass standard.</translation>
     </message>
     <message>
+        <source>Could not save on this computer: %1.</source>
+        <translation>Enregistrement impossible sur cet ordinateur&#xa0;: %1.</translation>
+    </message>
+    <message>
         <source>Cannot read the data storage folder (type 3). Please contact our support.</source>
         <translation>Impossible d&apos;accéder au dossier de stockage des données (type 3). Veuillez contacter notre support.</translation>
     </message>

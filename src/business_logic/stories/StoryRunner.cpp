@@ -103,12 +103,32 @@ StoryFailureRoute moveFailure(QString reportName, OnTypedError onMoveUnfinished,
             {}};
 }
 
+namespace {
+
+// The failure whose callback runs (callbacks may start another story's failure: nested).
+std::exception_ptr g_failureBeingTold;
+
+}  // namespace
+
+std::exception_ptr failureBeingTold() { return g_failureBeingTold; }
+
 void endStoryWithFailure(const std::exception_ptr& error, const StoryFailureRoute& route) {
     const bool reported = !route.isReported || route.isReported(error);
     if (reported && !route.callbackFirst) reportException(error, route.reportName);
-    if (route.callback) route.callback(error);
+    if (route.callback) {
+        std::exception_ptr outer = std::exchange(g_failureBeingTold, error);
+        try {
+            route.callback(error);
+        } catch (...) {
+            g_failureBeingTold = std::move(outer);
+            throw;
+        }
+        g_failureBeingTold = std::move(outer);
+    }
     if (reported && route.callbackFirst) reportException(error, route.reportName);
 }
+
+StoryRun::StoryRun(StoryOptions options) : m_options(options), m_changeMark(UnsavedChanges::now()) {}
 
 void StoryRun::begin() {
     if (m_begun) return;
@@ -212,7 +232,10 @@ QCoro::Task<bool> launchFullSynchro(StoryRun& run, Engine engine) {
         if (!inStep) run.synchronisationGivenUp();
         co_return inStep;
     }
-    auto syncing = awaitPersoSynchro(run, std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchFullSynchro());
+    const auto& perso = std::get<std::shared_ptr<PersoVaultEngine>>(engine);
+    auto saving = perso->saveChangesSince(run.changeMark());
+    co_await std::move(saving);
+    auto syncing = awaitPersoSynchro(run, perso->launchFullSynchro());
     co_return co_await std::move(syncing);
 }
 
@@ -223,8 +246,10 @@ QCoro::Task<bool> launchMainVaultSynchroThenRefreshState(StoryRun& run, Engine e
         if (!inStep) run.synchronisationGivenUp();
         co_return inStep;
     }
-    auto syncing =
-        awaitPersoSynchro(run, std::get<std::shared_ptr<PersoVaultEngine>>(engine)->launchDeviceSynchroThenRefreshState());
+    const auto& perso = std::get<std::shared_ptr<PersoVaultEngine>>(engine);
+    auto saving = perso->saveChangesSince(run.changeMark());
+    co_await std::move(saving);
+    auto syncing = awaitPersoSynchro(run, perso->launchDeviceSynchroThenRefreshState());
     co_return co_await std::move(syncing);
 }
 

@@ -131,6 +131,12 @@ StoryFailureRoute moveFailure(QString reportName, OnTypedError onMoveUnfinished,
 // callback, in the route's order.
 void endStoryWithFailure(const std::exception_ptr& error, const StoryFailureRoute& route);
 
+// The failure a story is handing to its screen while the story's error
+// callback runs, null otherwise: a callback that is not given the error
+// (onError()) can still tell why the action failed (the system's reason of a
+// change that could not be saved on this computer).
+std::exception_ptr failureBeingTold();
+
 struct StoryOptions {
     // The loader is shown while the story works.
     bool showsLoader = true;
@@ -153,7 +159,7 @@ inline StoryOptions beginningLater() {
 // One run of a story, handed to its body.
 class StoryRun {
 public:
-    explicit StoryRun(StoryOptions options) : m_options(options) {}
+    explicit StoryRun(StoryOptions options);
     StoryRun(const StoryRun&) = delete;
     StoryRun& operator=(const StoryRun&) = delete;
 
@@ -173,6 +179,10 @@ public:
     const Engine& engine();
     void useEngine(Engine engine) { m_engine = std::move(engine); }
 
+    // The mark taken when the run began: the changes the story queues come
+    // after it (a personal engine saves them before it synchronises).
+    uint64_t changeMark() const { return m_changeMark; }
+
     // A synchronisation of the story was given up by its engine.
     void synchronisationGivenUp() { m_givenUp = true; }
     // A synchronisation of the story could not reach the server, its changes
@@ -183,6 +193,7 @@ private:
     StoryOptions m_options;
     bool m_begun = false;
     bool m_givenUp = false;
+    uint64_t m_changeMark = 0;
     std::optional<Engine> m_engine;
 };
 
@@ -219,6 +230,10 @@ QCoro::Task<> runStory(QString name, std::optional<QString> logText, StoryBody b
 
 // ---- the synchronisations the stories run --------------------------------------------
 
+// Both first write what the story queued in a personal vault on this device
+// (PersoVaultEngine::saveChangesSince the run's mark): a change that cannot
+// be written is taken back, and its failure is the story's.
+//
 // The full synchronisation of the engine (its shared vaults included). An
 // engine that gave the main vault up (or put it off) marks the run; the failures of single
 // shared vaults or contacts that a personal one collects were reported by it

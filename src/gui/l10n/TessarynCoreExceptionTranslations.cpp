@@ -1,6 +1,8 @@
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
+#include "business_logic/stories/StoryRunner.h"
 #include "gui/l10n/ExternalText.h"
 
 #include <QCoreApplication>
@@ -75,6 +77,8 @@ Table buildTable() {
                                                          "The %2 of the element \"%1\" is too long for an XLSX file: export to CSV or JSON instead."))
             .arg(external(tooLong.elementName()), external(tooLong.column()));
     });
+    inserted<StorageWriteException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Could not save on this computer: %1."),
+                  [](const StorageWriteException& e, const DateTimeValue&) { return e.reason(); });
     plain<ReadFilesDirectoryException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Cannot read the data storage folder (type 3). Please contact our support."));
     plain<ProServerNotFoundException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Tessaryn PRO route not found."));
     plain<UnauthorizedEmailAddressException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Unauthorized email address."));
@@ -179,8 +183,22 @@ std::optional<QString> TessarynCoreExceptionTranslations::t(const std::exception
 
 int TessarynCoreExceptionTranslations::kindCount() { return static_cast<int>(table().size()); }
 
+QString notSavedMessageOr(const QString& fallback, const AppLocalizations& language) {
+    if (const std::exception_ptr told = story::failureBeingTold()) {
+        try {
+            std::rethrow_exception(told);
+        } catch (const StorageWriteException& notSaved) {
+            return *TessarynCoreExceptionTranslations::t(notSaved, language);
+        } catch (...) {
+        }
+    }
+    return fallback;
+}
+
 QString genericErrorMessage(const AppLocalizations& language) {
-    return language.textOf(kExceptionContext, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "An error occurred."));
+    return notSavedMessageOr(
+        language.textOf(kExceptionContext, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "An error occurred.")),
+        language);
 }
 
 QString errorMessageOf(const std::exception_ptr& error, const AppLocalizations& language, const DateTimeValue& now) {

@@ -37,5 +37,9 @@ public:
 // The translated message of error, else "An error occurred." ("Une erreur est survenue").
 QString errorMessageOf(const std::exception_ptr& error, const AppLocalizations& language = AppLocalizations::current(),
                        const DateTimeValue& now = DateTimeValue::now());
-// "An error occurred." in the language.
+// While a story hands its screen a change that could not be saved on this
+// computer (story::failureBeingTold: a callback that is not given the error),
+// that failure's message with the system's reason; otherwise fallback.
+QString notSavedMessageOr(const QString& fallback, const AppLocalizations& language = AppLocalizations::current());
+// "An error occurred." in the language (or notSavedMessageOr's message).
 QString genericErrorMessage(const AppLocalizations& language = AppLocalizations::current());

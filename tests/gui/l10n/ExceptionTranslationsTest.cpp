@@ -5,6 +5,8 @@
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
+#include "business_logic/stories/StoryRunner.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -274,6 +276,9 @@ const std::vector<Row>& rows() {
     {"KeychainUpsertException", [] { return std::make_exception_ptr(KeychainUpsertException(QStringLiteral("keyring locked"))); },
      u"keyring locked",
      u"keyring locked"},
+    {"StorageWriteException", [] { return std::make_exception_ptr(StorageWriteException(QStringLiteral("v6-vault1.DATA.txt"), QStringLiteral("No space left on device"))); },
+     u"Could not save on this computer: No space left on device.",
+     u"Enregistrement impossible sur cet ordinateur\u00A0: No space left on device."},
     };
     return value;
 }
@@ -284,11 +289,11 @@ protected:
 };
 
 TEST_F(ExceptionTranslationsTest, EveryKindOfTheTableHasItsMessageInBothLanguages) {
-    ASSERT_EQ(rows().size(), 81U);
-    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 81);
+    ASSERT_EQ(rows().size(), 82U);
+    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 82);
     std::set<std::string> kinds;
     for (const Row& row : rows()) kinds.insert(row.kind);
-    EXPECT_EQ(kinds.size(), 81U) << "a kind is listed twice";
+    EXPECT_EQ(kinds.size(), 82U) << "a kind is listed twice";
 
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
         ASSERT_EQ(AppLocalizations::install(language), language);
@@ -322,6 +327,31 @@ TEST_F(ExceptionTranslationsTest, KindsOutsideTheTableGiveNoMessageAndTheGeneric
     }
     AppLocalizations::install(AppLanguage::french);
     EXPECT_EQ(errorMessageOf(std::make_exception_ptr(std::runtime_error("x"))), QStringLiteral("Une erreur est survenue"));
+}
+
+// A screen's error callback that is not given its story's failure (onError())
+// still tells a change that could not be saved on this computer, with the
+// system's reason, in place of its own words; any other failure, and any text
+// shown outside such a callback, keeps those words.
+TEST_F(ExceptionTranslationsTest, ACallbackWithoutTheErrorTellsWhyAChangeWasNotSaved) {
+    const std::exception_ptr notSaved = std::make_exception_ptr(
+        StorageWriteException(QStringLiteral("v6-vault1.DATA.txt"), QStringLiteral("Read-only file system")));
+    const std::exception_ptr other = std::make_exception_ptr(VaultLockedException());
+    QStringList shown;
+    const story::StoryFailureRoute route = story::plainError(QStringLiteral("storyEditIban"), [&shown] {
+        shown << genericErrorMessage() << notSavedMessageOr(QStringLiteral("Cannot create folder"));
+    });
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+        AppLocalizations::install(language);
+        shown.clear();
+        story::endStoryWithFailure(notSaved, route);
+        story::endStoryWithFailure(other, route);
+        const QString message = language == AppLanguage::english
+                                    ? QStringLiteral("Could not save on this computer: Read-only file system.")
+                                    : QString::fromUtf16(u"Enregistrement impossible sur cet ordinateur\u00A0: Read-only file system.");
+        EXPECT_EQ(shown, (QStringList{message, message, genericErrorMessage(), QStringLiteral("Cannot create folder")}));
+    }
+    EXPECT_EQ(story::failureBeingTold(), nullptr);
 }
 
 TEST_F(ExceptionTranslationsTest, BlockedAuthenticationCountsWholeSecondsFromTheInjectedClockAndNeverBelowZero) {

@@ -27,10 +27,34 @@ void syncDirectoryOf(const QString& path) {
     ::close(fd);
 }
 
+// Why a new copy of the file at path could not be made or put in place, as
+// the system tells it: the refusal of the file itself (an existing file that
+// cannot be replaced) or of its directory, else the refusal the failed call
+// left in errno; 0 when the machine refuses nothing (another failure).
+int openRefusal(const QString& path, int left) {
+    const QByteArray file = QFile::encodeName(path);
+    if (::access(file.constData(), F_OK) == 0 && ::access(file.constData(), W_OK) != 0 && isStorageRefusal(errno)) {
+        return errno;
+    }
+    const QByteArray directory = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(directory.constData(), W_OK) != 0 && isStorageRefusal(errno)) return errno;
+    return isStorageRefusal(left) ? left : 0;
+}
+
+// A message of the file layer with the file's full path cut to its name: the
+// reason tells what went wrong, never where the user's data lives.
+QString withoutDirectory(QString message, const QString& path) {
+    return message.replace(path, QFileInfo(path).fileName());
+}
+
 void writeAtomically(const QString& path, const QByteArray& content) {
     const QString fileName = QFileInfo(path).fileName();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw LocalFileException(QStringLiteral("write"), fileName, file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int left = errno;
+        if (const int error = openRefusal(path, left); error != 0) throwWriteFailure(QStringLiteral("write"), fileName, error);
+        throw LocalFileException(QStringLiteral("write"), fileName, withoutDirectory(file.errorString(), path));
+    }
     // The temporary file may have been created with the usual rights (or copied
     // those of the file it replaces): narrow them before anything is written.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -43,14 +67,18 @@ void writeAtomically(const QString& path, const QByteArray& content) {
     qsizetype done = 0;
     if (const int error = FileWriteFaults::writeFrom(file.handle(), content, done, fileName); error != 0) {
         file.cancelWriting();
-        throw LocalFileException(QStringLiteral("write"), fileName, systemErrorText(error));
+        throwWriteFailure(QStringLiteral("write"), fileName, error);
     }
     if (::fsync(file.handle()) != 0) {
-        const QString reason = systemErrorText(errno);
+        const int error = errno;
         file.cancelWriting();
-        throw LocalFileException(QStringLiteral("sync"), fileName, reason);
+        throwWriteFailure(QStringLiteral("sync"), fileName, error);
     }
-    if (!file.commit()) throw LocalFileException(QStringLiteral("replace"), fileName, file.errorString());
+    if (!file.commit()) {
+        const int left = errno;
+        if (const int error = openRefusal(path, left); error != 0) throwWriteFailure(QStringLiteral("replace"), fileName, error);
+        throw LocalFileException(QStringLiteral("replace"), fileName, withoutDirectory(file.errorString(), path));
+    }
     syncDirectoryOf(path);
 }
 
@@ -64,6 +92,9 @@ void write(const QString& path, const QByteArray& content) {
     const bool ownFile = TessarynFiles::isInKnownApplicationDirectory(path);
     try {
         writeAtomically(path, content);
+    } catch (const StorageWriteException& failure) {
+        if (ownFile) StorageWriteNotes::noteWrite(path, failure.reason());
+        throw;
     } catch (const LocalFileException& failure) {
         if (ownFile) StorageWriteNotes::noteWrite(path, failure.reason());
         throw;

@@ -129,6 +129,8 @@ QCoro::Task<> PersoVaultEngine::_persist() {
 
 QCoro::Task<> PersoVaultEngine::_writeContentSnapshot(RawPersoVaultContent content) {
     const auto self = shared_from_this();
+    // The content was taken when this was called: every change noted before now.
+    const UnsavedChanges::Mark mark = UnsavedChanges::now();
     const SecretBuffer& password = masterPasswordBytes();
     const int64_t counter = content.metadata.lastElementIndex;
     PersoVaultFileSnapshot snapshot{std::move(content), SecretBuffer::copyOf(password.view()),
@@ -145,6 +147,8 @@ QCoro::Task<> PersoVaultEngine::_writeContentSnapshot(RawPersoVaultContent conte
         throw;
     }
     m_fileWriteFailure = nullptr;
+    m_lastWriteMark = mark;
+    m_unsavedChanges.written(QString(), mark);
     std::swap(m_writtenQueue, written);
     m_writtenElementCounter = counter;
     // The queue noted before is released off the UI thread.
@@ -189,6 +193,7 @@ void PersoVaultEngine::runLockSteps() {
     m_writtenQueue.reset();
     m_writtenElementCounter = -1;
     m_fileWriteFailure = nullptr;
+    m_unsavedChanges.clear();
     m_replayBasis.reset();
 
     setValue(std::make_shared<const PersoVaultStateLocked>());

@@ -35,6 +35,7 @@
 #include "business_logic/stories/perso_vault/PersoItemEvents.h"
 #include "business_logic/stories/perso_vault/TrustedContactCache.h"
 #include "business_logic/stories/perso_vault/TrustedContactErrors.h"
+#include "business_logic/stories/perso_vault/UnsavedChanges.h"
 #include "business_logic/stories/shared_vault/perso_shared_vault/PersoSharedVaultOrchestrator.h"
 
 #include <QHash>
@@ -166,6 +167,19 @@ public:
     // Password occurrences (methods/AccountPasswordMethods.cpp).
     void recomputePasswordOccurenceMap();
     int64_t getPasswordOccurencesCount(const QString& password) const override;
+
+    // ---- changes of the user's not yet saved (methods/PersoChangeSavingMethods.cpp)
+
+    // Writes on this device every change of the user's queued since the mark
+    // (UnsavedChanges::now(), taken before queuing) that no write holds yet,
+    // before anything may send it. When a log's write fails (a full disk, a
+    // read-only file system) its unsaved changes are taken back out of its
+    // queue, once no synchronisation runs (one that wrote them meanwhile keeps
+    // them), the state is rebuilt and the write's failure thrown: the screens
+    // show what the file holds, a change told as failed is never sent later,
+    // and making it again gives it once. The same failure when another save
+    // took back one of those changes meanwhile, or the vault was locked.
+    QCoro::Task<> saveChangesSince(UnsavedChanges::Mark since);
 
     // Element ids and the queue (methods/PersoEventMethods.cpp).
     // "<currentDeviceIndex>_<lastElementIndex + 1>", the counter spent at once.
@@ -420,7 +434,9 @@ public:
     // then queuing against the state of that moment, ids from
     // _nextElementID), rebuilds, returns its count. A failing routine queues
     // nothing and rebuilds nothing; a vault locked while the file was read
-    // fails with VaultLockedException. progress: told how the import goes.
+    // fails with VaultLockedException. The events are written on this device
+    // before the count is given (saveChangesSince: taken back and the write's
+    // failure thrown when they cannot be). progress: told how the import goes.
     QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType,
                                             ImportProgressSink progress = {});
     // The device synchronisation, then the rebuild (none when it fails).
@@ -509,11 +525,15 @@ public:
     // vault's writer, then "HAS_PASSWORD", memory, biometry, device sync.
     // Takes syncLock for the whole change and its synchronisation (never call
     // it from inside a section of that lock); a failed file write puts the old
-    // password back and takes the event out of the queue.
+    // password back and takes the event out of the queue. Once the file is
+    // written the change is made: a failure of the synchronisation after it
+    // is reported by that synchronisation and not passed on.
     QCoro::Task<> registerPassword(QString newPassword);
     // Back to the built-in password, in the same way, the file first, then
-    // the data backups (a failure of the data backups or of the sync passes
-    // on, the change is kept).
+    // the contacts' data backups: renewals that fail are reported and left to
+    // the next device synchronisations (ShouldForceBackupUpdates cleared
+    // before the change), and neither they nor the synchronisation after
+    // them fail the change, which is made.
     QCoro::Task<> removePassword();
     // The "passwordBackupKey" of the last "generatePasswordBackupKey" (the
     // queue newest first, then the highest stored index); StateError "Password
@@ -678,16 +698,17 @@ private:
     // decidingId: that shared vault's queue or the vault's own; then that
     // log's synchronisation when withSync.
     QCoro::Task<> _queueInLogOf(QString decidingId, TessarynEvent event, bool withSync);
-    // Events just queued in a log (sharedVaultId empty: the vault's own),
-    // written on this device before anything may send them. When that write
-    // fails (a full disk, a read-only file system) they are taken back out of
-    // the queue, while no synchronisation runs, and the failure thrown: what
-    // could not be written is not made, and making it again once writes go
-    // through gives it once, not twice.
+    // Events just queued in a log (sharedVaultId empty: the vault's own) as
+    // one change of the user's, written on this device before anything may
+    // send them (saveChangesSince): when that write fails they are taken back
+    // out of the queue and the failure thrown.
     QCoro::Task<> _writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued);
-    // A creation just queued in its log, written (_writeQueuedOrTakeBack),
-    // then that log synchronised.
-    QCoro::Task<> _sendQueuedCreation(QString sharedVaultId, TessarynEvent created);
+    // Notes events of a change of the user's just queued in a log
+    // (sharedVaultId empty: the vault's own) until a write of it lands.
+    void _noteChange(const QString& sharedVaultId, std::vector<TessarynEvent> events);
+    // Drops from the record of unsaved changes those of the log that its last
+    // write holds (all of them for a shared vault no longer held).
+    void _forgetSavedChanges(const QString& log);
     // The synchronisation of the log holding targetId; for a shared vault,
     // SharedVaultAccessRevokedException when it was found revoked.
     QCoro::Task<> _syncLogOf(QString targetId);
@@ -814,6 +835,9 @@ private:
     QCoro::Task<> unlockWith(QString password, QString context);
     QCoro::Task<> adoptMasterPassword(QString password, QString backupLine, TessarynEvent change);
     QCoro::Task<> recreateContactsDataBackups();
+    // The device synchronisation that ends a change of master password, its
+    // failure (reported by it) not passed on: the change is written.
+    QCoro::Task<> syncAfterPasswordChange(const SyncScope& scope);
     // The vault credentials sent with the contacts' calls (MissingVaultSyncIdException without a sync id).
     PersoVaultServerAccess vaultServerAccess() const;
     // The registered personal server client (ProgrammingError when none is).
@@ -870,6 +894,10 @@ private:
     int64_t m_writtenElementCounter = -1;
     // See vaultFileWriteFailure().
     std::exception_ptr m_fileWriteFailure;
+    // The changes of the user's that no write holds yet, and the mark of the
+    // content the last write of the file that landed held.
+    UnsavedChanges m_unsavedChanges;
+    UnsavedChanges::Mark m_lastWriteMark = 0;
     // The logs the published state was built from (none after a lock or a
     // publication made elsewhere).
     std::unique_ptr<PersoReplayBasis> m_replayBasis;

@@ -674,7 +674,10 @@ public:
     // together once the routine succeeded (a failing routine queues nothing),
     // then the state is rebuilt (it shows them only after a synchronisation).
     // The file is read in a worker; duplicates are looked for in the state of
-    // the moment the rows are queued. The routine's count.
+    // the moment the rows are queued. They are written on this device (the
+    // pending edits) before the routine's count is given: when that write
+    // fails they are taken back out of the queue (unless a synchronisation
+    // sent them meanwhile) and its failure thrown.
     // VaultLockedException while locked (also when locked while the file was
     // read). progress: told how the import goes.
     QCoro::Task<int64_t> importDataFromFile(QByteArray bytes, ImportType importType,

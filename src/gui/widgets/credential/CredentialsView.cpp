@@ -386,7 +386,7 @@ QCoro::Task<> CredentialsView::createFolder() {
     if (!answer) co_return;
     QCoro::Task<> story = storyInterface<CredentialListStories>().storyCreateFolder(
         answer->name, answer->parentID, [] { TessarynNotifications::success(tr("Folder created")); },
-        [] { TessarynNotifications::error(tr("Cannot create folder")); });
+        [] { TessarynNotifications::error(notSavedMessageOr(tr("Cannot create folder"))); });
     co_await std::move(story);
 }
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -57,9 +59,9 @@ TEST_F(StorageWriteHealthTest, AFailedWriteStandsUntilThatFileIsWrittenOrDeleted
         try {
             AtomicFileWriter::write(vault, "content");
             ADD_FAILURE() << "the write went through";
-        } catch (const LocalFileException& e) {
+        } catch (const StorageWriteException& e) {
             EXPECT_EQ(e.reason(), reason(error));
-            EXPECT_EQ(e.text(), QStringLiteral("LocalFileException: cannot write v6-vault1.DATA.txt: ") + reason(error));
+            EXPECT_EQ(e.text(), QStringLiteral("StorageWriteException: cannot write v6-vault1.DATA.txt: ") + reason(error));
         }
         EXPECT_EQ(shown(), reason(error));
         AtomicFileWriter::write(settings, "{}");
@@ -70,7 +72,7 @@ TEST_F(StorageWriteHealthTest, AFailedWriteStandsUntilThatFileIsWrittenOrDeleted
         EXPECT_EQ(shown(), std::nullopt);
 
         disk.fail(QStringLiteral("v6-vault1.DATA.txt"), error);
-        EXPECT_THROW(AtomicFileWriter::write(vault, "more"), LocalFileException);
+        EXPECT_THROW(AtomicFileWriter::write(vault, "more"), StorageWriteException);
         EXPECT_EQ(readBytes(QStringLiteral("vault1.DATA.txt")), "content") << "the file is untouched";
         EXPECT_TRUE(TessarynFiles::removeFile(vault));
         EXPECT_EQ(shown(), std::nullopt) << "a deleted file's failure no longer stands";
@@ -85,13 +87,13 @@ TEST_F(StorageWriteHealthTest, WritesInWorkersReachTheValueAndFilesOutsideTheDir
     testsupport::FailingWrites disk;
     disk.fail(QStringLiteral("v6-vault2.DATA.txt"), ENOSPC);
     EXPECT_THROW(runTask(TessarynFiles::writeBytesInWorker(pathOf(QStringLiteral("vault2.DATA.txt")), "x")),
-                 LocalFileException);
+                 StorageWriteException);
     testsupport::spinUntil([] { return storageWriteHealth().value().failure.has_value(); });
     EXPECT_EQ(shown(), reason(ENOSPC));
 
     QTemporaryDir elsewhere;
     disk.fail(QStringLiteral("export.csv"), EROFS);
-    EXPECT_THROW(AtomicFileWriter::write(elsewhere.filePath(QStringLiteral("export.csv")), "x"), LocalFileException);
+    EXPECT_THROW(AtomicFileWriter::write(elsewhere.filePath(QStringLiteral("export.csv")), "x"), StorageWriteException);
     testsupport::drainEvents();
     EXPECT_EQ(shown(), reason(ENOSPC));
 
@@ -133,10 +135,38 @@ TEST_F(StorageWriteHealthTest, AFailedCopyKeptAsideStandsUntilAWriteInTheDirecto
         SCOPED_TRACE(std::strerror(error));
         testsupport::FailingWrites disk;
         disk.fail(QFileInfo(vault).fileName() + QStringLiteral(".damaged-20261217-204600"), error);
-        EXPECT_THROW(TessarynFiles::copyAside(vault, "damaged", now), LocalFileException);
+        EXPECT_THROW(TessarynFiles::copyAside(vault, "damaged", now), StorageWriteException);
         EXPECT_EQ(shown(), reason(error));
         disk.clear();
         AtomicFileWriter::write(pathOf(QStringLiteral("settings.json")), "{}");
         EXPECT_EQ(shown(), std::nullopt);
+    }
+}
+
+// On a file system mounted read-only, every failed save gives the system's
+// reason: the first, which could not even make its new copy, and the next
+// ones alike, never a text naming where the user's files are.
+TEST_F(StorageWriteHealthTest, AReadOnlyFileSystemIsToldAsSuchAndNeverByAPath) {
+    const QByteArray target = QFile::encodeName(directory());
+    if (::mount("tmpfs", target.constData(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
+        GTEST_SKIP() << "mounting a file system needs more rights than this test has: " << std::strerror(errno);
+    }
+    struct Unmount {
+        QByteArray target;
+        ~Unmount() { ::umount(target.constData()); }
+    } unmount{target};
+    placeFile(QStringLiteral("vault1.DATA.txt"), "content");
+    ASSERT_EQ(::mount("tmpfs", target.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m,mode=0700"), 0)
+        << std::strerror(errno);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            AtomicFileWriter::write(pathOf(QStringLiteral("vault1.DATA.txt")), "more");
+            ADD_FAILURE() << "the write went through";
+        } catch (const StorageWriteException& e) {
+            EXPECT_EQ(e.reason(), reason(EROFS));
+            EXPECT_FALSE(e.text().contains(directory())) << e.text().toStdString();
+        }
+        EXPECT_EQ(shown(), reason(EROFS));
     }
 }

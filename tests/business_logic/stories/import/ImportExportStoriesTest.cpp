@@ -12,6 +12,7 @@
 #include "business_logic/stories/import/ImportDataHelper.h"
 #include "business_logic/stories/import/ImportExportStories.h"
 
+#include "support/FailingWrites.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeProServer.h"
 
@@ -19,6 +20,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace importexportstoriestest {
 
@@ -173,6 +177,49 @@ TEST_F(ImportStoriesTest, AFileThatCannotBeUsedEndsInOneNoticeAndQueuesNothing) 
     EXPECT_TRUE(sentTags().empty());
 }
 
+// The callbacks the story called, in order.
+QStringList callbacksOf(const QStringList& trail) {
+    QStringList callbacks;
+    for (const QString& step : trail) {
+        if (step.startsWith("on") || step.startsWith("confirm")) callbacks << step;
+    }
+    return callbacks;
+}
+
+// Rows that cannot be written on this device (a full disk, a read-only file
+// system) are not imported: the story tells the failure with the system's
+// reason, shows and sends nothing of them, and never offers to delete the file
+// (which would lose them). Imported again once writes go through, they are
+// imported once.
+TEST_F(ImportStoriesTest, RowsThatCannotBeWrittenAreNotImportedAndTheFileIsKept) {
+    auto engine = currentEngineWithoutSharedVault({});
+    const QString path = writeFile(dir, QStringLiteral("export.csv"), kTwoRowsCsv);
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(std::strerror(error));
+        clear();
+        {
+            testsupport::FailingWrites disk;
+            disk.fail(QStringLiteral("v6-vault1.DATA.txt"), error);
+            runTask(ImportExportStories::storyOnImportPressed(importCallbacks(*this, path, true)));
+        }
+        EXPECT_EQ(callbacksOf(trail), QStringList{"onError"});
+        EXPECT_EQ(errorText, QStringLiteral("StorageWriteException: cannot write v6-vault1.DATA.txt: ") +
+                                 QString::fromLocal8Bit(std::strerror(error)));
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_TRUE(engine->unlockedState()->internetAccounts.empty());
+        EXPECT_TRUE(engine->unlockedState()->folders.empty());
+        EXPECT_TRUE(queueOf(*engine).empty());
+        EXPECT_FALSE(loadingStateNotifier().value().shown);
+        runTask(engine->launchFullSynchro());
+        EXPECT_TRUE(sentTags().empty());
+    }
+    clear();
+    runTask(ImportExportStories::storyOnImportPressed(importCallbacks(*this, path, false)));
+    EXPECT_EQ(callbacksOf(trail), (QStringList{"onSuccess(2)", "confirmDeleteImportedFile"}));
+    EXPECT_EQ(sentTags(), (QStringList{"createFolder", "createFolder", "createInternetAccount",
+                                       "createInternetAccount"}));
+}
+
 TEST_F(ImportStoriesTest, NoFileChosenIsToldWithoutALogLine) {
     currentEngineWithoutSharedVault({});
     runTask(ImportExportStories::storyOnImportPressed(importCallbacks(*this, std::nullopt, true)));
@@ -208,6 +255,31 @@ TEST_F(ProImportStoriesTest, AServerThatCannotBeReachedKeepsTheFileAndWarnsThatT
     EXPECT_FALSE(loadingStateNotifier().value().shown);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_FALSE(engine->eventQueue.empty()) << "the imported elements wait for the next synchronisation";
+}
+
+// A Pro vault's rows live in memory until they are written with the edits
+// not yet uploaded: rows that cannot be written are not imported (nothing
+// shown, queued or sent, the file kept), and the failure gives the reason.
+TEST_F(ProImportStoriesTest, RowsThatCannotBeWrittenOnThisDeviceAreNotImported) {
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("export.csv"), kTwoRowsCsv);
+    const QString pending = QStringLiteral("v6-vault%1.PRO_PENDING.txt").arg(proapitest::kVaultIndex);
+    const std::size_t uploadsBefore =
+        pro->http().requestsTo(testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data"))).size();
+    {
+        testsupport::FailingWrites disk;
+        disk.fail(pending, ENOSPC);
+        runTask(ImportExportStories::storyOnImportPressed(importCallbacks(*this, path, true)));
+        EXPECT_GE(disk.failed(pending), 1);
+    }
+    EXPECT_EQ(callbacksOf(trail), QStringList{"onError"});
+    EXPECT_EQ(errorText, QStringLiteral("StorageWriteException: cannot write ") + pending + ": " +
+                             QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_TRUE(engine->eventQueue.empty());
+    EXPECT_TRUE(engine->unlockedState()->internetAccounts.empty());
+    EXPECT_EQ(pro->http().requestsTo(testsupport::FakeProServer::pathOf(QStringLiteral("update-vault-data"))).size(),
+              uploadsBefore);
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 // ---- export ----------------------------------------------------------------------------

@@ -80,6 +80,9 @@ public:
         return [this](bool changed) { trail << (changed ? "onSuccess(true)" : "onSuccess(false)"); };
     }
     QStringList sentSince(qsizetype from) { return sentTags().mid(from); }
+    // The engine a table of stories works on.
+    std::shared_ptr<PersoVaultEngine> currentEngineNow() const { return m_engineUnderTest; }
+    std::shared_ptr<PersoVaultEngine> m_engineUnderTest;
     // The requests to the server, by route, in order ("update-perso-vault-events" ...).
     QStringList routesCalled() {
         QStringList routes;
@@ -481,6 +484,136 @@ TEST_F(ItemStoriesTest, ACreationThatCannotBeWrittenIsNotMadeAndIsMadeOnceWhenTr
             EXPECT_EQ(sent(), sentBefore + QStringList{c.tag}) << "made once";
             EXPECT_EQ(elementsShown(*engine), shownBefore + 1);
         }
+    }
+}
+
+// What the window shows of the vault, element by element.
+QStringList shownContent(const PersoVaultEngine& engine) {
+    const auto state = engine.unlockedState();
+    QStringList shown;
+    for (const auto& a : state->internetAccounts) {
+        shown << a->id() + " " + a->name() + " " + a->login() + " " + a->password() + " in " + a->parentID();
+    }
+    for (const auto& c : state->secureCodes) shown << c->id() + " " + c->name() + " " + c->code();
+    for (const auto& c : state->creditCards) shown << c.id + " " + c.cardTitle + " " + c.cardNumber;
+    for (const auto& i : state->ibans) shown << i.id + " " + i.ibanTitle + " " + i.ibanNumber;
+    for (const auto& f : state->folders) shown << f->id() + " " + f->name() + " in " + f->parentID();
+    return shown;
+}
+
+// A change of each kind a screen makes, on an element of round `round` (each
+// round changes a value the element does not hold yet, or another element):
+// the file it is written in and the tag it is sent under.
+struct ChangeCase {
+    const char* name;
+    QString file;
+    QString tag;
+    std::function<QCoro::Task<>(ItemStoriesTest& t, int round)> story;
+};
+
+std::vector<ChangeCase> changeCases() {
+    const QString vaultFile = kVaultFile;
+    const QString sharedFile = kSharedFile;
+    const auto value = [](int round) { return QStringLiteral("value %1").arg(round); };
+    return {
+        {"account login", vaultFile, "editInternetAccountLogin",
+         [value](ItemStoriesTest& t, int round) {
+             InternetAccountForm form = t.formOf(*t.currentEngineNow(), "3_7");
+             form.login = value(round);
+             return ItemStories::storyEditInternetAccount("3_7", form, t.record("onChangesQueued"), t.recordEdited(),
+                                                          t.record("onError"));
+         }},
+        {"account of the shared vault", sharedFile, "editInternetAccountLogin",
+         [value](ItemStoriesTest& t, int round) {
+             InternetAccountForm form = t.formOf(*t.currentEngineNow(), "3_2/1_3_0");
+             form.login = value(round);
+             return ItemStories::storyEditInternetAccount("3_2/1_3_0", form, t.record("onChangesQueued"),
+                                                          t.recordEdited(), t.record("onError"));
+         }},
+        {"secure code", vaultFile, "editSecureCodeCode",
+         [value](ItemStoriesTest& t, int round) {
+             return ItemStories::storyEditSecureCode("3_12", {value(round), "Door", std::nullopt}, t.recordEdited(),
+                                                     t.record("onError"));
+         }},
+        {"credit card", vaultFile, "editCreditCardTitle",
+         [value](ItemStoriesTest& t, int round) {
+             return ItemStories::storyEditCreditCard(
+                 "3_13", {"4970101122334455", value(round), std::nullopt, enginetest::kEngineTestDate, "Me", "75001"},
+                 t.recordEdited(), t.record("onError"));
+         }},
+        {"IBAN", vaultFile, "editIbanTitle",
+         [value](ItemStoriesTest& t, int round) {
+             return ItemStories::storyEditIban("3_14", {"BNPAFRPP", "Me", "FR7630006000011234567890189", value(round)},
+                                               t.recordEdited(), t.record("onError"));
+         }},
+        {"folder rename", vaultFile, "editFolder",
+         [value](ItemStoriesTest& t, int round) {
+             return FolderStories::storyRenameFolder(folderForDisplay("3_10", "Bank"), value(round),
+                                                     t.record("onSuccess"), t.record("onError"));
+         }},
+        {"deletion", vaultFile, "deleteInternetAccount",
+         [](ItemStoriesTest& t, int round) {
+             const QString id = round == 0 ? "3_8" : "3_9";
+             return CredentialStories::storyDeleteCredential(
+                 t.element(*t.currentEngineNow(), id),
+                 {t.record("onTotpForbidden"), t.answer(true), t.record("onSuccess"), t.record("onError"),
+                  t.record("pending"), t.record("denied"), t.record("canceled"), t.answer(false)});
+         }},
+        {"move", vaultFile, "moveInternetAccount",
+         [](ItemStoriesTest& t, int round) {
+             const QString id = round == 0 ? "3_15" : "3_16";
+             return CredentialStories::storyMoveCredential(t.element(*t.currentEngineNow(), id),
+                                                           t.choose(folderForDisplay("3_10", "Bank")),
+                                                           t.record("onNoWriteAccess"), t.record("onSuccess"),
+                                                           t.record("onError"));
+         }},
+    };
+}
+
+// A change is written on this device before it is sent. When that write fails
+// (a full disk, a read-only file system), the change is not made: the story
+// fails, the window shows what the file holds, and nothing of it is sent then
+// or with the next synchronisation (once writes go through again); made again,
+// it is made and sent once.
+TEST_F(ItemStoriesTest, AChangeThatCannotBeWrittenIsTakenBackAndMadeOnceWhenTriedAgain) {
+    auto engine = currentEngine(
+        {accountWith("3_7", {}), accountWith("3_8", {}), accountWith("3_9", {}), FolderCreationEvent{"3_10", "Bank", "0_0"},
+         SecureCodeCreationEvent{"3_12", "Door", "1234", "0_0", std::nullopt},
+         CreditCardCreationEvent{"3_13", "Visa", "4970101122334455", "Me", enginetest::kEngineTestDate, "75001",
+                                 std::nullopt},
+         IbanCreationEvent{"3_14", "Bank", "FR7630006000011234567890189", "BNPAFRPP", "Me"}, accountWith("3_15", {}),
+         accountWith("3_16", {})},
+        {itemtest::account(QStringLiteral("1_3_0"), "pw")});
+    m_engineUnderTest = engine;
+    int round = 0;
+    for (const int error : {ENOSPC, EROFS}) {
+        for (const ChangeCase& c : changeCases()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::strerror(error));
+            const bool shared = c.file == kSharedFile;
+            const auto sent = [&] { return shared ? sharedSentTags() : sentTags(); };
+            const QStringList sentBefore = sent();
+            const QStringList shownBefore = shownContent(*engine);
+            clear();
+            {
+                testsupport::FailingWrites disk;
+                disk.fail(c.file, error);
+                runTask(c.story(*this, round));
+                EXPECT_GE(disk.failed(c.file), 1);
+            }
+            EXPECT_EQ(trail.count("onError"), 1) << trail.join(", ").toStdString();
+            EXPECT_FALSE(trail.contains("onSuccess") || trail.contains("onSuccess(true)")) << trail.join(", ").toStdString();
+            EXPECT_EQ(shownContent(*engine), shownBefore) << "the window shows what is stored";
+            runTask(engine->launchFullSynchro());
+            EXPECT_EQ(sent(), sentBefore) << "nothing of the failed change sent later";
+            EXPECT_EQ(shownContent(*engine), shownBefore);
+
+            clear();
+            runTask(c.story(*this, round));
+            EXPECT_FALSE(trail.contains("onError")) << trail.join(", ").toStdString();
+            EXPECT_EQ(sent(), sentBefore + QStringList{c.tag}) << "made once";
+            EXPECT_NE(shownContent(*engine), shownBefore);
+        }
+        ++round;
     }
 }
 

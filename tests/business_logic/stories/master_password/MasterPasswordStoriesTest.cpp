@@ -29,6 +29,11 @@ protected:
             [this] { trail << QStringLiteral("success"); }, newPassword(std::move(chosen)),
             [this] { trail << QStringLiteral("suggestBiometry"); }));
     }
+    void removePassword() {
+        runTask(MasterPasswordStories::storyRemoveMasterPassword(
+            [this](std::exception_ptr e) { trail << QStringLiteral("error ") + errorName(e); },
+            [this] { trail << QStringLiteral("removed"); }));
+    }
     bool authenticate(std::vector<QString> typed) {
         return runTask(MasterPasswordStories::storyAuthenticateToUpdateMasterPassword(dialog(std::move(typed))));
     }
@@ -102,9 +107,7 @@ TEST_F(MasterPasswordStoriesTest, APersonalVaultDefinesProvesAndRemovesItsPasswo
                                   QStringLiteral("check success")}));
 
     trail.clear();
-    runTask(MasterPasswordStories::storyRemoveMasterPassword(
-        [this](std::exception_ptr e) { trail << QStringLiteral("error ") + errorName(e); },
-        [this] { trail << QStringLiteral("removed"); }));
+    removePassword();
     EXPECT_EQ(trail, QStringList{QStringLiteral("removed")});
     EXPECT_NO_THROW(fileOf(1, QStringLiteral("5826")));
     EXPECT_FALSE(runTask(HasPasswordPersistor::hasPassword(1)));
@@ -112,6 +115,40 @@ TEST_F(MasterPasswordStoriesTest, APersonalVaultDefinesProvesAndRemovesItsPasswo
 
     for (const QString& line : m_reporter->logs) EXPECT_FALSE(line.contains(kPersoOwnPassword)) << line.toStdString();
     EXPECT_TRUE(m_reporter->reports.empty());
+}
+
+// A password defined or removed while the personal server cannot be reached
+// is in force on this device once its file is written: the story tells
+// success (a user told otherwise might type another password later and be
+// locked out), and the next synchronisation that reaches the server sends the
+// queued changes, once each.
+TEST_F(MasterPasswordStoriesTest, APasswordDefinedOrRemovedOfflineIsToldAsMadeAndSentLater) {
+    const auto vault = createDeviceA();
+    const auto storedChanges = [&vault] {
+        int count = 0;
+        for (const auto& entry : vault->rawContent->eventList) count += entry.second.is<MasterPasswordUpdate>() ? 1 : 0;
+        return count;
+    };
+    const int storedBefore = storedChanges();
+    const std::size_t uploadsBefore = fake.countOf(QStringLiteral("update-perso-vault-events"));
+    // Each change's synchronisation gets no answer.
+    fake.http().injectFault("POST", testsupport::FakePersonalServer::pathOf(QStringLiteral("get-perso-vault-events")),
+                            testsupport::FakeReply::dropConnection(), testsupport::FaultTiming::beforeEffect, 2);
+    trail.clear();
+    define(kPersoOwnPassword);
+    EXPECT_EQ(trail, (QStringList{QStringLiteral("askNewPassword special=0"), QStringLiteral("success")}));
+    EXPECT_NO_THROW(fileOf(1, kPersoOwnPassword));
+    EXPECT_TRUE(vault->hasPassword());
+
+    trail.clear();
+    removePassword();
+    EXPECT_EQ(trail, QStringList{QStringLiteral("removed")});
+    EXPECT_NO_THROW(fileOf(1, QStringLiteral("5826")));
+    EXPECT_EQ(fake.countOf(QStringLiteral("update-perso-vault-events")), uploadsBefore);
+
+    runTask(vault->launchDeviceSynchro());
+    EXPECT_TRUE(vault->rawContent->eventQueue.empty());
+    EXPECT_EQ(storedChanges(), storedBefore + 2);
 }
 
 // Without a current vault the stories do nothing: no screen, no callback.

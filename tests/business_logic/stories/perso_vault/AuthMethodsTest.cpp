@@ -258,6 +258,34 @@ TEST_F(AuthMethodsTest, AFailedDataBackupAbortsThePasswordChangeWhole) {
     EXPECT_EQ(contacts.dataBackups.count(QStringLiteral("rel-1")), 1u);
 }
 
+// Going back to the built-in password is made once the file is written: a
+// contact's data backup that cannot be renewed then does not fail it (a user
+// told otherwise would keep typing a password the vault no longer has), and
+// the next synchronisation renews it.
+TEST_F(AuthMethodsTest, ARemovalWhoseBackupCannotBeRenewedIsMadeAndTheNextSynchronisationRenewsIt) {
+    const std::vector<TessarynEvent> contact{
+        TrustedContactAdditionEvent{QStringLiteral("rel-1"), QStringLiteral("Ann"), kPwTestRelationshipKey},
+        MyDataBackup{QStringLiteral("rel-1")}};
+    writeVault(pwContent(contact), QStringLiteral("5826"));
+    runTask(ShouldForceBackupUpdates::setForced(1));
+    auto engine = lockedEngine();
+    runTask(engine->authWithoutPassword());
+    runTask(engine->registerPassword(kAuthTestChosen));
+    ASSERT_EQ(contacts.dataBackups.count(QStringLiteral("rel-1")), 1u);
+    const auto backupBefore = contacts.dataBackups.at(QStringLiteral("rel-1"));
+
+    // The renewal of the change and the one of its synchronisation both fail.
+    fake.serverErrorNext(QStringLiteral("entrust-contact-with-data-backups"), FaultTiming::beforeEffect, 2);
+    EXPECT_NO_THROW(runTask(engine->removePassword()));
+    EXPECT_TRUE(fileUnder(QStringLiteral("5826")).has_value());
+    EXPECT_FALSE(hasPasswordFlag());
+    EXPECT_EQ(contacts.dataBackups.at(QStringLiteral("rel-1")), backupBefore) << "not renewed yet";
+
+    runTask(engine->launchDeviceSynchro());
+    EXPECT_NE(contacts.dataBackups.at(QStringLiteral("rel-1")), backupBefore) << "renewed by the synchronisation";
+    EXPECT_TRUE(runTask(ShouldForceBackupUpdates::getForced(1)));
+}
+
 // The new file cannot be written: the old password stays in memory, the
 // change leaves the queue, the flag is not touched.
 TEST_F(AuthMethodsTest, AFailedFileWriteLeavesTheOldPasswordInForce) {

@@ -152,7 +152,7 @@ TEST_F(PersoVaultCreationStoriesTest, ACreationWhoseWriteFailsLeavesNothingOfThe
                     [this] { trail << QStringLiteral("open"); },
                     [this](std::exception_ptr e) { trail << QStringLiteral("error ") + errorName(e); },
                     [this] { trail << QStringLiteral("unexpectedError"); }));
-                EXPECT_EQ(trail, QStringList{QStringLiteral("error LocalFileException")});
+                EXPECT_EQ(trail, QStringList{QStringLiteral("error StorageWriteException")});
                 EXPECT_EQ(reportsUnder(QStringLiteral("storyCreatePersoVault")), 1u);
             }
             EXPECT_TRUE(vaultListOrchestrator().rawVaultList().persoVaultList.empty());

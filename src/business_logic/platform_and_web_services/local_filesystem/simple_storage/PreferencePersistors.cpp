@@ -52,6 +52,9 @@ QCoro::Task<bool> ShouldForceBackupUpdates::getForced(int64_t index) {
 QCoro::Task<> ShouldForceBackupUpdates::setForced(int64_t index) {
     return SimpleStorage::set<bool>(vaultKey(index, PreferenceKeys::kHasForcedBackupUpdates), true);
 }
+QCoro::Task<> ShouldForceBackupUpdates::clearForced(int64_t index) {
+    return SimpleStorage::set<bool>(vaultKey(index, PreferenceKeys::kHasForcedBackupUpdates), false);
+}
 
 QCoro::Task<std::optional<int64_t>> LockDelayPersistor::getAutolockDelayInSeconds(int64_t index) {
     const std::optional<int64_t> seconds =

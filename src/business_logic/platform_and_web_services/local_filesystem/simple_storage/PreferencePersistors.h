@@ -35,12 +35,18 @@ public:
     static QCoro::Task<> setHasPassword(int64_t index, bool value);
 };
 
-// "VAULT_<i>_HAS_FORCED_BACKUP_UPDATES", default false.
+// "VAULT_<i>_HAS_FORCED_BACKUP_UPDATES", default false: false while the
+// contacts' backups of the vault are to be made again by a device
+// synchronisation (once, until one goes through).
 class ShouldForceBackupUpdates {
 public:
     static QCoro::Task<bool> getForced(int64_t index);
     // Stores true.
     static QCoro::Task<> setForced(int64_t index);
+    // Stores false: the contacts' backups are made again by the next device
+    // synchronisation that can (after a change of master password whose own
+    // renewal of them could not reach the server).
+    static QCoro::Task<> clearForced(int64_t index);
 };
 
 // "VAULT_<i>_AUTO_LOCK_DELAY_IN_SECONDS", absent when the user made no choice.

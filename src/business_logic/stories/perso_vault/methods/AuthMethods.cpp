@@ -223,29 +223,64 @@ QCoro::Task<> PersoVaultEngine::registerPassword(QString newPassword) {
 
     auto keychain = _updateMasterPasswordInKeychain();
     co_await std::move(keychain);
-    auto syncing = launchDeviceSynchro(scope);
+    auto syncing = syncAfterPasswordChange(scope);
     co_await std::move(syncing);
 }
 
 QCoro::Task<> PersoVaultEngine::removePassword() {
     const auto self = shared_from_this();
     SyncScope scope = co_await syncLock().acquire();
-    RawPersoVaultContent& content = requireRawContent();
+    requireRawContent();
     const QString password = defaultMasterPassword();
     const QString newBackupLine = PersoVaultSecrets::sealUnderBase64Key(password, _getLastPasswordBackupKey());
 
+    // The contacts' data backups are renewed after the change: until one
+    // renewal goes through, every device synchronisation tries it (noted
+    // before anything changes, so that nothing can leave the change without it).
+    const int64_t index = m_description.index;
+    auto asking = ShouldForceBackupUpdates::getForced(index);
+    const bool renewedBefore = co_await std::move(asking);
+    auto noting = ShouldForceBackupUpdates::clearForced(index);
+    co_await std::move(noting);
+
+    RawPersoVaultContent& content = requireRawContent();
     const TessarynEvent change =
         MasterPasswordUpdate{content.metadata.currentDeviceIndex, password, DateTimeValue::now()};
     content.eventQueue.push_back(change);
-
     auto writing = adoptMasterPassword(password, newBackupLine, change);
     co_await std::move(writing);
 
     fireAndForget(setupAuthenticationWithoutBiometrics(), QStringLiteral("PersoVaultOrchestrator.removePassword"));
-    auto backing = recreateContactsDataBackups();
-    co_await std::move(backing);
-    auto syncing = launchDeviceSynchro(scope);
+    // The change is made: a renewal that cannot be made now (reported) is
+    // left to the next synchronisations.
+    std::exception_ptr backupFailure;
+    try {
+        auto backing = recreateContactsDataBackups();
+        co_await std::move(backing);
+    } catch (...) {
+        backupFailure = std::current_exception();
+    }
+    if (backupFailure) {
+        reportException(backupFailure, QStringLiteral("PersoVaultOrchestrator.removePassword"));
+    } else if (renewedBefore) {
+        auto renewed = ShouldForceBackupUpdates::setForced(index);
+        co_await std::move(renewed);
+    }
+    auto syncing = syncAfterPasswordChange(scope);
     co_await std::move(syncing);
+}
+
+QCoro::Task<> PersoVaultEngine::syncAfterPasswordChange(const SyncScope& scope) {
+    const auto self = shared_from_this();
+    // The new password is in force on this device and its change written in
+    // the queue: the other devices learn it at the next synchronisation that
+    // reaches the server. A failure now (reported by the synchronisation) is
+    // not the change's.
+    try {
+        auto syncing = launchDeviceSynchro(scope);
+        co_await std::move(syncing);
+    } catch (...) {
+    }
 }
 
 // The memory takes the new password and backup line as the write is handed

@@ -60,11 +60,10 @@ QCoro::Task<QString> PersoVaultEngine::createFolder(QString name, QString parent
     const QString id = shared ? requireSharedVault(elementid::parentSharedVaultID(parentID))->nextSharedElementID()
                               : _nextElementID();
     try {
-        const TessarynEvent created = FolderCreationEvent{id, name, elementid::elementIDInSharedVault(parentID)};
-        auto queuing = _queueInLogOf(parentID, created, false);
+        // Written on this device before it is sent, or not made.
+        auto queuing = _queueInLogOf(parentID, FolderCreationEvent{id, name, elementid::elementIDInSharedVault(parentID)},
+                                     true);
         co_await std::move(queuing);
-        auto sending = _sendQueuedCreation(shared ? elementid::parentSharedVaultID(parentID) : QString(), created);
-        co_await std::move(sending);
     } catch (...) {
         if (rawContent) _rebuildFullState();
         throw;
@@ -108,12 +107,17 @@ QCoro::Task<> PersoVaultEngine::deleteFolder(QString folderId, bool withSync, bo
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     if (elementid::isShared(folderId)) requireSharedVault(elementid::parentSharedVaultID(folderId));
     _requireFolder(*state, folderId);
+    const UnsavedChanges::Mark mark = UnsavedChanges::now();
     // A failure inside the walk stops it without a rebuild.
     auto visited = std::make_shared<QSet<QString>>();
     auto deleting = _queueFolderTreeDeletion(state, folderId, deleteAtPartner, visited);
     co_await std::move(deleting);
-    // The one synchronisation of the whole tree.
+    // The one synchronisation of the whole tree, once it is written on this device.
     try {
+        if (withSync) {
+            auto saving = saveChangesSince(mark);
+            co_await std::move(saving);
+        }
         if (withSync && elementid::isShared(folderId)) {
             const PersoSharedVaultOrchestratorPtr vault = requireSharedVault(elementid::parentSharedVaultID(folderId));
             auto syncing = vault->synchronizeSharedVault();
@@ -139,7 +143,9 @@ QCoro::Task<> PersoVaultEngine::_queueFolderTreeDeletion(PersoVaultStateUnlocked
         if (!root) return false;
         if (!visited->contains(*root)) {
             visited->insert(*root);
-            addEvent(SharedVaultMoveToFolder{elementid::parentSharedVaultID(*root), elementid::kRoot});
+            const TessarynEvent toTop = SharedVaultMoveToFolder{elementid::parentSharedVaultID(*root), elementid::kRoot};
+            addEvent(toTop);
+            _noteChange(QString(), {toTop});
         }
         return true;
     };

@@ -39,7 +39,8 @@ std::vector<PasswordHistoryEntry> PersoVaultEngine::getPasswordEditionHistory(co
 }
 
 // The routine's events are held aside and queued only when it succeeds, so a
-// routine that fails part-way queues nothing (the ids it took stay spent).
+// routine that fails part-way queues nothing (the ids it took stay spent);
+// queued, they are written before the count is told.
 QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, ImportType importType,
                                                           ImportProgressSink progress) {
     const auto self = shared_from_this();
@@ -84,8 +85,15 @@ QCoro::Task<int64_t> PersoVaultEngine::importDataFromFile(QByteArray bytes, Impo
     const int64_t count = co_await std::move(importing);
 
     if (idsTakenAt && *idsTakenAt != m_locks) throw VaultLockedException();
+    const UnsavedChanges::Mark mark = UnsavedChanges::now();
+    std::vector<TessarynEvent> change = imported;
     auto queuing = _queueEventsAndRebuild(std::move(imported));
     co_await std::move(queuing);
+    // Written on this device before the count is told: rows that cannot be
+    // written are taken back and the failure thrown.
+    _noteChange(QString(), std::move(change));
+    auto saving = saveChangesSince(mark);
+    co_await std::move(saving);
     co_return count;
 }
 

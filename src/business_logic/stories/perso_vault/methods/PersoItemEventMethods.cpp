@@ -163,21 +163,20 @@ QCoro::Task<> PersoVaultEngine::_submitItemEvent(std::string_view operation, QSt
     // the published one; the synchronisation's rebuild comes after.
     std::unique_ptr<PersoEarlyPublication> early;
     try {
-        // A creation sent at once is first written on this device.
-        std::optional<TessarynEvent> created;
-        if (op.isCreation && syncNow) created = event;
-        if (shared) {
-            auto queuing = _applySharedEvent(sharedVaultId, std::move(event), syncNow && !created);
-            co_await std::move(queuing);
-            if (created) {
-                auto sending = _sendQueuedCreation(sharedVaultId, std::move(*created));
-                co_await std::move(sending);
-            }
-        } else {
-            addEvent(std::move(event));
-            if (syncNow) {
-                if (rebuild) early = publishFollowedState();
-                auto syncing = created ? _sendQueuedCreation(QString(), std::move(*created)) : launchDeviceSynchro();
+        const UnsavedChanges::Mark mark = UnsavedChanges::now();
+        auto queuing = _queueInLogOf(decidingId, std::move(event), false);
+        co_await std::move(queuing);
+        if (syncNow) {
+            if (!shared && rebuild) early = publishFollowedState();
+            // Written on this device before anything may send it; taken back
+            // (and the state rebuilt) when it cannot be written.
+            auto saving = saveChangesSince(mark);
+            co_await std::move(saving);
+            if (shared) {
+                auto syncing = requireSharedVault(sharedVaultId)->synchronizeSharedVault();
+                co_await std::move(syncing);
+            } else {
+                auto syncing = launchDeviceSynchro();
                 co_await std::move(syncing);
             }
         }

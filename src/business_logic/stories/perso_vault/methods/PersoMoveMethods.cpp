@@ -49,14 +49,6 @@ bool moveLiesBelow(const PersoVaultStateUnlocked& state, const QString& folderId
 
 const QString kMoveContext = QStringLiteral("PersoEventMethods.move");
 
-// Takes each copy (its first equal event) back out of the queue.
-void moveWithdrawCopies(std::vector<TessarynEvent>& queue, const std::vector<TessarynEvent>& copies) {
-    for (const TessarynEvent& copy : copies) {
-        const auto found = std::find(queue.begin(), queue.end(), copy);
-        if (found != queue.end()) queue.erase(found);
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<const CredentialElementState> PersoVaultEngine::_requireMovedItem(const PersoVaultStateUnlocked& state,
@@ -74,46 +66,33 @@ std::shared_ptr<const CredentialElementState> PersoVaultEngine::_requireMovedIte
 
 QCoro::Task<> PersoVaultEngine::_queueInLogOf(QString decidingId, TessarynEvent event, bool withSync) {
     const auto self = shared_from_this();
-    if (elementid::isShared(decidingId)) {
-        auto queuing = _applySharedEvent(elementid::parentSharedVaultID(decidingId), std::move(event), withSync);
-        co_await std::move(queuing);
-        co_return;
+    const UnsavedChanges::Mark mark = UnsavedChanges::now();
+    const QString log = moveLogOf(decidingId);
+    if (log.isEmpty()) {
+        addEvent(event);
+    } else {
+        requireSharedVault(log)->addEvent(event);
     }
-    addEvent(std::move(event));
+    _noteChange(log, {std::move(event)});
     if (!withSync) co_return;
-    auto syncing = launchDeviceSynchro();
-    co_await std::move(syncing);
+    // On this device before anything may send it.
+    auto saving = saveChangesSince(mark);
+    co_await std::move(saving);
+    if (log.isEmpty()) {
+        auto syncing = launchDeviceSynchro();
+        co_await std::move(syncing);
+    } else {
+        auto syncing = requireSharedVault(log)->synchronizeSharedVault();
+        co_await std::move(syncing);
+    }
 }
 
 QCoro::Task<> PersoVaultEngine::_writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued) {
     const auto self = shared_from_this();
-    const PersoSharedVaultOrchestratorPtr vault = sharedVaultId.isEmpty() ? nullptr : requireSharedVault(sharedVaultId);
-    std::exception_ptr writeFailure;
-    try {
-        auto writing = vault ? vault->_persistSharedVault() : _persist();
-        co_await std::move(writing);
-    } catch (...) {
-        writeFailure = std::current_exception();
-    }
-    if (!writeFailure) co_return;
-    SyncScope scope = co_await syncLock().acquire();
-    const PersoSharedVaultOrchestratorPtr* still = vault ? sharedVaults.find(sharedVaultId) : nullptr;
-    if (still && *still == vault) moveWithdrawCopies(vault->content().eventQueue, queued);
-    if (!vault && rawContent) moveWithdrawCopies(rawContent->eventQueue, queued);
-    std::rethrow_exception(writeFailure);
-}
-
-QCoro::Task<> PersoVaultEngine::_sendQueuedCreation(QString sharedVaultId, TessarynEvent created) {
-    const auto self = shared_from_this();
-    auto writing = _writeQueuedOrTakeBack(sharedVaultId, {std::move(created)});
-    co_await std::move(writing);
-    if (sharedVaultId.isEmpty()) {
-        auto syncing = launchDeviceSynchro();
-        co_await std::move(syncing);
-    } else {
-        auto syncing = requireSharedVault(sharedVaultId)->synchronizeSharedVault();
-        co_await std::move(syncing);
-    }
+    const UnsavedChanges::Mark mark = UnsavedChanges::now();
+    _noteChange(sharedVaultId, std::move(queued));
+    auto saving = saveChangesSince(mark);
+    co_await std::move(saving);
 }
 
 QCoro::Task<> PersoVaultEngine::_syncLogOf(QString targetId) {
@@ -315,8 +294,13 @@ QCoro::Task<> PersoVaultEngine::moveSharedVaultIntoFolder(QString sharedElementI
     const QString sharedVaultId = elementid::parentSharedVaultID(sharedElementId);
     requireSharedVault(sharedVaultId);
     if (const PersoVaultStateUnlockedPtr state = unlockedState()) _requireTargetFolder(*state, folderId);
-    addEvent(SharedVaultMoveToFolder{sharedVaultId, folderId});
+    const UnsavedChanges::Mark mark = UnsavedChanges::now();
+    const TessarynEvent moved = SharedVaultMoveToFolder{sharedVaultId, folderId};
+    addEvent(moved);
+    _noteChange(QString(), {moved});
     if (!withSync) co_return;
+    auto saving = saveChangesSince(mark);
+    co_await std::move(saving);
     auto finishing = syncDeviceThenRebuild();
     co_await std::move(finishing);
 }

@@ -6,10 +6,14 @@
 #include "business_logic/services/export/GeneratePath.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/services/import/ImportDataRoutine.h"
+#include "business_logic/business_state/app_indicators/SyncLock.h"
+#include "business_logic/stories/offline/WithdrawQueuedEvents.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/shared_vault/pro_shared_vault/ProSharedVaultOrchestrator.h"
 
 #include <QHash>
+
+#include <exception>
 #include <utility>
 
 namespace {
@@ -61,8 +65,27 @@ QCoro::Task<int64_t> ProVaultEngine::importDataFromFile(QByteArray bytes, Import
     auto importing = routine->importDataInWorker(std::move(request));
     const int64_t count = co_await std::move(importing);
 
-    auto appending = _appendProEvents(ProEventTarget{std::nullopt, QString()}, std::move(imported));
-    co_await std::move(appending);
+    // The rows are written on this device (the pending edits) before the
+    // count is told: rows that cannot be written are taken back out of the
+    // queue, unless a synchronisation sent them meanwhile, and the failure
+    // thrown (nothing is shown or sent that the user is told failed).
+    for (const TessarynEvent& event : imported) eventQueue.push_back(event);
+    std::exception_ptr writeFailure;
+    try {
+        auto persisting = persistPendingEdits();
+        co_await std::move(persisting);
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    if (writeFailure) {
+        SyncScope scope = co_await syncLock().acquire();
+        // Locked meanwhile: the queue went, and the rows with it.
+        if (!hasRawProVaultContent()) std::rethrow_exception(writeFailure);
+        const std::size_t withdrawn = withdrawQueuedEvents(eventQueue, imported);
+        rebuildFullState();
+        if (withdrawn != 0) std::rethrow_exception(writeFailure);
+        co_return count;
+    }
     rebuildFullState();
     co_return count;
 }

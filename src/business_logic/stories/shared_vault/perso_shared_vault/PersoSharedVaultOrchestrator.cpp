@@ -179,9 +179,11 @@ QCoro::Task<> PersoSharedVaultOrchestrator::_persistSharedVault() {
     sodium_memzero(clear.data(), clear.size());
     std::vector<TessarynEvent> queue = content().eventQueue;
     const int64_t elementIndex = content().lastElementIndex;
+    const UnsavedChanges::Mark mark = UnsavedChanges::now();
     co_await PersoSharedVaultPersistor::write(vaultIndex, elId, text);
     m_writtenQueue = std::move(queue);
     m_writtenElementIndex = elementIndex;
+    m_lastWriteMark = mark;
 }
 
 bool PersoSharedVaultOrchestrator::queueChangedSinceLastWrite() const {

@@ -15,6 +15,7 @@
 #include "business_logic/external_models/raw_perso_shared_vault_content/RawPersoSharedVaultContent.h"
 #include "business_logic/services/foundation/OncePerRun.h"
 #include "business_logic/services/foundation/SecretBuffer.h"
+#include "business_logic/stories/perso_vault/UnsavedChanges.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -81,6 +82,9 @@ public:
     // Whether the queue or the element counter differ from what the last
     // write that went through put in the file (true before any).
     bool queueChangedSinceLastWrite() const;
+    // The mark (UnsavedChanges::now()) of the content the last write that
+    // went through held: the changes queued before it are in the file.
+    UnsavedChanges::Mark lastWriteMark() const { return m_lastWriteMark; }
 
     // The clean-up of a shared vault this user no longer belongs to: when its
     // file still exists, the personal server is told with
@@ -206,6 +210,7 @@ private:
     // The queue and the element counter the last write that went through put in the file.
     std::optional<std::vector<TessarynEvent>> m_writtenQueue;
     int64_t m_writtenElementIndex = -1;
+    UnsavedChanges::Mark m_lastWriteMark = 0;
 };
 
 using PersoSharedVaultOrchestratorPtr = std::shared_ptr<PersoSharedVaultOrchestrator>;
