@@ -21,7 +21,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 class HttpTransportError : public std::runtime_error {
@@ -57,11 +59,21 @@ public:
         return isNoAnswer() || m_kind == Kind::tls || m_kind == Kind::httpProtocol;
     }
 
+    // Whether a line of the daily log already tells this failure (the line
+    // of the request that met it): a report of it then writes none, so that
+    // one failure is one line. Shared by the copies of the error and by the
+    // errors made from it (shareLogLineOf).
+    bool isLogged() const { return m_logged->load(std::memory_order_acquire); }
+    void markLogged() const { m_logged->store(true, std::memory_order_release); }
+
 protected:
     HttpTransportError(Kind kind, const char* text) : std::runtime_error(text), m_kind(kind) {}
+    // The same failure told again as another error: one line for both.
+    void shareLogLineOf(const HttpTransportError& cause) { m_logged = cause.m_logged; }
 
 private:
     Kind m_kind;
+    std::shared_ptr<std::atomic<bool>> m_logged = std::make_shared<std::atomic<bool>>(false);
 };
 
 class ServerUnreachableError final : public HttpTransportError {

@@ -4,7 +4,6 @@
 #include "business_logic/platform_and_web_services/api/ProxyTestError.h"
 #include "business_logic/platform_and_web_services/api/ProxyTextFactory.h"
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
-#include "business_logic/platform_and_web_services/local_filesystem/LocalLogger.h"
 #include "business_logic/services/SafeUri.h"
 #include "business_logic/services/foundation/CompactJsonAppender.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
@@ -134,11 +133,8 @@ HttpClientOptions InProcessProxiedHttpRequest::sharedClientOptions(
 
 std::shared_ptr<HttpClient> InProcessProxiedHttpRequest::jsonClient() {
     if (!m_jsonClient) {
-        HttpClientOptions options = sharedClientOptions(m_settings.jsonConnectTimeout);
-        options.onBadCertificate = [](const QUrl& url) {
-            LocalLogger::shared().tryWrite(badCertificateLogLine(addressTextForLog(url)));
-        };
-        m_jsonClient = HttpClient::create(std::move(options));
+        // A refused certificate is logged by the request that met it (ProxiedRequest).
+        m_jsonClient = HttpClient::create(sharedClientOptions(m_settings.jsonConnectTimeout));
     }
     return m_jsonClient;
 }

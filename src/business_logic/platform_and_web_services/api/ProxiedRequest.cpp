@@ -1,6 +1,7 @@
 #include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 
 #include "business_logic/business_state/exceptions/ApiExceptions.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/api/InProcessProxiedHttpRequest.h"
 #include "business_logic/platform_and_web_services/api/ProxiedHTTPRequest.h"
 #include "business_logic/platform_and_web_services/api/SystemProxy.h"
@@ -35,9 +36,24 @@ QCoro::Task<TessarynApiResponse> sendJson(QUrl uri, QString method, std::optiona
         }
         co_return TessarynApiResponse{address, result.body, result.statusCode,
                                       maskEchoedValues(result.reasonPhrase, secrets), secrets};
+    } catch (const TlsError& refused) {
+        // A refused certificate is told by the line that says what to check.
+        LocalLogger::shared().tryWrite(refused.certificateRefused()
+                                           ? InProcessProxiedHttpRequest::badCertificateLogLine(address)
+                                           : method + u' ' + address + QStringLiteral(" -> error ") +
+                                                 describeException(std::current_exception()));
+        refused.markLogged();
+        throw;
     } catch (...) {
         LocalLogger::shared().tryWrite(method + u' ' + address + QStringLiteral(" -> error ") +
                                        describeException(std::current_exception()));
+        // A network failure is told by this line alone: its reports add none.
+        try {
+            throw;
+        } catch (const HttpTransportError& transport) {
+            transport.markLogged();
+        } catch (...) {
+        }
         throw;
     }
 }

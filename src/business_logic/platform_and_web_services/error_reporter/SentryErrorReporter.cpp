@@ -183,6 +183,15 @@ bool SentryErrorReporter::needsStackTrace(const std::exception_ptr& error) {
 
 QString SentryErrorReporter::logLineFor(const std::exception_ptr& error, const QString& stackTrace) {
     if (const std::exception_ptr network = reporterExpectedNetworkFailureIn(error)) {
+        // One line for one failure: none when the request that met it, or an
+        // earlier report of it, already told it.
+        try {
+            std::rethrow_exception(network);
+        } catch (const HttpTransportError& transport) {
+            if (transport.isLogged()) return {};
+            transport.markLogged();
+        } catch (...) {
+        }
         return QStringLiteral("❌") + QStringLiteral(" FRAMEWORK ERROR: ") + describeException(network);
     }
     const QString text = describeException(error);
@@ -223,7 +232,7 @@ void SentryErrorReporter::reportException(std::exception_ptr error, const QStrin
                 trace = StackTrace::fromText(traceText);
             }
         }
-        writeLine(logLineFor(error, traceText), true);
+        if (const QString line = logLineFor(error, traceText); !line.isEmpty()) writeLine(line, true);
 
         if (!isReporting() || !shouldSend(error, m_deployment.serviceDomain)) return;
         if (m_pending.load() >= kMaxPendingReports) {

@@ -102,6 +102,9 @@ public:
     static bool shouldSend(const std::exception_ptr& error, const QString& serviceDomain);
     // The log line of an error (without the line head); stackTrace is used for
     // programming and framework errors, not for an expected network failure.
+    // Empty for an expected network failure that a line already tells (the
+    // request's own, or an earlier report's: HttpTransportError::isLogged),
+    // which it marks as told otherwise.
     static QString logLineFor(const std::exception_ptr& error, const QString& stackTrace);
     // Whether the line of error carries a stack trace (neither a UserException
     // nor an expected network failure).

@@ -20,7 +20,9 @@
 class SynchronisationPostponedError final : public HttpTransportError {
 public:
     SynchronisationPostponedError(const HttpTransportError& cause, std::exception_ptr causePointer)
-        : HttpTransportError(cause.kind(), cause.what()), m_cause(std::move(causePointer)) {}
+        : HttpTransportError(cause.kind(), cause.what()), m_cause(std::move(causePointer)) {
+        shareLogLineOf(cause);
+    }
 
     // Rethrows the transport failure as the server gave it.
     [[noreturn]] void rethrowCause() const { std::rethrow_exception(m_cause); }

@@ -7,20 +7,25 @@
 #include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/platform_and_web_services/api/HttpLayerTestFixture.h"
 #include "business_logic/platform_and_web_services/api/HttpTransportError.h"
+#include "business_logic/platform_and_web_services/api/InProcessProxiedHttpRequest.h"
+#include "business_logic/platform_and_web_services/api/ProxiedRequest.h"
 #include "business_logic/platform_and_web_services/app_version/AppFlavor.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "support/FakeHttpServer.h"
 #include "support/QtPrinters.h"
+#include "support/TestCertificates.h"
 
 #include <QFile>
 #include <QFuture>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -257,6 +262,48 @@ TEST_F(SentryErrorReporterTest, ReportingMatrix) {
     EXPECT_EQ(deviceIdentifier().size(), 36);
 }
 
+// A failure of the network is one line of the daily log: the line of the
+// request that met it (for a refused certificate, the line that says what to
+// check), however many steps report it afterwards, wrapped or not; a failure
+// that no request told gets the reporter's line, once.
+TEST_F(SentryErrorReporterTest, ANetworkFailureIsOneLineOfTheDailyLog) {
+    const std::shared_ptr<SentryErrorReporter> reporter = makeReporter();
+    initialize(reporter);
+    const testsupport::TestCertificates& pki = testsupport::TestCertificates::shared();
+    FakeHttpServer selfSigned(pki.selfSignedServerConfiguration());
+    selfSigned.reply("POST", "/api2/x", FakeReply::jsonText(200, "{}"));
+    QUrl closed;
+    {
+        QTcpServer listening;
+        ASSERT_TRUE(listening.listen(QHostAddress::LocalHost));
+        closed = QUrl(QStringLiteral("http://127.0.0.1:%1/api2/x").arg(listening.serverPort()));
+    }
+    const struct {
+        const char* name;
+        QUrl url;
+        QString line;
+    } cases[] = {
+        {"no answer", closed,
+         QStringLiteral("POST ") + closed.toString() + QStringLiteral(" -> error The server could not be reached: connection refused.")},
+        {"a refused certificate", selfSigned.url(QStringLiteral("/api2/x")),
+         InProcessProxiedHttpRequest::badCertificateLogLine(selfSigned.url(QStringLiteral("/api2/x")).toString())},
+    };
+    newLogEntries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::exception_ptr failure = failureOf(ProxiedRequest::postForJSON(c.url, Json::object()));
+        reporter->reportException(failure, QStringLiteral("PersoSynchroMethods.launchDeviceSynchro"), {}, {});
+        reporter->reportException(asTessarynException(failure), QStringLiteral("storyDeleteVault"), {}, {});
+        EXPECT_EQ(newLogEntries(), QStringList{c.line});
+    }
+    const std::exception_ptr untold =
+        std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::hostNotFound));
+    reporter->reportException(untold, QStringLiteral("first"), {}, {});
+    reporter->reportException(untold, QStringLiteral("second"), {}, {});
+    EXPECT_EQ(newLogEntries(),
+              QStringList{QStringLiteral("❌ FRAMEWORK ERROR: The server could not be reached: host not found.")});
+}
+
 TEST_F(SentryErrorReporterTest, AddLogBeforeTheStartWritesItsLineAndAddsNoBreadcrumb) {
     const auto reporter = makeReporter();
     reporter->addLog(QStringLiteral("before the start"));
@@ -491,20 +538,25 @@ TEST_F(SentryErrorReporterTest, StackTraceIsTheCallersTheExceptionsOrTheCurrentO
 // unexpected error reported beside them keeps its trace.
 TEST_F(SentryErrorReporterTest, AnExpectedNetworkFailureIsOneLineAndAnUnexpectedErrorKeepsItsTrace) {
     const auto reporter = makeReporter();
-    const std::exception_ptr expected[] = {
-        std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionRefused)),
-        std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::cancelled)),
-        std::make_exception_ptr(ConnectTimeoutError()),
-        std::make_exception_ptr(InactivityTimeoutError()),
-        std::make_exception_ptr(HttpProtocolError()),
+    // Each failure made anew for each report (one failure is one line: see
+    // ANetworkFailureIsOneLineOfTheDailyLog).
+    const std::function<std::exception_ptr()> expected[] = {
+        [] { return std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionRefused)); },
+        [] { return std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::cancelled)); },
+        [] { return std::make_exception_ptr(ConnectTimeoutError()); },
+        [] { return std::make_exception_ptr(InactivityTimeoutError()); },
+        [] { return std::make_exception_ptr(HttpProtocolError()); },
         // A story that hands the failure on wrapped (a Pro vault's unlock
         // warnings do) changes nothing: it is still the network.
-        std::make_exception_ptr(UnknownError(std::make_exception_ptr(ConnectTimeoutError()))),
-        std::make_exception_ptr(
-            UnknownError(std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionRefused)))),
+        [] { return std::make_exception_ptr(UnknownError(std::make_exception_ptr(ConnectTimeoutError()))); },
+        [] {
+            return std::make_exception_ptr(UnknownError(
+                std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionRefused))));
+        },
     };
-    for (const std::exception_ptr& error : expected) {
+    for (const auto& make : expected) {
         for (const QString& given : {QString(), kReporterStack}) {
+            const std::exception_ptr error = make();
             reporter->reportException(error, QStringLiteral("PersoSynchroMethods.launchDeviceSynchro"), given, {});
             const QStringList entries = newLogEntries();
             ASSERT_EQ(entries.size(), 1);
