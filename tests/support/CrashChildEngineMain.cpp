@@ -18,6 +18,12 @@
 //       "unlocked", removes that recipient of the shared vault (this user's
 //       own index: a leave), then prints "removed".
 //
+//   recover-password <password backup key> <new password>
+//       puts vault 1 (locked) in the vault list, opens its file with the
+//       password its backup line gives under the key, prints "recovering",
+//       then replaces the password with the new one (the recovery of a
+//       forgotten password), then prints "recovered".
+//
 //   offline-cache-writes <vault index> <payload bytes>
 //       writes the vault's offline cache over and over, each time whole with
 //       an encrypted data of that many "A" then "B" then "A"..., and prints
@@ -32,6 +38,9 @@
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+#include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
+
+#include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include "support/CrashChildProUnlock.h"
 #include "support/CrashChildRunner.h"
@@ -100,6 +109,25 @@ QCoro::Task<int> crashChildRemoveSharedRecipient(crashchild::Context context) {
     co_return 0;
 }
 
+QCoro::Task<int> crashChildRecoverPassword(crashchild::Context context) {
+    if (context.arguments.size() != 2) co_return 2;
+    TessarynCryptographyV2::initSync();
+    ServiceRegistry::instance().registerService<TessarynApi>(
+        std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), context.serverOrigin));
+    // The platform the program registers at start (the biometric unlock's store is asked).
+    TessarynCorePlatform::setInstance(std::make_shared<TessarynCoreLinux>());
+    vaultListOrchestrator().persoVaultOrchestrators[1] = PersoVaultEngine::create({1, QStringLiteral("Perso")});
+    auto retrieving = PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(1, context.arguments.at(0));
+    RecoveredPersoVaultData recovered = co_await std::move(retrieving);
+    crashchild::marker(QStringLiteral("recovering"));
+    auto recovering = PasswordRecoveryStories::encryptDataWithNewPassword(1, std::move(recovered.vaultData),
+                                                                         recovered.passwordBackupKey,
+                                                                         context.arguments.at(1));
+    co_await std::move(recovering);
+    crashchild::marker(QStringLiteral("recovered"));
+    co_return 0;
+}
+
 QCoro::Task<int> crashChildOfflineCacheWrites(crashchild::Context context) {
     if (context.arguments.size() != 2) co_return 2;
     const int64_t vaultIndex = context.arguments.at(0).toLongLong();
@@ -118,6 +146,7 @@ int main(int argc, char** argv) {
     std::map<QString, crashchild::Scenario> scenarios{{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount},
                                                       {QStringLiteral("register-password"), &crashChildRegisterPassword},
                                                       {QStringLiteral("remove-shared-recipient"), &crashChildRemoveSharedRecipient},
+                                                      {QStringLiteral("recover-password"), &crashChildRecoverPassword},
                                                       {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}};
     addProUnlockCrashScenarios(scenarios);
     return crashchild::runCrashChild(argc, argv, std::move(scenarios));

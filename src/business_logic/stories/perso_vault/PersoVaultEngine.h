@@ -535,6 +535,11 @@ public:
     // before the change), and neither they nor the synchronisation after
     // them fail the change, which is made.
     QCoro::Task<> removePassword();
+    // After a forgotten password was replaced (its file and queued
+    // "updateMasterPassword" written, the vault unlocked with it): the
+    // biometric unlock's password updated, then the device synchronisation,
+    // whose failure (reported by it) is not passed on.
+    QCoro::Task<> syncAfterRecoveredPassword();
     // The "passwordBackupKey" of the last "generatePasswordBackupKey" (the
     // queue newest first, then the highest stored index); StateError "Password
     // backup key should have been set." when there is none.

@@ -7,12 +7,16 @@
 #include "business_logic/business_state/exceptions/BackupExceptions.h"
 #include "business_logic/business_state/exceptions/BiometryExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/platform/BiometryPersistor.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
 #include "business_logic/services/foundation/StateError.h"
+#include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
 #include "support/CrashChild.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 
 using namespace enginetest;
@@ -284,6 +288,105 @@ TEST_F(AuthMethodsTest, ARemovalWhoseBackupCannotBeRenewedIsMadeAndTheNextSynchr
     runTask(engine->launchDeviceSynchro());
     EXPECT_NE(contacts.dataBackups.at(QStringLiteral("rel-1")), backupBefore) << "renewed by the synchronisation";
     EXPECT_TRUE(runTask(ShouldForceBackupUpdates::getForced(1)));
+}
+
+namespace {
+
+// Whether the contact's data backup opens with that password (one of its
+// copies, one per device password, does).
+bool dataBackupOpensWith(const QString& sealed, const QString& password) {
+    const DecryptionResult outer = TessarynCryptographyV2::decryptWithSecretKey(
+        sealed, QByteArray::fromBase64(kPwTestRelationshipKey.toLatin1()));
+    if (!outer.isSuccess || !outer.decryptedText) return false;
+    const std::string text = outer.decryptedText->toStdString();
+    for (const Json& copy : parseJson(text)) {
+        const DecryptionResult inner = runTask(
+            TessarynCryptographyV2::decryptWithPassword(QString::fromStdString(copy.get<std::string>()), password));
+        if (inner.isSuccess) return true;
+    }
+    return false;
+}
+
+// Whether the log the vault holds (stored or queued) registers that password for device 1.
+bool registersPassword(const PersoVaultEngine& engine, const QString& password) {
+    const auto registers = [&password](const TessarynEvent& event) {
+        const auto* update = event.getIf<MasterPasswordUpdate>();
+        return update && update->deviceIndex == 1 && update->masterPwd == password;
+    };
+    for (const auto& entry : engine.rawContent->eventList) {
+        if (registers(entry.second)) return true;
+    }
+    return std::any_of(engine.rawContent->eventQueue.begin(), engine.rawContent->eventQueue.end(), registers);
+}
+
+// A forgotten password replaced while the contact's data backup cannot be
+// renewed (its route answers 500, or the program is killed there): the new
+// password is in force with its registration for the other devices written
+// in the same file, the recovery is told as made, and at the next start the
+// synchronisation sends the registration and renews the contact's backup
+// under the new password (before, the backup kept only the forgotten one, and
+// after a kill no device ever learnt the new password).
+class PasswordRecoveryCutTest : public AuthMethodsTest {
+protected:
+    const QString recoveredPassword = QStringLiteral("new pw");
+
+    void writeForgottenVault() {
+        writeVault(pwContent({TrustedContactAdditionEvent{QStringLiteral("rel-1"), QStringLiteral("Ann"),
+                                                          kPwTestRelationshipKey},
+                              MyDataBackup{QStringLiteral("rel-1")}}),
+                   QStringLiteral("forgotten"));
+        runTask(ShouldForceBackupUpdates::setForced(1));
+    }
+
+    // The next start: the vault opens with the new password only, and its
+    // change reaches the other devices with the next synchronisation.
+    void expectCarriedToItsEndAtTheNextStart() {
+        EXPECT_FALSE(fileUnder(QStringLiteral("forgotten")).has_value());
+        auto engine = lockedEngine();
+        runTask(engine->authWithPassword(recoveredPassword));
+        EXPECT_TRUE(registersPassword(*engine, recoveredPassword));
+        runTask(engine->launchDeviceSynchro());
+        EXPECT_TRUE(engine->rawContent->eventQueue.empty());
+        EXPECT_TRUE(registersPassword(*engine, recoveredPassword));
+        ASSERT_EQ(contacts.dataBackups.count(QStringLiteral("rel-1")), 1u);
+        EXPECT_TRUE(dataBackupOpensWith(contacts.dataBackups.at(QStringLiteral("rel-1")), recoveredPassword));
+        EXPECT_FALSE(dataBackupOpensWith(contacts.dataBackups.at(QStringLiteral("rel-1")), QStringLiteral("forgotten")));
+        runTask(engine->lockAndWait());
+    }
+};
+
+}  // namespace
+
+TEST_F(PasswordRecoveryCutTest, ARefusedBackupRenewalDoesNotFailTheRecovery) {
+    writeForgottenVault();
+    auto engine = lockedEngine();
+    vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
+    const RecoveredPersoVaultData recovered =
+        runTask(PasswordRecoveryStories::retrieveVaultDataFromPasswordBackupKey(1, kPwTestBackupKey));
+    fake.serverErrorNext(QStringLiteral("entrust-contact-with-data-backups"), FaultTiming::beforeEffect);
+    EXPECT_NO_THROW(runTask(PasswordRecoveryStories::encryptDataWithNewPassword(
+        1, recovered.vaultData, recovered.passwordBackupKey, recoveredPassword)));
+    EXPECT_TRUE(engine->checkPassword(recoveredPassword));
+    EXPECT_EQ(contacts.dataBackups.count(QStringLiteral("rel-1")), 0u) << "not renewed yet";
+    runTask(engine->lockAndWait());
+    vaultListOrchestrator().persoVaultOrchestrators.erase(1);
+    expectCarriedToItsEndAtTheNextStart();
+}
+
+TEST_F(PasswordRecoveryCutTest, AKillAtTheBackupRenewalLeavesTheRegistrationToTheNextStart) {
+    writeForgottenVault();
+    testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE), qEnvironmentVariable("XDG_DATA_HOME"),
+                                  QCoreApplication::applicationName(), fake.origin(), QStringLiteral("recover-password"),
+                                  QStringList{kPwTestBackupKey, recoveredPassword});
+    fake.whenApplied(QStringLiteral("entrust-contact-with-data-backups"), [&](const Json&) { child.kill(); });
+    child.start();
+    child.waitForExit();
+    ASSERT_TRUE(child.crashed()) << child.markers().join(u',').toStdString();
+    EXPECT_EQ(child.markers().last(), QStringLiteral("recovering")) << "killed inside the recovery";
+    // What the killed child sent does not count; its settings are read anew.
+    contacts.dataBackups.clear();
+    SimpleStorage::forgetCachedMap();
+    expectCarriedToItsEndAtTheNextStart();
 }
 
 // The new file cannot be written: the old password stays in memory, the

@@ -270,6 +270,15 @@ QCoro::Task<> PersoVaultEngine::removePassword() {
     co_await std::move(syncing);
 }
 
+QCoro::Task<> PersoVaultEngine::syncAfterRecoveredPassword() {
+    const auto self = shared_from_this();
+    SyncScope scope = co_await syncLock().acquire();
+    auto keychain = _updateMasterPasswordInKeychain();
+    co_await std::move(keychain);
+    auto syncing = syncAfterPasswordChange(scope);
+    co_await std::move(syncing);
+}
+
 QCoro::Task<> PersoVaultEngine::syncAfterPasswordChange(const SyncScope& scope) {
     const auto self = shared_from_this();
     // The new password is in force on this device and its change written in

@@ -7,6 +7,7 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/external_models/perso_data_file/PersoDataFileContent.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
@@ -128,8 +129,20 @@ QCoro::Task<> PasswordRecoveryStories::encryptDataWithNewPassword(int64_t vaultI
     if (unreadable) std::rethrow_exception(unreadable);
     RawPersoVaultContent content = std::move(*read);
 
-    // The file first (through the vault's one writer), then the has-password
-    // flag: the flag never announces a password the file does not have.
+    // The contacts' data backups hold every device's password: they are made
+    // again under the new one by the device synchronisations, until one goes
+    // through (noted before the file, so that nothing leaves the new password
+    // in force without it).
+    auto noting = ShouldForceBackupUpdates::clearForced(vaultIndex);
+    co_await std::move(noting);
+
+    // The new password and its registration for the other devices in one
+    // write: the file never opens under the new password without the queued
+    // "updateMasterPassword". The file first (through the vault's one
+    // writer), then the has-password flag: the flag never announces a
+    // password the file does not have.
+    content.eventQueue.push_back(
+        MasterPasswordUpdate{content.metadata.currentDeviceIndex, newPassword, DateTimeValue::now()});
     const SecretBuffer password = SecretBuffer::fromUtf8(newPassword);
     PersoVaultFileSnapshot snapshot{std::move(content), SecretBuffer::copyOf(password.view()),
                                     TessarynCryptographyV2::encryptWithSecretKey(newPassword, key->view()),
@@ -138,9 +151,10 @@ QCoro::Task<> PasswordRecoveryStories::encryptDataWithNewPassword(int64_t vaultI
     auto writing = engine->fileWriter()->write(std::move(snapshot));
     co_await std::move(writing);
 
-    // A failure from here on leaves the file under the new password.
+    // The new password is in force: what follows reaches the server when it
+    // can (a failure of it is reported and is not the recovery's).
     auto unlocking = engine->authWithPassword(newPassword);
     co_await std::move(unlocking);
-    auto registering = engine->registerPassword(newPassword);
-    co_await std::move(registering);
+    auto syncing = engine->syncAfterRecoveredPassword();
+    co_await std::move(syncing);
 }

@@ -28,11 +28,15 @@ public:
     static QCoro::Task<RecoveredPersoVaultData> retrieveVaultDataFromPasswordBackupKey(int64_t vaultIndex,
                                                                                       QString keys);
 
-    // Writes the vault file anew (vaultData under newPassword, newPassword
-    // under the key), then sets the has-password flag, unlocks the vault's
-    // orchestrator with newPassword and registers the password (the other
-    // devices learn of it, the backups are made again, the vault syncs). A
-    // failure after the write leaves the file under the new password.
+    // Writes the vault file anew in one write: vaultData with the
+    // "updateMasterPassword" of newPassword queued, under newPassword, and
+    // newPassword under the key; then the has-password flag. The contacts'
+    // backups are noted to be made again (ShouldForceBackupUpdates cleared,
+    // before the file). Then unlocks the vault's orchestrator with
+    // newPassword and synchronises it: the other devices learn the password
+    // and the backups are made again now or by the next synchronisation that
+    // reaches the server; a failure of that synchronisation is reported and
+    // does not fail the recovery, whose password is in force.
     static QCoro::Task<> encryptDataWithNewPassword(int64_t vaultIndex, QString vaultData, QString passwordBackupKey,
                                                     QString newPassword);
 };
