@@ -840,6 +840,11 @@ private:
     QCoro::Task<> unlockWith(QString password, QString context);
     QCoro::Task<> adoptMasterPassword(QString password, QString backupLine, TessarynEvent change);
     QCoro::Task<> recreateContactsDataBackups();
+    // recreateContactsDataBackups, its failure given back instead of thrown.
+    struct ContactsBackupRenewal {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<ContactsBackupRenewal> renewContactsDataBackups();
     // The device synchronisation that ends a change of master password, its
     // failure (reported by it) not passed on: the change is written.
     QCoro::Task<> syncAfterPasswordChange(const SyncScope& scope);

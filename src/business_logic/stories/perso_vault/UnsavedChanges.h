@@ -38,8 +38,10 @@ public:
     // A write of the log landed with the content taken at mark `written`:
     // the changes noted before it are saved.
     void written(const QString& log, Mark written);
-    // Whether the log holds changes not yet written, noted since the mark.
+    // Whether the log holds changes not yet written, noted since the mark
+    // (any at all with holds).
     bool holdsSince(const QString& log, Mark since) const;
+    bool holds(const QString& log) const { return m_logs.contains(log); }
     // The logs holding changes not yet written, in key order.
     std::vector<QString> logs() const;
     // Takes every change of the log not yet written out of the record (its

@@ -205,13 +205,8 @@ QCoro::Task<> PersoVaultEngine::registerPassword(QString newPassword) {
     // included: made before anything of this device changes, so that a failure
     // undoes the whole change (the event leaves the queue, file, flag and
     // memory untouched).
-    std::exception_ptr backupFailure;
-    try {
-        auto backing = recreateContactsDataBackups();
-        co_await std::move(backing);
-    } catch (...) {
-        backupFailure = std::current_exception();
-    }
+    auto backing = renewContactsDataBackups();
+    const std::exception_ptr backupFailure = (co_await std::move(backing)).failure;
     if (backupFailure) {
         reportException(backupFailure, kRegisterPasswordContext);
         if (rawContent) authMethodsUnqueue(rawContent->eventQueue, change);
@@ -253,13 +248,8 @@ QCoro::Task<> PersoVaultEngine::removePassword() {
     fireAndForget(setupAuthenticationWithoutBiometrics(), QStringLiteral("PersoVaultOrchestrator.removePassword"));
     // The change is made: a renewal that cannot be made now (reported) is
     // left to the next synchronisations.
-    std::exception_ptr backupFailure;
-    try {
-        auto backing = recreateContactsDataBackups();
-        co_await std::move(backing);
-    } catch (...) {
-        backupFailure = std::current_exception();
-    }
+    auto backing = renewContactsDataBackups();
+    const std::exception_ptr backupFailure = (co_await std::move(backing)).failure;
     if (backupFailure) {
         reportException(backupFailure, QStringLiteral("PersoVaultOrchestrator.removePassword"));
     } else if (renewedBefore) {
@@ -319,6 +309,18 @@ QCoro::Task<> PersoVaultEngine::adoptMasterPassword(QString password, QString ba
     m_encryptedMasterPasswordBackup = std::move(previousBackupLine);
     if (rawContent) authMethodsUnqueue(rawContent->eventQueue, change);
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<PersoVaultEngine::ContactsBackupRenewal> PersoVaultEngine::renewContactsDataBackups() {
+    const auto self = shared_from_this();
+    ContactsBackupRenewal renewal;
+    try {
+        auto backing = recreateContactsDataBackups();
+        co_await std::move(backing);
+    } catch (...) {
+        renewal.failure = std::current_exception();
+    }
+    co_return renewal;
 }
 
 QCoro::Task<> PersoVaultEngine::recreateContactsDataBackups() {

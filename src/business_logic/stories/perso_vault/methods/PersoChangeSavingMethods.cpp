@@ -35,7 +35,7 @@ QCoro::Task<> PersoVaultEngine::saveChangesSince(UnsavedChanges::Mark since) {
         // Locked meanwhile: what was not written yet went with the queue.
         if (locks != m_locks) throw VaultLockedException();
         _forgetSavedChanges(log);
-        if (!m_unsavedChanges.holdsSince(log, 0)) continue;
+        if (!m_unsavedChanges.holds(log)) continue;
         const PersoSharedVaultOrchestratorPtr vault = log.isEmpty() ? nullptr : requireSharedVault(log);
         std::exception_ptr failure;
         try {
