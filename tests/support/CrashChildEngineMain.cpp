@@ -18,6 +18,12 @@
 //       "unlocked", removes that recipient of the shared vault (this user's
 //       own index: a leave), then prints "removed".
 //
+//   unshare <vault index> <element id> <target folder id> <folder|internetAccount>
+//       unlocks that vault from its file with the password "correct horse",
+//       puts it in the vault list, prints "unlocked", gives the shared folder
+//       (or the shared internet account) back to the vault under the target
+//       folder, then prints "unshared".
+//
 //   offline-cache-writes <vault index> <payload bytes>
 //       writes the vault's offline cache over and over, each time whole with
 //       an encrypted data of that many "A" then "B" then "A"..., and prints
@@ -40,11 +46,16 @@
 
 namespace {
 
-QCoro::Task<int> crashChildSyncNewAccount(crashchild::Context context) {
-    if (context.arguments.size() != 3) co_return 2;
+// Cryptography ready and the personal server client talking to the test's server.
+void crashChildUseServer(const crashchild::Context& context) {
     TessarynCryptographyV2::initSync();
     ServiceRegistry::instance().registerService<TessarynApi>(
         std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), context.serverOrigin));
+}
+
+QCoro::Task<int> crashChildSyncNewAccount(crashchild::Context context) {
+    if (context.arguments.size() != 3) co_return 2;
+    crashChildUseServer(context);
     auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Perso")});
     RawPersoVaultContent content = RawPersoVaultContent::virgin();
     content.metadata = content.metadata.withCurrentDeviceIndex(1)
@@ -83,20 +94,42 @@ QCoro::Task<int> crashChildRegisterPassword(crashchild::Context context) {
     co_return 0;
 }
 
-QCoro::Task<int> crashChildRemoveSharedRecipient(crashchild::Context context) {
-    if (context.arguments.size() != 3) co_return 2;
-    TessarynCryptographyV2::initSync();
-    ServiceRegistry::instance().registerService<TessarynApi>(
-        std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), context.serverOrigin));
-    const int64_t vaultIndex = context.arguments.at(0).toLongLong();
+// The engine of that vault opened from its file ("correct horse"), in the vault list.
+QCoro::Task<std::shared_ptr<PersoVaultEngine>> crashChildOpenedVault(const crashchild::Context& context,
+                                                                     int64_t vaultIndex) {
+    crashChildUseServer(context);
     auto engine = PersoVaultEngine::create({vaultIndex, QStringLiteral("Perso")});
     auto unlocking = engine->authWithPassword(QStringLiteral("correct horse"));
     co_await std::move(unlocking);
     vaultListOrchestrator().persoVaultOrchestrators[vaultIndex] = engine;
     crashchild::marker(QStringLiteral("unlocked"));
+    co_return engine;
+}
+
+QCoro::Task<int> crashChildRemoveSharedRecipient(crashchild::Context context) {
+    if (context.arguments.size() != 3) co_return 2;
+    auto opening = crashChildOpenedVault(context, context.arguments.at(0).toLongLong());
+    const std::shared_ptr<PersoVaultEngine> engine = co_await std::move(opening);
     auto removing = engine->removeRecipientFromSharedVault(context.arguments.at(1), context.arguments.at(2).toLongLong());
     co_await std::move(removing);
     crashchild::marker(QStringLiteral("removed"));
+    co_return 0;
+}
+
+QCoro::Task<int> crashChildUnshare(crashchild::Context context) {
+    if (context.arguments.size() != 4) co_return 2;
+    auto opening = crashChildOpenedVault(context, context.arguments.at(0).toLongLong());
+    const std::shared_ptr<PersoVaultEngine> engine = co_await std::move(opening);
+    const QString& id = context.arguments.at(1);
+    const QString& target = context.arguments.at(2);
+    if (context.arguments.at(3) == QStringLiteral("folder")) {
+        auto unsharing = engine->unshareFolder(id, target);
+        co_await std::move(unsharing);
+    } else {
+        auto unsharing = engine->unshareSharedInternetAccount(id, target);
+        co_await std::move(unsharing);
+    }
+    crashchild::marker(QStringLiteral("unshared"));
     co_return 0;
 }
 
@@ -118,6 +151,7 @@ int main(int argc, char** argv) {
     std::map<QString, crashchild::Scenario> scenarios{{QStringLiteral("sync-new-account"), &crashChildSyncNewAccount},
                                                       {QStringLiteral("register-password"), &crashChildRegisterPassword},
                                                       {QStringLiteral("remove-shared-recipient"), &crashChildRemoveSharedRecipient},
+                                                      {QStringLiteral("unshare"), &crashChildUnshare},
                                                       {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}};
     addProUnlockCrashScenarios(scenarios);
     return crashchild::runCrashChild(argc, argv, std::move(scenarios));

@@ -190,6 +190,7 @@ void PersoVaultEngine::runLockSteps() {
     m_writtenElementCounter = -1;
     m_fileWriteFailure = nullptr;
     m_replayBasis.reset();
+    m_unsharingFailures.clear();
 
     setValue(std::make_shared<const PersoVaultStateLocked>());
 

@@ -85,7 +85,8 @@ QCoro::Task<> PersoVaultEngine::_queueInLogOf(QString decidingId, TessarynEvent 
     co_await std::move(syncing);
 }
 
-QCoro::Task<> PersoVaultEngine::_writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued) {
+QCoro::Task<> PersoVaultEngine::_writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued,
+                                                        std::function<void()> alsoTakeBack) {
     const auto self = shared_from_this();
     const PersoSharedVaultOrchestratorPtr vault = sharedVaultId.isEmpty() ? nullptr : requireSharedVault(sharedVaultId);
     std::exception_ptr writeFailure;
@@ -99,7 +100,10 @@ QCoro::Task<> PersoVaultEngine::_writeQueuedOrTakeBack(QString sharedVaultId, st
     SyncScope scope = co_await syncLock().acquire();
     const PersoSharedVaultOrchestratorPtr* still = vault ? sharedVaults.find(sharedVaultId) : nullptr;
     if (still && *still == vault) moveWithdrawCopies(vault->content().eventQueue, queued);
-    if (!vault && rawContent) moveWithdrawCopies(rawContent->eventQueue, queued);
+    if (!vault && rawContent) {
+        moveWithdrawCopies(rawContent->eventQueue, queued);
+        if (alsoTakeBack) alsoTakeBack();
+    }
     std::rethrow_exception(writeFailure);
 }
 
