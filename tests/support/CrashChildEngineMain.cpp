@@ -24,6 +24,11 @@
 //       (or the shared internet account) back to the vault under the target
 //       folder, then prints "unshared".
 //
+//   restore-vault <vault id> <auth code> <sync key> <password>
+//       with an empty vault list, restores that server vault as a creation
+//       story does (the next vault index, named "Restored"; made, then
+//       listed), then prints "restored <index listed>".
+//
 //   offline-cache-writes <vault index> <payload bytes>
 //       writes the vault's offline cache over and over, each time whole with
 //       an encrypted data of that many "A" then "B" then "A"..., and prints
@@ -36,8 +41,11 @@
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
 
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
+
+#include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include "support/CrashChildProUnlock.h"
 #include "support/CrashChildRunner.h"
@@ -133,6 +141,23 @@ QCoro::Task<int> crashChildUnshare(crashchild::Context context) {
     co_return 0;
 }
 
+QCoro::Task<int> crashChildRestoreVault(crashchild::Context context) {
+    if (context.arguments.size() != 4) co_return 2;
+    crashChildUseServer(context);
+    TessarynCorePlatform::setInstance(std::make_shared<TessarynCoreLinux>());
+    VaultListOrchestrator& list = vaultListOrchestrator();
+    list.setRawVaultList(PersistableVaultList::empty());
+    auto indexing = list.getNextVaultIndex();
+    const int64_t index = co_await std::move(indexing);
+    auto restoring = PersoVaultCreateMethod::makeAndList(
+        index, PersoVaultCreateMethod::restorePersoVault(
+                   {index, QStringLiteral("Restored")}, context.arguments.at(2), context.arguments.at(1),
+                   DataBackupToRestore{context.arguments.at(0), QStringLiteral("[]")}, context.arguments.at(3)));
+    const int64_t listed = co_await std::move(restoring);
+    crashchild::marker(QStringLiteral("restored ") + QString::number(listed));
+    co_return 0;
+}
+
 QCoro::Task<int> crashChildOfflineCacheWrites(crashchild::Context context) {
     if (context.arguments.size() != 2) co_return 2;
     const int64_t vaultIndex = context.arguments.at(0).toLongLong();
@@ -152,6 +177,7 @@ int main(int argc, char** argv) {
                                                       {QStringLiteral("register-password"), &crashChildRegisterPassword},
                                                       {QStringLiteral("remove-shared-recipient"), &crashChildRemoveSharedRecipient},
                                                       {QStringLiteral("unshare"), &crashChildUnshare},
+                                                      {QStringLiteral("restore-vault"), &crashChildRestoreVault},
                                                       {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}};
     addProUnlockCrashScenarios(scenarios);
     return crashchild::runCrashChild(argc, argv, std::move(scenarios));
