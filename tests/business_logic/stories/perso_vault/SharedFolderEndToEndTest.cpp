@@ -193,6 +193,21 @@ protected:
         for (const auto& [id, vault] : bob->sharedVaults) EXPECT_NE(vault->serverId, made.serverId);
     }
 
+    // Each cut of kUnshareCuts on an unsharing of its own (names tagged with
+    // the prefix and the round), then what comes next, then the check.
+    void forEachCutUnsharing(const char* prefix,
+                             const std::function<void(const UnshareCutCase&, const Unsharing&)>& next) {
+        int round = 0;
+        for (const UnshareCutCase& c : kUnshareCuts) {
+            SCOPED_TRACE(c.name);
+            const Unsharing made = sharedWithBob(c.what, QString::fromLatin1(prefix) + QString::number(++round));
+            cutUnsharing(c, made);
+            if (HasFatalFailure()) return;
+            next(c, made);
+            expectUnsharedOnce(made);
+        }
+    }
+
     QString aliceId;
     QString bobId;
     QString relation;
@@ -318,28 +333,16 @@ TEST_F(SharedFolderEndToEndTest, AFolderSharedWhileItsCopiesFailToUploadHoldsEac
 
 // The next synchronisation finishes an unsharing that was cut in two.
 TEST_F(SharedFolderEndToEndTest, AnUnsharingCutInTwoIsFinishedByTheNextSynchronisation) {
-    int round = 0;
-    for (const UnshareCutCase& c : kUnshareCuts) {
-        SCOPED_TRACE(c.name);
-        const Unsharing made = sharedWithBob(c.what, QStringLiteral(" s%1").arg(++round));
-        cutUnsharing(c, made);
-        if (HasFatalFailure()) return;
+    forEachCutUnsharing(" s", [this](const UnshareCutCase&, const Unsharing&) {
         EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
-        expectUnsharedOnce(made);
-    }
+    });
 }
 
 // Unsharing the same shared vault again after the cut makes nothing twice.
 TEST_F(SharedFolderEndToEndTest, AnUnsharingCutInTwoThenAskedAgainMakesEachElementOnce) {
-    int round = 0;
-    for (const UnshareCutCase& c : kUnshareCuts) {
-        SCOPED_TRACE(c.name);
-        const Unsharing made = sharedWithBob(c.what, QStringLiteral(" a%1").arg(++round));
-        cutUnsharing(c, made);
-        if (HasFatalFailure()) return;
+    forEachCutUnsharing(" a", [this](const UnshareCutCase& c, const Unsharing& made) {
         runTask(unshare(*alice, c.what, made.elementId));
-        expectUnsharedOnce(made);
-    }
+    });
 }
 
 }  // namespace
