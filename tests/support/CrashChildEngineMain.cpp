@@ -24,6 +24,17 @@
 //       then replaces the password with the new one (the recovery of a
 //       forgotten password), then prints "recovered".
 //
+//   unshare <vault index> <element id> <target folder id> <folder|internetAccount>
+//       unlocks that vault from its file with the password "correct horse",
+//       puts it in the vault list, prints "unlocked", gives the shared folder
+//       (or the shared internet account) back to the vault under the target
+//       folder, then prints "unshared".
+//
+//   restore-vault <vault id> <auth code> <sync key> <password>
+//       with an empty vault list, restores that server vault as a creation
+//       story does (the next vault index, named "Restored"; made, then
+//       listed), then prints "restored <index listed>".
+//
 //   offline-cache-writes <vault index> <payload bytes>
 //       writes the vault's offline cache over and over, each time whole with
 //       an encrypted data of that many "A" then "B" then "A"..., and prints
@@ -36,6 +47,7 @@
 #include "business_logic/services/foundation/ServiceRegistry.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
 
 #include "business_logic/stories/perso_vault/PersoVaultFileWriter.h"
 #include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
@@ -49,11 +61,16 @@
 
 namespace {
 
-QCoro::Task<int> crashChildSyncNewAccount(crashchild::Context context) {
-    if (context.arguments.size() != 3) co_return 2;
+// Cryptography ready and the personal server client talking to the test's server.
+void crashChildUseServer(const crashchild::Context& context) {
     TessarynCryptographyV2::initSync();
     ServiceRegistry::instance().registerService<TessarynApi>(
         std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), context.serverOrigin));
+}
+
+QCoro::Task<int> crashChildSyncNewAccount(crashchild::Context context) {
+    if (context.arguments.size() != 3) co_return 2;
+    crashChildUseServer(context);
     auto engine = PersoVaultEngine::virgin({1, QStringLiteral("Perso")});
     RawPersoVaultContent content = RawPersoVaultContent::virgin();
     content.metadata = content.metadata.withCurrentDeviceIndex(1)
@@ -92,17 +109,22 @@ QCoro::Task<int> crashChildRegisterPassword(crashchild::Context context) {
     co_return 0;
 }
 
-QCoro::Task<int> crashChildRemoveSharedRecipient(crashchild::Context context) {
-    if (context.arguments.size() != 3) co_return 2;
-    TessarynCryptographyV2::initSync();
-    ServiceRegistry::instance().registerService<TessarynApi>(
-        std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), context.serverOrigin));
-    const int64_t vaultIndex = context.arguments.at(0).toLongLong();
+// The engine of that vault opened from its file ("correct horse"), in the vault list.
+QCoro::Task<std::shared_ptr<PersoVaultEngine>> crashChildOpenedVault(const crashchild::Context& context,
+                                                                     int64_t vaultIndex) {
+    crashChildUseServer(context);
     auto engine = PersoVaultEngine::create({vaultIndex, QStringLiteral("Perso")});
     auto unlocking = engine->authWithPassword(QStringLiteral("correct horse"));
     co_await std::move(unlocking);
     vaultListOrchestrator().persoVaultOrchestrators[vaultIndex] = engine;
     crashchild::marker(QStringLiteral("unlocked"));
+    co_return engine;
+}
+
+QCoro::Task<int> crashChildRemoveSharedRecipient(crashchild::Context context) {
+    if (context.arguments.size() != 3) co_return 2;
+    auto opening = crashChildOpenedVault(context, context.arguments.at(0).toLongLong());
+    const std::shared_ptr<PersoVaultEngine> engine = co_await std::move(opening);
     auto removing = engine->removeRecipientFromSharedVault(context.arguments.at(1), context.arguments.at(2).toLongLong());
     co_await std::move(removing);
     crashchild::marker(QStringLiteral("removed"));
@@ -111,9 +133,7 @@ QCoro::Task<int> crashChildRemoveSharedRecipient(crashchild::Context context) {
 
 QCoro::Task<int> crashChildRecoverPassword(crashchild::Context context) {
     if (context.arguments.size() != 2) co_return 2;
-    TessarynCryptographyV2::initSync();
-    ServiceRegistry::instance().registerService<TessarynApi>(
-        std::make_shared<TessarynApi>(QStringLiteral("7.3.1"), context.serverOrigin));
+    crashChildUseServer(context);
     // The platform the program registers at start (the biometric unlock's store is asked).
     TessarynCorePlatform::setInstance(std::make_shared<TessarynCoreLinux>());
     vaultListOrchestrator().persoVaultOrchestrators[1] = PersoVaultEngine::create({1, QStringLiteral("Perso")});
@@ -125,6 +145,40 @@ QCoro::Task<int> crashChildRecoverPassword(crashchild::Context context) {
                                                                          context.arguments.at(1));
     co_await std::move(recovering);
     crashchild::marker(QStringLiteral("recovered"));
+    co_return 0;
+}
+
+QCoro::Task<int> crashChildUnshare(crashchild::Context context) {
+    if (context.arguments.size() != 4) co_return 2;
+    auto opening = crashChildOpenedVault(context, context.arguments.at(0).toLongLong());
+    const std::shared_ptr<PersoVaultEngine> engine = co_await std::move(opening);
+    const QString& id = context.arguments.at(1);
+    const QString& target = context.arguments.at(2);
+    if (context.arguments.at(3) == QStringLiteral("folder")) {
+        auto unsharing = engine->unshareFolder(id, target);
+        co_await std::move(unsharing);
+    } else {
+        auto unsharing = engine->unshareSharedInternetAccount(id, target);
+        co_await std::move(unsharing);
+    }
+    crashchild::marker(QStringLiteral("unshared"));
+    co_return 0;
+}
+
+QCoro::Task<int> crashChildRestoreVault(crashchild::Context context) {
+    if (context.arguments.size() != 4) co_return 2;
+    crashChildUseServer(context);
+    TessarynCorePlatform::setInstance(std::make_shared<TessarynCoreLinux>());
+    VaultListOrchestrator& list = vaultListOrchestrator();
+    list.setRawVaultList(PersistableVaultList::empty());
+    auto indexing = list.getNextVaultIndex();
+    const int64_t index = co_await std::move(indexing);
+    auto restoring = PersoVaultCreateMethod::makeAndList(
+        index, PersoVaultCreateMethod::restorePersoVault(
+                   {index, QStringLiteral("Restored")}, context.arguments.at(2), context.arguments.at(1),
+                   DataBackupToRestore{context.arguments.at(0), QStringLiteral("[]")}, context.arguments.at(3)));
+    const int64_t listed = co_await std::move(restoring);
+    crashchild::marker(QStringLiteral("restored ") + QString::number(listed));
     co_return 0;
 }
 
@@ -147,6 +201,8 @@ int main(int argc, char** argv) {
                                                       {QStringLiteral("register-password"), &crashChildRegisterPassword},
                                                       {QStringLiteral("remove-shared-recipient"), &crashChildRemoveSharedRecipient},
                                                       {QStringLiteral("recover-password"), &crashChildRecoverPassword},
+                                                      {QStringLiteral("unshare"), &crashChildUnshare},
+                                                      {QStringLiteral("restore-vault"), &crashChildRestoreVault},
                                                       {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}};
     addProUnlockCrashScenarios(scenarios);
     return crashchild::runCrashChild(argc, argv, std::move(scenarios));

@@ -275,7 +275,7 @@ struct DomContentParts {
     std::optional<DomElement> log;
     std::optional<DomElement> queue;
     std::optional<DomElement> other;   // "metadata" or "lastElementIndex"
-    std::optional<DomElement> second;  // the shared vault's "pendingRecipientRemovals"
+    std::optional<DomElement> second;  // "pendingUnsharings", or the shared vault's "pendingRecipientRemovals"
 };
 
 std::optional<DomContentParts> domContentParts(JsonDom& json, std::string_view otherName,
@@ -430,21 +430,21 @@ void readDomContentLogAndQueue(JsonDom& json, const DomContentParts& parts, Even
 std::optional<RawPersoVaultContent> readDomVault(std::string_view text, bool padded) {
     JsonDom json(text, padded);
     if (!json.parsed()) return std::nullopt;
-    const std::optional<DomContentParts> parts = domContentParts(json, "metadata");
+    const std::optional<DomContentParts> parts = domContentParts(json, "metadata", "pendingUnsharings");
     if (!parts) return std::nullopt;
     PersoVaultMetadata metadata = PersoVaultMetadata::virgin();
-    if (parts->other) {
-        if (!parts->other->is_object()) return std::nullopt;
-        try {
-            metadata = PersoVaultMetadata::fromJson(JsonDom::build(*parts->other));
-        } catch (const JsonError&) {
-            return std::nullopt;
-        }
+    std::vector<PendingUnsharing> unsharings;
+    if (parts->other && !parts->other->is_object()) return std::nullopt;
+    try {
+        if (parts->other) metadata = PersoVaultMetadata::fromJson(JsonDom::build(*parts->other));
+        if (parts->second) unsharings = readPendingUnsharings(JsonDom::build(*parts->second));
+    } catch (const JsonError&) {
+        return std::nullopt;
     }
     EventList log;
     std::vector<TessarynEvent> queue;
     readDomContentLogAndQueue(json, *parts, log, queue);
-    return RawPersoVaultContent{std::move(log), std::move(queue), std::move(metadata)};
+    return RawPersoVaultContent{std::move(log), std::move(queue), std::move(metadata), std::move(unsharings)};
 }
 
 std::optional<RawPersoSharedVaultContent> readDomSharedVault(std::string_view text, bool padded) {
@@ -476,16 +476,25 @@ RawPersoVaultContent PersoContentReader::readVault(JsonOnDemand& json) {
     if (std::optional<RawPersoVaultContent> read = readDomVault(json.input(), json.inputPadded())) return std::move(*read);
     ContentLogAndQueue parts;
     std::optional<Json> metadata;
+    std::optional<Json> unsharings;
     parts.walk(json, [&](std::string_view name, OnDemandValue& value) {
-        if (name != "metadata") return false;
-        metadata = json.build(value, kContentPartDepth);
-        return true;
+        if (name == "metadata") {
+            metadata = json.build(value, kContentPartDepth);
+            return true;
+        }
+        if (name == "pendingUnsharings") {
+            unsharings = json.build(value, kContentPartDepth);
+            return true;
+        }
+        return false;
     });
     parts.checkTypes();
     if (metadata) jsonread::object(*metadata, "metadata");
     PersoVaultMetadata readMetadata = metadata ? PersoVaultMetadata::fromJson(*metadata) : PersoVaultMetadata::virgin();
+    std::vector<PendingUnsharing> readUnsharings;
+    if (unsharings) readUnsharings = readPendingUnsharings(*unsharings);
     parts.checkQueueElements();
-    return {std::move(parts.log), std::move(parts.queue), std::move(readMetadata)};
+    return {std::move(parts.log), std::move(parts.queue), std::move(readMetadata), std::move(readUnsharings)};
 }
 
 RawPersoSharedVaultContent PersoContentReader::readSharedVault(JsonOnDemand& json) {

@@ -60,7 +60,29 @@ void RawPersoVaultContent::appendJsonString(std::string& out) const {
     appendLogAndQueueText(out, eventList, eventQueue);
     out += R"(,"metadata":)";
     compactjson::appendJson(out, metadata.toJson());
+    if (!pendingUnsharings.empty()) {
+        out += R"(,"pendingUnsharings":[)";
+        bool first = true;
+        for (const PendingUnsharing& unsharing : pendingUnsharings) {
+            if (!first) out += ',';
+            first = false;
+            out += R"({"sharedVaultId":)";
+            compactjson::appendString(out, unsharing.sharedVaultId);
+            out += '}';
+        }
+        out += ']';
+    }
     out += '}';
+}
+
+std::vector<PendingUnsharing> readPendingUnsharings(const Json& value) {
+    if (!value.is_array()) throw JsonTypeError("pendingUnsharings", "array", jsonTypeName(value));
+    std::vector<PendingUnsharing> unsharings;
+    for (const Json& entry : value) {
+        if (!entry.is_object()) throw JsonTypeError("pendingUnsharings", "object", jsonTypeName(entry));
+        unsharings.push_back({jsonread::requiredString(entry, "sharedVaultId")});
+    }
+    return unsharings;
 }
 
 int64_t RawPersoVaultContent::highestOwnElementCounter() const {

@@ -18,14 +18,31 @@
 #include <string_view>
 #include <vector>
 
+// A shared vault given back to the vault on this device ("unshared") whose
+// unsharing is not finished: the copies of its elements were queued in the
+// vault together with it, the shared vault is still to be deleted for every
+// member once they are on the server. {"sharedVaultId": text} in the file.
+struct PendingUnsharing {
+    QString sharedVaultId;
+
+    bool operator==(const PendingUnsharing&) const = default;
+};
+
 class RawPersoVaultContent {
 public:
     EventList eventList;
     std::vector<TessarynEvent> eventQueue;
     PersoVaultMetadata metadata;
+    // In the order asked; each shared vault at most once. Only this device's:
+    // never sent.
+    std::vector<PendingUnsharing> pendingUnsharings;
 
-    RawPersoVaultContent(EventList eventList, std::vector<TessarynEvent> eventQueue, PersoVaultMetadata metadata)
-        : eventList(std::move(eventList)), eventQueue(std::move(eventQueue)), metadata(std::move(metadata)) {}
+    RawPersoVaultContent(EventList eventList, std::vector<TessarynEvent> eventQueue, PersoVaultMetadata metadata,
+                         std::vector<PendingUnsharing> pendingUnsharings = {})
+        : eventList(std::move(eventList)),
+          eventQueue(std::move(eventQueue)),
+          metadata(std::move(metadata)),
+          pendingUnsharings(std::move(pendingUnsharings)) {}
 
     // Empty log and queue, the virgin metadata: a vault that is not unlocked.
     static RawPersoVaultContent virgin();
@@ -34,11 +51,14 @@ public:
     // (an array of objects) may be absent (empty), "metadata" too (virgin);
     // present, null or of another type, they raise JsonTypeError. Events that do
     // not parse are kept as UnknownEvents; log members that are not events are
-    // dropped with a report (EventListSerializer). Raises JsonFormatError on a
-    // text that is not JSON. Nothing partial is built.
+    // dropped with a report (EventListSerializer). "pendingUnsharings" (an
+    // array of {"sharedVaultId"}) is none when absent (files written before
+    // it existed). Raises JsonFormatError on a text that is not JSON. Nothing
+    // partial is built.
     static RawPersoVaultContent fromJsonString(std::string_view text);
 
-    // {"eventList":{...},"eventQueue":[...],"metadata":{...}}, without whitespace.
+    // {"eventList":{...},"eventQueue":[...],"metadata":{...}}, without
+    // whitespace, then "pendingUnsharings" only when there is one.
     std::string toJsonString() const;
     // The same text appended to out (a buffer kept from an earlier text is
     // reused when it has the room).
@@ -56,6 +76,10 @@ public:
 
     bool operator==(const RawPersoVaultContent&) const = default;
 };
+
+// The value of "pendingUnsharings" (JsonTypeError on another shape; an
+// entry's "sharedVaultId" a text).
+std::vector<PendingUnsharing> readPendingUnsharings(const Json& value);
 
 // Reads an "eventQueue" array: each element must be an object, read by the
 // tolerant event reader. Shared with the shared vault content.

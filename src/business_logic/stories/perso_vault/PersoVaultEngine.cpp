@@ -195,6 +195,7 @@ void PersoVaultEngine::runLockSteps() {
     m_fileWriteFailure = nullptr;
     m_unsavedChanges.clear();
     m_replayBasis.reset();
+    m_unsharingFailures.clear();
 
     setValue(std::make_shared<const PersoVaultStateLocked>());
 

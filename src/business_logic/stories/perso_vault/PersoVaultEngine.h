@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -70,6 +71,9 @@ struct PersoVaultDecryptedFile {
 
 // A shared-vault id that names no shared vault of the vault.
 TESSARYN_PLAIN_EXCEPTION(UnknownSharedVaultException, ProgrammingError);
+// An unsharing still remembered after the synchronisation that was to finish
+// it, without a failure of its own.
+TESSARYN_PLAIN_EXCEPTION(UnfinishedUnsharingError, ProgrammingError);
 
 class PersoVaultEngine final : public PersoVaultOrchestrator, public std::enable_shared_from_this<PersoVaultEngine> {
 public:
@@ -657,11 +661,19 @@ public:
     QCoro::Task<> setupSharedVaultWithUniqueConnectorAccount(QString itemId, QString folderId, QString myName);
     // A shared vault's root given back to the vault: a same-named folder under
     // targetFolderId (a personal folder: UnshareIntoSharedVaultException
-    // otherwise) receives copies of its tree, the full synchronisation sends
-    // them, then the shared vault is deleted for every recipient. Owners only.
+    // otherwise) receives copies of its tree, queued and written in one write
+    // with the unsharing remembered (pendingUnsharings); the full
+    // synchronisation sends them, then deletes the shared vault for every
+    // recipient and sends its drop. Owners only. Once asked, an unsharing is
+    // finished by whichever device synchronisation first runs after its copies
+    // were sent (after a failure, or a restart), and asking it again copies
+    // nothing: it synchronises and fails as long as the unsharing is not done
+    // (a synchronisation put off: its transport error; the deletion refused:
+    // that refusal). A write that fails asks nothing (copies taken back).
     QCoro::Task<> unshareFolder(QString folderId, QString targetFolderId);
-    // The item copied to targetFolderId, its shared vault deleted for every
-    // recipient, then the device synchronisation. Owners only.
+    // The item copied to targetFolderId, then, in the same way, the device
+    // synchronisation sends the copy and deletes the shared vault for every
+    // recipient. Owners only.
     QCoro::Task<> unshareSharedInternetAccount(QString itemId, QString targetFolderId);
     QCoro::Task<> unshareSharedSecureCode(QString itemId, QString targetFolderId);
     QCoro::Task<> unshareSharedConnectorAccount(QString itemId, QString targetFolderId);
@@ -706,8 +718,11 @@ private:
     // Events just queued in a log (sharedVaultId empty: the vault's own) as
     // one change of the user's, written on this device before anything may
     // send them (saveChangesSince): when that write fails they are taken back
-    // out of the queue and the failure thrown.
-    QCoro::Task<> _writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued);
+    // out of the queue and the failure thrown. For the vault's own log,
+    // alsoTakeBack (when given) then undoes the rest of what was to be
+    // written with them.
+    QCoro::Task<> _writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued,
+                                         std::function<void()> alsoTakeBack = {});
     // Notes events of a change of the user's just queued in a log
     // (sharedVaultId empty: the vault's own) until a write of it lands.
     void _noteChange(const QString& sharedVaultId, std::vector<TessarynEvent> events);
@@ -748,6 +763,33 @@ private:
     QCoro::Task<> _setupSharedVaultWithUniqueItem(MovedItemKind kind, QString itemId, QString folderId,
                                                   QString myName);
     QCoro::Task<> _unshareSharedItem(MovedItemKind kind, QString itemId, QString targetFolderId);
+    // Unsharings (methods/PersoFolderSharingMethods.cpp).
+    bool _unsharingPending(const QString& sharedVaultId) const;
+    void _forgetUnsharing(const QString& sharedVaultId);
+    // The copies queued since queuedBefore and the unsharing of that shared
+    // vault, remembered, written in one write (both taken back when it fails);
+    // then the state rebuilt.
+    QCoro::Task<> _askUnsharing(QString sharedVaultId, std::size_t queuedBefore);
+    // Nothing when the unsharing is done; otherwise the failure that kept the
+    // last synchronisation from finishing it (UnfinishedUnsharingError without one).
+    void _requireUnsharingFinished(const QString& sharedVaultId);
+    // The unsharings asked before a device synchronisation that sent their
+    // copies, finished inside its section (_finishUnsharing); the failure of
+    // one is reported under "SharedVaultMethods.finishUnsharing" and kept
+    // for its story, the unsharing remembered for the next synchronisation.
+    // Whether drops were queued (to be sent).
+    QCoro::Task<bool> _finishPendingUnsharings(const SyncScope& scope, std::vector<PendingUnsharing> asked);
+    // Every member removed on the server (this user found already out, or the
+    // shared vault gone, counts as done), "dropSharedVault" queued, the
+    // shared vault unregistered and the unsharing forgotten, written in one
+    // write, then the shared vault's file cleaned up; whether the drop was
+    // queued. A shared vault no longer registered: only forgotten. This user
+    // no longer an owner: forgotten, the shared vault kept, and
+    // NotSharedVaultOwnerException passed on. Any other failure passes on
+    // with the unsharing still remembered.
+    QCoro::Task<bool> _finishUnsharing(const SyncScope& scope, QString sharedVaultId);
+    // The failure that last kept each remembered unsharing from finishing.
+    std::map<QString, std::exception_ptr> m_unsharingFailures;
 
 public:
     // ---- trusted contacts and the backups entrusted to them ----------------

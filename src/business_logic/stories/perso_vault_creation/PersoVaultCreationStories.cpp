@@ -206,10 +206,10 @@ QCoro::Task<> PersoVaultCreationStories::storySubmitPersoVaultRecoveryCode(
             index, PersoVaultCreateMethod::restorePersoVault(PersoVaultPublicDescription{index, name},
                                                              attempt->opened->syncKey, attempt->opened->authCode,
                                                              attempt->backup, attempt->openingPassword));
-        co_await std::move(restoring);
+        const int64_t listed = co_await std::move(restoring);
         hideLoader();
         if (onLeave) onLeave();
-        setCurrentVault(index, false);
+        setCurrentVault(listed, false);
         if (onRestored) onRestored(name);
     } catch (...) {
         failure = std::current_exception();

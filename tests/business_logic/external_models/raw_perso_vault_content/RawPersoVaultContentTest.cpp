@@ -66,6 +66,23 @@ TEST(RawPersoVaultContent, FullContentRoundTripsByteForByte) {
     EXPECT_EQ(RawPersoVaultContent::fromJsonString(built.toJsonString()), built);
 }
 
+// The unsharings not finished on this device: written only when there is
+// one (a file without them reads and writes as before), read alike by both
+// readers.
+TEST(RawPersoVaultContent, PendingUnsharingsAreWrittenOnlyWhenThereIsOne) {
+    EXPECT_TRUE(RawPersoVaultContent::fromJsonString(kFullText).pendingUnsharings.empty());
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    content.pendingUnsharings = {{QStringLiteral("1_2")}, {QStringLiteral("2_\"9\"")}};
+    const std::string text = content.toJsonString();
+    const std::string virgin = kVirginText;
+    EXPECT_EQ(text, virgin.substr(0, virgin.size() - 1) +
+                        R"(,"pendingUnsharings":[{"sharedVaultId":"1_2"},{"sharedVaultId":"2_\"9\""}]})");
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(text), content);
+    // The same text with a member the parsed reading does not take (given twice) goes the walked way.
+    const std::string twice = text.substr(0, text.size() - 1) + R"(,"eventList":{}})";
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(twice), content);
+}
+
 TEST(RawPersoVaultContent, MissingPartsTakeTheirEmptyForms) {
     struct Case {
         const char* text;
@@ -115,6 +132,9 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
         {R"({"eventList":{"1":{"index":1,"T":"removeDevice"})", false, "<root>"},
         {R"({"eventList":{},"eventList":[]})", true, "eventList"},
         {"\xEF\xBB\xBF\xEF\xBB\xBF{}", false, "<root>"},  // one byte-order mark is skipped, not two
+        {R"({"pendingUnsharings":{}})", true, "pendingUnsharings"},
+        {R"({"pendingUnsharings":["3_2"]})", true, "pendingUnsharings"},
+        {R"({"pendingUnsharings":[{"sharedVaultId":3}]})", true, "sharedVaultId"},
     };
     for (const auto& c : cases) {
         ScopedRecordingReporter reporter;

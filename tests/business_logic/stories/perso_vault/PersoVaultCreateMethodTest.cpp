@@ -10,15 +10,18 @@
 #include "business_logic/business_state/exceptions/PhysicalTransferExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/stories/perso_vault/methods/PairingMethods.h"
 #include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
 #include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
 
+#include "support/CrashChild.h"
 #include "support/ProcessMemoryScan.h"
 #include "support/RawSodiumFormats.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <sodium.h>
@@ -377,6 +380,89 @@ TEST_F(PersoVaultCreateTest, ARestoreSkipsAnEventThatDoesNotDecryptSynchronisesA
     ASSERT_TRUE(restored->rawContent->eventList.contains(2));
     EXPECT_EQ(restored->rawContent->eventList.at(2), log[2]);
     EXPECT_TRUE(fileOf(3, QStringLiteral("backup password")).eventList.contains(2));
+}
+
+// A restore cut once its vault file is written, before the vault is listed
+// (the program killed once its "addDevice" is on the server or just before
+// it is sent, or a 500 after the server took it), then done again as its
+// story does it: this device holds one vault, one device entry of the server
+// is its own, and no file of an unlisted vault stays.
+TEST_F(PersoVaultCreateTest, ARestoreCutBeforeItsVaultIsListedEndsWithOneVaultAndOneDevice) {
+    const QString upload = QStringLiteral("update-perso-vault-events");
+    const QString code = QStringLiteral("restore-code");
+    const QString password = QStringLiteral("backup password");
+    struct Cut {
+        const char* name;
+        QString killedAt;  // none: a 500 after the server took the upload
+        bool addDeviceSent;
+    };
+    const std::vector<Cut> cuts{
+        {"killed once the server took its addDevice", upload, true},
+        {"killed before its addDevice was sent", QStringLiteral("get-perso-vault-events"), false},
+        {"500 after the server took its addDevice", QString(), true},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        vaultListOrchestrator().resetForTests();
+        vaultListOrchestrator().setRawVaultList(PersistableVaultList::empty());
+        for (int64_t index : TessarynFiles::vaultIndexesWithFiles()) {
+            TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault%1.").arg(index));
+        }
+        const QString vaultId = fake.state().createVault(code);
+        const std::vector<TessarynEvent> log{PasswordBackupKeyGenerationEvent{enginetest::kSharedKey},
+                                             deviceAddition(1, QStringLiteral("old laptop")),
+                                             account(QStringLiteral("1_0"), QStringLiteral("p0"))};
+        for (const TessarynEvent& event : log) {
+            fake.state().appendEvent(vaultId, encryptedEvent(event, enginetest::kSharedKey), 1);
+        }
+
+        if (!cut.killedAt.isEmpty()) {
+            testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE),
+                                          qEnvironmentVariable("XDG_DATA_HOME"), QCoreApplication::applicationName(),
+                                          fake.origin(), QStringLiteral("restore-vault"),
+                                          QStringList{vaultId, code, enginetest::kSharedKey, password});
+            fake.whenApplied(cut.killedAt, [&child](const Json&) { child.kill(); });
+            child.start();
+            child.waitForExit();
+            fake.whenApplied(cut.killedAt, nullptr);
+            ASSERT_TRUE(child.crashed()) << child.markers().join(u' ').toStdString();
+            ASSERT_TRUE(vaultListOrchestrator().rawVaultList().persoVaultList.empty());
+            ASSERT_TRUE(exists(QStringLiteral("vault1.DATA.txt"))) << "its vault file written";
+            ASSERT_EQ(fake.state().vault(vaultId).log.size(), log.size() + (cut.addDeviceSent ? 1 : 0));
+        } else {
+            fake.serverErrorNext(upload, FaultTiming::afterEffect);
+        }
+
+        // The story's restore (with the contact's new code when the first one
+        // was used up), until the vault is listed.
+        for (int attempt = 0; attempt < 2 && vaultListOrchestrator().rawVaultList().persoVaultList.empty(); ++attempt) {
+            const int64_t index = runTask(vaultListOrchestrator().getNextVaultIndex());
+            try {
+                runTask(PersoVaultCreateMethod::makeAndList(
+                    index, PersoVaultCreateMethod::restorePersoVault({index, QStringLiteral("Restored")},
+                                                                     enginetest::kSharedKey, code,
+                                                                     DataBackupToRestore{vaultId, QStringLiteral("[]")},
+                                                                     password)));
+            } catch (const std::exception&) {
+            }
+        }
+
+        const std::vector<PersoVaultPublicDescription>& listed = vaultListOrchestrator().rawVaultList().persoVaultList;
+        ASSERT_EQ(listed.size(), 1u);
+        const int64_t index = listed[0].index;
+        EXPECT_EQ(TessarynFiles::vaultIndexesWithFiles(), std::vector<int64_t>{index}) << "no unlisted vault file";
+        auto engine = std::dynamic_pointer_cast<PersoVaultEngine>(personalVault(index));
+        ASSERT_TRUE(engine);
+        runTask(engine->launchDeviceSynchro());
+        EXPECT_TRUE(engine->rawContent->eventQueue.empty());
+        std::vector<int64_t> devices;
+        for (const DeviceAdditionEvent& addition : additionsOf(engine->rawContent->eventList)) {
+            devices.push_back(addition.deviceIndex);
+        }
+        EXPECT_EQ(devices, (std::vector<int64_t>{1, engine->rawContent->metadata.currentDeviceIndex}));
+        EXPECT_EQ(engine->rawContent->metadata.currentDeviceIndex, 2);
+        EXPECT_EQ(fileOf(index, password).eventList, engine->rawContent->eventList);
+    }
 }
 
 TEST_F(PersoVaultCreateTest, ARestoreWhoseFetchFailsWritesNothing) {

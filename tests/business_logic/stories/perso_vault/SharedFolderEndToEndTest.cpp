@@ -1,12 +1,16 @@
 // Two users sharing a vault through the fake personal server while the owner
 // reorganises her folders: a shared vault placed in a folder survives that
 // folder's deletion or move for the other member, a shared folder given
-// back to the vault is recreated whole while the other member loses it, and a
-// folder shared while the upload of its copies fails holds each element once.
+// back to the vault is recreated whole while the other member loses it, a
+// folder shared while the upload of its copies fails holds each element once,
+// and an unsharing cut in two (the program killed, the server failing) ends
+// with each element once, by the next synchronisation or when asked again.
 
 #include "business_logic/stories/perso_vault/PersoSharingTestFixture.h"
 
 #include "business_logic/external_models/element_id/ElementId.h"
+
+#include <QCoreApplication>
 
 #include <functional>
 #include <tuple>
@@ -63,6 +67,145 @@ protected:
             if (f->name() == name) return f;
         }
         return nullptr;
+    }
+
+    // ---- an unsharing cut in two ----
+
+    enum class Unshared { folder, item };
+    enum class UnshareCut { killedOnceCopiesSent, copiesAnswerLost, killedAtMemberRemoval, memberRemovalFails };
+    struct UnshareCutCase {
+        const char* name;
+        Unshared what;
+        UnshareCut cut;
+    };
+    static constexpr UnshareCutCase kUnshareCuts[] = {
+        {"folder, program killed once its first upload is on the server", Unshared::folder,
+         UnshareCut::killedOnceCopiesSent},
+        {"folder, 500 after the server took the copies", Unshared::folder, UnshareCut::copiesAnswerLost},
+        {"folder, program killed once the server removed the other member", Unshared::folder,
+         UnshareCut::killedAtMemberRemoval},
+        {"folder, 500 on the server's removal of a member", Unshared::folder, UnshareCut::memberRemovalFails},
+        {"item, program killed once its first upload is on the server", Unshared::item,
+         UnshareCut::killedOnceCopiesSent},
+        {"item, 500 after the server took the copy", Unshared::item, UnshareCut::copiesAnswerLost},
+        {"item, program killed once the server removed the other member", Unshared::item,
+         UnshareCut::killedAtMemberRemoval},
+        {"item, 500 on the server's removal of a member", Unshared::item, UnshareCut::memberRemovalFails},
+    };
+
+    // A shared vault of Alice's that Bob joined: a folder "Box<tag>" holding
+    // "Mail<tag>", "Door<tag>" and "Deep<tag>" with "Vpn<tag>", or the
+    // account "Solo<tag>" alone. What is unshared (the shared vault's root or
+    // the account), and the names that must end once each in Alice's vault.
+    struct Unsharing {
+        QString serverId;
+        QString elementId;
+        QStringList names;
+    };
+    Unsharing sharedWithBob(Unshared what, const QString& tag) {
+        Unsharing made;
+        if (what == Unshared::folder) {
+            const QString box = runTask(alice->createSharedVault("Box" + tag, QStringLiteral("Alice")));
+            const QString root = box + "/0_0";
+            EXPECT_TRUE(runTask(alice->createInternetAccount("alice", "Mail" + tag, std::nullopt, root, "pw",
+                                                             std::nullopt, {})));
+            runTask(alice->createSecureCode(QStringLiteral("0000"), "Door" + tag, std::nullopt, root));
+            const QString deep = box + "/" + runTask(alice->createFolder("Deep" + tag, root));
+            EXPECT_TRUE(runTask(
+                alice->createInternetAccount("alice", "Vpn" + tag, std::nullopt, deep, "pw", std::nullopt, {})));
+            made.elementId = root;
+            made.names = QStringList{"Box" + tag, "Deep" + tag, "Door" + tag, "Mail" + tag, "Vpn" + tag};
+        } else {
+            EXPECT_TRUE(runTask(alice->createInternetAccount("alice", "Solo" + tag, std::nullopt, QStringLiteral("0_0"),
+                                                             "pw", std::nullopt, {})));
+            runTask(alice->setupSharedVaultWithUniqueInternetAccount(idNamed(*alice, "Solo" + tag),
+                                                                     QStringLiteral("0_0"), QStringLiteral("Alice")));
+            made.elementId = idNamed(*alice, "Solo" + tag);
+            made.names = QStringList{"Solo" + tag};
+        }
+        const QString shared = elementid::parentSharedVaultID(made.elementId);
+        made.serverId = (*alice->sharedVaults.find(shared))->serverId;
+        EXPECT_TRUE(runTask(alice->inviteConfirmedTrustedContactToShareVault(shared, relation)));
+        EXPECT_TRUE(runTask(bob->launchFullSynchro()).empty());
+        EXPECT_TRUE(sharing.sharedVault(made.serverId).members.contains(bobId));
+        return made;
+    }
+    static QString idNamed(const PersoVaultEngine& engine, const QString& name) {
+        for (const auto& a : engine.unlockedState()->internetAccounts) {
+            if (a->name() == name) return a->id();
+        }
+        for (const FolderStatePtr& f : engine.unlockedState()->folders) {
+            if (f->name() == name) return f->id();
+        }
+        return QString();
+    }
+    QCoro::Task<> unshare(PersoVaultEngine& engine, Unshared what, QString elementId) {
+        return what == Unshared::folder ? engine.unshareFolder(std::move(elementId), QStringLiteral("0_0"))
+                                        : engine.unshareSharedInternetAccount(std::move(elementId), QStringLiteral("0_0"));
+    }
+    // Alice's vault unlocked again from its file, as after a restart, in the vault list.
+    void reopenAlice() {
+        alice.reset();
+        alice = PersoVaultEngine::create({1, QStringLiteral("Perso 1")});
+        runTask(alice->authWithPassword(QStringLiteral("correct horse")));
+        vaultListOrchestrator().persoVaultOrchestrators[1] = alice;
+    }
+
+    // Alice's unsharing cut in two by the case: her program killed (then her
+    // vault opened again from its files) or the server failing.
+    void cutUnsharing(const UnshareCutCase& c, const Unsharing& made) {
+        const QString upload = QStringLiteral("update-perso-vault-events");
+        const QString removal = QStringLiteral("remove-recipient-from-shared-vault");
+        if (c.cut == UnshareCut::killedOnceCopiesSent || c.cut == UnshareCut::killedAtMemberRemoval) {
+            testsupport::CrashChild child(
+                QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE), qEnvironmentVariable("XDG_DATA_HOME"),
+                QCoreApplication::applicationName(), fake.origin(), QStringLiteral("unshare"),
+                QStringList{QStringLiteral("1"), made.elementId, QStringLiteral("0_0"),
+                            c.what == Unshared::folder ? QStringLiteral("folder") : QStringLiteral("internetAccount")});
+            const QString route = c.cut == UnshareCut::killedOnceCopiesSent ? upload : removal;
+            fake.whenApplied(route, [&child](const Json&) { child.kill(); });
+            child.start();
+            child.waitForExit();
+            fake.whenApplied(route, nullptr);
+            ASSERT_TRUE(child.crashed()) << child.markers().join(u' ').toStdString();
+            reopenAlice();
+        } else {
+            if (c.cut == UnshareCut::copiesAnswerLost) fake.serverErrorNext(upload, FaultTiming::afterEffect);
+            if (c.cut == UnshareCut::memberRemovalFails) fake.serverErrorNext(removal, FaultTiming::beforeEffect);
+            EXPECT_ANY_THROW(runTask(unshare(*alice, c.what, made.elementId)));
+        }
+        ASSERT_TRUE(sharing.sharedVault(made.serverId).members.contains(aliceId)) << "cut before the deletion";
+    }
+
+    // Each element once in Alice's vault, none of them shared; the shared
+    // vault gone for both.
+    void expectUnsharedOnce(const Unsharing& made) {
+        const QStringList everywhere = namesUnder(*alice, QString());
+        for (const QString& name : made.names) {
+            EXPECT_EQ(everywhere.count(name), 1) << name.toStdString();
+            EXPECT_FALSE(elementid::isShared(idNamed(*alice, name))) << name.toStdString();
+        }
+        for (const auto& [id, vault] : alice->sharedVaults) EXPECT_NE(vault->serverId, made.serverId);
+        EXPECT_TRUE(sharing.sharedVault(made.serverId).members.empty());
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+        EXPECT_EQ(namesUnder(*alice, QString()), everywhere) << "nothing more to do";
+        EXPECT_TRUE(runTask(bob->launchFullSynchro()).empty());
+        for (const auto& [id, vault] : bob->sharedVaults) EXPECT_NE(vault->serverId, made.serverId);
+    }
+
+    // Each cut of kUnshareCuts on an unsharing of its own (names tagged with
+    // the prefix and the round), then what comes next, then the check.
+    void forEachCutUnsharing(const char* prefix,
+                             const std::function<void(const UnshareCutCase&, const Unsharing&)>& next) {
+        int round = 0;
+        for (const UnshareCutCase& c : kUnshareCuts) {
+            SCOPED_TRACE(c.name);
+            const Unsharing made = sharedWithBob(c.what, QString::fromLatin1(prefix) + QString::number(++round));
+            cutUnsharing(c, made);
+            if (HasFatalFailure()) return;
+            next(c, made);
+            expectUnsharedOnce(made);
+        }
     }
 
     QString aliceId;
@@ -186,6 +329,20 @@ TEST_F(SharedFolderEndToEndTest, AFolderSharedWhileItsCopiesFailToUploadHoldsEac
             for (const QString& element : content) EXPECT_EQ(everywhere.count(element), 1) << element.toStdString();
         }
     }
+}
+
+// The next synchronisation finishes an unsharing that was cut in two.
+TEST_F(SharedFolderEndToEndTest, AnUnsharingCutInTwoIsFinishedByTheNextSynchronisation) {
+    forEachCutUnsharing(" s", [this](const UnshareCutCase&, const Unsharing&) {
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+    });
+}
+
+// Unsharing the same shared vault again after the cut makes nothing twice.
+TEST_F(SharedFolderEndToEndTest, AnUnsharingCutInTwoThenAskedAgainMakesEachElementOnce) {
+    forEachCutUnsharing(" a", [this](const UnshareCutCase& c, const Unsharing& made) {
+        runTask(unshare(*alice, c.what, made.elementId));
+    });
 }
 
 }  // namespace

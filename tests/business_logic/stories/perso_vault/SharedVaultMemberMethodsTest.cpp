@@ -102,6 +102,14 @@ TEST_F(SharedVaultMemberTest, NextRecipientIndexFollowsTheHighestOne) {
                                       SharedVaultRecipientAdditionEvent{2, "b", "B"},
                                       SharedVaultRecipientAdditionEvent{4, "c", "C"}}));
     EXPECT_EQ(vault._nextRecipientIndex(), 5);
+    // An index removed is never handed out again, queued additions counted.
+    vault.setContent(sharedContentOf({SharedVaultRecipientAdditionEvent{1, "a", "A"},
+                                      SharedVaultRecipientAdditionEvent{2, "b", "B"},
+                                      SharedVaultRecipientAdditionEvent{4, "c", "C"},
+                                      SharedVaultRecipientRemovalEvent{4}},
+                                     {SharedVaultRecipientAdditionEvent{5, "d", "D"},
+                                      SharedVaultRecipientRemovalEvent{5}}));
+    EXPECT_EQ(vault._nextRecipientIndex(), 6);
     vault.setContent(sharedContentOf({}));
     EXPECT_THROW(vault._nextRecipientIndex(), EmptySharedVaultRecipientListException);
 }
@@ -350,8 +358,8 @@ TEST_F(SharedVaultMemberTest, AnUnconfirmedExclusionIsWrittenAndANewInvitationGi
     EXPECT_FALSE(runTask((*engine->sharedVaults.find(kItemShared))->synchronizeSharedVault()));
     EXPECT_TRUE(sharing.sharedVault(sharedServerId).members.contains(kMemberContactVault));
     EXPECT_TRUE(sharing.sharedVault(sharedServerId).removedRecipients.empty());
-    // Listed again, under the next index (the highest listed plus one).
-    EXPECT_EQ(shared(*engine).recipients().back(), (PersoSharedVaultRecipient{2, "Bob", kMemberContactVault}));
+    // Listed again, under a new index: the one it had is never handed out again.
+    EXPECT_EQ(shared(*engine).recipients().back(), (PersoSharedVaultRecipient{3, "Bob", kMemberContactVault}));
 }
 
 TEST_F(SharedVaultMemberTest, DeletionForAllRemovesTheOthersThenTheUserAndDropsTheVault) {

@@ -206,6 +206,54 @@ TEST_F(SharedVaultMembersEndToEndTest, AliceSharesWithBobGivesHimOwnershipThenDe
     EXPECT_TRUE(sharedAccountNames(*b, bobTeam).isEmpty());
 }
 
+// Alice gives Bob ownership, excludes him, then invites him again: he comes
+// back a reader, with his own new index, and every party replaying the log
+// (Alice, Bob, anyone reading the server's copy) sees the same owners.
+TEST_F(SharedVaultMembersEndToEndTest, AMemberExcludedThenInvitedAgainHasOnlyTheLevelItIsInvitedWith) {
+    pairAliceAndBob();
+    const QString serverId = teamWithBob();
+    const QString team = copyOf(*a, serverId)->elId;
+    runTask(a->addRecipientOwnershipOnSharedVault(team, 2));
+    EXPECT_TRUE(runTask(b->launchFullSynchro()).empty());
+    ASSERT_EQ(bobsCopyOf(serverId)->myAccessLevel(), OwnerAccess);
+
+    runTask(a->removeRecipientFromSharedVault(team, 2));
+    EXPECT_TRUE(runTask(b->launchFullSynchro()).empty());
+    ASSERT_FALSE(bobsCopyOf(serverId)) << "excluded";
+
+    EXPECT_TRUE(runTask(a->inviteConfirmedTrustedContactToShareVault(team, relation)));
+    EXPECT_TRUE(runTask(b->launchFullSynchro()).empty());
+    const PersoSharedVaultOrchestratorPtr bobView = bobsCopyOf(serverId);
+    ASSERT_TRUE(bobView) << "invited again";
+    ASSERT_EQ(timesListed(*bobView, bobId), 1u);
+    const auto listed = std::find_if(bobView->recipients().begin(), bobView->recipients().end(),
+                                     [this](const PersoSharedVaultRecipient& r) { return r.serverId == bobId; });
+    const int64_t bobIndex = listed->idx;
+    EXPECT_EQ(bobView->myRecipientIndex, std::optional<int64_t>(bobIndex));
+    EXPECT_EQ(bobView->myAccessLevel(), ReaderAccess);
+
+    // A party that only reads the server's log.
+    EventList log;
+    int64_t index = 0;
+    for (const TessarynEvent& event : sharedEventsOnServer(serverId)) log.emplace(index++, event);
+    auto reader = std::make_shared<PersoSharedVaultOrchestrator>(3, QStringLiteral("9_9"), serverId,
+                                                                 copyOf(*a, serverId)->secretKey,
+                                                                 QStringLiteral("another-vault"), kSyncCode, 1);
+    reader->setContent(RawPersoSharedVaultContent(std::move(log), {}, -1));
+    for (const PersoSharedVaultOrchestratorPtr& view : {copyOf(*a, serverId), bobView, reader}) {
+        EXPECT_EQ(view->ownerIndexes, std::set<int64_t>{1});
+        EXPECT_EQ(view->recipientAccessLevel(bobIndex), ReaderAccess);
+        EXPECT_EQ(view->recipients(), copyOf(*a, serverId)->recipients());
+    }
+    const SharedVaultDTO* shown = a->unlockedState()->sharedVaults.find(team);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->recipients.size(), 2u);
+
+    // As a reader, Bob may not exclude Alice.
+    EXPECT_ANY_THROW(runTask(b->removeRecipientFromSharedVault(bobView->elId, 1)));
+    EXPECT_TRUE(sharing.sharedVault(serverId).members.contains(aliceId));
+}
+
 // The server applied the invitation and its answer was lost: Alice keeps the
 // addition queued and written, her next synchronisation sends it and Bob
 // joins as recipient 2. Inviting him again lists him no second time, and the

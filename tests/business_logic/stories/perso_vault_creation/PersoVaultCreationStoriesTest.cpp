@@ -27,10 +27,12 @@ const QString kRecoveryRestoredName = QStringLiteral("Restored");
 class PersoVaultCreationStoriesTest : public PersoStoriesTest {
 protected:
     // The backed-up vault: made and synchronised on another "machine" (index 1
-    // of this directory, outside the vault list).
+    // of this directory, listed: an unlisted vault file of the vault being
+    // restored would be taken for a restore of it cut on this machine).
     void makeBackedUpVault() {
         backedUp = runTask(PersoVaultCreateMethod::createViriginVault({1, QStringLiteral("Backed up")}));
         runTask(backedUp->launchDeviceSynchro());
+        runTask(vaultListOrchestrator().addPersoVault(backedUp));
     }
 
     // One copy of the backed-up vault's credentials under a device's password.
@@ -211,6 +213,26 @@ TEST_F(PersoVaultCreationStoriesTest, ABackupOnTheBuiltInPasswordNeedsNoDialogAn
     EXPECT_EQ(trail, (QStringList{QStringLiteral("leave (current -1)"), QStringLiteral("restored Restored (current 2)")}));
     EXPECT_NO_THROW(fileOf(2, QStringLiteral("5826")));
     EXPECT_FALSE(runTask(HasPasswordPersistor::hasPassword(2)));
+}
+
+// A restore of the vault cut before its vault was listed (its file written
+// under index 2, the program ended) is taken up by the one asked next: the
+// vault is listed and current under that index, and no other file is made.
+TEST_F(PersoVaultCreationStoriesTest, ARestoreCutBeforeItsListingIsTakenUpByTheNextOne) {
+    makeBackedUpVault();
+    const PersoVaultMetadata& metadata = backedUp->rawContent->metadata;
+    const auto cut = runTask(PersoVaultCreateMethod::restorePersoVault(
+        {2, kRecoveryRestoredName}, metadata.syncKey, metadata.syncAuthCode,
+        DataBackupToRestore{*metadata.syncID, QStringLiteral("[]")}, QStringLiteral("5826")));
+    runTask(cut->lockAndWait());
+    ASSERT_EQ(vaultListOrchestrator().rawVaultList().persoVaultList.size(), 1u) << "not listed";
+
+    submit(backupTransfer({copyUnder(QStringLiteral("5826"))}), kRecoveryRestoredName);
+    EXPECT_EQ(trail, (QStringList{QStringLiteral("leave (current -1)"), QStringLiteral("restored Restored (current 2)")}));
+    EXPECT_EQ(vaultListOrchestrator().rawVaultList().persoVaultList.back(),
+              (PersoVaultPublicDescription{2, kRecoveryRestoredName}));
+    EXPECT_EQ(fileOf(2, QStringLiteral("5826")).metadata.currentDeviceIndex, 2);
+    EXPECT_FALSE(exists(QStringLiteral("vault3.DATA.txt")));
 }
 
 TEST_F(PersoVaultCreationStoriesTest, AClosedDialogLeavesAndRestoresNothing) {

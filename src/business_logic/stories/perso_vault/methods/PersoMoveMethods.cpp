@@ -87,12 +87,22 @@ QCoro::Task<> PersoVaultEngine::_queueInLogOf(QString decidingId, TessarynEvent 
     }
 }
 
-QCoro::Task<> PersoVaultEngine::_writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued) {
+QCoro::Task<> PersoVaultEngine::_writeQueuedOrTakeBack(QString sharedVaultId, std::vector<TessarynEvent> queued,
+                                                        std::function<void()> alsoTakeBack) {
     const auto self = shared_from_this();
     const UnsavedChanges::Mark mark = UnsavedChanges::now();
     _noteChange(sharedVaultId, std::move(queued));
-    auto saving = saveChangesSince(mark);
-    co_await std::move(saving);
+    std::exception_ptr failure;
+    try {
+        auto saving = saveChangesSince(mark);
+        co_await std::move(saving);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    // Taken back (saveChangesSince): what went with them goes too.
+    if (sharedVaultId.isEmpty() && rawContent && alsoTakeBack) alsoTakeBack();
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> PersoVaultEngine::_syncLogOf(QString targetId) {

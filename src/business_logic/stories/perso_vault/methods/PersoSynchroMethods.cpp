@@ -86,10 +86,21 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro() {
 QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer, bool rebuildState) {
     const auto self = shared_from_this();
     SyncScope scope = co_await outer.nested();
+    // The unsharings asked before it: the copies they queued are among what it sends.
+    std::vector<PendingUnsharing> asked;
+    if (rawContent) asked = rawContent->pendingUnsharings;
     std::exception_ptr failure;
     try {
         auto steps = runDeviceSynchroSteps(scope, rebuildState);
         co_await std::move(steps);
+        if (!asked.empty()) {
+            auto finishing = _finishPendingUnsharings(scope, std::move(asked));
+            if (co_await std::move(finishing)) {
+                // The drops of the shared vaults go to the server at once.
+                auto sending = runDeviceSynchroSteps(scope, rebuildState);
+                co_await std::move(sending);
+            }
+        }
     } catch (...) {
         failure = std::current_exception();
     }

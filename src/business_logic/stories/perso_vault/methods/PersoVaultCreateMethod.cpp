@@ -6,6 +6,8 @@
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
+#include "business_logic/external_models/perso_data_file/PersoVaultFileUnlock.h"
+#include "business_logic/platform_and_web_services/local_filesystem/PersoVaultPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
 #include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
@@ -115,6 +117,73 @@ QCoro::Task<std::shared_ptr<PersoVaultEngine>> persoCreateFinish(PersoVaultPubli
     co_return engine;
 }
 
+// What an earlier restore of the same server vault left on this machine when
+// it was cut after writing its vault file and before its vault was listed:
+// the file of an index no vault of the list holds that opens with the same
+// password and names the same server vault. Its index and content.
+struct PersoCreateCutRestore {
+    int64_t index = -1;
+    RawPersoVaultContent content;
+};
+
+QCoro::Task<std::optional<PersoCreateCutRestore>> persoCreateCutRestoreOf(QString syncID, QString password) {
+    for (const int64_t index : TessarynFiles::vaultIndexesWithFiles()) {
+        if (persoCreateIndexInUse(index)) continue;
+        std::optional<RawPersoVaultContent> content;
+        try {
+            auto reading = PersoVaultPersistor::read(index);
+            const std::optional<QString> text = co_await std::move(reading);
+            if (text) {
+                auto opening = PersoVaultFileUnlock::unlock(text->toUtf8(), password);
+                PersoVaultFileUnlockResult opened = co_await std::move(opening);
+                if (opened.isSuccess) content = std::move(opened.content);
+            }
+        } catch (...) {
+            // Not a personal vault file that opens: another vault's, left as it is.
+        }
+        if (content && content->metadata.syncID == syncID) {
+            co_return PersoCreateCutRestore{index, std::move(*content)};
+        }
+    }
+    co_return std::nullopt;
+}
+
+// The content a restore takes up from a cut one, on the log fetched now: the
+// same device index and what it queued (less what the server already
+// holds), unless another device took that index in the log meanwhile (none
+// then: the restore adds this device anew).
+std::optional<RawPersoVaultContent> persoCreateResumedContent(const PersoCreateCutRestore& cut,
+                                                              const EventList& eventList) {
+    const int64_t device = cut.content.metadata.currentDeviceIndex;
+    std::optional<TessarynEvent> ownAddition;
+    const auto ownOf = [device](const TessarynEvent& event) {
+        const auto* addition = event.getIf<DeviceAdditionEvent>();
+        return addition && addition->deviceIndex == device;
+    };
+    for (const auto& [index, event] : cut.content.eventList) {
+        if (!ownAddition && ownOf(event)) ownAddition = event;
+    }
+    for (const TessarynEvent& event : cut.content.eventQueue) {
+        if (!ownAddition && ownOf(event)) ownAddition = event;
+    }
+    if (!ownAddition) return std::nullopt;
+    bool sent = false;
+    for (const auto& [index, event] : eventList) {
+        if (!ownOf(event)) continue;
+        if (event != *ownAddition) return std::nullopt;  // another device's
+        sent = true;
+    }
+    std::vector<TessarynEvent> queue = cut.content.eventQueue;
+    for (const auto& [index, event] : eventList) {
+        std::erase(queue, event);
+    }
+    if (!sent && std::find(queue.begin(), queue.end(), *ownAddition) == queue.end()) {
+        queue.insert(queue.begin(), *ownAddition);
+    }
+    RawPersoVaultContent content(EventList(eventList), std::move(queue), cut.content.metadata);
+    return content;
+}
+
 }  // namespace
 
 QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::createViriginVault(
@@ -173,19 +242,38 @@ QCoro::Task<std::shared_ptr<PersoVaultEngine>> PersoVaultCreateMethod::restorePe
     persoCreateCheckReceived(syncID, syncKey, eventList);
     const QString passwordBackupKey = persoCreateLastPasswordBackupKey(eventList);
 
-    auto clearing = subStoryClearAllLocalVaultData(description.index);
-    co_await std::move(clearing);
-
-    const int64_t deviceIndex = nextDeviceIndex(eventList);
-    RawPersoVaultContent content(std::move(eventList), {persoCreateDeviceAddition(deviceIndex)},
-                                 persoCreateMetadata(deviceIndex, syncID, syncAuthCode, syncKey));
-    auto finishing = persoCreateFinish(std::move(description), std::move(content), password, passwordBackupKey);
+    // A restore of this vault cut before its vault was listed is taken up:
+    // its index (no unlisted file of it stays) and, when the log does not
+    // give that device index to another device, its device and its queue (no
+    // second device of this machine on the server).
+    auto finding = persoCreateCutRestoreOf(syncID, password);
+    const std::optional<PersoCreateCutRestore> cut = co_await std::move(finding);
+    std::optional<RawPersoVaultContent> resumed;
+    if (cut) {
+        description = PersoVaultPublicDescription{cut->index, description.name};
+        resumed = persoCreateResumedContent(*cut, eventList);
+    }
+    if (!resumed) {
+        auto clearing = subStoryClearAllLocalVaultData(description.index);
+        co_await std::move(clearing);
+        const int64_t deviceIndex = nextDeviceIndex(eventList);
+        resumed.emplace(std::move(eventList), std::vector<TessarynEvent>{persoCreateDeviceAddition(deviceIndex)},
+                        persoCreateMetadata(deviceIndex, syncID, syncAuthCode, syncKey));
+    }
+    resumed->metadata = resumed->metadata.withSyncAuthCode(syncAuthCode).withSyncKey(syncKey);
+    auto finishing = persoCreateFinish(std::move(description), std::move(*resumed), password, passwordBackupKey);
     std::shared_ptr<PersoVaultEngine> engine = co_await std::move(finishing);
 
-    auto synchronising = engine->launchFullSynchro();
-    const std::vector<std::exception_ptr> partial = co_await std::move(synchronising);
-    // A contact or shared vault that failed does not undo the restore.
-    for (const std::exception_ptr& failure : partial) reportException(failure, kPersoCreateRestoreContext);
+    // The vault is whole on this device: a failed synchronisation (reported
+    // by it) does not undo the restore; what it did not send stays queued and
+    // written for the next one.
+    try {
+        auto synchronising = engine->launchFullSynchro();
+        const std::vector<std::exception_ptr> partial = co_await std::move(synchronising);
+        // A contact or shared vault that failed does not undo the restore.
+        for (const std::exception_ptr& failure : partial) reportException(failure, kPersoCreateRestoreContext);
+    } catch (...) {
+    }
     co_return engine;
 }
 
@@ -226,16 +314,18 @@ QCoro::Task<> PersoVaultCreateMethod::discardUnlistedVault(int64_t index) {
     }
 }
 
-QCoro::Task<> PersoVaultCreateMethod::makeAndList(int64_t index, QCoro::Task<std::shared_ptr<PersoVaultEngine>> making) {
+QCoro::Task<int64_t> PersoVaultCreateMethod::makeAndList(int64_t index,
+                                                         QCoro::Task<std::shared_ptr<PersoVaultEngine>> making) {
     std::exception_ptr failure;
     try {
         std::shared_ptr<PersoVaultEngine> engine = co_await std::move(making);
+        const int64_t listed = engine->description().index;
         auto adding = vaultListOrchestrator().addPersoVault(std::move(engine));
         co_await std::move(adding);
+        co_return listed;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
     auto discarding = discardUnlistedVault(index);
     co_await std::move(discarding);
     std::rethrow_exception(failure);

@@ -50,8 +50,18 @@ public:
     // UnexpectedApiResult and nothing on this device changes; events that do
     // not decrypt under syncKey are left out),
     // this device added under the next device index, the master password
-    // that opened the backup; written, then fully synchronised (a failure of
-    // the synchronisation passes on, the vault being written).
+    // that opened the backup; written, then fully synchronised. A failure of
+    // the synchronisation does not undo the restore (the vault is whole on
+    // this device; what was not sent stays queued and written).
+    //
+    // A restore of the same vault cut on this machine after its file was
+    // written and before its vault was listed (an index no vault of the list
+    // holds whose file opens with password and names the same server vault)
+    // is taken up instead of made anew: the vault takes that index (the
+    // engine's description says which, not the one given), and keeps that
+    // device index and what it queued (less what the log already holds) when
+    // the log gives the index to no other device; otherwise that index's
+    // files are cleared and this device is added anew there.
     static QCoro::Task<std::shared_ptr<PersoVaultEngine>> restorePersoVault(PersoVaultPublicDescription description,
                                                                             QString syncKey, QString syncAuthCode,
                                                                             DataBackupToRestore dataBackupToRestore,
@@ -72,8 +82,9 @@ public:
     // reported under "PersoVaultCreateMethod.discardUnlistedVault".
     static QCoro::Task<> discardUnlistedVault(int64_t index);
     // Awaits the making of the vault at index (a creation, restore or
-    // pairing), then lists it (VaultListOrchestrator::addPersoVault); when
-    // either fails, what was made of it goes (discardUnlistedVault) and the
-    // failure goes on.
-    static QCoro::Task<> makeAndList(int64_t index, QCoro::Task<std::shared_ptr<PersoVaultEngine>> making);
+    // pairing), then lists it (VaultListOrchestrator::addPersoVault) and
+    // gives the index it is listed under (a restore may take up another);
+    // when either fails, what was made of it at index goes
+    // (discardUnlistedVault) and the failure goes on.
+    static QCoro::Task<int64_t> makeAndList(int64_t index, QCoro::Task<std::shared_ptr<PersoVaultEngine>> making);
 };

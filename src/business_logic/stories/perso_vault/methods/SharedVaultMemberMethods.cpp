@@ -143,6 +143,9 @@ QCoro::Task<> PersoVaultEngine::deleteSharedVaultForAllRecipients(QString elemen
     if (!rawContent) throw VaultLockedException();
     addEvent(SharedVaultDropEvent{sharedVaultId});
     sharedVaults.remove(sharedVaultId);
+    // An unsharing of it not finished yet has nothing left to do (its copies
+    // stay queued in the vault).
+    _forgetUnsharing(sharedVaultId);
     auto cleaning = vault->cleanUpForRemoval();
     co_await std::move(cleaning);
     auto finishing = syncDeviceThenRebuild();

@@ -191,39 +191,52 @@ bool PersoSharedVaultOrchestrator::queueChangedSinceLastWrite() const {
     return !m_writtenQueue || *m_writtenQueue != c.eventQueue || m_writtenElementIndex != c.lastElementIndex;
 }
 
-// The derived views, from the whole log each time:
-// - an addition appends its recipient; the first addition of the walk makes
-//   its recipient an owner; the first addition carrying this vault's own
-//   server id sets the own index (a later one with the same server id does not
-//   move it, and a refresh never clears it);
-// - a removal removes the recipients of that index (ownership and the own
-//   index stay as they are);
+// The derived views, from the whole log each time (stored events in index
+// order, then the queue), so that every member and device replaying the same
+// log gets the same recipients and owners:
+// - an addition appends its recipient at the level it is invited with: the
+//   first addition of the log (the creator) owns, any later one does not, even
+//   under an index that owned before;
+// - a removal removes the recipients of that index and the index's
+//   ownership: an excluded member keeps no role for whoever comes back;
 // - ownership given or taken adds or removes the index.
-// The owners are not cleared first: the log only grows, so replaying it whole
-// gives the same set.
+// The own index is that of the first addition carrying this vault's server
+// id, and moves to a later such addition only once the earlier index was
+// removed (this user invited again); a walk that finds none leaves it as it
+// was.
 void PersoSharedVaultOrchestrator::_refreshVaultRecipientList() {
     std::vector<PersoSharedVaultRecipient> list;
+    std::set<int64_t> owners;
+    std::optional<int64_t> own;
     bool firstAdditionSeen = false;
+    const auto listed = [&list](int64_t idx) {
+        return std::any_of(list.begin(), list.end(), [idx](const PersoSharedVaultRecipient& r) { return r.idx == idx; });
+    };
     const auto visit = [&](const TessarynEvent& event) {
         if (const auto* added = event.getIf<SharedVaultRecipientAdditionEvent>()) {
+            if (added->serverId == syncID && (!own || !listed(*own))) own = added->idx;
             list.push_back(PersoSharedVaultRecipient::fromEvent(*added));
-            if (added->serverId == syncID && !myRecipientIndex) myRecipientIndex = added->idx;
             if (!firstAdditionSeen) {
-                ownerIndexes.insert(added->idx);
+                owners.insert(added->idx);
                 firstAdditionSeen = true;
+            } else {
+                owners.erase(added->idx);
             }
         } else if (const auto* removed = event.getIf<SharedVaultRecipientRemovalEvent>()) {
             std::erase_if(list, [idx = removed->idx](const PersoSharedVaultRecipient& r) { return r.idx == idx; });
+            owners.erase(removed->idx);
         } else if (const auto* given = event.getIf<GiveSharedVaultOwnershipEvent>()) {
-            ownerIndexes.insert(given->idx);
+            owners.insert(given->idx);
         } else if (const auto* taken = event.getIf<RemoveSharedVaultOwnershipEvent>()) {
-            ownerIndexes.erase(taken->idx);
+            owners.erase(taken->idx);
         }
     };
     const RawPersoSharedVaultContent& c = content();
     for (const auto& entry : c.eventList) visit(entry.second);
     for (const TessarynEvent& event : c.eventQueue) visit(event);
     _recipients = std::move(list);
+    ownerIndexes = std::move(owners);
+    if (own) myRecipientIndex = own;
 }
 
 QCoro::Task<> PersoSharedVaultOrchestrator::cleanUpRemovedSharedVault(int64_t vaultIndex, QString elId,

@@ -97,8 +97,10 @@ public:
     // The same with this shared vault's own values.
     QCoro::Task<> cleanUpForRemoval();
 
-    // Walks the log and the queue: recipients rebuilt; owners and the own index
-    // only ever added to by additions (see the class's notes in the .cpp).
+    // Walks the log and the queue: recipients and owners rebuilt from them
+    // alone, the own index from the additions (see the notes in the .cpp).
+    // A recipient has the level it was invited with (the creator owns) until
+    // an owner changes it; a removal takes the index's ownership with it.
     void _refreshVaultRecipientList();
 
     // ---- synchronisation (PersoSharedVaultSync.cpp) ----
@@ -129,8 +131,10 @@ public:
 
     // ---- members (PersoSharedVaultRecipients.cpp) ----
 
-    // The highest recipient index plus one; EmptySharedVaultRecipientListException
-    // while the list is empty (a loaded shared vault always lists its creator).
+    // One more than the highest index any addition of the log (stored or
+    // queued) gave, removed recipients included: an index is never handed
+    // out twice. EmptySharedVaultRecipientListException while the list is
+    // empty (a loaded shared vault always lists its creator).
     int64_t _nextRecipientIndex() const;
     // Adds the contact as the next recipient: the addition queued and the file
     // written, the invitation {"serverSharedVaultID","sharedVaultSecret","T"}

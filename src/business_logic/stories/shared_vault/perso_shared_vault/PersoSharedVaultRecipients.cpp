@@ -2,6 +2,7 @@
 // removal of one recipient or of all of them.
 
 #include "business_logic/business_state/exceptions/SharedVaultMemberExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/services/foundation/LateInitializationError.h"
@@ -13,6 +14,7 @@
 
 
 #include <algorithm>
+#include <limits>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -28,12 +30,16 @@ std::shared_ptr<TessarynApi> recipientsApi() {
 }  // namespace
 
 int64_t PersoSharedVaultOrchestrator::_nextRecipientIndex() const {
-    const std::vector<PersoSharedVaultRecipient>& list = recipients();
-    if (list.empty()) throw EmptySharedVaultRecipientListException();
-    const auto highest = std::max_element(
-        list.begin(), list.end(),
-        [](const PersoSharedVaultRecipient& a, const PersoSharedVaultRecipient& b) { return a.idx < b.idx; });
-    return highest->idx + 1;
+    if (recipients().empty()) throw EmptySharedVaultRecipientListException();
+    // Above every index the log ever gave, removed recipients included: an
+    // index names one membership only, and nothing held under it (its
+    // ownership, its element ids) passes to a later recipient.
+    int64_t highest = 0;
+    for (const TessarynEvent& event : allSharedVaultEvents()) {
+        if (const auto* added = event.getIf<SharedVaultRecipientAdditionEvent>()) highest = std::max(highest, added->idx);
+    }
+    if (highest == std::numeric_limits<int64_t>::max()) throw CorruptedVaultDataException();
+    return highest + 1;
 }
 
 void PersoSharedVaultOrchestrator::requireOwner(const QString& message) const {

@@ -135,8 +135,8 @@ TEST_F(PersoSharedVaultOrchestratorTest, RecipientsOwnersAndOwnIndexFollowTheLog
         // A second addition with this vault's server id does not move the own index.
         {SharedVaultRecipientAdditionEvent{5, "me", "Ann again"}}));
     EXPECT_EQ(recipientsOf(*vault), (QStringList{"1:Bob:creator", "2:Ann:me", "4:Dan:dan", "5:Ann again:me"}));
-    EXPECT_EQ(vault->ownerIndexes, (std::set<int64_t>{1, 3})) << "an excluded owner keeps its index";
-    EXPECT_EQ(vault->recipientAccessLevel(3), OwnerAccess);
+    EXPECT_EQ(vault->ownerIndexes, (std::set<int64_t>{1})) << "an excluded owner keeps no role";
+    EXPECT_EQ(vault->recipientAccessLevel(3), ReaderAccess);
     EXPECT_EQ(vault->recipientAccessLevel(4), ReaderAccess);
     EXPECT_EQ(vault->myRecipientIndex, 2);
     EXPECT_EQ(vault->myAccessLevel(), ReaderAccess);
@@ -148,6 +148,76 @@ TEST_F(PersoSharedVaultOrchestratorTest, RecipientsOwnersAndOwnIndexFollowTheLog
     EXPECT_EQ(vault->recipients(), recipients);
     EXPECT_EQ(vault->ownerIndexes, owners);
     EXPECT_EQ(vault->myRecipientIndex, 2);
+}
+
+// A recipient has the level it was invited with until an owner changes it:
+// an index's ownership ends with the membership that held it, whoever comes
+// next under that index (a log of an index handed out again) or comes back
+// under a new one owns nothing. The views come from the log alone, so every
+// party replaying it (this user, another member, the log split between
+// stored and queued events, or a queued event taken back) agrees.
+TEST_F(PersoSharedVaultOrchestratorTest, AnIndexOwnershipEndsWithItsMembership) {
+    using Add = SharedVaultRecipientAdditionEvent;
+    const TessarynEvent creator = Add{1, "creator", "Bob"};
+    struct Case {
+        const char* name;
+        std::vector<TessarynEvent> log;
+        std::set<int64_t> owners;
+        std::optional<int64_t> own;  // of the vault "me"
+    };
+    const std::vector<Case> cases{
+        {"an excluded owner invited again under its old index",
+         {creator, Add{2, "me", "Ann"}, GiveSharedVaultOwnershipEvent{2}, SharedVaultRecipientRemovalEvent{2},
+          Add{2, "me", "Ann"}},
+         {1},
+         2},
+        {"another member under an index that owned",
+         {creator, Add{2, "carl", "Carl"}, GiveSharedVaultOwnershipEvent{2}, SharedVaultRecipientRemovalEvent{2},
+          Add{2, "me", "Ann"}},
+         {1},
+         2},
+        {"an excluded owner invited again under a new index",
+         {creator, Add{2, "me", "Ann"}, GiveSharedVaultOwnershipEvent{2}, SharedVaultRecipientRemovalEvent{2},
+          Add{3, "me", "Ann"}},
+         {1},
+         3},
+        {"given the role again after coming back",
+         {creator, Add{2, "me", "Ann"}, GiveSharedVaultOwnershipEvent{2}, SharedVaultRecipientRemovalEvent{2},
+          Add{3, "me", "Ann"}, GiveSharedVaultOwnershipEvent{3}},
+         {1, 3},
+         3},
+        {"an owner who left", {creator, Add{2, "me", "Ann"}, GiveSharedVaultOwnershipEvent{2},
+                               SharedVaultRecipientRemovalEvent{2}},
+         {1},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t queued = 0; queued <= 2; ++queued) {
+            const std::vector<TessarynEvent> stored(c.log.begin(), c.log.end() - static_cast<std::ptrdiff_t>(queued));
+            const std::vector<TessarynEvent> queue(c.log.end() - static_cast<std::ptrdiff_t>(queued), c.log.end());
+            for (const QString& party : {QStringLiteral("me"), QStringLiteral("creator"), QStringLiteral("nobody")}) {
+                auto vault = std::make_shared<PersoSharedVaultOrchestrator>(1, QStringLiteral("3_7"),
+                                                                            QStringLiteral("srv-7"), kSharedKey, party,
+                                                                            QStringLiteral("code"), 2);
+                vault->setContent(sharedContentOf(stored, queue));
+                EXPECT_EQ(vault->ownerIndexes, c.owners) << party.toStdString() << ", " << queued << " queued";
+                if (party == QStringLiteral("me")) {
+                    EXPECT_EQ(vault->myRecipientIndex, c.own);
+                    EXPECT_EQ(vault->myAccessLevel(), c.owners.contains(*c.own) ? OwnerAccess : ReaderAccess);
+                }
+            }
+        }
+    }
+
+    // A queued ownership taken back out of the queue leaves no role behind.
+    auto vault = known();
+    vault->setContent(sharedContentOf({creator, Add{2, "me", "Ann"}}, {GiveSharedVaultOwnershipEvent{2}}));
+    ASSERT_EQ(vault->myAccessLevel(), OwnerAccess);
+    vault->content().eventQueue.clear();
+    vault->_refreshVaultRecipientList();
+    EXPECT_EQ(vault->ownerIndexes, (std::set<int64_t>{1}));
+    EXPECT_EQ(vault->myAccessLevel(), ReaderAccess);
 }
 
 TEST_F(PersoSharedVaultOrchestratorTest, BeforeItsOwnAdditionTheVaultIsAReaderAndHandsOutNoId) {
