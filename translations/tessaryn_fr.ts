@@ -4751,6 +4751,10 @@ To be able to read it, one must first have access to your device, unlock it, the
         <translation>Le déplacement a été refusé&#xa0;: l&apos;élément reste à sa place.</translation>
     </message>
     <message>
+        <source>The move could not be saved on this device (%1): the element stays where it was.</source>
+        <translation>Le déplacement n&apos;a pas pu être enregistré sur cet appareil (%1)&#xa0;: l&apos;élément reste à sa place.</translation>
+    </message>
+    <message>
         <source>The move could not be saved on this device: the element stays where it was.</source>
         <translation>Le déplacement n&apos;a pas pu être enregistré sur cet appareil&#xa0;: l&apos;élément reste à sa place.</translation>
     </message>

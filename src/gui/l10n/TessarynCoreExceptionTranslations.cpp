@@ -130,7 +130,17 @@ Table buildTable() {
     plain<MoveSharedVaultInsideSharedVaultException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Cannot move a shared folder to another shared folder"));
     plain<MoveFinishedAtNextSynchronisationException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The server did not confirm the move: the element will be moved at the next synchronization."));
     plain<MoveRefusedElementKeptException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The move was refused: the element stays where it was."));
-    plain<MoveNotSavedElementKeptException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The move could not be saved on this device: the element stays where it was."));
+    table.emplace(typeid(MoveNotSavedElementKeptException), [](const std::exception& error,
+                                                                const AppLocalizations& language, const DateTimeValue&) {
+        const auto& notSaved = static_cast<const MoveNotSavedElementKeptException&>(error);
+        if (!notSaved.reason()) {
+            return language.textOf(kExceptionContext, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The move could not be saved on this device: the element stays where it was."));
+        }
+        return language
+            .textOf(kExceptionContext, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations",
+                                                         "The move could not be saved on this device (%1): the element stays where it was."))
+            .arg(*notSaved.reason());
+    });
     plain<CannotShareAFolderAlreadyContainingASharedFolder>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "A folder containing a shared folder cannot be shared."));
     plain<PasswordChangeAbortedForBackupError>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The password was not set because your data backup could not be updated (maybe an internet connection error)."));
     plain<PhysicalTransferBadId>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Incorrect code (first part)"));

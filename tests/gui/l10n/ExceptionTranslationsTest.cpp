@@ -354,6 +354,18 @@ TEST_F(ExceptionTranslationsTest, ACallbackWithoutTheErrorTellsWhyAChangeWasNotS
     EXPECT_EQ(story::failureBeingTold(), nullptr);
 }
 
+// A move whose copy the machine refused to write gives the system's reason.
+TEST_F(ExceptionTranslationsTest, AMoveNotSavedGivesTheSystemsReason) {
+    const MoveNotSavedElementKeptException refused(QStringLiteral("No space left on device"));
+    EXPECT_EQ(TessarynCoreExceptionTranslations::t(refused, AppLocalizations::current(), kNow),
+              std::optional<QString>(QStringLiteral(
+                  "The move could not be saved on this device (No space left on device): the element stays where it was.")));
+    AppLocalizations::install(AppLanguage::french);
+    EXPECT_EQ(TessarynCoreExceptionTranslations::t(refused, AppLocalizations::current(), kNow),
+              std::optional<QString>(QString::fromUtf16(u"Le déplacement n'a pas pu être enregistré sur cet appareil "
+                                                        u"(No space left on device)\u00A0: l'élément reste à sa place.")));
+}
+
 TEST_F(ExceptionTranslationsTest, BlockedAuthenticationCountsWholeSecondsFromTheInjectedClockAndNeverBelowZero) {
     const struct {
         int64_t retryInMicroseconds;

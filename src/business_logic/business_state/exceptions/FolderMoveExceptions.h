@@ -4,6 +4,7 @@
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
 
+#include <optional>
 #include <stdexcept>
 
 // A folder moved into itself or into one of its own sub-folders.
@@ -36,5 +37,14 @@ TESSARYN_PLAIN_EXCEPTION(MoveFinishedAtNextSynchronisationException, UserExcepti
 // write there, the shared vault gone): the source stays.
 TESSARYN_PLAIN_EXCEPTION(MoveRefusedElementKeptException, UserException);
 // The copy could not be written on this device: it was taken back out of the
-// target's queue, and the source stays.
-TESSARYN_PLAIN_EXCEPTION(MoveNotSavedElementKeptException, UserException);
+// target's queue, and the source stays. reason: the system's reason of the
+// write that failed ("No space left on device"), when the machine refused it.
+class MoveNotSavedElementKeptException final : public UserException {
+public:
+    explicit MoveNotSavedElementKeptException(std::optional<QString> reason = std::nullopt)
+        : UserException(QStringLiteral("MoveNotSavedElementKeptException")), m_reason(std::move(reason)) {}
+    const std::optional<QString>& reason() const { return m_reason; }
+
+private:
+    std::optional<QString> m_reason;
+};

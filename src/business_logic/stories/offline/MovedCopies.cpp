@@ -1,12 +1,31 @@
 #include "business_logic/stories/offline/MovedCopies.h"
 
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 
+namespace {
+
+// The system's reason of a write the machine refused; none for any other failure.
+std::optional<QString> movedCopiesRefusalReason(const std::exception_ptr& writeFailure) {
+    if (!writeFailure) return std::nullopt;
+    try {
+        std::rethrow_exception(writeFailure);
+    } catch (const StorageWriteException& refused) {
+        return refused.reason();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 std::exception_ptr unfinishedMoveError(MovedCopies copies, bool sourcesDeletionSent) {
-    switch (copies) {
+    switch (copies.outcome()) {
         case MovedCopies::refused: return std::make_exception_ptr(MoveRefusedElementKeptException());
-        case MovedCopies::notSaved: return std::make_exception_ptr(MoveNotSavedElementKeptException());
+        case MovedCopies::notSaved:
+            return std::make_exception_ptr(
+                MoveNotSavedElementKeptException(movedCopiesRefusalReason(copies.writeFailure())));
         case MovedCopies::keptForNextSynchronisation:
             return std::make_exception_ptr(MoveFinishedAtNextSynchronisationException());
         case MovedCopies::sent: break;

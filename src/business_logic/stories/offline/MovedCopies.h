@@ -16,20 +16,42 @@
 //   the sources stay.
 // - notSaved: they could not be written on this device: taken back out of
 //   the target's queue (unless an upload that may have stored them carried
-//   them), the sources stay.
+//   them), the sources stay; the write's failure comes with it.
 
 #include <QCoroTask>
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <utility>
 
-enum class MovedCopies { sent, keptForNextSynchronisation, refused, notSaved };
+class MovedCopies {
+public:
+    enum Outcome { sent, keptForNextSynchronisation, refused, notSaved };
+
+    MovedCopies(Outcome outcome) : m_outcome(outcome) {}
+    // notSaved, with the failure of the write.
+    static MovedCopies notSavedBecause(std::exception_ptr writeFailure) {
+        MovedCopies copies(notSaved);
+        copies.m_writeFailure = std::move(writeFailure);
+        return copies;
+    }
+
+    Outcome outcome() const { return m_outcome; }
+    // The write's failure of notSaved copies (null otherwise).
+    const std::exception_ptr& writeFailure() const { return m_writeFailure; }
+    bool operator==(Outcome outcome) const { return m_outcome == outcome; }
+
+private:
+    Outcome m_outcome;
+    std::exception_ptr m_writeFailure;
+};
 
 // The error that tells the user how a move ended when it was not done at once:
 // MoveFinishedAtNextSynchronisationException when the copies were kept (or the
 // deletion of the sources could not be sent), MoveRefusedElementKeptException
-// or MoveNotSavedElementKeptException when the sources stay; null for copies
+// or MoveNotSavedElementKeptException (with the system's reason of the write
+// that failed, when the machine refused it) when the sources stay; null for copies
 // sent and sources deleted.
 std::exception_ptr unfinishedMoveError(MovedCopies copies, bool sourcesDeletionSent);
 

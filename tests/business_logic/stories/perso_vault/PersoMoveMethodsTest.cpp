@@ -14,10 +14,15 @@
 #include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 
+#include "support/FailingWrites.h"
+
 #include <QDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 using namespace itemtest;
@@ -103,6 +108,26 @@ TEST_F(PersoMoveTest, IntoASharedVaultWithSyncTheCopyIsSentBeforeTheSourceIsDele
     // The history starts again with the copy.
     const std::vector<PasswordHistoryEntry> history = engine->getPasswordEditionHistory(newId);
     ASSERT_EQ(history.size(), 1u);
+}
+
+// A copy the machine refuses to write (a full disk, a read-only file system)
+// keeps the element where it was, and the move's failure gives the system's
+// reason.
+TEST_F(PersoMoveTest, ACopyTheMachineRefusesToWriteTellsTheSystemsReason) {
+    auto engine = itemEngine({account(QStringLiteral("3_11"), "pw")}, std::vector<TessarynEvent>{});
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(std::strerror(error));
+        testsupport::FailingWrites disk;
+        disk.fail(QStringLiteral("v6-") + PersoSharedVaultPersistor::fileName(1, kItemShared), error);
+        try {
+            runTask(engine->moveInternetAccount(QStringLiteral("3_11"), kMoveSharedRoot, true));
+            ADD_FAILURE() << "the move went through";
+        } catch (const MoveNotSavedElementKeptException& notSaved) {
+            EXPECT_EQ(notSaved.reason(), std::optional<QString>(QString::fromLocal8Bit(std::strerror(error))));
+        }
+        EXPECT_TRUE(sharedQueueOf(*engine).empty()) << "the copy taken back";
+        EXPECT_TRUE(moveFind(engine->unlockedState()->internetAccounts, QStringLiteral("3_11")));
+    }
 }
 
 TEST_F(PersoMoveTest, AcrossLogsWithoutSyncOnlyTheCopyIsQueued) {

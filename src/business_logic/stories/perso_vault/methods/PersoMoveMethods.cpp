@@ -141,7 +141,7 @@ QCoro::Task<MovedCopies> PersoVaultEngine::_sendMovedCopies(QString targetId, st
     if (writeFailure) {
         // Neither written nor sent, and taken back.
         reportException(writeFailure, kMoveContext);
-        co_return MovedCopies::notSaved;
+        co_return MovedCopies::notSavedBecause(writeFailure);
     }
 
     try {

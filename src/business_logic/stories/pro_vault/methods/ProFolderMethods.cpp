@@ -163,7 +163,7 @@ QCoro::Task<MovedCopies> ProVaultEngine::_sendProCopies(ProEventTarget target, s
     } else if (const auto found = sharedVaults.find(*target.sharedVaultId); found != sharedVaults.end()) {
         found->second->withdrawPendingEvents(copies);
     }
-    co_return MovedCopies::notSaved;
+    co_return MovedCopies::notSavedBecause(writeFailure);
 }
 
 void ProVaultEngine::_noteProCopies(const ProEventTarget& target, std::vector<TessarynEvent> copies) {
