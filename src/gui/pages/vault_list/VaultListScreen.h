@@ -12,7 +12,9 @@
 // the gaps give way first (the top one down to 24, the 48s down to 24), then
 // the picture (from 300 down to 250, its panel still whole), then the
 // picture goes whole, its room given to the rows and what they leave back to
-// the gaps; only then the blocks and rows scroll by themselves (down to one
+// the gaps; rows short of no more than their blank above the first and below
+// the last take it from the gaps above them (the logo's first, the top one
+// then); only then the blocks and rows scroll by themselves (down to one
 // row's height), their scroll bar beside them (the column is the widest row
 // with its 60 on each side, centred). Only a window too short even for that
 // scrolls the whole page. No scroll bar shows while everything fits.

@@ -308,6 +308,13 @@ TEST_F(VaultListScreenTest, FourRowsAndAddAVaultLieWhollyInTheDefaultWindowAndOn
         {QSize(960, 480), {kHome, kFamily, kBank, kCorp}, true, false},
         {QSize(1440, 900), {kHome, kFamily, kBank, kCorp}, false, true},
         {QSize(960, 1200), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, true},
+        // Six rows short of no more than the blank above the first and below
+        // the last: that blank comes from the gaps, no scroll bar for it.
+        {QSize(960, 684), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(960, 678), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(1590, 670), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(1590, 664), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(960, 660), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << ", " << c.vaults.size() << " vaults");
