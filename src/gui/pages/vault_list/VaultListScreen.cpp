@@ -103,7 +103,8 @@ private:
 
     void place() {
         const int buttonHeight = m_button->sizeHint().height();
-        const VaultListScreen::ColumnPlan plan = VaultListScreen::planColumn(height(), listHeight(), buttonHeight);
+        const VaultListScreen::ColumnPlan plan =
+            VaultListScreen::planColumn(height(), listHeight(), buttonHeight, WelcomeIlustration::wantedHeight(width()));
         int y = plan.topGap;
         m_logo->setGeometry(0, y, width(), kMakerLogoHeight);
         y += kMakerLogoHeight + plan.logoGap;
@@ -129,8 +130,9 @@ private:
     WelcomeIlustration* m_illustration;
 };
 
-VaultListScreen::ColumnPlan VaultListScreen::planColumn(int height, int listHeight, int buttonHeight) {
-    ColumnPlan plan{kTopGap, kGap, listHeight, kGap, WelcomeIlustration::kMinimumHeight};
+VaultListScreen::ColumnPlan VaultListScreen::planColumn(int height, int listHeight, int buttonHeight,
+                                                        int pictureHeight) {
+    ColumnPlan plan{kTopGap, kGap, listHeight, kGap, pictureHeight};
     const int total = plan.topGap + kMakerLogoHeight + plan.logoGap + plan.list + 2 * plan.buttonGap + buttonHeight +
                       plan.illustration;
     if (height >= total) {
