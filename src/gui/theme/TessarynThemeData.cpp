@@ -303,6 +303,20 @@ private:
     }
 };
 
+// The rows of a combo box's list: the style's rows, in the menus' text
+// (the combo box hands its own font to its list whenever it changes).
+class DropDownRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font = OstrelFont::bodyNormal().font;
+        option->fontMetrics = QFontMetrics(option->font);
+    }
+};
+
 // Fusion draws keyboard focus as a lavender filled square (tool buttons,
 // check boxes, tabs, list rows), which reads as a pressed button. Here it is
 // the app's focus ring: #8DABFF, 2 wide, nothing filled inside, drawn only
@@ -319,9 +333,10 @@ public:
             // Its list is raised as the menus are: before its window is made.
             MenuElevation::apply(combo->view()->window());
             // Its rows drawn by the style, so that the style sheet's item rules
-            // (room, current row) apply to them (the toolkit's own delegate ignores them).
+            // (room, current row) apply to them (the toolkit's own delegate
+            // ignores them), in the menus' text.
             if (combo->itemDelegate() && combo->itemDelegate()->inherits("QComboBoxDelegate"))
-                combo->setItemDelegate(new QStyledItemDelegate(combo));
+                combo->setItemDelegate(new DropDownRowDelegate(combo));
         }
     }
 
@@ -472,7 +487,6 @@ QComboBox::down-arrow { image: url(:/assets/theme/dropdown_arrow.svg); width: 24
 QComboBox::down-arrow:disabled { image: url(:/assets/theme/dropdown_arrow_disabled.svg); }
 QComboBox QAbstractItemView {
     background: transparent; color: #111111; border: none; outline: none; padding: 8px 0px;
-    font-family: "Inter"; font-size: 16px; font-weight: 400;
     selection-background-color: rgba(77, 84, 209, 31); selection-color: #111111;
 }
 QComboBox QAbstractItemView::item { padding: 8px 12px; background: transparent; color: #111111; }
