@@ -148,27 +148,44 @@ private:
     QPointer<QWidget> m_ringed;
 };
 
-// The window type a pop-up declares to the window system (EWMH): compositors
-// and window managers apply their rules for menus by it. The toolkit leaves
-// its pop-ups ordinary windows there, so it is written on the window itself,
-// before it is mapped. Nothing on other platforms.
-void declareWindowType(QWidget* popup, const QByteArray& type) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+// The program's connection to the X server, or null off X11.
+xcb_connection_t* x11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection)) return;
-    const auto atom = [connection](const QByteArray& name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    };
-    static const xcb_atom_t property = atom(QByteArrayLiteral("_NET_WM_WINDOW_TYPE"));
-    const xcb_atom_t value = atom(type);
-    if (property == XCB_ATOM_NONE || value == XCB_ATOM_NONE) return;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(popup->winId()), property, XCB_ATOM_ATOM, 32,
-                        1, &value);
+    return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// What a pop-up tells the window system about itself (X11; nothing
+// elsewhere), written on its window before it is mapped: the kind of menu it
+// is (_NET_WM_WINDOW_TYPE, EWMH), so that compositors and window managers
+// apply their rules for menus (the toolkit leaves its pop-ups ordinary
+// windows there); and, while it draws its own shadow, that a compositor adds
+// none (_COMPTON_SHADOW 0, honoured by the compositors that read it: theirs
+// would be a square round the whole margin, under the card's own).
+void declareToWindowSystem(QWidget* popup, const QByteArray& type, bool ownShadow) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return;
+    static const xcb_atom_t typeProperty = internAtom(connection, QByteArrayLiteral("_NET_WM_WINDOW_TYPE"));
+    static const xcb_atom_t shadowProperty = internAtom(connection, QByteArrayLiteral("_COMPTON_SHADOW"));
+    const auto window = xcb_window_t(popup->winId());
+    const xcb_atom_t kind = internAtom(connection, type);
+    if (typeProperty != XCB_ATOM_NONE && kind != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, typeProperty, XCB_ATOM_ATOM, 32, 1, &kind);
+    if (shadowProperty == XCB_ATOM_NONE) return;
+    const uint32_t none = 0;
+    if (ownShadow)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, shadowProperty, XCB_ATOM_CARDINAL, 32, 1, &none);
+    else
+        xcb_delete_property(connection, window, shadowProperty);
 }
 
 // The list window of a combo box (the toolkit's own pop-up, a child of the
@@ -223,9 +240,9 @@ protected:
         case QEvent::Show:
             if (QComboBox* combo = comboOfList(popup)) {
                 placeList(popup, combo);
-                declareWindowType(popup, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"));
+                declareToWindowSystem(popup, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"), shadowed(popup));
             } else {
-                declareWindowType(popup, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU"));
+                declareToWindowSystem(popup, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU"), shadowed(popup));
             }
             break;
         default: break;
@@ -567,9 +584,8 @@ void TessarynThemeData::install() {
 
 bool TessarynThemeData::windowsComposited() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection)) return false;
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return false;
     // The screen of the connection (DISPLAY's ".n"); its manager's selection.
     static const xcb_atom_t selection = [connection] {
         int screen = 0;
@@ -577,12 +593,7 @@ bool TessarynThemeData::windowsComposited() {
         int display = 0;
         if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
         free(host);
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return atom;
+        return internAtom(connection, "_NET_WM_CM_S" + QByteArray::number(screen));
     }();
     if (selection == XCB_ATOM_NONE) return false;
     xcb_get_selection_owner_reply_t* owner =

@@ -3,7 +3,9 @@
 // menus_on_x_display); the program's other runs skip them. What the X server
 // shows is read back from the screen: a translucent margin that nothing
 // composites shows black there. The pop-ups are a ⋮ menu, the "Add a field"
-// menu and a drop-down's list: one card, the same on every desktop.
+// menu and a drop-down's list: one card, the same on every desktop, that
+// declares the kind of menu it is and, while it draws its own shadow, asks
+// the compositor to add none.
 
 #include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/ActionMenu.h"
@@ -25,34 +27,52 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
+xcb_connection_t* x11() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The values of the window's property (32-bit items), or none when it has none.
+std::optional<std::vector<uint32_t>> property(const QWidget& window, const char* name, xcb_atom_t type) {
+    xcb_connection_t* connection = x11();
+    if (!connection) return std::nullopt;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(strlen(name)), name), nullptr);
+    if (!atom) return std::nullopt;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom->atom, type, 0, 16), nullptr);
+    free(atom);
+    std::optional<std::vector<uint32_t>> values;
+    if (reply && reply->type != XCB_ATOM_NONE) {
+        const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.emplace(items, items + xcb_get_property_value_length(reply) / int(sizeof(uint32_t)));
+    }
+    free(reply);
+    return values;
+}
+
 // The names of the window types the window declares (_NET_WM_WINDOW_TYPE), in its order.
 QByteArrayList windowTypes(const QWidget& window) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return {};
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 19, "_NET_WM_WINDOW_TYPE"), nullptr);
-    if (!atom) return {};
-    xcb_get_property_reply_t* property = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_ATOM, 0, 16),
-        nullptr);
-    free(atom);
     QByteArrayList names;
-    if (property) {
-        const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(property));
-        for (int i = 0; i < xcb_get_property_value_length(property) / int(sizeof(xcb_atom_t)); ++i) {
-            xcb_get_atom_name_reply_t* name =
-                xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, types[i]), nullptr);
-            if (name) names.append(QByteArray(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)));
-            free(name);
-        }
-        free(property);
+    for (const uint32_t type : property(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM).value_or(std::vector<uint32_t>{})) {
+        xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(x11(), xcb_get_atom_name(x11(), type), nullptr);
+        if (name) names.append(QByteArray(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name)));
+        free(name);
     }
     return names;
+}
+
+// What the window asks of a compositor's own shadow (_COMPTON_SHADOW): none
+// while it draws its own.
+std::optional<std::vector<uint32_t>> compositorShadow(const QWidget& window) {
+    return property(window, "_COMPTON_SHADOW", XCB_ATOM_CARDINAL);
 }
 
 class MenuOnXDisplayTest : public ::testing::Test {
@@ -202,6 +222,7 @@ TEST_F(MenuOnXDisplayTest, WithoutCompositingAPopUpIsItsCardAloneWithNoMargin) {
         expectEntriesOnTheCard(*window);
         expectNoDarkEdge(*window, QStringLiteral("no compositing manager, ") + QString::fromLatin1(popup.name));
         EXPECT_EQ(windowTypes(*window), QByteArrayList{popup.windowType});
+        EXPECT_FALSE(compositorShadow(*window).has_value());
         popup.close(*this);
     }
 }
@@ -234,6 +255,8 @@ TEST_F(MenuOnXDisplayTest, TheShadowFollowsACompositingManagerStartedAndStopped)
         EXPECT_TRUE(window->windowHandle()->mask().isEmpty());
         expectNoDarkEdge(*window, QStringLiteral("with a compositing manager, ") + QString::fromLatin1(popup.name));
         EXPECT_EQ(windowTypes(*window), QByteArrayList{popup.windowType});
+        // Its own shadow only: the compositor is asked to add none.
+        EXPECT_EQ(compositorShadow(*window), std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{0}));
         popup.close(*this);
     }
 
@@ -246,6 +269,7 @@ TEST_F(MenuOnXDisplayTest, TheShadowFollowsACompositingManagerStartedAndStopped)
         EXPECT_TRUE(window->contentsMargins().isNull());
         expectEntriesOnTheCard(*window);
         expectNoDarkEdge(*window, QStringLiteral("after the compositing manager stopped, ") + QString::fromLatin1(popup.name));
+        EXPECT_FALSE(compositorShadow(*window).has_value());
         popup.close(*this);
     }
 }
