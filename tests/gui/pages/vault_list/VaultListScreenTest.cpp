@@ -10,6 +10,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault_list/VaultListView.h"
 #include "gui/pages/vault_list/WelcomeIlustration.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/AppDialogs.h"
@@ -39,6 +40,8 @@ const VaultPublicDescription kCorp = galleryProDescription(4, QStringLiteral("Co
 class VaultListScreenTest : public ::testing::Test {
 public:
     void SetUp() override {
+        // The program's look: the heights of the rows and of "Add a vault" are the program's.
+        TessarynThemeData::install();
         // The vault screen opened by a road: its biometry flag recorded.
         ScreenFactory::registerScreen(QStringLiteral("VaultScreen"), [this](const ScreenArguments& args) -> Route* {
             EXPECT_FALSE(*args.get<bool>(QStringLiteral("shouldPromptPasswordSetup")));
@@ -311,11 +314,11 @@ TEST_F(VaultListScreenTest, FourRowsAndAddAVaultLieWhollyInTheDefaultWindowAndOn
         {QSize(960, 1200), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, true},
         // Six rows short of no more than the blank above the first and below
         // the last: that blank comes from the gaps, no scroll bar for it.
-        {QSize(960, 684), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
-        {QSize(960, 678), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
-        {QSize(1590, 670), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
-        {QSize(1590, 664), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
-        {QSize(960, 660), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, true, false},
+        {QSize(960, 700), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(960, 690), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(1590, 700), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(1590, 686), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(960, 676), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << ", " << c.vaults.size() << " vaults");
