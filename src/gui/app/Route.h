@@ -55,8 +55,9 @@ public:
     virtual bool allowsBackAction() { return true; }
 
     // A control with this property set to true (a dangerous action: Delete,
-    // Force deletion, Exclude) never gets the focus a pushed route gives its
-    // first control; Tab still reaches it.
+    // Force deletion, Exclude; a button inside a dialog's text that Enter must
+    // not press in place of the dialog's default: a link's copy) never gets
+    // the focus a pushed route gives its first control; Tab still reaches it.
     static constexpr const char* kNoInitialFocus = "noInitialFocus";
 
 protected:

@@ -6,10 +6,13 @@
 #include "gui/theme/TessarynColors.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,14 +21,17 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QWindow>
 #include <qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -142,7 +148,55 @@ private:
     QPointer<QWidget> m_ringed;
 };
 
-// Draws a raised menu's card and its shadow before the menu draws its entries.
+// The program's connection to the X server, or null off X11.
+xcb_connection_t* x11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// What a pop-up tells the window system about itself (X11; nothing
+// elsewhere), written on its window before it is mapped: the kind of menu it
+// is (_NET_WM_WINDOW_TYPE, EWMH), so that compositors and window managers
+// apply their rules for menus (the toolkit leaves its pop-ups ordinary
+// windows there); and, while it draws its own shadow, that a compositor adds
+// none (_COMPTON_SHADOW 0, honoured by the compositors that read it: theirs
+// would be a square round the whole margin, under the card's own).
+void declareToWindowSystem(QWidget* popup, const QByteArray& type, bool ownShadow) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return;
+    static const xcb_atom_t typeProperty = internAtom(connection, QByteArrayLiteral("_NET_WM_WINDOW_TYPE"));
+    static const xcb_atom_t shadowProperty = internAtom(connection, QByteArrayLiteral("_COMPTON_SHADOW"));
+    const auto window = xcb_window_t(popup->winId());
+    const xcb_atom_t kind = internAtom(connection, type);
+    if (typeProperty != XCB_ATOM_NONE && kind != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, typeProperty, XCB_ATOM_ATOM, 32, 1, &kind);
+    if (shadowProperty == XCB_ATOM_NONE) return;
+    const uint32_t none = 0;
+    if (ownShadow)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, shadowProperty, XCB_ATOM_CARDINAL, 32, 1, &none);
+    else
+        xcb_delete_property(connection, window, shadowProperty);
+}
+
+// The list window of a combo box (the toolkit's own pop-up, a child of the
+// combo box), or null.
+QComboBox* comboOfList(const QWidget* widget) {
+    if (!widget || widget->windowType() != Qt::Popup) return nullptr;
+    return qobject_cast<QComboBox*>(widget->parentWidget());
+}
+
+// Draws a raised pop-up's card and its shadow before the pop-up draws its
+// entries: a menu, or the list a combo box drops down.
 class MenuElevation final : public QObject {
 public:
     static MenuElevation& instance() {
@@ -151,15 +205,15 @@ public:
     }
 
     // The look needs a window with an alpha channel: set before the window is made.
-    static void apply(QMenu* menu) {
-        if (menu->property("elevated").toBool()) return;
-        if (menu->testAttribute(Qt::WA_WState_Created) && !menu->testAttribute(Qt::WA_TranslucentBackground)) return;
-        menu->setAttribute(Qt::WA_TranslucentBackground);
-        menu->setProperty("elevated", true);
-        follow(menu);
-        menu->installEventFilter(&instance());
+    static void apply(QWidget* popup) {
+        if (popup->property("elevated").toBool()) return;
+        if (popup->testAttribute(Qt::WA_WState_Created) && !popup->testAttribute(Qt::WA_TranslucentBackground)) return;
+        popup->setAttribute(Qt::WA_TranslucentBackground);
+        popup->setProperty("elevated", true);
+        follow(popup);
+        popup->installEventFilter(&instance());
         // Before the menu measures itself to open (QMenu::popup, exec).
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { follow(menu); });
+        if (auto* menu = qobject_cast<QMenu*>(popup)) QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { follow(menu); });
     }
 
     // The shadow's margin where windows are composited; elsewhere the card
@@ -178,8 +232,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) paintCard(static_cast<QWidget*>(watched));
-        else if (event->type() == QEvent::Resize) shape(static_cast<QWidget*>(watched));
+        auto* popup = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Paint: paintCard(popup); break;
+        case QEvent::Resize: shape(popup); break;
+        // The window exists and is not mapped yet.
+        case QEvent::Show:
+            if (QComboBox* combo = comboOfList(popup)) {
+                placeList(popup, combo);
+                declareToWindowSystem(popup, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"), shadowed(popup));
+            } else {
+                declareToWindowSystem(popup, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU"), shadowed(popup));
+            }
+            break;
+        default: break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -187,6 +254,28 @@ private:
     static constexpr qreal kRadius = 8;
 
     static bool shadowed(const QWidget* menu) { return !menu->contentsMargins().isNull(); }
+
+    // The combo box placed its list for the margin it had: the list takes the
+    // margin of now, its card as wide as the combo box (or as its entries, when
+    // wider) from its left edge, right under it (or right above it, where the
+    // screen has no room below), inside the screen.
+    static void placeList(QWidget* list, const QComboBox* combo) {
+        const QMargins before = list->contentsMargins();
+        const QRect placed = list->geometry();
+        follow(list);
+        const QMargins margins = list->contentsMargins();
+        const QRect field(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+        const int cardHeight = placed.height() - before.top() - before.bottom();
+        const bool below = placed.center().y() > field.center().y();
+        QRect card(field.left(), below ? field.bottom() + 1 : field.top() - cardHeight, std::max(placed.width(), field.width()),
+                   cardHeight);
+        if (const QScreen* screen = combo->screen()) {
+            const QRect available = screen->availableGeometry();
+            if (card.right() > available.right()) card.moveRight(available.right());
+            if (card.left() < available.left()) card.moveLeft(available.left());
+        }
+        list->setGeometry(card.marginsAdded(margins));
+    }
 
     static void shape(QWidget* menu) {
         if (shadowed(menu)) {
@@ -231,6 +320,20 @@ private:
     }
 };
 
+// The rows of a combo box's list: the style's rows, in the menus' text
+// (the combo box hands its own font to its list whenever it changes).
+class DropDownRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font = OstrelFont::bodyNormal().font;
+        option->fontMetrics = QFontMetrics(option->font);
+    }
+};
+
 // Fusion draws keyboard focus as a lavender filled square (tool buttons,
 // check boxes, tabs, list rows), which reads as a pressed button. Here it is
 // the app's focus ring: #8DABFF, 2 wide, nothing filled inside, drawn only
@@ -243,6 +346,24 @@ public:
     void polish(QWidget* widget) override {
         QProxyStyle::polish(widget);
         if (auto* menu = qobject_cast<QMenu*>(widget)) MenuElevation::apply(menu);
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            // Its list is raised as the menus are: before its window is made.
+            MenuElevation::apply(combo->view()->window());
+            // Its rows drawn by the style, so that the style sheet's item rules
+            // (room, current row) apply to them (the toolkit's own delegate
+            // ignores them), in the menus' text.
+            if (combo->itemDelegate() && combo->itemDelegate()->inherits("QComboBoxDelegate"))
+                combo->setItemDelegate(new DropDownRowDelegate(combo));
+        }
+    }
+
+    // A combo box drops its list down under it (not over it, its entry on the
+    // field as Fusion places it), and the list's card is its only frame.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        if (hint == SH_ComboBox_PopupFrameStyle) return QFrame::NoFrame;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -382,9 +503,11 @@ QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center ri
 QComboBox::down-arrow { image: url(:/assets/theme/dropdown_arrow.svg); width: 24px; height: 24px; }
 QComboBox::down-arrow:disabled { image: url(:/assets/theme/dropdown_arrow_disabled.svg); }
 QComboBox QAbstractItemView {
-    background: white; color: #111111; border: 1px solid rgba(46, 56, 98, 26); outline: none; padding: 4px 0px;
+    background: transparent; color: #111111; border: none; outline: none; padding: 8px 0px;
     selection-background-color: rgba(77, 84, 209, 31); selection-color: #111111;
 }
+QComboBox QAbstractItemView::item { padding: 8px 12px; background: transparent; color: #111111; }
+QComboBox QAbstractItemView::item:selected { background-color: rgba(77, 84, 209, 31); color: #111111; }
 QLabel[fieldError="true"] { color: #E53E3E; font-size: 12px; font-weight: 600; }
 QPushButton:focus { outline: none; }
 QPushButton[focusRing="true"] { border-color: #8DABFF; }
@@ -450,6 +573,10 @@ void TessarynThemeData::install() {
         QApplication::setStyle(new TessarynStyle);
         fusionSet = true;
     }
+    // A pop-up opens as its card at once: the desktop's rolling and fading
+    // effects copy it into an opaque window of their own, its margin black.
+    for (Qt::UIEffect effect : {Qt::UI_AnimateMenu, Qt::UI_FadeMenu, Qt::UI_AnimateCombo})
+        QApplication::setEffectEnabled(effect, false);
     QApplication::setPalette(data.palette);
     QApplication::setFont(data.font);
     if (qApp->styleSheet() != data.styleSheet) qApp->setStyleSheet(data.styleSheet);
@@ -457,9 +584,8 @@ void TessarynThemeData::install() {
 
 bool TessarynThemeData::windowsComposited() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection)) return false;
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return false;
     // The screen of the connection (DISPLAY's ".n"); its manager's selection.
     static const xcb_atom_t selection = [connection] {
         int screen = 0;
@@ -467,12 +593,7 @@ bool TessarynThemeData::windowsComposited() {
         int display = 0;
         if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
         free(host);
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return atom;
+        return internAtom(connection, "_NET_WM_CM_S" + QByteArray::number(screen));
     }();
     if (selection == XCB_ATOM_NONE) return false;
     xcb_get_selection_owner_reply_t* owner =

@@ -25,11 +25,17 @@
 // The shadow needs a window system that composites translucent windows: each
 // time a menu opens it asks windowsComposited(), and where nothing composites
 // (an X11 desktop without a compositing manager, which would draw the margin
-// black) the window is the framed card alone, opaque, with no margin.
+// black) the window is the framed card alone, opaque, with no margin. On X11
+// a menu's window declares itself a pop-up menu (_NET_WM_WINDOW_TYPE), so
+// that compositors and window managers treat it as one.
 //
 // A QComboBox is drawn as a text field (the same outline, inner space and so
 // the same height) with a chevron at its end; focused it keeps the outline on
-// a faint lavender, disabled its text, outline and chevron fade.
+// a faint lavender, disabled its text, outline and chevron fade. Its list
+// drops down under it (above it where the screen has no room below) as the
+// same card as the menus, as wide as the field, its entries in bodyNormal
+// (16 inside the card's edges, the current one on a faint lavender), and
+// declares itself a drop-down menu on X11.
 
 #include <QFont>
 #include <QMargins>

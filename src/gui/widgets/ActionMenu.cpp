@@ -50,7 +50,8 @@ protected:
 class ActionMenuRow : public QWidget {
 public:
     ActionMenuRow(QMenu* menu, QAction* action, const QString& iconName, const QString& label, const QColor& color,
-                  const QFont& font, int maxWidth, const QString& iconBadge = {}, const QString& afterIcon = {})
+                  const QFont& font, int maxWidth, const QString& iconBadge = {}, const QString& afterIcon = {},
+                  const QIcon& picture = {})
         : m_menu(menu), m_action(action) {
         const QFontMetrics metrics(font);
         QString shown = label;
@@ -62,10 +63,12 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 0, 24, 0);
         row->setSpacing(12);
-        int room = maxWidth - 16 - 24 - (iconName.isEmpty() ? 0 : 36);
-        if (!iconName.isEmpty()) {
+        const bool hasIcon = !iconName.isEmpty() || !picture.isNull();
+        int room = maxWidth - 16 - 24 - (hasIcon ? 36 : 0);
+        if (hasIcon) {
             auto* icon = new QLabel;
-            icon->setPixmap(iconPixmap(iconName, color, iconBadge));
+            icon->setPixmap(iconName.isEmpty() ? picture.pixmap(QSize(24, 24), qApp ? qApp->devicePixelRatio() : 1.0)
+                                               : iconPixmap(iconName, color, iconBadge));
             icon->setFixedSize(24, 24);
             if (!iconBadge.isEmpty()) icon->setAccessibleName(iconBadge.trimmed());
             row->addWidget(icon);
@@ -156,7 +159,8 @@ QAction* ActionMenu::addEntry(Entry entry) {
     // A disabled red entry keeps its colour at the disabled opacity.
     if (entry.destructive && !entry.enabled) color.setAlpha(97);
     action->setDefaultWidget(new ActionMenuRow(this, action, entry.iconName, entry.label, color,
-                                               OstrelFont::bodyNormal().font, m_maxWidth, entry.iconBadge, entry.afterIcon));
+                                               OstrelFont::bodyNormal().font, m_maxWidth, entry.iconBadge, entry.afterIcon,
+                                               entry.picture));
     if (entry.onSelected) {
         connect(action, &QAction::triggered, this, [this, onSelected = std::move(entry.onSelected)] {
             // Run once the menu has closed, so the callback may open a dialog.

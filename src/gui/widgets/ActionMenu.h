@@ -1,7 +1,8 @@
 #pragma once
 
-// The ⋮ menus of list rows (devices, contacts, recipients): a QMenu of 48-high
-// rows, each an icon of the icon font (#323232, or red #E53E3E with a red
+// The ⋮ menus of list rows (devices, contacts, recipients) and the other
+// menus of the screens ("Add a field"): a QMenu of 48-high
+// rows, each an icon of the icon font or a picture (#323232, or red #E53E3E with a red
 // label for destructive entries, which come after a divider that sets them
 // apart from the entries before them), plus disabled 48-high
 // headings (hintMedium, grey), dividers (a 1-px line) and disabled entries, at most
@@ -18,6 +19,7 @@
 // popupInWindow: below the ⋮ that opened it, never over it, and wholly
 // inside the window.
 
+#include <QIcon>
 #include <QMenu>
 
 #include <functional>
@@ -41,6 +43,7 @@ public:
         std::function<void()> onSelected;
         QString iconBadge;  // drawn on the icon's top right corner, orange
         QString afterIcon;  // a short text between the icon and the label
+        QIcon picture;      // drawn at the icon's place, 24 square, when there is no iconName (a picture asset)
     };
     QAction* addEntry(Entry entry);
     QAction* addHeading(const QString& text);

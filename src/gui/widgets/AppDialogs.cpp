@@ -165,6 +165,11 @@ QPushButton* AppDialog::addCloseButton(std::function<void()> onClose) {
 
 void AppDialog::hideContent() { m_scroll->hide(); }
 
+void AppDialog::addBelowContent(QLayout* row) {
+    // Between the content and the actions; fitCardContent counts it with the rows that do not scroll.
+    cardLayout()->insertLayout(cardLayout()->indexOf(m_actionRow), row);
+}
+
 void AppDialog::setTitle(const QString& title) {
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());

@@ -55,6 +55,7 @@ class Navigator;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QrCodeView;
 
@@ -106,6 +107,9 @@ protected:
     QPushButton* addCloseButton(std::function<void()> onClose = {});
     // A dialog whose title says it all (a short question) has no content row.
     void hideContent();
+    // A row under the content that never scrolls (a check box the answer
+    // needs): it stays whole above the actions while the content scrolls.
+    void addBelowContent(QLayout* row);
     // A button labelled text upper-cased, of that kind (colored: a flat label
     // in color), added to the right of the others.
     QPushButton* addAction(const QString& text, std::function<void()> onPressed,

@@ -7,7 +7,6 @@
 #include "gui/widgets/ActionMenu.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QPainter>
 
 namespace {
@@ -73,13 +72,14 @@ FolderIcon::FolderIcon(bool sharedVault, bool greyed, QWidget* parent)
 }
 
 AddFieldButton::AddFieldButton(std::vector<AddFieldEntry> entries, QWidget* parent)
-    : OutlinedTightColoredButton(nullptr, tr("Add a field"), parent), m_menu(new QMenu(this)) {
+    : OutlinedTightColoredButton(nullptr, tr("Add a field"), parent), m_menu(new ActionMenu(this)) {
     for (AddFieldEntry& entry : entries) {
-        QAction* action = m_menu->addAction(externalMnemonicSafeText(entry.label));
-        if (!entry.icon.isNull()) action->setIcon(entry.icon);
-        connect(action, &QAction::triggered, this, [onSelected = std::move(entry.onSelected)] {
-            if (onSelected) onSelected();
-        });
+        ActionMenu::Entry row;
+        row.iconName = entry.iconName;
+        row.picture = entry.picture;
+        row.label = externalMnemonicSafeText(entry.label);
+        row.onSelected = std::move(entry.onSelected);
+        m_menu->addEntry(std::move(row));
     }
     setOnPressed([this] { toggle(); });
 }

@@ -13,8 +13,11 @@
 // else "assets/icons/folder.svg", 24 wide, #C0C3D0 when greyed, else #323232.
 //
 // AddFieldButton: an outlined "Add a field" button anchoring a menu of the
-// given entries; a press opens the menu, or closes it when it is open.
+// given entries (an ActionMenu, as every menu of the screens: the same rows,
+// card and shadow), opened under the button; a press opens the menu, or
+// closes it when it is open. An entry runs once the menu has closed.
 
+#include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/Buttons.h"
 
 #include <QIcon>
@@ -23,7 +26,6 @@
 #include <vector>
 
 class FolderState;
-class QMenu;
 
 class QRButtonPlaceholder : public TessarynButton {
     Q_OBJECT
@@ -80,16 +82,17 @@ private:
 struct AddFieldEntry {
     QString label;
     std::function<void()> onSelected;
-    QIcon icon = {};  // shown before the label when set
+    QString iconName = {};  // a glyph of Icons before the label, when set
+    QIcon picture = {};     // else this picture, when set
 };
 
 class AddFieldButton : public OutlinedTightColoredButton {
     Q_OBJECT
 public:
     explicit AddFieldButton(std::vector<AddFieldEntry> entries, QWidget* parent = nullptr);
-    QMenu* menu() const { return m_menu; }
+    ActionMenu* menu() const { return m_menu; }
 
 private:
     void toggle();
-    QMenu* m_menu;
+    ActionMenu* m_menu;
 };

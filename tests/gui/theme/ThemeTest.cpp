@@ -10,6 +10,7 @@
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -216,6 +217,72 @@ TEST_F(ThemeTest, ADropDownIsAsTallAsATextFieldWithItsOutline) {
     EXPECT_TRUE(guitest::near(leftEdge(field->lineEdit()), Qt::black, 40)) << leftEdge(field->lineEdit()).name().toStdString();
     EXPECT_TRUE(guitest::near(leftEdge(combo), Qt::black, 40)) << leftEdge(combo).name().toStdString();
     EXPECT_GT(leftEdge(disabled).lightness(), leftEdge(combo).lightness() + 60) << leftEdge(disabled).name().toStdString();
+}
+
+// A drop-down's list is the menus' card, dropped under its field: as wide as
+// the field, its margin the menus' shadow margin (offscreen windows are
+// composited), the card white from its top to its bottom edge (no band of
+// the window's own colour above the first row or below the last), every row
+// on it with its text 16 inside the card, the current one on the faint
+// lavender. The rows are the style sheet's, not the toolkit's own delegate's.
+TEST_F(ThemeTest, ADropDownsListIsTheMenusCardUnderItsField) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("30s"), QStringLiteral("1min"), QStringLiteral("5min"), QStringLiteral("1h")});
+    combo->setCurrentIndex(2);
+    layout->addWidget(combo);
+    layout->addStretch(1);
+    guitest::showActive(window, QSize(320, 400));
+    combo->showPopup();
+    QWidget* list = combo->view()->window();
+    testsupport::spinUntil([list] { return list->isVisible(); });
+    testsupport::drainEvents();
+
+    EXPECT_NE(list, &window);
+    EXPECT_TRUE(list->property("elevated").toBool());
+    const QMargins margins = list->contentsMargins();
+    EXPECT_EQ(margins, TessarynThemeData::kMenuShadow);
+    const QRect card = list->geometry().marginsRemoved(margins);
+    const QRect field(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+    // (The offscreen platform may move a window by its 2-px frame.)
+    EXPECT_NEAR(card.left(), field.left(), 2);
+    EXPECT_EQ(card.width(), field.width());
+    EXPECT_GE(card.top(), field.bottom());
+    EXPECT_LE(card.top(), field.bottom() + 2);
+
+    const QImage shown = list->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal ratio = shown.devicePixelRatio();
+    const auto at = [&](int x, int y) { return shown.pixelColor(qRound(x * ratio), qRound(y * ratio)); };
+    const QRect inner = QRect(QPoint(0, 0), list->size()).marginsRemoved(margins);
+    for (int y : {inner.top() + 2, inner.top() + 6, inner.bottom() - 6, inner.bottom() - 2}) {
+        const QColor color = at(inner.center().x(), y);
+        EXPECT_EQ(color.alpha(), 255) << "at " << y;
+        EXPECT_TRUE(guitest::near(color, Qt::white, 6)) << "at " << y << ": " << qPrintable(color.name());
+    }
+    EXPECT_TRUE(inner.contains(QRect(combo->view()->mapTo(list, QPoint(0, 0)), combo->view()->size())));
+    for (int row = 0; row < combo->count(); ++row) {
+        SCOPED_TRACE(row);
+        const QRect rect = combo->view()->visualRect(combo->model()->index(row, 0));
+        const QRect inList(combo->view()->viewport()->mapTo(list, rect.topLeft()), rect.size());
+        EXPECT_TRUE(inner.contains(inList));
+        // The first dark pixel of the row's text.
+        int textLeft = -1;
+        for (int x = inList.left(); x < inList.right() && textLeft < 0; ++x) {
+            for (int y = inList.top(); y <= inList.bottom(); ++y) {
+                if (at(x, y).lightness() < 100) {
+                    textLeft = x;
+                    break;
+                }
+            }
+        }
+        EXPECT_GE(textLeft - inner.left(), 16);
+        EXPECT_LE(textLeft - inner.left(), 19);
+        const QColor background = at(inList.right() - 4, inList.center().y());
+        if (row == 2) EXPECT_TRUE(guitest::near(background, QColor(0xE9, 0xEA, 0xF8), 8)) << qPrintable(background.name());
+        else EXPECT_TRUE(guitest::near(background, Qt::white, 2)) << qPrintable(background.name());
+    }
+    combo->hidePopup();
 }
 
 // The toolkit's file dialog keeps plain buttons: its default one alone in the

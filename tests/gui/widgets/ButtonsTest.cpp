@@ -121,13 +121,85 @@ TEST(ButtonsTest, TheAddFieldMenuRunsTheChosenEntry) {
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Login && password"));
     menu->actions()[1]->trigger();
+    testsupport::drainEvents();  // an entry runs once its menu has closed
     EXPECT_EQ(chosen, QStringList{QStringLiteral("login")});
-    menu->close();  // as a chosen entry does
+    EXPECT_FALSE(menu->isVisible());
     QTest::mouseClick(add, Qt::LeftButton);
     ASSERT_TRUE(menu->isVisible());
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(chosen, QStringList{QStringLiteral("login")});
+}
+
+// Where each row of a shown menu starts to draw, from its card's left edge:
+// its icon, then its label (the first dark pixels after a gap).
+std::vector<std::pair<int, int>> rowColumns(QMenu& menu) {
+    const QImage image = menu.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const int cardLeft = menu.contentsMargins().left();
+    const auto dark = [&](int x, const QRect& row) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (image.pixelColor(qRound(x * ratio), qRound(y * ratio)).lightness() < 128) return true;
+        return false;
+    };
+    std::vector<std::pair<int, int>> columns;
+    for (QAction* action : menu.actions()) {
+        const QRect row = menu.actionGeometry(action);
+        int icon = -1;
+        int label = -1;
+        int gap = 0;
+        for (int x = row.left(); x < row.right() && label < 0; ++x) {
+            if (!dark(x, row)) {
+                ++gap;
+                continue;
+            }
+            if (icon < 0) icon = x - cardLeft;
+            else if (gap >= 6) label = x - cardLeft;
+            gap = 0;
+        }
+        columns.emplace_back(icon, label);
+    }
+    return columns;
+}
+
+// "Add a field" opens one of the screens' menus: the rows of the ⋮ menus
+// (their icon 16 inside the card, their label at the same place), the same
+// card and margin.
+TEST(ButtonsTest, TheAddFieldMenuIsDrawnAsTheOtherMenus) {
+    TessarynThemeData::install();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* add = new AddFieldButton({{QStringLiteral("Url"), {}, QStringLiteral("link")},
+                                    {QStringLiteral("Note"), {}, QStringLiteral("note")}});
+    layout->addWidget(add);
+    layout->addStretch(1);
+    guitest::showActive(window, QSize(400, 400));
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    QMenu* menu = add->menu();
+    testsupport::spinUntil([menu] { return menu->isVisible(); });
+    testsupport::drainEvents();
+    const auto addField = rowColumns(*menu);
+    const QMargins addFieldMargins = menu->contentsMargins();
+    menu->close();
+
+    ActionMenu rowMenu(&window);
+    rowMenu.addEntry({QStringLiteral("link"), QStringLiteral("Url"), false, true, {}});
+    rowMenu.addEntry({QStringLiteral("note"), QStringLiteral("Note"), false, true, {}});
+    rowMenu.popupInWindow(window.mapToGlobal(QPoint(20, 100)));
+    testsupport::spinUntil([&rowMenu] { return rowMenu.isVisible(); });
+    testsupport::drainEvents();
+    const auto row = rowColumns(rowMenu);
+    rowMenu.close();
+
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_GE(row[0].first, 16);
+    EXPECT_LE(row[0].first, 18);
+    EXPECT_GE(row[0].second, 52);
+    EXPECT_LE(row[0].second, 55);
+    EXPECT_EQ(addField, row);
+    EXPECT_EQ(addFieldMargins, rowMenu.contentsMargins());
+    EXPECT_EQ(menu->actions().size(), 2);
 }
 
 struct ClipboardCopyCase {

@@ -26,22 +26,54 @@ std::unique_ptr<QWidget> appWithToasts(const std::function<void(TessarynToasts&)
 // Sample texts are the program's own, through the catalogue: French pictures show French.
 QString catalogued(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
 
-QString sampleText(int length) {
-    const QString words = catalogued("ProDeviceListView",
-                                     "This device will not be able to connect to this vault anymore. You will "
-                                     "still be able to enroll another device. Your data will not be deleted "
-                                     "from the server.") +
-                          u' ';
+// The words of a program's text, over and over.
+QStringList sampleWords() {
+    return catalogued("ProDeviceListView",
+                      "This device will not be able to connect to this vault anymore. You will "
+                      "still be able to enroll another device. Your data will not be deleted "
+                      "from the server.")
+        .split(u' ', Qt::SkipEmptyParts);
+}
+
+// Whole words of the sample, from word start on, then an ellipsis: the most
+// words that keep it within length characters.
+QString wordsFrom(const QStringList& words, qsizetype start, int length) {
     QString text;
-    while (text.size() < length + 1) text += words;
-    // Whole words and an ellipsis, never a word cut in two; blanks (unseen)
-    // bring it to the length asked.
-    text.truncate(length);
-    if (!text[length - 1].isSpace()) text.truncate(std::max<qsizetype>(0, text.lastIndexOf(u' ')));
-    while (text.endsWith(u' ')) text.chop(1);
-    text += QChar(0x2026);
-    while (text.size() < length) text += u' ';
-    return text;
+    for (qsizetype i = start;; ++i) {
+        const QString& word = words[i % words.size()];
+        const qsizetype grown = text.size() + (text.isEmpty() ? 0 : 1) + word.size();
+        if (grown + 1 > length) break;
+        if (!text.isEmpty()) text += u' ';
+        text += word;
+    }
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text + QChar(0x2026);
+}
+
+// Exactly length characters, all of them seen: whole words and an ellipsis,
+// never a word cut in two (starting from a later word of the sample where the
+// first ones give no such length).
+QString sampleText(int length) {
+    const QStringList words = sampleWords();
+    for (qsizetype start = 0; start < words.size(); ++start) {
+        const QString text = wordsFrom(words, start, length);
+        if (text.size() == length) return text;
+    }
+    return wordsFrom(words, 0, length);
+}
+
+// The longest text of whole words and an ellipsis that a toast shows whole
+// on its twelve lines (its own cut of a longer text may fall inside a word).
+QString twelveLineText() {
+    const QStringList words = sampleWords();
+    QString fitting;
+    for (int length = 200; length < 2000; ++length) {
+        const QString text = wordsFrom(words, 0, length);
+        TessarynToastWidget toast(NotificationType::error, text);
+        if (toast.lines().join(u' ').simplified() != text.simplified()) break;
+        fitting = text;
+    }
+    return fitting;
 }
 
 EmergencyMessage emergencyMessage(bool withLink) {
@@ -100,7 +132,7 @@ TESSARYN_GALLERY_STATE("Toast", "50-characters", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts& toasts) { toasts.error(sampleText(50)); });
 });
 TESSARYN_GALLERY_STATE("Toast", "twelve-lines", [](GalleryContext&) {
-    return appWithToasts([](TessarynToasts& toasts) { toasts.error(sampleText(2000)); });
+    return appWithToasts([](TessarynToasts& toasts) { toasts.error(twelveLineText()); });
 });
 TESSARYN_GALLERY_STATE("Toast", "markup-and-long-word", [](GalleryContext& context) {
     return appWithToasts([&context](TessarynToasts& toasts) {

@@ -10,7 +10,6 @@
 #include "gui/pages/vault/VaultPageParts.h"
 #include "gui/services/CredentialTileStories.h"
 #include "gui/services/StoryInterface.h"
-#include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
 #include "gui/theme/TessarynThemeData.h"
@@ -106,8 +105,7 @@ SecureCodeFormWidget::SecureCodeFormWidget(SecureCodeStatePtr initialCode, OnSub
         m_folder = new FolderPickerFormField([this](QString folderId) { m_parentId = std::move(folderId); });
         m_column->addWidget(m_folder);
     }
-    m_addField = new AddFieldButton({AddFieldEntry{tr("Note"), [this] { showNote(); },
-                                                   Icons::icon(u"note", TessarynColors::icon, 20)}});
+    m_addField = new AddFieldButton({AddFieldEntry{tr("Note"), [this] { showNote(); }, QStringLiteral("note")}});
     m_column->addWidget(m_addField, 0, Qt::AlignLeft);
     m_column->addStretch(1);
 

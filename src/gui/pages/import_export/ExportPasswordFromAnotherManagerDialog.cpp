@@ -1,5 +1,6 @@
 #include "gui/pages/import_export/ExportPasswordFromAnotherManagerDialog.h"
 
+#include "gui/app/Route.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
@@ -39,6 +40,8 @@ ExportPasswordFromAnotherManagerDialog::ExportPasswordFromAnotherManagerDialog(c
             row->addWidget(address, 1);
             auto* copy = new ClipboardButton(step.value, tr("Link"), false, tr("Link"));
             copy->setToolTip(copy->accessibleName());
+            // Enter presses CLOSE, the default: the copy is pressed, never taken by Enter on opening.
+            copy->setProperty(Route::kNoInitialFocus, true);
             row->addWidget(copy, 0, Qt::AlignVCenter);
             contentLayout()->addLayout(row);
             break;

@@ -332,12 +332,12 @@ QStringList InternetAccountFormWidget::addFieldEntries() const {
 
 void InternetAccountFormWidget::rebuildAddField() {
     std::vector<AddFieldEntry> entries;
-    entries.push_back({tr("Url"), [this] { addUrlField(); }, Icons::icon(u"link", TessarynColors::icon, 20)});
-    if (!m_noteShown)
-        entries.push_back({tr("Note"), [this] { showNote(); }, Icons::icon(u"note", TessarynColors::icon, 20)});
+    entries.push_back({tr("Url"), [this] { addUrlField(); }, QStringLiteral("link")});
+    if (!m_noteShown) entries.push_back({tr("Note"), [this] { showNote(); }, QStringLiteral("note")});
     if (!m_totp) {
-        entries.push_back({tr("TOTP"), [this] { fireAndForget(startScan(), QStringLiteral("startScan")); },
-                           QIcon(SvgGenImage(QStringLiteral("assets/icons/qr_code_scanner.svg")).svg(20, 20, TessarynColors::icon))});
+        entries.push_back({tr("TOTP"), [this] { fireAndForget(startScan(), QStringLiteral("startScan")); }, {},
+                           QIcon(SvgGenImage(QStringLiteral("assets/icons/qr_code_scanner.svg"))
+                                     .svg(24, 24, TessarynColors::icon, devicePixelRatioF()))});
     }
     // Replaced after the menu's action has returned.
     if (m_addField) {

@@ -587,7 +587,8 @@ ShamirApprovalConfirmationDialog::ShamirApprovalConfirmationDialog(const ShamirR
     QLabel* checkText = approvalPlainLabel(confirmation, OstrelFont::bodyNormal().font);
     checkText->setBuddy(m_check);
     checkRow->addWidget(checkText, 1);
-    contentLayout()->addLayout(checkRow);
+    // Required to approve: whole in sight, also while the texts above it scroll.
+    addBelowContent(checkRow);
     auto* approve = static_cast<TessarynButton*>(m_confirm);
     approve->setOnPressed({});
     connect(m_check, &QCheckBox::toggled, this, [this, approve](bool ticked) {

@@ -31,7 +31,7 @@ constexpr int kSmallestGap = 24;
 constexpr int kSideMargin = 16;
 constexpr int kCornerMargin = 12;
 // The rows scroll down to one row (its 65 and the 10 above and below it).
-constexpr int kSmallestListHeight = VaultTile::kMaxHeight + 20;
+constexpr int kSmallestListHeight = VaultTile::kMaxHeight + 2 * VaultListView::kRowVerticalMargin;
 // The rows' column: the widest row and the 60 on each side of it.
 constexpr int kListWidth = VaultTile::kMaxWidth + 2 * VaultListView::kRowSideMargin;
 
@@ -103,7 +103,8 @@ private:
 
     void place() {
         const int buttonHeight = m_button->sizeHint().height();
-        const VaultListScreen::ColumnPlan plan = VaultListScreen::planColumn(height(), listHeight(), buttonHeight);
+        const VaultListScreen::ColumnPlan plan =
+            VaultListScreen::planColumn(height(), listHeight(), buttonHeight, WelcomeIlustration::wantedHeight(width()));
         int y = plan.topGap;
         m_logo->setGeometry(0, y, width(), kMakerLogoHeight);
         y += kMakerLogoHeight + plan.logoGap;
@@ -129,8 +130,9 @@ private:
     WelcomeIlustration* m_illustration;
 };
 
-VaultListScreen::ColumnPlan VaultListScreen::planColumn(int height, int listHeight, int buttonHeight) {
-    ColumnPlan plan{kTopGap, kGap, listHeight, kGap, WelcomeIlustration::kMinimumHeight};
+VaultListScreen::ColumnPlan VaultListScreen::planColumn(int height, int listHeight, int buttonHeight,
+                                                        int pictureHeight) {
+    ColumnPlan plan{kTopGap, kGap, listHeight, kGap, pictureHeight};
     const int total = plan.topGap + kMakerLogoHeight + plan.logoGap + plan.list + 2 * plan.buttonGap + buttonHeight +
                       plan.illustration;
     if (height >= total) {
@@ -162,6 +164,18 @@ VaultListScreen::ColumnPlan VaultListScreen::planColumn(int height, int listHeig
     plan.buttonGap = gaps / 3;
     plan.logoGap = gaps - 2 * plan.buttonGap;
     yield(plan.list, std::min(listHeight, kSmallestListHeight));
+    // Rows short of no more than the blank above the first row and below the
+    // last (no row's own pixels) take it from the gaps above them, which that
+    // blank then stands for: nothing scrolls for it.
+    if (const int shortBy = listHeight - plan.list; shortBy > 0 && shortBy <= 2 * VaultListView::kRowVerticalMargin) {
+        const int fromLogoGap = std::min({shortBy, VaultListView::kRowVerticalMargin, plan.logoGap});
+        const int fromTopGap = std::min(shortBy - fromLogoGap, plan.topGap);
+        if (fromLogoGap + fromTopGap == shortBy) {
+            plan.logoGap -= fromLogoGap;
+            plan.topGap -= fromTopGap;
+            plan.list = listHeight;
+        }
+    }
     return plan;
 }
 

@@ -10,9 +10,12 @@
 //
 // "Add a vault" stays wholly in the window: when the column does not fit,
 // the gaps give way first (the top one down to 24, the 48s down to 24), then
-// the picture (from 300 down to 250, its panel still whole), then the
+// the picture (from the height it asks for, 300 or more in a wide window
+// (WelcomeIlustration::wantedHeight), down to 250, its panel still whole), then the
 // picture goes whole, its room given to the rows and what they leave back to
-// the gaps; only then the blocks and rows scroll by themselves (down to one
+// the gaps; rows short of no more than their blank above the first and below
+// the last take it from the gaps above them (the logo's first, the top one
+// then); only then the blocks and rows scroll by themselves (down to one
 // row's height), their scroll bar beside them (the column is the widest row
 // with its 60 on each side, centred). Only a window too short even for that
 // scrolls the whole page. No scroll bar shows while everything fits.
@@ -60,7 +63,8 @@ public:
     QScrollArea* listScrollArea() const { return m_listScroll; }
 
     // The heights of the column's parts at a page height, given the natural
-    // height of the blocks and rows and the button's height (see above).
+    // height of the blocks and rows, the button's height and the height the
+    // picture asks for (see above).
     struct ColumnPlan {
         int topGap = 0;
         int logoGap = 0;  // after the logo
@@ -68,7 +72,7 @@ public:
         int buttonGap = 0;  // above and below "Add a vault"
         int illustration = 0;
     };
-    static ColumnPlan planColumn(int height, int listHeight, int buttonHeight);
+    static ColumnPlan planColumn(int height, int listHeight, int buttonHeight, int pictureHeight);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -217,7 +217,7 @@ void VaultListView::rebuild() {
     for (const VaultPublicDescription& description : *list) {
         auto* holder = new QWidget;
         auto* line = new QHBoxLayout(holder);
-        line->setContentsMargins(kRowSideMargin, 10, kRowSideMargin, 10);
+        line->setContentsMargins(kRowSideMargin, kRowVerticalMargin, kRowSideMargin, kRowVerticalMargin);
         auto* tile = new VaultTile(
             description, [this, description] { pressVault(description, false); },
             [this, description] { fireAndForget(onDeleteVaultPressed(Route::navigatorOf(this), description), QStringLiteral("onDeleteVaultPressed")); });

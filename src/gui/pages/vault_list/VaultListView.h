@@ -88,8 +88,9 @@ class VaultListView : public QWidget {
     Q_OBJECT
 
 public:
-    // The space on each side of a row.
+    // The space on each side of a row, and above and below it.
     static constexpr int kRowSideMargin = 60;
+    static constexpr int kRowVerticalMargin = 10;
 
     explicit VaultListView(QWidget* parent = nullptr);
 

@@ -104,6 +104,16 @@ QRect WelcomeIlustration::panelRect() const {
     return {shown.x() + shown.width() - kPanelOffset - kPanelSize, shown.y() + top, kPanelSize, kPanelSize};
 }
 
+int WelcomeIlustration::wantedHeight(int width) {
+    static const QSize natural = AssetGenImage(QStringLiteral("assets/welcome-illu.jpg")).image().size();
+    if (natural.isEmpty() || width <= natural.width()) return kMinimumHeight;
+    // The safe's bottom and the moon with its sky above it, at the picture's
+    // scale (as pictureRect scales it; one more for its rounding).
+    const double scale = std::round(double(natural.height()) * width / natural.width()) / natural.height();
+    const int band = kSafe.y() + kSafe.height() - (kMoon.y() - kMoonSky);
+    return std::max(kMinimumHeight, int(std::ceil(band * scale)) + 1);
+}
+
 QRect WelcomeIlustration::pictureRect() const {
     const QSize natural = m_picture.size();
     if (natural.isEmpty()) return {};
@@ -115,18 +125,29 @@ QRect WelcomeIlustration::pictureRect() const {
     const int panelLeft = width() - kPanelOffset - kPanelSize;
     const int safeRight = (kSafe.x() + kSafe.width()) * size.width() / natural.width();
     if (x + safeRight + kSafeGap > panelLeft) x = std::max(panelLeft - kSafeGap - safeRight, width() - size.width());
-    // A picture scaled up in a low widget loses the top of its sky, never the safe (its snow goes first).
-    const int y = std::max(height() - size.height(), -kSafe.y() * size.height() / natural.height());
-    return {x, y, size.width(), size.height()};
+    // A widget lower than the picture shows a band of it: the safe whole,
+    // and the moon whole with a little sky above it where the height lets
+    // it (the snow under the safe and the sky above the moon go first), else
+    // as much of the moon as the safe leaves; the picture always reaches the
+    // widget's bottom (a taller widget has white above it).
+    const double scale = double(size.height()) / natural.height();
+    const int bottomAligned = height() - size.height();
+    const int moonInSight = -int(std::floor((kMoon.y() - kMoonSky) * scale));
+    const int safeInSight = height() - int(std::ceil((kSafe.y() + kSafe.height()) * scale));
+    return {x, std::min(std::max(bottomAligned, moonInSight), safeInSight), size.width(), size.height()};
 }
 
-QRect WelcomeIlustration::safeRect() const {
+QRect WelcomeIlustration::drawn(const QRect& part) const {
     const QRect picture = pictureRect();
     if (m_picture.isNull()) return {};
     const double scale = double(picture.width()) / m_picture.width();
-    return {picture.x() + qRound(kSafe.x() * scale), picture.y() + qRound(kSafe.y() * scale),
-            qRound(kSafe.width() * scale), qRound(kSafe.height() * scale)};
+    return {picture.x() + qRound(part.x() * scale), picture.y() + qRound(part.y() * scale),
+            qRound(part.width() * scale), qRound(part.height() * scale)};
 }
+
+QRect WelcomeIlustration::safeRect() const { return drawn(kSafe); }
+
+QRect WelcomeIlustration::moonRect() const { return drawn(kMoon); }
 
 int WelcomeIlustration::boxBlurWidth(double sigma) {
     // The width d of three successive box blurs approaching a Gaussian of sigma.

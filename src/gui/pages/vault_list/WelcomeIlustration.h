@@ -1,9 +1,9 @@
 #pragma once
 
 // The picture at the bottom of the vault list: 300 high or more where the
-// window has room (down to 250 where it has not; the vault list hides it
-// when its rows need the room), the bitmap "assets/welcome-illu.jpg" aligned
-// bottom centre, and 50 from the top and right of the part of the picture
+// window has room (more in a wide window, wantedHeight; down to 250 where it has not; the vault list hides it
+// when its rows need the room), the bitmap "assets/welcome-illu.jpg" centred
+// across and reaching the widget's bottom, and 50 from the top and right of the part of the picture
 // shown (so that it stays on the picture however wide or tall the widget;
 // centred in a height under 300) a 200-square frosted panel (radius 8): the
 // picture beneath it blurred with a standard deviation of 15 (three box
@@ -12,8 +12,9 @@
 // ("assets/ostrel_it_solutions.svg", 93.38 x 80) at the bottom.
 //
 // A widget wider than the picture scales it up to its whole width (no white
-// band on its sides; a low widget cuts the sky's top, and the snow at the
-// bottom rather than the safe). In a narrow
+// band on its sides). A widget lower than the picture shows the safe whole
+// and the moon whole where it can (cutting the snow under the safe and the
+// sky above the moon), else as much of the moon as the safe leaves. In a narrow
 // one, where the panel would cover the safe in the picture's middle, the
 // picture moves left until the safe lies kSafeGap clear of the panel (as far
 // as the picture still reaches the widget's right edge).
@@ -38,8 +39,11 @@ public:
     static constexpr int kSmallestHeight = kPanelOffset + kPanelSize;
     static constexpr int kPanelPadding = 40;
     static constexpr double kBlurSigma = 15.0;
-    // The safe and its shadow, in the picture's own pixels.
+    // The safe and its shadow, and the moon's disc, in the picture's own
+    // pixels; the sky kept above the moon in a low widget.
     static constexpr QRect kSafe{384, 140, 192, 132};
+    static constexpr QRect kMoon{757, 69, 54, 54};
+    static constexpr int kMoonSky = 8;
     static constexpr int kSafeGap = 16;
 
     explicit WelcomeIlustration(QWidget* parent = nullptr);
@@ -47,8 +51,9 @@ public:
     QRect panelRect() const;
     // Where the picture is drawn (scaled up in a widget wider than it; it may reach past every edge but the bottom).
     QRect pictureRect() const;
-    // The safe as drawn.
+    // The safe and the moon as drawn.
     QRect safeRect() const;
+    QRect moonRect() const;
     // The panel's background (blurred and tinted), panelRect()-sized.
     const QImage& frostedPanel() const { return m_frosted; }
     int frostComputations() const { return m_frostComputations; }
@@ -61,12 +66,18 @@ public:
     static QImage boxBlur3(const QImage& image, int boxWidth);
 
     QSize sizeHint() const override { return {kPanelSize + 2 * kPanelOffset, kMinimumHeight}; }
+    // The height the picture asks for at that width: kMinimumHeight, or more
+    // where the picture is scaled up so much that the safe and the moon would
+    // not both show whole.
+    static int wantedHeight(int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A part of the picture (in its own pixels) as drawn.
+    QRect drawn(const QRect& part) const;
     void computeFrost();
     // The picture on a margin of the window's colour, blurred; the picture's
     // top left corner lies at the margin's corner in it.

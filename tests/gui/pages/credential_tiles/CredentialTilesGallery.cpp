@@ -19,10 +19,12 @@
 #include "gui/pages/credential_tiles/TotpCard.h"
 #include "gui/pages/vault/VaultScreenGallery.h"
 #include "gui/pages/vault/screens/VaultScreen.h"
+#include "gui/widgets/SmallControls.h"
 #include "gui/widgets/ValueButtons.h"
 #include "gui/widgets/credential/CredentialList.h"
 #include "support/gui/RecordingCredentialTileStories.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -170,6 +172,19 @@ TESSARYN_GALLERY_STATE("SecureCodeCreationScreen", "folder-field", [](GalleryCon
     galleryStories(context, OwnerAccess);
     galleryPublishVault(context);
     return galleryScreen(new SecureCodeCreationScreen);
+});
+// "Add a field" open, as a click on it opens it: one entry, the menus' card.
+TESSARYN_GALLERY_STATE("SecureCodeCreationScreen", "add-field-menu-open", [](GalleryContext& context) {
+    galleryStories(context, OwnerAccess);
+    galleryPublishVault(context);
+    auto* screen = new SecureCodeCreationScreen;
+    auto app = galleryScreen(screen);
+    app->resize(Gallery::kDefaultWidth, Gallery::kDefaultHeight);
+    app->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    screen->form()->addFieldButton()->click();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return app;
 });
 TESSARYN_GALLERY_STATE("SecureCodeCreationScreen", "required", [](GalleryContext& context) {
     galleryStories(context, OwnerAccess);

@@ -18,6 +18,7 @@
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingImportExportStories.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -234,6 +235,26 @@ TEST_F(ImportExportScreensTest, ACardOpensItsGuideByClickAndKeyboardWithItsCopyB
         QTest::keyClick(guide, Qt::Key_Escape);
         testsupport::drainEvents();
         EXPECT_EQ(app.navigator().top(), screen);
+    }
+}
+
+// Enter in a guide presses its default CLOSE, whichever card opened it (by
+// click or keyboard): the link's copy button never takes the focus it opens
+// with, and copies only when pressed.
+TEST_F(ImportExportScreensTest, EnterInAGuidePressesCloseAndCopiesNothing) {
+    openImportScreen();
+    for (std::size_t card : {std::size_t(0), std::size_t(4)}) {
+        SCOPED_TRACE(card);
+        QTest::mouseClick(screen->cards()[card], Qt::LeftButton);
+        auto* guide = top<ExportPasswordFromAnotherManagerDialog>();
+        ASSERT_NE(guide, nullptr);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(qobject_cast<ClipboardButton*>(focused), nullptr) << focused->metaObject()->className();
+        QTest::keyClick(focused, Qt::Key_Return);
+        testsupport::drainEvents();
+        EXPECT_EQ(app.navigator().top(), screen);
+        EXPECT_TRUE(controls.clipboard->copies.empty());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "gui/pages/internet_account/InternetAccountScreens.h"
 #include "gui/pages/internet_account/InternetAccountSuggestions.h"
 #include "gui/services/StoryInterface.h"
+#include "gui/widgets/SmallControls.h"
 #include "gui/widgets/TessarynToasts.h"
 #include "gui/widgets/TextFields.h"
 #include "gui/widgets/ValueButtons.h"
@@ -108,6 +109,17 @@ std::unique_ptr<QWidget> accountGalleryCreation(GalleryContext& context, bool su
 
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "empty", [](GalleryContext& context) {
     return accountGalleryCreation(context, false);
+});
+
+// "Add a field" open, as a click on it opens it: the menus' rows and card under the button.
+TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "add-field-menu-open", [](GalleryContext& context) {
+    auto widget = accountGalleryCreation(context, false);
+    widget->resize(Gallery::kDefaultWidth, Gallery::kDefaultHeight);
+    widget->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (auto* screen = widget->findChild<InternetAccountCreationScreen*>()) screen->form()->addFieldButton()->click();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return widget;
 });
 
 TESSARYN_GALLERY_STATE("InternetAccountCreationScreen", "suggestions", [](GalleryContext& context) {

@@ -91,6 +91,16 @@ void settle(QWidget& widget, QSize size) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
+// A drop-down's list open, as a click on its field opens it: the menus' card
+// under the field.
+std::unique_ptr<QWidget> listOpen(std::unique_ptr<App> app, QSize size, const std::function<QComboBox*(QWidget*)>& combo) {
+    settle(*app, size);
+    QComboBox* field = combo(app->navigator().top());
+    field->showPopup();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    return app;
+}
+
 TrustedContactState contact(const QString& id, const QString& name, bool pending, bool protecting) {
     TrustedContactState state;
     state.id = id;
@@ -155,6 +165,17 @@ TESSARYN_GALLERY_STATE_SIZED("ContactSupportPage", "currentProVault", QSize(1100
     return appWith(new ContactSupportPage);
 });
 
+TESSARYN_GALLERY_STATE_SIZED("ContactSupportPage", "vault-list-open", QSize(1100, 800), [](GalleryContext& context) {
+    setUp(context);
+    return listOpen(appWith(new ContactSupportPage), QSize(1100, 800),
+                    [](QWidget* top) { return static_cast<ContactSupportPage*>(top)->form()->vaultCombo(); });
+});
+TESSARYN_GALLERY_STATE_SIZED("ContactSupportPage", "subject-list-open", QSize(1100, 800), [](GalleryContext& context) {
+    setUp(context);
+    return listOpen(appWith(new ContactSupportPage), QSize(1100, 800),
+                    [](QWidget* top) { return static_cast<ContactSupportPage*>(top)->form()->subjectCombo(); });
+});
+
 TESSARYN_GALLERY_STATE("ProxyManualConfig", "idle", [](GalleryContext& context) {
     return proxyDialog(context, ProxyConfigValue{QStringLiteral("PROXY proxy.corp.example:3128"), std::nullopt, std::nullopt}, {});
 });
@@ -195,6 +216,13 @@ TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "personal", QSize(960, 900),
     openVault(context, 1);
     shouldAutolockWithSessionState().setValue(true);
     return appWith(new VaultSettingsScreen);
+});
+TESSARYN_GALLERY_STATE("VaultSettingsScreen", "auto-lock-list-open", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+    setUp(context);
+    openVault(context, 1);
+    shouldAutolockWithSessionState().setValue(true);
+    return listOpen(appWith(new VaultSettingsScreen), QSize(Gallery::kDefaultWidth, Gallery::kDefaultHeight),
+                    [](QWidget* top) { return static_cast<VaultSettingsScreen*>(top)->vaultSettings()->autolockCombo(); });
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "proWithFallback", QSize(960, 900), [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     auto stories = setUp(context);

@@ -320,6 +320,29 @@ TEST_F(ShamirApprovalScreensTest, ApprovingNeedsTheTickedBox) {
     EXPECT_TRUE(page->requestRows().empty());
 }
 
+// The required check box and its whole label stay in sight in the default
+// window in both languages, also when the texts above them scroll (the
+// French ones do): only those texts scroll.
+TEST_F(ShamirApprovalScreensTest, TheApprovalsCheckBoxShowsWholeInBothLanguages) {
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+        SCOPED_TRACE(language == AppLanguage::french ? "French" : "English");
+        guitest::ScopedLanguage scoped(language);
+        auto* dialog = push(new ShamirApprovalConfirmationDialog(
+            request(QStringLiteral("camille.martin@banque-du-grand-ouest.example"),
+                    QStringLiteral("Banque Populaire du Grand Ouest et des Pays de la Loire"))));
+        QCheckBox* box = dialog->checkBox();
+        EXPECT_EQ(box->visibleRegion().boundingRect(), box->rect());
+        QLabel* text = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->buddy() == box) text = label;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->visibleRegion().boundingRect(), text->rect()) << qPrintable(text->text());
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        app.navigator().popRoute(dialog);
+        testsupport::drainEvents();
+    }
+}
+
 TEST_F(ShamirApprovalScreensTest, EscapeAnswersFalseAndTheStoryGoesNoFurther) {
     stories->setRecoveries({request(QStringLiteral("ann@bank.example"), QStringLiteral("North"))});
     auto* page = push(new ShamirApprovalPage);

@@ -121,6 +121,22 @@ TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "six-vaults-narrow-window", QSiz
     return appWith(context, std::move(vaults), QSize(640, 640));
 });
 
+// Six vaults in a window just short of their column: the gaps give the rows
+// their blank, no scroll bar beside them.
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "six-vaults-just-fitting", QSize(960, 700), [](GalleryContext& context) {
+    std::vector<VaultPublicDescription> vaults = sampleVaults(context);
+    vaults.push_back(PersoVaultPublicDescription{5, context.sample("Martin workshop", "Atelier Martin")});
+    vaults.push_back(PersoVaultPublicDescription{6, QStringLiteral("Club")});
+    return appWith(context, std::move(vaults), QSize(960, 700));
+});
+
+// One vault in a low, wide window: the picture scaled up, its moon whole above the safe.
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "one-vault-low-wide-window", QSize(1590, 640), [](GalleryContext& context) {
+    std::vector<VaultPublicDescription> vaults = sampleVaults(context);
+    vaults.resize(1);
+    return appWith(context, std::move(vaults), QSize(1590, 640));
+});
+
 TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "vaults-wide-window", QSize(1440, 900), [](GalleryContext& context) {
     return appWith(context, sampleVaults(context), QSize(1440, 900));
 });

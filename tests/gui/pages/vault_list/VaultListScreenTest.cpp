@@ -10,6 +10,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault_list/VaultListView.h"
 #include "gui/pages/vault_list/WelcomeIlustration.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/services/ScreenFactory.h"
 #include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/AppDialogs.h"
@@ -39,6 +40,8 @@ const VaultPublicDescription kCorp = galleryProDescription(4, QStringLiteral("Co
 class VaultListScreenTest : public ::testing::Test {
 public:
     void SetUp() override {
+        // The program's look: the heights of the rows and of "Add a vault" are the program's.
+        TessarynThemeData::install();
         // The vault screen opened by a road: its biometry flag recorded.
         ScreenFactory::registerScreen(QStringLiteral("VaultScreen"), [this](const ScreenArguments& args) -> Route* {
             EXPECT_FALSE(*args.get<bool>(QStringLiteral("shouldPromptPasswordSetup")));
@@ -307,7 +310,15 @@ TEST_F(VaultListScreenTest, FourRowsAndAddAVaultLieWhollyInTheDefaultWindowAndOn
         {QSize(640, 640), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, true, false},
         {QSize(960, 480), {kHome, kFamily, kBank, kCorp}, true, false},
         {QSize(1440, 900), {kHome, kFamily, kBank, kCorp}, false, true},
+        {QSize(1590, 640), {kHome}, false, true},
         {QSize(960, 1200), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, true},
+        // Six rows short of no more than the blank above the first and below
+        // the last: that blank comes from the gaps, no scroll bar for it.
+        {QSize(960, 700), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(960, 690), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(1590, 700), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(1590, 686), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, false, false},
+        {QSize(960, 676), {kHome, kFamily, kBank, kCorp, more[0], more[1]}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << ", " << c.vaults.size() << " vaults");
@@ -343,6 +354,9 @@ TEST_F(VaultListScreenTest, FourRowsAndAddAVaultLieWhollyInTheDefaultWindowAndOn
             const QRect pictureInWindow(picture->mapTo(window.get(), QPoint(0, 0)), picture->size());
             EXPECT_EQ(pictureInWindow.bottom(), window->height() - 1);
             EXPECT_GE(pictureInWindow.top(), inWindow.bottom());
+            // The moon not cut by the picture's top edge.
+            EXPECT_GE(picture->moonRect().top(), 0) << picture->height();
+            EXPECT_LE(picture->moonRect().bottom(), picture->height() - 1);
         }
     }
 }
@@ -415,6 +429,39 @@ TEST(WelcomeIlustrationTest, ThePanelStaysOnThePictureOffTheSafeAndThePictureFil
     // Where the panel leaves the safe room, the picture stays centred.
     picture.resize(960, 300);
     EXPECT_EQ(picture.pictureRect(), QRect(QPoint(0, 300 - pictureSize.height()), pictureSize));
+}
+
+// A picture lower than the widget keeps the moon in sight: whole with a
+// little sky above it where the height shows it and the safe both (the snow
+// under the safe goes first), else all of it the safe leaves; the safe stays
+// whole and the picture reaches the bottom. The height a picture asks for
+// (wantedHeight) shows both at any width.
+TEST(WelcomeIlustrationTest, TheMoonStaysInSightInALowPicture) {
+    WelcomeIlustration picture;
+    for (const int width : {960, 1440, 1590, 1920}) {
+        for (const int height : {WelcomeIlustration::kSmallestHeight, 280, 300, 330, 420,
+                                 WelcomeIlustration::wantedHeight(width)}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height);
+            picture.resize(width, height);
+            const QRect drawn = picture.pictureRect();
+            const double scale = double(drawn.height()) / 320;
+            const int sky = int(WelcomeIlustration::kMoonSky * scale);
+            const QRect shown = drawn & picture.rect();
+            const QRect moon = picture.moonRect();
+            const QRect safe = picture.safeRect();
+            EXPECT_GE(drawn.bottom(), height - 1);
+            if (safe.height() <= height) EXPECT_TRUE(shown.contains(safe));
+            const int band = safe.bottom() - moon.top() + 1 + sky;
+            if (band <= height) {
+                EXPECT_TRUE(shown.contains(moon)) << moon.top();
+                EXPECT_GE(moon.top() - shown.top(), sky - 1);
+            } else {
+                EXPECT_GE((moon & shown).height(), std::min(moon.height(), moon.height() + sky - (band - height) - 2))
+                    << moon.top();
+            }
+            if (height >= WelcomeIlustration::wantedHeight(width)) EXPECT_LE(band, height + 2);
+        }
+    }
 }
 
 // The picture is blurred once for every widget; each size's panel is the blur of what lies

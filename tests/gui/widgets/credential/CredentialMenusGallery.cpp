@@ -103,14 +103,9 @@ TESSARYN_GALLERY_STATE("FolderMenuButton", "ownerCycle", [](GalleryContext& cont
                     [&context] { return std::make_unique<FolderMenuButton>(galleryFolder(context, "1_1", false, true), OwnerAccess); },
                     /*fromRow=*/false);
 });
-TESSARYN_GALLERY_STATE("FolderMenuButton", "editor", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return menuWith(context, galleryvault::kSharedFolder, EditorAccess, std::nullopt,
-                    [&context] { return std::make_unique<FolderMenuButton>(galleryFolder(context, "sv1/1_1", false), EditorAccess); });
-});
-TESSARYN_GALLERY_STATE("FolderMenuButton", "reader", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
-    return menuWith(context, galleryvault::kSharedFolder, ReaderAccess, std::nullopt,
-                    [&context] { return std::make_unique<FolderMenuButton>(galleryFolder(context, "sv1/1_1", false), ReaderAccess); });
-});
+// No folder menu of an editor or a reader: inside a personal vault's shared
+// vault (the sample's) the user is its owner or a reader, and a reader's
+// folder rows have no ⋮; an editor's exists in a Pro vault only.
 
 TESSARYN_GALLERY_STATE("SharedFolderMenuButton", "owner", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     return menuWith(context, galleryvault::kSharedVault, OwnerAccess, 3,

@@ -194,6 +194,7 @@ ProSharedVaultInfosScreen::ProSharedVaultInfosScreen(QString elementId, QString 
     auto* body = new QWidget;
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 12, 0, 0);
+    m_bodyColumn = bodyColumn;
     bodyColumn->setSpacing(12);
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(12, 0, 12, 0);
@@ -217,7 +218,6 @@ ProSharedVaultInfosScreen::ProSharedVaultInfosScreen(QString elementId, QString 
     bodyColumn->addLayout(actions);
     m_model = new RecipientRowModel(this);
     m_list = new RecipientRowList(m_model, nullptr);
-    m_list->setBottomRoom(FloatingActionButton::kRoom);
     m_list->setAccessibleName(tr("Recipients"));
     bodyColumn->addWidget(m_list, 1);
     m_pages->addWidget(body);
@@ -327,6 +327,8 @@ void ProSharedVaultInfosScreen::updateActions() {
     const bool list = m_shown == Shown::list && m_rules;
     const bool amOwner = list && m_rules->amOwner;
     m_add->setVisible(amOwner);
+    // The button floats in a room left under the list: it covers no row, also at rest.
+    m_bodyColumn->setContentsMargins(0, 12, 0, amOwner ? FloatingActionButton::kRoom : 0);
     m_add->place();
     const bool edit = amOwner && !m_selection.isEmpty();
     m_edit->setVisible(edit);

@@ -4,7 +4,8 @@
 // from the Pro server, in four bordered sections (owners, editors, readers,
 // blind), the user's row marked with a green dot. Owners select rows (check
 // boxes) and change their level or exclude them in bulk (Edit), change one
-// row from its ⋮ menu, and add recipients (floating button, which opens the
+// row from its ⋮ menu, and add recipients (floating button, in a room left
+// under the list so that it covers no row, which opens the
 // addition screen and reloads when it answers true). Anyone but the last
 // owner may leave. When the user is the only owner, the owners' rows cannot
 // be selected or changed; the last owner still unselected can never be
@@ -35,6 +36,7 @@ class FloatingActionButton;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class RecipientRowList;
 class RecipientRowModel;
 class TessarynButton;
@@ -127,5 +129,6 @@ private:
     RecipientRowModel* m_model = nullptr;
     RecipientRowList* m_list = nullptr;
     FloatingActionButton* m_add = nullptr;
+    QVBoxLayout* m_bodyColumn = nullptr;
     QPointer<ActionMenu> m_menu;
 };

@@ -11,6 +11,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QScrollBar>
 
 namespace pro_sharing_test {
 
@@ -329,6 +330,36 @@ TEST_F(ProSharedVaultInfosScreenTest, AReaderSeesEverythingAndMayOnlyLeave) {
     EXPECT_EQ(stories->proLeaveCalls[0].sharedVaultId, 12);
     EXPECT_EQ(controls.toasts->shown, QStringList{QStringLiteral("success: Shared vault left")});
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("VaultListScreen"), QStringLiteral("VaultScreen")}));
+}
+
+// The round add button floats in a room left under the list: at rest, with a
+// list longer than the page, it covers no row (the last visible row's menu
+// button stays within reach); a reader, without the button, has the list to
+// the page's bottom.
+TEST_F(ProSharedVaultInfosScreenTest, TheAddButtonCoversNoRowOfAListLongerThanThePage) {
+    for (const AccessLevel level : {AccessLevel(OwnerAccess), AccessLevel(ReaderAccess)}) {
+        std::vector<ProSharedVaultRecipientWithEmail> recipients = sample(level, true);
+        for (int64_t id = 10; id < 40; ++id)
+            recipients.push_back(pro(id, QStringLiteral("r%1@bank.example").arg(id), ReaderAccess));
+        ProSharedVaultInfosScreen* screen = openWith(std::move(recipients));
+        screen->onToggleRecipientSelect(4, true);
+        testsupport::drainEvents();
+        QWidget* viewport = screen->list()->viewport();
+        const QRect list(viewport->mapTo(screen, QPoint(0, 0)), viewport->size());
+        ASSERT_GT(screen->list()->verticalScrollBar()->maximum(), 0);
+        if (level.kind() == AccessLevel::Kind::Owner) {
+            FloatingActionButton* add = screen->addButton();
+            ASSERT_TRUE(add->isVisible());
+            const QRect button(add->mapTo(screen, QPoint(0, 0)), add->size());
+            EXPECT_FALSE(button.intersects(list)) << button.top() << " " << list.bottom();
+            EXPECT_TRUE(screen->rect().contains(button));
+        } else {
+            EXPECT_FALSE(screen->addButton()->isVisible());
+            EXPECT_GE(list.bottom(), screen->height() - 4);
+        }
+        navigator->popRoute(screen);
+        testsupport::drainEvents();
+    }
 }
 
 TEST_F(ProSharedVaultInfosScreenTest, TheAddButtonOpensTheAdditionAndReloadsWhenItAnswersTrue) {
