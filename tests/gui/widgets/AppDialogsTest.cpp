@@ -72,6 +72,8 @@ QCoro::Task<> keepVoid(QCoro::Task<> task, bool* done) {
 class AppDialogsTest : public ::testing::Test {
 public:
     void SetUp() override {
+        // The program's look: which buttons are filled is the style sheet's.
+        TessarynThemeData::install();
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
