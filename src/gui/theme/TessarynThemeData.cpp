@@ -171,13 +171,17 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
 // windows there); and, while it draws its own shadow, that a compositor adds
 // none (_COMPTON_SHADOW 0, honoured by the compositors that read it: theirs
 // would be a square round the whole margin, under the card's own).
-void declareToWindowSystem(QWidget* popup, const QByteArray& type, bool ownShadow) {
+void declareToWindowSystem(QWidget* popup, bool dropDown, bool ownShadow) {
     xcb_connection_t* connection = x11Connection();
     if (!connection) return;
+    // Asked of the server once each (a round trip): never at every opening.
     static const xcb_atom_t typeProperty = internAtom(connection, QByteArrayLiteral("_NET_WM_WINDOW_TYPE"));
     static const xcb_atom_t shadowProperty = internAtom(connection, QByteArrayLiteral("_COMPTON_SHADOW"));
+    static const xcb_atom_t popupMenu = internAtom(connection, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU"));
+    static const xcb_atom_t dropDownMenu =
+        internAtom(connection, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"));
     const auto window = xcb_window_t(popup->winId());
-    const xcb_atom_t kind = internAtom(connection, type);
+    const xcb_atom_t kind = dropDown ? dropDownMenu : popupMenu;
     if (typeProperty != XCB_ATOM_NONE && kind != XCB_ATOM_NONE)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, typeProperty, XCB_ATOM_ATOM, 32, 1, &kind);
     if (shadowProperty == XCB_ATOM_NONE) return;
@@ -238,12 +242,8 @@ protected:
         case QEvent::Resize: shape(popup); break;
         // The window exists and is not mapped yet.
         case QEvent::Show:
-            if (QComboBox* combo = comboOfList(popup)) {
-                placeList(popup, combo);
-                declareToWindowSystem(popup, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"), shadowed(popup));
-            } else {
-                declareToWindowSystem(popup, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_POPUP_MENU"), shadowed(popup));
-            }
+            if (QComboBox* combo = comboOfList(popup)) placeList(popup, combo);
+            declareToWindowSystem(popup, comboOfList(popup) != nullptr, shadowed(popup));
             break;
         default: break;
         }

@@ -133,6 +133,7 @@ QCoro::Task<> PersoVaultEngine::_writeContentSnapshot(RawPersoVaultContent conte
     const UnsavedChanges::Mark mark = UnsavedChanges::now();
     const SecretBuffer& password = masterPasswordBytes();
     const int64_t counter = content.metadata.lastElementIndex;
+    WrittenOutsideQueue outside{content.eventList.size(), content.metadata, content.pendingUnsharings};
     PersoVaultFileSnapshot snapshot{std::move(content), SecretBuffer::copyOf(password.view()),
                                     encryptedMasterPasswordBackup(),
                                     !password.constantTimeEquals(SecretBuffer::fromUtf8(defaultMasterPassword()))};
@@ -151,6 +152,7 @@ QCoro::Task<> PersoVaultEngine::_writeContentSnapshot(RawPersoVaultContent conte
     m_unsavedChanges.written(QString(), mark);
     std::swap(m_writtenQueue, written);
     m_writtenElementCounter = counter;
+    m_writtenOutsideQueue = std::move(outside);
     // The queue noted before is released off the UI thread.
     if (written) releaseInWorker(std::make_shared<const std::vector<TessarynEvent>>(std::move(*written)));
 }
@@ -159,6 +161,14 @@ bool PersoVaultEngine::queueChangedSinceLastWrite() const {
     if (!rawContent) return false;
     return !m_writtenQueue || *m_writtenQueue != rawContent->eventQueue ||
            m_writtenElementCounter != rawContent->metadata.lastElementIndex;
+}
+
+bool PersoVaultEngine::contentChangedSinceLastWrite() const {
+    if (!rawContent) return false;
+    return queueChangedSinceLastWrite() || !m_writtenOutsideQueue ||
+           m_writtenOutsideQueue->storedEvents != rawContent->eventList.size() ||
+           m_writtenOutsideQueue->metadata != rawContent->metadata ||
+           m_writtenOutsideQueue->pendingUnsharings != rawContent->pendingUnsharings;
 }
 
 // ---- lock -----------------------------------------------------------------------
@@ -192,6 +202,7 @@ void PersoVaultEngine::runLockSteps() {
     m_fileWriter->forgetKey();
     m_writtenQueue.reset();
     m_writtenElementCounter = -1;
+    m_writtenOutsideQueue.reset();
     m_fileWriteFailure = nullptr;
     m_unsavedChanges.clear();
     m_replayBasis.reset();

@@ -897,6 +897,10 @@ private:
     QCoro::Task<> runDeviceSynchroSteps(const SyncScope& scope, bool rebuildState);
     // True when the queue or the element counter differ from the last write.
     bool queueChangedSinceLastWrite() const;
+    // True when anything the file holds differs from the last write that
+    // landed: the queue and counter, how many events are stored (the log only
+    // grows), the metadata or the unsharings asked.
+    bool contentChangedSinceLastWrite() const;
 
     // The steps of a lock, run inside syncLock.
     void runLockSteps();
@@ -944,6 +948,13 @@ private:
     // The queue and element counter of the last write of the file.
     std::optional<std::vector<TessarynEvent>> m_writtenQueue;
     int64_t m_writtenElementCounter = -1;
+    // What the last write of the file held besides its queue.
+    struct WrittenOutsideQueue {
+        std::size_t storedEvents = 0;
+        PersoVaultMetadata metadata;
+        std::vector<PendingUnsharing> pendingUnsharings;
+    };
+    std::optional<WrittenOutsideQueue> m_writtenOutsideQueue;
     // See vaultFileWriteFailure().
     std::exception_ptr m_fileWriteFailure;
     // The changes of the user's that no write holds yet, and the mark of the

@@ -1,23 +1,24 @@
 #pragma once
 
 // The picture at the bottom of the vault list: 300 high or more where the
-// window has room (more in a wide window, wantedHeight; down to 250 where it has not; the vault list hides it
-// when its rows need the room), the bitmap "assets/welcome-illu.jpg" centred
-// across and reaching the widget's bottom, and 50 from the top and right of the part of the picture
-// shown (so that it stays on the picture however wide or tall the widget;
-// centred in a height under 300) a 200-square frosted panel (radius 8): the
-// picture beneath it blurred with a standard deviation of 15 (three box
-// blurs) and tinted #2E3862 at alpha 0x1A, holding 40 inside its edges the
-// white Version line at the top and the maker's name
-// ("assets/ostrel_it_solutions.svg", 93.38 x 80) at the bottom.
+// window has room (more in a wide window, wantedHeight; down to 250 where it
+// has not; the vault list hides it when its rows need the room), the bitmap
+// "assets/welcome-illu.jpg" centred across and reaching the widget's bottom,
+// and 50 from the top and right of the part of the picture shown (so that it
+// stays on the picture however wide or tall the widget; centred in a height
+// under 300) a 200-square frosted panel (radius 8): the picture beneath it
+// blurred with a standard deviation of 15 (three box blurs) and tinted
+// #2E3862 at alpha 0x1A, holding 40 inside its edges the white Version line
+// at the top and the maker's name ("assets/ostrel_it_solutions.svg",
+// 93.38 x 80) at the bottom.
 //
 // A widget wider than the picture scales it up to its whole width (no white
 // band on its sides). A widget lower than the picture shows the safe whole
 // and the moon whole where it can (cutting the snow under the safe and the
-// sky above the moon), else as much of the moon as the safe leaves. In a narrow
-// one, where the panel would cover the safe in the picture's middle, the
-// picture moves left until the safe lies kSafeGap clear of the panel (as far
-// as the picture still reaches the widget's right edge).
+// sky above the moon), else as much of the moon as the safe leaves. In a
+// narrow one, where the panel would cover the safe in the picture's middle,
+// the picture moves left until the safe lies kSafeGap clear of the panel (as
+// far as the picture still reaches the widget's right edge).
 //
 // The picture is blurred once for the program (again only for another
 // window colour); each size of the widget then copies the panel's place out

@@ -617,6 +617,35 @@ TEST_F(ItemStoriesTest, AChangeThatCannotBeWrittenIsTakenBackAndMadeOnceWhenTrie
     }
 }
 
+// A change made while the server cannot be reached is written on this device
+// once: the synchronisation that then fails finds the file holding it and
+// writes nothing more (each write encrypts the whole vault anew).
+TEST_F(ItemStoriesTest, AChangeMadeOfflineIsWrittenOnce) {
+    auto engine = currentEngine({accountWith("3_7", {})}, {itemtest::account(QStringLiteral("1_3_0"), "pw")});
+    const struct {
+        const char* name;
+        QString file;
+        QString id;
+        QString route;
+    } cases[] = {
+        {"in the vault", kVaultFile, "3_7", testsupport::FakePersonalServer::kGetEventsRoute},
+        {"in its shared vault", kSharedFile, "3_2/1_3_0", QStringLiteral("get-shared-vault-events")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.http().injectFault("POST", testsupport::FakePersonalServer::pathOf(c.route),
+                                testsupport::FakeReply::dropConnection());
+        testsupport::FailingWrites disk;  // no failure: counts the writes
+        clear();
+        InternetAccountForm form = formOf(*engine, c.id);
+        form.login = QStringLiteral("offline");
+        runTask(ItemStories::storyEditInternetAccount(c.id, form, record("onChangesQueued"), recordEdited(),
+                                                      record("onError")));
+        EXPECT_TRUE(trail.contains("onSuccess(true)")) << trail.join(", ").toStdString();
+        EXPECT_EQ(disk.asked(c.file), 1);
+    }
+}
+
 // The change is written on this device before it is sent; the write after
 // the upload only records that the server holds it. When that second write
 // fails (a full disk, a read-only file system), the change itself succeeded:

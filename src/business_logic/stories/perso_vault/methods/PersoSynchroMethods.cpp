@@ -106,13 +106,17 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer, bool
     }
     if (!failure) co_return;
     reportException(failure, kDeviceSynchroContext);
-    // The queue as it now stands reaches the disk (nothing while locked).
+    // The queue as it now stands reaches the disk (nothing while locked), when
+    // the file does not hold it already (the change that started this
+    // synchronisation was written before it).
     std::exception_ptr writeFailure;
-    try {
-        auto writing = _persistInSlices(scope);
-        co_await std::move(writing);
-    } catch (...) {
-        writeFailure = std::current_exception();
+    if (m_fileWriteFailure || contentChangedSinceLastWrite()) {
+        try {
+            auto writing = _persistInSlices(scope);
+            co_await std::move(writing);
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
     }
     if (writeFailure) reportException(writeFailure, kDeviceSynchroContext);
     // A server that could not be reached leaves the queue on this device for

@@ -179,16 +179,26 @@ QCoro::Task<> PersoSharedVaultOrchestrator::_persistSharedVault() {
     sodium_memzero(clear.data(), clear.size());
     std::vector<TessarynEvent> queue = content().eventQueue;
     const int64_t elementIndex = content().lastElementIndex;
+    const std::size_t storedEvents = content().eventList.size();
+    std::vector<PendingRecipientRemoval> removals = content().pendingRecipientRemovals;
     const UnsavedChanges::Mark mark = UnsavedChanges::now();
     co_await PersoSharedVaultPersistor::write(vaultIndex, elId, text);
     m_writtenQueue = std::move(queue);
     m_writtenElementIndex = elementIndex;
+    m_writtenStoredEvents = storedEvents;
+    m_writtenRemovals = std::move(removals);
     m_lastWriteMark = mark;
 }
 
 bool PersoSharedVaultOrchestrator::queueChangedSinceLastWrite() const {
     const RawPersoSharedVaultContent& c = content();
     return !m_writtenQueue || *m_writtenQueue != c.eventQueue || m_writtenElementIndex != c.lastElementIndex;
+}
+
+bool PersoSharedVaultOrchestrator::contentChangedSinceLastWrite() const {
+    const RawPersoSharedVaultContent& c = content();
+    return queueChangedSinceLastWrite() || m_writtenStoredEvents != c.eventList.size() ||
+           m_writtenRemovals != c.pendingRecipientRemovals;
 }
 
 // The derived views, from the whole log each time (stored events in index

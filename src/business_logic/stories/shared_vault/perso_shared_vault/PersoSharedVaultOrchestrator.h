@@ -82,6 +82,9 @@ public:
     // Whether the queue or the element counter differ from what the last
     // write that went through put in the file (true before any).
     bool queueChangedSinceLastWrite() const;
+    // The same, or the number of stored events (the log only grows) or the
+    // removals asked: anything the file holds.
+    bool contentChangedSinceLastWrite() const;
     // The mark (UnsavedChanges::now()) of the content the last write that
     // went through held: the changes queued before it are in the file.
     UnsavedChanges::Mark lastWriteMark() const { return m_lastWriteMark; }
@@ -214,6 +217,9 @@ private:
     // The queue and the element counter the last write that went through put in the file.
     std::optional<std::vector<TessarynEvent>> m_writtenQueue;
     int64_t m_writtenElementIndex = -1;
+    // And the number of stored events and the removals asked it held.
+    std::size_t m_writtenStoredEvents = 0;
+    std::vector<PendingRecipientRemoval> m_writtenRemovals;
     UnsavedChanges::Mark m_lastWriteMark = 0;
 };
 

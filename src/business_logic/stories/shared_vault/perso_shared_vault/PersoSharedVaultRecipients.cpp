@@ -35,9 +35,12 @@ int64_t PersoSharedVaultOrchestrator::_nextRecipientIndex() const {
     // index names one membership only, and nothing held under it (its
     // ownership, its element ids) passes to a later recipient.
     int64_t highest = 0;
-    for (const TessarynEvent& event : allSharedVaultEvents()) {
+    const auto consider = [&highest](const TessarynEvent& event) {
         if (const auto* added = event.getIf<SharedVaultRecipientAdditionEvent>()) highest = std::max(highest, added->idx);
-    }
+    };
+    const RawPersoSharedVaultContent& c = content();
+    for (const auto& entry : c.eventList) consider(entry.second);
+    for (const TessarynEvent& event : c.eventQueue) consider(event);
     if (highest == std::numeric_limits<int64_t>::max()) throw CorruptedVaultDataException();
     return highest + 1;
 }

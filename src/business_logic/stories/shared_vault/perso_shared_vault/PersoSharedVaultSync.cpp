@@ -67,13 +67,16 @@ QCoro::Task<bool> PersoSharedVaultOrchestrator::synchronizeSharedVault(const Syn
     }
     if (!failure) co_return false;
     reportException(failure, kSharedVaultSynchroContext);
-    // What was fetched, stored and settled so far reaches the disk.
+    // What was fetched, stored and settled so far reaches the disk, when the
+    // file does not hold it already (a change written before it was sent).
     std::exception_ptr writeFailure;
-    try {
-        auto writing = _persistSharedVault();
-        co_await std::move(writing);
-    } catch (...) {
-        writeFailure = std::current_exception();
+    if (contentChangedSinceLastWrite()) {
+        try {
+            auto writing = _persistSharedVault();
+            co_await std::move(writing);
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
     }
     if (writeFailure) reportException(writeFailure, kSharedVaultSynchroContext);
     std::rethrow_exception(SynchronisationPostponedError::ofSynchronisation(failure, !writeFailure));
