@@ -2,6 +2,8 @@
 
 #include "gallery/Gallery.h"
 
+#include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
 #include "gui/widgets/OfflineWarning.h"
@@ -124,6 +126,20 @@ TESSARYN_GALLERY_STATE("Toast", "warning", [](GalleryContext&) {
 });
 TESSARYN_GALLERY_STATE("Toast", "error", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts&) { showErrorToast(std::make_exception_ptr(std::runtime_error("x"))); });
+});
+// A change that could not be saved on this computer, with the system's
+// reason (in the language a French desktop gives it in), and a move kept.
+TESSARYN_GALLERY_STATE("Toast", "not-saved", [](GalleryContext& context) {
+    const QString reason = context.sample("No space left on device", "Aucun espace disponible sur le périphérique");
+    return appWithToasts([reason](TessarynToasts&) {
+        showErrorToast(std::make_exception_ptr(StorageWriteException(QStringLiteral("v6-vault1.DATA.txt"), reason)));
+    });
+});
+TESSARYN_GALLERY_STATE("Toast", "move-not-saved", [](GalleryContext& context) {
+    const QString reason = context.sample("Read-only file system", "Système de fichiers accessible en lecture seulement");
+    return appWithToasts([reason](TessarynToasts&) {
+        showErrorToast(std::make_exception_ptr(MoveNotSavedElementKeptException(reason)));
+    });
 });
 TESSARYN_GALLERY_STATE("Toast", "49-characters", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts& toasts) { toasts.error(sampleText(49)); });
