@@ -1515,10 +1515,6 @@ cet élément</translation>
         <translation>Dossier partagé créé</translation>
     </message>
     <message>
-        <source>An error occured.</source>
-        <translation>Une erreur est survenue</translation>
-    </message>
-    <message>
         <source>Shared folder name</source>
         <translation>Nom du dossier partagé</translation>
     </message>
@@ -4403,8 +4399,8 @@ To be able to read it, one must first have access to your device, unlock it, the
 <context>
     <name>StorageWriteBanner</name>
     <message>
-        <source>Changes cannot be saved on this computer: %1. Free some disk space or make the data folder writable again.</source>
-        <translation>Les modifications ne peuvent pas être enregistrées sur cet ordinateur&#xa0;: %1. Libérez de l&apos;espace disque ou rendez le dossier des données de nouveau modifiable.</translation>
+        <source>Changes cannot be saved on this device: %1. Free some disk space or make the data folder writable again.</source>
+        <translation>Les modifications ne peuvent pas être enregistrées sur cet appareil&#xa0;: %1. Libérez de l&apos;espace disque ou rendez le dossier des données de nouveau modifiable.</translation>
     </message>
 </context>
 <context>
@@ -4511,8 +4507,8 @@ To be able to read it, one must first have access to your device, unlock it, the
         <translation>Ceci n&apos;est pas un fichier d&apos;export XML KeePass standard.</translation>
     </message>
     <message>
-        <source>Could not save on this computer: %1.</source>
-        <translation>Enregistrement impossible sur cet ordinateur&#xa0;: %1.</translation>
+        <source>Could not save on this device: %1.</source>
+        <translation>Enregistrement impossible sur cet appareil&#xa0;: %1.</translation>
     </message>
     <message>
         <source>Cannot read the data storage folder (type 3). Please contact our support.</source>
@@ -4701,6 +4697,10 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>An error occurred.</source>
         <translation>Une erreur est survenue</translation>
+    </message>
+    <message>
+        <source>The server could not be reached. Check your internet connection and try again.</source>
+        <translation>Le serveur n&apos;a pas pu être joint. Vérifiez votre connexion internet et réessayez.</translation>
     </message>
     <message>
         <source>Your vault&apos;s email address does not match the SSO identifier you used.</source>

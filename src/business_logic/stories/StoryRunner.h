@@ -134,7 +134,7 @@ void endStoryWithFailure(const std::exception_ptr& error, const StoryFailureRout
 // The failure a story is handing to its screen while the story's error
 // callback runs, null otherwise: a callback that is not given the error
 // (onError()) can still tell why the action failed (the system's reason of a
-// change that could not be saved on this computer).
+// change that could not be saved on this device).
 std::exception_ptr failureBeingTold();
 
 struct StoryOptions {

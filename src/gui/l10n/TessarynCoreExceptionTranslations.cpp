@@ -1,6 +1,7 @@
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/stories/StoryRunner.h"
 #include "gui/l10n/ExternalText.h"
@@ -77,8 +78,8 @@ Table buildTable() {
                                                          "The %2 of the element \"%1\" is too long for an XLSX file: export to CSV or JSON instead."))
             .arg(external(tooLong.elementName()), external(tooLong.column()));
     });
-    inserted<StorageWriteException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Could not save on this computer: %1."),
-                  [](const StorageWriteException& e, const DateTimeValue&) { return e.reason(); });
+    inserted<StorageWriteException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Could not save on this device: %1."),
+                  [](const StorageWriteException& e, const DateTimeValue&) { return reasonInSentence(e.reason()); });
     plain<ReadFilesDirectoryException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Cannot read the data storage folder (type 3). Please contact our support."));
     plain<ProServerNotFoundException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Tessaryn PRO route not found."));
     plain<UnauthorizedEmailAddressException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Unauthorized email address."));
@@ -139,7 +140,7 @@ Table buildTable() {
         return language
             .textOf(kExceptionContext, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations",
                                                          "The move could not be saved on this device (%1): the element stays where it was."))
-            .arg(*notSaved.reason());
+            .arg(reasonInSentence(*notSaved.reason()));
     });
     plain<CannotShareAFolderAlreadyContainingASharedFolder>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "A folder containing a shared folder cannot be shared."));
     plain<PasswordChangeAbortedForBackupError>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The password was not set because your data backup could not be updated (maybe an internet connection error)."));
@@ -205,12 +206,59 @@ QString notSavedMessageOr(const QString& fallback, const AppLocalizations& langu
     return fallback;
 }
 
+QString reasonInSentence(const QString& reason) {
+    // The first word: up to the first space; its letters after the first one
+    // all lower case (a hyphen or a slash may join two words: "Read-only",
+    // "Input/output").
+    const qsizetype end = reason.indexOf(u' ') < 0 ? reason.size() : reason.indexOf(u' ');
+    if (end == 0 || !reason.at(0).isUpper()) return reason;
+    bool letters = false;
+    for (qsizetype i = 1; i < end; ++i) {
+        const QChar c = reason.at(i);
+        if (c.isLetter()) {
+            if (!c.isLower()) return reason;
+            letters = true;
+        } else if (c != u'-' && c != u'/' && c != u'\'') {
+            return reason;
+        }
+    }
+    // A capital letter alone ("I/O", "A") is no plain word.
+    if (!letters) return reason;
+    return reason.at(0).toLower() + reason.mid(1);
+}
+
+namespace {
+
+// A request that got no answer at all (refused, host not found, timed out):
+// the server could not be reached.
+bool serverNotReached(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpTransportError& transport) {
+        return transport.isNoAnswer();
+    } catch (...) {
+    }
+    return false;
+}
+
+QString serverNotReachedMessage(const AppLocalizations& language) {
+    return language.textOf(kExceptionContext,
+                           QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations",
+                                             "The server could not be reached. Check your internet connection and try again."));
+}
+
+}  // namespace
+
 QString genericErrorMessage(const AppLocalizations& language) {
+    if (serverNotReached(story::failureBeingTold())) return serverNotReachedMessage(language);
     return notSavedMessageOr(
         language.textOf(kExceptionContext, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "An error occurred.")),
         language);
 }
 
 QString errorMessageOf(const std::exception_ptr& error, const AppLocalizations& language, const DateTimeValue& now) {
-    return TessarynCoreExceptionTranslations::t(error, language, now).value_or(genericErrorMessage(language));
+    if (std::optional<QString> message = TessarynCoreExceptionTranslations::t(error, language, now)) return *message;
+    if (serverNotReached(error)) return serverNotReachedMessage(language);
+    return genericErrorMessage(language);
 }

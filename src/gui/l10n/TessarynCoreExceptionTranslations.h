@@ -34,12 +34,23 @@ public:
     static int kindCount();
 };
 
-// The translated message of error, else "An error occurred." ("Une erreur est survenue").
+// The translated message of error; for a request that got no answer (the
+// server could not be reached: refused, not found, timed out) "The server
+// could not be reached. Check your internet connection and try again.";
+// else "An error occurred." ("Une erreur est survenue").
 QString errorMessageOf(const std::exception_ptr& error, const AppLocalizations& language = AppLocalizations::current(),
                        const DateTimeValue& now = DateTimeValue::now());
 // While a story hands its screen a change that could not be saved on this
-// computer (story::failureBeingTold: a callback that is not given the error),
+// device (story::failureBeingTold: a callback that is not given the error),
 // that failure's message with the system's reason; otherwise fallback.
 QString notSavedMessageOr(const QString& fallback, const AppLocalizations& language = AppLocalizations::current());
-// "An error occurred." in the language (or notSavedMessageOr's message).
+// "An error occurred." in the language; while a story hands its screen a
+// failure (story::failureBeingTold), the server-unreachable message for a
+// request that got no answer, or notSavedMessageOr's message.
 QString genericErrorMessage(const AppLocalizations& language = AppLocalizations::current());
+// The system's reason for a refused write ("No space left on device", in the
+// system's language) as it reads inside a sentence: its first letter in lower
+// case when its first word is a plain capitalised word ("no space left on
+// device", "read-only file system"); a reason that starts with an acronym or
+// any other form is kept as it is.
+QString reasonInSentence(const QString& reason);

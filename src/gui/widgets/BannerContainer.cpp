@@ -5,6 +5,7 @@
 #include "business_logic/services/BoundedExternalText.h"
 #include "gui/app/App.h"
 #include "gui/l10n/AppLocalizations.h"
+#include "gui/l10n/TessarynCoreExceptionTranslations.h"
 #include "gui/services/EmergencyMessageBannerStories.h"
 #include "gui/services/StoryInterface.h"
 #include "gui/theme/Icons.h"
@@ -78,9 +79,9 @@ SocketErrorBanner::SocketErrorBanner(QWidget* parent)
 
 StorageWriteBanner::StorageWriteBanner(const QString& reason, QWidget* parent)
     : WarningBanner(QStringLiteral("storageWriteBanner"),
-                    tr("Changes cannot be saved on this computer: %1. Free some disk space or make the data "
+                    tr("Changes cannot be saved on this device: %1. Free some disk space or make the data "
                        "folder writable again.")
-                        .arg(reason),
+                        .arg(reasonInSentence(reason)),
                     QStringLiteral("storageWriteText"), parent) {}
 
 // ---------------------------------------------------------------------------

@@ -52,7 +52,7 @@ public:
     explicit SocketErrorBanner(QWidget* parent = nullptr);
 };
 
-// Changes cannot be saved on this computer, and the system's reason.
+// Changes cannot be saved on this device, and the system's reason.
 class StorageWriteBanner : public WarningBanner {
     Q_OBJECT
 

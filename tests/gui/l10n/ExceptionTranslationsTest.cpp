@@ -5,6 +5,7 @@
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/stories/StoryRunner.h"
 #include "support/QtPrinters.h"
@@ -277,8 +278,8 @@ const std::vector<Row>& rows() {
      u"keyring locked",
      u"keyring locked"},
     {"StorageWriteException", [] { return std::make_exception_ptr(StorageWriteException(QStringLiteral("v6-vault1.DATA.txt"), QStringLiteral("No space left on device"))); },
-     u"Could not save on this computer: No space left on device.",
-     u"Enregistrement impossible sur cet ordinateur\u00A0: No space left on device."},
+     u"Could not save on this device: no space left on device.",
+     u"Enregistrement impossible sur cet appareil\u00A0: no space left on device."},
     };
     return value;
 }
@@ -330,7 +331,7 @@ TEST_F(ExceptionTranslationsTest, KindsOutsideTheTableGiveNoMessageAndTheGeneric
 }
 
 // A screen's error callback that is not given its story's failure (onError())
-// still tells a change that could not be saved on this computer, with the
+// still tells a change that could not be saved on this device, with the
 // system's reason, in place of its own words; any other failure, and any text
 // shown outside such a callback, keeps those words.
 TEST_F(ExceptionTranslationsTest, ACallbackWithoutTheErrorTellsWhyAChangeWasNotSaved) {
@@ -347,11 +348,40 @@ TEST_F(ExceptionTranslationsTest, ACallbackWithoutTheErrorTellsWhyAChangeWasNotS
         story::endStoryWithFailure(notSaved, route);
         story::endStoryWithFailure(other, route);
         const QString message = language == AppLanguage::english
-                                    ? QStringLiteral("Could not save on this computer: Read-only file system.")
-                                    : QString::fromUtf16(u"Enregistrement impossible sur cet ordinateur\u00A0: Read-only file system.");
+                                    ? QStringLiteral("Could not save on this device: read-only file system.")
+                                    : QString::fromUtf16(u"Enregistrement impossible sur cet appareil\u00A0: read-only file system.");
         EXPECT_EQ(shown, (QStringList{message, message, genericErrorMessage(), QStringLiteral("Cannot create folder")}));
     }
     EXPECT_EQ(story::failureBeingTold(), nullptr);
+}
+
+// A request that got no answer (the server could not be reached) says so,
+// given to the screen or told while a callback that is not given it runs;
+// another failure of the transport is "An error occurred.".
+TEST_F(ExceptionTranslationsTest, AServerThatCouldNotBeReachedIsToldAsSuch) {
+    const std::exception_ptr unreachable =
+        std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::connectionRefused));
+    const std::exception_ptr timedOut = std::make_exception_ptr(ConnectTimeoutError());
+    const std::exception_ptr tls = std::make_exception_ptr(TlsError(true));
+    QStringList shown;
+    const story::StoryFailureRoute route =
+        story::plainError(QStringLiteral("storyCreatePersoSharedVaultFolder"), [&shown] { shown << genericErrorMessage(); });
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
+        AppLocalizations::install(language);
+        const QString message = language == AppLanguage::english
+                                    ? QStringLiteral("The server could not be reached. Check your internet connection and try again.")
+                                    : QStringLiteral("Le serveur n'a pas pu être joint. Vérifiez votre connexion internet et réessayez.");
+        const QString generic = language == AppLanguage::english ? QStringLiteral("An error occurred.")
+                                                                 : QStringLiteral("Une erreur est survenue");
+        EXPECT_EQ(errorMessageOf(unreachable), message);
+        EXPECT_EQ(errorMessageOf(timedOut), message);
+        EXPECT_EQ(errorMessageOf(tls), generic);
+        shown.clear();
+        story::endStoryWithFailure(unreachable, route);
+        story::endStoryWithFailure(tls, route);
+        EXPECT_EQ(shown, (QStringList{message, generic}));
+        EXPECT_EQ(genericErrorMessage(), generic);
+    }
 }
 
 // A move whose copy the machine refused to write gives the system's reason.
@@ -359,11 +389,34 @@ TEST_F(ExceptionTranslationsTest, AMoveNotSavedGivesTheSystemsReason) {
     const MoveNotSavedElementKeptException refused(QStringLiteral("No space left on device"));
     EXPECT_EQ(TessarynCoreExceptionTranslations::t(refused, AppLocalizations::current(), kNow),
               std::optional<QString>(QStringLiteral(
-                  "The move could not be saved on this device (No space left on device): the element stays where it was.")));
+                  "The move could not be saved on this device (no space left on device): the element stays where it was.")));
     AppLocalizations::install(AppLanguage::french);
     EXPECT_EQ(TessarynCoreExceptionTranslations::t(refused, AppLocalizations::current(), kNow),
               std::optional<QString>(QString::fromUtf16(u"Le déplacement n'a pas pu être enregistré sur cet appareil "
-                                                        u"(No space left on device)\u00A0: l'élément reste à sa place.")));
+                                                        u"(no space left on device)\u00A0: l'élément reste à sa place.")));
+}
+
+// The system's reason reads as part of the sentence: a plain capitalised
+// first word is lower-cased, in any language; an acronym or any other start
+// is kept.
+TEST_F(ExceptionTranslationsTest, TheSystemsReasonIsInTheSentencesCase) {
+    const std::pair<QString, QString> cases[] = {
+        {"No space left on device", "no space left on device"},
+        {"Read-only file system", "read-only file system"},
+        {"Permission denied", "permission denied"},
+        {"Disk quota exceeded", "disk quota exceeded"},
+        {"Input/output error", "input/output error"},
+        {"Aucun espace disponible sur le périphérique", "aucun espace disponible sur le périphérique"},
+        {"Système de fichiers accessible en lecture seulement", "système de fichiers accessible en lecture seulement"},
+        {"Opération non permise", "opération non permise"},
+        {"I/O error", "I/O error"},
+        {"NFS server not responding", "NFS server not responding"},
+        {"EROFS", "EROFS"},
+        {"already lower", "already lower"},
+        {"A", "A"},
+        {"", ""},
+    };
+    for (const auto& [reason, inSentence] : cases) EXPECT_EQ(reasonInSentence(reason), inSentence) << qPrintable(reason);
 }
 
 TEST_F(ExceptionTranslationsTest, BlockedAuthenticationCountsWholeSecondsFromTheInjectedClockAndNeverBelowZero) {

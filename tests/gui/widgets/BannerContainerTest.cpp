@@ -114,10 +114,10 @@ TEST_F(BannerContainerTest, TheStorageBannerTellsWhyChangesCannotBeSavedUntilAWr
     };
     const std::vector<Case> cases{
         {AppLanguage::english, QStringLiteral("No space left on device"),
-         QStringLiteral("Changes cannot be saved on this computer: No space left on device. Free some disk space or "
+         QStringLiteral("Changes cannot be saved on this device: no space left on device. Free some disk space or "
                         "make the data folder writable again.")},
         {AppLanguage::french, QStringLiteral("Read-only file system"),
-         QStringLiteral("Les modifications ne peuvent pas être enregistrées sur cet ordinateur\u00A0: Read-only file "
+         QStringLiteral("Les modifications ne peuvent pas être enregistrées sur cet appareil\u00A0: read-only file "
                         "system. Libérez de l'espace disque ou rendez le dossier des données de nouveau modifiable.")},
     };
     for (const Case& c : cases) {

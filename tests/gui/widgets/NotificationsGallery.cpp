@@ -127,7 +127,7 @@ TESSARYN_GALLERY_STATE("Toast", "warning", [](GalleryContext&) {
 TESSARYN_GALLERY_STATE("Toast", "error", [](GalleryContext&) {
     return appWithToasts([](TessarynToasts&) { showErrorToast(std::make_exception_ptr(std::runtime_error("x"))); });
 });
-// A change that could not be saved on this computer, with the system's
+// A change that could not be saved on this device, with the system's
 // reason (in the language a French desktop gives it in), and a move kept.
 TESSARYN_GALLERY_STATE("Toast", "not-saved", [](GalleryContext& context) {
     const QString reason = context.sample("No space left on device", "Aucun espace disponible sur le périphérique");

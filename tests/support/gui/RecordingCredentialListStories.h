@@ -4,10 +4,13 @@
 // records each call ("storyCreateFolder:<name>@<parent>",
 // "storyCreateProSharedVaultFolder:<name>", "storyCreatePersoSharedVaultFolder",
 // "showCredentialFilterBottomSheet", "showPersoSharedVaultCreationForm:<vault>")
-// and answers with the outcome it is given: success, a typed error or an
-// unexpected one. The personal story asks the form first and ends on none.
+// and answers with the outcome it is given: success, a typed error, an
+// unexpected one, or a server that could not be reached (told as a story
+// tells its failure). The personal story asks the form first and ends on none.
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
+#include "business_logic/stories/StoryRunner.h"
 #include "gui/services/CredentialListStories.h"
 #include "gui/services/StoryInterface.h"
 
@@ -18,7 +21,7 @@
 
 class RecordingCredentialListStories final : public CredentialListStories {
 public:
-    enum class Outcome { success, typedError, unexpectedError };
+    enum class Outcome { success, typedError, unexpectedError, serverUnreachable };
 
     QCoro::Task<> storyCreateFolder(QString folderName, QString parentID, Callback onSuccess, Callback onError) override {
         calls.append(QStringLiteral("storyCreateFolder:") + folderName + QLatin1Char('@') + parentID);
@@ -57,6 +60,11 @@ private:
         case Outcome::success: onSuccess(); break;
         case Outcome::typedError: typedError(onError); break;
         case Outcome::unexpectedError: onUnexpectedError(); break;
+        case Outcome::serverUnreachable:
+            story::endStoryWithFailure(
+                std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::hostNotFound)),
+                story::typedOrUnexpected(QStringLiteral("RecordingCredentialListStories"), onError, onUnexpectedError));
+            break;
         }
     }
 };

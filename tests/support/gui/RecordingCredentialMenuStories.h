@@ -13,6 +13,8 @@
 
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
+#include "business_logic/stories/StoryRunner.h"
 #include "gui/services/CredentialMenuStories.h"
 #include "gui/services/StoryInterface.h"
 
@@ -36,6 +38,7 @@ public:
         deletionCanceled,
         forceDeletion,   // the partner failed: the force question
         moveUnfinished,  // a move's onMoveUnfinished(e) with typedError
+        notSaved,        // onError() while the story tells a write the machine refused (notSavedReason)
     };
 
     AccessLevel accessLevel(const QString& elementId) override {
@@ -204,6 +207,8 @@ public:
     bool pro = false;
     std::shared_ptr<RecipientCount> recipientCount =
         std::make_shared<RecipientCount>(std::nullopt, QStringLiteral("recipientCount"));
+    // The system's reason of the write refused by Outcome::notSaved.
+    QString notSavedReason = QStringLiteral("No space left on device");
     // The name the display-name question is given.
     QString vaultName = QStringLiteral("My vault");
 
@@ -227,7 +232,12 @@ private:
         co_return given && !given->trimmed().isEmpty();
     }
     void answer(const OnSuccess& onSuccess, const OnSuccess& onError) const {
-        if (outcome == Outcome::error || outcome == Outcome::typedError) onError();
+        if (outcome == Outcome::notSaved) {
+            // As a story hands its failure on: the callback runs while the failure is told.
+            story::endStoryWithFailure(
+                std::make_exception_ptr(StorageWriteException(QStringLiteral("v6-vault1.DATA.txt"), notSavedReason)),
+                story::plainError(QStringLiteral("RecordingCredentialMenuStories"), onError));
+        } else if (outcome == Outcome::error || outcome == Outcome::typedError) onError();
         else onSuccess();
     }
     void answerTyped(const OnSuccess& onSuccess, const OnTypedError& onError, const OnSuccess& onUnexpected) const {

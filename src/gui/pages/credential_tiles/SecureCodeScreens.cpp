@@ -235,9 +235,13 @@ void SecureCodeEditionScreen::save(QString title, QString code, QString note) {
                           if (hasChange) TessarynNotifications::success(tr("Code edited"));
                           popSecureCodeScreenToVault(screen);
                       },
-                      [form] {
+                      // As an account's edit: for a stored code, back to the
+                      // vault screen, which shows it as stored (a change that
+                      // could not be saved was taken back); else the form stays.
+                      [screen, form, stored = QPointer<UseSecureCode>(m_secureCode)] {
                           TessarynNotifications::error(genericErrorMessage());
-                          if (form) form->setSaveEnabled(true);
+                          if (screen && stored && stored->code()) popSecureCodeScreenToVault(screen);
+                          else if (form) form->setSaveEnabled(true);
                       }),
                   QStringLiteral("storyEditSecureCode"));
 }

@@ -109,6 +109,12 @@ std::function<void()> menuToast(void (*show)(const QString&), QString text) {
     return [show, text = std::move(text)] { show(text); };
 }
 
+// A change's failure: its words, or, for a change the machine refused to
+// write, why it could not be saved (the system's reason).
+std::function<void()> menuErrorToast(QString text) {
+    return [text = std::move(text)] { TessarynNotifications::error(notSavedMessageOr(text)); };
+}
+
 // A move between vaults not done at once: its message says whether it ends at
 // the next synchronisation or the element stayed where it was.
 CredentialMenuStories::OnTypedError menuMoveUnfinished() {
@@ -170,7 +176,7 @@ QCoro::Task<> menuRenameFolder(QPointer<QWidget> context, FolderPtr folder, bool
     const std::optional<QString> name = co_await std::move(asking);
     if (!name || *name == folder->name()) co_return;
     auto onSuccess = menuToast(&TessarynNotifications::success, CredentialMenuActions::tr("Folder edited"));
-    auto onError = menuToast(&TessarynNotifications::error, CredentialMenuActions::tr("Cannot rename this folder"));
+    auto onError = menuErrorToast(CredentialMenuActions::tr("Cannot rename this folder"));
     QCoro::Task<> story = sharedVault
                               ? menuStories().storyRenameSharedVault(folder->id(), *name, std::move(onSuccess), std::move(onError))
                               : menuStories().storyRenameFolder(folder, *name, std::move(onSuccess), std::move(onError));
@@ -246,7 +252,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, CredentialEl
             element, menuFolderPicker(context, element),
             menuToast(&TessarynNotifications::info, tr("You do not have write access to this shared vault")),
             menuToast(&TessarynNotifications::success, code ? tr("Secure code moved") : tr("Account moved")),
-            menuToast(&TessarynNotifications::error, code ? tr("Cannot move code") : tr("Cannot move account")),
+            menuErrorToast(code ? tr("Cannot move code") : tr("Cannot move account")),
             menuMoveUnfinished());
         co_await std::move(story);
         co_return;
@@ -262,7 +268,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, CredentialEl
         QCoro::Task<> story = menuStories().storyShareCredential(
             element, std::move(confirm), std::move(askName),
             menuToast(&TessarynNotifications::success, QStringLiteral("Credential successfully shared")),
-            menuToast(&TessarynNotifications::error, QStringLiteral("Cannot share credential")));
+            menuErrorToast(QStringLiteral("Cannot share credential")));
         co_await std::move(story);
         co_return;
     }
@@ -271,7 +277,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, CredentialEl
         callbacks.onTotpForbidden = menuTotpRefusal(context, false);
         callbacks.askConfirmation = [context] { return menuAskDeletion(context, tr("Delete this item?"), std::nullopt); };
         callbacks.onSuccess = menuToast(&TessarynNotifications::success, tr("Credential deleted"));
-        callbacks.onError = menuToast(&TessarynNotifications::error, tr("Cannot delete this credential"));
+        callbacks.onError = menuErrorToast(tr("Cannot delete this credential"));
         callbacks.onDeletionPending = menuToast(
             &TessarynNotifications::warning,
             tr("The account deletion on the website is in process. This item will be deleted from your vault soon."));
@@ -302,7 +308,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, CredentialEl
         QCoro::Task<> story = menuStories().storyMoveSharedCredential(
             element, menuFolderPicker(context, element),
             menuToast(&TessarynNotifications::success, code ? tr("Secure code moved") : tr("Account moved")),
-            menuToast(&TessarynNotifications::error, code ? tr("Cannot move code") : tr("Cannot move account")));
+            menuErrorToast(code ? tr("Cannot move code") : tr("Cannot move account")));
         co_await std::move(story);
         co_return;
     }
@@ -316,7 +322,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, CredentialEl
         if (!co_await std::move(asking)) co_return;
         QCoro::Task<> story = menuStories().storyLeaveSharedCredential(
             element, menuToast(&TessarynNotifications::success, tr("You no longer receive this item")),
-            menuToast(&TessarynNotifications::error, tr("Cannot unsubscribe")));
+            menuErrorToast(tr("Cannot unsubscribe")));
         co_await std::move(story);
         co_return;
     }
@@ -352,7 +358,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, FolderPtr fo
             menuToast(&TessarynNotifications::info, tr("You do not have write access to this shared vault")),
             menuToast(&TessarynNotifications::info, tr("You cannot move elements out of this shared vault")),
             menuToast(&TessarynNotifications::success, tr("Folder moved")),
-            menuToast(&TessarynNotifications::error, tr("Cannot move this folder")), menuMoveUnfinished());
+            menuErrorToast(tr("Cannot move this folder")), menuMoveUnfinished());
         co_await std::move(story);
         co_return;
     }
@@ -379,7 +385,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, FolderPtr fo
         QCoro::Task<> story = menuStories().storyDeleteFolder(
             folder, menuTotpRefusal(context, true), std::move(confirm),
             menuToast(&TessarynNotifications::success, tr("Folder and associated data deleted")),
-            menuToast(&TessarynNotifications::error, tr("Cannot delete this folder")));
+            menuErrorToast(tr("Cannot delete this folder")));
         co_await std::move(story);
         co_return;
     }
@@ -404,7 +410,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, FolderPtr fo
         QCoro::Task<> story = menuStories().storyMoveSharedVault(
             folder->id(), folder->name(), menuFolderPicker(context, folder),
             menuToast(&TessarynNotifications::success, tr("Folder moved")),
-            menuToast(&TessarynNotifications::error, tr("Cannot move this folder")));
+            menuErrorToast(tr("Cannot move this folder")));
         co_await std::move(story);
         co_return;
     }
@@ -416,7 +422,7 @@ QCoro::Task<> CredentialMenuActions::run(QPointer<QWidget> context, FolderPtr fo
         if (!co_await std::move(asking)) co_return;
         QCoro::Task<> story = menuStories().storyLeaveSharedVault(
             folder->id(), folder->name(), menuToast(&TessarynNotifications::success, tr("Shared vault left")),
-            menuToast(&TessarynNotifications::error, tr("Cannot leave shared vault")));
+            menuErrorToast(tr("Cannot leave shared vault")));
         co_await std::move(story);
         co_return;
     }

@@ -136,7 +136,7 @@ QCoro::Task<> CredentialSelectionAppBar::moveSelected() {
     };
     QCoro::Task<> story = storyInterface<CredentialSelectionStories>().storyMoveSelected(
         std::move(pick), [] { TessarynNotifications::success(tr("Items moved")); },
-        [] { TessarynNotifications::error(tr("Cannot move selected item(s)")); },
+        [] { TessarynNotifications::error(notSavedMessageOr(tr("Cannot move selected item(s)"))); },
         // Not done at once: the message says whether it ends at the next
         // synchronisation or the elements stayed where they were.
         [](const TessarynException& error) {
@@ -178,6 +178,6 @@ QCoro::Task<> CredentialSelectionAppBar::deleteSelected() {
     };
     QCoro::Task<> story = storyInterface<CredentialSelectionStories>().storyDeleteSelected(
         std::move(ask), onTotpForbidden, onNotAllowed, onPartialFailure,
-        [] { TessarynNotifications::error(tr("Cannot delete selected item(s)")); });
+        [] { TessarynNotifications::error(notSavedMessageOr(tr("Cannot delete selected item(s)"))); });
     co_await std::move(story);
 }

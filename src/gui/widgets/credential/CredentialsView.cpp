@@ -396,7 +396,7 @@ QCoro::Task<> CredentialsView::createSharedFolder() {
     const auto onError = [](const TessarynException& error) {
         TessarynNotifications::error(TessarynCoreExceptionTranslations::t(error).value_or(genericErrorMessage()));
     };
-    const auto onUnexpected = [] { TessarynNotifications::error(tr("An error occured.")); };
+    const auto onUnexpected = [] { TessarynNotifications::error(genericErrorMessage()); };
     const std::optional<CurrentVault>& vault = currentVault().value();
     if (vault && vault->isPro) {
         Navigator* navigator = navigatorOf(this);

@@ -188,6 +188,20 @@ TEST_F(SecureCodeScreensTest, AMissingCodeGivesAnEmptyFormWhoseSaveShowsTheError
     EXPECT_EQ(navigator->top(), form->parentWidget());
 }
 
+// A stored code whose edit fails (a change that could not be saved is taken
+// back) is shown as stored, as an account's: the error, then the vault screen.
+TEST_F(SecureCodeScreensTest, AFailedEditOfAStoredCodeGoesBackToTheVaultScreen) {
+    publish({.codes = {storedCode("3_1", std::nullopt)}});
+    tiles.stories->fails = true;
+    SecureCodeFormWidget* form = open<SecureCodeEditionScreen>(QStringLiteral("3_1"));
+    form->codeField()->setText(QStringLiteral("9999"));
+    form->submit();
+    testsupport::drainEvents();
+    EXPECT_EQ(tiles.stories->calls, QStringList{"storyEditSecureCode:3_1"});
+    EXPECT_EQ(fakes.toasts->shown, QStringList{"error: An error occurred."});
+    EXPECT_EQ(navigator->top(), host);
+}
+
 TEST_F(SecureCodeScreensTest, FolderFieldOnlyWithFoldersAndTheNoteFromAddAField) {
     EXPECT_EQ(open<SecureCodeCreationScreen>()->folderField(), nullptr);
     navigator->popToFirst();

@@ -321,6 +321,27 @@ TEST_F(PaymentFormsTest, SaveIsOffWhileTheStoryRunsAndOnAgainAfterItsError) {
     EXPECT_EQ(form->titleField()->text(), QStringLiteral("My card"));
 }
 
+// A stored card or IBAN whose edit fails (a change that could not be saved is
+// taken back) is shown as stored, as an account's: the error, then the vault
+// screen.
+TEST_F(PaymentFormsTest, AFailedEditOfAStoredItemGoesBackToTheVaultScreen) {
+    ScopedPaymentState state({card("3_1", "Visa"), iban("3_2", "Bank")});
+    stories->fails = true;
+    auto* cardForm = open<CreditCardEditionScreen>(QStringLiteral("3_1"))->form();
+    cardForm->titleField()->setText(QStringLiteral("Not saved"));
+    cardForm->submit();
+    testsupport::drainEvents();
+    EXPECT_EQ(controls.toasts->shown, QStringList{QStringLiteral("error: An error occurred.")});
+    EXPECT_EQ(navigator->depth(), 1);
+    controls.toasts->shown.clear();
+    auto* ibanForm = open<IbanEditionScreen>(QStringLiteral("3_2"))->form();
+    ibanForm->titleField()->setText(QStringLiteral("Not saved"));
+    ibanForm->submit();
+    testsupport::drainEvents();
+    EXPECT_EQ(controls.toasts->shown, QStringList{QStringLiteral("error: An error occurred.")});
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
 TEST_F(PaymentFormsTest, EnterMovesOnInACreationAndSavesInAnEdition) {
     auto* creation = open<CreditCardCreationScreen>()->form();
     testsupport::drainEvents();

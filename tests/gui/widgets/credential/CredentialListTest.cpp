@@ -457,6 +457,8 @@ TEST_F(CredentialsViewDialogsTest, SharedFolderCreationByVaultKindWithItsThreeOu
     const ConnectorForbiddenException typed{ExceptionCause{}};
     stories.stories->typedError = [&](const CredentialListStories::OnTypedError& onError) { onError(typed); };
     const QString typedText = "error: " + *TessarynCoreExceptionTranslations::t(typed);
+    // Offline: what any action says when the server could not be reached.
+    const QString kServerUnreachable = "The server could not be reached. Check your internet connection and try again.";
     struct Case {
         bool pro;
         O outcome;
@@ -465,10 +467,12 @@ TEST_F(CredentialsViewDialogsTest, SharedFolderCreationByVaultKindWithItsThreeOu
     const Case cases[] = {
         {true, O::success, "success: Shared vault created"},
         {true, O::typedError, typedText},
-        {true, O::unexpectedError, "error: An error occured."},
+        {true, O::unexpectedError, "error: An error occurred."},
+        {true, O::serverUnreachable, "error: " + kServerUnreachable},
         {false, O::success, "success: Shared vault created"},
         {false, O::typedError, typedText},
-        {false, O::unexpectedError, "error: An error occured."},
+        {false, O::unexpectedError, "error: An error occurred."},
+        {false, O::serverUnreachable, "error: " + kServerUnreachable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pro ? "pro" : "personal");

@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace searchtest;
@@ -575,6 +577,86 @@ TEST_F(CredentialMenusTest, RenamingCallsTheStoryOnlyForAnotherName) {
         EXPECT_EQ(menu.stories->calls, c.calls);
         EXPECT_EQ(fakes.toasts->shown, c.toasts);
     }
+}
+
+// A rename, a deletion or a move that the machine refuses to write (a full
+// disk, a read-only file system) says why, in the words of every change that
+// could not be saved, with the system's reason in the sentence's case.
+TEST_F(CredentialMenusTest, AChangeTheMachineRefusesToWriteGivesTheSystemsReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const auto pick = [this] {
+        ASSERT_EQ(top<Route>()->routeName(), "_FolderList");
+        navigator->pop(std::make_any<FolderForDisplayPtr>(displayFolder("1_9", "Other")));
+        testsupport::drainEvents();
+    };
+    const Case cases[] = {
+        {"a folder renamed",
+         [this] {
+             choose(rowElement("1_1"), RowControl::folderMenu, FolderAction::rename);
+             auto* dialog = top<TextEditDialog>();
+             ASSERT_NE(dialog, nullptr);
+             QTest::keyClicks(dialog->field()->lineEdit(), QStringLiteral(" 2"));
+             QTest::keyClick(dialog->field()->lineEdit(), Qt::Key_Return);
+             testsupport::drainEvents();
+         }},
+        {"a credential deleted",
+         [this] {
+             choose(rowElement("2_1"), RowControl::credentialMenu, CredentialAction::delete_);
+             answerDeletion(true);
+         }},
+        {"a folder deleted",
+         [this] {
+             choose(rowElement("1_1"), RowControl::folderMenu, FolderAction::delete_);
+             answerDeletion(true);
+         }},
+        {"an account moved",
+         [this, pick] {
+             choose(rowElement("2_1"), RowControl::credentialMenu, CredentialAction::move);
+             pick();
+         }},
+        {"a code moved",
+         [this, pick] {
+             choose(rowElement("3_1"), RowControl::credentialMenu, CredentialAction::move);
+             pick();
+         }},
+        {"a folder moved",
+         [this, pick] {
+             choose(rowElement("1_1"), RowControl::folderMenu, FolderAction::move);
+             pick();
+         }},
+    };
+    struct Language {
+        AppLanguage language;
+        QString reason;
+        QString toast;
+    };
+    const Language languages[] = {
+        {AppLanguage::english, QStringLiteral("No space left on device"),
+         QStringLiteral("error: Could not save on this device: no space left on device.")},
+        {AppLanguage::french, QStringLiteral("Système de fichiers accessible en lecture seulement"),
+         QStringLiteral("error: Enregistrement impossible sur cet appareil\u00A0: système de fichiers accessible en "
+                        "lecture seulement.")},
+    };
+    for (const Language& language : languages) {
+        guitest::ScopedLanguage scoped(language.language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            reset();
+            menu.stories->outcome = Outcome::notSaved;
+            menu.stories->notSavedReason = language.reason;
+            c.act();
+            EXPECT_EQ(fakes.toasts->shown, QStringList{language.toast});
+        }
+    }
+    // Any other failure keeps the action's own words.
+    reset();
+    menu.stories->outcome = Outcome::error;
+    choose(rowElement("2_1"), RowControl::credentialMenu, CredentialAction::delete_);
+    answerDeletion(true);
+    EXPECT_EQ(fakes.toasts->shown, QStringList{"error: Cannot delete this credential"});
 }
 
 TEST_F(CredentialMenusTest, SharingAsksTheConfirmationThenTheDisplayNameInAPersonalVault) {

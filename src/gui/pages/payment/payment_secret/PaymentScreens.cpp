@@ -33,6 +33,19 @@ std::function<void()> paymentStoryFailure(QPointer<Form> form) {
     };
 }
 
+// An edit that failed, as an account's edit: its toast, then, for an item
+// that is stored, back to the vault screen, which shows the stored values (a
+// change that could not be saved was taken back); for an item that is not
+// (nothing was changed), the form stays, Save on again.
+template <class Form>
+std::function<void()> paymentEditFailure(QPointer<Route> screen, QPointer<Form> form, std::function<bool()> stored) {
+    return [screen, form, stored = std::move(stored)] {
+        TessarynNotifications::error(genericErrorMessage());
+        if (screen && stored()) popPaymentScreenToVault(screen);
+        else if (form) form->setSaveEnabled(true);
+    };
+}
+
 std::function<void()> paymentCreated(QPointer<Route> screen, QString toast) {
     return [screen, toast] {
         TessarynNotifications::success(toast);
@@ -104,7 +117,8 @@ void CreditCardEditionScreen::save(CreditCardForm values) {
     m_form->setSaveEnabled(false);
     fireAndForget(storyInterface<PaymentStories>().storyEditCreditCard(
                       m_id, std::move(values), paymentEdited(QPointer<Route>(this), tr("Credit card saved")),
-                      paymentStoryFailure(QPointer<CreditCardFormWidget>(m_form))),
+                      paymentEditFailure(QPointer<Route>(this), QPointer<CreditCardFormWidget>(m_form),
+                                         [card = QPointer<UseCreditCard>(m_card)] { return card && card->card(); })),
                   QStringLiteral("storyEditCreditCard"));
 }
 
@@ -133,7 +147,8 @@ IbanEditionScreen::~IbanEditionScreen() = default;
 void IbanEditionScreen::save(const IbanForm& values) {
     m_form->setSaveEnabled(false);
     fireAndForget(storyInterface<PaymentStories>().storyEditIban(m_id, values, paymentEdited(QPointer<Route>(this), tr("IBAN saved")),
-                                                                 paymentStoryFailure(QPointer<IbanFormWidget>(m_form))),
+                                                                 paymentEditFailure(QPointer<Route>(this), QPointer<IbanFormWidget>(m_form),
+                                                                                    [iban = QPointer<UseIban>(m_iban)] { return iban && iban->iban(); })),
                   QStringLiteral("storyEditIban"));
 }
 
