@@ -164,17 +164,18 @@ VaultListScreen::ColumnPlan VaultListScreen::planColumn(int height, int listHeig
     plan.buttonGap = gaps / 3;
     plan.logoGap = gaps - 2 * plan.buttonGap;
     yield(plan.list, std::min(listHeight, kSmallestListHeight));
-    // Rows short of no more than the blank above the first row and below the
-    // last (no row's own pixels) take it from the gaps above them, which that
-    // blank then stands for: nothing scrolls for it.
-    if (const int shortBy = listHeight - plan.list; shortBy > 0 && shortBy <= 2 * VaultListView::kRowVerticalMargin) {
-        const int fromLogoGap = std::min({shortBy, VaultListView::kRowVerticalMargin, plan.logoGap});
-        const int fromTopGap = std::min(shortBy - fromLogoGap, plan.topGap);
-        if (fromLogoGap + fromTopGap == shortBy) {
-            plan.logoGap -= fromLogoGap;
-            plan.topGap -= fromTopGap;
-            plan.list = listHeight;
-        }
+    // Rows short of room take first the blank above the first row and below
+    // the last (no row's own pixels) from the gaps above them, which that
+    // blank then stands for; only what they lack beyond it scrolls. One pixel
+    // less of window is one pixel less of gap, then one more of scrolling:
+    // the rows never jump.
+    if (const int shortBy = listHeight - plan.list; shortBy > 0) {
+        const int blank = std::min(shortBy, 2 * VaultListView::kRowVerticalMargin);
+        const int fromLogoGap = std::min({blank, VaultListView::kRowVerticalMargin, plan.logoGap});
+        const int fromTopGap = std::min(blank - fromLogoGap, plan.topGap);
+        plan.logoGap -= fromLogoGap;
+        plan.topGap -= fromTopGap;
+        plan.list += fromLogoGap + fromTopGap;
     }
     return plan;
 }

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 namespace {
 
 const VaultPublicDescription kHome = PersoVaultPublicDescription{1, QStringLiteral("Home")};
@@ -359,6 +362,36 @@ TEST_F(VaultListScreenTest, FourRowsAndAddAVaultLieWhollyInTheDefaultWindowAndOn
             EXPECT_LE(picture->moonRect().bottom(), picture->height() - 1);
         }
     }
+}
+
+// Six rows in windows of every height around the one that just holds them:
+// one pixel less of window is at most one pixel less of gap or one more of
+// scrolling, never a jump of the rows; they show whole as long as the gaps
+// can give the blank around them.
+TEST_F(VaultListScreenTest, TheRowsFollowTheWindowsHeightPixelByPixel) {
+    const std::vector<VaultPublicDescription> six = {kHome, kFamily, kBank, kCorp,
+                                                     PersoVaultPublicDescription{5, QStringLiteral("Work")},
+                                                     PersoVaultPublicDescription{6, QStringLiteral("Club")}};
+    struct Shown {
+        int top;     // the first row's top in the window
+        int scroll;  // how far the rows scroll
+    };
+    std::optional<Shown> previous;
+    for (int height = 720; height >= 640; --height) {
+        SCOPED_TRACE(height);
+        open(six, QSize(960, height));
+        QScrollBar* bar = screen->listScrollArea()->verticalScrollBar();
+        const Shown shown{tiles().front()->mapTo(window.get(), QPoint(0, 0)).y(), bar->isVisible() ? bar->maximum() : 0};
+        EXPECT_FALSE(screen->scrollArea()->verticalScrollBar()->isVisible());
+        if (previous) {
+            EXPECT_LE(std::abs(shown.top - previous->top), 1) << previous->top << " then " << shown.top;
+            EXPECT_LE(shown.scroll - previous->scroll, 1) << previous->scroll << " then " << shown.scroll;
+            EXPECT_GE(shown.scroll, previous->scroll);
+        }
+        previous = shown;
+    }
+    // The rows scroll by as much as the window lacks beyond the blank around them.
+    EXPECT_GT(previous->scroll, 0);
 }
 
 // A row's menu opens under its ⋮, never over it, its card wholly inside the

@@ -327,8 +327,10 @@ void ProSharedVaultInfosScreen::updateActions() {
     const bool list = m_shown == Shown::list && m_rules;
     const bool amOwner = list && m_rules->amOwner;
     m_add->setVisible(amOwner);
-    // The button floats in a room left under the list: it covers no row, also at rest.
-    m_bodyColumn->setContentsMargins(0, 12, 0, amOwner ? FloatingActionButton::kRoom : 0);
+    // The list runs to the page's bottom; the button floats over it, and the
+    // rows scroll up past it by a blank band, so that it never hides the last
+    // row or its menu button.
+    m_list->setBottomRoom(amOwner ? FloatingActionButton::kRoom : 0);
     m_add->place();
     const bool edit = amOwner && !m_selection.isEmpty();
     m_edit->setVisible(edit);

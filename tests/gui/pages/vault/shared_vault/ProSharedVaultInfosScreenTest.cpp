@@ -332,10 +332,10 @@ TEST_F(ProSharedVaultInfosScreenTest, AReaderSeesEverythingAndMayOnlyLeave) {
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("VaultListScreen"), QStringLiteral("VaultScreen")}));
 }
 
-// The round add button floats in a room left under the list: at rest, with a
-// list longer than the page, it covers no row (the last visible row's menu
-// button stays within reach); a reader, without the button, has the list to
-// the page's bottom.
+// The list runs to the page's bottom, no white band under it; the round add
+// button floats over it, and with a list longer than the page the rows scroll
+// up past it: scrolled to the end, it covers no row (the last row's menu
+// button stays within reach). A reader has no button and no band.
 TEST_F(ProSharedVaultInfosScreenTest, TheAddButtonCoversNoRowOfAListLongerThanThePage) {
     for (const AccessLevel level : {AccessLevel(OwnerAccess), AccessLevel(ReaderAccess)}) {
         std::vector<ProSharedVaultRecipientWithEmail> recipients = sample(level, true);
@@ -347,15 +347,27 @@ TEST_F(ProSharedVaultInfosScreenTest, TheAddButtonCoversNoRowOfAListLongerThanTh
         QWidget* viewport = screen->list()->viewport();
         const QRect list(viewport->mapTo(screen, QPoint(0, 0)), viewport->size());
         ASSERT_GT(screen->list()->verticalScrollBar()->maximum(), 0);
+        EXPECT_GE(list.bottom(), screen->height() - 4);
+        RecipientRowList* rows = screen->list();
+        rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+        testsupport::drainEvents();
+        const int count = rows->model()->rowCount();
+        const QRect last = rows->visualRect(rows->model()->index(count - 1, 0));
         if (level.kind() == AccessLevel::Kind::Owner) {
             FloatingActionButton* add = screen->addButton();
             ASSERT_TRUE(add->isVisible());
-            const QRect button(add->mapTo(screen, QPoint(0, 0)), add->size());
-            EXPECT_FALSE(button.intersects(list)) << button.top() << " " << list.bottom();
-            EXPECT_TRUE(screen->rect().contains(button));
+            const QRect button(add->mapTo(viewport, QPoint(0, 0)), add->size());
+            EXPECT_TRUE(screen->rect().contains(QRect(add->mapTo(screen, QPoint(0, 0)), add->size())));
+            for (int row = 0; row < count; ++row) {
+                const QRect shown = rows->visualRect(rows->model()->index(row, 0));
+                EXPECT_FALSE(shown.intersects(button)) << "row " << row << " at " << shown.top() << " under the button at "
+                                                       << button.top();
+            }
+            // The band under the last row is the button's room, no more.
+            EXPECT_EQ(viewport->height() - 1 - last.bottom(), FloatingActionButton::kRoom);
         } else {
             EXPECT_FALSE(screen->addButton()->isVisible());
-            EXPECT_GE(list.bottom(), screen->height() - 4);
+            EXPECT_EQ(last.bottom(), viewport->height() - 1);
         }
         navigator->popRoute(screen);
         testsupport::drainEvents();
