@@ -18,6 +18,7 @@
 #include "gui/widgets/credential/FolderPicker.h"
 #include "gui/widgets/credential/PasswordGenerator.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -224,6 +225,12 @@ InternetAccountFormWidget::InternetAccountFormWidget(InternetAccountStatePtr ini
     refreshTotp();
     refreshUrlLabels();
     rebuildAddField();
+
+    // A control that takes the focus (by Tab either way, or a click) shows
+    // whole above the Save bar.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_scroll->widget()->isAncestorOf(now)) m_scroll->ensureWidgetVisible(now, 0, m_column->spacing());
+    });
 }
 
 InternetAccountFormWidget::~InternetAccountFormWidget() { *m_alive = false; }
@@ -292,9 +299,20 @@ void InternetAccountFormWidget::addUrlField(const QString& text) {
     side->addWidget(remove);
     side->addStretch(1);
     layout->addLayout(side);
+    // In the order of Tab, the new row comes after the rows above it (a row
+    // made later would otherwise come after Save).
+    if (!m_urls.empty()) {
+        setTabOrder(m_urls.back().remove, field->lineEdit());
+        setTabOrder(field->lineEdit(), remove);
+    }
     m_urls.push_back({row, field, remove});
     m_urlColumn->addWidget(row);
     refreshUrlLabels();
+}
+
+void InternetAccountFormWidget::addUrlFieldAndFocusIt() {
+    addUrlField();
+    if (isVisible()) m_urls.back().field->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void InternetAccountFormWidget::removeUrlField(int index) {
@@ -320,6 +338,8 @@ void InternetAccountFormWidget::showNote() {
     m_noteShown = true;
     m_note->setVisible(true);
     rebuildAddField();
+    // The field just added takes the keys typed next.
+    if (isVisible()) m_note->editor()->setFocus(Qt::OtherFocusReason);
 }
 
 QStringList InternetAccountFormWidget::addFieldEntries() const {
@@ -332,20 +352,25 @@ QStringList InternetAccountFormWidget::addFieldEntries() const {
 
 void InternetAccountFormWidget::rebuildAddField() {
     std::vector<AddFieldEntry> entries;
-    entries.push_back({tr("Url"), [this] { addUrlField(); }, QStringLiteral("link")});
+    entries.push_back({tr("Url"), [this] { addUrlFieldAndFocusIt(); }, QStringLiteral("link")});
     if (!m_noteShown) entries.push_back({tr("Note"), [this] { showNote(); }, QStringLiteral("note")});
     if (!m_totp) {
         entries.push_back({tr("TOTP"), [this] { fireAndForget(startScan(), QStringLiteral("startScan")); }, {},
                            QIcon(SvgGenImage(QStringLiteral("assets/icons/qr_code_scanner.svg"))
                                      .svg(24, 24, TessarynColors::icon, devicePixelRatioF()))});
     }
-    // Replaced after the menu's action has returned.
+    // Replaced after the menu's action has returned; the new button takes the
+    // old one's place in the order of Tab (after the note, before Save) and
+    // its focus.
+    const bool focused = m_addField && m_addField->hasFocus();
     if (m_addField) {
         m_addField->hide();
         m_addField->deleteLater();
     }
     m_addField = new AddFieldButton(std::move(entries));
     m_addFieldSlot->addWidget(m_addField, 0, Qt::AlignLeft);
+    setTabOrder(m_note->editor(), m_addField);
+    if (focused) m_addField->setFocus(Qt::OtherFocusReason);
 }
 
 void InternetAccountFormWidget::refreshTotp() {

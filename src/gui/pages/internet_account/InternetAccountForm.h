@@ -77,6 +77,8 @@ public:
     // Asks, then removes the one-time-password key.
     QCoro::Task<> onDeleteTotpPressed();
     void addUrlField(const QString& text = QString());
+    // The "Url" entry of "Add a field": a new empty URL field, which takes the focus.
+    void addUrlFieldAndFocusIt();
     void removeUrlField(int index);
     void showNote();
 

@@ -221,6 +221,53 @@ TEST_F(InternetAccountFormTest, EnterMovesOnInCreationAndSubmitsInEdition) {
     EXPECT_EQ(submitted.size(), 2u);
 }
 
+// The keyboard on the form: Tab walks the page in its order, the URL fields,
+// then "Add a field", then Save; a field added from "Add a field" with the
+// keys takes the focus (what is typed next goes into it) and its place in
+// that order.
+TEST_F(InternetAccountFormTest, TabFollowsThePageAndAFieldAddedWithTheKeysTakesTheFocus) {
+    auto* form = makeForm(account({"a.fr"}), false);
+    // The widgets Tab reaches from start up to Save (at most 12 presses).
+    const auto tabsFrom = [](QWidget* start, QWidget* save) {
+        std::vector<QWidget*> reached;
+        start->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 12 && QApplication::focusWidget() != save; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.push_back(QApplication::focusWidget());
+        }
+        return reached;
+    };
+    // Opens "Add a field" from the keyboard and chooses its entry at index.
+    const auto addWithKeys = [form](int index) {
+        form->addFieldButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->addFieldButton(), Qt::Key_Space);
+        testsupport::drainEvents();
+        QMenu* menu = form->addFieldButton()->menu();
+        ASSERT_TRUE(menu->isVisible());
+        for (int i = 0; i <= index; ++i) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        testsupport::drainEvents();
+    };
+    EXPECT_EQ(tabsFrom(form->urlFields()[0]->lineEdit(), form->saveButton()),
+              (std::vector<QWidget*>{form->addFieldButton(), form->saveButton()}));
+
+    addWithKeys(0);  // Url
+    ASSERT_EQ(form->urlFields().size(), 2u);
+    EXPECT_EQ(QApplication::focusWidget(), form->urlFields()[1]->lineEdit());
+    QTest::keyClicks(QApplication::focusWidget(), "b.fr");
+    EXPECT_EQ(form->urlFields()[1]->text(), "b.fr");
+    EXPECT_EQ(tabsFrom(form->urlFields()[0]->lineEdit(), form->saveButton()),
+              (std::vector<QWidget*>{form->urlFields()[1]->lineEdit(), form->urlRemoveButton(1), form->addFieldButton(),
+                                     form->saveButton()}));
+
+    addWithKeys(1);  // Note
+    EXPECT_EQ(QApplication::focusWidget(), form->noteField()->editor());
+    QTest::keyClicks(QApplication::focusWidget(), "kept");
+    EXPECT_EQ(form->noteField()->text(), "kept");
+    EXPECT_EQ(tabsFrom(form->urlRemoveButton(1), form->saveButton()),
+              (std::vector<QWidget*>{form->noteField()->editor(), form->addFieldButton(), form->saveButton()}));
+}
+
 TEST_F(InternetAccountFormTest, WebsiteSuggestionsFilterIgnoringCaseAndReplaceTheFirstUrl) {
     setWebsites({{"Amazon", "https://amazon.fr"}, {"Zalando", "https://zalando.fr"}, {"Ameli", "https://ameli.fr"}});
     auto* form = makeForm(nullptr);
