@@ -17,23 +17,41 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 QSize MainWindow::fittedSize(QSize size, QMargins frame, QSize available, QSize minimum) {
+    if (available.isEmpty()) return size;
     const QSize room = available.shrunkBy(frame);
     return size.boundedTo(room).expandedTo(minimum);
 }
 
-void MainWindow::fitInScreen() {
+QPoint MainWindow::framePositionWithin(QRect frame, QRect available) {
+    if (available.isEmpty()) return frame.topLeft();
+    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+    return {x, y};
+}
+
+void MainWindow::fitInScreen(bool moveIn) {
     const QScreen* screen = this->screen();
     if (!screen || isMaximized() || isFullScreen()) return;
+    const QRect available = screen->availableGeometry();
+    if (available.isEmpty()) return;
     const QWindow* window = windowHandle();
     const QMargins frame = window ? window->frameMargins() : QMargins();
-    const QSize fitted = fittedSize(size(), frame, screen->availableGeometry().size(), minimumSize());
+    const QSize fitted = fittedSize(size(), frame, available.size(), minimumSize());
     if (fitted != size()) resize(fitted);
+    // Only a window the window manager already placed is moved: it places a new one.
+    if (!moveIn || !m_placed || !isVisible()) return;
+    const QRect framed(pos(), fitted.grownBy(frame));
+    const QPoint within = framePositionWithin(framed, available);
+    if (within != framed.topLeft()) move(within);
 }
 
 void MainWindow::followScreen(QScreen* screen) {
     disconnect(m_availableChange);
-    if (screen) m_availableChange = connect(screen, &QScreen::availableGeometryChanged, this, [this] { fitInScreen(); });
-    fitInScreen();
+    if (screen) {
+        // A panel that takes room moves the window out from under it.
+        m_availableChange = connect(screen, &QScreen::availableGeometryChanged, this, [this] { fitInScreen(true); });
+    }
+    fitInScreen(true);
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -45,12 +63,14 @@ bool MainWindow::event(QEvent* event) {
             connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) { followScreen(screen); });
             followScreen(windowHandle()->screen());
         } else {
-            fitInScreen();
+            fitInScreen(true);
         }
         break;
-    // The window manager framed and placed the window: its frame is known now.
+    // The window manager framed and placed the window (or the user moved it):
+    // its frame is known now; where it lies is left as it is.
     case QEvent::Move:
-        fitInScreen();
+        if (isVisible()) m_placed = true;
+        fitInScreen(false);
         break;
     default:
         break;

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -199,6 +200,10 @@ QComboBox* comboOfList(const QWidget* widget) {
     return qobject_cast<QComboBox*>(widget->parentWidget());
 }
 
+// The rows a drop-down's list shows at most before it scrolls: all of any
+// list of the screens (the screen's height limits it before that).
+constexpr int kDropDownMostRows = 1000;
+
 // Draws a raised pop-up's card and its shadow before the pop-up draws its
 // entries: a menu, or the list a combo box drops down.
 class MenuElevation final : public QObject {
@@ -289,6 +294,27 @@ private:
         menu->setMask(QRegion(card.toFillPolygon().toPolygon()));
     }
 
+    // Where the pop-up's card meets what opened it: a combo box's field, or
+    // the point a menu opened at (ActionMenu::popupInWindow), above the card
+    // (it dropped down) or under it (it opened upwards); none when it lies
+    // elsewhere (a menu at the pointer, moved to stay in the window).
+    static std::optional<Qt::Edge> openerSide(const QWidget* popup) {
+        const QMargins margins = popup->contentsMargins();
+        const QRect card = popup->geometry().marginsRemoved(margins);
+        if (const QComboBox* combo = comboOfList(popup)) {
+            const QRect field(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+            if (field.bottom() <= card.top()) return Qt::TopEdge;
+            if (field.top() >= card.bottom()) return Qt::BottomEdge;
+            return std::nullopt;
+        }
+        const QVariant anchor = popup->property(TessarynThemeData::kPopupAnchorProperty);
+        if (!anchor.isValid()) return std::nullopt;
+        const QPoint at = anchor.toPoint();
+        if (at.y() <= card.top() && at.y() >= card.top() - 2) return Qt::TopEdge;
+        if (at.y() >= card.bottom()) return Qt::BottomEdge;
+        return std::nullopt;
+    }
+
     static void paintCard(QWidget* menu) {
         const QMargins margins = menu->contentsMargins();
         const QRectF card = QRectF(menu->rect()).adjusted(margins.left(), margins.top(), -margins.right(), -margins.bottom());
@@ -296,7 +322,16 @@ private:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         if (shadowed(menu)) {
-            // The shadow: rings fading outwards, cast 4 downwards.
+            // The shadow: rings fading outwards, cast 4 downwards; none on the
+            // side where the card touches what opened it (the field above a
+            // dropped list, the button under a menu opened above it), whose
+            // edge it would darken.
+            painter.save();
+            switch (openerSide(menu)) {
+            case Qt::TopEdge: painter.setClipRect(QRectF(0, card.top(), menu->width(), menu->height())); break;
+            case Qt::BottomEdge: painter.setClipRect(QRectF(0, 0, menu->width(), card.bottom())); break;
+            default: break;
+            }
             const int spread = margins.left();
             for (int ring = spread; ring >= 1; --ring) {
                 const int alpha = 2 + 18 * (spread - ring) / spread / 2;
@@ -304,6 +339,8 @@ private:
                 painter.drawRoundedRect(card.translated(0, 4).adjusted(-ring, -ring, ring, ring) & QRectF(menu->rect()),
                                         kRadius + ring, kRadius + ring);
             }
+            painter.restore();
+            painter.setPen(Qt::NoPen);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.setBrush(Qt::white);
             painter.drawRoundedRect(card, kRadius, kRadius);
@@ -320,18 +357,12 @@ private:
     }
 };
 
-// The rows of a combo box's list: the style's rows, in the menus' text
-// (the combo box hands its own font to its list whenever it changes).
+// The rows of a combo box's list: the style's rows, in the text of the
+// closed field (the combo box hands its own font to its list whenever it
+// changes): one size for the value, closed and open.
 class DropDownRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->font = OstrelFont::bodyNormal().font;
-        option->fontMetrics = QFontMetrics(option->font);
-    }
 };
 
 // Fusion draws keyboard focus as a lavender filled square (tool buttons,
@@ -354,6 +385,9 @@ public:
             // ignores them), in the menus' text.
             if (combo->itemDelegate() && combo->itemDelegate()->inherits("QComboBoxDelegate"))
                 combo->setItemDelegate(new DropDownRowDelegate(combo));
+            // Every entry shows where the screen has room (the list scrolls,
+            // in the card's look, only where it has not).
+            combo->setMaxVisibleItems(kDropDownMostRows);
         }
     }
 
@@ -508,6 +542,18 @@ QComboBox QAbstractItemView {
 }
 QComboBox QAbstractItemView::item { padding: 8px 12px; background: transparent; color: #111111; }
 QComboBox QAbstractItemView::item:selected { background-color: rgba(77, 84, 209, 31); color: #111111; }
+QComboBox QAbstractItemView QScrollBar:vertical {
+    background: transparent; border: none; width: 10px; margin: 6px 3px 6px 0px;
+}
+QComboBox QAbstractItemView QScrollBar::handle:vertical {
+    background: rgba(17, 17, 17, 61); border-radius: 3px; min-height: 24px;
+}
+QComboBox QAbstractItemView QScrollBar::add-line:vertical, QComboBox QAbstractItemView QScrollBar::sub-line:vertical {
+    height: 0px; border: none; background: none;
+}
+QComboBox QAbstractItemView QScrollBar::add-page:vertical, QComboBox QAbstractItemView QScrollBar::sub-page:vertical {
+    background: none;
+}
 QLabel[fieldError="true"] { color: #E53E3E; font-size: 12px; font-weight: 600; }
 QPushButton:focus { outline: none; }
 QPushButton[focusRing="true"] { border-color: #8DABFF; }

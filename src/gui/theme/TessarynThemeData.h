@@ -80,6 +80,10 @@ public:
 
     // The transparent margin around a menu's card that holds its shadow.
     static inline const QMargins kMenuShadow{12, 8, 12, 16};
+    // The dynamic property a menu opener sets on its menu: the global point it
+    // opened it at (QPoint). The shadow is not cast over the side of the card
+    // that meets it.
+    static constexpr const char* kPopupAnchorProperty = "popupAnchor";
 
     // Whether the window system composites translucent windows now: on X11
     // while a compositing manager owns the screen's _NET_WM_CM_S<n> selection

@@ -233,5 +233,7 @@ void ActionMenu::popupInWindow(QMenu* menu, const QPoint& at) {
     const QMargins margins = menu->contentsMargins();
     const QSize size = menu->sizeHint();
     const QRect card = cardPlacement(size.shrunkBy(margins), at, windowRect);
+    // Its card casts no shadow over what opened it.
+    menu->setProperty(TessarynThemeData::kPopupAnchorProperty, at);
     menu->popup(card.topLeft() - QPoint(margins.left(), margins.top()));
 }

@@ -6,6 +6,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
+#include "gui/widgets/ActionMenu.h"
 #include "gui/widgets/TextFields.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
@@ -21,6 +22,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -283,6 +287,123 @@ TEST_F(ThemeTest, ADropDownsListIsTheMenusCardUnderItsField) {
         else EXPECT_TRUE(guitest::near(background, Qt::white, 2)) << qPrintable(background.name());
     }
     combo->hidePopup();
+}
+
+// A drop-down's value reads in one size, closed and open; its list shows
+// every entry where the screen has room (twelve delays, no scroll bar), and
+// scrolls only where it has not, its scroll bar inside the card's edge with
+// no arrows.
+TEST_F(ThemeTest, ADropDownShowsItsValueInOneSizeAndEveryEntryWhereThereIsRoom) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* combo = new QComboBox;
+    for (int entry = 1; entry <= 12; ++entry) combo->addItem(QString::number(entry) + QStringLiteral("min"));
+    layout->addWidget(combo);
+    layout->addStretch(1);
+    guitest::showActive(window, QSize(320, 200));
+    combo->showPopup();
+    QWidget* list = combo->view()->window();
+    testsupport::spinUntil([list] { return list->isVisible(); });
+    testsupport::drainEvents();
+    QAbstractItemView* view = combo->view();
+    // The closed field's text and the rows' text: the same size (a row is as
+    // high as a plain row in the list's own font, the field's).
+    EXPECT_EQ(QFontInfo(view->font()).pixelSize(), QFontInfo(combo->font()).pixelSize());
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.widget = view;
+    const QStyledItemDelegate plain;
+    const QModelIndex first = combo->model()->index(0, 0);
+    EXPECT_EQ(view->itemDelegate()->sizeHint(option, first).height(), plain.sizeHint(option, first).height());
+    // All twelve rows inside the list, nothing to scroll.
+    for (int row = 0; row < combo->count(); ++row) {
+        const QRect rect = view->visualRect(combo->model()->index(row, 0));
+        EXPECT_TRUE(view->viewport()->rect().contains(rect)) << row;
+    }
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+    combo->hidePopup();
+
+    // Where the screen holds fewer rows, the list scrolls: a bar inside the
+    // card, no arrow buttons, nothing drawn over the card's right edge.
+    for (int entry = 13; entry <= 200; ++entry) combo->addItem(QString::number(entry) + QStringLiteral("min"));
+    combo->showPopup();
+    testsupport::spinUntil([list] { return list->isVisible(); });
+    testsupport::drainEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect card = QRect(QPoint(0, 0), list->size()).marginsRemoved(list->contentsMargins());
+    const QRect barInList(bar->mapTo(list, QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(card.contains(barInList));
+    QStyleOptionSlider slider;
+    slider.initFrom(bar);
+    slider.orientation = Qt::Vertical;
+    slider.minimum = bar->minimum();
+    slider.maximum = bar->maximum();
+    slider.sliderPosition = bar->value();
+    slider.pageStep = bar->pageStep();
+    EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &slider, QStyle::SC_ScrollBarAddLine, bar).isEmpty());
+    EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &slider, QStyle::SC_ScrollBarSubLine, bar).isEmpty());
+    const QImage shown = list->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal ratio = shown.devicePixelRatio();
+    // The card's 1-px border on the right, half-way down: the card's outline, not the bar.
+    const QColor edge = shown.pixelColor(qRound(card.right() * ratio), qRound(card.center().y() * ratio));
+    EXPECT_TRUE(guitest::near(edge, QColor(0xD8, 0xD9, 0xDF), 24)) << qPrintable(edge.name());
+    combo->hidePopup();
+}
+
+// A raised pop-up casts no shadow over what opened it: a drop-down's list
+// none above its card (over its field), a menu opened under its button none
+// above, one opened above it none under; the other sides keep theirs.
+TEST_F(ThemeTest, APopUpsShadowLeavesWhatOpenedItClear) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("30s"), QStringLiteral("1min")});
+    layout->addWidget(combo);
+    layout->addStretch(1);
+    guitest::showActive(window, QSize(320, 400));
+    ASSERT_EQ(TessarynThemeData::menuShadowMargins(), TessarynThemeData::kMenuShadow);
+    // The largest alpha in a band of rows of the pop-up's picture, across the card's width.
+    const auto darkest = [](QWidget* popup, int top, int bottom) {
+        const QImage shown = popup->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal ratio = shown.devicePixelRatio();
+        const QRect card = QRect(QPoint(0, 0), popup->size()).marginsRemoved(popup->contentsMargins());
+        int alpha = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = card.left() + 10; x < card.right() - 10; x += 4)
+                alpha = std::max(alpha, shown.pixelColor(qRound(x * ratio), qRound(y * ratio)).alpha());
+        return alpha;
+    };
+    combo->showPopup();
+    QWidget* list = combo->view()->window();
+    testsupport::spinUntil([list] { return list->isVisible(); });
+    testsupport::drainEvents();
+    const QMargins margins = list->contentsMargins();
+    EXPECT_EQ(darkest(list, 0, margins.top() - 1), 0);
+    EXPECT_GT(darkest(list, list->height() - margins.bottom(), list->height() - 1), 0);
+    combo->hidePopup();
+
+    ActionMenu menu(&window);
+    menu.addEntry({QStringLiteral("edit"), QStringLiteral("Edit"), false, true, {}});
+    menu.addEntry({QStringLiteral("delete"), QStringLiteral("Delete"), true, true, {}});
+    // Under a button near the top: it drops down.
+    menu.popupInWindow(window.mapToGlobal(QPoint(20, 60)));
+    testsupport::spinUntil([&menu] { return menu.isVisible(); });
+    testsupport::drainEvents();
+    const QMargins menuMargins = menu.contentsMargins();
+    EXPECT_EQ(darkest(&menu, 0, menuMargins.top() - 1), 0);
+    EXPECT_GT(darkest(&menu, menu.height() - menuMargins.bottom(), menu.height() - 1), 0);
+    menu.close();
+    // Under a button at the window's bottom: it opens above the button.
+    const QPoint low = window.mapToGlobal(QPoint(20, window.height() - 4));
+    menu.popupInWindow(low);
+    testsupport::spinUntil([&menu] { return menu.isVisible(); });
+    testsupport::drainEvents();
+    ASSERT_LT(menu.geometry().bottom() - menuMargins.bottom(), low.y());
+    EXPECT_EQ(darkest(&menu, menu.height() - menuMargins.bottom(), menu.height() - 1), 0);
+    menu.close();
 }
 
 // The toolkit's file dialog keeps plain buttons: its default one alone in the
