@@ -327,11 +327,9 @@ private:
             // dropped list, the button under a menu opened above it), whose
             // edge it would darken.
             painter.save();
-            switch (openerSide(menu)) {
-            case Qt::TopEdge: painter.setClipRect(QRectF(0, card.top(), menu->width(), menu->height())); break;
-            case Qt::BottomEdge: painter.setClipRect(QRectF(0, 0, menu->width(), card.bottom())); break;
-            default: break;
-            }
+            const std::optional<Qt::Edge> opener = openerSide(menu);
+            if (opener == Qt::TopEdge) painter.setClipRect(QRectF(0, card.top(), menu->width(), menu->height()));
+            else if (opener == Qt::BottomEdge) painter.setClipRect(QRectF(0, 0, menu->width(), card.bottom()));
             const int spread = margins.left();
             for (int ring = spread; ring >= 1; --ring) {
                 const int alpha = 2 + 18 * (spread - ring) / spread / 2;

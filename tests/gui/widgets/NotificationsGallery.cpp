@@ -3,6 +3,7 @@
 #include "gallery/Gallery.h"
 
 #include "business_logic/business_state/exceptions/FolderMoveExceptions.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "gui/app/App.h"
 #include "gui/widgets/BannerContainer.h"
@@ -139,6 +140,12 @@ TESSARYN_GALLERY_STATE("Toast", "move-not-saved", [](GalleryContext& context) {
     const QString reason = context.sample("Read-only file system", "Système de fichiers accessible en lecture seulement");
     return appWithToasts([reason](TessarynToasts&) {
         showErrorToast(std::make_exception_ptr(MoveNotSavedElementKeptException(reason)));
+    });
+});
+// An action that needs the server while it cannot be reached.
+TESSARYN_GALLERY_STATE("Toast", "server-unreachable", [](GalleryContext&) {
+    return appWithToasts([](TessarynToasts&) {
+        showErrorToast(std::make_exception_ptr(ServerUnreachableError(ServerUnreachableError::Reason::hostNotFound)));
     });
 });
 TESSARYN_GALLERY_STATE("Toast", "49-characters", [](GalleryContext&) {

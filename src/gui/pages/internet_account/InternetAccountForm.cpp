@@ -299,6 +299,7 @@ void InternetAccountFormWidget::addUrlField(const QString& text) {
     side->addWidget(remove);
     side->addStretch(1);
     layout->addLayout(side);
+    m_urlColumn->addWidget(row);
     // In the order of Tab, the new row comes after the rows above it (a row
     // made later would otherwise come after Save).
     if (!m_urls.empty()) {
@@ -306,7 +307,6 @@ void InternetAccountFormWidget::addUrlField(const QString& text) {
         setTabOrder(field->lineEdit(), remove);
     }
     m_urls.push_back({row, field, remove});
-    m_urlColumn->addWidget(row);
     refreshUrlLabels();
 }
 

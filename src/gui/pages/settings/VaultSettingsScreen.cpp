@@ -144,8 +144,11 @@ void VaultSettingsView::refreshAutolock() {
             grey.setAlphaF(0.2);
             item->setForeground(grey);
         }
-        item->setFont(enabled && option.seconds == kDefaultDelay ? OstrelFont::bodySemiBold().font
-                                                                  : OstrelFont::bodyNormal().font);
+        // The closed field's size (one size for the value, closed and open);
+        // the default delay semi-bold.
+        QFont font = m_combo->font();
+        if (enabled && option.seconds == kDefaultDelay) font.setWeight(QFont::DemiBold);
+        item->setFont(font);
         if (option.seconds == delay) selected = m_model->rowCount();
         m_model->appendRow(item);
     }

@@ -217,11 +217,12 @@ TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "personal", QSize(960, 900),
     shouldAutolockWithSessionState().setValue(true);
     return appWith(new VaultSettingsScreen);
 });
-TESSARYN_GALLERY_STATE("VaultSettingsScreen", "auto-lock-list-open", [](GalleryContext& context) -> std::unique_ptr<QWidget> {
+// The whole list, every delay shown (the window tall enough for the picture to hold it).
+TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "auto-lock-list-open", QSize(960, 760), [](GalleryContext& context) -> std::unique_ptr<QWidget> {
     setUp(context);
     openVault(context, 1);
     shouldAutolockWithSessionState().setValue(true);
-    return listOpen(appWith(new VaultSettingsScreen), QSize(Gallery::kDefaultWidth, Gallery::kDefaultHeight),
+    return listOpen(appWith(new VaultSettingsScreen), QSize(960, 760),
                     [](QWidget* top) { return static_cast<VaultSettingsScreen*>(top)->vaultSettings()->autolockCombo(); });
 });
 TESSARYN_GALLERY_STATE_SIZED("VaultSettingsScreen", "proWithFallback", QSize(960, 900), [](GalleryContext& context) -> std::unique_ptr<QWidget> {

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFontInfo>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -158,6 +159,9 @@ TEST_F(VaultSettingsTest, TheAutolockDropDownFollowsTheDelayAndItsMaximum) {
             if (item->text() == QStringLiteral("30min")) {
                 EXPECT_EQ(item->font().weight() == QFont::DemiBold, c.defaultSemiBold);
             }
+            // Every entry in the closed field's size.
+            EXPECT_EQ(QFontInfo(item->font()).pixelSize(), QFontInfo(view->autolockCombo()->font()).pixelSize())
+                << qPrintable(item->text());
         }
         EXPECT_EQ(disabled, c.disabled);
         EXPECT_EQ(view->autolockCombo()->currentText(), c.selected);

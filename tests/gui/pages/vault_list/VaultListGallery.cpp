@@ -130,6 +130,15 @@ TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "six-vaults-just-fitting", QSize
     return appWith(context, std::move(vaults), QSize(960, 700));
 });
 
+// Six vaults in a window a little lower still: the gaps give the rows their
+// blank, and the rows scroll by what they lack beyond it, no more.
+TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "six-vaults-a-little-short", QSize(960, 660), [](GalleryContext& context) {
+    std::vector<VaultPublicDescription> vaults = sampleVaults(context);
+    vaults.push_back(PersoVaultPublicDescription{5, context.sample("Martin workshop", "Atelier Martin")});
+    vaults.push_back(PersoVaultPublicDescription{6, QStringLiteral("Club")});
+    return appWith(context, std::move(vaults), QSize(960, 660));
+});
+
 // One vault in a low, wide window: the picture scaled up, its moon whole above the safe.
 TESSARYN_GALLERY_STATE_SIZED("VaultListScreen", "one-vault-low-wide-window", QSize(1590, 640), [](GalleryContext& context) {
     std::vector<VaultPublicDescription> vaults = sampleVaults(context);

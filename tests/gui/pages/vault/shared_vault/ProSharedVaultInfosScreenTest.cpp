@@ -356,7 +356,7 @@ TEST_F(ProSharedVaultInfosScreenTest, TheAddButtonCoversNoRowOfAListLongerThanTh
         if (level.kind() == AccessLevel::Kind::Owner) {
             FloatingActionButton* add = screen->addButton();
             ASSERT_TRUE(add->isVisible());
-            const QRect button(add->mapTo(viewport, QPoint(0, 0)), add->size());
+            const QRect button(viewport->mapFrom(screen, add->mapTo(screen, QPoint(0, 0))), add->size());
             EXPECT_TRUE(screen->rect().contains(QRect(add->mapTo(screen, QPoint(0, 0)), add->size())));
             for (int row = 0; row < count; ++row) {
                 const QRect shown = rows->visualRect(rows->model()->index(row, 0));
