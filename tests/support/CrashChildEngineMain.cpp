@@ -54,6 +54,7 @@
 
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
+#include "support/CrashChildProIdentity.h"
 #include "support/CrashChildProUnlock.h"
 #include "support/CrashChildRunner.h"
 
@@ -205,5 +206,6 @@ int main(int argc, char** argv) {
                                                       {QStringLiteral("restore-vault"), &crashChildRestoreVault},
                                                       {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}};
     addProUnlockCrashScenarios(scenarios);
+    addProIdentityCrashScenarios(scenarios);
     return crashchild::runCrashChild(argc, argv, std::move(scenarios));
 }

@@ -537,6 +537,13 @@ void FakeProServer::registerPasswordResetRoutes() {
     handle(QStringLiteral("get-password-backup"), [this](const Json& body, FakeProServerState& s) {
         if (!provenChallenge(body)) return challengeAnswer();
         if (s.resetToken && fakepro::stringOf(body, "resetToken") != *s.resetToken) return fakepro::error(403, "bad_token");
+        // The copy stored for the asking device, when "backup-password" stored one.
+        const std::string device = fakepro::text(fakepro::stringOf(body, "deviceId"));
+        for (const Json& backup : s.passwordBackups) {
+            if (backup.is_object() && backup.value("deviceId", std::string()) == device && backup.contains("encryptedPassword")) {
+                return fakepro::ok(Json{{"encryptedPasswordBackup", backup.at("encryptedPassword")}});
+            }
+        }
         return fakepro::ok(Json{{"encryptedPasswordBackup", fakepro::text(s.encryptedPasswordBackup)}});
     });
 

@@ -116,6 +116,9 @@ struct FakeProServerState {
     std::vector<QString> revokedDevices;
 
     // ---- password reset ----
+    // What the last "backup-password" stored ({"encryptedPassword", "deviceId"}
+    // objects); "get-password-backup" answers the asking device's copy from
+    // it, else encryptedPasswordBackup.
     Json passwordBackups = Json::array();
     QString resetStatus = QStringLiteral("mail_sent");
     std::optional<QString> resetToken;  // required by "get-password-backup" when set
