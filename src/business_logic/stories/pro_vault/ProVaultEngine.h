@@ -257,9 +257,26 @@ public:
 
     // ---- password backups (methods/PasswordResetMethods.cpp) -----------------
 
-    // One "backup-password" with the master password sealed to every device
-    // key of the content, in list order (an empty list when there is none).
+    // One "backup-password" with the master password sealed to the device keys
+    // of the content, in list order (an empty list when there is none), for
+    // the devices still authorised only: when the content lists a key of
+    // another device, "get-authorized-devices" is asked first and the keys of
+    // devices it does not list (revoked or deactivated ones) are left out.
+    // This device's own key is always sealed.
     QCoro::Task<> registerPasswordBackups();
+
+    // Whether the copies of the master password sealed for the user's devices
+    // are owed: noted on this device (ProPasswordBackupsOwedPersistor, never
+    // the password) just before a change of master password is uploaded, and
+    // forgotten once "backup-password" stored the copies of the password that
+    // opens the server's data. Read again at each unlock.
+    bool passwordBackupsOwed() const { return m_passwordBackupsOwed; }
+    // The owed backups sent (registerPasswordBackups) and the note forgotten;
+    // nothing when none are owed. Call it only when the server's data is known
+    // to be under the password held (after it opened or took an upload). A
+    // failure is raised and keeps the note for the next unlock or
+    // synchronisation.
+    QCoro::Task<> sendOwedPasswordBackups();
 
     // ---- synchronisation of the main vault (methods/ProSynchroMethods.cpp) ----
 
@@ -272,7 +289,10 @@ public:
     // number of waiting edits logged). Takes syncLock; the scoped form nests
     // in the caller's section. True when the server holds the content (nothing
     // left to send). The unsent-edits file is written before each upload (with
-    // the ids that upload gives) and after each successful one.
+    // the ids that upload gives) and after each successful one. Once the server
+    // took the upload (or its newer content opened under the password held),
+    // password backups owed are sent (a failure reported, not raised); owed
+    // ones also make a synchronisation asked only if needed upload.
     QCoro::Task<bool> _launchProVaultSynchro(ProSynchroOptions options = {});
     QCoro::Task<bool> _launchProVaultSynchro(const SyncScope& outer, ProSynchroOptions options = {});
     // _launchProVaultSynchro, then the state rebuilt (also when it failed, the
@@ -357,9 +377,9 @@ public:
     // Opens the vault with the server's data and the master password held by
     // the client: revocations handled, offline cache written, server delays
     // stored, shared vaults opened, content installed and the state rebuilt,
-    // this device's password backup registered when needed, public keys
-    // checked. Completes with the failures that did not prevent the unlock
-    // (shown as warnings). Takes syncLock.
+    // this device's password backup registered when needed, the password
+    // backups owed sent, public keys checked. Completes with the failures
+    // that did not prevent the unlock (shown as warnings). Takes syncLock.
     QCoro::Task<std::vector<std::exception_ptr>> initVaultData(bool refreshBrowserExtensions);
     // The same nested in the caller's section.
     QCoro::Task<std::vector<std::exception_ptr>> initVaultData(const SyncScope& outer, bool refreshBrowserExtensions);
@@ -516,22 +536,27 @@ public:
 
     // Changes the master password of the unlocked vault: the queue flushed by
     // a normal synchronisation first (ForbiddenOperationWhenOffline while it
-    // cannot be), the content encrypted under the new password and uploaded,
-    // the client switched to it at once, the offline cache updated (a failure
-    // there is reported, not raised), then the keychain, the password backups
-    // and the Shamir shares. Newer data on the server: the content reloaded
-    // and the change tried again, at most kMaxOutdatedRetries times. Other
-    // failures are raised; the client keeps the old password unless the upload
-    // went through. Takes syncLock for the upload.
+    // cannot be), the password backups noted as owed (on disk; a failed write
+    // is raised before anything is sent), the content encrypted under the new
+    // password and uploaded, the client switched to it at once, the offline
+    // cache updated (a failure there is reported, not raised), then the
+    // keychain, the owed password backups (a failure is reported, not raised:
+    // they stay owed for the next unlock or synchronisation) and the Shamir
+    // shares. Newer data on the server: the note put back as it was, the
+    // content reloaded and the change tried again, at most
+    // kMaxOutdatedRetries times. Other failures are raised; the client keeps
+    // the old password unless the upload went through. Takes syncLock for the
+    // upload.
     QCoro::Task<> updateMasterPassword(QString newPassword);
 
     // Sets a new master password after a reset, the client holding the old
     // one: the device authenticated anew, the vault opened, its content
     // encrypted under the new password and uploaded (the client switched only
-    // then), the offline cache, the keychain and the Shamir shares updated,
-    // then the password backups sent. Completes with the failures that did not
-    // stop it (those of the opening, the offline cache and the backups); the
-    // others are raised.
+    // then; the backups noted as owed before), the offline cache, the keychain
+    // and the Shamir shares updated, then the owed password backups sent.
+    // Completes with the failures that did not stop it (those of the opening,
+    // the offline cache and the backups, which then stay owed); the others are
+    // raised.
     QCoro::Task<std::vector<std::exception_ptr>> updateMasterPasswordFromLockedVault(QString newPassword);
 
     // The copy of the master password sealed to this device's backup key,
@@ -842,6 +867,16 @@ private:
     // (its failure added to warnings).
     QCoro::Task<PasswordUploadOutcome> uploadUnderNewPassword(QString newPassword,
                                                               std::vector<std::exception_ptr>& warnings);
+    // Writes the note of owed password backups (owed or not), then keeps it
+    // here. A failed write is raised (and nothing kept).
+    QCoro::Task<> writePasswordBackupsOwed(bool owed);
+    // The note read from disk (owed when it cannot be read: sending the copies
+    // again is harmless, missing them is not).
+    QCoro::Task<> readPasswordBackupsOwed();
+    // Inside a synchronisation that just brought the server in step under the
+    // password held: the owed backups sent, a failure reported under context.
+    QCoro::Task<> sendOwedPasswordBackupsOrReport(QString context);
+    bool m_passwordBackupsOwed = false;
 
     ProVaultPublicDescription m_description;
     std::optional<RawProVaultContent> m_rawProVaultContent;

@@ -137,9 +137,15 @@ TEST_F(ProVaultFirstUploadTest, aFailedBackupIsReportedAndReturnedOnceTheVaultIs
     EXPECT_EQ(m_reporter->reports.back().context, QStringLiteral("ProVaultOrchestrator.setupVirginData"));
 }
 
-// One request whatever the number of device keys; each backup opens with its device's key.
+// One request whatever the number of device keys (of devices the server lists
+// as authorised); each backup opens with its device's key.
 TEST_F(ProVaultFirstUploadTest, registerPasswordBackupsSendsOneRequestForAllDeviceKeys) {
     pro->state().hasVaultData = true;
+    for (const char* id : {"device-0", "device-1", "device-2"}) {
+        pro->state().devices.push_back(Json{{"deviceId", id},          {"deviceName", id},
+                                            {"createdAt", "2024-01-02T03:04:05.000Z"}, {"osFamily", "linux"},
+                                            {"osNameAndVersion", "Debian 12"}, {"appVersion", "1.0.0"}});
+    }
     for (const int devices : {3, 0}) {
         SCOPED_TRACE(devices);
         RawProVaultContent content = proContentOf({});

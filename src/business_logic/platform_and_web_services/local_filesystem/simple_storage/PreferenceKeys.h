@@ -15,12 +15,17 @@ inline constexpr const char* kBrowserExtensionQuickModeCache = "BROWSER_EXTENSIO
 inline constexpr const char* kBrowserExtensionForceSafePersistor = "BROWSER_EXTENSION_FORCE_SAFE_PERSISTOR";
 // Boolean: the warning about a modified system is not to be shown again.
 inline constexpr const char* kDoNotShowJailbreakWarningAgain = "DO_NOT_SHOW_JAILBREAK_WARNING_AGAIN";
+// List of {"vaultIndex", "serverUrl", "email", "deviceId"}: Pro enrolments whose
+// access request got no answer that settles it (see UnansweredProDeviceAccessPersistor).
+inline constexpr const char* kProUnansweredDeviceAccess = "PRO_UNANSWERED_DEVICE_ACCESS";
 
 // ---- per vault (names) ----
 // Boolean: the vault's master password was chosen by the user (false: the built-in default).
 inline constexpr const char* kHasPassword = "HAS_PASSWORD";
 // Boolean: the one-time forced update of the backups has been done.
 inline constexpr const char* kHasForcedBackupUpdates = "HAS_FORCED_BACKUP_UPDATES";
+// Boolean: a Pro vault's password backups are owed for the master password in force.
+inline constexpr const char* kProPasswordBackupsOwed = "PRO_PASSWORD_BACKUPS_OWED";
 // Boolean: the vault is unlocked with biometry.
 inline constexpr const char* kUsesBiometry = "USES_BIOMETRY";
 // Integer: the auto-lock delay the user chose, in seconds.

@@ -3,6 +3,7 @@
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferenceKeys.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/services/foundation/JsonRead.h"
 
 #include <QStringList>
 
@@ -54,6 +55,49 @@ QCoro::Task<> ShouldForceBackupUpdates::setForced(int64_t index) {
 }
 QCoro::Task<> ShouldForceBackupUpdates::clearForced(int64_t index) {
     return SimpleStorage::set<bool>(vaultKey(index, PreferenceKeys::kHasForcedBackupUpdates), false);
+}
+
+QCoro::Task<bool> ProPasswordBackupsOwedPersistor::get(int64_t index) {
+    return boolOr(vaultKey(index, PreferenceKeys::kProPasswordBackupsOwed), false);
+}
+QCoro::Task<> ProPasswordBackupsOwedPersistor::set(int64_t index, bool owed) {
+    return SimpleStorage::set<bool>(vaultKey(index, PreferenceKeys::kProPasswordBackupsOwed),
+                                    owed ? std::optional<bool>(true) : std::nullopt);
+}
+
+QCoro::Task<std::vector<UnansweredProDeviceAccess>> UnansweredProDeviceAccessPersistor::get() {
+    const std::optional<Json> stored =
+        co_await SimpleStorage::get<Json>(globalKey(PreferenceKeys::kProUnansweredDeviceAccess));
+    std::vector<UnansweredProDeviceAccess> entries;
+    if (!stored || !stored->is_array()) co_return entries;
+    for (const Json& item : *stored) {
+        try {
+            UnansweredProDeviceAccess entry;
+            entry.vaultIndex = jsonread::requiredStrictInt(item, "vaultIndex");
+            entry.serverUrl = jsonread::requiredString(item, "serverUrl");
+            entry.email = jsonread::requiredString(item, "email");
+            entry.deviceId = jsonread::requiredString(item, "deviceId");
+            entries.push_back(std::move(entry));
+        } catch (const JsonError&) {
+            addLog(QStringLiteral("UnansweredProDeviceAccessPersistor: an entry that does not read is left out"));
+        }
+    }
+    co_return entries;
+}
+QCoro::Task<> UnansweredProDeviceAccessPersistor::set(std::vector<UnansweredProDeviceAccess> entries) {
+    std::optional<Json> value;
+    if (!entries.empty()) {
+        value = Json::array();
+        for (const UnansweredProDeviceAccess& entry : entries) {
+            Json item = Json::object();
+            item["vaultIndex"] = entry.vaultIndex;
+            item["serverUrl"] = entry.serverUrl.toStdString();
+            item["email"] = entry.email.toStdString();
+            item["deviceId"] = entry.deviceId.toStdString();
+            value->push_back(std::move(item));
+        }
+    }
+    co_await SimpleStorage::set<Json>(globalKey(PreferenceKeys::kProUnansweredDeviceAccess), std::move(value));
 }
 
 QCoro::Task<std::optional<int64_t>> LockDelayPersistor::getAutolockDelayInSeconds(int64_t index) {

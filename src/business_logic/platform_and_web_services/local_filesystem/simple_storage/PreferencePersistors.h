@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // "BROWSER_EXTENSION_FORCE_SAFE_PERSISTOR", default false.
 class BrowserExtensionForceSafePersistor {
@@ -47,6 +48,39 @@ public:
     // synchronisation that can (after a change of master password whose own
     // renewal of them could not reach the server).
     static QCoro::Task<> clearForced(int64_t index);
+};
+
+// "VAULT_<i>_PRO_PASSWORD_BACKUPS_OWED", absent (false) unless a change of the
+// Pro vault's master password was about to be uploaded and the copies of the
+// password sealed for the user's devices have not been stored since. Never the
+// password itself.
+class ProPasswordBackupsOwedPersistor {
+public:
+    static QCoro::Task<bool> get(int64_t index);
+    // true stores it; false removes the key.
+    static QCoro::Task<> set(int64_t index, bool owed);
+};
+
+// One Pro enrolment whose "request-device-access" was sent and got no answer
+// that settles it (the program killed, the connection lost): the identity it
+// sent, so that asking again sends the same one. Its two key pairs are the key
+// files of vaultIndex.
+struct UnansweredProDeviceAccess {
+    int64_t vaultIndex = 0;
+    QString serverUrl;  // as the vault list would store it
+    QString email;      // lower case
+    QString deviceId;
+    bool operator==(const UnansweredProDeviceAccess&) const = default;
+};
+
+// "PRO_UNANSWERED_DEVICE_ACCESS": the list above, as JSON objects {"vaultIndex",
+// "serverUrl", "email", "deviceId"}; absent when empty. An entry that does not
+// read is left out (and dropped at the next write).
+class UnansweredProDeviceAccessPersistor {
+public:
+    static QCoro::Task<std::vector<UnansweredProDeviceAccess>> get();
+    // An empty list removes the key.
+    static QCoro::Task<> set(std::vector<UnansweredProDeviceAccess> entries);
 };
 
 // "VAULT_<i>_AUTO_LOCK_DELAY_IN_SECONDS", absent when the user made no choice.

@@ -38,6 +38,12 @@ QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNe
     const QString encrypted = co_await std::move(encrypting);
 
     const std::shared_ptr<TessarynProApi> api = m_proApi;
+    // Noted before the upload: once the server holds the data under the new
+    // password, the copies of the old one that the user's devices hold open
+    // nothing, and a cut before they are replaced must not leave them so.
+    const bool owedBefore = m_passwordBackupsOwed;
+    auto noting = writePasswordBackupsOwed(true);
+    co_await std::move(noting);
     bool outdated = false;
     QString newStamp;
     try {
@@ -46,7 +52,14 @@ QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNe
     } catch (const OutdatedDataException&) {
         outdated = true;
     }
-    if (outdated) co_return PasswordUploadOutcome::outdated;
+    if (outdated) {
+        // Refused: the server's data stays under the password held.
+        if (!owedBefore) {
+            auto unnoting = writePasswordBackupsOwed(false);
+            co_await std::move(unnoting);
+        }
+        co_return PasswordUploadOutcome::outdated;
+    }
 
     // The server holds the data under the new password from here on: the
     // client follows at once, whatever comes next.
@@ -84,19 +97,20 @@ QCoro::Task<> ProVaultEngine::updateMasterPassword(QString newPassword) {
 
     auto keychain = _updateMasterPasswordInKeychain();
     co_await std::move(keychain);
+    // The password is changed from here on. Backups that cannot be stored now
+    // stay owed (noted before the upload): the next unlock or synchronisation
+    // sends them, so their failure is reported, not raised.
+    try {
+        auto backingUp = sendOwedPasswordBackups();
+        co_await std::move(backingUp);
+    } catch (...) {
+        reportCurrentException(context);
+    }
     // The shares are made again from the new password even when the backups
     // fail: shares of the old password would recover a password that no
     // longer opens the vault.
-    std::exception_ptr backupFailure;
-    try {
-        auto backingUp = registerPasswordBackups();
-        co_await std::move(backingUp);
-    } catch (...) {
-        backupFailure = std::current_exception();
-    }
     auto sharing = setupShamirBackupSilently(true, true);
     co_await std::move(sharing);
-    if (backupFailure) std::rethrow_exception(backupFailure);
 }
 
 QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::updateMasterPasswordFromLockedVault(QString newPassword) {
@@ -118,7 +132,7 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::updateMasterPasswor
 
     bool backupFailedOutsideFamily = false;
     try {
-        auto backingUp = registerPasswordBackups();
+        auto backingUp = sendOwedPasswordBackups();
         co_await std::move(backingUp);
     } catch (const TessarynException&) {
         errors.push_back(std::current_exception());

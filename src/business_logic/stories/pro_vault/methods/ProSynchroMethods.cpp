@@ -195,7 +195,11 @@ VaultStats ProVaultEngine::statsOf(const RawProVaultContent& content) const {
 QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroSteps(const SyncScope& scope, ProSynchroOptions options) {
     const auto self = shared_from_this();
     scope.requireHeld(syncLock());
-    if (options.onlyIfNeededAfterOfflineChanges && eventQueue.empty()) co_return ProSynchroOutcome::inStep;
+    // Password backups owed are sent once the server proved it holds the data
+    // under the password held: an upload is needed for them too.
+    if (options.onlyIfNeededAfterOfflineChanges && eventQueue.empty() && !m_passwordBackupsOwed) {
+        co_return ProSynchroOutcome::inStep;
+    }
 
     // Applying the queue again after a failed attempt leaves the content as it was.
     const std::size_t carried = eventQueue.size();
@@ -281,6 +285,8 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
             ProVaultOfflineCache::updateProVaultOfflineCache(allowedOffline(), newStamp, encrypted, m_description.index()),
             kProSynchroCacheContext);
         co_await std::move(caching);
+        auto sendingOwed = sendOwedPasswordBackupsOrReport(kProSynchroContext);
+        co_await std::move(sendingOwed);
         co_return ProSynchroOutcome::inStep;
     }
 
@@ -301,6 +307,9 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
                 auto uploadingRest = runProSynchroSteps(scope, rest);
                 co_return co_await std::move(uploadingRest);
             }
+            // The server's content opened under the password held (or took the replay).
+            auto sendingOwed = sendOwedPasswordBackupsOrReport(kProSynchroContext);
+            co_await std::move(sendingOwed);
             co_return ProSynchroOutcome::inStep;
         }
         case ProSynchroFailure::serverUnavailable: {

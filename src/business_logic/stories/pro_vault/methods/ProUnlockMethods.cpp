@@ -128,6 +128,8 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const
     for (const std::exception_ptr& restoreFailure : co_await std::move(restoring)) warnings.push_back(restoreFailure);
     rebuildFullState();
 
+    auto owing = readPasswordBackupsOwed();
+    co_await std::move(owing);
     // The vault is open from here on: a failing backup registration is a warning.
     try {
         bool needsBackup = answer.needsPasswordBackup;
@@ -139,6 +141,15 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const
             auto registering = registerPasswordBackupForCurrentDevice(scope);
             co_await std::move(registering);
         }
+    } catch (...) {
+        reportException(std::current_exception(), kProUnlockOnlineContext);
+        warnings.push_back(asTessarynException(std::current_exception()));
+    }
+    // Owed since a change of master password cut before they were stored: the
+    // server's data just opened under the password held, so they are its copies.
+    try {
+        auto sendingOwed = sendOwedPasswordBackups();
+        co_await std::move(sendingOwed);
     } catch (...) {
         reportException(std::current_exception(), kProUnlockOnlineContext);
         warnings.push_back(asTessarynException(std::current_exception()));
@@ -205,6 +216,9 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultDataOfflin
 
     auto restoring = restorePendingEditsAtUnlock(kProUnlockOfflineContext, std::move(inMemory));
     for (const std::exception_ptr& restoreFailure : co_await std::move(restoring)) warnings.push_back(restoreFailure);
+    // Sent by the first synchronisation that reaches the server, if owed.
+    auto owing = readPasswordBackupsOwed();
+    co_await std::move(owing);
     rebuildFullState();
     broadcastRefreshVaultsInBrowserExtensions();
     co_return warnings;

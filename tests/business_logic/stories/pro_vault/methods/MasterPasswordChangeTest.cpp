@@ -47,6 +47,12 @@ protected:
         engine->lastUpdatedAt = pro->state().lastUpdatedAt;
         pro->state().sharingPublicKey = engine->rawProVaultContent().sharingKeyPair.publicKey;
         pro->state().signingPublicKey = engine->rawProVaultContent().signingKeyPair->publicKey;
+        pro->state().devices = Json::array({changeDevice("device-alice-1"), changeDevice("device-alice-2")});
+    }
+
+    static Json changeDevice(const char* id) {
+        return Json{{"deviceId", id},         {"deviceName", "Alice's device"}, {"createdAt", "2024-01-02T03:04:05.000Z"},
+                    {"osFamily", "linux"},    {"osNameAndVersion", "Debian 12"}, {"appVersion", "1.0.0"}};
     }
 
     void TearDown() override {
@@ -108,6 +114,43 @@ TEST_F(MasterPasswordChangeTest, UploadsUnderTheNewPasswordThenBacksItUp) {
               kChangedMasterPassword.toUtf8());
     EXPECT_EQ(pro->countOf(QStringLiteral("get-shamir-configs")), 1u);
     EXPECT_TRUE(m_reporter->reports.empty());
+}
+
+// A revoked device and one the company deactivated (no longer listed as
+// authorised) keep their keys in the content: the new password is sealed for
+// the devices still authorised only, this one and the other listed one.
+TEST_F(MasterPasswordChangeTest, TheNewPasswordIsSealedOnlyForDevicesStillAuthorised) {
+    const Base64KeyPair revokedKeys = TessarynCryptographyV2::generateEncryptionKeyPair();
+    const Base64KeyPair deactivatedKeys = TessarynCryptographyV2::generateEncryptionKeyPair();
+    engine->rawProVaultContent().devicePasswordBackupPublicKeyList.push_back(
+        {QStringLiteral("device-alice-3"), revokedKeys.publicKey});
+    engine->rawProVaultContent().devicePasswordBackupPublicKeyList.push_back(
+        {QStringLiteral("device-alice-4"), deactivatedKeys.publicKey});
+    pro->state().devices.push_back(changeDevice("device-alice-3"));
+    wait(engine->revokeDeviceAuthenticated(QStringLiteral("device-alice-3")));
+
+    wait(engine->updateMasterPassword(kChangedMasterPassword));
+
+    const Json& backups = pro->state().passwordBackups;
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(backups[0].at("deviceId").get<std::string>(), "device-alice-1");
+    EXPECT_EQ(backups[1].at("deviceId").get<std::string>(), "device-alice-2");
+    EXPECT_EQ(changeRawUnseal(QString::fromStdString(backups[1].at("encryptedPassword").get<std::string>()), otherKeys),
+              kChangedMasterPassword.toUtf8());
+    EXPECT_EQ(pro->countOf(QStringLiteral("get-authorized-devices")), 1u);
+    EXPECT_TRUE(m_reporter->logs.contains(
+        QStringLiteral("ProVaultOrchestrator.registerPasswordBackups: 2 keys of devices no longer authorised left out")));
+
+    // This device's own copy goes even when the list does not name it; with
+    // no other device's key the list is not asked.
+    pro->state().devices = Json::array();
+    wait(engine->registerPasswordBackups());
+    ASSERT_EQ(pro->state().passwordBackups.size(), 1u);
+    EXPECT_EQ(pro->state().passwordBackups[0].at("deviceId").get<std::string>(), "device-alice-1");
+    engine->rawProVaultContent().devicePasswordBackupPublicKeyList.resize(1);
+    wait(engine->registerPasswordBackups());
+    EXPECT_EQ(pro->countOf(QStringLiteral("get-authorized-devices")), 2u);
+    EXPECT_EQ(pro->state().passwordBackups.size(), 1u);
 }
 
 // Queued creations go up through a synchronisation first, under the old
