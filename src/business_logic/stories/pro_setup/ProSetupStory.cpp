@@ -1,14 +1,18 @@
 #include "business_logic/stories/pro_setup/ProSetupStory.h"
 
 #include "business_logic/business_state/app_indicators/LoadingState.h"
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
 #include "business_logic/business_state/exceptions/TessarynException.h"
 #include "business_logic/business_state/vault_list/VaultListOrchestrator.h"
 #include "business_logic/business_state/vault_values/InitialProVault.h"
+#include "business_logic/platform_and_web_services/api/HttpTransportError.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/local_filesystem/ProDeviceAuthenticationKeyPairPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/ProDevicePasswordBackupKeyPairPersistor.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
 #include "business_logic/services/ServerAddress.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
@@ -57,6 +61,76 @@ struct EnrolmentOutcome {
     int64_t index = 0;
 };
 
+// Whether a failed access request may have been taken by the server: no HTTP
+// answer came (the connection lost, a time-out), or a server error did. The
+// identity it carried is then kept for the next attempt.
+bool enrolmentMayHaveLanded(const std::exception_ptr& failure) {
+    if (isNoHttpAnswerFailure(failure)) return true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ServerInternalErrorException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Whether a vault of the list (of either kind) has that index.
+bool enrolmentIndexListed(int64_t index) {
+    const PersistableVaultList& list = vaultListOrchestrator().rawVaultList();
+    for (const PersoVaultPublicDescription& description : list.persoVaultList) {
+        if (description.index == index) return true;
+    }
+    for (const ProVaultPublicDescription& description : list.proVaultList) {
+        if (description.index() == index) return true;
+    }
+    return false;
+}
+
+// The identity an earlier attempt sent for that server and address without
+// an answer that settles it, when its two key files are still there and its
+// index holds no listed vault.
+struct ResentIdentity {
+    UnansweredProDeviceAccess asked;
+    Base64KeyPair authenticationKeyPair;
+    Base64KeyPair passwordBackupKeyPair;
+};
+QCoro::Task<std::optional<ResentIdentity>> enrolmentIdentityAsked(const std::vector<UnansweredProDeviceAccess>& unanswered,
+                                                                  QString email, QString storedUrl) {
+    for (const UnansweredProDeviceAccess& asked : unanswered) {
+        if (asked.email != email || !ProSetupLinks::isSameServer(asked.serverUrl, storedUrl)) continue;
+        if (enrolmentIndexListed(asked.vaultIndex)) continue;
+        std::optional<Base64KeyPair> authentication;
+        std::optional<Base64KeyPair> backup;
+        try {
+            auto readingAuthentication = ProDeviceAuthenticationKeyPairPersistor::get(asked.vaultIndex);
+            authentication = co_await std::move(readingAuthentication);
+            auto readingBackup = ProDevicePasswordBackupKeyPairPersistor::get(asked.vaultIndex);
+            backup = co_await std::move(readingBackup);
+        } catch (...) {
+            // Keys that do not read are no identity to send again: a new one is made.
+            reportCurrentException(QStringLiteral("proSetupSubmitEmail"));
+            continue;
+        }
+        if (!authentication || !backup) continue;
+        ResentIdentity identity;
+        identity.asked = asked;
+        identity.authenticationKeyPair = *authentication;
+        identity.passwordBackupKeyPair = *backup;
+        co_return identity;
+    }
+    co_return std::nullopt;
+}
+
+// The list without the entries of that server and address.
+std::vector<UnansweredProDeviceAccess> enrolmentWithout(std::vector<UnansweredProDeviceAccess> unanswered,
+                                                        const QString& email, const QString& storedUrl) {
+    std::erase_if(unanswered, [&](const UnansweredProDeviceAccess& asked) {
+        return asked.email == email && ProSetupLinks::isSameServer(asked.serverUrl, storedUrl);
+    });
+    return unanswered;
+}
+
 // The enrolment's steps, inside the enrolment lock. email is lower-cased,
 // storedUrl normalised.
 QCoro::Task<EnrolmentOutcome> enrolUnderLock(ProVaultConfig config, QString email, QString storedUrl,
@@ -70,8 +144,16 @@ QCoro::Task<EnrolmentOutcome> enrolUnderLock(ProVaultConfig config, QString emai
         if (!existing && description.email() == email) existing = description;
     }
     const DeviceMetadata device = getDeviceMetadataWithCache();
+    auto readingUnanswered = UnansweredProDeviceAccessPersistor::get();
+    std::vector<UnansweredProDeviceAccess> unanswered = co_await std::move(readingUnanswered);
 
     if (existing) {
+        // An attempt that was answered after all (cut after the vault was listed).
+        std::vector<UnansweredProDeviceAccess> rest = enrolmentWithout(unanswered, email, storedUrl);
+        if (rest.size() != unanswered.size()) {
+            auto forgetting = UnansweredProDeviceAccessPersistor::set(std::move(rest));
+            co_await std::move(forgetting);
+        }
         if (openidSession) {
             auto reading = ProDeviceAuthenticationKeyPairPersistor::get(existing->index());
             const std::optional<Base64KeyPair> keyPair = co_await std::move(reading);
@@ -84,27 +166,93 @@ QCoro::Task<EnrolmentOutcome> enrolUnderLock(ProVaultConfig config, QString emai
         co_return EnrolmentOutcome{existing->index()};
     }
 
-    const QString deviceId = serverDeviceId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const Base64KeyPair passwordBackupKeyPair = TessarynCryptographyV2::generateEncryptionKeyPair();
-    const Base64KeyPair authenticationKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
-    auto indexing = vaultListOrchestrator().getNextVaultIndex();
-    const int64_t index = co_await std::move(indexing);
+    // The same machine is one device on a server: an identity already sent
+    // there (maybe taken by the server, its answer lost) is sent again.
+    auto lookingUp = enrolmentIdentityAsked(unanswered, email, storedUrl);
+    const std::optional<ResentIdentity> resent = co_await std::move(lookingUp);
+    if (!serverDeviceId) {
+        for (const UnansweredProDeviceAccess& asked : unanswered) {
+            if (ProSetupLinks::isSameServer(asked.serverUrl, storedUrl)) {
+                serverDeviceId = asked.deviceId;
+                break;
+            }
+        }
+    }
+    int64_t index = 0;
+    QString deviceId;
+    Base64KeyPair authenticationKeyPair;
+    if (resent) {
+        index = resent->asked.vaultIndex;
+        deviceId = resent->asked.deviceId;
+        authenticationKeyPair = resent->authenticationKeyPair;
+        addLog(QStringLiteral("ProSetupStory: the device access asked before without an answer is asked again"));
+    } else {
+        deviceId = serverDeviceId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const Base64KeyPair passwordBackupKeyPair = TessarynCryptographyV2::generateEncryptionKeyPair();
+        authenticationKeyPair = TessarynCryptographyV2::generateSigningKeyPair();
+        auto indexing = vaultListOrchestrator().getNextVaultIndex();
+        index = co_await std::move(indexing);
+        // Kept before the request leaves: should its answer be lost (the
+        // program killed, the connection gone), the next attempt sends this
+        // same identity instead of enrolling the machine a second time. Their
+        // files keep the index from being handed out to another vault.
+        auto writingAuthentication = ProDeviceAuthenticationKeyPairPersistor::set(index, authenticationKeyPair);
+        co_await std::move(writingAuthentication);
+        auto writingBackup = ProDevicePasswordBackupKeyPairPersistor::set(index, passwordBackupKeyPair);
+        co_await std::move(writingBackup);
+        std::vector<UnansweredProDeviceAccess> noted = enrolmentWithout(unanswered, email, storedUrl);
+        noted.push_back(UnansweredProDeviceAccess{index, storedUrl, email, deviceId});
+        auto noting = UnansweredProDeviceAccessPersistor::set(std::move(noted));
+        co_await std::move(noting);
+    }
     const ProVaultPublicDescription description(index, deviceId, email, std::move(config), storedUrl,
                                                 ProVaultDeviceMetadata::forNewVault(device, cachedAppVersion()));
     const std::shared_ptr<ProVaultEngine> engine = ProVaultEngine::create(description);
 
-    auto requesting = engine->proApi()->requestDeviceAccess(device.deviceName, authenticationKeyPair.publicKey,
-                                                            std::move(openidSession), device.osNameAndVersion);
-    const DeviceAccessRequestResult result = co_await std::move(requesting);
+    std::optional<DeviceAccessRequestResult> result;
+    std::exception_ptr failure;
+    try {
+        auto requesting = engine->proApi()->requestDeviceAccess(device.deviceName, authenticationKeyPair.publicKey,
+                                                                std::move(openidSession), device.osNameAndVersion);
+        result = co_await std::move(requesting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!enrolmentMayHaveLanded(failure)) {
+            // Refused: the server holds nothing of this identity, nothing is
+            // kept (what cannot be removed is reported; the refusal is the
+            // enrolment's failure).
+            try {
+                auto reading = UnansweredProDeviceAccessPersistor::get();
+                std::vector<UnansweredProDeviceAccess> noted = co_await std::move(reading);
+                std::vector<UnansweredProDeviceAccess> rest = enrolmentWithout(std::move(noted), email, storedUrl);
+                auto forgetting = UnansweredProDeviceAccessPersistor::set(std::move(rest));
+                co_await std::move(forgetting);
+                TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault") + QString::number(index) +
+                                                          QStringLiteral("."));
+            } catch (...) {
+                reportCurrentException(QStringLiteral("proSetupSubmitEmail"));
+            }
+        }
+        std::rethrow_exception(failure);
+    }
 
-    // Only now that the server knows the device: its keys, then the list entry.
-    auto writingAuthentication = ProDeviceAuthenticationKeyPairPersistor::set(index, authenticationKeyPair);
-    co_await std::move(writingAuthentication);
-    auto writingBackup = ProDevicePasswordBackupKeyPairPersistor::set(index, passwordBackupKeyPair);
-    co_await std::move(writingBackup);
+    // The server knows the device: the list entry, then the note forgotten
+    // (a note left by a cut in between is dropped by the next enrolment of
+    // that address, which finds the vault listed).
     auto adding = vaultListOrchestrator().addProVault(engine);
     co_await std::move(adding);
-    co_return EnrolmentOutcome{std::nullopt, result, index};
+    try {
+        auto reading = UnansweredProDeviceAccessPersistor::get();
+        std::vector<UnansweredProDeviceAccess> noted = co_await std::move(reading);
+        std::vector<UnansweredProDeviceAccess> rest = enrolmentWithout(std::move(noted), email, storedUrl);
+        auto forgetting = UnansweredProDeviceAccessPersistor::set(std::move(rest));
+        co_await std::move(forgetting);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("proSetupSubmitEmail"));
+    }
+    co_return EnrolmentOutcome{std::nullopt, *result, index};
 }
 
 

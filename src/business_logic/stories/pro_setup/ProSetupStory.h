@@ -7,11 +7,17 @@
 // set-up links the desktop hands over, and the stored server address shown
 // for setting up another device.
 //
-// An enrolment stores nothing before the server answered the access request:
-// then the vault's two key-pair files are written, and only after them its
-// entry in the vault list. An interruption in between leaves orphan key
-// files, whose index is never handed out again. Enrolments run one at a time,
-// so two of them never take the same index nor miss each other's vault.
+// An enrolment lists the vault only once the server answered the access
+// request. The identity the request carries (device id and the two key
+// pairs) is kept before it is sent: the key-pair files of the vault's index
+// and a note of the server, address and device id
+// (UnansweredProDeviceAccessPersistor). When the request gets no answer that
+// settles it (the program killed, the connection lost, a server error), the
+// next enrolment of that address on that server sends the same identity
+// again, so the server lists the machine once; a refusal removes both. Files
+// of an index that is not listed are never handed out to another vault.
+// Enrolments run one at a time, so two of them never take the same index nor
+// miss each other's vault.
 //
 // The screens' callbacks run on the UI thread; onError receives a
 // TessarynException, onUnexpectedError anything else (an invalid server
@@ -67,13 +73,17 @@ public:
     // A vault of the list for the same server and address: with an
     // openidSession the access is asked again for it with its stored device
     // key (the answer unused); then onVaultAlreadyExists(its index), nothing
-    // created. Otherwise: the device id of the first Pro vault on that server
-    // (else a new UUID), new device authentication (signing) and password
-    // backup (encryption) key pairs, the next index, a new orchestrator whose
-    // client sends "request-device-access"; once answered, the two key files,
-    // then the list entry (VaultListOrchestrator::addProVault); then
-    // onVaultCreated(answer, index). Failures pass on, nothing stored when the
-    // request failed.
+    // created. Otherwise, the identity an earlier attempt for that server and
+    // address sent without a settling answer, or a new one: the device id of
+    // the first Pro vault on that server (or of an unanswered attempt there;
+    // else a new UUID), new device authentication (signing) and password
+    // backup (encryption) key pairs and the next index, kept (key files, then
+    // the note) before a new orchestrator's client sends
+    // "request-device-access"; once answered, the list entry
+    // (VaultListOrchestrator::addProVault) and the note forgotten; then
+    // onVaultCreated(answer, index). Failures pass on, nothing listed; a
+    // refusal (any answer but a server error) also removes the key files and
+    // the note.
     static QCoro::Task<> createProVaultWithEmailSubStory(ProVaultConfig config, QString email, QString serverUrl,
                                                          std::optional<QString> openidSession,
                                                          OnVaultCreated onVaultCreated,

@@ -7,7 +7,14 @@
 #include "business_logic/business_state/vault_values/InitialProVault.h"
 #include "business_logic/platform_and_web_services/app_version/AppVersion.h"
 #include "business_logic/platform_and_web_services/platform/DeviceInformation.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
 #include "business_logic/services/foundation/StateError.h"
+
+#include "support/CrashChild.h"
+#include "support/FakeProBodies.h"
+
+#include <QCoreApplication>
 
 #include <QUrl>
 #include <QUuid>
@@ -176,7 +183,6 @@ TEST_F(ProSetupStoryTest, aRefusedOrFailedRequestLeavesNothingBehind) {
         {"status outside the three", FakeReply::json(200, Json{{"authorizationStatus", "LATER"}}),
          "error UnexpectedApiResult"},
         {"not found", FakeReply::status(404), "error ProServerNotFoundException"},
-        {"connection dropped", FakeReply::dropConnection(), "unexpectedError"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -191,6 +197,127 @@ TEST_F(ProSetupStoryTest, aRefusedOrFailedRequestLeavesNothingBehind) {
         EXPECT_TRUE(vaultListOrchestrator().proVaultOrchestrators.empty());
         EXPECT_FALSE(hasKeyFiles(1));
     }
+}
+
+// The server lists the machine once per identity it was sent (a new device
+// id, a new entry), as the user's list of authorised devices shows it.
+class ProSetupIdentityTest : public ProSetupStoryTest {
+protected:
+    void SetUp() override {
+        ProSetupStoryTest::SetUp();
+        pro->handle(kDeviceAccess, [this](const Json& body, testsupport::FakeProServerState& s) {
+            const std::string deviceId = body.at("deviceId").get<std::string>();
+            const bool known = std::any_of(s.devices.begin(), s.devices.end(),
+                                           [&deviceId](const Json& d) { return d.at("deviceId") == deviceId; });
+            if (!known) s.devices.push_back(Json{{"deviceId", deviceId}, {"deviceName", body.at("deviceName")}});
+            s.account.devicePublicKey = QString::fromStdString(body.at("devicePublicKey").get<std::string>());
+            s.account.deviceId = QString::fromStdString(deviceId);
+            if (killOnRequest) killOnRequest->kill();
+            return testsupport::fakepro::ok(Json{{"authorizationStatus", "MAIL_SENT"}});
+        });
+    }
+
+    // The program's start: its settings and vault list read anew from disk.
+    void restart() {
+        SimpleStorage::forgetCachedMap();
+        vaultListOrchestrator().resetForTests();
+        vaultListOrchestrator().setRawVaultList(wait(RawVaultListPersistor::read()));
+        vaultListOrchestrator().recomputeState();
+    }
+
+    // What the requests carried: device id and key, in order.
+    std::vector<std::pair<Json, Json>> identitiesSent() const {
+        std::vector<std::pair<Json, Json>> sent;
+        for (const Json& body : pro->bodiesOf(kDeviceAccess)) sent.emplace_back(body.at("deviceId"), body.at("devicePublicKey"));
+        return sent;
+    }
+
+    testsupport::CrashChild* killOnRequest = nullptr;
+};
+
+// Killed once the server took the request, before its answer: the next
+// attempt sends the same device id and key, the vault is listed with them, and
+// the server lists the machine once.
+TEST_F(ProSetupIdentityTest, aKillAfterTheServerTookTheRequestIsAskedAgainWithTheSameIdentity) {
+    testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE), qEnvironmentVariable("XDG_DATA_HOME"),
+                                  QCoreApplication::applicationName(), serverUrl(), QStringLiteral("pro-enrol"),
+                                  {kAliceEmail});
+    killOnRequest = &child;
+    child.start();
+    child.waitForExit();
+    killOnRequest = nullptr;
+    ASSERT_TRUE(child.crashed()) << child.otherOutput().join(u'\n').toStdString();
+    ASSERT_EQ(pro->countOf(kDeviceAccess), 1u);
+    EXPECT_TRUE(storedProVaults().empty());
+
+    restart();
+    submit(QStringLiteral("Alice@company.example"), serverUrl());
+    EXPECT_EQ(trail.back(), QStringLiteral("emailConfirmationNeeded 1"));
+    const std::vector<std::pair<Json, Json>> sent = identitiesSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], sent[0]);
+    EXPECT_EQ(pro->state().devices.size(), 1u);
+    const std::vector<ProVaultPublicDescription> stored = storedProVaults();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].index(), 1);
+    EXPECT_EQ(stored[0].deviceId().toStdString(), sent[0].first.get<std::string>());
+    EXPECT_EQ(authenticationKeyPair(1)->publicKey.toStdString(), sent[0].second.get<std::string>());
+    EXPECT_TRUE(wait(UnansweredProDeviceAccessPersistor::get()).empty());
+
+    // The e-mailed code validates the device with the key the server holds.
+    trail.clear();
+    wait(ProSetupStory::onValidateEmail(pro->state().deviceValidationCode, 1, recordSuccess(), recordError("revoked"),
+                                        recordError(), recordUnexpected()));
+    EXPECT_EQ(trail, (QStringList{"loader shown", "loader hidden", "success"}));
+    EXPECT_TRUE(pro->state().deviceValidated);
+    EXPECT_FALSE(hasKeyFiles(2));
+}
+
+// An answer lost (the connection gone, a server error) keeps the identity and
+// lists nothing; the next attempt sends it again. A refusal keeps nothing, and
+// the attempt after it starts afresh.
+TEST_F(ProSetupIdentityTest, anAnswerLostKeepsTheIdentityForTheNextAttempt) {
+    struct Row {
+        const char* name;
+        FakeReply reply;
+        int times;
+        const char* email;
+        const char* expected;
+    };
+    const std::vector<Row> rows = {
+        {"connection dropped", FakeReply::dropConnection(), 1, "alice@company.example", "unexpectedError"},
+        {"server error", FakeReply::json(500, Json{{"error", "boom"}}), 1, "bob@company.example",
+         "error ServerInternalErrorException"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        trail.clear();
+        const std::size_t before = pro->countOf(kDeviceAccess);
+        const std::size_t listedBefore = storedProVaults().size();
+        pro->http().injectFault("POST", testsupport::FakeProServer::pathOf(kDeviceAccess), row.reply,
+                                testsupport::FaultTiming::afterEffect, row.times);
+        submit(QString::fromUtf8(row.email), serverUrl());
+        EXPECT_EQ(trail.back(), QString::fromUtf8(row.expected));
+        EXPECT_EQ(storedProVaults().size(), listedBefore);
+
+        submit(QString::fromUtf8(row.email), serverUrl());
+        EXPECT_TRUE(trail.back().startsWith(u"emailConfirmationNeeded"));
+        const std::vector<std::pair<Json, Json>> sent = identitiesSent();
+        ASSERT_EQ(sent.size(), before + static_cast<std::size_t>(row.times) + 1);
+        EXPECT_EQ(sent.back(), sent[before]);
+        ASSERT_EQ(storedProVaults().size(), listedBefore + 1);
+        EXPECT_EQ(storedProVaults().back().deviceId().toStdString(), sent[before].first.get<std::string>());
+    }
+    // One machine, one device id on that server.
+    EXPECT_EQ(pro->state().devices.size(), 1u);
+
+    // Refused: nothing kept, the next attempt makes a new key.
+    trail.clear();
+    pro->reply(kDeviceAccess, FakeReply::json(403, Json{{"error", "os_not_allowed"}}));
+    submit(QStringLiteral("carol@company.example"), serverUrl());
+    EXPECT_EQ(trail.back(), QStringLiteral("error UnauthorizedOSException"));
+    EXPECT_FALSE(hasKeyFiles(3));
+    EXPECT_TRUE(wait(UnansweredProDeviceAccessPersistor::get()).empty());
 }
 
 TEST_F(ProSetupStoryTest, anAddressThatIsNoServerOrNotHttpsSendsNothing) {
@@ -218,7 +345,11 @@ TEST_F(ProSetupStoryTest, anAddressThatIsNoServerOrNotHttpsSendsNothing) {
     EXPECT_EQ(pro->http().requestCount(), 0u);
 }
 
-TEST_F(ProSetupStoryTest, anInterruptedEnrolmentLeavesOnlyKeyFilesWhoseIndexIsNotReused) {
+// The vault list cannot be written once the server answered: the key files
+// stay, their index is not handed out to another vault, and the next
+// enrolment of that address takes the vault up under its own index with the
+// identity the server already holds.
+TEST_F(ProSetupStoryTest, anInterruptedEnrolmentIsTakenUpUnderItsOwnIndexWhichNoOtherVaultTakes) {
     vaultListOrchestrator().setFileFunctionsForTests(
         [](PersistableVaultList) -> QCoro::Task<> { throw std::runtime_error("disk full"); }, {});
     submit(QStringLiteral("alice@company.example"), serverUrl());
@@ -228,10 +359,20 @@ TEST_F(ProSetupStoryTest, anInterruptedEnrolmentLeavesOnlyKeyFilesWhoseIndexIsNo
     EXPECT_EQ(proVault(1), nullptr);
 
     vaultListOrchestrator().setFileFunctionsForTests({}, {});
-    submit(QStringLiteral("alice@company.example"), serverUrl());
+    submit(QStringLiteral("bob@company.example"), serverUrl());
     EXPECT_EQ(trail.back(), QStringLiteral("emailConfirmationNeeded 2"));
-    ASSERT_EQ(storedProVaults().size(), 1u);
-    EXPECT_EQ(storedProVaults()[0].index(), 2);
+    submit(QStringLiteral("alice@company.example"), serverUrl());
+    EXPECT_EQ(trail.back(), QStringLiteral("emailConfirmationNeeded 1"));
+    const std::vector<ProVaultPublicDescription> stored = storedProVaults();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].index(), 1);
+    EXPECT_EQ(stored[1].email(), QStringLiteral("alice@company.example"));
+    const std::vector<Json> bodies = pro->bodiesOf(kDeviceAccess);
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[2]["devicePublicKey"], bodies[0]["devicePublicKey"]);
+    EXPECT_EQ(bodies[2]["deviceId"], bodies[0]["deviceId"]);
+    EXPECT_EQ(bodies[1]["deviceId"], bodies[0]["deviceId"]);
+    EXPECT_EQ(vaultListOrchestrator().rawVaultList().nextVaultIndex, 3);
 }
 
 TEST_F(ProSetupStoryTest, enrolmentsStartedTogetherTakeTheirOwnIndexes) {
