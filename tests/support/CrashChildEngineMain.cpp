@@ -30,6 +30,12 @@
 //       (or the shared internet account) back to the vault under the target
 //       folder, then prints "unshared".
 //
+//   share <vault index> <element id> <folder|internetAccount>
+//       unlocks that vault from its file with the password "correct horse",
+//       puts it in the vault list, prints "unlocked", shares the folder (under
+//       its own name) or the internet account in a new shared vault where it
+//       stands, this user listed as "Alice", then prints "shared".
+//
 //   restore-vault <vault id> <auth code> <sync key> <password>
 //       with an empty vault list, restores that server vault as a creation
 //       story does (the next vault index, named "Restored"; made, then
@@ -166,6 +172,30 @@ QCoro::Task<int> crashChildUnshare(crashchild::Context context) {
     co_return 0;
 }
 
+QCoro::Task<int> crashChildShare(crashchild::Context context) {
+    if (context.arguments.size() != 3) co_return 2;
+    auto opening = crashChildOpenedVault(context, context.arguments.at(0).toLongLong());
+    const std::shared_ptr<PersoVaultEngine> engine = co_await std::move(opening);
+    const QString& id = context.arguments.at(1);
+    const PersoVaultStateUnlockedPtr state = engine->unlockedState();
+    if (context.arguments.at(2) == QStringLiteral("folder")) {
+        for (const FolderStatePtr& folder : state->folders) {
+            if (folder->id() != id) continue;
+            auto sharing = engine->makeFolderShared(id, folder->name(), QStringLiteral("Alice"), folder->parentID());
+            co_await std::move(sharing);
+        }
+    } else {
+        for (const InternetAccountStatePtr& account : state->internetAccounts) {
+            if (account->id() != id) continue;
+            auto sharing = engine->setupSharedVaultWithUniqueInternetAccount(id, account->parentID(),
+                                                                             QStringLiteral("Alice"));
+            co_await std::move(sharing);
+        }
+    }
+    crashchild::marker(QStringLiteral("shared"));
+    co_return 0;
+}
+
 QCoro::Task<int> crashChildRestoreVault(crashchild::Context context) {
     if (context.arguments.size() != 4) co_return 2;
     crashChildUseServer(context);
@@ -203,6 +233,7 @@ int main(int argc, char** argv) {
                                                       {QStringLiteral("remove-shared-recipient"), &crashChildRemoveSharedRecipient},
                                                       {QStringLiteral("recover-password"), &crashChildRecoverPassword},
                                                       {QStringLiteral("unshare"), &crashChildUnshare},
+                                                      {QStringLiteral("share"), &crashChildShare},
                                                       {QStringLiteral("restore-vault"), &crashChildRestoreVault},
                                                       {QStringLiteral("offline-cache-writes"), &crashChildOfflineCacheWrites}};
     addProUnlockCrashScenarios(scenarios);

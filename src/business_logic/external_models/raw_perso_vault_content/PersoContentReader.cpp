@@ -276,10 +276,11 @@ struct DomContentParts {
     std::optional<DomElement> queue;
     std::optional<DomElement> other;   // "metadata" or "lastElementIndex"
     std::optional<DomElement> second;  // "pendingUnsharings", or the shared vault's "pendingRecipientRemovals"
+    std::optional<DomElement> third;   // "pendingSharings"
 };
 
 std::optional<DomContentParts> domContentParts(JsonDom& json, std::string_view otherName,
-                                               std::string_view secondName = {}) {
+                                               std::string_view secondName = {}, std::string_view thirdName = {}) {
     JsonDom::Object root;
     if (json.root().get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
     DomContentParts parts;
@@ -299,6 +300,8 @@ std::optional<DomContentParts> domContentParts(JsonDom& json, std::string_view o
             part = &parts.other;
         } else if (!secondName.empty() && member.key == secondName) {
             part = &parts.second;
+        } else if (!thirdName.empty() && member.key == thirdName) {
+            part = &parts.third;
         } else {
             continue;
         }
@@ -430,21 +433,25 @@ void readDomContentLogAndQueue(JsonDom& json, const DomContentParts& parts, Even
 std::optional<RawPersoVaultContent> readDomVault(std::string_view text, bool padded) {
     JsonDom json(text, padded);
     if (!json.parsed()) return std::nullopt;
-    const std::optional<DomContentParts> parts = domContentParts(json, "metadata", "pendingUnsharings");
+    const std::optional<DomContentParts> parts =
+        domContentParts(json, "metadata", "pendingUnsharings", "pendingSharings");
     if (!parts) return std::nullopt;
     PersoVaultMetadata metadata = PersoVaultMetadata::virgin();
     std::vector<PendingUnsharing> unsharings;
+    std::vector<PendingSharing> sharings;
     if (parts->other && !parts->other->is_object()) return std::nullopt;
     try {
         if (parts->other) metadata = PersoVaultMetadata::fromJson(JsonDom::build(*parts->other));
         if (parts->second) unsharings = readPendingUnsharings(JsonDom::build(*parts->second));
+        if (parts->third) sharings = readPendingSharings(JsonDom::build(*parts->third));
     } catch (const JsonError&) {
         return std::nullopt;
     }
     EventList log;
     std::vector<TessarynEvent> queue;
     readDomContentLogAndQueue(json, *parts, log, queue);
-    return RawPersoVaultContent{std::move(log), std::move(queue), std::move(metadata), std::move(unsharings)};
+    return RawPersoVaultContent{std::move(log), std::move(queue), std::move(metadata), std::move(unsharings),
+                                std::move(sharings)};
 }
 
 std::optional<RawPersoSharedVaultContent> readDomSharedVault(std::string_view text, bool padded) {
@@ -477,6 +484,7 @@ RawPersoVaultContent PersoContentReader::readVault(JsonOnDemand& json) {
     ContentLogAndQueue parts;
     std::optional<Json> metadata;
     std::optional<Json> unsharings;
+    std::optional<Json> sharings;
     parts.walk(json, [&](std::string_view name, OnDemandValue& value) {
         if (name == "metadata") {
             metadata = json.build(value, kContentPartDepth);
@@ -486,6 +494,10 @@ RawPersoVaultContent PersoContentReader::readVault(JsonOnDemand& json) {
             unsharings = json.build(value, kContentPartDepth);
             return true;
         }
+        if (name == "pendingSharings") {
+            sharings = json.build(value, kContentPartDepth);
+            return true;
+        }
         return false;
     });
     parts.checkTypes();
@@ -493,8 +505,11 @@ RawPersoVaultContent PersoContentReader::readVault(JsonOnDemand& json) {
     PersoVaultMetadata readMetadata = metadata ? PersoVaultMetadata::fromJson(*metadata) : PersoVaultMetadata::virgin();
     std::vector<PendingUnsharing> readUnsharings;
     if (unsharings) readUnsharings = readPendingUnsharings(*unsharings);
+    std::vector<PendingSharing> readSharings;
+    if (sharings) readSharings = readPendingSharings(*sharings);
     parts.checkQueueElements();
-    return {std::move(parts.log), std::move(parts.queue), std::move(readMetadata), std::move(readUnsharings)};
+    return {std::move(parts.log), std::move(parts.queue), std::move(readMetadata), std::move(readUnsharings),
+            std::move(readSharings)};
 }
 
 RawPersoSharedVaultContent PersoContentReader::readSharedVault(JsonOnDemand& json) {

@@ -72,6 +72,29 @@ void RawPersoVaultContent::appendJsonString(std::string& out) const {
         }
         out += ']';
     }
+    if (!pendingSharings.empty()) {
+        out += R"(,"pendingSharings":[)";
+        bool first = true;
+        for (const PendingSharing& sharing : pendingSharings) {
+            if (!first) out += ',';
+            first = false;
+            out += R"({"sharedVaultId":)";
+            compactjson::appendString(out, sharing.sharedVaultId);
+            out += R"(,"copies":[)";
+            bool firstCopy = true;
+            for (const SharedElementCopy& copy : sharing.copies) {
+                if (!firstCopy) out += ',';
+                firstCopy = false;
+                out += R"({"elementId":)";
+                compactjson::appendString(out, copy.elementId);
+                out += R"(,"copyId":)";
+                compactjson::appendString(out, copy.copyId);
+                out += '}';
+            }
+            out += "]}";
+        }
+        out += ']';
+    }
     out += '}';
 }
 
@@ -83,6 +106,22 @@ std::vector<PendingUnsharing> readPendingUnsharings(const Json& value) {
         unsharings.push_back({jsonread::requiredString(entry, "sharedVaultId")});
     }
     return unsharings;
+}
+
+std::vector<PendingSharing> readPendingSharings(const Json& value) {
+    if (!value.is_array()) throw JsonTypeError("pendingSharings", "array", jsonTypeName(value));
+    std::vector<PendingSharing> sharings;
+    for (const Json& entry : value) {
+        if (!entry.is_object()) throw JsonTypeError("pendingSharings", "object", jsonTypeName(entry));
+        PendingSharing sharing{jsonread::requiredString(entry, "sharedVaultId"), {}};
+        for (const Json& copy : jsonread::requiredArray(entry, "copies")) {
+            if (!copy.is_object()) throw JsonTypeError("copies", "object", jsonTypeName(copy));
+            sharing.copies.push_back(
+                {jsonread::requiredString(copy, "elementId"), jsonread::requiredString(copy, "copyId")});
+        }
+        sharings.push_back(std::move(sharing));
+    }
+    return sharings;
 }
 
 int64_t RawPersoVaultContent::highestOwnElementCounter() const {

@@ -28,6 +28,29 @@ struct PendingUnsharing {
     bool operator==(const PendingUnsharing&) const = default;
 };
 
+// One element of the vault and its copy in a new shared vault: the element's
+// id in the vault, the copy's id inside the shared vault.
+struct SharedElementCopy {
+    QString elementId;
+    QString copyId;
+
+    bool operator==(const SharedElementCopy&) const = default;
+};
+
+// Elements of the vault copied into a new shared vault of theirs ("shared")
+// whose sharing is not finished: the copies were written in the shared vault's
+// file before the vault's file held the shared vault's creation and this,
+// together; each element is to be deleted from the vault once its copy is on
+// the server. {"sharedVaultId": text, "copies": [{"elementId": text,
+// "copyId": text}, ...]} in the file: the element asked (an item or a folder)
+// first, then the elements of its tree in the order they were copied.
+struct PendingSharing {
+    QString sharedVaultId;
+    std::vector<SharedElementCopy> copies;
+
+    bool operator==(const PendingSharing&) const = default;
+};
+
 class RawPersoVaultContent {
 public:
     EventList eventList;
@@ -36,13 +59,18 @@ public:
     // In the order asked; each shared vault at most once. Only this device's:
     // never sent.
     std::vector<PendingUnsharing> pendingUnsharings;
+    // In the order asked; each shared vault at most once. Only this device's:
+    // never sent.
+    std::vector<PendingSharing> pendingSharings;
 
     RawPersoVaultContent(EventList eventList, std::vector<TessarynEvent> eventQueue, PersoVaultMetadata metadata,
-                         std::vector<PendingUnsharing> pendingUnsharings = {})
+                         std::vector<PendingUnsharing> pendingUnsharings = {},
+                         std::vector<PendingSharing> pendingSharings = {})
         : eventList(std::move(eventList)),
           eventQueue(std::move(eventQueue)),
           metadata(std::move(metadata)),
-          pendingUnsharings(std::move(pendingUnsharings)) {}
+          pendingUnsharings(std::move(pendingUnsharings)),
+          pendingSharings(std::move(pendingSharings)) {}
 
     // Empty log and queue, the virgin metadata: a vault that is not unlocked.
     static RawPersoVaultContent virgin();
@@ -52,13 +80,15 @@ public:
     // present, null or of another type, they raise JsonTypeError. Events that do
     // not parse are kept as UnknownEvents; log members that are not events are
     // dropped with a report (EventListSerializer). "pendingUnsharings" (an
-    // array of {"sharedVaultId"}) is none when absent (files written before
-    // it existed). Raises JsonFormatError on a text that is not JSON. Nothing
-    // partial is built.
+    // array of {"sharedVaultId"}) and "pendingSharings" (an array of
+    // {"sharedVaultId","copies"}) are none when absent (files written
+    // before they existed). Raises JsonFormatError on a text that is not JSON.
+    // Nothing partial is built.
     static RawPersoVaultContent fromJsonString(std::string_view text);
 
     // {"eventList":{...},"eventQueue":[...],"metadata":{...}}, without
-    // whitespace, then "pendingUnsharings" only when there is one.
+    // whitespace, then "pendingUnsharings" and "pendingSharings", each only
+    // when there is one.
     std::string toJsonString() const;
     // The same text appended to out (a buffer kept from an earlier text is
     // reused when it has the room).
@@ -80,6 +110,10 @@ public:
 // The value of "pendingUnsharings" (JsonTypeError on another shape; an
 // entry's "sharedVaultId" a text).
 std::vector<PendingUnsharing> readPendingUnsharings(const Json& value);
+// The value of "pendingSharings" (JsonTypeError on another shape; an entry's
+// "sharedVaultId" a text, its "copies" an array of objects whose
+// "elementId" and "copyId" are texts).
+std::vector<PendingSharing> readPendingSharings(const Json& value);
 
 // Reads an "eventQueue" array: each element must be an object, read by the
 // tolerant event reader. Shared with the shared vault content.

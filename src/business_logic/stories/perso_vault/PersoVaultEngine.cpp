@@ -133,7 +133,8 @@ QCoro::Task<> PersoVaultEngine::_writeContentSnapshot(RawPersoVaultContent conte
     const UnsavedChanges::Mark mark = UnsavedChanges::now();
     const SecretBuffer& password = masterPasswordBytes();
     const int64_t counter = content.metadata.lastElementIndex;
-    WrittenOutsideQueue outside{content.eventList.size(), content.metadata, content.pendingUnsharings};
+    WrittenOutsideQueue outside{content.eventList.size(), content.metadata, content.pendingUnsharings,
+                                content.pendingSharings};
     PersoVaultFileSnapshot snapshot{std::move(content), SecretBuffer::copyOf(password.view()),
                                     encryptedMasterPasswordBackup(),
                                     !password.constantTimeEquals(SecretBuffer::fromUtf8(defaultMasterPassword()))};
@@ -168,7 +169,8 @@ bool PersoVaultEngine::contentChangedSinceLastWrite() const {
     return queueChangedSinceLastWrite() || !m_writtenOutsideQueue ||
            m_writtenOutsideQueue->storedEvents != rawContent->eventList.size() ||
            m_writtenOutsideQueue->metadata != rawContent->metadata ||
-           m_writtenOutsideQueue->pendingUnsharings != rawContent->pendingUnsharings;
+           m_writtenOutsideQueue->pendingUnsharings != rawContent->pendingUnsharings ||
+           m_writtenOutsideQueue->pendingSharings != rawContent->pendingSharings;
 }
 
 // ---- lock -----------------------------------------------------------------------
@@ -207,6 +209,7 @@ void PersoVaultEngine::runLockSteps() {
     m_unsavedChanges.clear();
     m_replayBasis.reset();
     m_unsharingFailures.clear();
+    m_sharingFailures.clear();
 
     setValue(std::make_shared<const PersoVaultStateLocked>());
 

@@ -74,6 +74,9 @@ TESSARYN_PLAIN_EXCEPTION(UnknownSharedVaultException, ProgrammingError);
 // An unsharing still remembered after the synchronisation that was to finish
 // it, without a failure of its own.
 TESSARYN_PLAIN_EXCEPTION(UnfinishedUnsharingError, ProgrammingError);
+// A sharing still remembered after the synchronisation that was to finish it,
+// without a failure of its own.
+TESSARYN_PLAIN_EXCEPTION(UnfinishedSharingError, ProgrammingError);
 
 class PersoVaultEngine final : public PersoVaultOrchestrator, public std::enable_shared_from_this<PersoVaultEngine> {
 public:
@@ -607,13 +610,22 @@ public:
     // withStateRebuild.
     QCoro::Task<> deleteFolder(QString folderId, bool withSync, bool deleteAtPartner, bool withStateRebuild);
     // Turns a personal folder into a shared vault named folderName (this user
-    // listed as myName): the vault created, the content copied into its root,
-    // the vault placed under parentID, synchronised, then the originals
-    // deleted with one device synchronisation. A failed synchronisation of the
-    // copies is not passed on: they stay queued (and written) for the shared
-    // vault's next one. The originals stay only when the shared vault was
-    // dropped by that synchronisation or its file could not be written (the
-    // error passes on). FolderAlreadySharedError for a shared folder,
+    // listed as myName): the vault created, the content copied into its root
+    // and written in the shared vault's file, then the shared vault's
+    // creation, its place under parentID and the sharing remembered
+    // (pendingSharings) written in one write of the vault's file; the shared
+    // vault synchronised, then the originals deleted and the sharing
+    // forgotten in one write, and one device synchronisation (whose failure
+    // passes on). A failed synchronisation of the copies is not passed on:
+    // they stay queued (and written) for the shared vault's next one. The
+    // originals stay only when the shared vault was dropped by that
+    // synchronisation (SharedVaultAccessRevokedException) or a write failed
+    // (the error passes on; before the vault's file held the sharing, nothing
+    // is asked: the shared vault goes back out). Once remembered, a sharing
+    // cut in two (the program ended, a failed write) is finished by the next
+    // device synchronisation once the copies are on the server, and asking it
+    // again copies nothing: it synchronises and fails as long as the sharing
+    // is not done. FolderAlreadySharedError for a shared folder,
     // CannotShareAFolderAlreadyContainingASharedFolder for a folder holding one.
     QCoro::Task<> makeFolderShared(QString folderId, QString folderName, QString myName, QString parentID);
 
@@ -654,8 +666,12 @@ public:
     QCoro::Task<MovedCopies> sendGatheredCopies(QString targetId);
 
     // One item shared alone: an unnamed shared vault placed in folderId (the
-    // item's folder), the item moved into it with synchronisation. A copy
-    // kept for the shared vault's next synchronisation does not fail it.
+    // item's folder), the item copied into it and its sharing carried as a
+    // folder's is (makeFolderShared). A copy kept for the shared vault's next
+    // synchronisation, and a failed device synchronisation after the item's
+    // deletion, do not fail it; a copy not written fails it with
+    // MoveNotSavedElementKeptException, a shared vault dropped by its first
+    // synchronisation with MoveRefusedElementKeptException.
     QCoro::Task<> setupSharedVaultWithUniqueInternetAccount(QString itemId, QString folderId, QString myName);
     QCoro::Task<> setupSharedVaultWithUniqueSecureCode(QString itemId, QString folderId, QString myName);
     QCoro::Task<> setupSharedVaultWithUniqueConnectorAccount(QString itemId, QString folderId, QString myName);
@@ -708,9 +724,11 @@ private:
     QString _createSecureCodeInSharedFolder(const QString& sharedVaultId, const SecureCodeState& code,
                                             const QString& parentId);
     // Copies of the folder's content and sub-folders under targetId, depth
-    // first; placed shared vaults left out.
+    // first; placed shared vaults left out. Each element copied and its copy's
+    // id (inside the shared vault, for a shared target) are added to copies
+    // when given, in the order copied.
     void _queueFolderTreeCopy(const PersoVaultStateUnlocked& state, const QString& folderId, const QString& targetId,
-                              QSet<QString>& visited);
+                              QSet<QString>& visited, std::vector<SharedElementCopy>* copies = nullptr);
     // The event (ids as its log knows them) queued in the log holding
     // decidingId: that shared vault's queue or the vault's own; then that
     // log's synchronisation when withSync.
@@ -790,6 +808,66 @@ private:
     QCoro::Task<bool> _finishUnsharing(const SyncScope& scope, QString sharedVaultId);
     // The failure that last kept each remembered unsharing from finishing.
     std::map<QString, std::exception_ptr> m_unsharingFailures;
+
+    // Sharings (methods/PersoFolderSharingMethods.cpp).
+    enum class SharedElementKind { item, folder };
+    // A sharing is asked once: inside one syncLock section, a new shared
+    // vault is made on the server, queueCopies queues the copies in it (and
+    // gives each element copied with its copy), its file is written, then the
+    // vault's file gets in one write its "createSharedVault", its
+    // "moveSharedVaultIntoFolder" (placeUnder, when given) and the sharing
+    // remembered. The shared vault is synchronised, then the sharing is ended
+    // (_endSharing, with every copy: sent, or kept written for the next
+    // synchronisation) and the device synchronisation sends it all. See
+    // makeFolderShared and setupSharedVaultWithUnique... for what fails how.
+    QCoro::Task<> _shareInNewSharedVault(
+        SharedElementKind what, std::function<std::vector<SharedElementCopy>(const QString& sharedRoot)> queueCopies,
+        std::optional<QString> name, QString myName, std::optional<QString> placeUnder);
+    // The remembered sharing one of whose elements is elementId; null when none.
+    const PendingSharing* _sharingHolding(const QString& elementId) const;
+    bool _sharingPending(const QString& sharedVaultId) const;
+    void _forgetSharing(const QString& sharedVaultId);
+    // A sharing asked again while remembered: the device synchronisation
+    // (which finishes it), then _requireSharingFinished.
+    QCoro::Task<> _awaitRememberedSharing(QString sharedVaultId);
+    // Nothing when the sharing is done; otherwise the failure that kept the
+    // last synchronisation from finishing it (UnfinishedSharingError without one).
+    void _requireSharingFinished(const QString& sharedVaultId);
+    // The deletions of the remembered sharing's elements still in the state
+    // whose copies are kept (all of them without `landed`, else those whose
+    // copy ids it holds): items, then folders deepest first, a folder only
+    // when everything the state shows in it goes too (what came into it since
+    // the copies were made stays, with its folder). Each queued in the log
+    // holding its element (a connector account's partner never asked); the
+    // shared vaults whose queues received some are added to sharedLogs. The
+    // events queued in the vault's own queue.
+    std::vector<TessarynEvent> _queueSharedElementsDeletion(const PersoVaultStateUnlocked& state,
+                                                            const PendingSharing& sharing,
+                                                            const std::optional<QSet<QString>>& landed,
+                                                            QSet<QString>& sharedLogs);
+    // The end of a remembered sharing: its elements deleted
+    // (_queueSharedElementsDeletion, from the state as it is published), the
+    // files of the shared vaults that received deletions written, then the
+    // deletions in the vault's queue and the sharing forgotten in one write
+    // of the vault's file. A write that fails passes on, the sharing still
+    // remembered and what was not written taken back. Whether the vault's
+    // queue received deletions (to be sent).
+    QCoro::Task<bool> _endSharing(const SyncScope& scope, QString sharedVaultId, std::optional<QSet<QString>> landed,
+                                  QSet<QString>& sharedLogs);
+    // The sharings asked before a device synchronisation, finished inside its
+    // section (_finishSharing); the failure of one is reported under
+    // "SharedVaultMethods.finishSharing" and kept for its story, the sharing
+    // remembered for the next synchronisation. Whether deletions were queued
+    // in the vault (to be sent).
+    QCoro::Task<bool> _finishPendingSharings(const SyncScope& scope, std::vector<PendingSharing> asked);
+    // The shared vault synchronised (its copies reach the server), then the
+    // sharing ended with the copies its stored log holds. A shared vault no
+    // longer registered, or dropped by that synchronisation: only forgotten
+    // (the elements stay). A failed synchronisation passes on with the sharing
+    // still remembered.
+    QCoro::Task<bool> _finishSharing(const SyncScope& scope, QString sharedVaultId);
+    // The failure that last kept each remembered sharing from finishing.
+    std::map<QString, std::exception_ptr> m_sharingFailures;
 
 public:
     // ---- trusted contacts and the backups entrusted to them ----------------
@@ -953,6 +1031,7 @@ private:
         std::size_t storedEvents = 0;
         PersoVaultMetadata metadata;
         std::vector<PendingUnsharing> pendingUnsharings;
+        std::vector<PendingSharing> pendingSharings;
     };
     std::optional<WrittenOutsideQueue> m_writtenOutsideQueue;
     // See vaultFileWriteFailure().

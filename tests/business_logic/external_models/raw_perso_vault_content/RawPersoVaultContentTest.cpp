@@ -83,6 +83,27 @@ TEST(RawPersoVaultContent, PendingUnsharingsAreWrittenOnlyWhenThereIsOne) {
     EXPECT_EQ(RawPersoVaultContent::fromJsonString(twice), content);
 }
 
+// The sharings not finished are written only when there is one, after the
+// unsharings; both readers agree on them.
+TEST(RawPersoVaultContent, PendingSharingsAreWrittenOnlyWhenThereIsOne) {
+    EXPECT_TRUE(RawPersoVaultContent::fromJsonString(kFullText).pendingSharings.empty());
+    RawPersoVaultContent content = RawPersoVaultContent::virgin();
+    content.pendingSharings = {
+        {QStringLiteral("1_7"), {{QStringLiteral("1_3"), QStringLiteral("1_1_1")}, {QStringLiteral("1_\"4"), QStringLiteral("1_1_2")}}},
+        {QStringLiteral("1_9"), {}}};
+    const std::string virgin = kVirginText;
+    const std::string sharings =
+        R"("pendingSharings":[{"sharedVaultId":"1_7","copies":[{"elementId":"1_3","copyId":"1_1_1"},{"elementId":"1_\"4","copyId":"1_1_2"}]},{"sharedVaultId":"1_9","copies":[]}]})";
+    EXPECT_EQ(content.toJsonString(), virgin.substr(0, virgin.size() - 1) + "," + sharings);
+    content.pendingUnsharings = {{QStringLiteral("1_2")}};
+    const std::string text = content.toJsonString();
+    EXPECT_EQ(text, virgin.substr(0, virgin.size() - 1) + R"(,"pendingUnsharings":[{"sharedVaultId":"1_2"}],)" +
+                        sharings);
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(text), content);
+    const std::string twice = text.substr(0, text.size() - 1) + R"(,"eventList":{}})";
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(twice), content);
+}
+
 TEST(RawPersoVaultContent, MissingPartsTakeTheirEmptyForms) {
     struct Case {
         const char* text;
@@ -135,6 +156,14 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
         {R"({"pendingUnsharings":{}})", true, "pendingUnsharings"},
         {R"({"pendingUnsharings":["3_2"]})", true, "pendingUnsharings"},
         {R"({"pendingUnsharings":[{"sharedVaultId":3}]})", true, "sharedVaultId"},
+        {R"({"pendingSharings":{}})", true, "pendingSharings"},
+        {R"({"pendingSharings":[null]})", true, "pendingSharings"},
+        {R"({"pendingSharings":[{"copies":[]}]})", true, "sharedVaultId"},
+        {R"({"pendingSharings":[{"sharedVaultId":"1_2"}]})", true, "copies"},
+        {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":{}}]})", true, "copies"},
+        {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":["1_3"]}]})", true, "copies"},
+        {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":[{"elementId":"1_3"}]}]})", true, "copyId"},
+        {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":[{"elementId":3,"copyId":"1_1_1"}]}]})", true, "elementId"},
     };
     for (const auto& c : cases) {
         ScopedRecordingReporter reporter;

@@ -134,6 +134,9 @@ protected:
         for (const auto& a : engine.unlockedState()->internetAccounts) {
             if (a->name() == name) return a->id();
         }
+        for (const auto& c : engine.unlockedState()->secureCodes) {
+            if (c->name() == name) return c->id();
+        }
         for (const FolderStatePtr& f : engine.unlockedState()->folders) {
             if (f->name() == name) return f->id();
         }
@@ -205,6 +208,139 @@ protected:
             if (HasFatalFailure()) return;
             next(c, made);
             expectUnsharedOnce(made);
+        }
+    }
+
+    // ---- a sharing cut in two ----
+
+    enum class Shared { folder, item };
+    enum class ShareCut { killedOnceCopiesOnServer, copiesAnswerLost };
+    struct ShareCutCase {
+        const char* name;
+        Shared what;
+        ShareCut cut;
+    };
+    static constexpr ShareCutCase kShareCuts[] = {
+        {"folder, program killed once the server holds the copies", Shared::folder,
+         ShareCut::killedOnceCopiesOnServer},
+        {"folder, 500 after the server took the copies", Shared::folder, ShareCut::copiesAnswerLost},
+        {"item, program killed once the server holds the copy", Shared::item, ShareCut::killedOnceCopiesOnServer},
+        {"item, 500 after the server took the copy", Shared::item, ShareCut::copiesAnswerLost},
+    };
+
+    // In Alice's vault alone: a folder "Home<tag>" holding "Wifi<tag>" and
+    // "Alarm<tag>" with the code "Door<tag>", or the account "Solo<tag>" at
+    // the top. What is shared, the names that must end once each in one new
+    // shared vault, and how many events that shared vault's log holds once
+    // the server has the copies (its own first ones: its name and first
+    // member, and for an item the mark of a one-element shared vault).
+    struct Sharing {
+        Shared what;
+        QString elementId;
+        QStringList names;
+        std::size_t eventsWithCopies = 0;
+    };
+    Sharing toShare(Shared what, const QString& tag) {
+        Sharing made{what, {}, {}, 0};
+        if (what == Shared::folder) {
+            const QString home = runTask(alice->createFolder("Home" + tag, QStringLiteral("0_0")));
+            EXPECT_TRUE(runTask(
+                alice->createInternetAccount("alice", "Wifi" + tag, std::nullopt, home, "pw", std::nullopt, {})));
+            const QString alarm = runTask(alice->createFolder("Alarm" + tag, home));
+            runTask(alice->createSecureCode(QStringLiteral("1234"), "Door" + tag, std::nullopt, alarm));
+            made.elementId = home;
+            made.names = QStringList{"Alarm" + tag, "Door" + tag, "Home" + tag, "Wifi" + tag};
+            made.eventsWithCopies = 2 + 3;
+        } else {
+            EXPECT_TRUE(runTask(alice->createInternetAccount("alice", "Solo" + tag, std::nullopt, QStringLiteral("0_0"),
+                                                             "pw", std::nullopt, {})));
+            made.elementId = idNamed(*alice, "Solo" + tag);
+            made.names = QStringList{"Solo" + tag};
+            made.eventsWithCopies = 3 + 1;
+        }
+        return made;
+    }
+    QCoro::Task<> share(PersoVaultEngine& engine, const Sharing& made) {
+        if (made.what == Shared::folder) {
+            const FolderStatePtr folder = folderNamed(engine, made.names.at(2));
+            return engine.makeFolderShared(made.elementId, folder->name(), QStringLiteral("Alice"), folder->parentID());
+        }
+        return engine.setupSharedVaultWithUniqueInternetAccount(made.elementId, QStringLiteral("0_0"),
+                                                                QStringLiteral("Alice"));
+    }
+    std::set<QString> serverSharedVaults() const {
+        std::set<QString> ids;
+        for (const auto& [id, vault] : sharing.sharedVaults) ids.insert(id);
+        return ids;
+    }
+
+    // Alice's sharing cut in two by the case once the server holds the
+    // copies: her program killed (then her vault opened again from its
+    // files), or the answer lost.
+    void cutSharing(const ShareCutCase& c, const Sharing& made) {
+        const std::set<QString> before = serverSharedVaults();
+        if (c.cut == ShareCut::killedOnceCopiesOnServer) {
+            testsupport::CrashChild child(
+                QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE), qEnvironmentVariable("XDG_DATA_HOME"),
+                QCoreApplication::applicationName(), fake.origin(), QStringLiteral("share"),
+                QStringList{QStringLiteral("1"), made.elementId,
+                            c.what == Shared::folder ? QStringLiteral("folder") : QStringLiteral("internetAccount")});
+            fake.whenApplied(kSharedUpdateRoute, [&](const Json& body) {
+                const QString id = QString::fromStdString(body.at("sharedVaultId").get<std::string>());
+                if (!before.contains(id) && sharing.sharedVault(id).log.size() >= made.eventsWithCopies) child.kill();
+            });
+            child.start();
+            child.waitForExit();
+            fake.whenApplied(kSharedUpdateRoute, nullptr);
+            ASSERT_TRUE(child.crashed()) << child.markers().join(u' ').toStdString();
+            reopenAlice();
+            EXPECT_EQ(alice->rawContent->pendingSharings.size(), 1u) << "remembered";
+        } else {
+            fake.serverErrorNext(kSharedUpdateRoute, FaultTiming::afterEffect);
+            runTask(share(*alice, made));
+        }
+        const std::set<QString> after = serverSharedVaults();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        for (const QString& id : after) {
+            if (!before.contains(id)) {
+                ASSERT_EQ(sharing.sharedVault(id).log.size(), made.eventsWithCopies) << "the server holds the copies";
+            }
+        }
+    }
+
+    // Each element once in Alice's vault, all of them in one shared vault,
+    // the only one the sharing made; nothing left to do.
+    void expectSharedOnce(const Sharing& made, std::size_t serverSharedVaultsBefore, std::size_t aliceSharedVaultsBefore) {
+        const QStringList everywhere = namesUnder(*alice, QString());
+        QSet<QString> holders;
+        for (const QString& name : made.names) {
+            EXPECT_EQ(everywhere.count(name), 1) << name.toStdString();
+            const QString id = idNamed(*alice, name);
+            EXPECT_TRUE(elementid::isShared(id)) << name.toStdString();
+            holders.insert(elementid::parentSharedVaultID(id));
+        }
+        EXPECT_EQ(holders.size(), 1u);
+        EXPECT_EQ(sharing.sharedVaults.size(), serverSharedVaultsBefore + 1) << "one shared vault made";
+        EXPECT_EQ(alice->sharedVaults.size(), aliceSharedVaultsBefore + 1);
+        EXPECT_TRUE(alice->rawContent->pendingSharings.empty());
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+        EXPECT_EQ(namesUnder(*alice, QString()), everywhere) << "nothing more to do";
+        EXPECT_TRUE(alice->rawContent->eventQueue.empty());
+    }
+
+    // Each cut of kShareCuts on a sharing of its own, then what comes next,
+    // then the check.
+    void forEachCutSharing(const char* prefix, const std::function<void(const ShareCutCase&, const Sharing&)>& next) {
+        int round = 0;
+        for (const ShareCutCase& c : kShareCuts) {
+            SCOPED_TRACE(c.name);
+            const Sharing made = toShare(c.what, QString::fromLatin1(prefix) + QString::number(++round));
+            const std::size_t serverBefore = sharing.sharedVaults.size();
+            const std::size_t aliceBefore = alice->sharedVaults.size();
+            cutSharing(c, made);
+            if (HasFatalFailure()) return;
+            next(c, made);
+            expectSharedOnce(made, serverBefore, aliceBefore);
         }
     }
 
@@ -292,17 +428,12 @@ TEST_F(SharedFolderEndToEndTest, AFolderSharedWhileItsCopiesFailToUploadHoldsEac
         const QString alarm = runTask(alice->createFolder("Alarm" + tag, home));
         runTask(alice->createSecureCode(QStringLiteral("1234"), "Door" + tag, std::nullopt, alarm));
 
-        // The new shared vault's own first synchronisation goes through; the
-        // one carrying the copies fails.
-        bool armed = false;
-        fake.whenApplied(route, [&](const Json&) {
-            if (armed) return;
-            armed = true;
-            fault();
-        });
+        // The new shared vault's first upload carries its own first events
+        // and the copies together: it fails.
+        const std::size_t uploads = fake.countOf(route);
+        fault();
         runTask(alice->makeFolderShared(home, "Home" + tag, QStringLiteral("Alice"), QStringLiteral("0_0")));
-        fake.whenApplied(route, nullptr);
-        ASSERT_TRUE(armed);
+        ASSERT_GT(fake.countOf(route), uploads);
 
         const FolderStatePtr root = folderNamed(*alice, "Home" + tag);
         ASSERT_TRUE(root);
@@ -342,6 +473,29 @@ TEST_F(SharedFolderEndToEndTest, AnUnsharingCutInTwoIsFinishedByTheNextSynchroni
 TEST_F(SharedFolderEndToEndTest, AnUnsharingCutInTwoThenAskedAgainMakesEachElementOnce) {
     forEachCutUnsharing(" a", [this](const UnshareCutCase& c, const Unsharing& made) {
         runTask(unshare(*alice, c.what, made.elementId));
+    });
+}
+
+// The next synchronisation finishes a sharing that was cut in two; the
+// element then stands only in the shared vault, and sharing it again from
+// where it was is refused.
+TEST_F(SharedFolderEndToEndTest, ASharingCutInTwoIsFinishedByTheNextSynchronisation) {
+    forEachCutSharing(" s", [this](const ShareCutCase&, const Sharing& made) {
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+        EXPECT_THROW(runTask(share(*alice, made)), UnknownElementException);
+    });
+}
+
+// Sharing the same element again after the cut, while the vault still shows
+// it, copies nothing and makes no second shared vault.
+TEST_F(SharedFolderEndToEndTest, ASharingCutInTwoThenAskedAgainMakesOneSharedVault) {
+    forEachCutSharing(" a", [this](const ShareCutCase& c, const Sharing& made) {
+        if (c.cut == ShareCut::killedOnceCopiesOnServer) {
+            runTask(share(*alice, made));
+        } else {
+            // The copies kept for the next synchronisation: already gone from the vault.
+            EXPECT_THROW(runTask(share(*alice, made)), UnknownElementException);
+        }
     });
 }
 

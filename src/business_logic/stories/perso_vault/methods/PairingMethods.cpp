@@ -56,7 +56,11 @@ QCoro::Task<DevicePairingDataToTransfer> PairingMethods::decryptPairingDataWithD
 
 QCoro::Task<PhysicalDataTransferDTO> PersoVaultEngine::generateDevicePairingCode() {
     const auto self = shared_from_this();
-    const std::string clear = requireRawContent().toJsonString();
+    // What this device alone has still to finish stays here.
+    RawPersoVaultContent content = requireRawContent();
+    content.pendingUnsharings.clear();
+    content.pendingSharings.clear();
+    const std::string clear = content.toJsonString();
     QString clearText = QString::fromUtf8(clear.data(), static_cast<qsizetype>(clear.size()));
     auto encrypting = TessarynCryptographyV2::encryptWithPassword(std::move(clearText), masterPassword(), false);
     const QString payload = co_await std::move(encrypting);

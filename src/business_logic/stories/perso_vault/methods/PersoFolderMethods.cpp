@@ -286,26 +286,31 @@ QString PersoVaultEngine::_queueFolderCreation(const FolderState& folder, const 
 }
 
 void PersoVaultEngine::_queueFolderTreeCopy(const PersoVaultStateUnlocked& state, const QString& folderId,
-                                            const QString& targetId, QSet<QString>& visited) {
+                                            const QString& targetId, QSet<QString>& visited,
+                                            std::vector<SharedElementCopy>* copies) {
     visited.insert(folderId);
+    const auto noteCopy = [copies](const QString& elementId, const QString& copyId) {
+        if (copies) copies->push_back({elementId, elementid::isShared(copyId) ? elementid::elementIDInSharedVault(copyId) : copyId});
+    };
     // Placed shared vaults are not copied: the source's deletion moves them to the top.
     for (const InternetAccountStatePtr& account : state.listInternetAccountsWithParentID(folderId)) {
         if (folderWalkPlacedSharedVault(folderId, *account, false)) continue;
-        _queueItemCopy(MovedItemKind::internetAccount, *account, targetId);
+        noteCopy(account->id(), _queueItemCopy(MovedItemKind::internetAccount, *account, targetId));
     }
     for (const ConnectorAccountStatePtr& account : state.listConnectorAccountsWithParentID(folderId)) {
         if (folderWalkPlacedSharedVault(folderId, *account, false)) continue;
-        _queueItemCopy(MovedItemKind::connectorAccount, *account, targetId);
+        noteCopy(account->id(), _queueItemCopy(MovedItemKind::connectorAccount, *account, targetId));
     }
     for (const SecureCodeStatePtr& code : state.listCodesWithParentID(folderId)) {
         if (folderWalkPlacedSharedVault(folderId, *code, false)) continue;
-        _queueItemCopy(MovedItemKind::secureCode, *code, targetId);
+        noteCopy(code->id(), _queueItemCopy(MovedItemKind::secureCode, *code, targetId));
     }
     for (const FolderStatePtr& sub : state.listFoldersWithParentID(folderId)) {
         if (visited.contains(sub->id())) continue;
         if (folderWalkPlacedSharedVault(folderId, *sub, sub->isSharedVault())) continue;
         const QString copyId = _queueFolderCreation(*sub, targetId);
-        _queueFolderTreeCopy(state, sub->id(), copyId, visited);
+        noteCopy(sub->id(), copyId);
+        _queueFolderTreeCopy(state, sub->id(), copyId, visited, copies);
     }
 }
 
@@ -317,48 +322,26 @@ QCoro::Task<> PersoVaultEngine::makeFolderShared(QString folderId, QString folde
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     if (elementid::isShared(folderId)) throw FolderAlreadySharedError();
     _requireFolder(*state, folderId);
+    // Asked again while its sharing is remembered: nothing is copied twice.
+    if (const PendingSharing* pending = _sharingHolding(folderId)) {
+        auto waiting = _awaitRememberedSharing(pending->sharedVaultId);
+        co_await std::move(waiting);
+        co_return;
+    }
     if (state->hasSharedVaultChild(folderId)) throw CannotShareAFolderAlreadyContainingASharedFolder();
     _requireTargetFolder(*state, parentID);
 
-    auto creating = createSharedVault(std::move(folderName), std::move(myName), false);
-    const QString sharedVaultId = co_await std::move(creating);
-    _requireUnlockedItems();
-    const QString sharedRoot = sharedVaultId + QStringLiteral("/") + elementid::kRoot;
-
-    // The copies, from the state as it was when the call began.
-    QSet<QString> visited;
-    _queueFolderTreeCopy(*state, folderId, sharedRoot, visited);
-    if (!elementid::isShared(parentID)) addEvent(SharedVaultMoveToFolder{sharedVaultId, parentID});
-
-    // A failed upload of the copies does not stop the sharing: they stay in
-    // the shared vault's queue for its next synchronisation, and deleting the
-    // originals now is what keeps each element once. The originals stay only
-    // when the copies are not kept: the shared vault dropped by its
-    // synchronisation, or its file not written.
-    const PersoSharedVaultOrchestratorPtr vault = requireSharedVault(sharedVaultId);
-    bool uploaded = true;
-    try {
-        auto syncing = _syncLogOf(sharedRoot);
-        co_await std::move(syncing);
-    } catch (const SharedVaultAccessRevokedException&) {
-        if (rawContent) _rebuildFullState();
-        throw;
-    } catch (...) {
-        uploaded = false;  // reported by the synchronisation
-    }
-    if (!uploaded) {
-        std::exception_ptr writeFailure;
-        try {
-            auto writing = vault->_persistSharedVault();
-            co_await std::move(writing);
-        } catch (...) {
-            writeFailure = std::current_exception();
-        }
-        if (writeFailure) {
-            if (rawContent) _rebuildFullState();
-            std::rethrow_exception(writeFailure);
-        }
-    }
-    auto deleting = deleteFolder(folderId, true, false, false);
-    co_await std::move(deleting);
+    // The copies, from the state as it was when the call began; the folder
+    // itself becomes the shared vault's root.
+    auto sharing = _shareInNewSharedVault(
+        SharedElementKind::folder,
+        [this, state, folderId](const QString& sharedRoot) {
+            std::vector<SharedElementCopy> copies{{folderId, elementid::kRoot}};
+            QSet<QString> visited;
+            _queueFolderTreeCopy(*state, folderId, sharedRoot, visited, &copies);
+            return copies;
+        },
+        std::move(folderName), std::move(myName),
+        elementid::isShared(parentID) ? std::nullopt : std::optional<QString>(parentID));
+    co_await std::move(sharing);
 }

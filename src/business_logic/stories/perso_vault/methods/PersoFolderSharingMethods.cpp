@@ -7,8 +7,13 @@
 #include "business_logic/business_state/exceptions/SharedVaultMemberExceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
+#include "business_logic/platform_and_web_services/api/TessarynApi.h"
+#include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
+#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
+#include "business_logic/stories/offline/MovedCopies.h"
 #include "business_logic/stories/offline/SynchronisationPostponed.h"
+#include "business_logic/stories/offline/WithdrawQueuedEvents.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <algorithm>
@@ -19,6 +24,7 @@ namespace {
 
 const QString kFolderSharingOwnerOnly = QStringLiteral("You must be owner to revoke recipients from a vault.");
 const QString kUnsharingContext = QStringLiteral("SharedVaultMethods.finishUnsharing");
+const QString kSharingContext = QStringLiteral("SharedVaultMethods.finishSharing");
 
 }  // namespace
 
@@ -29,24 +35,26 @@ QCoro::Task<> PersoVaultEngine::_setupSharedVaultWithUniqueItem(MovedItemKind ki
     const auto self = shared_from_this();
     // Every refusal before the shared vault is created.
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
-    _requireMovedItem(*state, kind, itemId);
+    const std::shared_ptr<const CredentialElementState> item = _requireMovedItem(*state, kind, itemId);
     if (elementid::isShared(itemId)) requireSharedVault(elementid::parentSharedVaultID(itemId));
     if (elementid::isShared(folderId)) throw MoveSharedVaultInsideSharedVaultException();
     _requireTargetFolder(*state, folderId);
-
-    auto creating = createSharedVault(std::nullopt, std::move(myName), false);
-    const QString sharedVaultId = co_await std::move(creating);
-    const QString sharedRoot = sharedVaultId + QStringLiteral("/") + elementid::kRoot;
-    auto placing = moveSharedVaultIntoFolder(sharedRoot, folderId, false);
-    co_await std::move(placing);
-    // As for a shared folder, a failed upload of the copy does not stop the
-    // sharing: kept for the shared vault's next synchronisation, the item
-    // already left the vault.
-    try {
-        auto moving = _moveItem(kind, itemId, sharedRoot, true, true);
-        co_await std::move(moving);
-    } catch (const MoveFinishedAtNextSynchronisationException&) {
+    // Asked again while its sharing is remembered: nothing is copied twice.
+    if (const PendingSharing* pending = _sharingHolding(itemId)) {
+        auto waiting = _awaitRememberedSharing(pending->sharedVaultId);
+        co_await std::move(waiting);
+        co_return;
     }
+
+    // The shared vault takes the item's place in the folder tree.
+    auto sharing = _shareInNewSharedVault(
+        SharedElementKind::item,
+        [this, kind, item, itemId](const QString& sharedRoot) {
+            const QString copyId = _queueItemCopy(kind, *item, sharedRoot);
+            return std::vector<SharedElementCopy>{{itemId, elementid::elementIDInSharedVault(copyId)}};
+        },
+        std::nullopt, std::move(myName), folderId);
+    co_await std::move(sharing);
 }
 
 QCoro::Task<> PersoVaultEngine::setupSharedVaultWithUniqueInternetAccount(QString itemId, QString folderId,
@@ -65,6 +73,368 @@ QCoro::Task<> PersoVaultEngine::setupSharedVaultWithUniqueConnectorAccount(QStri
                                                                            QString myName) {
     return _setupSharedVaultWithUniqueItem(MovedItemKind::connectorAccount, std::move(itemId), std::move(folderId),
                                            std::move(myName));
+}
+
+// ---- sharing, remembered until done ----------------------------------------------------
+
+// A sharing is asked once: the copies are written in the new shared vault's
+// file first, then the vault's file gets the shared vault's creation together
+// with the sharing remembered (pendingSharings), in one write. Before that
+// write the vault does not know the shared vault (its file is never read);
+// from then on the elements go from the vault only once their copies are on
+// the server (or kept written in the shared vault's queue, when the sharing's
+// own upload failed), in the same write that forgets the sharing. Whichever
+// device synchronisation runs first after a program ended or a failure
+// finishes it, and asking it again only waits for that: an element is never
+// left twice, and never a second shared vault.
+
+const PendingSharing* PersoVaultEngine::_sharingHolding(const QString& elementId) const {
+    if (!rawContent) return nullptr;
+    for (const PendingSharing& sharing : rawContent->pendingSharings) {
+        for (const SharedElementCopy& copy : sharing.copies) {
+            if (copy.elementId == elementId) return &sharing;
+        }
+    }
+    return nullptr;
+}
+
+bool PersoVaultEngine::_sharingPending(const QString& sharedVaultId) const {
+    if (!rawContent) return false;
+    const std::vector<PendingSharing>& pending = rawContent->pendingSharings;
+    return std::any_of(pending.begin(), pending.end(),
+                       [&sharedVaultId](const PendingSharing& s) { return s.sharedVaultId == sharedVaultId; });
+}
+
+void PersoVaultEngine::_forgetSharing(const QString& sharedVaultId) {
+    if (rawContent) {
+        std::erase_if(rawContent->pendingSharings,
+                      [&sharedVaultId](const PendingSharing& s) { return s.sharedVaultId == sharedVaultId; });
+    }
+}
+
+QCoro::Task<> PersoVaultEngine::_awaitRememberedSharing(QString sharedVaultId) {
+    const auto self = shared_from_this();
+    try {
+        auto syncing = syncDeviceThenRebuild();
+        co_await std::move(syncing);
+    } catch (const SynchronisationPostponedError& postponed) {
+        postponed.rethrowCause();
+    }
+    _requireSharingFinished(sharedVaultId);
+}
+
+void PersoVaultEngine::_requireSharingFinished(const QString& sharedVaultId) {
+    if (!_sharingPending(sharedVaultId)) return;
+    const auto failure = m_sharingFailures.find(sharedVaultId);
+    if (failure == m_sharingFailures.end()) throw UnfinishedSharingError();
+    const std::exception_ptr error = failure->second;
+    m_sharingFailures.erase(failure);
+    std::rethrow_exception(error);
+}
+
+QCoro::Task<> PersoVaultEngine::_shareInNewSharedVault(
+    SharedElementKind what, std::function<std::vector<SharedElementCopy>(const QString& sharedRoot)> queueCopies,
+    std::optional<QString> name, QString myName, std::optional<QString> placeUnder) {
+    const auto self = shared_from_this();
+    // One section: no synchronisation sends the shared vault's creation before
+    // the vault's file remembers the sharing with it.
+    SyncScope scope = co_await syncLock().acquire();
+    requireRawContent();
+    auto registering = _ensureVaultServerRegistration(scope);
+    co_await std::move(registering);
+    const PersoVaultServerAccess access = vaultServerAccess();
+    const QString sharedVaultId = _nextElementID();
+    auto creating = personalServerApi()->createSharedVault(access);
+    const QString serverId = co_await std::move(creating);
+    const SecretBuffer key = TessarynCryptographyV2::generateSecretKeyForEncryption();
+    const QString secretKey = key.toBase64();
+    const PersoVaultMetadata metadata = requireRawContent().metadata;
+    // Built before anything is queued: a refused key or id queues nothing.
+    const PersoSharedVaultOrchestratorPtr vault = PersoSharedVaultOrchestrator::create(
+        m_description.index, metadata.syncID.value_or(QString()), metadata.syncAuthCode, sharedVaultId, serverId,
+        secretKey, std::move(name), std::move(myName), metadata.currentDeviceIndex);
+    const QString sharedRoot = sharedVaultId + QStringLiteral("/") + elementid::kRoot;
+
+    // What a failed write leaves: the shared vault not asked, its file gone.
+    const auto notAsked = [&](std::exception_ptr failure) -> std::exception_ptr {
+        sharedVaults.remove(sharedVaultId);
+        if (rawContent) _rebuildFullState();
+        if (what == SharedElementKind::folder) return failure;
+        return unfinishedMoveError(MovedCopies::notSavedBecause(failure), false);
+    };
+
+    // The copies, written in the shared vault's file.
+    sharedVaults.set(sharedVaultId, vault);
+    std::vector<SharedElementCopy> copies;
+    std::exception_ptr failure;
+    try {
+        copies = queueCopies(sharedRoot);
+        auto writing = vault->_persistSharedVault();
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(notAsked(failure));
+
+    // Then, in one write, the shared vault's creation, its place and the
+    // sharing remembered.
+    std::vector<TessarynEvent> asked{SharedVaultCreationEvent{sharedVaultId, serverId, secretKey}};
+    if (placeUnder) asked.push_back(SharedVaultMoveToFolder{sharedVaultId, *placeUnder});
+    for (const TessarynEvent& event : asked) addEvent(event);
+    requireRawContent().pendingSharings.push_back({sharedVaultId, std::move(copies)});
+    m_sharingFailures.erase(sharedVaultId);
+    try {
+        auto writing = _persistInSlices(scope);
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (rawContent) withdrawQueuedEvents(rawContent->eventQueue, asked);
+        _forgetSharing(sharedVaultId);
+        try {
+            auto deleting = PersoSharedVaultPersistor::deleteFile(m_description.index, sharedVaultId);
+            co_await std::move(deleting);
+        } catch (...) {
+            // A file no vault names is never read.
+        }
+        std::rethrow_exception(notAsked(failure));
+    }
+
+    // The copies sent: a failed upload keeps them, written, in the shared
+    // vault's queue for its next synchronisation (reported there).
+    MovedCopies sent = MovedCopies::sent;
+    try {
+        auto syncing = vault->synchronizeSharedVault(scope);
+        if (co_await std::move(syncing)) sent = MovedCopies::refused;
+    } catch (...) {
+        sent = MovedCopies::keptForNextSynchronisation;
+    }
+    const PersoSharedVaultOrchestratorPtr* still = sharedVaults.find(sharedVaultId);
+    if (!still || *still != vault) sent = MovedCopies::refused;
+    if (sent == MovedCopies::refused) {
+        // Dropped with its copies: the elements stay where they were.
+        _forgetSharing(sharedVaultId);
+        try {
+            auto writing = _persistInSlices(scope);
+            co_await std::move(writing);
+        } catch (...) {
+            reportCurrentException(kSharingContext);
+        }
+        if (rawContent) _rebuildFullState();
+        if (what == SharedElementKind::folder) throw SharedVaultAccessRevokedException();
+        throw MoveRefusedElementKeptException();
+    }
+
+    // The elements leave the vault, the sharing is forgotten, and the device
+    // synchronisation sends it all.
+    QSet<QString> sharedLogs;
+    try {
+        auto ending = _endSharing(scope, sharedVaultId, std::nullopt, sharedLogs);
+        co_await std::move(ending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (rawContent) _rebuildFullState();
+        std::rethrow_exception(failure);
+    }
+    for (const QString& log : sharedLogs) {
+        const PersoSharedVaultOrchestratorPtr* source = sharedVaults.find(log);
+        if (!source) continue;
+        try {
+            auto syncing = (*source)->synchronizeSharedVault(scope);
+            co_await std::move(syncing);
+        } catch (...) {
+            // Reported by it; the deletions wait, written, in its queue.
+        }
+    }
+    try {
+        auto syncing = launchDeviceSynchro(scope);
+        co_await std::move(syncing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (rawContent) _rebuildFullState();
+    // An item's sharing is done once written; a folder's tells the failure.
+    if (what == SharedElementKind::folder) std::rethrow_exception(failure);
+}
+
+std::vector<TessarynEvent> PersoVaultEngine::_queueSharedElementsDeletion(const PersoVaultStateUnlocked& state,
+                                                                         const PendingSharing& sharing,
+                                                                         const std::optional<QSet<QString>>& landed,
+                                                                         QSet<QString>& sharedLogs) {
+    std::vector<TessarynEvent> own;
+    QSet<QString> deleted;
+    const auto queue = [&](const QString& id, TessarynEvent event) {
+        deleted.insert(id);
+        if (!elementid::isShared(id)) {
+            addEvent(event);
+            own.push_back(std::move(event));
+            return;
+        }
+        const QString log = elementid::parentSharedVaultID(id);
+        requireSharedVault(log)->addEvent(std::move(event));
+        sharedLogs.insert(log);
+    };
+    const auto idInLog = [](const QString& id) {
+        return elementid::isShared(id) ? elementid::elementIDInSharedVault(id) : id;
+    };
+    const auto holds = [](const auto& list, const QString& id) {
+        return std::any_of(list.begin(), list.end(), [&id](const auto& e) { return e->id() == id; });
+    };
+
+    std::vector<FolderStatePtr> folders;
+    for (const SharedElementCopy& copy : sharing.copies) {
+        if (landed && !landed->contains(copy.copyId)) continue;
+        const QString& id = copy.elementId;
+        if (holds(state.internetAccounts, id)) {
+            queue(id, InternetAccountDeletionEvent{idInLog(id)});
+        } else if (holds(state.secureCodes, id)) {
+            queue(id, SecureCodeDeletionEvent{idInLog(id)});
+        } else if (holds(state.connectorAccounts, id)) {
+            // Its partner is not asked: the account lives on in the copy.
+            queue(id, ConnectorAccountDeletionEvent{idInLog(id)});
+        } else {
+            const auto folder = std::find_if(state.folders.begin(), state.folders.end(),
+                                             [&id](const FolderStatePtr& f) { return f->id() == id; });
+            if (folder != state.folders.end() && !(*folder)->isSharedVault()) folders.push_back(*folder);
+        }
+    }
+    // Copied parents first: the deepest go first when walked backwards.
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        const QString& id = (*folder)->id();
+        bool emptied = true;
+        const auto allGo = [&](const auto& children) {
+            for (const auto& child : children) {
+                if (!deleted.contains(child->id())) emptied = false;
+            }
+        };
+        allGo(state.listInternetAccountsWithParentID(id));
+        allGo(state.listConnectorAccountsWithParentID(id));
+        allGo(state.listCodesWithParentID(id));
+        allGo(state.listFoldersWithParentID(id));
+        if (emptied) queue(id, FolderDeletionEvent{idInLog(id)});
+    }
+    return own;
+}
+
+QCoro::Task<bool> PersoVaultEngine::_endSharing(const SyncScope& scope, QString sharedVaultId,
+                                                std::optional<QSet<QString>> landed, QSet<QString>& sharedLogs) {
+    const auto self = shared_from_this();
+    scope.requireHeld(syncLock());
+    const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
+    RawPersoVaultContent& content = requireRawContent();
+    const auto found = std::find_if(content.pendingSharings.begin(), content.pendingSharings.end(),
+                                    [&sharedVaultId](const PendingSharing& s) { return s.sharedVaultId == sharedVaultId; });
+    if (found == content.pendingSharings.end()) co_return false;
+    const PendingSharing sharing = *found;
+
+    QSet<QString> touched;
+    const std::vector<TessarynEvent> own = _queueSharedElementsDeletion(*state, sharing, landed, touched);
+    sharedLogs.unite(touched);
+    std::exception_ptr failure;
+    for (const QString& log : touched) {
+        try {
+            auto writing = requireSharedVault(log)->_persistSharedVault();
+            co_await std::move(writing);
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+    }
+    const std::vector<PendingSharing> before = requireRawContent().pendingSharings;
+    if (!failure) {
+        _forgetSharing(sharedVaultId);
+        m_sharingFailures.erase(sharedVaultId);
+        try {
+            auto writing = _persistInSlices(scope);
+            co_await std::move(writing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure) co_return !own.empty();
+    // Not written: the deletions in the vault go back and the sharing stays
+    // remembered (those written in a shared vault's file stay: their elements
+    // are gone from the state, which the next try sees).
+    if (rawContent) {
+        withdrawQueuedEvents(rawContent->eventQueue, own);
+        rawContent->pendingSharings = before;
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> PersoVaultEngine::_finishPendingSharings(const SyncScope& scope, std::vector<PendingSharing> asked) {
+    const auto self = shared_from_this();
+    bool deletionsQueued = false;
+    for (const PendingSharing& sharing : asked) {
+        if (!_sharingPending(sharing.sharedVaultId)) continue;
+        std::exception_ptr failure;
+        try {
+            auto finishing = _finishSharing(scope, sharing.sharedVaultId);
+            if (co_await std::move(finishing)) deletionsQueued = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) continue;
+        reportException(failure, kSharingContext, {{QStringLiteral("sharedVaultId"), sharing.sharedVaultId}});
+        // Still remembered: the next synchronisation tries again, and the
+        // sharing asked meanwhile tells why it is not done.
+        if (_sharingPending(sharing.sharedVaultId)) m_sharingFailures[sharing.sharedVaultId] = failure;
+    }
+    co_return deletionsQueued;
+}
+
+QCoro::Task<bool> PersoVaultEngine::_finishSharing(const SyncScope& scope, QString sharedVaultId) {
+    const auto self = shared_from_this();
+    scope.requireHeld(syncLock());
+    const PersoSharedVaultOrchestratorPtr* registered = sharedVaults.find(sharedVaultId);
+    const PersoSharedVaultOrchestratorPtr vault = registered ? *registered : nullptr;
+    bool dropped = !vault;
+    if (vault) {
+        // Its copies reach the server (an upload whose answer was lost is
+        // recognised there); a failure passes on, the sharing remembered.
+        auto syncing = vault->synchronizeSharedVault(scope);
+        dropped = co_await std::move(syncing);
+        const PersoSharedVaultOrchestratorPtr* still = sharedVaults.find(sharedVaultId);
+        if (!still || *still != vault) dropped = true;
+    }
+    if (dropped) {
+        // Gone with its copies: the elements stay in the vault.
+        _forgetSharing(sharedVaultId);
+        m_sharingFailures.erase(sharedVaultId);
+        auto writing = _persistInSlices(scope);
+        co_await std::move(writing);
+        co_return false;
+    }
+    // The copies the server holds: each element whose copy is there goes.
+    QSet<QString> landed{elementid::kRoot};
+    for (const auto& entry : vault->content().eventList) {
+        const TessarynEvent& event = entry.second;
+        if (const auto* account = event.getIf<InternetAccountCreationEvent>()) landed.insert(account->elId);
+        if (const auto* code = event.getIf<SecureCodeCreationEvent>()) landed.insert(code->elId);
+        if (const auto* account = event.getIf<ConnectorAccountCreationEvent>()) landed.insert(account->elId);
+        if (const auto* folder = event.getIf<FolderCreationEvent>()) landed.insert(folder->elId);
+    }
+    // The elements as they now stand.
+    auto rebuilding = _rebuildFullStateInSlices(scope);
+    co_await std::move(rebuilding);
+    QSet<QString> sharedLogs;
+    auto ending = _endSharing(scope, sharedVaultId, std::move(landed), sharedLogs);
+    const bool deletionsQueued = co_await std::move(ending);
+    for (const QString& log : sharedLogs) {
+        const PersoSharedVaultOrchestratorPtr* source = sharedVaults.find(log);
+        if (!source) continue;
+        try {
+            auto syncing = (*source)->synchronizeSharedVault(scope);
+            co_await std::move(syncing);
+        } catch (...) {
+            // Reported by it; the deletions wait, written, in its queue.
+        }
+    }
+    co_return deletionsQueued;
 }
 
 // ---- back to the vault ------------------------------------------------------------------
@@ -184,6 +554,12 @@ QCoro::Task<bool> PersoVaultEngine::_finishUnsharing(const SyncScope& scope, QSt
 
 QCoro::Task<> PersoVaultEngine::unshareFolder(QString folderId, QString targetFolderId) {
     const auto self = shared_from_this();
+    // A sharing into it not finished yet ends first: nothing is given back
+    // that is still in the vault as well.
+    if (elementid::isShared(folderId) && _sharingPending(elementid::parentSharedVaultID(folderId))) {
+        auto waiting = _awaitRememberedSharing(elementid::parentSharedVaultID(folderId));
+        co_await std::move(waiting);
+    }
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     if (!elementid::isShared(folderId)) throw UnknownSharedVaultException();
     const QString sharedVaultId = elementid::parentSharedVaultID(folderId);
@@ -217,6 +593,10 @@ QCoro::Task<> PersoVaultEngine::unshareFolder(QString folderId, QString targetFo
 
 QCoro::Task<> PersoVaultEngine::_unshareSharedItem(MovedItemKind kind, QString itemId, QString targetFolderId) {
     const auto self = shared_from_this();
+    if (elementid::isShared(itemId) && _sharingPending(elementid::parentSharedVaultID(itemId))) {
+        auto waiting = _awaitRememberedSharing(elementid::parentSharedVaultID(itemId));
+        co_await std::move(waiting);
+    }
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     const std::shared_ptr<const CredentialElementState> item = _requireMovedItem(*state, kind, itemId);
     if (!elementid::isShared(itemId)) throw UnknownSharedVaultException();

@@ -86,20 +86,31 @@ QCoro::Task<> PersoVaultEngine::launchDeviceSynchro() {
 QCoro::Task<> PersoVaultEngine::launchDeviceSynchro(const SyncScope& outer, bool rebuildState) {
     const auto self = shared_from_this();
     SyncScope scope = co_await outer.nested();
-    // The unsharings asked before it: the copies they queued are among what it sends.
+    // The unsharings asked before it: the copies they queued are among what
+    // it sends. The sharings asked before it: their shared vaults'
+    // creations are.
     std::vector<PendingUnsharing> asked;
+    std::vector<PendingSharing> sharingsAsked;
     if (rawContent) asked = rawContent->pendingUnsharings;
+    if (rawContent) sharingsAsked = rawContent->pendingSharings;
     std::exception_ptr failure;
     try {
         auto steps = runDeviceSynchroSteps(scope, rebuildState);
         co_await std::move(steps);
+        bool queued = false;
         if (!asked.empty()) {
             auto finishing = _finishPendingUnsharings(scope, std::move(asked));
-            if (co_await std::move(finishing)) {
-                // The drops of the shared vaults go to the server at once.
-                auto sending = runDeviceSynchroSteps(scope, rebuildState);
-                co_await std::move(sending);
-            }
+            queued = co_await std::move(finishing);
+        }
+        if (!sharingsAsked.empty()) {
+            auto finishing = _finishPendingSharings(scope, std::move(sharingsAsked));
+            if (co_await std::move(finishing)) queued = true;
+        }
+        if (queued) {
+            // The drops of the shared vaults and the deletions of the shared
+            // elements go to the server at once.
+            auto sending = runDeviceSynchroSteps(scope, rebuildState);
+            co_await std::move(sending);
         }
     } catch (...) {
         failure = std::current_exception();

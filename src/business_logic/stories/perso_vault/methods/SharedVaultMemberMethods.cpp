@@ -146,6 +146,9 @@ QCoro::Task<> PersoVaultEngine::deleteSharedVaultForAllRecipients(QString elemen
     // An unsharing of it not finished yet has nothing left to do (its copies
     // stay queued in the vault).
     _forgetUnsharing(sharedVaultId);
+    // A sharing into it not finished either: its copies go with it, the
+    // elements stay in the vault.
+    _forgetSharing(sharedVaultId);
     auto cleaning = vault->cleanUpForRemoval();
     co_await std::move(cleaning);
     auto finishing = syncDeviceThenRebuild();
