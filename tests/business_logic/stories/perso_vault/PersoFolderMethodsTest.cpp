@@ -328,9 +328,10 @@ TEST_F(PersoFolderTest, SharingWithTheServerDownQueuesNothingAndLeavesTheFolder)
     EXPECT_TRUE(folderStateHolds(engine->unlockedState()->internetAccounts, QStringLiteral("3_11")));
 }
 
-// The shared vault's own first synchronisation goes through, the one
-// carrying the copies meets `fault` (given that shared vault's server id).
-void failTheCopiesUpload(testsupport::FakePersonalServer& fake, std::function<void(const QString&)> fault) {
+// The new shared vault's first upload (its own first events and the copies)
+// goes through, then `fault` (given that shared vault's server id) meets what
+// follows.
+void failAfterTheCopiesUpload(testsupport::FakePersonalServer& fake, std::function<void(const QString&)> fault) {
     auto armed = std::make_shared<bool>(false);
     fake.whenApplied(QStringLiteral("update-shared-vault-events"), [armed, fault](const Json& body) {
         if (*armed) return;
@@ -341,16 +342,15 @@ void failTheCopiesUpload(testsupport::FakePersonalServer& fake, std::function<vo
 
 TEST_F(PersoFolderTest, AFailedUploadOfTheCopiesLeavesThemQueuedAndWrittenAndDeletesTheOriginals) {
     auto engine = itemEngine({folderOf(QStringLiteral("3_10")), account(QStringLiteral("3_11"), "a", "3_10")});
-    failTheCopiesUpload(fake, [this](const QString&) {
-        fake.serverErrorNext(QStringLiteral("update-shared-vault-events"), FaultTiming::beforeEffect);
-    });
+    // The new shared vault's first upload carries its own first events (its
+    // name, its first member) and the copy: it fails.
+    fake.serverErrorNext(QStringLiteral("update-shared-vault-events"), FaultTiming::beforeEffect);
     runTask(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot));
-    fake.whenApplied(QStringLiteral("update-shared-vault-events"), nullptr);
 
     ASSERT_EQ(engine->sharedVaults.size(), 1u);
     const PersoSharedVaultOrchestratorPtr vault = engine->sharedVaults.begin()->second;
-    ASSERT_EQ(vault->content().eventQueue.size(), 1u) << "the copy stays queued";
-    EXPECT_TRUE(vault->content().eventQueue[0].getIf<InternetAccountCreationEvent>());
+    ASSERT_EQ(vault->content().eventQueue.size(), 3u) << "the copy stays queued";
+    EXPECT_TRUE(vault->content().eventQueue[2].getIf<InternetAccountCreationEvent>());
     auto reader = std::make_shared<PersoSharedVaultOrchestrator>(vault->vaultIndex, vault->elId, vault->serverId,
                                                                  vault->secretKey, vault->syncID, vault->syncAuthCode,
                                                                  vault->currentDeviceIndex);
@@ -374,7 +374,7 @@ TEST_F(PersoFolderTest, ASharedVaultDroppedByTheUploadOfTheCopiesKeepsTheOrigina
         ~Registered() { vaultListOrchestrator().persoVaultOrchestrators.erase(1); }
     } registered;
     vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
-    failTheCopiesUpload(fake, [this](const QString& sharedServer) { sharing.removeMember(sharedServer, vaultId); });
+    failAfterTheCopiesUpload(fake, [this](const QString& sharedServer) { sharing.removeMember(sharedServer, vaultId); });
     EXPECT_EQ(errorTypeOf(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot)),
               typeid(SharedVaultAccessRevokedException).name());
     fake.whenApplied(QStringLiteral("update-shared-vault-events"), nullptr);

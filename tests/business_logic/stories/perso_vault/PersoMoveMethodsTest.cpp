@@ -372,17 +372,12 @@ INSTANTIATE_TEST_SUITE_P(Moves, PersoCopyFaultTest, ::testing::ValuesIn(kCopyFau
 TEST_F(PersoMoveTest, AnItemSharedAloneWhileItsCopyFailsToUploadIsSharedOnce) {
     auto engine = itemEngine({moveCode(QStringLiteral("3_11"), "0_0")});
     vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
-    // The new shared vault's own first synchronisation goes through, the one
-    // carrying the copy is stored but not answered.
+    // The new shared vault's first upload, its own first events with the
+    // copy, is stored but not answered.
     const QString route = QStringLiteral("update-shared-vault-events");
-    bool armed = false;
-    fake.whenApplied(route, [&](const Json&) {
-        if (std::exchange(armed, true)) return;
-        fake.serverErrorNext(route, FaultTiming::afterEffect);
-    });
+    fake.serverErrorNext(route, FaultTiming::afterEffect);
     runTask(engine->setupSharedVaultWithUniqueSecureCode(QStringLiteral("3_11"), kMoveRoot, QStringLiteral("Me")));
-    fake.whenApplied(route, nullptr);
-    ASSERT_TRUE(armed);
+    ASSERT_EQ(fake.countOf(route), 1u);
     ASSERT_EQ(engine->sharedVaults.size(), 1u);
     EXPECT_FALSE(engine->sharedVaults.begin()->second->content().eventQueue.empty()) << "the copy waits";
 
