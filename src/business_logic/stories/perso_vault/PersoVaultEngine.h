@@ -863,8 +863,8 @@ private:
     // The shared vault synchronised (its copies reach the server), then the
     // sharing ended with the copies its stored log holds. A shared vault no
     // longer registered, or dropped by that synchronisation: only forgotten
-    // (the elements stay). A failed synchronisation passes on with the sharing
-    // still remembered.
+    // (the elements stay). A failed synchronisation (which reports itself) is
+    // kept for the sharing's story, the sharing still remembered.
     QCoro::Task<bool> _finishSharing(const SyncScope& scope, QString sharedVaultId);
     // The failure that last kept each remembered sharing from finishing.
     std::map<QString, std::exception_ptr> m_sharingFailures;

@@ -89,11 +89,13 @@ TEST(RawPersoVaultContent, PendingSharingsAreWrittenOnlyWhenThereIsOne) {
     EXPECT_TRUE(RawPersoVaultContent::fromJsonString(kFullText).pendingSharings.empty());
     RawPersoVaultContent content = RawPersoVaultContent::virgin();
     content.pendingSharings = {
-        {QStringLiteral("1_7"), {{QStringLiteral("1_3"), QStringLiteral("1_1_1")}, {QStringLiteral("1_\"4"), QStringLiteral("1_1_2")}}},
+        {QStringLiteral("1_7"),
+         {{QStringLiteral("1_3"), QStringLiteral("1_1_1")}, {QStringLiteral("1_\"4"), QStringLiteral("1_1_2")}}},
         {QStringLiteral("1_9"), {}}};
     const std::string virgin = kVirginText;
-    const std::string sharings =
-        R"("pendingSharings":[{"sharedVaultId":"1_7","copies":[{"elementId":"1_3","copyId":"1_1_1"},{"elementId":"1_\"4","copyId":"1_1_2"}]},{"sharedVaultId":"1_9","copies":[]}]})";
+    const std::string sharings = std::string(R"("pendingSharings":[{"sharedVaultId":"1_7","copies":[)") +
+                                 R"({"elementId":"1_3","copyId":"1_1_1"},{"elementId":"1_\"4","copyId":"1_1_2"}]},)" +
+                                 R"({"sharedVaultId":"1_9","copies":[]}]})";
     EXPECT_EQ(content.toJsonString(), virgin.substr(0, virgin.size() - 1) + "," + sharings);
     content.pendingUnsharings = {{QStringLiteral("1_2")}};
     const std::string text = content.toJsonString();
@@ -163,7 +165,8 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
         {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":{}}]})", true, "copies"},
         {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":["1_3"]}]})", true, "copies"},
         {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":[{"elementId":"1_3"}]}]})", true, "copyId"},
-        {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":[{"elementId":3,"copyId":"1_1_1"}]}]})", true, "elementId"},
+        {R"({"pendingSharings":[{"sharedVaultId":"1_2","copies":[{"elementId":3,"copyId":"1_1_1"}]}]})", true,
+         "elementId"},
     };
     for (const auto& c : cases) {
         ScopedRecordingReporter reporter;

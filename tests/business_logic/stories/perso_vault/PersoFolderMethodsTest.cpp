@@ -374,7 +374,8 @@ TEST_F(PersoFolderTest, ASharedVaultDroppedByTheUploadOfTheCopiesKeepsTheOrigina
         ~Registered() { vaultListOrchestrator().persoVaultOrchestrators.erase(1); }
     } registered;
     vaultListOrchestrator().persoVaultOrchestrators[1] = engine;
-    failAfterTheCopiesUpload(fake, [this](const QString& sharedServer) { sharing.removeMember(sharedServer, vaultId); });
+    failAfterTheCopiesUpload(fake,
+                             [this](const QString& sharedServer) { sharing.removeMember(sharedServer, vaultId); });
     EXPECT_EQ(errorTypeOf(engine->makeFolderShared(QStringLiteral("3_10"), "F", "Me", kFolderRoot)),
               typeid(SharedVaultAccessRevokedException).name());
     fake.whenApplied(QStringLiteral("update-shared-vault-events"), nullptr);

@@ -3,15 +3,18 @@
 // folder's deletion or move for the other member, a shared folder given
 // back to the vault is recreated whole while the other member loses it, a
 // folder shared while the upload of its copies fails holds each element once,
-// and an unsharing cut in two (the program killed, the server failing) ends
-// with each element once, by the next synchronisation or when asked again.
+// and an unsharing or a sharing cut in two (the program killed, the server
+// failing) ends with each element once, by the next synchronisation or when
+// asked again.
 
 #include "business_logic/stories/perso_vault/PersoSharingTestFixture.h"
 
+#include "business_logic/business_state/exceptions/ApiExceptions.h"
 #include "business_logic/external_models/element_id/ElementId.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -310,7 +313,8 @@ protected:
 
     // Each element once in Alice's vault, all of them in one shared vault,
     // the only one the sharing made; nothing left to do.
-    void expectSharedOnce(const Sharing& made, std::size_t serverSharedVaultsBefore, std::size_t aliceSharedVaultsBefore) {
+    void expectSharedOnce(const Sharing& made, std::size_t serverSharedVaultsBefore,
+                          std::size_t aliceSharedVaultsBefore) {
         const QStringList everywhere = namesUnder(*alice, QString());
         QSet<QString> holders;
         for (const QString& name : made.names) {
@@ -497,6 +501,56 @@ TEST_F(SharedFolderEndToEndTest, ASharingCutInTwoThenAskedAgainMakesOneSharedVau
             EXPECT_THROW(runTask(share(*alice, made)), UnknownElementException);
         }
     });
+}
+
+// A sharing the next synchronisation could not finish (its shared vault out
+// of reach) is told to the one who asks it again, stays remembered, and the
+// synchronisation after finishes it.
+TEST_F(SharedFolderEndToEndTest, ASharingNotFinishedTellsWhyAndIsFinishedLater) {
+    const ShareCutCase& killed = kShareCuts[2];
+    ASSERT_EQ(killed.cut, ShareCut::killedOnceCopiesOnServer);
+    const Sharing made = toShare(killed.what, QStringLiteral(" late"));
+    const std::size_t serverBefore = sharing.sharedVaults.size();
+    const std::size_t aliceBefore = alice->sharedVaults.size();
+    cutSharing(killed, made);
+    ASSERT_FALSE(HasFatalFailure());
+
+    fake.serverErrorNext(kSharedGetRoute, FaultTiming::beforeEffect);
+    EXPECT_THROW(runTask(share(*alice, made)), ServerInternalErrorException);
+    EXPECT_EQ(alice->rawContent->pendingSharings.size(), 1u) << "still remembered";
+    EXPECT_FALSE(elementid::isShared(idNamed(*alice, made.names.at(0)))) << "still in the vault";
+
+    EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+    expectSharedOnce(made, serverBefore, aliceBefore);
+}
+
+// What came into a shared folder's original after its sharing was cut stays
+// in the vault with that folder; what was copied leaves it.
+TEST_F(SharedFolderEndToEndTest, WhatCameIntoAFolderWhoseSharingWasCutStaysWithIt) {
+    const ShareCutCase& killed = kShareCuts[0];
+    ASSERT_EQ(killed.what, Shared::folder);
+    ASSERT_EQ(killed.cut, ShareCut::killedOnceCopiesOnServer);
+    const Sharing made = toShare(killed.what, QStringLiteral(" new"));
+    cutSharing(killed, made);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(runTask(alice->createInternetAccount("alice", "Late", std::nullopt, made.elementId, "pw",
+                                                     std::nullopt, {})));
+
+    EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+    EXPECT_TRUE(alice->rawContent->pendingSharings.empty());
+    const QStringList everywhere = namesUnder(*alice, QString());
+    for (const QString& name : {QStringLiteral("Alarm new"), QStringLiteral("Door new"), QStringLiteral("Wifi new")}) {
+        EXPECT_EQ(everywhere.count(name), 1) << name.toStdString();
+        EXPECT_TRUE(elementid::isShared(idNamed(*alice, name))) << name.toStdString();
+    }
+    const QString late = idNamed(*alice, QStringLiteral("Late"));
+    EXPECT_FALSE(elementid::isShared(late));
+    const auto accounts = alice->unlockedState()->internetAccounts;
+    const auto found = std::find_if(accounts.begin(), accounts.end(), [&](const auto& a) { return a->id() == late; });
+    ASSERT_NE(found, accounts.end());
+    EXPECT_EQ((*found)->parentID(), made.elementId) << "in its folder, kept";
+    EXPECT_TRUE(folderNamed(*alice, QStringLiteral("Home new")));
+    EXPECT_EQ(everywhere.count(QStringLiteral("Home new")), 2) << "the folder kept, and the shared one";
 }
 
 }  // namespace

@@ -290,7 +290,9 @@ void PersoVaultEngine::_queueFolderTreeCopy(const PersoVaultStateUnlocked& state
                                             std::vector<SharedElementCopy>* copies) {
     visited.insert(folderId);
     const auto noteCopy = [copies](const QString& elementId, const QString& copyId) {
-        if (copies) copies->push_back({elementId, elementid::isShared(copyId) ? elementid::elementIDInSharedVault(copyId) : copyId});
+        if (!copies) return;
+        const bool shared = elementid::isShared(copyId);
+        copies->push_back({elementId, shared ? elementid::elementIDInSharedVault(copyId) : copyId});
     };
     // Placed shared vaults are not copied: the source's deletion moves them to the top.
     for (const InternetAccountStatePtr& account : state.listInternetAccountsWithParentID(folderId)) {
@@ -312,6 +314,87 @@ void PersoVaultEngine::_queueFolderTreeCopy(const PersoVaultStateUnlocked& state
         noteCopy(sub->id(), copyId);
         _queueFolderTreeCopy(state, sub->id(), copyId, visited, copies);
     }
+}
+
+// ---- the elements of a sharing leave the vault ------------------------------------------
+
+std::vector<TessarynEvent> PersoVaultEngine::_queueSharedElementsDeletion(const PersoVaultStateUnlocked& state,
+                                                                         const PendingSharing& sharing,
+                                                                         const std::optional<QSet<QString>>& landed,
+                                                                         QSet<QString>& sharedLogs) {
+    std::vector<TessarynEvent> own;
+    QSet<QString> deleted;
+    const auto queueOwn = [&](TessarynEvent event) {
+        addEvent(event);
+        own.push_back(std::move(event));
+    };
+    const auto queue = [&](const QString& id, TessarynEvent event) {
+        deleted.insert(id);
+        if (!elementid::isShared(id)) {
+            queueOwn(std::move(event));
+            return;
+        }
+        const QString log = elementid::parentSharedVaultID(id);
+        requireSharedVault(log)->addEvent(std::move(event));
+        sharedLogs.insert(log);
+    };
+    const auto idInLog = [](const QString& id) {
+        return elementid::isShared(id) ? elementid::elementIDInSharedVault(id) : id;
+    };
+    const auto holds = [](const auto& list, const QString& id) {
+        return std::any_of(list.begin(), list.end(), [&id](const auto& e) { return e->id() == id; });
+    };
+
+    std::vector<FolderStatePtr> folders;
+    for (const SharedElementCopy& copy : sharing.copies) {
+        if (landed && !landed->contains(copy.copyId)) continue;
+        const QString& id = copy.elementId;
+        if (holds(state.internetAccounts, id)) {
+            queue(id, InternetAccountDeletionEvent{idInLog(id)});
+        } else if (holds(state.secureCodes, id)) {
+            queue(id, SecureCodeDeletionEvent{idInLog(id)});
+        } else if (holds(state.connectorAccounts, id)) {
+            // Its partner is not asked: the account lives on in the copy.
+            queue(id, ConnectorAccountDeletionEvent{idInLog(id)});
+        } else {
+            const auto folder = std::find_if(state.folders.begin(), state.folders.end(),
+                                             [&id](const FolderStatePtr& f) { return f->id() == id; });
+            if (folder != state.folders.end() && !(*folder)->isSharedVault()) folders.push_back(*folder);
+        }
+    }
+    // Copied in walk order, parents first: walked backwards, the deepest go
+    // first. A folder goes when all it holds goes, a shared vault placed in
+    // it moving to the top as a deletion of the folder moves it.
+    QSet<QString> toTop;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        const QString& id = (*folder)->id();
+        bool emptied = true;
+        QStringList placed;
+        const auto check = [&](const CredentialElementState& child, bool isSharedRoot) {
+            if (deleted.contains(child.id())) return;
+            if (const std::optional<QString> root = folderWalkPlacedSharedVault(id, child, isSharedRoot)) {
+                placed << *root;
+                return;
+            }
+            emptied = false;
+        };
+        for (const InternetAccountStatePtr& account : state.listInternetAccountsWithParentID(id)) {
+            check(*account, false);
+        }
+        for (const ConnectorAccountStatePtr& account : state.listConnectorAccountsWithParentID(id)) {
+            check(*account, false);
+        }
+        for (const SecureCodeStatePtr& code : state.listCodesWithParentID(id)) check(*code, false);
+        for (const FolderStatePtr& sub : state.listFoldersWithParentID(id)) check(*sub, sub->isSharedVault());
+        if (!emptied) continue;
+        for (const QString& root : placed) {
+            if (toTop.contains(root)) continue;
+            toTop.insert(root);
+            queueOwn(SharedVaultMoveToFolder{elementid::parentSharedVaultID(root), elementid::kRoot});
+        }
+        queue(id, FolderDeletionEvent{idInLog(id)});
+    }
+    return own;
 }
 
 // ---- sharing a folder ---------------------------------------------------------------

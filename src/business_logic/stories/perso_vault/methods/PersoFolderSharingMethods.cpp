@@ -129,7 +129,12 @@ void PersoVaultEngine::_requireSharingFinished(const QString& sharedVaultId) {
     if (failure == m_sharingFailures.end()) throw UnfinishedSharingError();
     const std::exception_ptr error = failure->second;
     m_sharingFailures.erase(failure);
-    std::rethrow_exception(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const SynchronisationPostponedError& postponed) {
+        // The shared vault's synchronisation put off: what put it off.
+        postponed.rethrowCause();
+    }
 }
 
 QCoro::Task<> PersoVaultEngine::_shareInNewSharedVault(
@@ -261,73 +266,15 @@ QCoro::Task<> PersoVaultEngine::_shareInNewSharedVault(
     if (what == SharedElementKind::folder) std::rethrow_exception(failure);
 }
 
-std::vector<TessarynEvent> PersoVaultEngine::_queueSharedElementsDeletion(const PersoVaultStateUnlocked& state,
-                                                                         const PendingSharing& sharing,
-                                                                         const std::optional<QSet<QString>>& landed,
-                                                                         QSet<QString>& sharedLogs) {
-    std::vector<TessarynEvent> own;
-    QSet<QString> deleted;
-    const auto queue = [&](const QString& id, TessarynEvent event) {
-        deleted.insert(id);
-        if (!elementid::isShared(id)) {
-            addEvent(event);
-            own.push_back(std::move(event));
-            return;
-        }
-        const QString log = elementid::parentSharedVaultID(id);
-        requireSharedVault(log)->addEvent(std::move(event));
-        sharedLogs.insert(log);
-    };
-    const auto idInLog = [](const QString& id) {
-        return elementid::isShared(id) ? elementid::elementIDInSharedVault(id) : id;
-    };
-    const auto holds = [](const auto& list, const QString& id) {
-        return std::any_of(list.begin(), list.end(), [&id](const auto& e) { return e->id() == id; });
-    };
-
-    std::vector<FolderStatePtr> folders;
-    for (const SharedElementCopy& copy : sharing.copies) {
-        if (landed && !landed->contains(copy.copyId)) continue;
-        const QString& id = copy.elementId;
-        if (holds(state.internetAccounts, id)) {
-            queue(id, InternetAccountDeletionEvent{idInLog(id)});
-        } else if (holds(state.secureCodes, id)) {
-            queue(id, SecureCodeDeletionEvent{idInLog(id)});
-        } else if (holds(state.connectorAccounts, id)) {
-            // Its partner is not asked: the account lives on in the copy.
-            queue(id, ConnectorAccountDeletionEvent{idInLog(id)});
-        } else {
-            const auto folder = std::find_if(state.folders.begin(), state.folders.end(),
-                                             [&id](const FolderStatePtr& f) { return f->id() == id; });
-            if (folder != state.folders.end() && !(*folder)->isSharedVault()) folders.push_back(*folder);
-        }
-    }
-    // Copied parents first: the deepest go first when walked backwards.
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        const QString& id = (*folder)->id();
-        bool emptied = true;
-        const auto allGo = [&](const auto& children) {
-            for (const auto& child : children) {
-                if (!deleted.contains(child->id())) emptied = false;
-            }
-        };
-        allGo(state.listInternetAccountsWithParentID(id));
-        allGo(state.listConnectorAccountsWithParentID(id));
-        allGo(state.listCodesWithParentID(id));
-        allGo(state.listFoldersWithParentID(id));
-        if (emptied) queue(id, FolderDeletionEvent{idInLog(id)});
-    }
-    return own;
-}
-
 QCoro::Task<bool> PersoVaultEngine::_endSharing(const SyncScope& scope, QString sharedVaultId,
                                                 std::optional<QSet<QString>> landed, QSet<QString>& sharedLogs) {
     const auto self = shared_from_this();
     scope.requireHeld(syncLock());
     const PersoVaultStateUnlockedPtr state = _requireUnlockedItems();
     RawPersoVaultContent& content = requireRawContent();
-    const auto found = std::find_if(content.pendingSharings.begin(), content.pendingSharings.end(),
-                                    [&sharedVaultId](const PendingSharing& s) { return s.sharedVaultId == sharedVaultId; });
+    const auto found =
+        std::find_if(content.pendingSharings.begin(), content.pendingSharings.end(),
+                     [&sharedVaultId](const PendingSharing& s) { return s.sharedVaultId == sharedVaultId; });
     if (found == content.pendingSharings.end()) co_return false;
     const PendingSharing sharing = *found;
 
@@ -395,9 +342,19 @@ QCoro::Task<bool> PersoVaultEngine::_finishSharing(const SyncScope& scope, QStri
     bool dropped = !vault;
     if (vault) {
         // Its copies reach the server (an upload whose answer was lost is
-        // recognised there); a failure passes on, the sharing remembered.
-        auto syncing = vault->synchronizeSharedVault(scope);
-        dropped = co_await std::move(syncing);
+        // recognised there). A failure, reported by the synchronisation,
+        // leaves the sharing remembered for the next one.
+        std::exception_ptr failure;
+        try {
+            auto syncing = vault->synchronizeSharedVault(scope);
+            dropped = co_await std::move(syncing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (_sharingPending(sharedVaultId)) m_sharingFailures[sharedVaultId] = failure;
+            co_return false;
+        }
         const PersoSharedVaultOrchestratorPtr* still = sharedVaults.find(sharedVaultId);
         if (!still || *still != vault) dropped = true;
     }
