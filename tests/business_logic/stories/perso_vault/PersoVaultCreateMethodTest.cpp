@@ -15,6 +15,7 @@
 #include "business_logic/services/foundation/JsonRead.h"
 #include "business_logic/stories/perso_vault/methods/PairingMethods.h"
 #include "business_logic/stories/perso_vault/methods/PersoVaultCreateMethod.h"
+#include "business_logic/stories/perso_vault/methods/PersoVaultSecrets.h"
 #include "business_logic/stories/perso_vault/methods/PasswordRecoveryStories.h"
 
 #include "support/CrashChild.h"
@@ -572,6 +573,22 @@ TEST_F(PersoVaultCreateTest, NoDecryptedRestoreTextStaysInMemory) {
     QString leftOver = QLatin1Char('"') + QString::fromLatin1(canary.data(), static_cast<qsizetype>(canary.size())) + QLatin1Char('"');
     EXPECT_GE(testsupport::countInProcessMemory(needle), 1u);
     std::fill(leftOver.begin(), leftOver.end(), u'x');
+}
+
+// What this device alone has still to finish (unsharings and sharings cut in
+// two) is never handed to the server, nor to a new device.
+TEST_F(PersoVaultCreateTest, APairingTransferHoldsNoUnsharingOrSharingLeftToFinish) {
+    auto sender = senderWithDevices124();
+    sender->rawContent->pendingUnsharings = {{QStringLiteral("1_7")}};
+    sender->rawContent->pendingSharings = {{QStringLiteral("1_8"), {{QStringLiteral("1_3"), QStringLiteral("1_1_1")}}}};
+    const QString payload = receivePayload(runTask(sender->generateDevicePairingCode()).physicalTransferCodes);
+    const std::optional<QString> clear = runTask(PersoVaultSecrets::openPasswordText(payload, QStringLiteral("5826")));
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->contains(QStringLiteral("\"eventList\"")));
+    EXPECT_FALSE(clear->contains(QStringLiteral("pendingUnsharings")));
+    EXPECT_FALSE(clear->contains(QStringLiteral("pendingSharings")));
+    EXPECT_EQ(sender->rawContent->pendingSharings.size(), 1u) << "still this device's";
+    EXPECT_EQ(sender->rawContent->pendingUnsharings.size(), 1u);
 }
 
 TEST_F(PersoVaultCreateTest, TwoDevicesPairedFromOneStalePayloadRaiseTheCollisionFlagOnce) {
