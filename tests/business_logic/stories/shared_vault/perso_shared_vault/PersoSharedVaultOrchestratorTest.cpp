@@ -71,13 +71,14 @@ TEST_F(PersoSharedVaultOrchestratorTest, WithoutAFileTheContentIsVirginAndLoaded
 
 TEST_F(PersoSharedVaultOrchestratorTest, AWrittenContentLoadsBackWithItsCounterRaisedToItsOwnIds) {
     auto vault = known();
-    vault->setContent(sharedContentOf({SharedVaultRecipientAdditionEvent{1, "other", "Bob"},
+    vault->setContent(sharedContentOf({SharedVaultRecipientAdditionEvent{1, "other", "Bob Recipient-Name"},
                                        SharedVaultRecipientAdditionEvent{2, "me", "Ann"}},
                                       {account("2_2_5", "pw")}));
     waitForTask(vault->_persistSharedVault());
     const QString text = QString::fromUtf8(readBytes(QStringLiteral("vault1.sharedVault3_7.txt")));
     EXPECT_TRUE(text.startsWith(QStringLiteral("formatK002-")));
-    EXPECT_FALSE(text.contains(QStringLiteral("Bob")));
+    // A name long enough that no ciphertext holds it by chance.
+    EXPECT_FALSE(text.contains(QStringLiteral("Bob Recipient-Name")));
 
     auto again = known();
     waitForTask(again->initFromFile());
