@@ -3934,6 +3934,14 @@ To be able to read it, one must first have access to your device, unlock it, the
         <source>Password saved</source>
         <translation>Mot de passe enregistré</translation>
     </message>
+    <message>
+        <source>Previous master password</source>
+        <translation>Ancien mot de passe maître</translation>
+    </message>
+    <message>
+        <source>Changes made on this device were saved with the master password used before it was changed. Type that previous master password to send them to:</source>
+        <translation>Des modifications faites sur cet appareil ont été enregistrées avec le mot de passe maître utilisé avant son changement. Saisissez cet ancien mot de passe maître pour les envoyer vers&#xa0;:</translation>
+    </message>
 </context>
 <context>
     <name>SettingsScreen</name>
@@ -4757,6 +4765,14 @@ To be able to read it, one must first have access to your device, unlock it, the
     <message>
         <source>The move could not be saved on this device: the element stays where it was.</source>
         <translation>Le déplacement n&apos;a pas pu être enregistré sur cet appareil&#xa0;: l&apos;élément reste à sa place.</translation>
+    </message>
+    <message>
+        <source>The master password was changed on another device. Lock this vault and unlock it with the new master password: your changes on this device are kept.</source>
+        <translation>Le mot de passe maître a été changé sur un autre appareil. Verrouillez ce coffre-fort et déverrouillez-le avec le nouveau mot de passe maître&#xa0;: vos modifications sur cet appareil sont conservées.</translation>
+    </message>
+    <message>
+        <source>Changes made on this device could not be restored: they were kept aside on this computer and not sent.</source>
+        <translation>Des modifications faites sur cet appareil n&apos;ont pas pu être restaurées&#xa0;: elles ont été mises de côté sur cet ordinateur et n&apos;ont pas été envoyées.</translation>
     </message>
 </context>
 <context>

@@ -194,6 +194,14 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
         ProSynchroHooks::onSharedVaultEditsRefused = [](std::exception_ptr refused) {
             TessarynNotifications::warning(errorMessageOf(refused));
         };
+        // The master password changed on another device, and unsent edits of
+        // this device kept aside: one warning toast each time.
+        ProSynchroHooks::onMasterPasswordChangedElsewhere = [](std::exception_ptr changed) {
+            TessarynNotifications::warning(errorMessageOf(changed));
+        };
+        ProSynchroHooks::onUnsentEditsKeptAside = [](std::exception_ptr keptAside) {
+            TessarynNotifications::warning(errorMessageOf(keptAside));
+        };
     };
     steps.startVisibilityListener = [](MainWindow& window) { appVisibilityListener().start(&window); };
     // The answer is logged when it comes (at once from the plugin): the start does not wait for it.

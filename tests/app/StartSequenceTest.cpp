@@ -11,7 +11,9 @@
 #include "ProgramStartSupport.h"
 
 #include "business_logic/business_state/vault_list/FakeVaultOrchestrators.h"
+#include "business_logic/business_state/exceptions/AuthenticationExceptions.h"
 #include "business_logic/business_state/exceptions/SharedVaultExceptions.h"
+#include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/business_state/vault_values/LoginSuggestions.h"
 #include "business_logic/platform_and_web_services/DeploymentSettings.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
@@ -176,6 +178,30 @@ TEST_F(StartSequenceTest, TheProgramsStepsShowTheThemedWindowWithTheVaultList) {
     ASSERT_EQ(toasts.size(), toastsBefore + 1);
     EXPECT_EQ(toasts.back()->text(),
               QStringLiteral("These changes were refused because you can no longer edit their shared vault: Bank (Team)"));
+
+    // The master password changed on another device, and unsent edits kept
+    // aside: a warning toast each, in the user's words.
+    const struct {
+        const std::function<void(std::exception_ptr)>& hook;
+        std::exception_ptr told;
+        QString text;
+    } notices[] = {
+        {ProSynchroHooks::onMasterPasswordChangedElsewhere,
+         std::make_exception_ptr(ProMasterPasswordChangedElsewhereException()),
+         QStringLiteral("The master password was changed on another device. Lock this vault and unlock it with the new "
+                        "master password: your changes on this device are kept.")},
+        {ProSynchroHooks::onUnsentEditsKeptAside, std::make_exception_ptr(ProUnsentEditsKeptAsideException()),
+         QStringLiteral("Changes made on this device could not be restored: they were kept aside on this computer and "
+                        "not sent.")},
+    };
+    for (const auto& notice : notices) {
+        ASSERT_TRUE(static_cast<bool>(notice.hook));
+        notice.hook(notice.told);
+        const std::vector<TessarynToastWidget*> shown = shellToasts()->visibleToasts();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back()->text(), notice.text);
+        EXPECT_EQ(shown.back()->type(), NotificationType::warning);
+    }
 }
 
 TEST_F(StartSequenceTest, AFailedStartIsReportedOnceAndShowsTheStartErrorPageInTheLanguageOfTheRule) {

@@ -138,6 +138,17 @@ inline std::optional<QByteArray> rawOpenK002(const QByteArray& text, const QByte
     return clear;
 }
 
+// The key of a Pro vault's unsent-edits file: crypto_kdf of the base64 sharing
+// private key of the vault's content, subkey 1 under the label "ProPendE".
+inline QByteArray rawPendingEditsKey(const QByteArray& sharingPrivateKeyBase64) {
+    const QByteArray privateKey = rawBase64Decode(sharingPrivateKeyBase64);
+    if (privateKey.size() != crypto_kdf_KEYBYTES) throw std::runtime_error("not a 32-byte private key");
+    QByteArray key(crypto_secretbox_KEYBYTES, '\0');
+    crypto_kdf_derive_from_key(reinterpret_cast<unsigned char*>(key.data()), static_cast<size_t>(key.size()), 1,
+                               "ProPendE", reinterpret_cast<const unsigned char*>(privateKey.constData()));
+    return key;
+}
+
 // A sealed box (crypto_box_seal, base64) opened with the recipient's key pair
 // (raw bytes).
 inline std::optional<QByteArray> rawOpenSealedBox(const QByteArray& sealedBase64, const QByteArray& publicKey,

@@ -122,6 +122,8 @@ Table buildTable() {
     plain<ContactInvitationRevokedException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "This invitation has been cancelled."));
     plain<IncompleteServerUpdateException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Incomplete synchronization."));
     plain<WrongMasterPasswordException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Wrong master password."));
+    plain<ProMasterPasswordChangedElsewhereException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "The master password was changed on another device. Lock this vault and unlock it with the new master password: your changes on this device are kept."));
+    plain<ProUnsentEditsKeptAsideException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Changes made on this device could not be restored: they were kept aside on this computer and not sent."));
     plain<CorruptedVaultDataException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "Your data cannot be decrypted, it might be corrupted. Please contact our support."));
     plain<EmptyVaultDataException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "No data for this vault."));
     plain<VaultLockedException>(table, QT_TRANSLATE_NOOP("TessarynCoreExceptionTranslations", "This vault is locked."));

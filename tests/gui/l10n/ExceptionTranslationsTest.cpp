@@ -193,6 +193,12 @@ const std::vector<Row>& rows() {
     {"WrongMasterPasswordException", [] { return std::make_exception_ptr(WrongMasterPasswordException()); },
      u"Wrong master password.",
      u"Mot de passe maître erroné"},
+    {"ProMasterPasswordChangedElsewhereException", [] { return std::make_exception_ptr(ProMasterPasswordChangedElsewhereException()); },
+     u"The master password was changed on another device. Lock this vault and unlock it with the new master password: your changes on this device are kept.",
+     u"Le mot de passe maître a été changé sur un autre appareil. Verrouillez ce coffre-fort et déverrouillez-le avec le nouveau mot de passe maître\u00A0: vos modifications sur cet appareil sont conservées."},
+    {"ProUnsentEditsKeptAsideException", [] { return std::make_exception_ptr(ProUnsentEditsKeptAsideException()); },
+     u"Changes made on this device could not be restored: they were kept aside on this computer and not sent.",
+     u"Des modifications faites sur cet appareil n'ont pas pu être restaurées\u00A0: elles ont été mises de côté sur cet ordinateur et n'ont pas été envoyées."},
     {"CorruptedVaultDataException", [] { return std::make_exception_ptr(CorruptedVaultDataException()); },
      u"Your data cannot be decrypted, it might be corrupted. Please contact our support.",
      u"Impossible de déchiffrer vos données. Elles ont peut-être été corrompues. Veuillez contacter notre support."},
@@ -290,11 +296,11 @@ protected:
 };
 
 TEST_F(ExceptionTranslationsTest, EveryKindOfTheTableHasItsMessageInBothLanguages) {
-    ASSERT_EQ(rows().size(), 82U);
-    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 82);
+    ASSERT_EQ(rows().size(), 84U);
+    EXPECT_EQ(TessarynCoreExceptionTranslations::kindCount(), 84);
     std::set<std::string> kinds;
     for (const Row& row : rows()) kinds.insert(row.kind);
-    EXPECT_EQ(kinds.size(), 82U) << "a kind is listed twice";
+    EXPECT_EQ(kinds.size(), 84U) << "a kind is listed twice";
 
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::french}) {
         ASSERT_EQ(AppLocalizations::install(language), language);

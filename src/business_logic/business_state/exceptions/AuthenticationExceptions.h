@@ -8,6 +8,9 @@
 #include <cstdint>
 
 TESSARYN_PLAIN_EXCEPTION(WrongMasterPasswordException, UserException);
+// The master password this device holds opened the vault and no longer opens
+// its data or session: it was changed on another device (or reset there).
+TESSARYN_PLAIN_EXCEPTION(ProMasterPasswordChangedElsewhereException, UserException);
 TESSARYN_PLAIN_EXCEPTION(DeprecatedAppException, UserException);
 TESSARYN_PLAIN_EXCEPTION(PersoDeviceRevokedException, UserException);
 TESSARYN_PLAIN_EXCEPTION(ProDeviceRevokedException, UserException);

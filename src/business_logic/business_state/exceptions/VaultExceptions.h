@@ -12,6 +12,10 @@ TESSARYN_PLAIN_EXCEPTION(ReadFilesDirectoryException, ProgrammingError);
 TESSARYN_PLAIN_EXCEPTION(IncompleteServerUpdateException, ProgrammingError);
 TESSARYN_PLAIN_EXCEPTION(OutdatedDataException, UserException);
 TESSARYN_PLAIN_EXCEPTION(ForbiddenOperationWhenOffline, UserException);
+// Unsent edits of this device could not be put back (their file does not
+// read, or the user gave up the password it was written under): their file
+// is kept aside and they are not sent.
+TESSARYN_PLAIN_EXCEPTION(ProUnsentEditsKeptAsideException, UserException);
 
 // An event of a kind that cannot apply to the vault it was given to (a device or
 // trusted-contact event on a Pro vault, say). The text says which, exactly as

@@ -7,6 +7,8 @@ ProSynchroHooks::EngineHook ProSynchroHooks::refetchShamirConfigChangesToApprove
 ProSynchroHooks::EngineHook ProSynchroHooks::getProVaultBrowserSetupPreferences;
 std::function<QCoro::Task<>()> ProSynchroHooks::onProVaultRevokedUIEffect;
 std::function<void(std::exception_ptr)> ProSynchroHooks::onSharedVaultEditsRefused;
+std::function<void(std::exception_ptr)> ProSynchroHooks::onMasterPasswordChangedElsewhere;
+std::function<void(std::exception_ptr)> ProSynchroHooks::onUnsentEditsKeptAside;
 std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool, bool)> ProSynchroHooks::setupShamirBackupSilently;
 
 void ProSynchroHooks::installEngineShamirBackup() {
@@ -22,5 +24,7 @@ void ProSynchroHooks::reset() {
     getProVaultBrowserSetupPreferences = nullptr;
     onProVaultRevokedUIEffect = nullptr;
     onSharedVaultEditsRefused = nullptr;
+    onMasterPasswordChangedElsewhere = nullptr;
+    onUnsentEditsKeptAside = nullptr;
     setupShamirBackupSilently = nullptr;
 }

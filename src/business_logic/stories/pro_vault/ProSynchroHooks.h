@@ -25,6 +25,14 @@ struct ProSynchroHooks {
     // server refused them for access: a ProSharedVaultEditsRefusedException,
     // once per synchronisation or unlock that dropped any.
     static std::function<void(std::exception_ptr)> onSharedVaultEditsRefused;
+    // Tells the user that the master password was changed on another device
+    // (a ProMasterPasswordChangedElsewhereException): once per unlock, at the
+    // first synchronisation that the password held no longer opens.
+    static std::function<void(std::exception_ptr)> onMasterPasswordChangedElsewhere;
+    // Tells the user that unsent edits of this device were kept aside and will
+    // not be sent (a ProUnsentEditsKeptAsideException): their file did not
+    // read at an unlock, or the user gave up the previous password it waited for.
+    static std::function<void(std::exception_ptr)> onUnsentEditsKeptAside;
     // The Shamir backup, started detached after a synchronisation
     // (installEngineShamirBackup sets the engine's own).
     static std::function<QCoro::Task<>(std::shared_ptr<ProVaultEngine>, bool forceSharesUpdate,

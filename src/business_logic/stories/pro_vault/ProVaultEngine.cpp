@@ -100,7 +100,6 @@ QCoro::Task<> ProVaultEngine::runLockSteps() {
     // The unsent edits stay in their file for the next unlock.
     eventQueue.clear();
     forgetUnansweredUploads();
-    if (m_pendingEdits) m_pendingEdits->forgetKey();
     if (m_dataKey) m_dataKey->forget();
     m_unsentDeviceBackupKey.reset();
     passwordOccurenceMap.clear();

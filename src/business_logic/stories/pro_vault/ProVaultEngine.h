@@ -582,15 +582,31 @@ public:
     // Writes "v6-vault<index>.PRO_PENDING.txt" from pendingEditsSnapshot()
     // (removed when nothing is pending). Call it after every append to the
     // queue or to a shared vault's pending edits; the synchronisations call it
-    // before and after each upload. Nothing is written while no master
-    // password is held (a locked vault keeps its file for the next unlock).
-    // Failures of the encryption or the file pass on.
+    // before and after each upload. Written under the key of the content's
+    // sharing key pair (ProPendingEdits::keyOf), which a change of master
+    // password elsewhere does not take away. Nothing is written while no
+    // master password or content is held (a locked vault keeps its file for
+    // the next unlock). Failures of the encryption or the file pass on.
     QCoro::Task<> persistPendingEdits();
     // The same with the given content (an upload's edits under the ids it
     // carries after a replay).
     QCoro::Task<> persistPendingEdits(ProPendingEditsContent content);
     // The vault's writer of that file (made at the first call).
     std::shared_ptr<ProPendingEdits> pendingEditsFile();
+
+    // A file of unsent edits of an earlier version, written under a master
+    // password changed since, waits for that password (the unlock warns with
+    // ProPendingEditsUnderPreviousPasswordException). Opened with
+    // previousPassword, its edits are fitted to the content and queued after
+    // those waiting already, written in this vault's file, the waiting file
+    // removed, then the vault synchronised (a failure of that synchronisation
+    // is reported: the edits stay queued and written). False, with nothing
+    // changed, when previousPassword does not open it; true when put back or
+    // when no file waits. VaultLockedException while locked.
+    QCoro::Task<bool> restorePendingEditsUnderPreviousPassword(QString previousPassword);
+    // The user gave up on that file: set aside as a damaged file is, never
+    // deleted. The name it is kept under; none when no file waited.
+    std::optional<QString> setAsidePendingEditsUnderPreviousPassword();
     // The key of the vault's data text, kept while unlocked (made at the first
     // call, forgotten at lock).
     std::shared_ptr<ProVaultDataKey> dataKey();
@@ -740,8 +756,21 @@ private:
     // vault the user may no longer edit (reader or blind now) are not put
     // back: they are dropped and the user told once. A file that does not
     // read is set aside and reported (under context); the failure is returned
-    // (as the list's one entry).
+    // (as the list's one entry). A file of an earlier version that the
+    // password of the unlock does not open is kept for its previous password
+    // (ProPendingEdits::keepForPreviousPassword); while one waits, the list
+    // holds a ProPendingEditsUnderPreviousPasswordException.
     QCoro::Task<std::vector<std::exception_ptr>> restorePendingEditsAtUnlock(QString context, ProPendingEditsContent inMemory);
+    // Restored edits fitted to the content, queued and written; the failure of
+    // the write (reported under context) as the list's one entry, else an empty list.
+    QCoro::Task<std::vector<std::exception_ptr>> putBackPendingEdits(QString context, ProPendingEditsContent restored);
+    // A synchronisation's failure as the user is told it: while the vault is
+    // open, WrongMasterPasswordException becomes
+    // ProMasterPasswordChangedElsewhereException, and the first one since the
+    // unlock is also given to ProSynchroHooks::onMasterPasswordChangedElsewhere.
+    std::exception_ptr passwordChangedElsewhereOr(std::exception_ptr failure);
+    // Whether the user was told since the unlock.
+    bool m_toldPasswordChangedElsewhere = false;
     // The shared vaults of a server answer or of the offline cache, opened.
     SharedVaultMap openSharedVaults(const std::vector<ProSharedVaultRemoteData>& entries,
                                     const Base64KeyPair& sharingKeyPair, const QString& context,

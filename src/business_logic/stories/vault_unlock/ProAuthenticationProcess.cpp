@@ -14,6 +14,7 @@
 #include "business_logic/stories/offline/HasOfflineCache.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProVaultConfigRefresh.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/VaultRemovalSubStories.h"
 
@@ -293,7 +294,12 @@ QCoro::Task<bool> ProAuthenticationProcess::_tryAllAuthMethods(DeviceAndPassword
     addLog(QStringLiteral("show master password prompt"));
     auto asking = askPasswordWith([self](QString password) { return self->_checkMasterPasswordCandidate(std::move(password)); },
                                   true, challenge.hasPasswordBackup);
-    co_return co_await std::move(asking);
+    const bool unlocked = co_await std::move(asking);
+    if (unlocked) {
+        auto restoring = _askPreviousPasswordForUnsentEdits();
+        co_await std::move(restoring);
+    }
+    co_return unlocked;
 }
 
 QCoro::Task<CheckPasswordResult> ProAuthenticationProcess::_checkMasterPasswordCandidate(QString password) {
@@ -309,6 +315,7 @@ QCoro::Task<CheckPasswordResult> ProAuthenticationProcess::_checkMasterPasswordC
         auto opening = vault->initVaultData(true);
         const std::vector<std::exception_ptr> warnings = co_await std::move(opening);
         proUnlockLogWarnings(QStringLiteral("unlockProVaultWithPassword error: "), warnings);
+        m_unsentEditsUnderPreviousPassword = warnsOfPreviousPassword(warnings);
         hideLoader();
         co_return CheckPasswordSuccess{};
     } catch (...) {
@@ -354,7 +361,12 @@ QCoro::Task<bool> ProAuthenticationProcess::_unlockProVaultOffline(bool reportCo
     auto asking = askPasswordWith(
         [self](QString password) { return self->_checkMasterPasswordCandidateOffline(std::move(password)); }, false,
         false);
-    co_return co_await std::move(asking);
+    const bool unlocked = co_await std::move(asking);
+    if (unlocked) {
+        auto restoring = _askPreviousPasswordForUnsentEdits();
+        co_await std::move(restoring);
+    }
+    co_return unlocked;
 }
 
 QCoro::Task<CheckPasswordResult> ProAuthenticationProcess::_checkMasterPasswordCandidateOffline(QString password) {
@@ -370,6 +382,7 @@ QCoro::Task<CheckPasswordResult> ProAuthenticationProcess::_checkMasterPasswordC
             auto opening = engine()->initVaultDataOffline(std::move(*cache));
             const std::vector<std::exception_ptr> warnings = co_await std::move(opening);
             proUnlockLogWarnings(QStringLiteral("unlockProVaultWithPasswordOffline error: "), warnings);
+            m_unsentEditsUnderPreviousPassword = warnsOfPreviousPassword(warnings);
             hideLoader();
             co_return CheckPasswordSuccess{};
         }
@@ -389,5 +402,72 @@ QCoro::Task<CheckPasswordResult> ProAuthenticationProcess::_checkMasterPasswordC
     } catch (...) {
         reportException(failure, QStringLiteral("_checkMasterPasswordCandidateOffline"));
     }
+    co_return CheckPasswordError::fromError(failure);
+}
+
+// ---- unsent edits under a previous password ---------------------------------------------
+
+bool ProAuthenticationProcess::warnsOfPreviousPassword(const std::vector<std::exception_ptr>& warnings) {
+    for (const std::exception_ptr& warning : warnings) {
+        try {
+            std::rethrow_exception(warning);
+        } catch (const ProPendingEditsUnderPreviousPasswordException&) {
+            return true;
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+QCoro::Task<> ProAuthenticationProcess::_askPreviousPasswordForUnsentEdits() {
+    const auto self = shared_from_this();
+    if (!std::exchange(m_unsentEditsUnderPreviousPassword, false)) co_return;
+    addLog(QStringLiteral("show previous master password prompt"));
+    AskPasswordRequest request;
+    request.vaultIndex = m_vaultIndex;
+    request.isPro = true;
+    request.vaultDescriptors = vaultDescriptors();
+    request.forUnsentEditsUnderPreviousPassword = true;
+    request.onCheckPassword = [self](QString password) {
+        return self->_checkPreviousPasswordCandidate(std::move(password));
+    };
+    std::optional<QString> accepted;
+    try {
+        auto asking = m_askPassword(std::move(request));
+        accepted = co_await std::move(asking);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("_askPreviousPasswordForUnsentEdits"));
+    }
+    if (accepted) {
+        accepted->fill(QChar(0));
+        co_return;
+    }
+    // Closed without it: the user gives those edits up. They are kept aside.
+    try {
+        const auto found = std::dynamic_pointer_cast<ProVaultEngine>(proVault(m_vaultIndex));
+        if (found) found->setAsidePendingEditsUnderPreviousPassword();
+    } catch (...) {
+        reportCurrentException(QStringLiteral("_askPreviousPasswordForUnsentEdits"));
+    }
+}
+
+QCoro::Task<CheckPasswordResult> ProAuthenticationProcess::_checkPreviousPasswordCandidate(QString password) {
+    const auto self = shared_from_this();
+    showLoader();
+    std::exception_ptr failure;
+    try {
+        auto restoring = engine()->restorePendingEditsUnderPreviousPassword(std::move(password));
+        const bool opened = co_await std::move(restoring);
+        hideLoader();
+        if (!opened) {
+            addLog(QStringLiteral("_checkPreviousPasswordCandidate WrongMasterPassword"));
+            co_return CheckPasswordFailed{};
+        }
+        co_return CheckPasswordSuccess{};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportException(failure, QStringLiteral("_checkPreviousPasswordCandidate"));
+    hideLoader();
     co_return CheckPasswordError::fromError(failure);
 }

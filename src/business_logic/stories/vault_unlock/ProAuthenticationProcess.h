@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <vector>
 
 class ProVaultEngine;
 
@@ -88,6 +89,18 @@ public:
     // (each warning written after "unlockProVaultWithPasswordOffline error: ").
     QCoro::Task<CheckPasswordResult> _checkMasterPasswordCandidateOffline(QString password);
 
+    // Once the vault is open, when unsent edits of this device wait for the
+    // master password they were written under (changed since, the unlock
+    // warned with ProPendingEditsUnderPreviousPasswordException): the dialog
+    // asks for that previous password (AskPasswordRequest::
+    // forUnsentEditsUnderPreviousPassword), whose check puts the edits back
+    // and sends them. Closed without it, the user gave them up: their file is
+    // kept aside (never deleted) and the user told so.
+    QCoro::Task<> _askPreviousPasswordForUnsentEdits();
+    // That dialog's check: CheckPasswordFailed when the password does not
+    // open the file.
+    QCoro::Task<CheckPasswordResult> _checkPreviousPasswordCandidate(QString password);
+
 private:
     // The Pro engine of the vault's index now; StateError when there is none.
     std::shared_ptr<ProVaultEngine> engine() const;
@@ -107,4 +120,8 @@ private:
     const OnPendingAuthorization m_onPendingAuthorization;
     const AskNewMasterPassword m_askNewMasterPassword;
     int m_emailAddressChanges = 0;
+    // The opening warned that unsent edits wait for a previous password.
+    bool m_unsentEditsUnderPreviousPassword = false;
+    // Whether an opening's warnings say so.
+    static bool warnsOfPreviousPassword(const std::vector<std::exception_ptr>& warnings);
 };

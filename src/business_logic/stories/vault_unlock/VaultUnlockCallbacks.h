@@ -33,6 +33,10 @@ struct AskPasswordRequest {
     // Whether the dialog offers the forgotten-password action.
     bool canShowForgotten = false;
     bool hasProMasterPasswordBackup = false;
+    // Asked once a Pro vault is open, for the master password that unsent
+    // edits of this device were written under before it was changed (not
+    // the password of the vault any more).
+    bool forUnsentEditsUnderPreviousPassword = false;
 };
 
 // Shows the dialog; completes with the accepted password, or none when the

@@ -75,7 +75,7 @@ void NextRetryTimer::refresh() {
 }
 
 PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPassword, bool withForgotPassword,
-                               const QStringList& vaultNameDescriptors, QWidget* parent)
+                               const QStringList& vaultNameDescriptors, const QString& introText, QWidget* parent)
     : AppDialog(QStringLiteral("PasswordDialog"), parent), m_onCheckPassword(std::move(onCheckPassword)) {
     shownPasswordDialog() = this;
     // The app's dialog frame: its title (at most three lines), the content, the actions.
@@ -85,7 +85,8 @@ PasswordDialog::PasswordDialog(const QString& title, PasswordCheck onCheckPasswo
     layout->setSpacing(8);
 
     if (!vaultNameDescriptors.isEmpty()) {
-        auto* connectTo = new QLabel(tr("Type your master password in order to connect to:"));
+        auto* connectTo =
+            new QLabel(introText.isEmpty() ? tr("Type your master password in order to connect to:") : introText);
         connectTo->setWordWrap(true);
         connectTo->setFont(OstrelFont::bodyNormal().font);
         layout->addWidget(connectTo);
@@ -221,11 +222,11 @@ QCoro::Task<> PasswordDialog::check(QString password) {
 
 QCoro::Task<std::optional<QString>> showPasswordDialog(QString title, PasswordCheck onCheckPassword,
                                                        std::function<void()> onForgotPasswordPressed,
-                                                       QStringList vaultNameDescriptors) {
+                                                       QStringList vaultNameDescriptors, QString introText) {
     Navigator* navigator = Navigator::current();
     if (!navigator) co_return std::nullopt;
     auto* dialog = new PasswordDialog(title, std::move(onCheckPassword), static_cast<bool>(onForgotPasswordPressed),
-                                      vaultNameDescriptors);
+                                      vaultNameDescriptors, introText);
     const RouteResult answer = co_await navigator->push(dialog);
     if (const QString* password = std::any_cast<QString>(&answer)) co_return *password;
     if (std::any_cast<PasswordDialog::ForgotPassword>(&answer) && onForgotPasswordPressed) {

@@ -67,8 +67,10 @@ private:
 class PasswordDialog : public AppDialog {
     Q_OBJECT
 public:
+    // introText: the line above the vault's names (by default "Type your
+    // master password in order to connect to:").
     PasswordDialog(const QString& title, PasswordCheck onCheckPassword, bool withForgotPassword,
-                   const QStringList& vaultNameDescriptors, QWidget* parent = nullptr);
+                   const QStringList& vaultNameDescriptors, const QString& introText = {}, QWidget* parent = nullptr);
     ~PasswordDialog() override;
 
     // The dialog shown, if any.
@@ -107,7 +109,7 @@ private:
 
 QCoro::Task<std::optional<QString>> showPasswordDialog(QString title, PasswordCheck onCheckPassword = {},
                                                        std::function<void()> onForgotPasswordPressed = {},
-                                                       QStringList vaultNameDescriptors = {});
+                                                       QStringList vaultNameDescriptors = {}, QString introText = {});
 
 // Closes the password dialog shown (it answers none); nothing when none is.
 void closePasswordDialogIfShown();

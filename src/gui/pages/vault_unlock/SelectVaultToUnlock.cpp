@@ -26,12 +26,20 @@ struct RoadTexts {
     QString connect;
     QString chooseMasterPassword;
     QString passwordSaved;
+    // The dialog asking for the password unsent edits were written under.
+    QString previousPassword;
+    QString previousPasswordIntro;
 
     static RoadTexts now() {
         const AppLocalizations& l10n = AppLocalizations::current();
         return {l10n.language(), l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Connect")),
                 l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Choose a master password")),
-                l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Password saved"))};
+                l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Password saved")),
+                l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock", "Previous master password")),
+                l10n.textOf(kContext, QT_TRANSLATE_NOOP("SelectVaultToUnlock",
+                                                        "Changes made on this device were saved with the master "
+                                                        "password used before it was changed. Type that previous "
+                                                        "master password to send them to:"))};
     }
 };
 
@@ -94,6 +102,11 @@ void routeForgotten(const AskPasswordRequest& request, const VaultPublicDescript
 QCoro::Task<std::optional<QString>> askPasswordOnRoad(QPointer<Navigator> navigator, RoadTexts texts,
                                                       VaultPublicDescription description, AskPasswordRequest request) {
     if (!navigator) co_return std::nullopt;
+    if (request.forUnsentEditsUnderPreviousPassword) {
+        QCoro::Task<std::optional<QString>> asking = showPasswordDialog(
+            texts.previousPassword, request.onCheckPassword, {}, request.vaultDescriptors, texts.previousPasswordIntro);
+        co_return co_await std::move(asking);
+    }
     std::function<void()> onForgot;
     if (request.canShowForgotten) {
         onForgot = [request, description, texts, navigator] { routeForgotten(request, description, texts, navigator); };

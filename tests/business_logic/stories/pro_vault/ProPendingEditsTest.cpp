@@ -1,7 +1,10 @@
 // The file of a Pro vault's unsent edits: what it holds is opened here with
-// libsodium's own calls, and files written by hand must read back or be refused.
+// libsodium's own calls (its key derived by hand from the content's sharing
+// private key), files of earlier versions (under a master password) still
+// read, and files written by hand must read back or be refused.
 
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
+#include "business_logic/services/cryptography/CryptoErrors.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/Json.h"
 #include "business_logic/stories/pro_vault/ProPendingEdits.h"
@@ -19,14 +22,21 @@
 using proenginetest::synchroCreation;
 using proenginetest::synchroRenaming;
 using testsupport::runTask;
-using testsupport::rawsodium::rawOpen;
+using testsupport::rawsodium::rawOpenK002;
 using testsupport::rawsodium::rawSeal;
+using testsupport::rawsodium::rawSealK002;
 
 namespace {
 
 constexpr int64_t kPendingVault = 4;
 const QString kPendingFile = QStringLiteral("vault4.PRO_PENDING.txt");
 const QString kPendingPassword = QStringLiteral("master password");
+const QString kPendingPreviousFile = QStringLiteral("vault4.PRO_PENDING.txt.previous-password");
+
+// The file's key computed with libsodium's own call.
+QByteArray pendingRawKey(const Base64KeyPair& sharingKeyPair) {
+    return testsupport::rawsodium::rawPendingEditsKey(sharingKeyPair.privateKey.toLatin1());
+}
 
 ProPendingEditsContent pendingSample() {
     ProPendingEditsContent content;
@@ -41,22 +51,33 @@ class ProPendingEditsTest : public localfilestest::LocalFilesTestDirectory {
 protected:
     static void SetUpTestSuite() { TessarynCryptographyV2::initSync(); }
 
-    void writeContent(ProPendingEditsContent content, const QString& password = kPendingPassword) {
-        runTask(file->write(std::move(content), SecretBuffer::fromUtf8(password)));
+    void writeContent(ProPendingEditsContent content) {
+        runTask(file->write(std::move(content), ProPendingEdits::keyOf(sharing)));
+    }
+
+    std::optional<ProPendingEditsContent> readFile(const QString& password = kPendingPassword) {
+        return runTask(ProPendingEdits::read(kPendingVault, ProPendingEdits::keyOf(sharing), SecretBuffer::fromUtf8(password)));
     }
 
     // The clear JSON of the file, opened without the project's cryptography.
     Json openedFile() const {
-        const std::optional<QByteArray> clear = rawOpen(readBytes(kPendingFile).trimmed(), kPendingPassword.toUtf8());
+        const std::optional<QByteArray> clear = rawOpenK002(readBytes(kPendingFile).trimmed(), pendingRawKey(sharing));
         if (!clear) throw std::runtime_error("the pending file does not open");
         return parseJson(clear->toStdString());
     }
 
+    // The JSON text of the file, as earlier versions and the tests write it.
+    static QByteArray pendingJson(const ProPendingEditsContent& content) {
+        return QByteArray::fromStdString(content.toJsonText());
+    }
+
+    // The vault content's sharing key pair.
+    Base64KeyPair sharing = TessarynCryptographyV2::generateEncryptionKeyPair();
     std::shared_ptr<ProPendingEdits> file = std::make_shared<ProPendingEdits>(kPendingVault);
     ScopedRecordingReporter reporter;
 };
 
-TEST_F(ProPendingEditsTest, WritesTheExactEventsUnderThePasswordAndReadsThemBack) {
+TEST_F(ProPendingEditsTest, WritesTheExactEventsUnderTheContentsKeyAndReadsThemBack) {
     const ProPendingEditsContent sample = pendingSample();
     writeContent(sample);
 
@@ -70,43 +91,37 @@ TEST_F(ProPendingEditsTest, WritesTheExactEventsUnderThePasswordAndReadsThemBack
     EXPECT_EQ(stored.at("sharedVaults")[1].at("id"), 9);
     EXPECT_EQ(stored.at("sharedVaults")[1].at("pendingEvents")[0], sample.sharedVaultEvents.at(9)[0].toJson());
 
-    const std::optional<ProPendingEditsContent> read = runTask(ProPendingEdits::read(kPendingVault, kPendingPassword));
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->eventQueue, sample.eventQueue);
-    EXPECT_EQ(read->sharedVaultEvents, sample.sharedVaultEvents);
+    // Whatever password is held when it is read: no password opens it.
+    for (const QString& password : {kPendingPassword, QStringLiteral("a new password")}) {
+        const std::optional<ProPendingEditsContent> read = readFile(password);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->eventQueue, sample.eventQueue);
+        EXPECT_EQ(read->sharedVaultEvents, sample.sharedVaultEvents);
+    }
+    EXPECT_FALSE(readBytes(kPendingFile).contains("formatP"));
 }
 
-TEST_F(ProPendingEditsTest, OneDerivationPerPasswordAndAFreshNonceForEachWrite) {
+TEST_F(ProPendingEditsTest, NoPasswordDerivationAndAFreshNonceForEachWrite) {
+    const uint64_t derivations = TessarynCryptographyV2::derivationCount();
     writeContent(pendingSample());
     const QByteArray first = readBytes(kPendingFile);
     writeContent(pendingSample());
     const QByteArray second = readBytes(kPendingFile);
-    EXPECT_EQ(file->derivationCount(), 1u);
+    EXPECT_EQ(TessarynCryptographyV2::derivationCount(), derivations);
     const QList<QByteArray> a = first.split('-');
     const QList<QByteArray> b = second.split('-');
-    ASSERT_EQ(a.size(), 9);
-    ASSERT_EQ(b.size(), 9);
-    EXPECT_EQ(a[4], b[4]);  // same salt: the kept key
-    EXPECT_NE(a[7], b[7]);  // new nonce
+    ASSERT_EQ(a.size(), 3);
+    ASSERT_EQ(b.size(), 3);
+    EXPECT_NE(a[1], b[1]);  // new nonce
 
-    // A new password, or a key forgotten at lock, derives again.
-    writeContent(pendingSample(), QStringLiteral("another password"));
-    EXPECT_EQ(file->derivationCount(), 2u);
-    file->forgetKey();
-    writeContent(pendingSample());
-    EXPECT_EQ(file->derivationCount(), 3u);
-    EXPECT_TRUE(openedFile().contains("eventQueue"));
-}
-
-// A lock while the write derives its key: the write lands, the key is not
-// kept past the lock, so the next write derives again.
-TEST_F(ProPendingEditsTest, AKeyDerivedWhileTheVaultLocksIsNotKept) {
-    QCoro::Task<> writing = file->write(pendingSample(), SecretBuffer::fromUtf8(kPendingPassword));
-    file->forgetKey();
-    runTask(std::move(writing));
-    EXPECT_TRUE(openedFile().contains("eventQueue"));
-    writeContent(pendingSample());
-    EXPECT_EQ(file->derivationCount(), 2u);
+    // The key is the content's: the same pair gives the same key, another pair another.
+    EXPECT_TRUE(ProPendingEdits::keyOf(sharing).constantTimeEquals(pendingRawKey(sharing)));
+    const Base64KeyPair other = TessarynCryptographyV2::generateEncryptionKeyPair();
+    EXPECT_FALSE(ProPendingEdits::keyOf(other).constantTimeEquals(pendingRawKey(sharing)));
+    // A private key that is not 32 bytes gives no key.
+    Base64KeyPair shortKey = sharing;
+    shortKey.privateKey = QStringLiteral("c2hvcnQ=");
+    EXPECT_THROW(ProPendingEdits::keyOf(shortKey), CryptoInputError);
 }
 
 TEST_F(ProPendingEditsTest, NothingPendingRemovesTheFile) {
@@ -117,7 +132,7 @@ TEST_F(ProPendingEditsTest, NothingPendingRemovesTheFile) {
     EXPECT_TRUE(emptied.empty());
     writeContent(std::move(emptied));
     EXPECT_FALSE(exists(kPendingFile));
-    EXPECT_FALSE(runTask(ProPendingEdits::read(kPendingVault, kPendingPassword)).has_value());
+    EXPECT_FALSE(readFile().has_value());
 
     writeContent(pendingSample());
     runTask(file->remove());
@@ -127,14 +142,59 @@ TEST_F(ProPendingEditsTest, NothingPendingRemovesTheFile) {
 TEST_F(ProPendingEditsTest, WritesLandInCallOrder) {
     ProPendingEditsContent last;
     last.eventQueue = {synchroCreation(QStringLiteral("7"), QStringLiteral("Last"))};
-    auto first = file->write(pendingSample(), SecretBuffer::fromUtf8(kPendingPassword));
-    auto second = file->write(last, SecretBuffer::fromUtf8(kPendingPassword));
+    auto first = file->write(pendingSample(), ProPendingEdits::keyOf(sharing));
+    auto second = file->write(last, ProPendingEdits::keyOf(sharing));
     runTask(std::move(first));
     runTask(std::move(second));
-    const std::optional<ProPendingEditsContent> read = runTask(ProPendingEdits::read(kPendingVault, kPendingPassword));
+    const std::optional<ProPendingEditsContent> read = readFile();
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->eventQueue, last.eventQueue);
     EXPECT_TRUE(read->sharedVaultEvents.empty());
+}
+
+// A file of an earlier version: a password text under the master password of
+// its time. The password of the unlock opens it; another one tells that it
+// waits for a previous password.
+TEST_F(ProPendingEditsTest, FilesOfEarlierVersionsReadWithThePasswordTheyWereWrittenUnder) {
+    const ProPendingEditsContent sample = pendingSample();
+    placeFile(kPendingFile, rawSeal(pendingJson(sample), kPendingPassword.toUtf8()));
+
+    const std::optional<ProPendingEditsContent> read = readFile();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->eventQueue, sample.eventQueue);
+    EXPECT_EQ(read->sharedVaultEvents, sample.sharedVaultEvents);
+
+    EXPECT_THROW(readFile(QStringLiteral("the new password")), ProPendingEditsUnderPreviousPasswordException);
+
+    // Kept for that password: moved under its own name, read with it only.
+    const std::optional<QString> kept = ProPendingEdits::keepForPreviousPassword(kPendingVault, QDateTime::currentDateTime());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, QStringLiteral("v6-vault4.PRO_PENDING.txt.previous-password"));
+    EXPECT_FALSE(exists(kPendingFile));
+    EXPECT_TRUE(ProPendingEdits::hasFileUnderPreviousPassword(kPendingVault));
+    EXPECT_FALSE(readFile().has_value());
+    EXPECT_THROW(runTask(ProPendingEdits::readUnderPreviousPassword(kPendingVault, SecretBuffer::fromUtf8(QStringLiteral("the new password")))),
+                 ProPendingEditsUnderPreviousPasswordException);
+    const std::optional<ProPendingEditsContent> previous =
+        runTask(ProPendingEdits::readUnderPreviousPassword(kPendingVault, SecretBuffer::fromUtf8(kPendingPassword)));
+    ASSERT_TRUE(previous.has_value());
+    EXPECT_EQ(previous->eventQueue, sample.eventQueue);
+
+    // A second file while one waits is set aside, never over the waiting one.
+    const QByteArray waiting = readBytes(kPendingPreviousFile);
+    placeFile(kPendingFile, rawSeal(pendingJson(sample), "another"));
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    EXPECT_EQ(ProPendingEdits::keepForPreviousPassword(kPendingVault, at),
+              QStringLiteral("v6-vault4.PRO_PENDING.txt.damaged-20260304-050607"));
+    EXPECT_EQ(readBytes(kPendingPreviousFile), waiting);
+
+    // Given up: set aside beside the others (a second one the same second gets "-2").
+    EXPECT_EQ(ProPendingEdits::setPreviousPasswordFileAside(kPendingVault, at),
+              QStringLiteral("v6-vault4.PRO_PENDING.txt.damaged-20260304-050607-2"));
+    EXPECT_FALSE(ProPendingEdits::hasFileUnderPreviousPassword(kPendingVault));
+    EXPECT_EQ(readBytes(QStringLiteral("vault4.PRO_PENDING.txt.damaged-20260304-050607-2")), waiting);
+    EXPECT_FALSE(ProPendingEdits::setPreviousPasswordFileAside(kPendingVault, at).has_value());
+    EXPECT_FALSE(ProPendingEdits::keepForPreviousPassword(kPendingVault, at).has_value());
 }
 
 TEST_F(ProPendingEditsTest, FilesThatDoNotReadGiveTypedErrors) {
@@ -142,30 +202,37 @@ TEST_F(ProPendingEditsTest, FilesThatDoNotReadGiveTypedErrors) {
                                                 {"sharedVaults", Json::array()}});
     QByteArray costly = rawSeal(QByteArray::fromStdString(events), kPendingPassword.toUtf8());
     costly.replace(testsupport::rawsodium::rawSealCostFields(), "-2-68719476736-");
+    const QByteArray key = pendingRawKey(sharing);
+    const QByteArray otherKey = pendingRawKey(TessarynCryptographyV2::generateEncryptionKeyPair());
     struct Case {
         const char* name;
         QByteArray text;
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"not a password text", "hello", "ProPendingEditsUnreadableException"},
-        {"another password", rawSeal(QByteArray::fromStdString(events), "other"), "ProPendingEditsUnreadableException"},
+        {"not a text of either form", "hello", "ProPendingEditsUnreadableException"},
+        {"under another vault's key", rawSealK002(QByteArray::fromStdString(events), otherKey),
+         "ProPendingEditsUnreadableException"},
+        {"a key text cut short", "formatK002-AAAA", "ProPendingEditsUnreadableException"},
+        {"not JSON", rawSealK002("[1,", key), "ProPendingEditsFormatException"},
+        {"no queue", rawSealK002("{\"sharedVaults\":[]}", key), "ProPendingEditsFormatException"},
+        {"unknown event kind", rawSealK002("{\"eventQueue\":[{\"T\":\"nope\"}],\"sharedVaults\":[]}", key),
+         "ProPendingEditsFormatException"},
+        {"shared vault without id", rawSealK002("{\"eventQueue\":[],\"sharedVaults\":[{\"pendingEvents\":[]}]}", key),
+         "ProPendingEditsFormatException"},
+        // Earlier versions' password texts.
+        {"under another password", rawSeal(QByteArray::fromStdString(events), "other"),
+         "ProPendingEditsUnderPreviousPasswordException"},
         {"memory cost out of bounds", costly, "ProPendingEditsUnreadableException"},
-        {"not JSON", rawSeal("[1,", kPendingPassword.toUtf8()), "ProPendingEditsFormatException"},
-        {"no queue", rawSeal("{\"sharedVaults\":[]}", kPendingPassword.toUtf8()), "ProPendingEditsFormatException"},
-        {"unknown event kind",
-         rawSeal("{\"eventQueue\":[{\"T\":\"nope\"}],\"sharedVaults\":[]}", kPendingPassword.toUtf8()),
-         "ProPendingEditsFormatException"},
-        {"shared vault without id",
-         rawSeal("{\"eventQueue\":[],\"sharedVaults\":[{\"pendingEvents\":[]}]}", kPendingPassword.toUtf8()),
-         "ProPendingEditsFormatException"},
+        {"a password text cut short", "formatP003-broken", "ProPendingEditsUnreadableException"},
+        {"a password text that is not JSON", rawSeal("[1,", kPendingPassword.toUtf8()), "ProPendingEditsFormatException"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         placeFile(kPendingFile, c.text);
         std::string outcome = "no error";
         try {
-            runTask(ProPendingEdits::read(kPendingVault, kPendingPassword));
+            readFile();
         } catch (const TessarynException& error) {
             outcome = error.what();
             EXPECT_FALSE(error.text().contains(kPendingPassword));

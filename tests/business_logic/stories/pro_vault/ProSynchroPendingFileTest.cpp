@@ -62,6 +62,7 @@ protected:
         engine->lastUpdatedAt = pro->state().lastUpdatedAt;
         pro->state().sharingPublicKey = engine->rawProVaultContent().sharingKeyPair.publicKey;
         pro->state().signingPublicKey = engine->rawProVaultContent().signingKeyPair->publicKey;
+        sharingPrivateKey = engine->rawProVaultContent().sharingKeyPair.privateKey.toLatin1();
         synchronizationState().setValue(SyncState::success);
     }
 
@@ -78,11 +79,13 @@ protected:
 
     static QString pendingPath() { return TessarynFiles::getFile(ProPendingEdits::fileName(kVaultIndex)); }
 
-    // What the file holds, opened with the master password; none without a file.
-    static std::optional<ProPendingEditsContent> pendingFile() {
+    // What the file holds, opened with the key of the content's sharing key
+    // pair; none without a file.
+    std::optional<ProPendingEditsContent> pendingFile() const {
         const std::optional<QByteArray> bytes = TessarynFiles::readFile(pendingPath());
         if (!bytes) return std::nullopt;
-        const std::optional<QByteArray> clear = rawOpen(bytes->trimmed(), kMasterPassword.toUtf8());
+        const std::optional<QByteArray> clear = testsupport::rawsodium::rawOpenK002(
+            bytes->trimmed(), testsupport::rawsodium::rawPendingEditsKey(sharingPrivateKey));
         if (!clear) throw std::runtime_error("the pending file does not open");
         return ProPendingEditsContent::fromJsonText(clear->toStdString());
     }
@@ -131,6 +134,7 @@ protected:
     std::unique_ptr<testsupport::FakePersonalServer> personal;
     std::unique_ptr<testsupport::FakeProServerRedirections> moves;
     std::unique_ptr<testsupport::FakeProSharedVaults> sharing;
+    QByteArray sharingPrivateKey;
     QString key;
 };
 

@@ -451,7 +451,10 @@ TEST_F(ProSynchroServerFaultsTest, ABlobWithArgon2CostsOutOfBoundsIsRefusedBefor
     costly.replace(testsupport::rawsodium::rawSealCostFields(), "-2-68719476736-");
     serverHoldsNewerText(QString::fromLatin1(costly));
     const Snapshot before = snapshot();
-    EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro(withoutPost())), "WrongMasterPasswordException");
+    // The server's data does not open under the password held: told as a
+    // password changed elsewhere, the only cause a user can act on.
+    EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro(withoutPost())),
+              "ProMasterPasswordChangedElsewhereException");
     expectUnchanged(before);
 }
 

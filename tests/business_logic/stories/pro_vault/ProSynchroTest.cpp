@@ -200,8 +200,9 @@ TEST_F(ProSynchroTest, TheDataKeyIsDerivedOncePerSaltAndForgottenAtLock) {
     engine->rawProVaultContent().lastElementIndex = 2;
     uint64_t before = TessarynCryptographyV2::derivationCount();
     EXPECT_TRUE(wait(engine->_launchProVaultSynchro()));
-    // The refused upload's key, the server's text's key, the unsent-edits file's key.
-    EXPECT_EQ(TessarynCryptographyV2::derivationCount(), before + 3);
+    // The refused upload's key and the server's text's key (the unsent-edits
+    // file's key is no password's).
+    EXPECT_EQ(TessarynCryptographyV2::derivationCount(), before + 2);
     const QString replayed = pro->state().encryptedData;
     EXPECT_EQ(replayed.split(u'-')[4], serverSalt);
     EXPECT_TRUE(answers(replayed));
@@ -276,14 +277,16 @@ TEST_F(ProSynchroTest, OutdatedReplaysWhenTheServerLacksTheLocalSigningPair) {
     EXPECT_EQ(engine->lastUpdatedAt, pro->state().lastUpdatedAt);
 }
 
-TEST_F(ProSynchroTest, OutdatedWithADataBlobThatDoesNotOpenRaisesWrongPassword) {
+// The password held opened the vault and no longer opens the server's data:
+// changed on another device, and told so.
+TEST_F(ProSynchroTest, OutdatedWithADataBlobThatDoesNotOpenTellsThePasswordChangedElsewhere) {
     pro->state().encryptedData = wait(TessarynCryptographyV2::encryptWithPassword(
         QStringLiteral("{}"), QStringLiteral("another password"), true));
     pro->state().lastUpdatedAt = QStringLiteral("newer");
     engine->eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("A"))};
     const QString localStamp = *engine->lastUpdatedAt;
 
-    EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro()), "WrongMasterPasswordException");
+    EXPECT_EQ(proapitest::outcomeOf(engine->_launchProVaultSynchro()), "ProMasterPasswordChangedElsewhereException");
     EXPECT_EQ(engine->lastUpdatedAt, localStamp);
     EXPECT_EQ(engine->eventQueue.size(), 1u);
 }

@@ -48,7 +48,7 @@ protected:
         ProPendingEditsContent pending;
         pending.eventQueue = std::move(events);
         const auto file = std::make_shared<ProPendingEdits>(kVaultIndex);
-        wait(file->write(std::move(pending), SecretBuffer::copyOf(kMasterPassword.toUtf8())));
+        wait(file->write(std::move(pending), ProPendingEdits::keyOf(content.sharingKeyPair)));
     }
 
     std::vector<QString> serverAccounts() {
@@ -126,8 +126,14 @@ TEST_F(ProUnlockRestoreTest, AnEditRefusedAfterBeingLoweredToReaderIsDroppedAndT
 }
 
 TEST_F(ProUnlockRestoreTest, AFileThatDoesNotOpenIsKeptAsideAndTheVaultOpens) {
+    std::vector<std::exception_ptr> told;
+    ProSynchroHooks::onUnsentEditsKeptAside = [&told](std::exception_ptr keptAside) { told.push_back(keptAside); };
     wait(TessarynFiles::writeTextInWorker(pathOf(ProPendingEdits::fileName(kVaultIndex)), QStringLiteral("formatP003-broken")));
     const std::vector<std::exception_ptr> warnings = openOnline();
+
+    // The user is told: never dropped silently.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(proapitest::errorClassName(told[0]), "ProUnsentEditsKeptAsideException");
 
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(engine->unlockedState());

@@ -10,9 +10,14 @@
 #include "business_logic/platform_and_web_services/local_filesystem/ProDevicePasswordBackupKeyPairPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/RawVaultListPersistor.h"
 #include "business_logic/platform_and_web_services/local_filesystem/simple_storage/SimpleStorage.h"
+#include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/stories/offline/HasOfflineCache.h"
+#include "business_logic/stories/pro_vault/ProPendingEdits.h"
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
+#include "business_logic/stories/pro_vault/ProSynchroTestEvents.h"
 #include "business_logic/stories/vault_unlock/ProAuthenticationProcess.h"
 
+#include "support/RawSodiumFormats.h"
 #include "support/TestCertificates.h"
 
 #include <QFile>
@@ -289,6 +294,74 @@ TEST_F(ProUnlockStoryTest, AfterAFailedOrClosedDialogTheClientHoldsNoPassword) {
         EXPECT_EQ(currentVault().value(), std::nullopt);
     }
     EXPECT_TRUE(m_reporter->logs.contains(QStringLiteral("_checkMasterPasswordCandidate AuthBlocked")));
+}
+
+// ---- unsent edits written under a password changed since -------------------------------
+
+// Another device changed the master password while this one held unsent edits
+// in the file of an earlier version, under the old password. Once the vault
+// opens with the new one, the previous password is asked for: given, the
+// edits reach the server once; the dialog closed, they are kept aside (never
+// deleted) and the user is told. A wrong password leaves the dialog open.
+TEST_F(ProUnlockStoryTest, UnsentEditsUnderThePreviousPasswordAreAskedForOnceTheVaultIsOpen) {
+    const QString newPassword = QStringLiteral("the new password");
+    struct Row {
+        const char* name;
+        std::vector<QString> typed;
+        QStringList expected;
+        int onServer;
+    };
+    const std::vector<Row> rows = {
+        {"given after a wrong one", {QStringLiteral("not it"), kMasterPassword},
+         {QStringLiteral("askPassword"), QStringLiteral("check success"), QStringLiteral("askPreviousPassword"),
+          QStringLiteral("check failed"), QStringLiteral("check success"), QStringLiteral("onUnlocked")},
+         1},
+        {"closed", {},
+         {QStringLiteral("askPassword"), QStringLiteral("check success"), QStringLiteral("askPreviousPassword"),
+          QStringLiteral("onUnlocked")},
+         0},
+    };
+    std::vector<std::exception_ptr> told;
+    ProSynchroHooks::onUnsentEditsKeptAside = [&told](std::exception_ptr keptAside) { told.push_back(keptAside); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        trail.clear();
+        requests.clear();
+        told.clear();
+        // The server holds the vault under the new password.
+        pro->state().encryptedData = wait(TessarynCryptographyV2::encryptWithPassword(
+            QString::fromStdString(compactJson(content.toJson())), newPassword, true));
+        pro->state().account.masterPassword = newPassword;
+        ProPendingEditsContent pending;
+        pending.eventQueue = {synchroCreation(QStringLiteral("2"), QStringLiteral("Kept on this device"))};
+        placeFile(ProPendingEdits::fileName(kVaultIndex),
+                  testsupport::rawsodium::rawSeal(QByteArray::fromStdString(pending.toJsonText()), kMasterPassword.toUtf8()));
+        previousPasswordsTyped = row.typed;
+
+        unlockPro({newPassword});
+
+        EXPECT_EQ(trail, row.expected);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_TRUE(requests[1].forUnsentEditsUnderPreviousPassword);
+        EXPECT_FALSE(requests[1].canShowForgotten);
+        EXPECT_EQ(requests[1].vaultDescriptors, requests[0].vaultDescriptors);
+        const DecryptionResult stored = wait(TessarynCryptographyV2::decryptWithPassword(pro->state().encryptedData, newPassword));
+        ASSERT_TRUE(stored.isSuccess);
+        EXPECT_EQ(stored.decryptedText->count(QStringLiteral("Kept on this device")), row.onServer);
+        EXPECT_FALSE(ProPendingEdits::hasFileUnderPreviousPassword(kVaultIndex));
+        EXPECT_FALSE(exists(ProPendingEdits::fileName(kVaultIndex)));
+        QStringList aside;
+        for (const QString& name : TessarynFiles::plainFileNames(directory())) {
+            if (name.contains(QStringLiteral(".damaged-"))) aside << name;
+        }
+        EXPECT_EQ(aside.size(), row.onServer == 1 ? 0 : 1);
+        EXPECT_EQ(told.size(), row.onServer == 1 ? 0u : 1u);
+        for (const QString& line : m_reporter->logs) EXPECT_FALSE(line.contains(QStringLiteral("not it")));
+        EXPECT_TRUE(m_reporter->logs.contains(QStringLiteral("show previous master password prompt")));
+        wait(engine->lock());
+        for (const QString& name : aside) QFile::remove(directory() + u'/' + name);
+    }
+    ProSynchroHooks::reset();
 }
 
 // ---- the server cannot be used, twice ----------------------------------------------------------

@@ -119,6 +119,9 @@ protected:
 
     QStringList trail;
     std::vector<AskPasswordRequest> requests;
+    // What the user types in the dialog that asks for the previous password
+    // of unsent edits (recorded as "askPreviousPassword").
+    std::vector<QString> previousPasswordsTyped;
     // Runs inside onError (what the user is told about has already happened).
     std::function<void()> atError;
     std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
@@ -126,8 +129,10 @@ protected:
 private:
     static QCoro::Task<std::optional<QString>> playDialog(UnlockStoryTest* test, std::vector<QString> typed,
                                                           AskPasswordRequest request) {
-        test->record(QStringLiteral("askPassword"));
+        const bool previous = request.forUnsentEditsUnderPreviousPassword;
+        test->record(previous ? QStringLiteral("askPreviousPassword") : QStringLiteral("askPassword"));
         test->requests.push_back(request);
+        if (previous) typed = test->previousPasswordsTyped;
         for (const QString& password : typed) {
             auto checking = request.onCheckPassword(password);
             const CheckPasswordResult result = co_await std::move(checking);

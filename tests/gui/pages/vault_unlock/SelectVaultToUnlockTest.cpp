@@ -18,6 +18,7 @@
 #include "support/gui/RecordingVaultListFakes.h"
 #include "support/gui/RecordingVaultUnlockStories.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -172,6 +173,47 @@ TEST_F(SelectVaultToUnlockTest, AnOfflineUnlockOffersNoForgottenPassword) {
     start(kHome);
     ASSERT_NE(dialog(), nullptr);
     EXPECT_TRUE(!dialog()->forgotButton() || dialog()->forgotButton()->isHidden());
+}
+
+// Once a Pro vault is open, the password that unsent edits of this device
+// were written under is asked for in the dialog of its own words, without
+// "Forgotten password?", in the road's language.
+TEST_F(SelectVaultToUnlockTest, ThePreviousPasswordOfUnsentEditsIsAskedInItsOwnWords) {
+    const struct {
+        AppLanguage language;
+        QString title;
+        QString intro;
+    } cases[] = {
+        {AppLanguage::english, QStringLiteral("Previous master password"),
+         QStringLiteral("Changes made on this device were saved with the master password used before it was changed. "
+                        "Type that previous master password to send them to:")},
+        {AppLanguage::french, QStringLiteral("Ancien mot de passe maître"),
+         QStringLiteral("Des modifications faites sur cet appareil ont été enregistrées avec le mot de passe maître "
+                        "utilisé avant son changement. Saisissez cet ancien mot de passe maître pour les envoyer "
+                        "vers\u00A0:")},
+    };
+    const VaultPublicDescription pro = proVault(false);
+    for (const auto& c : cases) {
+        guitest::ScopedLanguage language(c.language);
+        ended = false;
+        AskPasswordRequest request = requestFor(pro, true, true);
+        request.vaultDescriptors = {QStringLiteral("Acme"), QStringLiteral("a@acme.example")};
+        request.forUnsentEditsUnderPreviousPassword = true;
+        stories->script = askingOnce(request);
+        start(pro);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->titleLabel()->text(), c.title);
+        QStringList labels;
+        for (const QLabel* label : dialog()->findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains(c.intro)) << labels.join(u'|').toStdString();
+        EXPECT_TRUE(!dialog()->forgotButton() || dialog()->forgotButton()->isHidden());
+        QLineEdit* field = dialog()->passwordField()->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, QStringLiteral("right"));
+        QTest::keyClick(field, Qt::Key_Return);
+        testsupport::spinUntil([&] { return ended; });
+    }
+    EXPECT_EQ(unlocked, 2);
 }
 
 TEST_F(SelectVaultToUnlockTest, EachUnlockErrorShowsItsToastInTheRoadsLanguage) {

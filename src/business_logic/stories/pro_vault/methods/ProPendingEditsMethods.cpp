@@ -24,9 +24,9 @@ QCoro::Task<> ProVaultEngine::persistPendingEdits(ProPendingEditsContent content
     const auto self = shared_from_this();
     const std::shared_ptr<TessarynProApi> api = m_proApi;
     // Locked (or not yet unlocked): the file stays as it is for the next unlock.
-    if (!api->hasMasterPassword()) co_return;
+    if (!api->hasMasterPassword() || !hasRawProVaultContent()) co_return;
     const std::shared_ptr<ProPendingEdits> file = pendingEditsFile();
-    auto writing = file->write(std::move(content), SecretBuffer::copyOf(api->masterPassword()->view()));
+    auto writing = file->write(std::move(content), ProPendingEdits::keyOf(rawProVaultContent().sharingKeyPair));
     co_await std::move(writing);
 }
 

@@ -117,7 +117,7 @@ QCoro::Task<> ProVaultEngine::_launchProSharedVaultSynchro(const SyncScope& oute
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    if (!proSharedSynchroIsRevoked(failure)) std::rethrow_exception(failure);
+    if (!proSharedSynchroIsRevoked(failure)) std::rethrow_exception(passwordChangedElsewhereOr(failure));
     const std::size_t lost = sharedVault->pendingEvents.size();
     sharedVaults.erase(sharedVaultId);
     if (lost != 0) {

@@ -109,14 +109,20 @@ void proSynchroReplaceContent(std::optional<RawProVaultContent>& slot, RawProVau
 
 QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(ProSynchroOptions options) {
     const auto self = shared_from_this();
-    ProSynchroOutcome outcome = ProSynchroOutcome::inStep;
-    {
-        SyncScope scope = co_await syncLock().acquire();
-        auto running = runProSynchroSteps(scope, options);
-        outcome = co_await std::move(running);
+    std::exception_ptr failure;
+    try {
+        ProSynchroOutcome outcome = ProSynchroOutcome::inStep;
+        {
+            SyncScope scope = co_await syncLock().acquire();
+            auto running = runProSynchroSteps(scope, options);
+            outcome = co_await std::move(running);
+        }
+        auto ending = endProSynchro(outcome, options);
+        co_return co_await std::move(ending);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    auto ending = endProSynchro(outcome, options);
-    co_return co_await std::move(ending);
+    std::rethrow_exception(passwordChangedElsewhereOr(failure));
 }
 
 QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(const SyncScope& outer, ProSynchroOptions options) {
@@ -127,14 +133,46 @@ QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(const SyncScope& outer,
 
 QCoro::Task<bool> ProVaultEngine::runProSynchro(const SyncScope& outer, ProSynchroOptions options) {
     const auto self = shared_from_this();
-    ProSynchroOutcome outcome = ProSynchroOutcome::inStep;
-    {
-        SyncScope scope = co_await outer.nested();
-        auto running = runProSynchroSteps(scope, options);
-        outcome = co_await std::move(running);
+    std::exception_ptr failure;
+    try {
+        ProSynchroOutcome outcome = ProSynchroOutcome::inStep;
+        {
+            SyncScope scope = co_await outer.nested();
+            auto running = runProSynchroSteps(scope, options);
+            outcome = co_await std::move(running);
+        }
+        auto ending = endProSynchro(outcome, options);
+        co_return co_await std::move(ending);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    auto ending = endProSynchro(outcome, options);
-    co_return co_await std::move(ending);
+    std::rethrow_exception(passwordChangedElsewhereOr(failure));
+}
+
+std::exception_ptr ProVaultEngine::passwordChangedElsewhereOr(std::exception_ptr failure) {
+    if (!unlockedState()) return failure;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const WrongMasterPasswordException&) {
+    } catch (...) {
+        return failure;
+    }
+    // The password this device holds opened the vault, and no longer opens
+    // its data (or its session): it was changed on another device. The edits
+    // waiting here stay in their file, which does not depend on it.
+    std::exception_ptr changed = std::make_exception_ptr(ProMasterPasswordChangedElsewhereException());
+    if (m_toldPasswordChangedElsewhere) return changed;
+    m_toldPasswordChangedElsewhere = true;
+    addLog(QStringLiteral("ProSynchro: the master password held no longer opens the vault's data, %1 edits wait")
+               .arg(pendingEditsSnapshot().eventQueue.size()));
+    if (ProSynchroHooks::onMasterPasswordChangedElsewhere) {
+        try {
+            ProSynchroHooks::onMasterPasswordChangedElsewhere(changed);
+        } catch (...) {
+            reportCurrentException(QStringLiteral("ProSynchro.onMasterPasswordChangedElsewhere"));
+        }
+    }
+    return changed;
 }
 
 QCoro::Task<bool> ProVaultEngine::endProSynchro(ProSynchroOutcome outcome, ProSynchroOptions options) {

@@ -14,6 +14,7 @@
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 #include "business_logic/stories/pro_vault/ProPendingEditsRestore.h"
+#include "business_logic/stories/pro_vault/ProSynchroHooks.h"
 #include "business_logic/stories/pro_vault/ProVaultDataFetch.h"
 #include "business_logic/stories/pro_vault/ProVaultEngine.h"
 #include "business_logic/stories/pro_vault/ServerAutolockDelays.h"
@@ -33,12 +34,6 @@ namespace {
 const QString kProUnlockOnlineContext = QStringLiteral("ProSynchro.initVaultData");
 const QString kProUnlockOfflineContext = QStringLiteral("ProSynchro.initVaultDataOffline");
 
-QString proUnlockPassword(const TessarynProApi& api) {
-    if (!api.hasMasterPassword()) throw WrongMasterPasswordException();
-    const QByteArrayView bytes = api.masterPassword()->view();
-    return QString::fromUtf8(bytes.data(), bytes.size());
-}
-
 enum class ProUnlockSharedFailure { badKey, badContent, other };
 
 ProUnlockSharedFailure proUnlockClassifyShared(const std::exception_ptr& failure) {
@@ -50,6 +45,26 @@ ProUnlockSharedFailure proUnlockClassifyShared(const std::exception_ptr& failure
         return ProUnlockSharedFailure::badContent;
     } catch (...) {
         return ProUnlockSharedFailure::other;
+    }
+}
+
+// The user told that unsent edits were kept aside (never raises).
+void proUnlockTellKeptAside() {
+    if (!ProSynchroHooks::onUnsentEditsKeptAside) return;
+    try {
+        ProSynchroHooks::onUnsentEditsKeptAside(std::make_exception_ptr(ProUnsentEditsKeptAsideException()));
+    } catch (...) {
+        reportCurrentException(QStringLiteral("ProSynchro.onUnsentEditsKeptAside"));
+    }
+}
+
+bool proUnlockIsUnderPreviousPassword(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProPendingEditsUnderPreviousPasswordException&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -170,6 +185,23 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const
         }
         rebuildFullState();
     }
+    // Restored edits of shared vaults go up too, each shared vault in turn; a
+    // failure leaves its edits queued and written for the next synchronisation.
+    std::vector<int64_t> sharedWithEdits;
+    for (const auto& [id, sharedVault] : sharedVaults) {
+        if (!sharedVault->pendingEvents.empty()) sharedWithEdits.push_back(id);
+    }
+    for (const int64_t id : sharedWithEdits) {
+        if (!sharedVaults.contains(id)) continue;
+        try {
+            auto synchronising = _launchProSharedVaultSynchro(scope, id);
+            co_await std::move(synchronising);
+        } catch (...) {
+            reportException(std::current_exception(), kProUnlockOnlineContext);
+            warnings.push_back(asTessarynException(std::current_exception()));
+        }
+    }
+    if (!sharedWithEdits.empty()) rebuildFullState();
 
     if (const std::optional<Base64KeyPair>& signing = rawProVaultContent().signingKeyPair) {
         ProPublicKeysResponse matches;
@@ -273,34 +305,64 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::restorePendingEdits
                                                                             ProPendingEditsContent inMemory) {
     const auto self = shared_from_this();
     const int64_t vaultIndex = m_description.index();
+    // Told again by the first synchronisation that meets another change.
+    m_toldPasswordChangedElsewhere = false;
+    std::vector<std::exception_ptr> warnings;
     std::optional<ProPendingEditsContent> restored;
     if (!inMemory.empty()) {
         restored = std::move(inMemory);
     } else {
         std::exception_ptr readFailure;
         try {
-            auto reading = ProPendingEdits::read(vaultIndex, proUnlockPassword(*m_proApi));
+            if (!m_proApi->hasMasterPassword()) throw WrongMasterPasswordException();
+            auto reading = ProPendingEdits::read(vaultIndex, ProPendingEdits::keyOf(rawProVaultContent().sharingKeyPair),
+                                                 SecretBuffer::copyOf(m_proApi->masterPassword()->view()));
             restored = co_await std::move(reading);
         } catch (...) {
             readFailure = std::current_exception();
+        }
+        if (readFailure && proUnlockIsUnderPreviousPassword(readFailure)) {
+            // Written by an earlier version under a password changed since:
+            // it waits, under a name of its own, for that password.
+            try {
+                const std::optional<QString> keptAs =
+                    ProPendingEdits::keepForPreviousPassword(vaultIndex, QDateTime::currentDateTimeUtc());
+                if (keptAs) addLog(QStringLiteral("%1: unsent edits under a previous master password, kept as %2").arg(context, *keptAs));
+                readFailure = nullptr;
+            } catch (...) {
+                readFailure = std::current_exception();
+            }
         }
         if (readFailure) {
             // Kept aside for a later look; the vault opens without those edits.
             if (proUnlockIsDamagedFile(readFailure)) {
                 const std::optional<QString> keptAs = ProPendingEdits::setAside(vaultIndex, QDateTime::currentDateTimeUtc());
-                if (keptAs) addLog(QStringLiteral("%1: unsent edits unreadable, kept as %2").arg(context, *keptAs));
+                if (keptAs) {
+                    addLog(QStringLiteral("%1: unsent edits unreadable, kept as %2").arg(context, *keptAs));
+                    proUnlockTellKeptAside();
+                }
             }
             reportException(readFailure, context);
-            co_return std::vector<std::exception_ptr>{asTessarynException(readFailure)};
+            warnings.push_back(asTessarynException(readFailure));
         }
     }
-    if (!restored || restored->empty()) co_return std::vector<std::exception_ptr>{};
+    if (ProPendingEdits::hasFileUnderPreviousPassword(vaultIndex)) {
+        warnings.push_back(std::make_exception_ptr(ProPendingEditsUnderPreviousPasswordException()));
+    }
+    if (!restored || restored->empty()) co_return warnings;
+    auto putting = putBackPendingEdits(context, std::move(*restored));
+    for (const std::exception_ptr& failure : co_await std::move(putting)) warnings.push_back(failure);
+    co_return warnings;
+}
 
-    const ProRestoredEdits main = restoreProPendingEdits(rawProVaultContent(), restored->eventQueue);
+QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::putBackPendingEdits(QString context,
+                                                                             ProPendingEditsContent restored) {
+    const auto self = shared_from_this();
+    const ProRestoredEdits main = restoreProPendingEdits(rawProVaultContent(), restored.eventQueue);
     std::size_t dropped = main.droppedCreations;
     std::size_t orphans = 0;
     eventQueue.insert(eventQueue.end(), main.events.begin(), main.events.end());
-    for (const auto& [id, events] : restored->sharedVaultEvents) {
+    for (const auto& [id, events] : restored.sharedVaultEvents) {
         const auto found = sharedVaults.find(id);
         if (found == sharedVaults.end()) {
             orphans += events.size();
@@ -322,7 +384,7 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::restorePendingEdits
     }
     addLog(QStringLiteral("%1: %2 unsent edits restored, %3 creations already uploaded, %4 edits of shared vaults no longer listed")
                .arg(context)
-               .arg(restored->eventQueue.size() - main.droppedCreations)
+               .arg(restored.eventQueue.size() - main.droppedCreations)
                .arg(dropped)
                .arg(orphans));
     tellRefusedSharedEdits();
@@ -334,4 +396,49 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::restorePendingEdits
         co_return std::vector<std::exception_ptr>{asTessarynException(std::current_exception())};
     }
     co_return std::vector<std::exception_ptr>{};
+}
+
+// ---- unsent edits under a previous password -------------------------------------------
+
+QCoro::Task<bool> ProVaultEngine::restorePendingEditsUnderPreviousPassword(QString previousPassword) {
+    const auto self = shared_from_this();
+    const QString context = QStringLiteral("ProSynchro.restorePendingEditsUnderPreviousPassword");
+    const int64_t vaultIndex = m_description.index();
+    {
+        SyncScope scope = co_await syncLock().acquire();
+        if (!unlockedState() || !hasRawProVaultContent()) throw VaultLockedException();
+        std::optional<ProPendingEditsContent> restored;
+        try {
+            auto reading = ProPendingEdits::readUnderPreviousPassword(vaultIndex, SecretBuffer::fromUtf8(previousPassword));
+            restored = co_await std::move(reading);
+        } catch (const ProPendingEditsUnderPreviousPasswordException&) {
+            co_return false;
+        }
+        if (!restored) co_return true;
+        if (!unlockedState() || !hasRawProVaultContent()) throw VaultLockedException();
+        auto putting = putBackPendingEdits(context, std::move(*restored));
+        // Written in this vault's file first: only then is the waiting one removed.
+        const std::vector<std::exception_ptr> failures = co_await std::move(putting);
+        if (!failures.empty()) std::rethrow_exception(failures.front());
+        ProPendingEdits::removePreviousPasswordFile(vaultIndex);
+        rebuildFullState();
+    }
+    try {
+        auto synchronising = launchFullSynchro();
+        co_await std::move(synchronising);
+    } catch (...) {
+        reportException(std::current_exception(), context);
+    }
+    co_return true;
+}
+
+std::optional<QString> ProVaultEngine::setAsidePendingEditsUnderPreviousPassword() {
+    const std::optional<QString> keptAs =
+        ProPendingEdits::setPreviousPasswordFileAside(m_description.index(), QDateTime::currentDateTimeUtc());
+    if (keptAs) {
+        addLog(QStringLiteral("ProSynchro.setAsidePendingEditsUnderPreviousPassword: unsent edits not restored, kept as %1")
+                   .arg(*keptAs));
+        proUnlockTellKeptAside();
+    }
+    return keptAs;
 }

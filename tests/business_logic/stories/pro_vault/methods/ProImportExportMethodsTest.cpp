@@ -137,7 +137,7 @@ TEST_F(ProImportExportTest, ThreeImportedAccountsAreQueuedAndShownOnlyOnceUpload
     }
     EXPECT_EQ(engine->unlockedState()->internetAccounts.size(), 2u);
     EXPECT_EQ(pro->countOf(QStringLiteral("update-vault-data")), 0u);
-    const std::optional<ProPendingEditsContent> onDisk = wait(ProPendingEdits::read(kVaultIndex, kMasterPassword));
+    const std::optional<ProPendingEditsContent> onDisk = wait(ProPendingEdits::read(kVaultIndex, ProPendingEdits::keyOf(engine->rawProVaultContent().sharingKeyPair), SecretBuffer::fromUtf8(kMasterPassword)));
     ASSERT_TRUE(onDisk.has_value());
     EXPECT_EQ(onDisk->eventQueue, engine->eventQueue);
 
@@ -154,7 +154,7 @@ TEST_F(ProImportExportTest, AFailingImportQueuesNothing) {
     registerRoutine([](const ImportDataRequest& r) { return proPortAccounts(r, 3, true); });
     EXPECT_EQ(outcomeOf(engine->importDataFromFile(QByteArray("file"), ImportType::csv)), "std::runtime_error");
     EXPECT_TRUE(engine->eventQueue.empty());
-    EXPECT_FALSE(wait(ProPendingEdits::read(kVaultIndex, kMasterPassword)).has_value());
+    EXPECT_FALSE(wait(ProPendingEdits::read(kVaultIndex, ProPendingEdits::keyOf(engine->rawProVaultContent().sharingKeyPair), SecretBuffer::fromUtf8(kMasterPassword))).has_value());
 }
 
 TEST_F(ProImportExportTest, ALockedVaultRefusesImportAndExport) {

@@ -210,7 +210,7 @@ TEST_F(ProItemEventsTest, AnEditGoesToTheQueueItsIdNamesWithTheIdInsideThatVault
     EXPECT_EQ(shared(12).content.lastElementID, 7);
     EXPECT_EQ(uploads() + sharedUploads(), 0u);
     // Every edit is on disk as soon as it is queued.
-    const std::optional<ProPendingEditsContent> onDisk = wait(ProPendingEdits::read(kVaultIndex, kMasterPassword));
+    const std::optional<ProPendingEditsContent> onDisk = wait(ProPendingEdits::read(kVaultIndex, ProPendingEdits::keyOf(engine->rawProVaultContent().sharingKeyPair), SecretBuffer::fromUtf8(kMasterPassword)));
     ASSERT_TRUE(onDisk.has_value());
     EXPECT_EQ(onDisk->eventQueue, engine->eventQueue);
     ASSERT_EQ(onDisk->sharedVaultEvents.count(12), 1u);
