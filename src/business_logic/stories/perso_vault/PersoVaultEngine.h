@@ -564,6 +564,21 @@ public:
     // The "masterPwd" of the device's last "updateMasterPassword" (stored,
     // then queued events), else the built-in password.
     QString _retrievePasswordHForDevice(int64_t deviceIndex) const;
+    // Whether the log (stored, then queued events) gives this device another
+    // master password than the one it is unlocked with: a device that joined
+    // by pairing or by a restore under the vault's own password.
+    bool _ownMasterPasswordUnrecorded() const;
+    // Queues this device's "updateMasterPassword" when the log does not give
+    // it the password it is unlocked with, so that every device's data
+    // backups hold it (and never the built-in password in its place).
+    void _queueOwnMasterPasswordIfUnrecorded();
+    // The same at a device synchronisation, for a device that joined before
+    // joining recorded the password, in a vault whose data backup a contact
+    // holds: the backups given since then took it for a device without a
+    // master password, and are made again by this synchronisation (the
+    // one-time forced update, cleared before the record is queued). Nothing
+    // when it is recorded or no contact holds the data backup.
+    QCoro::Task<> _recordOwnMasterPasswordIfUnrecorded();
     // Entrusts the contact with {"syncKey","authCode"} encrypted once per
     // distinct device password (device-list order), the array under the
     // relationship key ("entrust-contact-with-data-backups").

@@ -356,15 +356,20 @@ TEST_F(PersoVaultCreateTest, ARestoreSkipsAnEventThatDoesNotDecryptSynchronisesA
     EXPECT_EQ(restored->rawContent->metadata.syncID, vaultId);
     EXPECT_FALSE(restored->rawContent->eventList.contains(2));
     EXPECT_TRUE(restored->rawContent->eventList.contains(3));
-    // The synchronisation ran: this device's "addDevice" is on the server.
-    ASSERT_EQ(fake.state().vault(vaultId).log.size(), 5u);
+    // The synchronisation ran: this device's "addDevice" is on the server,
+    // then its "updateMasterPassword" with the password the backup opened with.
+    ASSERT_EQ(fake.state().vault(vaultId).log.size(), 6u);
     EXPECT_TRUE(restored->rawContent->eventQueue.empty());
     const RawPersoVaultContent file = fileOf(3, QStringLiteral("backup password"));
-    EXPECT_EQ(file.eventList.size(), 4u);
+    EXPECT_EQ(file.eventList.size(), 5u);
     EXPECT_TRUE(runTask(HasPasswordPersistor::hasPassword(3)));
     const auto* added = file.eventList.at(4).getIf<DeviceAdditionEvent>();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->deviceIndex, 2);
+    const auto* recorded = file.eventList.at(5).getIf<MasterPasswordUpdate>();
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(recorded->deviceIndex, 2);
+    EXPECT_EQ(recorded->masterPwd, QStringLiteral("backup password"));
     EXPECT_EQ(fake.state().vault(vaultId).devices.at(2).missingEventIds, std::vector<int64_t>{2});
 
     // Device 1 holds index 2 and uploads it again; the restored device gets it.
@@ -429,7 +434,8 @@ TEST_F(PersoVaultCreateTest, ARestoreCutBeforeItsVaultIsListedEndsWithOneVaultAn
             ASSERT_TRUE(child.crashed()) << child.markers().join(u' ').toStdString();
             ASSERT_TRUE(vaultListOrchestrator().rawVaultList().persoVaultList.empty());
             ASSERT_TRUE(exists(QStringLiteral("vault1.DATA.txt"))) << "its vault file written";
-            ASSERT_EQ(fake.state().vault(vaultId).log.size(), log.size() + (cut.addDeviceSent ? 1 : 0));
+            // Its "addDevice" and its "updateMasterPassword" go in one upload.
+            ASSERT_EQ(fake.state().vault(vaultId).log.size(), log.size() + (cut.addDeviceSent ? 2 : 0));
         } else {
             fake.serverErrorNext(upload, FaultTiming::afterEffect);
         }
@@ -462,6 +468,12 @@ TEST_F(PersoVaultCreateTest, ARestoreCutBeforeItsVaultIsListedEndsWithOneVaultAn
         }
         EXPECT_EQ(devices, (std::vector<int64_t>{1, engine->rawContent->metadata.currentDeviceIndex}));
         EXPECT_EQ(engine->rawContent->metadata.currentDeviceIndex, 2);
+        // Its password recorded once.
+        std::vector<QString> recorded;
+        for (const auto& [at, event] : engine->rawContent->eventList) {
+            if (const auto* update = event.getIf<MasterPasswordUpdate>()) recorded.push_back(update->masterPwd);
+        }
+        EXPECT_EQ(recorded, std::vector<QString>{password});
         EXPECT_EQ(fileOf(index, password).eventList, engine->rawContent->eventList);
     }
 }
@@ -526,7 +538,8 @@ TEST_F(PersoVaultCreateTest, ARestoreRefusesWhatDeviceSynchronisationRefusesAndC
 
     fake.serveTwiceNext(2, 1, route);
     const auto restored = runTask(restore());
-    ASSERT_EQ(restored->rawContent->eventList.size(), log.size() + 1);  // and this device's "addDevice"
+    // And this device's "addDevice" and "updateMasterPassword".
+    ASSERT_EQ(restored->rawContent->eventList.size(), log.size() + 2);
     for (std::size_t i = 0; i < log.size(); ++i) {
         EXPECT_EQ(restored->rawContent->eventList.at(static_cast<int64_t>(i)), log[i]);
     }

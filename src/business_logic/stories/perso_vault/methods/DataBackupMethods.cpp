@@ -16,6 +16,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,38 @@ QString PersoVaultEngine::_retrievePasswordHForDevice(int64_t deviceIndex) const
         for (const TessarynEvent& event : rawContent->eventQueue) consider(event);
     }
     return last ? last->masterPwd : defaultMasterPassword();
+}
+
+bool PersoVaultEngine::_ownMasterPasswordUnrecorded() const {
+    if (!rawContent) return false;
+    const SecretBuffer recorded =
+        SecretBuffer::fromUtf8(_retrievePasswordHForDevice(rawContent->metadata.currentDeviceIndex));
+    return !masterPasswordBytes().constantTimeEquals(recorded);
+}
+
+void PersoVaultEngine::_queueOwnMasterPasswordIfUnrecorded() {
+    if (!_ownMasterPasswordUnrecorded()) return;
+    RawPersoVaultContent& content = requireRawContent();
+    content.eventQueue.push_back(
+        MasterPasswordUpdate{content.metadata.currentDeviceIndex, masterPassword(), DateTimeValue::now()});
+}
+
+QCoro::Task<> PersoVaultEngine::_recordOwnMasterPasswordIfUnrecorded() {
+    const auto self = shared_from_this();
+    if (!_ownMasterPasswordUnrecorded()) co_return;
+    const std::vector<TrustedContactCache> contacts = trustedContacts();
+    const bool anyDataBackup = std::any_of(contacts.begin(), contacts.end(),
+                                           [](const TrustedContactCache& contact) { return contact.hasMyDataBackup; });
+    if (!anyDataBackup) co_return;
+    // Not recorded without its renewal: the next synchronisation tries again.
+    try {
+        auto noting = ShouldForceBackupUpdates::clearForced(m_description.index);
+        co_await std::move(noting);
+    } catch (...) {
+        reportException(std::current_exception(), kForcedBackupUpdateContext);
+        co_return;
+    }
+    if (rawContent) _queueOwnMasterPasswordIfUnrecorded();
 }
 
 QStringList PersoVaultEngine::getDevicesHavingOtherMasterPassword() const {

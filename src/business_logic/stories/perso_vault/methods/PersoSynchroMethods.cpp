@@ -152,6 +152,12 @@ QCoro::Task<> PersoVaultEngine::runDeviceSynchroSteps(const SyncScope& scope, bo
     }();
     const std::shared_ptr<TessarynApi> api = personalServerApi();
 
+    // This device's master password goes to the other devices with this
+    // exchange when the log does not give it yet (a device that joined
+    // before joining recorded it).
+    auto recording = _recordOwnMasterPasswordIfUnrecorded();
+    co_await std::move(recording);
+
     // Fetch, settle the queue, store, upload (the steps common with the
     // shared vaults' synchronisation).
     PersoEventLogSide side;

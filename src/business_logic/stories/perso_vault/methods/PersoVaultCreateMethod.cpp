@@ -111,6 +111,10 @@ QCoro::Task<std::shared_ptr<PersoVaultEngine>> persoCreateFinish(PersoVaultPubli
     engine->rawContent = std::move(content);
     engine->setMasterPassword(password);
     engine->setEncryptedMasterPasswordBackup(TessarynCryptographyV2::encryptWithSecretKey(password, backupKey->view()));
+    // A device that joins under the vault's own password records it beside
+    // its "addDevice", in the same write: the other devices' data backups
+    // then hold that password for it, never the built-in one.
+    engine->_queueOwnMasterPasswordIfUnrecorded();
     engine->_rebuildFullState();
     auto writing = engine->_persist();
     co_await std::move(writing);
