@@ -813,7 +813,9 @@ private:
     // Whether drops were queued (to be sent).
     QCoro::Task<bool> _finishPendingUnsharings(const SyncScope& scope, std::vector<PendingUnsharing> asked);
     // Every member removed on the server (this user found already out, or the
-    // shared vault gone, counts as done), "dropSharedVault" queued, the
+    // shared vault gone, counts as done; a shared vault in which this device
+    // knows no membership of its own is first synchronised, which drops it
+    // when this user is out), "dropSharedVault" queued, the
     // shared vault unregistered and the unsharing forgotten, written in one
     // write, then the shared vault's file cleaned up; whether the drop was
     // queued. A shared vault no longer registered: only forgotten. This user

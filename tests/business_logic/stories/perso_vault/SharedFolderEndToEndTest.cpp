@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <tuple>
 
 using namespace sharingtest;
@@ -75,7 +76,13 @@ protected:
     // ---- an unsharing cut in two ----
 
     enum class Unshared { folder, item };
-    enum class UnshareCut { killedOnceCopiesSent, copiesAnswerLost, killedAtMemberRemoval, memberRemovalFails };
+    enum class UnshareCut {
+        killedOnceCopiesSent,
+        copiesAnswerLost,
+        killedAtMemberRemoval,
+        memberRemovalFails,
+        killedOnceOwnRemovalAcknowledged
+    };
     struct UnshareCutCase {
         const char* name;
         Unshared what;
@@ -94,6 +101,16 @@ protected:
         {"item, program killed once the server removed the other member", Unshared::item,
          UnshareCut::killedAtMemberRemoval},
         {"item, 500 on the server's removal of a member", Unshared::item, UnshareCut::memberRemovalFails},
+    };
+    // The server removed Alice herself with its answer lost; the full
+    // synchronisation of her unsharing, refused by the shared vault, dropped
+    // it: the server acknowledged the revocation, the shared vault's file
+    // went, and the program was killed at its next request, before the drop
+    // was written. (Unsharing an item synchronises the device only: a later
+    // full synchronisation would meet the same end.)
+    static constexpr UnshareCutCase kOwnRemovalCuts[] = {
+        {"folder, killed after its own removal was acknowledged", Unshared::folder,
+         UnshareCut::killedOnceOwnRemovalAcknowledged},
     };
 
     // A shared vault of Alice's that Bob joined: a folder "Box<tag>" holding
@@ -162,17 +179,34 @@ protected:
     void cutUnsharing(const UnshareCutCase& c, const Unsharing& made) {
         const QString upload = QStringLiteral("update-perso-vault-events");
         const QString removal = QStringLiteral("remove-recipient-from-shared-vault");
-        if (c.cut == UnshareCut::killedOnceCopiesSent || c.cut == UnshareCut::killedAtMemberRemoval) {
+        const QString acknowledge = QStringLiteral("acknowledge-shared-vault-revocation");
+        const QString fetch = QStringLiteral("get-perso-vault-events");
+        if (c.cut == UnshareCut::killedOnceCopiesSent || c.cut == UnshareCut::killedAtMemberRemoval ||
+            c.cut == UnshareCut::killedOnceOwnRemovalAcknowledged) {
             testsupport::CrashChild child(
                 QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE), qEnvironmentVariable("XDG_DATA_HOME"),
                 QCoreApplication::applicationName(), fake.origin(), QStringLiteral("unshare"),
                 QStringList{QStringLiteral("1"), made.elementId, QStringLiteral("0_0"),
                             c.what == Unshared::folder ? QStringLiteral("folder") : QStringLiteral("internetAccount")});
-            const QString route = c.cut == UnshareCut::killedOnceCopiesSent ? upload : removal;
-            fake.whenApplied(route, [&child](const Json&) { child.kill(); });
+            bool acknowledged = false;
+            if (c.cut == UnshareCut::killedOnceOwnRemovalAcknowledged) {
+                // Bob is removed first; Alice's own removal loses its answer.
+                fake.whenApplied(removal, [this, removal](const Json& body) {
+                    if (body.value("recipientVaultId", std::string()) == bobId.toStdString()) {
+                        fake.dropConnectionAfterEffectNext(removal);
+                    }
+                });
+                fake.whenApplied(acknowledge, [&acknowledged](const Json&) { acknowledged = true; });
+                fake.whenApplied(fetch, [&](const Json&) {
+                    if (acknowledged) child.kill();
+                });
+            } else {
+                const QString route = c.cut == UnshareCut::killedOnceCopiesSent ? upload : removal;
+                fake.whenApplied(route, [&child](const Json&) { child.kill(); });
+            }
             child.start();
             child.waitForExit();
-            fake.whenApplied(route, nullptr);
+            for (const QString& route : {upload, removal, acknowledge, fetch}) fake.whenApplied(route, nullptr);
             ASSERT_TRUE(child.crashed()) << child.markers().join(u' ').toStdString();
             reopenAlice();
         } else {
@@ -180,7 +214,13 @@ protected:
             if (c.cut == UnshareCut::memberRemovalFails) fake.serverErrorNext(removal, FaultTiming::beforeEffect);
             EXPECT_ANY_THROW(runTask(unshare(*alice, c.what, made.elementId)));
         }
-        ASSERT_TRUE(sharing.sharedVault(made.serverId).members.contains(aliceId)) << "cut before the deletion";
+        if (c.cut == UnshareCut::killedOnceOwnRemovalAcknowledged) {
+            ASSERT_TRUE(sharing.sharedVault(made.serverId).members.empty()) << "both members removed";
+            ASSERT_NE(alice->sharedVaults.find(elementid::parentSharedVaultID(made.elementId)), nullptr)
+                << "its drop not written";
+        } else {
+            ASSERT_TRUE(sharing.sharedVault(made.serverId).members.contains(aliceId)) << "cut before the deletion";
+        }
     }
 
     // Each element once in Alice's vault, none of them shared; the shared
@@ -199,17 +239,24 @@ protected:
         for (const auto& [id, vault] : bob->sharedVaults) EXPECT_NE(vault->serverId, made.serverId);
     }
 
-    // Each cut of kUnshareCuts on an unsharing of its own (names tagged with
-    // the prefix and the round), then what comes next, then the check.
+    // Each cut of the table on an unsharing of its own (names tagged with
+    // the prefix and the round), then what comes next, which reports no
+    // failure to finish it, then the check.
     void forEachCutUnsharing(const char* prefix,
-                             const std::function<void(const UnshareCutCase&, const Unsharing&)>& next) {
+                             const std::function<void(const UnshareCutCase&, const Unsharing&)>& next,
+                             std::span<const UnshareCutCase> cuts = kUnshareCuts) {
         int round = 0;
-        for (const UnshareCutCase& c : kUnshareCuts) {
+        for (const UnshareCutCase& c : cuts) {
             SCOPED_TRACE(c.name);
             const Unsharing made = sharedWithBob(c.what, QString::fromLatin1(prefix) + QString::number(++round));
             cutUnsharing(c, made);
             if (HasFatalFailure()) return;
+            m_reporter->reports.clear();
             next(c, made);
+            for (const auto& report : m_reporter->reports) {
+                EXPECT_NE(report.context, QStringLiteral("SharedVaultMethods.finishUnsharing"))
+                    << report.message.toStdString();
+            }
             expectUnsharedOnce(made);
         }
     }
@@ -471,6 +518,14 @@ TEST_F(SharedFolderEndToEndTest, AnUnsharingCutInTwoIsFinishedByTheNextSynchroni
     forEachCutUnsharing(" s", [this](const UnshareCutCase&, const Unsharing&) {
         EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
     });
+}
+
+// This user found already out once the shared vault's file is gone: the
+// next synchronisation finishes the unsharing as done, with no report.
+TEST_F(SharedFolderEndToEndTest, AnUnsharingCutOnceItsOwnRemovalWasAcknowledgedIsFinishedWithoutAReport) {
+    forEachCutUnsharing(
+        " o", [this](const UnshareCutCase&, const Unsharing&) { EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty()); },
+        kOwnRemovalCuts);
 }
 
 // Unsharing the same shared vault again after the cut makes nothing twice.

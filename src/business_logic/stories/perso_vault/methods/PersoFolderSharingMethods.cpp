@@ -474,8 +474,19 @@ QCoro::Task<bool> PersoVaultEngine::_finishUnsharing(const SyncScope& scope, QSt
     scope.requireHeld(syncLock());
     const PersoSharedVaultOrchestratorPtr* registered = sharedVaults.find(sharedVaultId);
     const PersoSharedVaultOrchestratorPtr vault = registered ? *registered : nullptr;
+    // A shared vault in which this device knows no membership of its own: its
+    // file went once the server acknowledged this user's removal, and the
+    // program ended before its drop was written (or the file could not be
+    // read). Its synchronisation asks the server: with this user out, it
+    // drops the shared vault (nothing is left to do); otherwise it brings the
+    // log back and the removals go on.
+    bool out = false;
+    if (vault && !vault->myRecipientIndex) {
+        auto asking = vault->synchronizeSharedVault(scope);
+        out = co_await std::move(asking);
+    }
     std::exception_ptr refusal;
-    if (vault) {
+    if (vault && !out) {
         try {
             auto removing = vault->removeAllRecipients();
             co_await std::move(removing);
@@ -490,7 +501,7 @@ QCoro::Task<bool> PersoVaultEngine::_finishUnsharing(const SyncScope& scope, QSt
     }
     // Without its shared vault (dropped meanwhile) there is nothing left to do.
     const PersoSharedVaultOrchestratorPtr* still = sharedVaults.find(sharedVaultId);
-    const bool drop = vault && !refusal && still && *still == vault;
+    const bool drop = vault && !out && !refusal && still && *still == vault;
     if (drop) {
         addEvent(SharedVaultDropEvent{sharedVaultId});
         sharedVaults.remove(sharedVaultId);
@@ -506,7 +517,8 @@ QCoro::Task<bool> PersoVaultEngine::_finishUnsharing(const SyncScope& scope, QSt
         co_await std::move(cleaning);
     }
     if (refusal) std::rethrow_exception(refusal);
-    co_return drop;
+    // Either way a drop is queued for the server.
+    co_return drop || out;
 }
 
 QCoro::Task<> PersoVaultEngine::unshareFolder(QString folderId, QString targetFolderId) {
