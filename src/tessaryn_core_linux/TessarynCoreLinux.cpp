@@ -1,6 +1,7 @@
 #include "tessaryn_core_linux/TessarynCoreLinux.h"
 
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/TessarynFiles.h"
 #include "business_logic/platform_and_web_services/platform/SystemClipboard.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
@@ -66,6 +67,8 @@ std::optional<QString> TessarynCoreLinux::getFilesDir() {
     try {
         return TessarynFiles::applicationDirectory();
     } catch (const ReadFilesDirectoryException&) {
+        return std::nullopt;
+    } catch (const StorageWriteException&) {
         return std::nullopt;
     }
 }

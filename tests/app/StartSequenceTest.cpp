@@ -39,6 +39,7 @@
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "support/AsyncTestSupport.h"
+#include "support/FailingWrites.h"
 #include "support/FakeEmergencyMessageFetcher.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingErrorReporter.h"
@@ -56,6 +57,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -267,6 +269,38 @@ TEST_F(StartSequenceTest, AFailedStartIsReportedOnceAndShowsTheStartErrorPageInT
         testsupport::drainEvents();
         AppLocalizations::install(AppLanguage::english);
     }
+}
+
+// A first start on a full disk, where the application directory cannot be
+// made: the page says so with the system's reason, and shows no stack.
+TEST_F(StartSequenceTest, AFirstStartWhoseDirectoryCannotBeMadeGivesTheSystemsReasonWithoutAStack) {
+    const QString home = m_home.path() + QStringLiteral("/full-disk");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    TessarynFiles::forgetApplicationDirectory();
+    {
+        testsupport::FailingWrites disk;
+        disk.fail(QStringLiteral("full-disk"), ENOSPC);
+        ScopedRecordingReporter reporter;
+        ApplicationRunnerSteps steps = programSteps();
+        steps.locale = QLocale(QStringLiteral("en_GB"));
+        run(std::move(steps));
+
+        ASSERT_EQ(reporter->reports.size(), 1U);
+        EXPECT_EQ(reporter->reports[0].context, QStringLiteral("bootstrap"));
+        auto* page = qobject_cast<AppStartError*>(m_window->centralWidget());
+        ASSERT_NE(page, nullptr);
+        const AppStartErrorTranslatedMessage* message = page->message();
+        EXPECT_EQ(message->errorText()->text().section(u'\n', 0, 0),
+                  QStringLiteral("Could not save on this device: no space left on device."));
+        EXPECT_FALSE(message->errorText()->text().contains(home));
+        EXPECT_TRUE(message->stackText()->text().isEmpty());
+        EXPECT_FALSE(message->stackText()->isVisible());
+        EXPECT_FALSE(QFile::exists(home));
+    }
+    m_window.reset();
+    testsupport::drainEvents();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path()));
+    TessarynFiles::forgetApplicationDirectory();
 }
 
 QCoro::Task<> startAndMark(const BusinessLogicSteps& logic, bool& done) {

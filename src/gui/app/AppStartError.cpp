@@ -94,6 +94,8 @@ AppStartErrorTranslatedMessage::AppStartErrorTranslatedMessage(const QString& er
                                                      .arg(TessarynColors::error.name(QColor::HexRgb)));
         layout->addWidget(text);
     }
+    // No stack (an error told in words): nothing under the error's text.
+    if (stackTrace.isEmpty()) m_stack->hide();
     layout->addStretch(1);
 }
 
@@ -130,6 +132,10 @@ QString AppStartError::errorTextOf(const std::exception_ptr& error) {
 QString AppStartError::stackOf(const std::exception_ptr& error, const QString& catchSiteStack) {
     try {
         if (error) std::rethrow_exception(error);
+    } catch (const UserException&) {
+        // A condition of the machine or of the user's data, told in words:
+        // no stack (the program did nothing wrong).
+        return {};
     } catch (const TessarynException& e) {
         if (!e.stackTrace().isEmpty()) return e.stackTrace();
     } catch (...) {

@@ -12,7 +12,8 @@
 //   "Ne désinstallez pas l'application pour ne pas perdre vos données."
 //   "Write to <support e-mail>." / "Écrivez à <support e-mail>."
 // then, 64 below, the error's text and under it the stack, in #E53E3E, plain
-// text that can be selected and copied. Neither carries decrypted data.
+// text that can be selected and copied (no stack for an error told in words,
+// a user error such as a full disk). Neither carries decrypted data.
 // Every text wraps to the window's width, within a word when a word (a long
 // address, a templated frame of the stack) is wider than a line.
 
@@ -75,8 +76,9 @@ public:
 
     // The error's text: its sentence in the installed language when its kind
     // has one (TessarynCoreExceptionTranslations), then its technical form
-    // (describeException) for the support; and its stack: the exception's own
-    // when it carries one, else catchSiteStack.
+    // (describeException) for the support; and its stack: none for a user
+    // error (UserException), else the exception's own when it carries one,
+    // else catchSiteStack.
     static QString errorTextOf(const std::exception_ptr& error);
     static QString stackOf(const std::exception_ptr& error, const QString& catchSiteStack);
 

@@ -5,6 +5,7 @@
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
+#include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "gui/l10n/TessarynCoreExceptionTranslations.h"
 #include "support/QtPrinters.h"
@@ -63,6 +64,22 @@ TEST(AppStartErrorTest, TheStackIsTheExceptionsOwnWhenItCarriesOne) {
     const std::exception_ptr without = std::make_exception_ptr(std::runtime_error("disk"));
     EXPECT_EQ(AppStartError::stackOf(without, QStringLiteral("#0 catch site")), QStringLiteral("#0 catch site"));
     EXPECT_EQ(AppStartError::errorTextOf(without), QStringLiteral("disk"));
+}
+
+// An error of the machine, told in words (a full disk): its sentence, and no
+// stack on the page.
+TEST(AppStartErrorTest, AUserErrorIsToldInWordsWithoutAStack) {
+    const std::exception_ptr full =
+        std::make_exception_ptr(StorageWriteException(QStringLiteral("tessaryn"), QStringLiteral("No space left on device")));
+    EXPECT_EQ(AppStartError::stackOf(full, QStringLiteral("#0 catch site")), QString());
+    guitest::ScopedLanguage language(AppLanguage::english);
+    AppStartError page(AppStartError::errorTextOf(full), AppStartError::stackOf(full, QStringLiteral("#0 catch site")),
+                       QStringLiteral("help@example.test"));
+    guitest::showActive(page);
+    EXPECT_EQ(page.message()->errorText()->text(),
+              QStringLiteral("Could not save on this device: no space left on device.\n") + describeException(full));
+    EXPECT_TRUE(page.message()->errorText()->isVisible());
+    EXPECT_FALSE(page.message()->stackText()->isVisible());
 }
 
 // A French screen says what went wrong in French when the error's kind has a

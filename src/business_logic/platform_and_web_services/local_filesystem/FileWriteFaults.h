@@ -2,7 +2,9 @@
 
 // A test seam of the writers of the application directory's files: the
 // atomic file writer and the daily log ask it, before each write of a file,
-// whether that write is to fail, and with which system error (ENOSPC, EROFS...).
+// whether that write is to fail, and with which system error (ENOSPC, EROFS...);
+// the application directory asks it by a directory's name before it makes
+// that directory.
 // A failure given here takes the path of a real one: the same error number,
 // the same message, the same clean-up. Without an injector (always, outside
 // tests) nothing fails.

@@ -2,6 +2,7 @@
 
 #include "business_logic/business_state/exceptions/VaultExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/AtomicFileWriter.h"
+#include "business_logic/platform_and_web_services/local_filesystem/FileWriteFaults.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/StorageWriteHealth.h"
 #include "business_logic/services/foundation/AsyncLock.h"
@@ -32,18 +33,30 @@ QString g_directory;  // empty until known
 constexpr mode_t kDirectoryMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-// Creates every missing component of path, each owner-only.
-bool makeOwnerOnlyPath(const QString& path) {
+// Creates every missing component of path, each owner-only: 0, or the
+// system's error number, the name of the component that could not be made in
+// failedName (a component that is no directory: ENOTDIR). The writers' test
+// seam is asked, by that name, before a missing component is made.
+int makeOwnerOnlyPath(const QString& path, QString& failedName) {
     const QString clean = QDir::cleanPath(path);
     const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
     QString current = clean.startsWith(u'/') ? QString() : QStringLiteral(".");
     for (const QString& part : parts) {
         current += u'/' + part;
         const QByteArray native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), kDirectoryMode) != 0 && errno != EEXIST) return false;
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0) continue;
+        int error = FileWriteFaults::injectedError(part);
+        if (error == 0 && ::mkdir(native.constData(), kDirectoryMode) != 0 && errno != EEXIST) error = errno;
+        if (error != 0) {
+            failedName = part;
+            return error;
+        }
     }
     struct stat st {};
-    return ::stat(QFile::encodeName(clean).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(QFile::encodeName(clean).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    failedName = parts.isEmpty() ? clean : parts.last();
+    return ENOTDIR;
 }
 
 void narrowDirectory(const QString& path) {
@@ -75,7 +88,14 @@ QString TessarynFiles::applicationDirectory() {
         std::lock_guard lock(g_directoryMutex);
         if (!g_directory.isEmpty()) return g_directory;
         const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (location.isEmpty() || !makeOwnerOnlyPath(location)) throw ReadFilesDirectoryException();
+        if (location.isEmpty()) throw ReadFilesDirectoryException();
+        QString failedName;
+        if (const int error = makeOwnerOnlyPath(location, failedName); error != 0) {
+            // A full disk, a read-only file system, no right to make it: the
+            // machine's condition, told with the system's reason.
+            if (isStorageRefusal(error)) throw StorageWriteException(failedName, systemErrorText(error));
+            throw ReadFilesDirectoryException();
+        }
         narrowDirectory(location);
         g_directory = QDir::cleanPath(location);
         found = g_directory;

@@ -8,7 +8,8 @@
 //
 // Every function may be called from any thread. Failures of the file system
 // are raised as LocalFileException; no directory at all as
-// ReadFilesDirectoryException.
+// ReadFilesDirectoryException, or as StorageWriteException when the machine
+// refuses to make it (a full disk, a read-only file system, no right).
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -39,7 +40,9 @@ public:
     // The application directory, created (0700, with its parents) at the first
     // call of the run and kept afterwards; the directory itself is narrowed to
     // 0700 when found wider. Throws ReadFilesDirectoryException when the
-    // system gives no location or it cannot be created (the next call asks again).
+    // system gives no location or it cannot be created, StorageWriteException
+    // (the name of the directory that could not be made and the system's
+    // reason) when the machine refuses to create it (the next call asks again).
     static QString applicationDirectory();
     // Forgets the kept directory: the next call asks the system again (tests
     // that change XDG_DATA_HOME).

@@ -5,6 +5,7 @@
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFileExceptions.h"
 #include "business_logic/platform_and_web_services/local_filesystem/LocalFilesTestDirectory.h"
 
+#include "support/FailingWrites.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
@@ -81,6 +82,42 @@ TEST_F(TessarynFilesTest, NoUsableLocationFailsAndTheNextCallAsksAgain) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path()));
     EXPECT_EQ(TessarynFiles::applicationDirectory(), directory());
     QFile::remove(blocker);
+}
+
+// A first start on a full disk (or a read-only one, or one this user may
+// not write to): the directory that cannot be made is told with the
+// system's reason, a user error, never by its path; once the machine lets
+// it, the next call makes it.
+TEST_F(TessarynFilesTest, ADirectoryTheMachineRefusesToMakeIsToldWithTheSystemsReason) {
+    QString base;
+    for (const int error : {ENOSPC, EDQUOT, EROFS, EACCES, EPERM}) {
+        SCOPED_TRACE(std::strerror(error));
+        // A missing parent, then the directory itself (its parent made).
+        const QString parent = QStringLiteral("first-start-%1").arg(error);
+        base = m_home.path() + u'/' + parent;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(base));
+        for (const QString& refused : {parent, QCoreApplication::applicationName()}) {
+            testsupport::FailingWrites machine;
+            machine.fail(refused, error);
+            TessarynFiles::forgetApplicationDirectory();
+            try {
+                (void)TessarynFiles::applicationDirectory();
+                ADD_FAILURE() << "no failure";
+            } catch (const StorageWriteException& e) {
+                EXPECT_EQ(e.reason(), QString::fromLocal8Bit(std::strerror(error)));
+                EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("StorageWriteException: cannot write ") + refused +
+                                                           QStringLiteral(": ") + e.reason());
+                EXPECT_FALSE(QString::fromUtf8(e.what()).contains(m_home.path()));
+            }
+            EXPECT_THROW((void)TessarynFiles::getFile(QStringLiteral("uuid")), StorageWriteException);
+        }
+    }
+    TessarynFiles::forgetApplicationDirectory();
+    EXPECT_EQ(TessarynFiles::applicationDirectory(), base + u'/' + QCoreApplication::applicationName());
+    EXPECT_EQ(modeOf(TessarynFiles::applicationDirectory()), 0700);
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path()));
+    TessarynFiles::forgetApplicationDirectory();
 }
 
 TEST_F(TessarynFilesTest, ListingShowsFilesDirectoriesAndLinksWithoutFollowingLinks) {
