@@ -168,7 +168,9 @@ TEST_F(ContactDataBackupElementsTest, ADevicePairedBeforeItRecordedItsPasswordRe
     ASSERT_EQ(queue.size(), 2u);
     ASSERT_TRUE(queue[1].getIf<MasterPasswordUpdate>());
     queue.pop_back();
-    fake.state().appendEvent(vaultA, encrypted(queue[0]), 4);
+    const auto* addition = queue[0].getIf<DeviceAdditionEvent>();
+    ASSERT_TRUE(addition);
+    fake.state().appendEvent(vaultA, encrypted(queue[0]), addition->deviceIndex);
     runTask(paired->_persist());
     runTask(ShouldForceBackupUpdates::setForced(4));
     // Opened again at a later start of the program.

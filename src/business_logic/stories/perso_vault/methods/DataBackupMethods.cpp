@@ -71,11 +71,12 @@ void PersoVaultEngine::_queueOwnMasterPasswordIfUnrecorded() {
 
 QCoro::Task<> PersoVaultEngine::_recordOwnMasterPasswordIfUnrecorded() {
     const auto self = shared_from_this();
-    if (!_ownMasterPasswordUnrecorded()) co_return;
-    const std::vector<TrustedContactCache> contacts = trustedContacts();
+    // The contacts as this device knows them (none before the list is built).
+    if (!rawContent || !m_trustedContacts) co_return;
+    const std::vector<TrustedContactCache>& contacts = *m_trustedContacts;
     const bool anyDataBackup = std::any_of(contacts.begin(), contacts.end(),
                                            [](const TrustedContactCache& contact) { return contact.hasMyDataBackup; });
-    if (!anyDataBackup) co_return;
+    if (!anyDataBackup || !_ownMasterPasswordUnrecorded()) co_return;
     // Not recorded without its renewal: the next synchronisation tries again.
     try {
         auto noting = ShouldForceBackupUpdates::clearForced(m_description.index);
