@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -116,6 +117,32 @@ TEST_F(TessarynFilesTest, ADirectoryTheMachineRefusesToMakeIsToldWithTheSystemsR
     EXPECT_EQ(TessarynFiles::applicationDirectory(), base + u'/' + QCoreApplication::applicationName());
     EXPECT_EQ(modeOf(TessarynFiles::applicationDirectory()), 0700);
 
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path()));
+    TessarynFiles::forgetApplicationDirectory();
+}
+
+// The same on a file system mounted read-only, where the data directory's
+// parent exists and the directory does not.
+TEST_F(TessarynFilesTest, AReadOnlyFileSystemGivesItsReasonAtTheFirstStart) {
+    const QString mountPoint = m_home.path() + QStringLiteral("/read-only");
+    ASSERT_TRUE(QDir().mkdir(mountPoint, kOwnerOnlyDirectory));
+    const QByteArray target = QFile::encodeName(mountPoint);
+    if (::mount("tmpfs", target.constData(), "tmpfs", MS_RDONLY, "size=1m,mode=0700") != 0) {
+        GTEST_SKIP() << "mounting a file system needs more rights than this test has: " << std::strerror(errno);
+    }
+    struct Unmount {
+        QByteArray target;
+        ~Unmount() { ::umount(target.constData()); }
+    } unmount{target};
+    qputenv("XDG_DATA_HOME", target);
+    TessarynFiles::forgetApplicationDirectory();
+    try {
+        (void)TessarynFiles::applicationDirectory();
+        ADD_FAILURE() << "no failure";
+    } catch (const StorageWriteException& e) {
+        EXPECT_EQ(e.reason(), QString::fromLocal8Bit(std::strerror(EROFS)));
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(mountPoint)) << e.what();
+    }
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path()));
     TessarynFiles::forgetApplicationDirectory();
 }
