@@ -291,8 +291,9 @@ public:
     // left to send). The unsent-edits file is written before each upload (with
     // the ids that upload gives) and after each successful one. Once the server
     // took the upload (or its newer content opened under the password held),
-    // password backups owed are sent (a failure reported, not raised); owed
-    // ones also make a synchronisation asked only if needed upload.
+    // password backups owed are sent (a failure reported, not raised), and
+    // Shamir shares owed are split by the detached run after it; owed ones
+    // also make a synchronisation asked only if needed upload.
     QCoro::Task<bool> _launchProVaultSynchro(ProSynchroOptions options = {});
     QCoro::Task<bool> _launchProVaultSynchro(const SyncScope& outer, ProSynchroOptions options = {});
     // _launchProVaultSynchro, then the state rebuilt (also when it failed, the
@@ -336,7 +337,20 @@ public:
     // and alerts the company's server. Never raises: every failure is reported
     // under "setupShamirBackupSilently". Runs outside syncLock (the upload of
     // a new footprint takes it).
+    // A split owed (shamirSharesOwed) makes the shares go up whenever the chain
+    // is verified; it is settled by an upload of the shares of the password
+    // still held, or by a company without any configuration.
     QCoro::Task<> setupShamirBackupSilently(bool forceSharesUpdate, bool forceConfigRecheck);
+
+    // Whether the Shamir shares are owed for the master password in force:
+    // noted on this device (ProShamirSharesOwedPersistor, never the password)
+    // just before a change of master password is uploaded, and forgotten once
+    // the shares of the password held were stored, or the company turned out
+    // to have no configuration. Read again at each unlock. While it is owed,
+    // the split runs forced at the online unlock and after each
+    // synchronisation that brought the server in step under the password held
+    // (after a chain found broken, at the hourly check only).
+    bool shamirSharesOwed() const { return m_shamirSharesOwed; }
 
     // A shareholder handing its shares over to an approved recovery: each
     // sealed share opened with the content's sharing key pair and sealed again
@@ -379,9 +393,12 @@ public:
     // stored, shared vaults opened, content installed and the state rebuilt,
     // this device's password backup registered when needed, the password
     // backups owed sent, public keys checked. Completes with the failures
-    // that did not prevent the unlock (shown as warnings). Takes syncLock.
+    // that did not prevent the unlock (shown as warnings). Takes syncLock;
+    // once it is released, the Shamir shares owed are split (forced, never
+    // raised).
     QCoro::Task<std::vector<std::exception_ptr>> initVaultData(bool refreshBrowserExtensions);
-    // The same nested in the caller's section.
+    // The same nested in the caller's section (the shares owed left to the
+    // caller).
     QCoro::Task<std::vector<std::exception_ptr>> initVaultData(const SyncScope& outer, bool refreshBrowserExtensions);
     // Opens the vault from its offline cache with the master password held by
     // the client. Completes with the failures that did not prevent the unlock.
@@ -536,14 +553,15 @@ public:
 
     // Changes the master password of the unlocked vault: the queue flushed by
     // a normal synchronisation first (ForbiddenOperationWhenOffline while it
-    // cannot be), the password backups noted as owed (on disk; a failed write
-    // is raised before anything is sent), the content encrypted under the new
-    // password and uploaded, the client switched to it at once, the offline
-    // cache updated (a failure there is reported, not raised), then the
-    // keychain, the owed password backups (a failure is reported, not raised:
-    // they stay owed for the next unlock or synchronisation) and the Shamir
-    // shares. Newer data on the server: the note put back as it was, the
-    // content reloaded and the change tried again, at most
+    // cannot be), the password backups and the Shamir shares noted as owed
+    // (on disk; a failed write is raised before anything is sent), the
+    // content encrypted under the new password and uploaded, the client
+    // switched to it at once, the offline cache updated (a failure there is
+    // reported, not raised), then the keychain, the owed password backups (a
+    // failure is reported, not raised: they stay owed for the next unlock or
+    // synchronisation) and the Shamir shares (which stay owed likewise until
+    // stored). Newer data on the server: the notes put back as they were,
+    // the content reloaded and the change tried again, at most
     // kMaxOutdatedRetries times. Other failures are raised; the client keeps
     // the old password unless the upload went through. Takes syncLock for the
     // upload.
@@ -552,8 +570,9 @@ public:
     // Sets a new master password after a reset, the client holding the old
     // one: the device authenticated anew, the vault opened, its content
     // encrypted under the new password and uploaded (the client switched only
-    // then; the backups noted as owed before), the offline cache, the keychain
-    // and the Shamir shares updated, then the owed password backups sent.
+    // then; the backups and the shares noted as owed before), the offline
+    // cache, the keychain and the Shamir shares updated (owed until stored),
+    // then the owed password backups sent.
     // Completes with the failures that did not stop it (those of the opening,
     // the offline cache and the backups, which then stay owed); the others are
     // raised.
@@ -867,7 +886,9 @@ private:
     QCoro::Task<bool> runProOutdatedPath(const SyncScope& scope, std::optional<Base64KeyPair> localSigningKeyPair,
                                      std::size_t carried);
     // The steps after the lock (public keys, Shamir refetches, detached backup).
-    QCoro::Task<> runProPostSynchro(ProSynchroOptions options);
+    // inStep: the server was brought in step under the password held (a split
+    // of the Shamir shares owed then runs forced).
+    QCoro::Task<> runProPostSynchro(ProSynchroOptions options, bool inStep);
     // The post steps once the lock is released, unless the options skip them
     // or the server could not be reached (the public-key check would fail
     // too: the attempt is given up quietly as a whole). True when in step.
@@ -883,6 +904,20 @@ private:
     QCoro::Task<> runShamirBackup(bool forceSharesUpdate, bool forceConfigRecheck);
     // Stores the footprint in the content and uploads it, inside syncLock.
     QCoro::Task<> storeShamirTrustedFootprint(QString footprint);
+    // Writes the note of owed Shamir shares (owed or not), then keeps it
+    // here. A failed write is raised (and nothing kept).
+    QCoro::Task<> writeShamirSharesOwed(bool owed);
+    // The note read from disk (owed when it cannot be read: splitting again is
+    // harmless, shares of an old password are not).
+    QCoro::Task<> readShamirSharesOwed();
+    // The note forgotten (reason logged) after a run that settled it; a note
+    // that cannot be removed is reported (it only splits once more).
+    QCoro::Task<> settleShamirSharesOwed(QString reason);
+    bool m_shamirSharesOwed = false;
+    // Changes of master password from the notes before their upload to
+    // their end (uploaded, refused or failed): under way now, and ended.
+    int m_passwordChangesUnderWay = 0;
+    uint64_t m_passwordChangesEnded = 0;
     // One tick of the recovery status refresh (never raises).
     QCoro::Task<> runShamirRecoveryStatusTick();
     // Sequence numbers of the status fetches: started, and the last one applied.

@@ -26,6 +26,8 @@ inline constexpr const char* kHasPassword = "HAS_PASSWORD";
 inline constexpr const char* kHasForcedBackupUpdates = "HAS_FORCED_BACKUP_UPDATES";
 // Boolean: a Pro vault's password backups are owed for the master password in force.
 inline constexpr const char* kProPasswordBackupsOwed = "PRO_PASSWORD_BACKUPS_OWED";
+// Boolean: a Pro vault's Shamir shares are owed for the master password in force.
+inline constexpr const char* kProShamirSharesOwed = "PRO_SHAMIR_SHARES_OWED";
 // Boolean: the vault is unlocked with biometry.
 inline constexpr const char* kUsesBiometry = "USES_BIOMETRY";
 // Integer: the auto-lock delay the user chose, in seconds.

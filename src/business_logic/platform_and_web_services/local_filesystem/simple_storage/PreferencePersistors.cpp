@@ -65,6 +65,14 @@ QCoro::Task<> ProPasswordBackupsOwedPersistor::set(int64_t index, bool owed) {
                                     owed ? std::optional<bool>(true) : std::nullopt);
 }
 
+QCoro::Task<bool> ProShamirSharesOwedPersistor::get(int64_t index) {
+    return boolOr(vaultKey(index, PreferenceKeys::kProShamirSharesOwed), false);
+}
+QCoro::Task<> ProShamirSharesOwedPersistor::set(int64_t index, bool owed) {
+    return SimpleStorage::set<bool>(vaultKey(index, PreferenceKeys::kProShamirSharesOwed),
+                                    owed ? std::optional<bool>(true) : std::nullopt);
+}
+
 QCoro::Task<std::vector<UnansweredProDeviceAccess>> UnansweredProDeviceAccessPersistor::get() {
     const std::optional<Json> stored =
         co_await SimpleStorage::get<Json>(globalKey(PreferenceKeys::kProUnansweredDeviceAccess));

@@ -61,6 +61,17 @@ public:
     static QCoro::Task<> set(int64_t index, bool owed);
 };
 
+// "VAULT_<i>_PRO_SHAMIR_SHARES_OWED", absent (false) unless a change of the Pro
+// vault's master password was about to be uploaded and the Shamir shares of
+// the new password have not been stored since (nor has the company been found
+// to have no Shamir configuration). Never the password itself.
+class ProShamirSharesOwedPersistor {
+public:
+    static QCoro::Task<bool> get(int64_t index);
+    // true stores it; false removes the key.
+    static QCoro::Task<> set(int64_t index, bool owed);
+};
+
 // One Pro enrolment whose "request-device-access" was sent and got no answer
 // that settles it (the program killed, the connection lost): the identity it
 // sent, so that asking again sends the same one. Its two key pairs are the key

@@ -14,6 +14,8 @@
 #include "business_logic/services/foundation/LateInitializationError.h"
 #include "business_logic/stories/offline/ProVaultOfflineCache.h"
 
+#include <QScopeGuard>
+
 #include <utility>
 
 QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNewPassword(
@@ -38,12 +40,24 @@ QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNe
     const QString encrypted = co_await std::move(encrypting);
 
     const std::shared_ptr<TessarynProApi> api = m_proApi;
+    // A Shamir run that overlaps the change leaves the note of owed shares to
+    // the change's own split.
+    ++m_passwordChangesUnderWay;
+    const auto ended = qScopeGuard([this] {
+        --m_passwordChangesUnderWay;
+        ++m_passwordChangesEnded;
+    });
     // Noted before the upload: once the server holds the data under the new
     // password, the copies of the old one that the user's devices hold open
-    // nothing, and a cut before they are replaced must not leave them so.
+    // nothing, and the Shamir shares of the old one recover a password that no
+    // longer opens the vault; a cut before they are replaced must not leave
+    // them so.
     const bool owedBefore = m_passwordBackupsOwed;
+    const bool sharesOwedBefore = m_shamirSharesOwed;
     auto noting = writePasswordBackupsOwed(true);
     co_await std::move(noting);
+    auto notingShares = writeShamirSharesOwed(true);
+    co_await std::move(notingShares);
     bool outdated = false;
     QString newStamp;
     try {
@@ -57,6 +71,10 @@ QCoro::Task<ProVaultEngine::PasswordUploadOutcome> ProVaultEngine::uploadUnderNe
         if (!owedBefore) {
             auto unnoting = writePasswordBackupsOwed(false);
             co_await std::move(unnoting);
+        }
+        if (!sharesOwedBefore) {
+            auto unnotingShares = writeShamirSharesOwed(false);
+            co_await std::move(unnotingShares);
         }
         co_return PasswordUploadOutcome::outdated;
     }
@@ -108,7 +126,7 @@ QCoro::Task<> ProVaultEngine::updateMasterPassword(QString newPassword) {
     }
     // The shares are made again from the new password even when the backups
     // fail: shares of the old password would recover a password that no
-    // longer opens the vault.
+    // longer opens the vault. Shares that cannot be stored now stay owed.
     auto sharing = setupShamirBackupSilently(true, true);
     co_await std::move(sharing);
 }

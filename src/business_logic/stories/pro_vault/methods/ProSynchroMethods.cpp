@@ -177,7 +177,7 @@ std::exception_ptr ProVaultEngine::passwordChangedElsewhereOr(std::exception_ptr
 
 QCoro::Task<bool> ProVaultEngine::endProSynchro(ProSynchroOutcome outcome, ProSynchroOptions options) {
     if (!options.withoutPostSynchro && outcome != ProSynchroOutcome::serverUnreachable) {
-        auto posting = runProPostSynchro(options);
+        auto posting = runProPostSynchro(options, outcome == ProSynchroOutcome::inStep);
         co_await std::move(posting);
     }
     co_return outcome == ProSynchroOutcome::inStep;
@@ -233,9 +233,9 @@ VaultStats ProVaultEngine::statsOf(const RawProVaultContent& content) const {
 QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroSteps(const SyncScope& scope, ProSynchroOptions options) {
     const auto self = shared_from_this();
     scope.requireHeld(syncLock());
-    // Password backups owed are sent once the server proved it holds the data
-    // under the password held: an upload is needed for them too.
-    if (options.onlyIfNeededAfterOfflineChanges && eventQueue.empty() && !m_passwordBackupsOwed) {
+    // Password backups and Shamir shares owed are sent once the server proved
+    // it holds the data under the password held: an upload is needed for them too.
+    if (options.onlyIfNeededAfterOfflineChanges && eventQueue.empty() && !m_passwordBackupsOwed && !m_shamirSharesOwed) {
         co_return ProSynchroOutcome::inStep;
     }
 
@@ -608,7 +608,7 @@ QCoro::Task<bool> ProVaultEngine::runProOutdatedPath(const SyncScope& scope,
 
 // ---- after the lock ----------------------------------------------------------------------
 
-QCoro::Task<> ProVaultEngine::runProPostSynchro(ProSynchroOptions options) {
+QCoro::Task<> ProVaultEngine::runProPostSynchro(ProSynchroOptions options, bool inStep) {
     const auto self = shared_from_this();
     auto checking = _checkPublicKeys();
     co_await std::move(checking);
@@ -621,7 +621,13 @@ QCoro::Task<> ProVaultEngine::runProPostSynchro(ProSynchroOptions options) {
         co_await std::move(refetching);
     }
     // Outside the caller's section: it waits for syncLock like any new caller.
-    if (ProSynchroHooks::setupShamirBackupSilently) {
+    // Shares owed since a change of master password: the server just proved
+    // it holds the data under the password held, so the split is of the
+    // password in force. After a chain found broken, the hourly check alone
+    // tries again (it splits the shares owed once the chain verifies).
+    if (inStep && m_shamirSharesOwed && !shamirChainIntegrityBroken.value()) {
+        fireAndForget(setupShamirBackupSilently(true, true), QStringLiteral("ProSynchro.setupShamirBackupSilently"));
+    } else if (ProSynchroHooks::setupShamirBackupSilently) {
         fireAndForget(ProSynchroHooks::setupShamirBackupSilently(self, false, options.withShamirRefresh),
                       QStringLiteral("ProSynchro.setupShamirBackupSilently"));
     }

@@ -86,9 +86,21 @@ bool proUnlockIsDamagedFile(const std::exception_ptr& failure) {
 
 QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(bool refreshBrowserExtensions) {
     const auto self = shared_from_this();
-    SyncScope scope = co_await syncLock().acquire();
-    auto opening = initVaultData(scope, refreshBrowserExtensions);
-    co_return co_await std::move(opening);
+    std::vector<std::exception_ptr> warnings;
+    {
+        SyncScope scope = co_await syncLock().acquire();
+        auto opening = initVaultData(scope, refreshBrowserExtensions);
+        warnings = co_await std::move(opening);
+    }
+    // Owed since a change of master password cut before they were stored: the
+    // server's data just opened under the password held, so the shares are of
+    // the password in force. Outside syncLock (a new footprint's upload takes
+    // it); it never raises.
+    if (m_shamirSharesOwed) {
+        auto sharing = setupShamirBackupSilently(true, true);
+        co_await std::move(sharing);
+    }
+    co_return warnings;
 }
 
 QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const SyncScope& outer,
@@ -145,6 +157,8 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultData(const
 
     auto owing = readPasswordBackupsOwed();
     co_await std::move(owing);
+    auto owingShares = readShamirSharesOwed();
+    co_await std::move(owingShares);
     // The vault is open from here on: a failing backup registration is a warning.
     try {
         bool needsBackup = answer.needsPasswordBackup;
@@ -251,6 +265,8 @@ QCoro::Task<std::vector<std::exception_ptr>> ProVaultEngine::initVaultDataOfflin
     // Sent by the first synchronisation that reaches the server, if owed.
     auto owing = readPasswordBackupsOwed();
     co_await std::move(owing);
+    auto owingShares = readShamirSharesOwed();
+    co_await std::move(owingShares);
     rebuildFullState();
     broadcastRefreshVaultsInBrowserExtensions();
     co_return warnings;

@@ -3,6 +3,7 @@
 #include "business_logic/business_state/app_indicators/SyncLock.h"
 #include "business_logic/business_state/exceptions/ShamirExceptions.h"
 #include "business_logic/platform_and_web_services/api/pro/TessarynProApi.h"
+#include "business_logic/platform_and_web_services/local_filesystem/simple_storage/PreferencePersistors.h"
 #include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/services/foundation/Json.h"
@@ -249,10 +250,23 @@ QCoro::Task<> ProVaultEngine::runShamirBackup(bool forceSharesUpdate, bool force
     if (!ShamirBackupMethods::_shouldRecheckShamirConfigs(lastShamirConfigsCheckDate, forceConfigRecheck, shamirClock())) {
         co_return;
     }
+    // A change of master password under way, or ended while this run waited,
+    // has its own split: this run does not settle the note for it.
+    const uint64_t changesEndedAtStart = m_passwordChangesEnded;
+    const auto settlesTheNote = [this, changesEndedAtStart] {
+        return m_shamirSharesOwed && m_passwordChangesUnderWay == 0 && m_passwordChangesEnded == changesEndedAtStart;
+    };
 
     auto fetching = api->getShamirConfigs();
     std::vector<ShamirConfigForEndUser> fetched = co_await std::move(fetching);
-    if (fetched.empty()) co_return;
+    if (fetched.empty()) {
+        // No configuration: no shareholder waits for shares of any password.
+        if (settlesTheNote()) {
+            auto settling = settleShamirSharesOwed(QStringLiteral("the company has no Shamir configuration"));
+            co_await std::move(settling);
+        }
+        co_return;
+    }
     const std::vector<ShamirConfigForEndUser> configs = ShamirBackupMethods::sortedByCreatedAt(std::move(fetched));
 
     const std::optional<QString> footprint = rawProVaultContent().shamirTrustedConfigFootprint;
@@ -279,15 +293,52 @@ QCoro::Task<> ProVaultEngine::runShamirBackup(bool forceSharesUpdate, bool force
     }
     shamirChainIntegrityBroken.setValue(false);
 
-    if (trusted->needsUpdate || forceSharesUpdate) {
+    // Shares owed since a change of master password go up like forced ones.
+    if (trusted->needsUpdate || forceSharesUpdate || m_shamirSharesOwed) {
         // The vault may have been locked while the requests waited.
         if (!api->hasMasterPassword()) co_return;
         std::vector<ShamirHolderShare> holderShares =
             ShamirBackupMethods::makeHolderShares(api->masterPassword()->view(), *trusted);
         auto updating = api->updateShamirBackup(std::move(holderShares), trusted->id);
         co_await std::move(updating);
+        if (settlesTheNote()) {
+            auto settling = settleShamirSharesOwed(QStringLiteral("the Shamir shares owed were stored"));
+            co_await std::move(settling);
+        }
     }
     hasShamirBackup.setValue(true);
+}
+
+QCoro::Task<> ProVaultEngine::writeShamirSharesOwed(bool owed) {
+    const auto self = shared_from_this();
+    auto writing = ProShamirSharesOwedPersistor::set(m_description.index(), owed);
+    co_await std::move(writing);
+    m_shamirSharesOwed = owed;
+}
+
+QCoro::Task<> ProVaultEngine::readShamirSharesOwed() {
+    const auto self = shared_from_this();
+    bool owed = true;
+    try {
+        auto reading = ProShamirSharesOwedPersistor::get(m_description.index());
+        owed = co_await std::move(reading);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("ProVaultOrchestrator.readShamirSharesOwed"));
+    }
+    m_shamirSharesOwed = owed;
+}
+
+QCoro::Task<> ProVaultEngine::settleShamirSharesOwed(QString reason) {
+    const auto self = shared_from_this();
+    addLog(QStringLiteral("ProVaultOrchestrator.setupShamirBackupSilently: ") + reason);
+    // Settled: a note that cannot be removed only splits once more.
+    m_shamirSharesOwed = false;
+    try {
+        auto forgetting = writeShamirSharesOwed(false);
+        co_await std::move(forgetting);
+    } catch (...) {
+        reportCurrentException(QStringLiteral("setupShamirBackupSilently"));
+    }
 }
 
 QCoro::Task<> ProVaultEngine::storeShamirTrustedFootprint(QString footprint) {
