@@ -272,14 +272,25 @@ private:
         const QRect field(combo->mapToGlobal(QPoint(0, 0)), combo->size());
         const int cardHeight = placed.height() - before.top() - before.bottom();
         const bool below = placed.center().y() > field.center().y();
-        QRect card(field.left(), below ? field.bottom() + 1 : field.top() - cardHeight, std::max(placed.width(), field.width()),
-                   cardHeight);
-        if (const QScreen* screen = combo->screen()) {
-            const QRect available = screen->availableGeometry();
-            if (card.right() > available.right()) card.moveRight(available.right());
-            if (card.left() < available.left()) card.moveLeft(available.left());
+        const QSize size(placed.width(), cardHeight);
+        QRect card;
+        if (TessarynThemeData::popupsStayInTheirWindow()) {
+            const QWidget* window = combo->window();
+            card = TessarynThemeData::dropDownListPlacement(field, size, below,
+                                                            QRect(window->mapToGlobal(QPoint(0, 0)), window->size()), margins);
+        } else {
+            // No screen: nothing to keep the list inside.
+            const QScreen* screen = combo->screen();
+            const QRect area = screen ? screen->availableGeometry() : field.adjusted(-(1 << 20), -(1 << 20), 1 << 20, 1 << 20);
+            card = TessarynThemeData::dropDownListPlacement(field, size, below, area);
         }
         list->setGeometry(card.marginsAdded(margins));
+        // A list made shorter keeps its current entry in view.
+        if (card.height() < cardHeight) {
+            if (auto* view = list->findChild<QAbstractItemView*>()) {
+                QMetaObject::invokeMethod(view, [view] { view->scrollTo(view->currentIndex()); }, Qt::QueuedConnection);
+            }
+        }
     }
 
     static void shape(QWidget* menu) {
@@ -650,6 +661,33 @@ bool TessarynThemeData::windowsComposited() {
 QMargins TessarynThemeData::menuShadowMargins() { return windowsComposited() ? kMenuShadow : QMargins(); }
 
 void TessarynThemeData::followCompositing(QWidget* menu) { MenuElevation::follow(menu); }
+
+bool TessarynThemeData::popupsStayInTheirWindow() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QRect TessarynThemeData::dropDownListPlacement(QRect field, QSize card, bool below, QRect area,
+                                               std::optional<QMargins> keptInside) {
+    if (keptInside) area = area.marginsRemoved(*keptInside);
+    QRect placed(field.left(), 0, std::max(card.width(), field.width()), card.height());
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.left() < area.left()) placed.moveLeft(area.left());
+    if (!keptInside) {
+        if (below) placed.moveTop(field.bottom() + 1);
+        else placed.moveBottom(field.top() - 1);
+        return placed;
+    }
+    const int roomBelow = area.bottom() - field.bottom();
+    const int roomAbove = field.top() - area.top();
+    if (card.height() <= roomBelow || (card.height() > roomAbove && roomBelow >= roomAbove)) {
+        placed.setHeight(std::clamp(roomBelow, 1, card.height()));
+        placed.moveTop(field.bottom() + 1);
+    } else {
+        placed.setHeight(std::clamp(roomAbove, 1, card.height()));
+        placed.moveBottom(field.top() - 1);
+    }
+    return placed;
+}
 
 void TessarynThemeData::setBottomBarShadow(QWidget* bar) {
     auto* shadow = new QGraphicsDropShadowEffect(bar);

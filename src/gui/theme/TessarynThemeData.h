@@ -43,6 +43,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
+
 class QApplication;
 class QPainter;
 class QRect;
@@ -97,6 +99,25 @@ public:
     // shape) for the window system as it is now. Each opening does it; a
     // caller that places the menu from its size does it first.
     static void followCompositing(QWidget* menu);
+
+    // Whether a pop-up's whole window (its card and the shadow's margin) must
+    // stay inside the window it opens from: where the window system places a
+    // pop-up from its window and a compositor moves one that crosses the edge
+    // of the output (flipped to the other side of the point it opens at, or
+    // slid), while the program cannot know where its window lies on the
+    // output (Wayland). Elsewhere pop-ups are placed on the screen.
+    static bool popupsStayInTheirWindow();
+    // Where a drop-down's list card goes (global coordinates), for its field
+    // and the card's size: as wide as the field (or as the card, when wider)
+    // from the field's left edge, moved left to stay inside `area`. Without
+    // `keptInside`, `area` is the screen's available area and the list keeps
+    // the side and height the toolkit gave it (right under the field when
+    // `below`, else right above it). With it, `area` is the field's window,
+    // which the list's whole window (the card and keptInside around it) stays
+    // inside: under the field when the card fits there, else above it when it
+    // fits there, else on the side with more room, as high as that room.
+    static QRect dropDownListPlacement(QRect field, QSize card, bool below, QRect area,
+                                       std::optional<QMargins> keptInside = std::nullopt);
 
     static ThemeData themeData();
 

@@ -201,10 +201,19 @@ bool ActionMenu::isDestructive(const QAction* action) { return action && action-
 
 bool ActionMenu::isHeading(const QAction* action) { return action && action->property(kActionMenuHeadingKey).toBool(); }
 
-QRect ActionMenu::cardPlacement(QSize card, QPoint at, QRect window) {
-    // A little off the window's edges, when the window is large enough for it.
-    if (window.width() > card.width() + 2 * kWindowMargin) window.adjust(kWindowMargin, 0, -kWindowMargin, 0);
-    if (window.height() > card.height() + 2 * kWindowMargin) window.adjust(0, kWindowMargin, 0, -kWindowMargin);
+QRect ActionMenu::cardPlacement(QSize card, QPoint at, QRect window, QMargins around) {
+    // A little off the window's edges, when the window is large enough for it;
+    // what the menu's window adds around the card stays inside the window too.
+    const int left = std::max(kWindowMargin, around.left());
+    const int right = std::max(kWindowMargin, around.right());
+    const int top = std::max(kWindowMargin, around.top());
+    const int bottom = std::max(kWindowMargin, around.bottom());
+    if (window.width() > card.width() + left + right) window.adjust(left, 0, -right, 0);
+    else if (window.width() >= card.width() + around.left() + around.right())
+        window.adjust(around.left(), 0, -around.right(), 0);
+    if (window.height() > card.height() + top + bottom) window.adjust(0, top, 0, -bottom);
+    else if (window.height() >= card.height() + around.top() + around.bottom())
+        window.adjust(0, around.top(), 0, -around.bottom());
     QRect placed(at, card);
     if (placed.right() > window.right()) placed.moveRight(window.right());
     if (placed.bottom() > window.bottom()) {
@@ -232,7 +241,8 @@ void ActionMenu::popupInWindow(QMenu* menu, const QPoint& at) {
     TessarynThemeData::followCompositing(menu);
     const QMargins margins = menu->contentsMargins();
     const QSize size = menu->sizeHint();
-    const QRect card = cardPlacement(size.shrunkBy(margins), at, windowRect);
+    const QRect card = cardPlacement(size.shrunkBy(margins), at, windowRect,
+                                     TessarynThemeData::popupsStayInTheirWindow() ? margins : QMargins());
     // Its card casts no shadow over what opened it.
     menu->setProperty(TessarynThemeData::kPopupAnchorProperty, at);
     menu->popup(card.topLeft() - QPoint(margins.left(), margins.top()));

@@ -20,6 +20,7 @@
 // inside the window.
 
 #include <QIcon>
+#include <QMargins>
 #include <QMenu>
 
 #include <functional>
@@ -63,15 +64,20 @@ public:
     static constexpr int kWindowMargin = 8;
     // Pops the menu up at `at` (global: the bottom left corner of the ⋮ that
     // opened it, or the pointer), its card wholly inside the window of the
-    // menu's parent (see cardPlacement).
+    // menu's parent (see cardPlacement); where pop-ups must stay inside their
+    // window (TessarynThemeData::popupsStayInTheirWindow), the shadow's margin
+    // around the card too.
     void popupInWindow(const QPoint& at) { popupInWindow(this, at); }
     static void popupInWindow(QMenu* menu, const QPoint& at);
     // Where a card of that size goes (global coordinates): its top left at
     // `at`, moved left to end at the window's right edge (kWindowMargin inside
     // it); when the window has no room below `at`, above the ⋮ (its bottom
     // kAnchorHeight over `at`), else as low as the window lets it; never past
-    // the window's left or top.
-    static QRect cardPlacement(QSize card, QPoint at, QRect window);
+    // the window's left or top. `around` is what the menu's window adds
+    // around the card that must stay inside the window as well: on each side
+    // the card keeps the larger of kWindowMargin and that margin from the
+    // window's edge (only that margin where the window is too small for both).
+    static QRect cardPlacement(QSize card, QPoint at, QRect window, QMargins around = {});
 
 private:
     int m_maxWidth = kDefaultMaxWidth;

@@ -406,6 +406,55 @@ TEST_F(ThemeTest, APopUpsShadowLeavesWhatOpenedItClear) {
     menu.close();
 }
 
+// Where a drop-down's list goes. On the screen (X11) the toolkit chose its
+// side and height: the list keeps them, as wide as its field from its left
+// edge, inside the screen. Where pop-ups stay inside their window (Wayland),
+// its whole window (card and shadow) stays inside the field's window: right
+// under the field where it fits (never slid up over its field by the
+// compositor, as the auto-lock list at scale 2 was), else right above it, else
+// on the larger side, shortened to fit.
+TEST_F(ThemeTest, ADropDownsListStaysUnderItsFieldInsideItsArea) {
+    const QMargins shadow = TessarynThemeData::kMenuShadow;  // 12, 8, 12, 16
+    struct Case {
+        const char* name;
+        QRect field;
+        QSize card;
+        bool below;
+        QRect area;
+        bool keptInside;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"screen: below, as the toolkit chose", QRect(100, 100, 150, 40), QSize(150, 300), true, QRect(0, 0, 1600, 1000), false,
+         QRect(100, 140, 150, 300)},
+        {"screen: above, as the toolkit chose", QRect(100, 900, 150, 40), QSize(150, 300), false, QRect(0, 0, 1600, 1000), false,
+         QRect(100, 600, 150, 300)},
+        {"screen: wider entries, moved left inside it", QRect(1500, 100, 90, 40), QSize(150, 300), true, QRect(0, 0, 1600, 1000),
+         false, QRect(1450, 140, 150, 300)},
+        // The auto-lock delay at scale 2 in a tiled window of 796 x 450: its field at 553..778 x 185..216.
+        {"window: room below", QRect(553, 185, 226, 32), QSize(226, 200), true, QRect(0, 0, 796, 450), true,
+         QRect(553, 217, 226, 200)},
+        {"window: no room below, room above", QRect(553, 300, 226, 32), QSize(226, 260), true, QRect(0, 0, 796, 450), true,
+         QRect(553, 40, 226, 260)},
+        {"window: room on neither side, the larger below", QRect(553, 185, 226, 32), QSize(226, 276), true, QRect(0, 0, 796, 450),
+         true, QRect(553, 217, 226, 450 - 16 - 217)},
+        {"window: room on neither side, the larger above", QRect(553, 260, 226, 32), QSize(226, 276), true,
+         QRect(0, 0, 796, 450), true, QRect(553, 8, 226, 260 - 8)},
+        {"window: the right edge", QRect(600, 100, 190, 32), QSize(190, 200), true, QRect(0, 0, 796, 450), true,
+         QRect(796 - 12 - 190, 132, 190, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = TessarynThemeData::dropDownListPlacement(
+            c.field, c.card, c.below, c.area, c.keptInside ? std::optional<QMargins>(shadow) : std::nullopt);
+        EXPECT_EQ(placed, c.expected);
+        if (c.keptInside) {
+            EXPECT_TRUE(c.area.contains(placed.marginsAdded(shadow)));
+            EXPECT_FALSE(placed.intersects(c.field)) << "the list covers its field";
+        }
+    }
+}
+
 // The toolkit's file dialog keeps plain buttons: its default one alone in the
 // primary colour, its Cancel not drawn as the app's raised button.
 TEST_F(ThemeTest, AFileDialogsCancelIsNotDrawnAsTheMainButton) {

@@ -125,6 +125,49 @@ TEST(ActionMenuTest, TheCardOpensUnderItsAnchorWhollyInsideTheWindow) {
     }
 }
 
+// Where pop-ups must stay inside their window (Wayland, where a compositor
+// flips one that crosses the output's edge to the other side of where it
+// opens), the shadow's margin around the card stays inside the window too:
+// in a window that fills the output (tiled, maximised, fullscreen) the menu
+// of a ⋮ at the right edge ends at that edge, right under its ⋮, at any scale.
+TEST(ActionMenuTest, TheShadowAroundTheCardStaysInsideTheWindowWhereAsked) {
+    const QMargins shadow = TessarynThemeData::kMenuShadow;  // 12, 8, 12, 16
+    constexpr int margin = ActionMenu::kWindowMargin;
+    struct Case {
+        const char* name;
+        QRect window;
+        QPoint at;
+        QSize card;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        // A tiled window of a 1600 x 1000 output, its ⋮ at 1577..1584 (issue's numbers), and at scale 2.
+        {"tiled, the right edge", QRect(0, 0, 1596, 950), {1560, 160}, QSize(190, 180), QRect(1596 - 12 - 190, 160, 190, 180)},
+        {"tiled at scale 2, the right edge", QRect(0, 0, 796, 450), {760, 160}, QSize(190, 180), QRect(796 - 12 - 190, 160, 190, 180)},
+        {"fullscreen, the bottom right", QRect(0, 0, 1600, 1000), {1560, 980}, QSize(190, 180),
+         QRect(1600 - 12 - 190, 980 - ActionMenu::kAnchorHeight - 180, 190, 180)},
+        {"room around: where it opens", QRect(0, 0, 960, 640), {400, 100}, QSize(190, 180), QRect(400, 100, 190, 180)},
+        {"the left edge", QRect(0, 0, 960, 640), {2, 100}, QSize(190, 180), QRect(12, 100, 190, 180)},
+        {"a window just wide enough for the card and its shadow", QRect(0, 0, 214, 640), {100, 100}, QSize(190, 180),
+         QRect(12, 100, 190, 180)},
+        {"no room below, none above: as low as the shadow lets it", QRect(0, 0, 960, 300), {300, 150}, QSize(190, 200),
+         QRect(300, 300 - 16 - 200, 190, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = ActionMenu::cardPlacement(c.card, c.at, c.window, shadow);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(c.window.contains(placed.marginsAdded(shadow))) << "the menu's window crosses its window's edge";
+        // Where there is room, the card keeps at least kWindowMargin from the edges as before.
+        if (c.window.width() > c.card.width() + 2 * (shadow.left() + margin)) {
+            EXPECT_GE(c.window.right() - placed.right(), margin);
+        }
+    }
+    // Without a margin to keep inside, the card is placed as before.
+    EXPECT_EQ(ActionMenu::cardPlacement(QSize(190, 180), {1560, 160}, QRect(0, 0, 1596, 950)),
+              QRect(1596 - margin - 190, 160, 190, 180));
+}
+
 // Every menu is a white card with a frame, raised by a shadow drawn in a
 // transparent margin of its window; its card lies inside the window.
 TEST(ActionMenuTest, AMenuIsAFramedCardRaisedByAShadow) {
