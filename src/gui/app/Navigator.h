@@ -16,7 +16,10 @@
 // Operations are programmatic and never ask the routes' veto; the back action
 // (backAction(), from Escape, Alt+Left and the mouse Back button) does ask it,
 // never pops the first route, and does nothing while the back-action guard
-// (the loader) refuses it.
+// (the loader) refuses it. A key that an open pop-up took (the Escape that
+// closes a drop-down's list, the Enter that picks its entry) reaches no route:
+// where the window system hands the key to the window under the pop-up
+// (Wayland) and the list already closed on it, its press is dropped.
 //
 // Only the top page and the modal routes above it are shown. A pushed route
 // takes the focus on its first control in Tab order, passing over a dangerous

@@ -6,11 +6,15 @@
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +264,56 @@ TEST_F(NavigatorTest, OnADialogEscapeCancelsEnterPressesTheDefaultButtonAndTheSc
     QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_EQ(results.value("D3"), QStringLiteral("none")) << "a click on the scrim dismisses";
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+// Escape or Enter on an open drop-down list closes the list (Enter picks its
+// entry) and goes no further: the page stays, the dialog's default button is
+// not pressed. The keys go to the main window as on Wayland, where the
+// keyboard's focus stays on it while the list is open; without a list open,
+// the same keys still reach the route.
+TEST_F(NavigatorTest, AKeyThatClosesADropDownListGoesNoFurther) {
+    struct Case {
+        const char* name;
+        bool dialog;
+        Qt::Key key;
+        const char* expectedTop;  // the route on top once the list closed
+        int expectedIndex;        // the drop-down's entry then
+    };
+    const Case cases[] = {
+        {"Escape on a page", false, Qt::Key_Escape, "Page", 0},
+        {"Escape on a dialog", true, Qt::Key_Escape, "Dialog", 0},
+        {"Enter on a dialog", true, Qt::Key_Return, "Dialog", 1},
+    };
+    QWindow* mainWindow = window->windowHandle();
+    ASSERT_NE(mainWindow, nullptr);
+    push(new TestPage("First"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Route* route = c.dialog ? push(new TestDialog("Dialog")) : push(new TestPage("Page"));
+        QWidget* holder = c.dialog ? static_cast<QWidget*>(static_cast<TestDialog*>(route)->card()) : route;
+        auto* combo = new QComboBox(holder);
+        combo->addItems({QStringLiteral("30s"), QStringLiteral("1min"), QStringLiteral("5min")});
+        holder->layout()->addWidget(combo);
+        combo->setFocus();
+        combo->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
+        QTest::keyClick(combo->view(), Qt::Key_Down);  // the list's current entry moves to "1min"
+        const QPointer<QComboBox> kept(combo);
+        QTest::keyClick(mainWindow, c.key);
+        testsupport::drainEvents();
+        EXPECT_EQ(navigator->top()->routeName().toStdString(), c.expectedTop);
+        EXPECT_FALSE(results.contains(QStringLiteral("Dialog"))) << "the dialog was answered";
+        ASSERT_FALSE(kept.isNull()) << "the route of the list is gone";
+        EXPECT_FALSE(combo->view()->window()->isVisible()) << "the list is still open";
+        EXPECT_EQ(combo->currentIndex(), c.expectedIndex);
+
+        // The list closed: the same key reaches the route.
+        QTest::keyClick(mainWindow, Qt::Key_Escape);
+        EXPECT_EQ(navigator->routeNames(), QStringList{"First"});
+        navigator->popToFirst();
+        results.clear();
+        testsupport::drainEvents();
+    }
 }
 
 TEST_F(NavigatorTest, APushedRouteTakesTheFocusAndGivesItBackWhenItLeaves) {
