@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -40,6 +41,7 @@ enum Stage {
     kReading = 0,     // its message is coming
     kConfirming = 1,  // acknowledged: waiting for the sender's confirmation
     kDone = 2,        // acted on, dropped or refused
+    kTakingToken = 3, // confirmed: the activation token that follows is coming
 };
 const char* const kStageProperty = "tessarynStage";
 const char* const kBufferProperty = "tessarynBuffer";
@@ -353,7 +355,7 @@ SingleInstance::ForwardResult SingleInstance::forward(const QByteArray& message)
     }
     // The running instance acts on the message once it reads this; it cannot
     // when this is not sent.
-    if (!sendAll(socket.get(), QByteArray(1, kConfirmation))) {
+    if (!sendAll(socket.get(), QByteArray(1, kConfirmation) + frame(m_activationToken))) {
         log(kLogPrefix + QStringLiteral("the confirmation was not sent"));
         return ForwardResult::Unanswered;
     }
@@ -388,7 +390,8 @@ void SingleInstance::serve(int descriptor) {
     auto* timeout = new QTimer(socket);
     timeout->setSingleShot(true);
     connect(timeout, &QTimer::timeout, socket, [this, socket] {
-        if (stageOf(socket) == kConfirming) dropUnconfirmed(socket);
+        if (stageOf(socket) == kTakingToken) actOn(socket, {});
+        else if (stageOf(socket) == kConfirming) dropUnconfirmed(socket);
         else refuse(socket, QStringLiteral("message cut short"));
     });
     timeout->start(kMessageTimeoutMs);
@@ -396,6 +399,8 @@ void SingleInstance::serve(int descriptor) {
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
         // What came before the end first: the message, or its confirmation.
         if (socket->bytesAvailable() > 0) readMessage(socket);
+        // Confirmed without a token (a start of an earlier version): acted on all the same.
+        if (stageOf(socket) == kTakingToken) return actOn(socket, {});
         if (stageOf(socket) == kConfirming) return dropUnconfirmed(socket);
         if (stageOf(socket) == kReading) {
             socket->setProperty(kStageProperty, kDone);
@@ -407,6 +412,7 @@ void SingleInstance::serve(int descriptor) {
 
 void SingleInstance::readMessage(QLocalSocket* socket) {
     if (stageOf(socket) == kConfirming) return readConfirmation(socket);
+    if (stageOf(socket) == kTakingToken) return readActivationToken(socket);
     if (stageOf(socket) == kDone) {
         socket->readAll();
         return;
@@ -445,17 +451,63 @@ void SingleInstance::readMessage(QLocalSocket* socket) {
 }
 
 // The message is acted on only when the start that sent it confirms, that is
-// when the acknowledgement reached it in time.
+// when the acknowledgement reached it in time; the activation token comes
+// right after the confirmation.
 void SingleInstance::readConfirmation(QLocalSocket* socket) {
     char answer = 0;
     if (socket->read(&answer, 1) != 1) return;
     if (answer != kConfirmation) return dropUnconfirmed(socket);
+    socket->setProperty(kStageProperty, kTakingToken);
+    socket->setProperty(kBufferProperty, QByteArray());
+    if (socket->bytesAvailable() > 0) readActivationToken(socket);
+}
+
+void SingleInstance::readActivationToken(QLocalSocket* socket) {
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
+    buffer += socket->read(kLengthBytes + kMaxActivationTokenBytes + 1 - buffer.size());
+    if (buffer.size() < kLengthBytes) {
+        socket->setProperty(kBufferProperty, buffer);
+        return;
+    }
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > static_cast<quint32>(kMaxActivationTokenBytes)) {
+        log(kLogPrefix + QStringLiteral("activation token refused (over the cap)"));
+        return actOn(socket, {});
+    }
+    if (buffer.size() < kLengthBytes + static_cast<qsizetype>(length)) {
+        socket->setProperty(kBufferProperty, buffer);
+        return;
+    }
+    const QByteArray token = buffer.mid(kLengthBytes, length);
+    if (!token.isEmpty() && !isActivationToken(token)) {
+        log(kLogPrefix + QStringLiteral("activation token refused (not printable ASCII)"));
+        return actOn(socket, {});
+    }
+    actOn(socket, QString::fromLatin1(token));
+}
+
+void SingleInstance::actOn(QLocalSocket* socket, const QString& activationToken) {
+    if (stageOf(socket) != kTakingToken) return;
     socket->setProperty(kStageProperty, kDone);
+    socket->setProperty(kBufferProperty, QVariant());
     socket->readAll();
     const QVariant link = socket->property(kMessageProperty);
     socket->disconnectFromServer();
-    if (link.isValid()) emit linkReceived(link.toUrl());
-    else emit showRequested();
+    if (link.isValid()) emit linkReceived(link.toUrl(), activationToken);
+    else emit showRequested(activationToken);
+}
+
+void SingleInstance::setActivationToken(QByteArray token) {
+    if (!token.isEmpty() && !isActivationToken(token)) {
+        log(kLogPrefix + QStringLiteral("the launcher's activation token is not handed over (not a token)"));
+        token.clear();
+    }
+    m_activationToken = std::move(token);
+}
+
+bool SingleInstance::isActivationToken(const QByteArray& token) {
+    if (token.isEmpty() || token.size() > kMaxActivationTokenBytes) return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
 // The start that sent the message gave up (its connection closed without the

@@ -9,7 +9,14 @@
 // endian), then the payload (UTF-8, at most kMaxMessageBytes); the running
 // instance answers one byte, kAcknowledgement, once it took the message; the
 // start that sent it answers one byte, kConfirmation, when the acknowledgement
-// came in time, and only then does the running instance act on the message.
+// came in time, followed by the launcher's activation token of that start in
+// the same wire form (its length, 4 bytes big endian, then the token: at most
+// kMaxActivationTokenBytes of printable ASCII; length 0 when it has none), and
+// only then does the running instance act on the message, handing on the
+// token with it (a token that breaks these rules is dropped with a log line;
+// the message is still acted on). A start that closes the connection after the
+// confirmation alone, as earlier versions do, hands no token; a running
+// instance of an earlier version reads the confirmation and drops the rest.
 // A start that gave up waiting (the running instance was frozen a while)
 // reports its failure and closes the connection without confirming: the
 // running instance, resumed, finds the connection closed and drops the
@@ -21,7 +28,8 @@
 // UTF-8 or not a link is dropped with a log line that names the reason only;
 // bytes after the message are dropped, and the connection is closed after
 // one message. A link goes out through linkReceived, an empty message through
-// showRequested. At most kMaxPeers connections are served at once: one more
+// showRequested, each with the activation token that came with it (empty:
+// none). At most kMaxPeers connections are served at once: one more
 // is closed as soon as it is taken (one log line until the number falls
 // again). When connections cannot be taken (no descriptor left), the socket
 // keeps listening, the waiting connections stay queued, and taking them
@@ -62,6 +70,9 @@ public:
     static constexpr int kAcknowledgementTimeoutMs = 2000;
     static constexpr char kAcknowledgement = '\x01';
     static constexpr char kConfirmation = '\x02';
+    // An activation token (xdg-activation, the launcher's XDG_ACTIVATION_TOKEN)
+    // longer than this is not handed over.
+    static constexpr qsizetype kMaxActivationTokenBytes = 1024;
     // A connection that has not sent its whole message by then is closed, and
     // one that has not confirmed it by then (from the acknowledgement) too.
     static constexpr int kMessageTimeoutMs = 5000;
@@ -119,6 +130,14 @@ public:
 
     void setLog(Log log) { m_log = std::move(log); }
 
+    // The launcher's activation token of this start, handed with its message
+    // to a running instance (see above); one that is not a valid token
+    // (isActivationToken) is not sent.
+    void setActivationToken(QByteArray token);
+    // Whether the text can be handed over as an activation token: 1 to
+    // kMaxActivationTokenBytes bytes of printable ASCII.
+    static bool isActivationToken(const QByteArray& token);
+
     bool isListening() const { return m_listening >= 0; }
     const QString& socketPath() const { return m_socketPath; }
 
@@ -126,8 +145,8 @@ public:
     static QByteArray frame(const QByteArray& message);
 
 signals:
-    void linkReceived(const QUrl& link);
-    void showRequested();
+    void linkReceived(const QUrl& link, const QString& activationToken);
+    void showRequested(const QString& activationToken);
 
 private:
     enum class ForwardResult { Delivered, NoServer, Unanswered, Refused };
@@ -139,6 +158,8 @@ private:
     void serve(int descriptor);
     void readMessage(QLocalSocket* socket);
     void readConfirmation(QLocalSocket* socket);
+    void readActivationToken(QLocalSocket* socket);
+    void actOn(QLocalSocket* socket, const QString& activationToken);
     void dropUnconfirmed(QLocalSocket* socket);
     void refuse(QLocalSocket* socket, const QString& reason);
     void log(const QString& line) const;
@@ -146,6 +167,7 @@ private:
     QString m_socketPath;
     Log m_log;
     uid_t m_ownUid;
+    QByteArray m_activationToken;
     std::unique_ptr<QLockFile> m_lock;
     int m_dataLock = -1;  // descriptor of the data directory's lock file
 

@@ -232,6 +232,8 @@ ApplicationRunnerSteps ApplicationRunnerSteps::production(HostMessenger* host, B
                                  emergencyMessageBannerState(), &storageWriteHealth());
         window.setCentralWidget(app);
         window.show();
+        // The launcher's activation token of this start (Wayland): the compositor gives the window the focus.
+        if (hasActivationToken()) focusAppWindow();
     };
     return steps;
 }

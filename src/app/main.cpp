@@ -170,7 +170,13 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < argc; ++i) arguments.append(QByteArray(argv[i]));
     const std::optional<QUrl> initialLink = DeepLinkService::initialLinkFromArguments(arguments, logToStandardError);
     const QByteArray instanceMessage = initialLink ? initialLink->toEncoded() : QByteArray();
+    // The launcher's activation token (Wayland) goes with the message to a
+    // running instance, or serves this one's window; never to the programs
+    // this one starts (a browser opening a link).
+    const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     SingleInstance singleInstance(SingleInstance::defaultSocketPath(), logToStandardError);
+    singleInstance.setActivationToken(activationToken);
     const SingleInstance::Outcome firstLook = singleInstance.forwardOrHold(instanceMessage);
     if (firstLook == SingleInstance::Outcome::Forwarded) return 0;
 
@@ -197,9 +203,18 @@ int main(int argc, char* argv[]) {
     // the running instance receives; an empty message brings the window forward.
     // The story that reads them starts once the window is shown (runApp).
     DeepLinkService::instance().setInitialLink(initialLink);
+    // A later start's activation token brings the window forward for its request.
     QObject::connect(&singleInstance, &SingleInstance::linkReceived, &DeepLinkService::instance(),
-                     &DeepLinkService::deliverLink);
-    QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [] { focusAppWindow(); });
+                     [](const QUrl& link, const QString& token) {
+                         handActivationToken(token);
+                         DeepLinkService::instance().deliverLink(link);
+                     });
+    QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [](const QString& token) {
+        handActivationToken(token);
+        focusAppWindow();
+    });
+    // This start's own token: its window's first activation.
+    if (SingleInstance::isActivationToken(activationToken)) handActivationToken(QString::fromLatin1(activationToken));
 
     // A session that ends (SIGTERM) or Ctrl+C in the terminal (SIGINT) ends
     // the run as the tray's Quit does: every vault locked, then the ordered end.

@@ -113,9 +113,14 @@ protected:
     std::unique_ptr<SingleInstance> makeInstance(uid_t ownUid = ::geteuid()) {
         auto instance = std::make_unique<SingleInstance>(
             socketPath, [this](const QString& line) { lines.append(line); }, ownUid);
-        QObject::connect(instance.get(), &SingleInstance::linkReceived,
-                         [this](const QUrl& link) { received.push_back(link); });
-        QObject::connect(instance.get(), &SingleInstance::showRequested, [this] { ++showRequests; });
+        QObject::connect(instance.get(), &SingleInstance::linkReceived, [this](const QUrl& link, const QString& token) {
+            received.push_back(link);
+            tokens.push_back(token);
+        });
+        QObject::connect(instance.get(), &SingleInstance::showRequested, [this](const QString& token) {
+            ++showRequests;
+            tokens.push_back(token);
+        });
         return instance;
     }
 
@@ -149,7 +154,7 @@ protected:
             answer += socket.readAll();
             if (!confirmed && answer == QByteArray(1, SingleInstance::kAcknowledgement)) {
                 confirmed = true;
-                socket.write(QByteArray(1, SingleInstance::kConfirmation));
+                socket.write(QByteArray(1, SingleInstance::kConfirmation) + SingleInstance::frame({}));
                 socket.flush();
             }
             return socket.state() == QLocalSocket::UnconnectedState;
@@ -168,6 +173,8 @@ protected:
     QStringList lines;
     std::vector<QUrl> received;
     int showRequests = 0;
+    // The activation token of each link and show request, in order.
+    QStringList tokens;
 
 private:
     QTemporaryDir m_runtime;
@@ -196,6 +203,78 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsLinkToTheRunningInstanceOnceAndEnd
     drainEvents();
     EXPECT_EQ(showRequests, 1);
     EXPECT_EQ(received.size(), 1u);
+}
+
+// The launcher's activation token of a later start (Wayland) goes with its
+// message, link or show request, and comes out with it; the running instance
+// takes none from a start of an earlier version (the confirmation alone) and
+// drops one that is no token, acting on the message all the same; a start
+// whose launcher's token is no token sends none.
+TEST_F(SingleInstanceTest, TheLaunchersActivationTokenGoesWithTheMessage) {
+    auto running = makeInstance();
+    ASSERT_EQ(running->start({}), SingleInstance::Outcome::Listening);
+    const QByteArray link = "tessaryn://contact-protocol?code=" + kCanary;
+    const QByteArray token = "sway-" + kCanary + "-0123456789abcdef";
+
+    auto later = makeInstance();
+    later->setActivationToken(token);
+    EXPECT_EQ(startLater(*later, link), SingleInstance::Outcome::Forwarded);
+    auto showing = makeInstance();
+    showing->setActivationToken(token);
+    EXPECT_EQ(startLater(*showing, {}), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));
+    EXPECT_EQ(showRequests, 1);
+    EXPECT_EQ(tokens, QStringList({QString::fromLatin1(token), QString::fromLatin1(token)}));
+
+    struct Case {
+        const char* name;
+        QByteArray afterConfirmation;  // what the start sends after its confirmation, then it closes
+        QString line;                  // the running instance's line, if any
+    };
+    const std::vector<Case> cases = {
+        {"an earlier version: the confirmation alone", {}, {}},
+        {"no token", SingleInstance::frame({}), {}},
+        {"a token over the cap", SingleInstance::frame(QByteArray(SingleInstance::kMaxActivationTokenBytes + 1, 'a')),
+         QStringLiteral("activation token refused (over the cap)")},
+        {"a token over the cap, its length alone", SingleInstance::frame(QByteArray(SingleInstance::kMaxActivationTokenBytes + 1, 'a')).left(4),
+         QStringLiteral("activation token refused (over the cap)")},
+        {"not printable ASCII", SingleInstance::frame(kCanary + " \n"), QStringLiteral("activation token refused (not printable ASCII)")},
+        {"cut short", SingleInstance::frame(token).left(10), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        tokens.clear();
+        lines.clear();
+        RawConnection start(socketPath);
+        ASSERT_TRUE(start.connect());
+        ASSERT_TRUE(start.send(SingleInstance::frame(link)));
+        spinUntil([&] { return !start.answer().isEmpty(); });
+        EXPECT_EQ(start.answer(), QByteArray(1, SingleInstance::kAcknowledgement));
+        ASSERT_TRUE(start.send(QByteArray(1, SingleInstance::kConfirmation) + c.afterConfirmation));
+        start.close();
+        spinUntil([&] { return !received.empty(); });
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(tokens, QStringList{QString()});
+        if (!c.line.isEmpty()) {
+            EXPECT_TRUE(logged(c.line)) << lines.join(u'\n').toStdString();
+        }
+    }
+
+    // A launcher's text that is no token is not sent.
+    received.clear();
+    tokens.clear();
+    lines.clear();
+    auto badToken = makeInstance();
+    badToken->setActivationToken("two words");
+    EXPECT_TRUE(logged(QStringLiteral("the launcher's activation token is not handed over (not a token)")));
+    EXPECT_EQ(startLater(*badToken, link), SingleInstance::Outcome::Forwarded);
+    drainEvents();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(tokens, QStringList{QString()});
+    EXPECT_TRUE(running->isListening());
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketFileIsReplaced) {
@@ -411,7 +490,7 @@ TEST_F(SingleInstanceOutOfDescriptorsTest, TheRunningInstanceKeepsListeningAndTa
     spinUntil([&] { return !waiting.answer().isEmpty(); });
     EXPECT_EQ(waiting.answer(), QByteArray(1, SingleInstance::kAcknowledgement));
     // Confirmed, as the start that sent it does on the acknowledgement.
-    ASSERT_TRUE(waiting.send(QByteArray(1, SingleInstance::kConfirmation)));
+    ASSERT_TRUE(waiting.send(QByteArray(1, SingleInstance::kConfirmation) + SingleInstance::frame({})));
     spinUntil([&] { return !received.empty(); });
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], QUrl(QString::fromLatin1(link)));

@@ -1,9 +1,12 @@
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
 
+#include "business_logic/platform_and_web_services/platform/WindowActivation.h"
+
 #include "support/AsyncTestSupport.h"
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +60,40 @@ TEST(FocusAppWindowTest, WithoutAWindowNoOtherWindowIsShownOrActivated) {
         EXPECT_EQ(QApplication::activeWindow(), &inUse);
         EXPECT_EQ(shownWindows(), shownBefore);
     }
+}
+
+// The activation token handed with a request (a later start's, on Wayland)
+// goes to the compositor with the next bringing forward, once; a later one
+// asks for a token of its own (none given). Off Wayland nothing is asked.
+TEST(FocusAppWindowTest, AHandedActivationTokenActivatesTheWindowOnce) {
+    QWidget window;
+    registerAppWindow(&window);
+    QStringList asked;
+    QList<QWindow*> windows;
+    setWindowActivator([&](QWindow* handle, const QString& token) {
+        windows.append(handle);
+        asked.append(token);
+        return true;
+    });
+    handActivationToken(QStringLiteral("launcher-token-1"));
+    EXPECT_TRUE(hasActivationToken());
+    focusAppWindow();
+    EXPECT_FALSE(hasActivationToken());
+    focusAppWindow();
+    EXPECT_EQ(asked, QStringList({QStringLiteral("launcher-token-1"), QString()}));
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0], window.windowHandle());
+    EXPECT_NE(windows[0], nullptr);
+
+    // No window: the token goes unused all the same.
+    registerAppWindow(nullptr);
+    handActivationToken(QStringLiteral("launcher-token-2"));
+    focusAppWindow();
+    EXPECT_FALSE(hasActivationToken());
+    EXPECT_EQ(asked.size(), 2);
+
+    // The real activator asks nothing off Wayland.
+    setWindowActivator({});
+    EXPECT_FALSE(WindowActivation::available());
+    EXPECT_FALSE(WindowActivation::activate(window.windowHandle(), QStringLiteral("launcher-token-3")));
 }
