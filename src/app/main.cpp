@@ -35,6 +35,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -122,6 +123,26 @@ std::optional<SingleInstance::Outcome> holdDataDirectory(SingleInstance& singleI
     return singleInstance.holdDataDirectory(lockPath, message);
 }
 
+// While the application object is made: Qt ends the process (abort) when no
+// platform plugin can show a window (no Wayland compositor and no X server
+// reachable, or the plugin of the one there is missing). Such a start ends
+// instead with Qt's reason and a plain one of its own, and a failure status.
+QtMessageHandler g_toolkitMessages = nullptr;
+const char* const kNoDisplayText =
+    "Tessaryn could not start: there is no display to show its window on. It needs a desktop session: a Wayland "
+    "compositor (with Qt's Wayland plugin, Debian's qt6-wayland) or an X server (DISPLAY).\n";
+
+void endWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (g_toolkitMessages) g_toolkitMessages(type, context, message);
+        else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    std::fprintf(stderr, "%s\n%s", message.toLocal8Bit().constData(), kNoDisplayText);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 void stopStart(const char* stage, const std::exception_ptr& error) {
     std::fprintf(stderr, "Tessaryn could not start (%s): %s\n", stage,
                  describeException(error).toLocal8Bit().constData());
@@ -181,7 +202,9 @@ int main(int argc, char* argv[]) {
     if (firstLook == SingleInstance::Outcome::Forwarded) return 0;
 
     TerminateHandler::install();
+    g_toolkitMessages = qInstallMessageHandler(endWithoutDisplay);
     TessarynApplication app(argc, argv);
+    qInstallMessageHandler(g_toolkitMessages);
     describeApplication();
     processCommandLine(app);
 

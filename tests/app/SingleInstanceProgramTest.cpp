@@ -48,12 +48,17 @@ protected:
 
     QString path(const char* name) const { return QDir(m_root.path()).filePath(QString::fromLatin1(name)); }
 
+    // The environment of a start in this test's directories.
+    QProcessEnvironment startEnvironment(const char* runtime = "run") const {
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(runtime));
+        return environment;
+    }
+
     // runtime: the name of its runtime directory.
     void start(QProcess& process, const QStringList& arguments, const char* runtime = "run",
                QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
-        QProcessEnvironment environment = m_environment;
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(runtime));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(startEnvironment(runtime));
         process.setProcessChannelMode(channels);
         process.start(QStringLiteral(TESSARYN_PROGRAM), arguments);
         ASSERT_TRUE(process.waitForStarted(60000));
@@ -173,6 +178,39 @@ TEST_F(SingleInstanceProgramTest, AStartBesideAFrozenInstanceEndsSayingWhy) {
         EXPECT_TRUE(errors.contains(QStringLiteral("the running instance did not acknowledge the message")))
             << errors.toStdString();
         EXPECT_TRUE(errors.contains(SingleInstance::dataInUseText())) << errors.toStdString();
+    }
+}
+
+// A start with no display it can use (no compositor at WAYLAND_DISPLAY and no
+// X server, or a platform whose plugin is missing) ends with a failure status
+// saying so, never aborted by the toolkit (exit 134 with the plugin's message
+// alone).
+TEST_F(SingleInstanceProgramTest, AStartWithNoDisplayItCanUseEndsSayingSo) {
+    const struct {
+        const char* name;
+        const char* platform;
+    } cases[] = {
+        {"no Wayland compositor", "wayland"},
+        {"neither Wayland nor X11", "wayland;xcb"},
+        {"no such platform plugin", "nosuchplatform"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess start;
+        QProcessEnvironment environment = startEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("no-compositor-here"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        start.setProcessEnvironment(environment);
+        start.setProcessChannelMode(QProcess::SeparateChannels);
+        start.start(QStringLiteral(TESSARYN_PROGRAM), {});
+        ASSERT_TRUE(start.waitForFinished(60000));
+        EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode(), 1);
+        const QString errors = QString::fromLocal8Bit(start.readAllStandardError());
+        EXPECT_TRUE(errors.contains(QStringLiteral("Tessaryn could not start: there is no display to show its window on.")))
+            << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(path("run") + QStringLiteral("/tessaryn.socket")));
     }
 }
 
