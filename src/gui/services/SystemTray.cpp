@@ -1,16 +1,24 @@
 #include "gui/services/SystemTray.h"
 
 #include "business_logic/platform_and_web_services/platform/FocusAppWindow.h"
+#include "business_logic/platform_and_web_services/platform/WindowActivation.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "gui/app/Assets.h"
 #include "gui/services/AppQuit.h"
+#include "gui/theme/TessarynThemeData.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -34,11 +42,54 @@ public:
     void show() override { m_icon.show(); }
     void hide() override { m_icon.hide(); }
     bool isVisible() const override { return m_icon.isVisible(); }
-    // The desktop (or Qt's fallback tray) opens the context menu itself on a right click.
-    void openContextMenu() override {}
+    // Qt's fallback tray (X11) has opened the menu already when it reports a
+    // right click; over D-Bus, Qt reports the host's ContextMenu call and
+    // shows nothing.
+    void openContextMenu() override {
+        QMenu* menu = m_icon.contextMenu();
+        if (menu && !menu->isVisible()) showMenu(menu);
+    }
 
 private:
     QSystemTrayIcon m_icon;
+};
+
+// The tray's menu where no pop-up can open without a window of the program
+// under it: a small window of its own, one button per entry.
+class TrayMenuWindow final : public QWidget {
+public:
+    explicit TrayMenuWindow(QMenu* menu) : QWidget(nullptr, Qt::Window) {
+        setWindowTitle(QStringLiteral("Tessaryn"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setSpacing(0);
+        // Its size is its content's: window managers float a window they cannot resize.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible()) continue;
+            auto* button = new QPushButton(action->text(), this);
+            TessarynThemeData::setButtonStyle(button, ButtonStyle::text);
+            button->setMinimumWidth(200);
+            button->setEnabled(action->isEnabled());
+            connect(button, &QPushButton::clicked, this, [this, entry = QPointer<QAction>(action)] {
+                close();
+                if (entry) entry->trigger();
+            });
+            layout->addWidget(button);
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) close();
+        else QWidget::keyPressEvent(event);
+    }
+    bool event(QEvent* event) override {
+        // Left for another window: gone, as a menu goes.
+        if (event->type() == QEvent::WindowDeactivate) close();
+        return QWidget::event(event);
+    }
 };
 
 SystemTrayService::TrayFactory& systemTrayFactory() {
@@ -49,6 +100,21 @@ SystemTrayService::TrayFactory& systemTrayFactory() {
 }  // namespace
 
 void SystemTrayService::setTrayFactory(TrayFactory factory) { systemTrayFactory() = std::move(factory); }
+
+QWidget* TrayIcon::showMenu(QMenu* menu) {
+    if (!menu) return nullptr;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        menu->popup(QCursor::pos());
+        return nullptr;
+    }
+    // One at a time: asked again, the one shown comes forward.
+    static QPointer<TrayMenuWindow> shown;
+    if (!shown) shown = new TrayMenuWindow(menu);
+    shown->show();
+    shown->raise();
+    WindowActivation::activate(shown->windowHandle(), {});
+    return shown.data();
+}
 
 SystemTrayService::SystemTrayService(QWidget& window, QObject* parent)
     : QObject(parent), m_window(&window),

@@ -13,6 +13,14 @@
 //      AppQuit), in the language installed at set-up;
 //   4. its events: a click shows, restores and focuses the window; a right
 //      click opens the menu; others are ignored.
+// The desktop's tray shows the menu itself when it reads it (over D-Bus, or
+// Qt's fallback tray on X11). A status-notifier host that asks the item for
+// its menu instead (the ContextMenu call, as swaybar does) gets it all the
+// same: at the pointer, or, where a pop-up cannot open without a window of the
+// program under it (Wayland, the window hidden in the tray), in a small
+// window of its own ("Tessaryn", one button per entry; an entry chosen,
+// Escape or leaving it closes it). So the program can always be shown and
+// quit from the desktop it runs on.
 // A close request hides the window (the application keeps running in the
 // tray), or, when the icon could not be shown, ends the application the way
 // "Quit" does: a hidden window without a tray could be neither reached nor
@@ -50,6 +58,10 @@ public:
     virtual bool isVisible() const = 0;
     // Opens the context menu (where the desktop does not open it itself).
     virtual void openContextMenu() = 0;
+
+    // Shows the menu where the tray asked for it (see above); the window of
+    // its own that it opens on Wayland, if any (the tests look at it).
+    static QWidget* showMenu(QMenu* menu);
 
 signals:
     void activated(TrayIcon::Activation activation);
