@@ -3,12 +3,14 @@
 #include "gui/app/Assets.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Tessaryn"));
@@ -29,6 +31,13 @@ QPoint MainWindow::framePositionWithin(QRect frame, QRect available) {
     return {x, y};
 }
 
+QMargins MainWindow::firstFitFrame(QMargins frame, bool desktopTold) {
+    if (desktopTold) return frame;
+    return QMargins(std::max(frame.left(), kUntoldDesktopRoom.left()), std::max(frame.top(), kUntoldDesktopRoom.top()),
+                    std::max(frame.right(), kUntoldDesktopRoom.right()),
+                    std::max(frame.bottom(), kUntoldDesktopRoom.bottom()));
+}
+
 void MainWindow::fitInScreen(bool moveIn) {
     const QScreen* screen = this->screen();
     if (!screen || isMaximized() || isFullScreen()) return;
@@ -36,7 +45,11 @@ void MainWindow::fitInScreen(bool moveIn) {
     if (available.isEmpty()) return;
     const QWindow* window = windowHandle();
     const QMargins frame = window ? window->frameMargins() : QMargins();
-    const QSize fitted = fittedSize(size(), frame, available.size(), minimumSize());
+    // The first size: with room for what the desktop does not tell.
+    const QMargins sizedWith = std::exchange(m_firstFitDone, true)
+                                   ? frame
+                                   : firstFitFrame(frame, !QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
+    const QSize fitted = fittedSize(size(), sizedWith, available.size(), minimumSize());
     if (fitted != size()) resize(fitted);
     // Only a window the window manager already placed is moved: it places a new one.
     if (!moveIn || !m_placed || !isVisible()) return;

@@ -15,6 +15,11 @@
 // A screen without an area (no monitor active: the toolkit's stand-in screen
 // of no size) never shrinks the window: it keeps its size until a real
 // screen exists, and shows there.
+//
+// Where the window system tells neither the desktop's panels nor the frame it
+// draws (Wayland: the available area is the whole output), the first size
+// leaves kUntoldDesktopRoom for them, so that a small output still shows the
+// panels and the title bar.
 
 #include <QMainWindow>
 #include <QMargins>
@@ -39,6 +44,13 @@ public:
     // area when the frame is larger than it. An empty area leaves it.
     static QPoint framePositionWithin(QRect frame, QRect available);
 
+    // What the first size leaves around the window where the desktop is
+    // untold: a title bar and borders, a panel above and one below.
+    static constexpr QMargins kUntoldDesktopRoom{16, 64, 16, 48};
+    // The frame the first size is fitted with: the window's own where the
+    // desktop is told, else each side the larger of it and kUntoldDesktopRoom.
+    static QMargins firstFitFrame(QMargins frame, bool desktopTold);
+
 protected:
     bool event(QEvent* event) override;
 
@@ -52,4 +64,5 @@ private:
     bool m_screenFollowed = false;
     // The window manager placed the window once (a move while it was shown).
     bool m_placed = false;
+    bool m_firstFitDone = false;
 };

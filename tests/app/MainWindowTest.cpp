@@ -72,6 +72,24 @@ TEST(MainWindowTest, AFrameMovesTheLeastToLieWithinTheAvailableArea) {
     }
 }
 
+// Where the desktop tells neither its panels nor the window's frame
+// (Wayland), the first size leaves room for a title bar and panels: a
+// floating first window on an 800 x 500 output (scale 2 of 1600 x 1000) no
+// longer takes the whole output over the bar with its title bar off it.
+TEST(MainWindowTest, TheFirstSizeLeavesRoomForPanelsAndTitleBarWhereTheDesktopIsUntold) {
+    const QMargins told{2, 27, 2, 2};
+    EXPECT_EQ(MainWindow::firstFitFrame(told, true), told);
+    EXPECT_EQ(MainWindow::firstFitFrame({}, false), MainWindow::kUntoldDesktopRoom);
+    EXPECT_EQ(MainWindow::firstFitFrame({4, 80, 4, 4}, false), QMargins(16, 80, 16, 48));
+    const QSize first = MainWindow::fittedSize(MainWindow::kDefaultSize, MainWindow::firstFitFrame({}, false), {800, 500});
+    EXPECT_EQ(first, QSize(768, 388));
+    // Sway's title bar (25) and borders (2), its bar (27): all in view.
+    EXPECT_LE(first.height() + 25 + 2 * 2 + 27, 500);
+    // A large output: the default size, as before.
+    EXPECT_EQ(MainWindow::fittedSize(MainWindow::kDefaultSize, MainWindow::firstFitFrame({}, false), {1600, 1000}),
+              MainWindow::kDefaultSize);
+}
+
 // The offscreen screen is 800 x 600: smaller than the default size.
 TEST(MainWindowTest, TheWindowOpensWithinItsScreenAndFitsItAgainWhenShownWithALargerSize) {
     MainWindow window;
