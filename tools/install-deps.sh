@@ -8,8 +8,12 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
-  # Qt 6 (widgets, network, websockets, dbus, concurrent, svg, linguist)
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # Qt 6 (widgets, network, websockets, dbus, concurrent, svg, linguist), and
+  # its Wayland plugin: the program runs natively where the desktop runs Wayland
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-wayland
+  # bringing the window forward on Wayland: the compositor's xdg-activation over
+  # the toolkit's own connection (Qt's platform native interface, a private header)
+  qt6-base-private-dev libwayland-dev wayland-protocols
   qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   # coroutines over Qt
@@ -39,6 +43,9 @@ PACKAGES=(
   # the menus on a virtual X display of their own, with a plain window manager,
   # without and with a compositing manager (tests/gui/theme/run_on_x_display.sh)
   xvfb openbox xcompmgr
+  # the pop-ups on a Wayland compositor of their own (weston, shown on a virtual
+  # X display, whose pointer xdotool clicks: tests/gui/theme/run_on_wayland.sh)
+  weston xdotool
   # a real Secret Service on a private bus for the session-key tests
   gnome-keyring
   # an independent check of the Shamir approval signatures in the tests
