@@ -66,11 +66,12 @@ public:
         layout->setSpacing(0);
         // Its size is its content's: window managers float a window they cannot resize.
         layout->setSizeConstraint(QLayout::SetFixedSize);
+        // Entries of a menu's size (the style sheet's own minimums win over the widgets').
+        setStyleSheet(QStringLiteral("QPushButton { min-width: 200px; min-height: 40px; }"));
         for (QAction* action : menu->actions()) {
             if (action->isSeparator() || !action->isVisible()) continue;
             auto* button = new QPushButton(action->text(), this);
             TessarynThemeData::setButtonStyle(button, ButtonStyle::text);
-            button->setMinimumWidth(200);
             button->setEnabled(action->isEnabled());
             connect(button, &QPushButton::clicked, this, [this, entry = QPointer<QAction>(action)] {
                 close();
