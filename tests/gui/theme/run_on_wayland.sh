@@ -46,7 +46,7 @@ fi
 
 # weston in a window of that display, its output the whole display.
 DISPLAY=":$number" XDG_RUNTIME_DIR="$work/run" HOME="$work" \
-  weston --backend=x11-backend.so --socket=wayland-test --width="$((width / scale))" --height="$((height / scale))" \
+  weston --backend=x11-backend.so --use-pixman --socket=wayland-test --width="$((width / scale))" --height="$((height / scale))" \
     --scale="$scale" --idle-time=0 --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston=$!
 # Its socket appears once it takes clients (a bounded wait: weston says nothing else when it is ready).

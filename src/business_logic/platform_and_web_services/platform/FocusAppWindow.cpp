@@ -23,7 +23,7 @@ void handActivationToken(const QString& token) { g_activationToken = token; }
 
 bool hasActivationToken() { return !g_activationToken.isEmpty(); }
 
-void setWindowActivator(WindowActivator activator) { g_activator = std::move(activator); }
+void setWindowActivatorForTests(WindowActivator activator) { g_activator = std::move(activator); }
 
 void focusAppWindow() {
     // Used once, whatever happens to it.

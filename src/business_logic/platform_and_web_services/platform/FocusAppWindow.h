@@ -38,4 +38,4 @@ void focusAppWindow();
 // for one): WindowActivation::activate; false where it cannot (not Wayland).
 // Tests replace it; an empty function puts the real one back.
 using WindowActivator = std::function<bool(QWindow* window, const QString& token)>;
-void setWindowActivator(WindowActivator activator);
+void setWindowActivatorForTests(WindowActivator activator);

@@ -70,7 +70,7 @@ TEST(FocusAppWindowTest, AHandedActivationTokenActivatesTheWindowOnce) {
     registerAppWindow(&window);
     QStringList asked;
     QList<QWindow*> windows;
-    setWindowActivator([&](QWindow* handle, const QString& token) {
+    setWindowActivatorForTests([&](QWindow* handle, const QString& token) {
         windows.append(handle);
         asked.append(token);
         return true;
@@ -93,7 +93,7 @@ TEST(FocusAppWindowTest, AHandedActivationTokenActivatesTheWindowOnce) {
     EXPECT_EQ(asked.size(), 2);
 
     // The real activator asks nothing off Wayland.
-    setWindowActivator({});
+    setWindowActivatorForTests({});
     EXPECT_FALSE(WindowActivation::available());
     EXPECT_FALSE(WindowActivation::activate(window.windowHandle(), QStringLiteral("launcher-token-3")));
 }
