@@ -28,53 +28,11 @@ QPointer<Navigator>& currentNavigator() {
     return value;
 }
 
-// Keys that an open pop-up took go nowhere else. Before a key's press, the
-// toolkit asks the focused control whether it wants the key (ShortcutOverride);
-// a drop-down's list answers that for Escape and Enter by closing. Where the
-// keyboard's focus is the pop-up's window (X11) the press then goes to the
-// closed list and stops there; where it stays on the window under the pop-up
-// (Wayland), the press goes on to that window's focused control and up to
-// its route, which would leave the page (Escape) or press its default button
-// (Enter). That press, the one of the key the pop-up was asked about, is dropped.
-class PopupKeys final : public QObject {
-public:
-    static void install() {
-        static auto* keys = [] {
-            auto* installed = new PopupKeys;
-            qApp->installEventFilter(installed);
-            return installed;
-        }();
-        Q_UNUSED(keys);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget()) {
-            const auto* key = static_cast<const QKeyEvent*>(event);
-            m_taken = Taken{key->key(), key->timestamp()};
-        } else if (event->type() == QEvent::KeyPress && m_taken) {
-            const Taken taken = *std::exchange(m_taken, std::nullopt);
-            const auto* key = static_cast<const QKeyEvent*>(event);
-            // A pop-up still open gets the press itself.
-            if (!QApplication::activePopupWidget() && key->key() == taken.key && key->timestamp() == taken.timestamp)
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    struct Taken {
-        int key;
-        quint64 timestamp;
-    };
-    std::optional<Taken> m_taken;
-};
 }  // namespace
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
     qApp->installEventFilter(this);
-    PopupKeys::install();
 }
 
 Navigator::~Navigator() {
@@ -278,6 +236,25 @@ bool Navigator::isInside(QObject* object) const {
 }
 
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+    // Keys that an open pop-up took go nowhere else. Before a key's press, the
+    // toolkit asks the focused control whether it wants the key
+    // (ShortcutOverride); a drop-down's list answers that for Escape and Enter
+    // by closing. Where the keyboard's focus is the pop-up's window (X11) the
+    // press then goes to the closed list and stops there; where it stays on
+    // the window under the pop-up (Wayland), the press goes on to that
+    // window's focused control and up to its route, which would leave the page
+    // (Escape) or press its default button (Enter). That press, the one of
+    // the key the pop-up was asked about, is dropped.
+    if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget()) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        m_keyTakenByPopup = TakenKey{key->key(), key->timestamp()};
+    } else if (event->type() == QEvent::KeyPress && m_keyTakenByPopup) {
+        const TakenKey taken = *std::exchange(m_keyTakenByPopup, std::nullopt);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        // A pop-up still open gets the press itself.
+        if (!QApplication::activePopupWidget() && key->key() == taken.key && key->timestamp() == taken.timestamp)
+            return true;
+    }
     // The mouse Back button anywhere over the routes is the back action.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
         event->type() == QEvent::MouseButtonDblClick) {

@@ -141,6 +141,12 @@ private:
     std::vector<Entry> m_entries;
     std::vector<NavigatorObserver*> m_observers;
     std::function<bool()> m_backActionBlocked;
+    // The key whose shortcut check came while a pop-up was open (eventFilter).
+    struct TakenKey {
+        int key;
+        quint64 timestamp;
+    };
+    std::optional<TakenKey> m_keyTakenByPopup;
     // Completions to hand out at the end of the running operation.
     std::vector<std::pair<std::shared_ptr<Completion>, RouteResult>> m_pendingCompletions;
     int m_operationDepth = 0;
