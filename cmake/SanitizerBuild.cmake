@@ -43,3 +43,15 @@ check_linker_flag(CXX "-static-libubsan" TESSARYN_HAVE_STATIC_UBSAN)
 if(TESSARYN_HAVE_STATIC_UBSAN)
   add_link_options(-static-libubsan)
 endif()
+
+# The leak check's tracer of this toolchain misreads the thread-local block of a
+# library loaded after start-up whenever that block happens to lie 16 bytes past
+# a page boundary: it reads a header that is not there and crashes at exit
+# ("Tracer caught signal 11"), failing a run whose tests all passed. Qt loads its
+# JPEG image plugin, and with it libjpeg (the one such library here), on demand.
+# Loaded at start, libjpeg's thread-local data is part of the static block the
+# tracer reads right. Builds without sanitizers are left as they are.
+find_library(TESSARYN_LIBJPEG_RUNTIME NAMES libjpeg.so.62 libjpeg.so)
+if(TESSARYN_LIBJPEG_RUNTIME)
+  add_link_options("LINKER:--push-state,--no-as-needed" "${TESSARYN_LIBJPEG_RUNTIME}" "LINKER:--pop-state")
+endif()
