@@ -56,6 +56,35 @@ std::string RawPersoVaultContent::toJsonString() const {
     return out;
 }
 
+namespace {
+
+// [{"elementId": text, "copyId": text}, ...]
+void appendElementCopies(std::string& out, const std::vector<SharedElementCopy>& copies) {
+    out += '[';
+    bool first = true;
+    for (const SharedElementCopy& copy : copies) {
+        if (!first) out += ',';
+        first = false;
+        out += R"({"elementId":)";
+        compactjson::appendString(out, copy.elementId);
+        out += R"(,"copyId":)";
+        compactjson::appendString(out, copy.copyId);
+        out += '}';
+    }
+    out += ']';
+}
+
+std::vector<SharedElementCopy> readElementCopies(const Json& entry) {
+    std::vector<SharedElementCopy> copies;
+    for (const Json& copy : jsonread::requiredArray(entry, "copies")) {
+        if (!copy.is_object()) throw JsonTypeError("copies", "object", jsonTypeName(copy));
+        copies.push_back({jsonread::requiredString(copy, "elementId"), jsonread::requiredString(copy, "copyId")});
+    }
+    return copies;
+}
+
+}  // namespace
+
 void RawPersoVaultContent::appendJsonString(std::string& out) const {
     appendLogAndQueueText(out, eventList, eventQueue);
     out += R"(,"metadata":)";
@@ -68,6 +97,10 @@ void RawPersoVaultContent::appendJsonString(std::string& out) const {
             first = false;
             out += R"({"sharedVaultId":)";
             compactjson::appendString(out, unsharing.sharedVaultId);
+            if (unsharing.copies) {
+                out += R"(,"copies":)";
+                appendElementCopies(out, *unsharing.copies);
+            }
             out += '}';
         }
         out += ']';
@@ -80,18 +113,9 @@ void RawPersoVaultContent::appendJsonString(std::string& out) const {
             first = false;
             out += R"({"sharedVaultId":)";
             compactjson::appendString(out, sharing.sharedVaultId);
-            out += R"(,"copies":[)";
-            bool firstCopy = true;
-            for (const SharedElementCopy& copy : sharing.copies) {
-                if (!firstCopy) out += ',';
-                firstCopy = false;
-                out += R"({"elementId":)";
-                compactjson::appendString(out, copy.elementId);
-                out += R"(,"copyId":)";
-                compactjson::appendString(out, copy.copyId);
-                out += '}';
-            }
-            out += "]}";
+            out += R"(,"copies":)";
+            appendElementCopies(out, sharing.copies);
+            out += '}';
         }
         out += ']';
     }
@@ -103,7 +127,9 @@ std::vector<PendingUnsharing> readPendingUnsharings(const Json& value) {
     std::vector<PendingUnsharing> unsharings;
     for (const Json& entry : value) {
         if (!entry.is_object()) throw JsonTypeError("pendingUnsharings", "object", jsonTypeName(entry));
-        unsharings.push_back({jsonread::requiredString(entry, "sharedVaultId")});
+        PendingUnsharing unsharing{jsonread::requiredString(entry, "sharedVaultId"), std::nullopt};
+        if (entry.contains("copies")) unsharing.copies = readElementCopies(entry);
+        unsharings.push_back(std::move(unsharing));
     }
     return unsharings;
 }
@@ -113,13 +139,7 @@ std::vector<PendingSharing> readPendingSharings(const Json& value) {
     std::vector<PendingSharing> sharings;
     for (const Json& entry : value) {
         if (!entry.is_object()) throw JsonTypeError("pendingSharings", "object", jsonTypeName(entry));
-        PendingSharing sharing{jsonread::requiredString(entry, "sharedVaultId"), {}};
-        for (const Json& copy : jsonread::requiredArray(entry, "copies")) {
-            if (!copy.is_object()) throw JsonTypeError("copies", "object", jsonTypeName(copy));
-            sharing.copies.push_back(
-                {jsonread::requiredString(copy, "elementId"), jsonread::requiredString(copy, "copyId")});
-        }
-        sharings.push_back(std::move(sharing));
+        sharings.push_back({jsonread::requiredString(entry, "sharedVaultId"), readElementCopies(entry)});
     }
     return sharings;
 }

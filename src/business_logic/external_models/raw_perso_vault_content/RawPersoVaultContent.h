@@ -14,27 +14,34 @@
 #include "business_logic/services/helpers/EventListSerializer.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A shared vault given back to the vault on this device ("unshared") whose
-// unsharing is not finished: the copies of its elements were queued in the
-// vault together with it, the shared vault is still to be deleted for every
-// member once they are on the server. {"sharedVaultId": text} in the file.
-struct PendingUnsharing {
-    QString sharedVaultId;
-
-    bool operator==(const PendingUnsharing&) const = default;
-};
-
-// One element of the vault and its copy in a new shared vault: the element's
-// id in the vault, the copy's id inside the shared vault.
+// One element and its copy in another log: the element's id as the vault's
+// state shows it (inside a shared vault: "<shared vault id>/<id>"), the
+// copy's id as its log knows it.
 struct SharedElementCopy {
     QString elementId;
     QString copyId;
 
     bool operator==(const SharedElementCopy&) const = default;
+};
+
+// A shared vault given back to the vault on this device ("unshared") whose
+// unsharing is not finished: the copies of its elements were queued in the
+// vault together with it, the shared vault is still to be deleted for every
+// member once they are on the server. {"sharedVaultId": text, "copies":
+// [{"elementId": text, "copyId": text}, ...]} in the file: each element of
+// the shared vault copied (the element asked first, then its tree in the
+// order copied) and its copy in the vault. "copies" is absent from the
+// unsharings written before it existed (none here).
+struct PendingUnsharing {
+    QString sharedVaultId;
+    std::optional<std::vector<SharedElementCopy>> copies;
+
+    bool operator==(const PendingUnsharing&) const = default;
 };
 
 // Elements of the vault copied into a new shared vault of theirs ("shared")
@@ -80,7 +87,7 @@ public:
     // present, null or of another type, they raise JsonTypeError. Events that do
     // not parse are kept as UnknownEvents; log members that are not events are
     // dropped with a report (EventListSerializer). "pendingUnsharings" (an
-    // array of {"sharedVaultId"}) and "pendingSharings" (an array of
+    // array of {"sharedVaultId", "copies"?}) and "pendingSharings" (an array of
     // {"sharedVaultId","copies"}) are none when absent (files written
     // before they existed). Raises JsonFormatError on a text that is not JSON.
     // Nothing partial is built.
@@ -108,7 +115,8 @@ public:
 };
 
 // The value of "pendingUnsharings" (JsonTypeError on another shape; an
-// entry's "sharedVaultId" a text).
+// entry's "sharedVaultId" a text, its "copies", when present, as a pending
+// sharing's: null is refused).
 std::vector<PendingUnsharing> readPendingUnsharings(const Json& value);
 // The value of "pendingSharings" (JsonTypeError on another shape; an entry's
 // "sharedVaultId" a text, its "copies" an array of objects whose

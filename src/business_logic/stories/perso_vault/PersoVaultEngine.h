@@ -800,9 +800,21 @@ private:
     bool _unsharingPending(const QString& sharedVaultId) const;
     void _forgetUnsharing(const QString& sharedVaultId);
     // The copies queued since queuedBefore and the unsharing of that shared
-    // vault, remembered, written in one write (both taken back when it fails);
-    // then the state rebuilt.
-    QCoro::Task<> _askUnsharing(QString sharedVaultId, std::size_t queuedBefore);
+    // vault, remembered with each element's copy, written in one write (both
+    // taken back when it fails); then the state rebuilt.
+    QCoro::Task<> _askUnsharing(QString sharedVaultId, std::size_t queuedBefore,
+                                std::vector<SharedElementCopy> copies);
+    // Before an unshared vault goes: what changed in its elements since their
+    // copies were made, from the state as it stands, reaches the vault (its
+    // queue), walking the tree of the element asked (copies.front()) as it
+    // now stands. An element the user changed is carried onto its copy by
+    // edits (copycarry::contentEdits) and a move onto the copy of its new
+    // folder when the copy stayed where it was made; an element whose copy
+    // is gone, one that came into the tree since, and an item whose copy
+    // cannot take its changes (both changed) get a new copy (beside the old
+    // one for the last), so that nothing of the shared vault is lost with it.
+    // Whether anything was queued.
+    bool _carryOntoUnsharedCopies(const PersoVaultStateUnlocked& state, const std::vector<SharedElementCopy>& copies);
     // Nothing when the unsharing is done; otherwise the failure that kept the
     // last synchronisation from finishing it (UnfinishedUnsharingError without one).
     void _requireUnsharingFinished(const QString& sharedVaultId);
@@ -814,11 +826,16 @@ private:
     QCoro::Task<bool> _finishPendingUnsharings(const SyncScope& scope, std::vector<PendingUnsharing> asked);
     // Every member removed on the server (this user found already out, or the
     // shared vault gone, counts as done; a shared vault in which this device
-    // knows no membership of its own is first synchronised, which drops it
-    // when this user is out), "dropSharedVault" queued, the
-    // shared vault unregistered and the unsharing forgotten, written in one
-    // write, then the shared vault's file cleaned up; whether the drop was
-    // queued. A shared vault no longer registered: only forgotten. This user
+    // knows no membership of its own is first synchronised, which finds out
+    // whether this user is out), what changed in the shared vault since the
+    // copies were made carried onto them (_carryOntoUnsharedCopies),
+    // "dropSharedVault" queued, the shared vault unregistered and the
+    // unsharing forgotten, written in one write, then the shared vault's file
+    // cleaned up; whether a drop was queued. An unsharing remembered without
+    // its copies (by an earlier version) whose shared vault still queues
+    // changes of this device is given up before anything is asked of the
+    // server: forgotten, the shared vault and the copies both kept. A shared
+    // vault no longer registered: only forgotten. This user
     // no longer an owner: forgotten, the shared vault kept, and
     // NotSharedVaultOwnerException passed on. Any other failure passes on
     // with the unsharing still remembered.
@@ -858,10 +875,29 @@ private:
     // holding its element (a connector account's partner never asked); the
     // shared vaults whose queues received some are added to sharedLogs. The
     // events queued in the vault's own queue.
+    // Before that, what changed in an element since its copy was made is
+    // carried onto the copy (_carryOntoSharedCopies), and an element whose
+    // changes cannot be carried stays.
     std::vector<TessarynEvent> _queueSharedElementsDeletion(const PersoVaultStateUnlocked& state,
                                                             const PendingSharing& sharing,
                                                             const std::optional<QSet<QString>>& landed,
                                                             QSet<QString>& sharedLogs);
+    // For each element of the sharing whose copy is kept (see `landed`) and
+    // still in the state: the edits (copycarry::contentEdits) that give the
+    // copy what the element changed since the copy was made, queued in the
+    // shared vault (then added to sharedLogs), and a move of the copy when the
+    // element moved to another copied folder (of its shared vault, for the
+    // element asked, when the element moved and the shared vault did not;
+    // that move is queued in the vault and added to own). The elements that
+    // stay in the vault (logged by id): those whose copy is gone, whose
+    // changes the copy cannot take (both changed), or that moved out of what
+    // was copied.
+    QSet<QString> _carryOntoSharedCopies(const PersoVaultStateUnlocked& state, const PendingSharing& sharing,
+                                         const std::optional<QSet<QString>>& landed, QSet<QString>& sharedLogs,
+                                         std::vector<TessarynEvent>& own);
+    // Where the vault's log first placed that shared vault ("0_0" when it
+    // never did).
+    QString _firstPlacementOf(const QString& sharedVaultId) const;
     // The end of a remembered sharing: its elements deleted
     // (_queueSharedElementsDeletion, from the state as it is published), the
     // files of the shared vaults that received deletions written, then the

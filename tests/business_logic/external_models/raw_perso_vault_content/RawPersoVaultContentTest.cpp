@@ -81,6 +81,21 @@ TEST(RawPersoVaultContent, PendingUnsharingsAreWrittenOnlyWhenThereIsOne) {
     // The same text with a member the parsed reading does not take (given twice) goes the walked way.
     const std::string twice = text.substr(0, text.size() - 1) + R"(,"eventList":{}})";
     EXPECT_EQ(RawPersoVaultContent::fromJsonString(twice), content);
+
+    // Each element copied and its copy, written after the shared vault's id
+    // when known; an unsharing written without them reads without them.
+    content.pendingUnsharings.front().copies =
+        std::vector<SharedElementCopy>{{QStringLiteral("1_2/0_0"), QStringLiteral("1_5")},
+                                       {QStringLiteral("1_2/3_1_1"), QStringLiteral("1_6")}};
+    const std::string withCopies = content.toJsonString();
+    EXPECT_EQ(withCopies, virgin.substr(0, virgin.size() - 1) +
+                              R"(,"pendingUnsharings":[{"sharedVaultId":"1_2","copies":[)" +
+                              R"({"elementId":"1_2/0_0","copyId":"1_5"},{"elementId":"1_2/3_1_1","copyId":"1_6"}]},)" +
+                              R"({"sharedVaultId":"2_\"9\""}]})");
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(withCopies), content);
+    EXPECT_EQ(RawPersoVaultContent::fromJsonString(withCopies.substr(0, withCopies.size() - 1) + R"(,"eventList":{}})"),
+              content);
+    EXPECT_FALSE(RawPersoVaultContent::fromJsonString(withCopies).pendingUnsharings.back().copies.has_value());
 }
 
 // The sharings not finished are written only when there is one, after the
@@ -158,6 +173,8 @@ TEST(RawPersoVaultContent, MalformedTextsRaiseWithoutReports) {
         {R"({"pendingUnsharings":{}})", true, "pendingUnsharings"},
         {R"({"pendingUnsharings":["3_2"]})", true, "pendingUnsharings"},
         {R"({"pendingUnsharings":[{"sharedVaultId":3}]})", true, "sharedVaultId"},
+        {R"({"pendingUnsharings":[{"sharedVaultId":"1_2","copies":null}]})", true, "copies"},
+        {R"({"pendingUnsharings":[{"sharedVaultId":"1_2","copies":[{"copyId":"1_3"}]}]})", true, "elementId"},
         {R"({"pendingSharings":{}})", true, "pendingSharings"},
         {R"({"pendingSharings":[null]})", true, "pendingSharings"},
         {R"({"pendingSharings":[{"copies":[]}]})", true, "sharedVaultId"},

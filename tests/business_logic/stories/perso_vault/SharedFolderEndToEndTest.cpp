@@ -162,6 +162,33 @@ protected:
         }
         return QString();
     }
+    // The account, code or folder of that name, inside a shared vault or not.
+    static CredentialElementStatePtr elementNamed(const PersoVaultEngine& engine, const QString& name, bool shared) {
+        const auto state = engine.unlockedState();
+        for (const auto& a : state->internetAccounts) {
+            if (a->name() == name && a->isShared() == shared) return a;
+        }
+        for (const auto& c : state->secureCodes) {
+            if (c->name() == name && c->isShared() == shared) return c;
+        }
+        for (const auto& f : state->folders) {
+            if (f->name() == name && f->isShared() == shared) return f;
+        }
+        return nullptr;
+    }
+    static QString passwordOf(const CredentialElementStatePtr& element) {
+        const auto* account = dynamic_cast<const InternetAccountState*>(element.get());
+        return account ? account->password() : QStringLiteral("(no account)");
+    }
+    static QString codeOf(const CredentialElementStatePtr& element) {
+        const auto* code = dynamic_cast<const SecureCodeState*>(element.get());
+        return code ? code->code() : QStringLiteral("(no code)");
+    }
+    // A change of Alice's made while no server answers: written, not sent.
+    void changeOffline(const QString& route, const std::function<QCoro::Task<>()>& change) {
+        fake.serverErrorNext(route, FaultTiming::beforeEffect);
+        EXPECT_ANY_THROW(runTask(change())) << "no server reached";
+    }
     QCoro::Task<> unshare(PersoVaultEngine& engine, Unshared what, QString elementId) {
         return what == Unshared::folder ? engine.unshareFolder(std::move(elementId), QStringLiteral("0_0"))
                                         : engine.unshareSharedInternetAccount(std::move(elementId), QStringLiteral("0_0"));
@@ -606,6 +633,139 @@ TEST_F(SharedFolderEndToEndTest, WhatCameIntoAFolderWhoseSharingWasCutStaysWithI
     EXPECT_EQ((*found)->parentID(), made.elementId) << "in its folder, kept";
     EXPECT_TRUE(folderNamed(*alice, QStringLiteral("Home new")));
     EXPECT_EQ(everywhere.count(QStringLiteral("Home new")), 2) << "the folder kept, and the shared one";
+}
+
+// What the user changed in an original after its sharing was cut in two,
+// while no server answered, reaches its copy before the original leaves the
+// vault: an account's new password; in a folder, an account's new password
+// and a code given a new value and moved into another copied folder.
+TEST_F(SharedFolderEndToEndTest, WhatChangedInAnOriginalAfterItsSharingWasCutReachesItsCopy) {
+    for (const ShareCutCase& killed : {kShareCuts[0], kShareCuts[2]}) {
+        SCOPED_TRACE(killed.name);
+        ASSERT_EQ(killed.cut, ShareCut::killedOnceCopiesOnServer);
+        const bool folder = killed.what == Shared::folder;
+        const QString tag = folder ? QStringLiteral(" folder edited") : QStringLiteral(" item edited");
+        const Sharing made = toShare(killed.what, tag);
+        const std::size_t serverBefore = sharing.sharedVaults.size();
+        const std::size_t aliceBefore = alice->sharedVaults.size();
+        cutSharing(killed, made);
+        ASSERT_FALSE(HasFatalFailure());
+
+        const QString account = (folder ? QStringLiteral("Wifi") : QStringLiteral("Solo")) + tag;
+        const CredentialElementStatePtr original = elementNamed(*alice, account, false);
+        ASSERT_TRUE(original) << "still shown in the vault";
+        ASSERT_TRUE(elementNamed(*alice, account, true)) << "and in the shared vault";
+        changeOffline(QStringLiteral("get-perso-vault-events"), [&] {
+            return alice->editInternetAccountPassword(original->id(), QStringLiteral("changed offline"), true);
+        });
+        if (folder) {
+            const CredentialElementStatePtr door = elementNamed(*alice, "Door" + tag, false);
+            ASSERT_TRUE(door);
+            runTask(alice->editSecureCodeCode(door->id(), QStringLiteral("9876")));
+            runTask(alice->moveSecureCode(door->id(), made.elementId, false));
+        }
+
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+        expectSharedOnce(made, serverBefore, aliceBefore);
+        EXPECT_EQ(passwordOf(elementNamed(*alice, account, true)), QStringLiteral("changed offline"));
+        if (folder) {
+            const CredentialElementStatePtr door = elementNamed(*alice, "Door" + tag, true);
+            EXPECT_EQ(codeOf(door), QStringLiteral("9876"));
+            const CredentialElementStatePtr home = elementNamed(*alice, "Home" + tag, true);
+            ASSERT_TRUE(door && home);
+            EXPECT_EQ(door->parentID(), home->id()) << "moved as its original was";
+        }
+    }
+}
+
+// An original whose copy changed too, or is gone, when its sharing is
+// finished: only an original left as it was copied leaves the vault; one
+// whose change its copy cannot take stays beside the shared vault (seen
+// twice, nothing lost).
+TEST_F(SharedFolderEndToEndTest, AnOriginalWhoseChangeItsCopyCannotTakeStaysInTheVault) {
+    const ShareCutCase& killed = kShareCuts[2];
+    ASSERT_EQ(killed.what, Shared::item);
+    struct Case {
+        const char* name;
+        bool originalChanged;
+        // What becomes of the copy: changed, or deleted.
+        bool copyDeleted;
+        bool originalStays;
+    };
+    const Case cases[] = {
+        {"only the copy changed", false, false, false},
+        {"both changed, differently", true, false, true},
+        {"the original changed, the copy deleted", true, true, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sharing made = toShare(killed.what, QStringLiteral(" both") + QString::number(++round));
+        const QString account = made.names.at(0);
+        cutSharing(killed, made);
+        ASSERT_FALSE(HasFatalFailure());
+        const CredentialElementStatePtr original = elementNamed(*alice, account, false);
+        const CredentialElementStatePtr copy = elementNamed(*alice, account, true);
+        ASSERT_TRUE(original && copy);
+        if (c.originalChanged) {
+            changeOffline(QStringLiteral("get-perso-vault-events"), [&] {
+                return alice->editInternetAccountPassword(original->id(), QStringLiteral("in the vault"), true);
+            });
+        }
+        if (c.copyDeleted) {
+            runTask(alice->deleteInternetAccount(copy->id(), false));
+        } else {
+            runTask(alice->editInternetAccountPassword(copy->id(), QStringLiteral("in the copy"), false));
+        }
+
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+        EXPECT_TRUE(alice->rawContent->pendingSharings.empty()) << "finished";
+        const CredentialElementStatePtr kept = elementNamed(*alice, account, false);
+        EXPECT_EQ(static_cast<bool>(kept), c.originalStays);
+        if (kept) {
+            EXPECT_EQ(passwordOf(kept), QStringLiteral("in the vault"));
+        }
+        const CredentialElementStatePtr shared = elementNamed(*alice, account, true);
+        EXPECT_EQ(static_cast<bool>(shared), !c.copyDeleted);
+        if (shared) {
+            EXPECT_EQ(passwordOf(shared), QStringLiteral("in the copy"));
+        }
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+        EXPECT_EQ(static_cast<bool>(elementNamed(*alice, account, false)), c.originalStays) << "for good";
+    }
+}
+
+// What the user changed in the shared vault on this device after its
+// unsharing was cut in two, while no server answered, reaches the vault
+// before the shared vault goes: the shared account's new password, and an
+// account added to the shared folder since.
+TEST_F(SharedFolderEndToEndTest, WhatChangedInASharedVaultAfterItsUnsharingWasCutReachesTheVault) {
+    forEachCutUnsharing(" e", [this](const UnshareCutCase& c, const Unsharing& made) {
+        const bool folder = c.what == Unshared::folder;
+        const QString account = made.names.at(folder ? 3 : 0);
+        const CredentialElementStatePtr shared = elementNamed(*alice, account, true);
+        ASSERT_TRUE(shared);
+        ASSERT_TRUE(elementNamed(*alice, account, false)) << "its copy already in the vault";
+        changeOffline(kSharedGetRoute, [&] {
+            return alice->editInternetAccountPassword(shared->id(), QStringLiteral("changed offline"), true);
+        });
+        const QString late = "Late" + account;
+        if (folder) {
+            ASSERT_TRUE(runTask(alice->createInternetAccount("alice", late, std::nullopt, made.elementId, "pw",
+                                                             std::nullopt, {})));
+        }
+
+        EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+        EXPECT_FALSE(elementNamed(*alice, account, true)) << "unshared";
+        EXPECT_EQ(passwordOf(elementNamed(*alice, account, false)), QStringLiteral("changed offline"));
+        if (folder) {
+            EXPECT_EQ(namesUnder(*alice, QString()).count(late), 1);
+            const CredentialElementStatePtr added = elementNamed(*alice, late, false);
+            const CredentialElementStatePtr box = elementNamed(*alice, made.names.at(0), false);
+            ASSERT_TRUE(added && box);
+            EXPECT_EQ(added->parentID(), box->id()) << "in the folder given back";
+        }
+    });
 }
 
 }  // namespace

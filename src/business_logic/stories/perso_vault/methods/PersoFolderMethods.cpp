@@ -345,10 +345,15 @@ std::vector<TessarynEvent> PersoVaultEngine::_queueSharedElementsDeletion(const 
         return std::any_of(list.begin(), list.end(), [&id](const auto& e) { return e->id() == id; });
     };
 
+    // What changed in an element since its copy was made reaches the copy
+    // first; what cannot reach it stays.
+    const QSet<QString> kept = _carryOntoSharedCopies(state, sharing, landed, sharedLogs, own);
+
     std::vector<FolderStatePtr> folders;
     for (const SharedElementCopy& copy : sharing.copies) {
         if (landed && !landed->contains(copy.copyId)) continue;
         const QString& id = copy.elementId;
+        if (kept.contains(id)) continue;
         if (holds(state.internetAccounts, id)) {
             queue(id, InternetAccountDeletionEvent{idInLog(id)});
         } else if (holds(state.secureCodes, id)) {

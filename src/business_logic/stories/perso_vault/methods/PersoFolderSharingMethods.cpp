@@ -14,10 +14,13 @@
 #include "business_logic/stories/offline/MovedCopies.h"
 #include "business_logic/stories/offline/SynchronisationPostponed.h"
 #include "business_logic/stories/offline/WithdrawQueuedEvents.h"
+#include "business_logic/stories/perso_vault/CopiedElementCarry.h"
 #include "business_logic/stories/perso_vault/PersoVaultEngine.h"
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <map>
 #include <utility>
 
 namespace {
@@ -25,6 +28,24 @@ namespace {
 const QString kFolderSharingOwnerOnly = QStringLiteral("You must be owner to revoke recipients from a vault.");
 const QString kUnsharingContext = QStringLiteral("SharedVaultMethods.finishUnsharing");
 const QString kSharingContext = QStringLiteral("SharedVaultMethods.finishSharing");
+
+// The elements of the state's folder tree by id.
+QHash<QString, CredentialElementStatePtr> carryElementsById(const PersoVaultStateUnlocked& state) {
+    QHash<QString, CredentialElementStatePtr> byId;
+    byId.reserve(static_cast<qsizetype>(state.internetAccounts.size() + state.secureCodes.size() +
+                                        state.connectorAccounts.size() + state.folders.size()));
+    for (const InternetAccountStatePtr& account : state.internetAccounts) byId.insert(account->id(), account);
+    for (const SecureCodeStatePtr& code : state.secureCodes) byId.insert(code->id(), code);
+    for (const ConnectorAccountStatePtr& account : state.connectorAccounts) byId.insert(account->id(), account);
+    for (const FolderStatePtr& folder : state.folders) byId.insert(folder->id(), folder);
+    return byId;
+}
+
+// One line of the log about an element a sharing or an unsharing could not
+// carry as it was: its id and why, never its content.
+void logCarry(const QString& context, const QString& elementId, const char* what) {
+    addLog(context + QStringLiteral(": ") + elementId + QStringLiteral(" ") + QString::fromLatin1(what));
+}
 
 }  // namespace
 
@@ -235,6 +256,10 @@ QCoro::Task<> PersoVaultEngine::_shareInNewSharedVault(
     // synchronisation sends it all.
     QSet<QString> sharedLogs;
     try {
+        // The state as it now stands, the copies in it: what changed in an
+        // element while its copy was being made reaches the copy.
+        auto rebuilding = _rebuildFullStateInSlices(scope);
+        co_await std::move(rebuilding);
         auto ending = _endSharing(scope, sharedVaultId, std::nullopt, sharedLogs);
         co_await std::move(ending);
     } catch (...) {
@@ -311,6 +336,128 @@ QCoro::Task<bool> PersoVaultEngine::_endSharing(const SyncScope& scope, QString 
         rawContent->pendingSharings = before;
     }
     std::rethrow_exception(failure);
+}
+
+QString PersoVaultEngine::_firstPlacementOf(const QString& sharedVaultId) const {
+    if (!rawContent) return elementid::kRoot;
+    const auto placement = [&sharedVaultId](const TessarynEvent& event) -> std::optional<QString> {
+        const auto* placed = event.getIf<SharedVaultMoveToFolder>();
+        if (placed && placed->sharedVaultId == sharedVaultId) return placed->elId;
+        return std::nullopt;
+    };
+    for (const auto& entry : rawContent->eventList) {
+        if (std::optional<QString> place = placement(entry.second)) return *place;
+    }
+    for (const TessarynEvent& event : rawContent->eventQueue) {
+        if (std::optional<QString> place = placement(event)) return *place;
+    }
+    return elementid::kRoot;
+}
+
+QSet<QString> PersoVaultEngine::_carryOntoSharedCopies(const PersoVaultStateUnlocked& state,
+                                                      const PendingSharing& sharing,
+                                                      const std::optional<QSet<QString>>& landed,
+                                                      QSet<QString>& sharedLogs, std::vector<TessarynEvent>& own) {
+    QSet<QString> kept;
+    const PersoSharedVaultOrchestratorPtr* registered = sharedVaults.find(sharing.sharedVaultId);
+    if (!registered) {
+        // Nothing to compare with: every element stays.
+        for (const SharedElementCopy& copy : sharing.copies) kept.insert(copy.elementId);
+        return kept;
+    }
+    const PersoSharedVaultOrchestratorPtr target = *registered;
+    const QString prefix = sharing.sharedVaultId + QStringLiteral("/");
+    const QHash<QString, CredentialElementStatePtr> byId = carryElementsById(state);
+
+    // What each copy was given (its creation in the shared vault), the
+    // shared vault's first name (what its root was given), and the copies
+    // both ways.
+    QHash<QString, QString> originalOf;
+    QHash<QString, QString> copyOf;
+    for (const SharedElementCopy& copy : sharing.copies) {
+        originalOf.insert(copy.copyId, copy.elementId);
+        copyOf.insert(copy.elementId, copy.copyId);
+    }
+    std::map<QString, TessarynEvent> given;
+    std::optional<QString> firstName;
+    for (const TessarynEvent& event : target->allSharedVaultEvents()) {
+        if (const auto* named = event.getIf<SharedVaultNameEditionEvent>(); named && !firstName) firstName = named->name;
+        const std::optional<QString> id = copycarry::createdId(event);
+        if (id && originalOf.contains(*id)) given.try_emplace(*id, event);
+    }
+    const auto landedCopy = [&](const QString& copyId) {
+        return (!landed || landed->contains(copyId)) && byId.contains(prefix + copyId);
+    };
+
+    const DateTimeValue date = itemEventClock();
+    std::vector<TessarynEvent> edits;
+    const auto keep = [&](const QString& elementId, const char* why) {
+        kept.insert(elementId);
+        logCarry(kSharingContext, elementId, why);
+    };
+    for (std::size_t i = 0; i < sharing.copies.size(); ++i) {
+        const SharedElementCopy& pair = sharing.copies[i];
+        if (landed && !landed->contains(pair.copyId)) continue;
+        const CredentialElementStatePtr element = byId.value(pair.elementId);
+        // Gone since: nothing to carry, nothing to delete.
+        if (!element) continue;
+        const CredentialElementStatePtr copy = byId.value(prefix + pair.copyId);
+        if (!copy) {
+            keep(pair.elementId, "kept in the vault: its copy is gone");
+            continue;
+        }
+        const bool root = pair.copyId == elementid::kRoot;
+        std::optional<TessarynEvent> made;
+        if (root) {
+            made = FolderCreationEvent{elementid::kRoot, firstName.value_or(copy->name()), QString()};
+        } else if (const auto found = given.find(pair.copyId); found != given.end()) {
+            made = found->second;
+        }
+        if (!made) {
+            keep(pair.elementId, "kept in the vault: its copy's creation is not known");
+            continue;
+        }
+        std::optional<std::vector<TessarynEvent>> carried =
+            copycarry::contentEdits(*element, *made, *copy, pair.copyId, root, date);
+        if (!carried) {
+            keep(pair.elementId, "kept in the vault: changed both there and in its copy");
+            continue;
+        }
+        if (i == 0) {
+            // The element asked: its shared vault follows it when the shared
+            // vault stands where the sharing placed it.
+            if (element->parentID() != copy->parentID() && !elementid::isShared(element->parentID()) &&
+                copy->parentID() == _firstPlacementOf(sharing.sharedVaultId)) {
+                const TessarynEvent placed = SharedVaultMoveToFolder{sharing.sharedVaultId, element->parentID()};
+                addEvent(placed);
+                own.push_back(placed);
+            }
+        } else {
+            // Any other: where its copy was made, the copy of the folder the
+            // element stood in.
+            const std::optional<QString> copiedUnder = copycarry::createdParent(*made);
+            const QString stoodIn = copiedUnder ? originalOf.value(*copiedUnder) : QString();
+            if (element->parentID() != stoodIn) {
+                const auto newFolder = copyOf.find(element->parentID());
+                if (newFolder == copyOf.end() || !landedCopy(*newFolder)) {
+                    keep(pair.elementId, "kept in the vault: moved out of what was shared");
+                    continue;
+                }
+                if (copiedUnder && copy->parentID() == prefix + *copiedUnder) {
+                    if (std::optional<TessarynEvent> move = copycarry::moveOf(*copy, pair.copyId, *newFolder, date)) {
+                        carried->push_back(std::move(*move));
+                    }
+                }
+            }
+        }
+        for (TessarynEvent& edit : *carried) edits.push_back(std::move(edit));
+    }
+    if (!edits.empty()) {
+        logCarry(kSharingContext, sharing.sharedVaultId, "receives what changed in the vault since its copies");
+        for (TessarynEvent& edit : edits) target->addEvent(std::move(edit));
+        sharedLogs.insert(sharing.sharedVaultId);
+    }
+    return kept;
 }
 
 QCoro::Task<bool> PersoVaultEngine::_finishPendingSharings(const SyncScope& scope, std::vector<PendingSharing> asked) {
@@ -417,12 +564,13 @@ void PersoVaultEngine::_forgetUnsharing(const QString& sharedVaultId) {
     }
 }
 
-QCoro::Task<> PersoVaultEngine::_askUnsharing(QString sharedVaultId, std::size_t queuedBefore) {
+QCoro::Task<> PersoVaultEngine::_askUnsharing(QString sharedVaultId, std::size_t queuedBefore,
+                                              std::vector<SharedElementCopy> elementCopies) {
     const auto self = shared_from_this();
     RawPersoVaultContent& content = requireRawContent();
     std::vector<TessarynEvent> copies(content.eventQueue.begin() + static_cast<std::ptrdiff_t>(queuedBefore),
                                       content.eventQueue.end());
-    content.pendingUnsharings.push_back({sharedVaultId});
+    content.pendingUnsharings.push_back({sharedVaultId, std::move(elementCopies)});
     m_unsharingFailures.erase(sharedVaultId);
     // What cannot be written is not asked: the copies and the unsharing go
     // back out together.
@@ -474,12 +622,30 @@ QCoro::Task<bool> PersoVaultEngine::_finishUnsharing(const SyncScope& scope, QSt
     scope.requireHeld(syncLock());
     const PersoSharedVaultOrchestratorPtr* registered = sharedVaults.find(sharedVaultId);
     const PersoSharedVaultOrchestratorPtr vault = registered ? *registered : nullptr;
+    // The copies the unsharing made (none for one remembered by an earlier
+    // version).
+    std::optional<std::vector<SharedElementCopy>> copies;
+    for (const PendingUnsharing& unsharing : requireRawContent().pendingUnsharings) {
+        if (unsharing.sharedVaultId == sharedVaultId) copies = unsharing.copies;
+    }
+    if (vault && !copies && vault->hasContent() && !vault->content().eventQueue.empty()) {
+        // Changes of this device the shared vault has not sent, and nothing
+        // tells which copy each belongs to: the shared vault stays, with
+        // them, beside its copies.
+        logCarry(kUnsharingContext, sharedVaultId, "given up: changes made since its copies cannot be carried");
+        _forgetUnsharing(sharedVaultId);
+        m_unsharingFailures.erase(sharedVaultId);
+        auto writing = _persistInSlices(scope);
+        co_await std::move(writing);
+        co_return false;
+    }
     // A shared vault in which this device knows no membership of its own: its
     // file went once the server acknowledged this user's removal, and the
     // program ended before its drop was written (or the file could not be
     // read). Its synchronisation asks the server: with this user out, it
-    // drops the shared vault (nothing is left to do); otherwise it brings the
-    // log back and the removals go on.
+    // drops the shared vault, or leaves it registered for the drop below when
+    // the unsharing knows its copies (unsharingDropsSharedVault); otherwise
+    // it brings the log back and the removals go on.
     bool out = false;
     if (vault && !vault->myRecipientIndex) {
         auto asking = vault->synchronizeSharedVault(scope);
@@ -501,7 +667,16 @@ QCoro::Task<bool> PersoVaultEngine::_finishUnsharing(const SyncScope& scope, QSt
     }
     // Without its shared vault (dropped meanwhile) there is nothing left to do.
     const PersoSharedVaultOrchestratorPtr* still = sharedVaults.find(sharedVaultId);
-    const bool drop = vault && !out && !refusal && still && *still == vault;
+    bool drop = vault && !refusal && still && *still == vault;
+    if (drop && copies) {
+        // What changed in the shared vault since its copies were made, from
+        // the state as it now stands, reaches the vault with the drop.
+        auto rebuilding = _rebuildFullStateInSlices(scope);
+        co_await std::move(rebuilding);
+        still = sharedVaults.find(sharedVaultId);
+        drop = still && *still == vault;
+        if (drop) _carryOntoUnsharedCopies(*_requireUnlockedItems(), *copies);
+    }
     if (drop) {
         addEvent(SharedVaultDropEvent{sharedVaultId});
         sharedVaults.remove(sharedVaultId);
@@ -519,6 +694,133 @@ QCoro::Task<bool> PersoVaultEngine::_finishUnsharing(const SyncScope& scope, QSt
     if (refusal) std::rethrow_exception(refusal);
     // Either way a drop is queued for the server.
     co_return drop || out;
+}
+
+bool PersoVaultEngine::_carryOntoUnsharedCopies(const PersoVaultStateUnlocked& state,
+                                               const std::vector<SharedElementCopy>& copies) {
+    if (copies.empty()) return false;
+    const QHash<QString, CredentialElementStatePtr> byId = carryElementsById(state);
+    QHash<QString, QString> copyOf;
+    for (const SharedElementCopy& copy : copies) copyOf.insert(copy.elementId, copy.copyId);
+    // What each copy was given: its creation, in the vault's log or queue.
+    QSet<QString> copyIds;
+    for (const SharedElementCopy& copy : copies) copyIds.insert(copy.copyId);
+    std::map<QString, TessarynEvent> given;
+    const auto note = [&](const TessarynEvent& event) {
+        const std::optional<QString> id = copycarry::createdId(event);
+        if (id && copyIds.contains(*id)) given.try_emplace(*id, event);
+    };
+    for (const auto& entry : requireRawContent().eventList) note(entry.second);
+    for (const TessarynEvent& event : requireRawContent().eventQueue) note(event);
+
+    const DateTimeValue date = itemEventClock();
+    bool queued = false;
+    const auto queue = [&](TessarynEvent event) {
+        addEvent(std::move(event));
+        queued = true;
+    };
+    // A folder of the vault that can receive a copy.
+    const auto isVaultFolder = [&](const QString& id) {
+        if (id == elementid::kRoot) return true;
+        const auto* folder = dynamic_cast<const FolderState*>(byId.value(id).get());
+        return folder && !folder->isShared();
+    };
+    // Whether the folder `inside` is `folderId` or stands in its tree.
+    const auto within = [&](QString inside, const QString& folderId) {
+        QSet<QString> seen;
+        while (!inside.isEmpty() && inside != elementid::kRoot && !seen.contains(inside)) {
+            if (inside == folderId) return true;
+            seen.insert(inside);
+            const CredentialElementStatePtr folder = byId.value(inside);
+            inside = folder ? folder->parentID() : QString();
+        }
+        return false;
+    };
+    // A new copy of the element under parentId; its id.
+    const auto freshCopy = [&](const CredentialElementState& element, const QString& parentId) -> QString {
+        queued = true;
+        if (const auto* folder = dynamic_cast<const FolderState*>(&element)) return _queueFolderCreation(*folder, parentId);
+        if (dynamic_cast<const InternetAccountState*>(&element)) {
+            return _queueItemCopy(MovedItemKind::internetAccount, element, parentId);
+        }
+        if (dynamic_cast<const SecureCodeState*>(&element)) return _queueItemCopy(MovedItemKind::secureCode, element, parentId);
+        return _queueItemCopy(MovedItemKind::connectorAccount, element, parentId);
+    };
+    // The element carried onto its copy, which should stand in `under` (none
+    // for the element asked: its copy stands where the user asked it); the
+    // copy that now holds it.
+    const auto carry = [&](const CredentialElementState& element, const QString& copyId,
+                           const std::optional<QString>& under) -> QString {
+        const auto made = given.find(copyId);
+        const std::optional<QString> madeUnder =
+            made == given.end() ? std::nullopt : copycarry::createdParent(made->second);
+        const CredentialElementStatePtr copy = byId.value(copyId);
+        if (!copy) {
+            // Deleted in the vault since: the shared vault's element is the
+            // last one, it gets a new copy.
+            logCarry(kUnsharingContext, element.id(), "copied again: its copy is gone");
+            QString home = under.value_or(madeUnder.value_or(elementid::kRoot));
+            if (!under && !isVaultFolder(home)) home = elementid::kRoot;
+            return freshCopy(element, home);
+        }
+        std::optional<std::vector<TessarynEvent>> edits;
+        if (made != given.end()) {
+            edits = copycarry::contentEdits(element, made->second, *copy, copyId, false, date);
+        }
+        if (!edits) {
+            // Both changed: the copy keeps its own, and an item gets a second
+            // copy, beside it, with the shared vault's.
+            logCarry(kUnsharingContext, element.id(), "changed both there and in its copy");
+            if (!dynamic_cast<const FolderState*>(&element)) {
+                freshCopy(element, copy->parentID());
+                return copyId;
+            }
+            edits.emplace();
+        }
+        for (TessarynEvent& edit : *edits) queue(std::move(edit));
+        // Moved in the shared vault since: the copy follows into the copy of
+        // its new folder, when it stands where it was made.
+        if (under && copy->parentID() != *under && madeUnder && copy->parentID() == *madeUnder &&
+            !within(*under, copyId)) {
+            if (std::optional<TessarynEvent> move = copycarry::moveOf(*copy, copyId, *under, date)) {
+                queue(std::move(*move));
+            }
+        }
+        return copyId;
+    };
+    // The shared folder's content as it now stands, into its copy.
+    QSet<QString> visited;
+    std::function<void(const QString&, const QString&)> walk = [&](const QString& sharedFolderId,
+                                                                   const QString& copyFolderId) {
+        if (visited.contains(sharedFolderId)) return;
+        visited.insert(sharedFolderId);
+        const auto each = [&](const CredentialElementState& child) -> QString {
+            const auto pair = copyOf.find(child.id());
+            if (pair == copyOf.end()) {
+                logCarry(kUnsharingContext, child.id(), "copied: it came into the shared vault since");
+                return freshCopy(child, copyFolderId);
+            }
+            return carry(child, *pair, copyFolderId);
+        };
+        for (const InternetAccountStatePtr& account : state.listInternetAccountsWithParentID(sharedFolderId)) {
+            each(*account);
+        }
+        for (const ConnectorAccountStatePtr& account : state.listConnectorAccountsWithParentID(sharedFolderId)) {
+            each(*account);
+        }
+        for (const SecureCodeStatePtr& code : state.listCodesWithParentID(sharedFolderId)) each(*code);
+        for (const FolderStatePtr& sub : state.listFoldersWithParentID(sharedFolderId)) {
+            if (sub->isSharedVault()) continue;
+            walk(sub->id(), each(*sub));
+        }
+    };
+
+    const SharedElementCopy& asked = copies.front();
+    const CredentialElementStatePtr element = byId.value(asked.elementId);
+    if (!element) return queued;
+    const QString holder = carry(*element, asked.copyId, std::nullopt);
+    if (dynamic_cast<const FolderState*>(element.get())) walk(asked.elementId, holder);
+    return queued;
 }
 
 QCoro::Task<> PersoVaultEngine::unshareFolder(QString folderId, QString targetFolderId) {
@@ -544,8 +846,9 @@ QCoro::Task<> PersoVaultEngine::unshareFolder(QString folderId, QString targetFo
         const std::size_t queued = requireRawContent().eventQueue.size();
         QSet<QString> visited;
         const QString copyId = _queueFolderCreation(*folder, targetFolderId);
-        _queueFolderTreeCopy(*state, folderId, copyId, visited);
-        auto asking = _askUnsharing(sharedVaultId, queued);
+        std::vector<SharedElementCopy> copies{{folderId, copyId}};
+        _queueFolderTreeCopy(*state, folderId, copyId, visited, &copies);
+        auto asking = _askUnsharing(sharedVaultId, queued, std::move(copies));
         co_await std::move(asking);
     }
     // Sends the copies, then deletes the shared vault for every member. The
@@ -577,8 +880,8 @@ QCoro::Task<> PersoVaultEngine::_unshareSharedItem(MovedItemKind kind, QString i
 
     if (!_unsharingPending(sharedVaultId)) {
         const std::size_t queued = requireRawContent().eventQueue.size();
-        _queueItemCopy(kind, *item, targetFolderId);
-        auto asking = _askUnsharing(sharedVaultId, queued);
+        const QString copyId = _queueItemCopy(kind, *item, targetFolderId);
+        auto asking = _askUnsharing(sharedVaultId, queued, {{itemId, copyId}});
         co_await std::move(asking);
     }
     // The device synchronisation sends the copy, then deletes the shared
