@@ -702,6 +702,11 @@ public:
     // (a synchronisation put off: its transport error; the deletion refused:
     // that refusal). A write that fails asks nothing (copies taken back).
     QCoro::Task<> unshareFolder(QString folderId, QString targetFolderId);
+    // An unsharing of that shared vault is remembered with its copies: its
+    // finishing drops the shared vault once what changed in it since reached
+    // the vault, so a synchronisation that finds this user out of it leaves
+    // the drop to that finishing.
+    bool unsharingDropsSharedVault(const QString& sharedVaultId) const;
     // The item copied to targetFolderId, then, in the same way, the device
     // synchronisation sends the copy and deletes the shared vault for every
     // recipient. Owners only.

@@ -768,4 +768,122 @@ TEST_F(SharedFolderEndToEndTest, WhatChangedInASharedVaultAfterItsUnsharingWasCu
     });
 }
 
+// An original moved out of the folder being shared after that sharing was
+// cut stays where the user put it; its copy stays in the shared vault.
+TEST_F(SharedFolderEndToEndTest, AnOriginalMovedOutOfAFolderWhoseSharingWasCutStaysWhereItWasPut) {
+    const ShareCutCase& killed = kShareCuts[0];
+    ASSERT_EQ(killed.what, Shared::folder);
+    const Sharing made = toShare(killed.what, QStringLiteral(" out"));
+    cutSharing(killed, made);
+    ASSERT_FALSE(HasFatalFailure());
+    const CredentialElementStatePtr wifi = elementNamed(*alice, QStringLiteral("Wifi out"), false);
+    ASSERT_TRUE(wifi);
+    runTask(alice->moveInternetAccount(wifi->id(), QStringLiteral("0_0"), false));
+
+    EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+    EXPECT_TRUE(alice->rawContent->pendingSharings.empty());
+    const CredentialElementStatePtr kept = elementNamed(*alice, QStringLiteral("Wifi out"), false);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->parentID(), QStringLiteral("0_0"));
+    EXPECT_TRUE(elementNamed(*alice, QStringLiteral("Wifi out"), true));
+    const QStringList everywhere = namesUnder(*alice, QString());
+    for (const QString& name : {QStringLiteral("Alarm out"), QStringLiteral("Door out"), QStringLiteral("Home out")}) {
+        EXPECT_EQ(everywhere.count(name), 1) << name.toStdString();
+        EXPECT_TRUE(elementNamed(*alice, name, true)) << name.toStdString();
+    }
+}
+
+// A shared account and its copy both changed after the unsharing was cut:
+// the copy keeps its change, and a second copy beside it holds the shared
+// vault's.
+TEST_F(SharedFolderEndToEndTest, ASharedElementChangedAsItsCopyWasIsCopiedAgainBesideIt) {
+    const UnshareCutCase& c = kUnshareCuts[4];
+    ASSERT_EQ(c.what, Unshared::item);
+    ASSERT_EQ(c.cut, UnshareCut::killedOnceCopiesSent);
+    const Unsharing made = sharedWithBob(c.what, QStringLiteral(" both"));
+    cutUnsharing(c, made);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString account = made.names.at(0);
+    const CredentialElementStatePtr shared = elementNamed(*alice, account, true);
+    const CredentialElementStatePtr copy = elementNamed(*alice, account, false);
+    ASSERT_TRUE(shared && copy);
+    changeOffline(kSharedGetRoute, [&] {
+        return alice->editInternetAccountPassword(shared->id(), QStringLiteral("in the shared vault"), true);
+    });
+    runTask(alice->editInternetAccountPassword(copy->id(), QStringLiteral("in the copy"), false));
+
+    EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+    EXPECT_TRUE(alice->rawContent->pendingUnsharings.empty());
+    EXPECT_FALSE(elementNamed(*alice, account, true)) << "unshared";
+    QStringList passwords;
+    for (const auto& a : alice->unlockedState()->internetAccounts) {
+        if (a->name() == account) {
+            passwords << a->password();
+            EXPECT_EQ(a->parentID(), copy->parentID());
+        }
+    }
+    passwords.sort();
+    EXPECT_EQ(passwords, (QStringList{QStringLiteral("in the copy"), QStringLiteral("in the shared vault")}));
+}
+
+// An unsharing remembered by an earlier version, without its copies, whose
+// shared vault holds a change made since: nothing tells which copy the change
+// belongs to, so the unsharing is given up: the shared vault stays, with the
+// change and its member, beside the copies.
+TEST_F(SharedFolderEndToEndTest, AnUnsharingRememberedWithoutItsCopiesIsGivenUpRatherThanLoseAChange) {
+    const UnshareCutCase& c = kUnshareCuts[0];
+    ASSERT_EQ(c.cut, UnshareCut::killedOnceCopiesSent);
+    const Unsharing made = sharedWithBob(c.what, QStringLiteral(" old"));
+    cutUnsharing(c, made);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(alice->rawContent->pendingUnsharings.size(), 1u);
+    ASSERT_TRUE(alice->rawContent->pendingUnsharings.front().copies.has_value());
+    alice->rawContent->pendingUnsharings.front().copies.reset();
+    const QString account = made.names.at(3);
+    const CredentialElementStatePtr shared = elementNamed(*alice, account, true);
+    ASSERT_TRUE(shared);
+    changeOffline(kSharedGetRoute, [&] {
+        return alice->editInternetAccountPassword(shared->id(), QStringLiteral("changed offline"), true);
+    });
+
+    EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+    EXPECT_TRUE(alice->rawContent->pendingUnsharings.empty()) << "given up";
+    EXPECT_EQ(passwordOf(elementNamed(*alice, account, true)), QStringLiteral("changed offline"));
+    EXPECT_EQ(passwordOf(elementNamed(*alice, account, false)), QStringLiteral("pw")) << "the copy kept";
+    EXPECT_TRUE(sharing.sharedVault(made.serverId).members.contains(aliceId));
+    EXPECT_TRUE(sharing.sharedVault(made.serverId).members.contains(bobId));
+}
+
+// The program ended once the server had removed this user too, before the
+// shared vault was dropped: a change made after the restart, whose own
+// synchronisation finds this user out, still reaches the vault when the
+// unsharing is finished.
+TEST_F(SharedFolderEndToEndTest, AChangeMadeOnceThisUserWasOutOfAnUnsharedVaultStillReachesTheVault) {
+    const Unsharing made = sharedWithBob(Unshared::folder, QStringLiteral(" out"));
+    const QString removal = QStringLiteral("remove-recipient-from-shared-vault");
+    testsupport::CrashChild child(QStringLiteral(TESSARYN_CRASH_CHILD_ENGINE), qEnvironmentVariable("XDG_DATA_HOME"),
+                                  QCoreApplication::applicationName(), fake.origin(), QStringLiteral("unshare"),
+                                  QStringList{QStringLiteral("1"), made.elementId, QStringLiteral("0_0"),
+                                              QStringLiteral("folder")});
+    fake.whenApplied(removal, [&](const Json& body) {
+        if (QString::fromStdString(body.at("recipientVaultId").get<std::string>()) == aliceId) child.kill();
+    });
+    child.start();
+    child.waitForExit();
+    fake.whenApplied(removal, nullptr);
+    ASSERT_TRUE(child.crashed()) << child.markers().join(u' ').toStdString();
+    reopenAlice();
+    ASSERT_TRUE(sharing.sharedVault(made.serverId).members.empty()) << "both out, the shared vault not dropped";
+    const QString account = made.names.at(3);
+    const CredentialElementStatePtr shared = elementNamed(*alice, account, true);
+    ASSERT_TRUE(shared);
+    runTask(alice->editInternetAccountPassword(shared->id(), QStringLiteral("changed after"), true));
+
+    EXPECT_TRUE(runTask(alice->launchFullSynchro()).empty());
+    EXPECT_TRUE(alice->rawContent->pendingUnsharings.empty());
+    EXPECT_FALSE(elementNamed(*alice, account, true)) << "unshared";
+    EXPECT_EQ(passwordOf(elementNamed(*alice, account, false)), QStringLiteral("changed after"));
+    for (const auto& [id, vault] : alice->sharedVaults) EXPECT_NE(vault->serverId, made.serverId);
+}
+
 }  // namespace

@@ -557,6 +557,14 @@ bool PersoVaultEngine::_unsharingPending(const QString& sharedVaultId) const {
                        [&sharedVaultId](const PendingUnsharing& u) { return u.sharedVaultId == sharedVaultId; });
 }
 
+bool PersoVaultEngine::unsharingDropsSharedVault(const QString& sharedVaultId) const {
+    if (!rawContent) return false;
+    const std::vector<PendingUnsharing>& pending = rawContent->pendingUnsharings;
+    return std::any_of(pending.begin(), pending.end(), [&sharedVaultId](const PendingUnsharing& u) {
+        return u.sharedVaultId == sharedVaultId && u.copies.has_value();
+    });
+}
+
 void PersoVaultEngine::_forgetUnsharing(const QString& sharedVaultId) {
     if (rawContent) {
         std::erase_if(rawContent->pendingUnsharings,

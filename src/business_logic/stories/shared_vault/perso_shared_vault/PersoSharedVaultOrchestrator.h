@@ -116,7 +116,8 @@ public:
     // once the exchange has sent their event, after the status.
     // True when the server answered that this user lost access or that the
     // shared vault no longer exists: it has then been dropped from the owning
-    // personal vault (onSharedVaultRevoked). False after a normal
+    // personal vault (onSharedVaultRevoked), or left to the unsharing that
+    // drops it. False after a normal
     // synchronisation. Any other failure is reported under
     // "synchronizeSharedVault", the file is written and the failure passed on.
     QCoro::Task<bool> synchronizeSharedVault();
@@ -128,7 +129,9 @@ public:
                                              const DateTimeValue& date);
     // A shared vault this user no longer belongs to: "dropSharedVault" queued in
     // the owning personal vault of vaultIndex (which must exist), then
-    // cleanUpRemovedSharedVault with the same values.
+    // cleanUpRemovedSharedVault with the same values. Nothing for a shared
+    // vault whose unsharing that vault remembers with its copies: the
+    // unsharing's finishing drops it (PersoVaultEngine::unsharingDropsSharedVault).
     static QCoro::Task<> onSharedVaultRevoked(int64_t vaultIndex, QString elId, QString syncID,
                                               QString syncAuthCode, int64_t currentDeviceIndex, QString serverId);
 

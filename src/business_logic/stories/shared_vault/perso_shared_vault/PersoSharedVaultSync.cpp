@@ -154,6 +154,9 @@ QCoro::Task<> PersoSharedVaultOrchestrator::onSharedVaultRevoked(int64_t vaultIn
                                                                   QString serverId) {
     const auto owner = std::dynamic_pointer_cast<PersoVaultEngine>(personalVault(vaultIndex));
     if (!owner || !owner->rawContent) throw SharedVaultOwnerMissingError();
+    // Given back to the vault: the unsharing's finishing drops it, once what
+    // changed in it since its copies were made (read from its file) reached them.
+    if (owner->unsharingDropsSharedVault(elId)) co_return;
     owner->addEvent(SharedVaultDropEvent{elId});
     auto cleaning = cleanUpRemovedSharedVault(vaultIndex, std::move(elId), std::move(syncID), std::move(syncAuthCode),
                                               currentDeviceIndex, std::move(serverId));
