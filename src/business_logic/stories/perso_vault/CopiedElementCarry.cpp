@@ -49,9 +49,8 @@ private:
 }  // namespace
 
 std::optional<std::vector<TessarynEvent>> contentEdits(const CredentialElementState& element,
-                                                       const TessarynEvent& copied,
-                                                       const CredentialElementState& copy, const QString& copyIdInLog,
-                                                       bool copyIsSharedRoot, const DateTimeValue& date) {
+                                                       const TessarynEvent& copied, const CredentialElementState& copy,
+                                                       const QString& copyIdInLog, const DateTimeValue& date) {
     CarriedFields carried;
     const QString& id = copyIdInLog;
     if (const auto* e = dynamic_cast<const InternetAccountState*>(&element)) {
@@ -68,7 +67,9 @@ std::optional<std::vector<TessarynEvent>> contentEdits(const CredentialElementSt
             return InternetAccountPasswordEditionEvent{id, v, date};
         });
         carried.field(e->urls(), PersoVaultStateUnlocked::keptUrls(given->urls), k->urls(),
-                      [&](const QStringList& v) -> TessarynEvent { return InternetAccountUrlsEditionEvent{id, v, date}; });
+                      [&](const QStringList& v) -> TessarynEvent {
+                          return InternetAccountUrlsEditionEvent{id, v, date};
+                      });
         carried.field(e->note(), given->note, k->note(), [&](const std::optional<QString>& v) -> TessarynEvent {
             return InternetAccountNoteEditionEvent{id, v, date};
         });
@@ -122,7 +123,6 @@ std::optional<std::vector<TessarynEvent>> contentEdits(const CredentialElementSt
         const auto* given = copied.getIf<FolderCreationEvent>();
         if (!given || !dynamic_cast<const FolderState*>(&copy)) return std::nullopt;
         carried.field(element.name(), given->name, copy.name(), [&](const QString& v) -> TessarynEvent {
-            if (copyIsSharedRoot) return SharedVaultNameEditionEvent{v};
             return FolderEditionEvent{id, v, date};
         });
         return std::move(carried).result();

@@ -28,11 +28,9 @@ namespace copycarry {
 // copy both changed a field since, differently; the element changed a field
 // no edit of the copy can set (a partner account's address, identifier or
 // password, a cleared note of a partner account); kinds that do not match.
-// A shared vault's root (copyIsSharedRoot) is renamed as its shared vault is.
 std::optional<std::vector<TessarynEvent>> contentEdits(const CredentialElementState& element,
-                                                       const TessarynEvent& copied,
-                                                       const CredentialElementState& copy, const QString& copyIdInLog,
-                                                       bool copyIsSharedRoot, const DateTimeValue& date);
+                                                       const TessarynEvent& copied, const CredentialElementState& copy,
+                                                       const QString& copyIdInLog, const DateTimeValue& date);
 
 // The id and the parent a creation event gives its element (as its log
 // knows them); none for an event that creates no element of a folder tree.

@@ -893,7 +893,9 @@ private:
     // shared vault (then added to sharedLogs), and a move of the copy when the
     // element moved to another copied folder (of its shared vault, for the
     // element asked, when the element moved and the shared vault did not;
-    // that move is queued in the vault and added to own). The elements that
+    // that move is queued in the vault and added to own; a shared folder's
+    // root takes nothing of its folder's name: the shared vault's name is the
+    // one the sharing was asked with). The elements that
     // stay in the vault (logged by id): those whose copy is gone, whose
     // changes the copy cannot take (both changed), or that moved out of what
     // was copied.

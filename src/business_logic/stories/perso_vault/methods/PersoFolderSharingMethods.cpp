@@ -379,9 +379,7 @@ QSet<QString> PersoVaultEngine::_carryOntoSharedCopies(const PersoVaultStateUnlo
         copyOf.insert(copy.elementId, copy.copyId);
     }
     std::map<QString, TessarynEvent> given;
-    std::optional<QString> firstName;
     for (const TessarynEvent& event : target->allSharedVaultEvents()) {
-        if (const auto* named = event.getIf<SharedVaultNameEditionEvent>(); named && !firstName) firstName = named->name;
         const std::optional<QString> id = copycarry::createdId(event);
         if (id && originalOf.contains(*id)) given.try_emplace(*id, event);
     }
@@ -406,19 +404,17 @@ QSet<QString> PersoVaultEngine::_carryOntoSharedCopies(const PersoVaultStateUnlo
             keep(pair.elementId, "kept in the vault: its copy is gone");
             continue;
         }
+        // A shared folder's root: the shared vault's name is the one the
+        // sharing was asked with, not a copy of the folder's.
         const bool root = pair.copyId == elementid::kRoot;
         std::optional<TessarynEvent> made;
-        if (root) {
-            made = FolderCreationEvent{elementid::kRoot, firstName.value_or(copy->name()), QString()};
-        } else if (const auto found = given.find(pair.copyId); found != given.end()) {
-            made = found->second;
-        }
-        if (!made) {
+        if (const auto found = given.find(pair.copyId); found != given.end()) made = found->second;
+        if (!made && !root) {
             keep(pair.elementId, "kept in the vault: its copy's creation is not known");
             continue;
         }
-        std::optional<std::vector<TessarynEvent>> carried =
-            copycarry::contentEdits(*element, *made, *copy, pair.copyId, root, date);
+        std::optional<std::vector<TessarynEvent>> carried = std::vector<TessarynEvent>{};
+        if (!root) carried = copycarry::contentEdits(*element, *made, *copy, pair.copyId, date);
         if (!carried) {
             keep(pair.elementId, "kept in the vault: changed both there and in its copy");
             continue;
@@ -435,7 +431,7 @@ QSet<QString> PersoVaultEngine::_carryOntoSharedCopies(const PersoVaultStateUnlo
         } else {
             // Any other: where its copy was made, the copy of the folder the
             // element stood in.
-            const std::optional<QString> copiedUnder = copycarry::createdParent(*made);
+            const std::optional<QString> copiedUnder = made ? copycarry::createdParent(*made) : std::nullopt;
             const QString stoodIn = copiedUnder ? originalOf.value(*copiedUnder) : QString();
             if (element->parentID() != stoodIn) {
                 const auto newFolder = copyOf.find(element->parentID());
@@ -747,12 +743,13 @@ bool PersoVaultEngine::_carryOntoUnsharedCopies(const PersoVaultStateUnlocked& s
     // A new copy of the element under parentId; its id.
     const auto freshCopy = [&](const CredentialElementState& element, const QString& parentId) -> QString {
         queued = true;
-        if (const auto* folder = dynamic_cast<const FolderState*>(&element)) return _queueFolderCreation(*folder, parentId);
-        if (dynamic_cast<const InternetAccountState*>(&element)) {
-            return _queueItemCopy(MovedItemKind::internetAccount, element, parentId);
+        if (const auto* folder = dynamic_cast<const FolderState*>(&element)) {
+            return _queueFolderCreation(*folder, parentId);
         }
-        if (dynamic_cast<const SecureCodeState*>(&element)) return _queueItemCopy(MovedItemKind::secureCode, element, parentId);
-        return _queueItemCopy(MovedItemKind::connectorAccount, element, parentId);
+        MovedItemKind kind = MovedItemKind::connectorAccount;
+        if (dynamic_cast<const InternetAccountState*>(&element)) kind = MovedItemKind::internetAccount;
+        if (dynamic_cast<const SecureCodeState*>(&element)) kind = MovedItemKind::secureCode;
+        return _queueItemCopy(kind, element, parentId);
     };
     // The element carried onto its copy, which should stand in `under` (none
     // for the element asked: its copy stands where the user asked it); the
@@ -773,7 +770,7 @@ bool PersoVaultEngine::_carryOntoUnsharedCopies(const PersoVaultStateUnlocked& s
         }
         std::optional<std::vector<TessarynEvent>> edits;
         if (made != given.end()) {
-            edits = copycarry::contentEdits(element, made->second, *copy, copyId, false, date);
+            edits = copycarry::contentEdits(element, made->second, *copy, copyId, date);
         }
         if (!edits) {
             // Both changed: the copy keeps its own, and an item gets a second
