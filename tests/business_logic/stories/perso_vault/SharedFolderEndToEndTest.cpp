@@ -102,14 +102,12 @@ protected:
          UnshareCut::killedAtMemberRemoval},
         {"item, 500 on the server's removal of a member", Unshared::item, UnshareCut::memberRemovalFails},
     };
-    // The server removed Alice herself with its answer lost; the full
-    // synchronisation of her unsharing, refused by the shared vault, dropped
-    // it: the server acknowledged the revocation, the shared vault's file
-    // went, and the program was killed at its next request, before the drop
-    // was written. (Unsharing an item synchronises the device only: a later
-    // full synchronisation would meet the same end.)
+    // The program was killed once the server removed Alice herself, before
+    // the drop was written, and the shared vault's file is gone (as an
+    // earlier version left it when it acknowledged the revocation before
+    // writing the drop; a file that cannot be read leaves the same).
     static constexpr UnshareCutCase kOwnRemovalCuts[] = {
-        {"folder, killed after its own removal was acknowledged", Unshared::folder,
+        {"folder, killed once its own removal went through, its file gone", Unshared::folder,
          UnshareCut::killedOnceOwnRemovalAcknowledged},
     };
 
@@ -206,8 +204,6 @@ protected:
     void cutUnsharing(const UnshareCutCase& c, const Unsharing& made) {
         const QString upload = QStringLiteral("update-perso-vault-events");
         const QString removal = QStringLiteral("remove-recipient-from-shared-vault");
-        const QString acknowledge = QStringLiteral("acknowledge-shared-vault-revocation");
-        const QString fetch = QStringLiteral("get-perso-vault-events");
         if (c.cut == UnshareCut::killedOnceCopiesSent || c.cut == UnshareCut::killedAtMemberRemoval ||
             c.cut == UnshareCut::killedOnceOwnRemovalAcknowledged) {
             testsupport::CrashChild child(
@@ -215,17 +211,10 @@ protected:
                 QCoreApplication::applicationName(), fake.origin(), QStringLiteral("unshare"),
                 QStringList{QStringLiteral("1"), made.elementId, QStringLiteral("0_0"),
                             c.what == Unshared::folder ? QStringLiteral("folder") : QStringLiteral("internetAccount")});
-            bool acknowledged = false;
             if (c.cut == UnshareCut::killedOnceOwnRemovalAcknowledged) {
-                // Bob is removed first; Alice's own removal loses its answer.
-                fake.whenApplied(removal, [this, removal](const Json& body) {
-                    if (body.value("recipientVaultId", std::string()) == bobId.toStdString()) {
-                        fake.dropConnectionAfterEffectNext(removal);
-                    }
-                });
-                fake.whenApplied(acknowledge, [&acknowledged](const Json&) { acknowledged = true; });
-                fake.whenApplied(fetch, [&](const Json&) {
-                    if (acknowledged) child.kill();
+                // Bob is removed first, then Alice herself.
+                fake.whenApplied(removal, [this, &child](const Json& body) {
+                    if (body.value("recipientVaultId", std::string()) == aliceId.toStdString()) child.kill();
                 });
             } else {
                 const QString route = c.cut == UnshareCut::killedOnceCopiesSent ? upload : removal;
@@ -233,8 +222,13 @@ protected:
             }
             child.start();
             child.waitForExit();
-            for (const QString& route : {upload, removal, acknowledge, fetch}) fake.whenApplied(route, nullptr);
+            for (const QString& route : {upload, removal}) fake.whenApplied(route, nullptr);
             ASSERT_TRUE(child.crashed()) << child.markers().join(u' ').toStdString();
+            if (c.cut == UnshareCut::killedOnceOwnRemovalAcknowledged) {
+                const QString shared = elementid::parentSharedVaultID(made.elementId);
+                ASSERT_TRUE(PersoSharedVaultPersistor::hasFile(1, shared));
+                runTask(PersoSharedVaultPersistor::deleteFile(1, shared));
+            }
             reopenAlice();
         } else {
             if (c.cut == UnshareCut::copiesAnswerLost) fake.serverErrorNext(upload, FaultTiming::afterEffect);
