@@ -131,6 +131,23 @@ std::vector<UnansweredProDeviceAccess> enrolmentWithout(std::vector<UnansweredPr
     return unanswered;
 }
 
+// Forgets the unanswered enrolment of that server and address; false when it
+// could not (reported: a note left behind is dropped by the next enrolment of
+// the address).
+QCoro::Task<bool> forgetUnansweredEnrolment(QString email, QString storedUrl) {
+    try {
+        auto reading = UnansweredProDeviceAccessPersistor::get();
+        std::vector<UnansweredProDeviceAccess> noted = co_await std::move(reading);
+        std::vector<UnansweredProDeviceAccess> rest = enrolmentWithout(std::move(noted), email, storedUrl);
+        auto forgetting = UnansweredProDeviceAccessPersistor::set(std::move(rest));
+        co_await std::move(forgetting);
+        co_return true;
+    } catch (...) {
+        reportCurrentException(QStringLiteral("proSetupSubmitEmail"));
+    }
+    co_return false;
+}
+
 // The enrolment's steps, inside the enrolment lock. email is lower-cased,
 // storedUrl normalised.
 QCoro::Task<EnrolmentOutcome> enrolUnderLock(ProVaultConfig config, QString email, QString storedUrl,
@@ -222,17 +239,17 @@ QCoro::Task<EnrolmentOutcome> enrolUnderLock(ProVaultConfig config, QString emai
         if (!enrolmentMayHaveLanded(failure)) {
             // Refused: the server holds nothing of this identity, nothing is
             // kept (what cannot be removed is reported; the refusal is the
-            // enrolment's failure).
-            try {
-                auto reading = UnansweredProDeviceAccessPersistor::get();
-                std::vector<UnansweredProDeviceAccess> noted = co_await std::move(reading);
-                std::vector<UnansweredProDeviceAccess> rest = enrolmentWithout(std::move(noted), email, storedUrl);
-                auto forgetting = UnansweredProDeviceAccessPersistor::set(std::move(rest));
-                co_await std::move(forgetting);
-                TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault") + QString::number(index) +
-                                                          QStringLiteral("."));
-            } catch (...) {
-                reportCurrentException(QStringLiteral("proSetupSubmitEmail"));
+            // enrolment's failure). The key files go only with the note that
+            // names them.
+            auto forgetting = forgetUnansweredEnrolment(email, storedUrl);
+            const bool forgotten = co_await std::move(forgetting);
+            if (forgotten) {
+                try {
+                    TessarynFiles::deleteAllFilesStartingWith(QStringLiteral("vault") + QString::number(index) +
+                                                              QStringLiteral("."));
+                } catch (...) {
+                    reportCurrentException(QStringLiteral("proSetupSubmitEmail"));
+                }
             }
         }
         std::rethrow_exception(failure);
@@ -243,15 +260,8 @@ QCoro::Task<EnrolmentOutcome> enrolUnderLock(ProVaultConfig config, QString emai
     // that address, which finds the vault listed).
     auto adding = vaultListOrchestrator().addProVault(engine);
     co_await std::move(adding);
-    try {
-        auto reading = UnansweredProDeviceAccessPersistor::get();
-        std::vector<UnansweredProDeviceAccess> noted = co_await std::move(reading);
-        std::vector<UnansweredProDeviceAccess> rest = enrolmentWithout(std::move(noted), email, storedUrl);
-        auto forgetting = UnansweredProDeviceAccessPersistor::set(std::move(rest));
-        co_await std::move(forgetting);
-    } catch (...) {
-        reportCurrentException(QStringLiteral("proSetupSubmitEmail"));
-    }
+    auto forgetting = forgetUnansweredEnrolment(email, storedUrl);
+    co_await std::move(forgetting);
     co_return EnrolmentOutcome{std::nullopt, *result, index};
 }
 
