@@ -7,9 +7,13 @@
 #include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/Buttons.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -122,6 +126,21 @@ bool CreateVaultScaffold::eventFilter(QObject* watched, QEvent* event) {
     // The body grew or shrank (an error shown, a field added): the room follows.
     if (m_scroll && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest) fitRoom();
     return QWidget::eventFilter(watched, event);
+}
+
+void CreateVaultScaffold::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget* focused = QApplication::focusWidget();
+    const bool onChoice = focused && isAncestorOf(focused) &&
+                          (qobject_cast<QRadioButton*>(focused) || qobject_cast<QCheckBox*>(focused));
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && (onChoice || focused == m_back)) {
+        // The back button is a plain one, which takes no Enter outside a dialog.
+        QPushButton* pressed = onChoice ? m_continue : m_back;
+        if (pressed->isEnabled()) pressed->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CreateVaultScaffold::resizeEvent(QResizeEvent* event) {

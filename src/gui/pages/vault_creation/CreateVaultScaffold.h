@@ -12,6 +12,10 @@
 //   weight 1, then the raised continue button (label and "next" chevron) at
 //   weight 3, disabled when there is no continue callback.
 //
+// Enter on a choice of the body (a radio button or a check box, which take no
+// Enter of their own) presses the continue button, Enter on the back button
+// goes back; text fields and the other buttons keep their own Enter.
+//
 // reveal(widget) scrolls the body just enough for widget to show whole,
 // kRevealMargin from the area's edges (its top first when it is taller than
 // the area). A widget given as keptWhole (the maker's logo above) is never
@@ -50,6 +54,7 @@ public:
     static constexpr int kExtraRoom = 128;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
