@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -416,6 +417,15 @@ public:
             return;
         }
         if (!FocusRingTracker::instance().shown()) return;
+        if (const auto* radio = qobject_cast<const QRadioButton*>(widget); radio && radio->text().isEmpty()) {
+            // A radio button alone (its label elsewhere): a round ring round its round indicator.
+            QStyleOptionButton button;
+            button.initFrom(radio);
+            const QRectF indicator = radio->style()->subElementRect(SE_RadioButtonIndicator, &button, radio);
+            const QRectF ring = indicator.adjusted(-3, -3, 3, 3);
+            TessarynThemeData::drawFocusRing(*painter, ring, ring.width() / 2);
+            return;
+        }
         const bool button = qobject_cast<const QAbstractButton*>(widget) != nullptr;
         // Tool buttons give the rectangle 3 inside their edge: the ring goes round the whole button.
         TessarynThemeData::drawFocusRing(*painter, button && widget->inherits("QToolButton") ? QRectF(widget->rect())

@@ -39,9 +39,13 @@ public:
                     QWidget* parent = nullptr)
         : QWidget(parent), m_value(value), m_onChanged(std::move(onChanged)) {
         auto* row = new QHBoxLayout(this);
+        // The radio keeps room round its indicator for the keyboard's focus
+        // ring; the gap to the card takes that room back.
+        constexpr int kRingRoom = 4;
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        row->setSpacing(8 - kRingRoom);
         m_radio = new QRadioButton;
+        m_radio->setStyleSheet(QStringLiteral("QRadioButton { padding: %1px; }").arg(kRingRoom));
         m_radio->setAccessibleName(child ? child->accessibleName() : QString());
         group->addButton(m_radio);
         row->addWidget(m_radio, 0, Qt::AlignVCenter);

@@ -9,17 +9,21 @@
 #include "gui/app/Navigator.h"
 #include "gui/pages/vault_creation/CreateVaultScaffold.h"
 #include "gui/services/ScreenFactory.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/Buttons.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RecordingControlFakes.h"
 #include "support/gui/RecordingVaultCreationStories.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QUrl>
 #include <QTest>
 #include <QToolButton>
@@ -124,6 +128,24 @@ TEST_F(VaultCreationScreensTest, TheArrowKeysMoveTheChoiceAndBackAndTheCrossLeav
     EXPECT_EQ(choice->choice(), PersoVaultCreationChoice::sync);
     EXPECT_TRUE(choice->cards()[1]->radio()->hasFocus());
 
+    // Enter on the chosen card continues, as the highlighted button says; Enter
+    // on the focused "Back" goes back and nowhere else.
+    QTest::keyClick(choice->cards()[1]->radio(), Qt::Key_Up);
+    QTest::keyClick(choice->cards()[0]->radio(), Qt::Key_Return);
+    testsupport::drainEvents();
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("VaultListScreen"), QStringLiteral("CreateVaultScreen"),
+                                                    QStringLiteral("CreatePersoVaultScreen"),
+                                                    QStringLiteral("CreateVirginVaultScreen")}));
+    navigator->pop();
+    testsupport::drainEvents();
+    choice->scaffold()->backButton()->setFocus();
+    QTest::keyClick(choice->scaffold()->backButton(), Qt::Key_Return);
+    testsupport::drainEvents();
+    EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("VaultListScreen"), QStringLiteral("CreateVaultScreen")}));
+    press(qobject_cast<CreateVaultScreen*>(navigator->top())->scaffold()->continueButton());
+    choice = qobject_cast<CreatePersoVaultScreen*>(navigator->top());
+    ASSERT_NE(choice, nullptr);
+
     // "Back" pops this screen alone; on the kind choice, "Back" returns to the vault list.
     press(choice->scaffold()->backButton());
     EXPECT_EQ(navigator->routeNames(), (QStringList{QStringLiteral("VaultListScreen"), QStringLiteral("CreateVaultScreen")}));
@@ -137,6 +159,34 @@ TEST_F(VaultCreationScreensTest, TheArrowKeysMoveTheChoiceAndBackAndTheCrossLeav
     press(qobject_cast<CreateVaultScreen*>(navigator->top())->scaffold()->continueButton());
     press(qobject_cast<CreatePersoVaultScreen*>(navigator->top())->scaffold()->closeButton());
     EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("VaultListScreen")});
+}
+
+// The keyboard's focus on a card's radio is a round ring round its round
+// indicator, whole (not a box wider than the indicator, nor cut by its edges).
+TEST_F(VaultCreationScreensTest, ARadioReachedByTheKeyboardHasARoundRingRoundIt) {
+    TessarynThemeData::install();
+    auto* screen = open<CreateVaultScreen>(ScreenNames::CreateVaultScreen);
+    ASSERT_NE(screen, nullptr);
+    QRadioButton* radio = screen->cards()[0]->radio();
+    radio->setFocus();
+    QTest::keyClick(radio, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    testsupport::drainEvents();
+    ASSERT_TRUE(radio->hasFocus());
+    EXPECT_TRUE(TessarynThemeData::showsFocusRing(radio));
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    const QPoint centre = radio->mapTo(window.get(), indicator.center());
+    const int ring = indicator.width() / 2 + 2;
+    for (const QPoint& offset : {QPoint(0, -ring), QPoint(0, ring), QPoint(-ring, 0), QPoint(ring, 0)}) {
+        SCOPED_TRACE(testing::Message() << offset.x() << "," << offset.y());
+        const QColor colour = guitest::pixel(*window, centre + offset);
+        EXPECT_TRUE(guitest::near(colour, TessarynThemeData::kFocusRing, 40)) << colour.name().toStdString();
+    }
+    // Nothing of the ring beyond its circle.
+    const QColor outside = guitest::pixel(*window, centre + QPoint(ring + 4, 0));
+    EXPECT_TRUE(guitest::near(outside, Qt::white, 6)) << outside.name().toStdString();
 }
 
 TEST_F(VaultCreationScreensTest, TheProChoiceFollowsThePreconfiguredServer) {
