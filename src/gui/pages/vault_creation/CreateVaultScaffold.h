@@ -13,7 +13,7 @@
 //   weight 3, disabled when there is no continue callback.
 //
 // Enter on a choice of the body (a radio button or a check box, which take no
-// Enter of their own) presses the continue button, Enter on the back button
+// Enter of their own) or on no control presses the continue button, Enter on the back button
 // goes back; text fields and the other buttons keep their own Enter.
 //
 // reveal(widget) scrolls the body just enough for widget to show whole,

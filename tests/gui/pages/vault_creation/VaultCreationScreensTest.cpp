@@ -118,8 +118,10 @@ TEST_F(VaultCreationScreensTest, EachPersonalChoiceContinuesToItsScreen) {
 }
 
 TEST_F(VaultCreationScreensTest, TheArrowKeysMoveTheChoiceAndBackAndTheCrossLeave) {
+    // Enter on the page as it opened continues with the choice it shows.
     open<CreateVaultScreen>(ScreenNames::CreateVaultScreen);
-    press(qobject_cast<CreateVaultScreen*>(navigator->top())->scaffold()->continueButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    testsupport::drainEvents();
     auto* choice = qobject_cast<CreatePersoVaultScreen*>(navigator->top());
     ASSERT_NE(choice, nullptr);
     choice->cards()[0]->radio()->setFocus();
