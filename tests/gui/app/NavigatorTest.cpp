@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
@@ -343,6 +344,18 @@ TEST_F(NavigatorTest, APushedRouteTakesTheFocusAndGivesItBackWhenItLeaves) {
     a->first->setEnabled(false);
     navigator->pop();
     EXPECT_TRUE(a->second->hasFocus());
+
+    // A page's scrolling area is its frame: the focus goes to its first control.
+    auto* scrolled = new Route(QStringLiteral("S"));
+    auto* area = new QScrollArea(scrolled);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* field = new QLineEdit(content);
+    (new QVBoxLayout(content))->addWidget(field);
+    area->setWidget(content);
+    (new QVBoxLayout(scrolled))->addWidget(area);
+    push(scrolled);
+    EXPECT_TRUE(field->hasFocus());
 }
 
 class CountingObserver final : public NavigatorObserver {

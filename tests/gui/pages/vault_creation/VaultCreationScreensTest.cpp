@@ -264,6 +264,7 @@ public:
         testsupport::drainEvents();
     }
     void enter() {
+        screen->nameField()->lineEdit()->setFocus();
         QTest::keyClick(screen->nameField()->lineEdit(), Qt::Key_Return);
         testsupport::drainEvents();
     }
@@ -278,6 +279,7 @@ TEST_F(CreateVirginVaultScreenTest, FinishAndEnterWaitForANameAndTheTermsWhichTh
         opened.append(url.toString());
         return true;
     });
+    EXPECT_TRUE(screen->nameField()->lineEdit()->hasFocus()) << "the page opens in its name field";
     EXPECT_FALSE(finishEnabled());
     type(QStringLiteral("Work"));
     EXPECT_FALSE(finishEnabled());
