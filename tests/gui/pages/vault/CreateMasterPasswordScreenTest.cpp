@@ -61,6 +61,8 @@ TEST_F(CreateMasterPasswordScreenTest, TheRepetitionDecidesTheMessageAndTheButto
     const Case cases[] = {{"abc", "ab", false, false}, {"abc", "abd", true, false}, {"abc", "abc", false, true},
                           {"abc", "", false, false}, {"", "", false, false}};
     open(false);
+    // The page opens with the cursor in its first field, not on the back arrow.
+    EXPECT_TRUE(screen->passwordField()->lineEdit()->hasFocus());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.password) + " / " + c.repetition);
         type(screen->passwordField(), QString::fromLatin1(c.password));
