@@ -89,7 +89,13 @@ SuggestionPills::SuggestionPills(const QString& accessibleName, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(accessibleName);
     setFixedHeight(rowHeight);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // A thin bar of the drop-down lists' look under the pills, no arrows.
+    setStyleSheet(QStringLiteral(
+        "QListView { background: transparent; }"
+        "QScrollBar:horizontal { background: transparent; border: none; height: 8px; margin: 2px 0px 0px 0px; }"
+        "QScrollBar::handle:horizontal { background: rgba(17, 17, 17, 61); border-radius: 3px; min-width: 24px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; border: none; background: none; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit chosen(index.row());
     });

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollBar>
+#include <QStyleOption>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -366,6 +368,32 @@ TEST_F(InternetAccountFormTest, SuggestionRowsTakeRoomOnlyWhileTheyShowAndSlideI
     EXPECT_EQ(passwordTop(), withBoth - websites->openHeight());
     websiteListState().setValue(nullptr);
     loginSuggestionsState().setValue(std::make_shared<const QStringList>());
+}
+
+// More pills than the form's width: they scroll above a thin bar of the drop-down
+// lists' look (no arrows), which leaves the pills their whole height.
+TEST_F(InternetAccountFormTest, ARowWiderThanTheFormScrollsAboveAThinBar) {
+    std::vector<WebsiteConfig> sites;
+    for (int i = 0; i < 30; ++i) sites.push_back({QStringLiteral("Website %1").arg(i), QStringLiteral("https://w%1.fr").arg(i)});
+    setWebsites(std::move(sites));
+    auto* form = makeForm(nullptr);
+    SuggestionPills* pills = form->websiteSuggestions()->pills();
+    form->websiteSuggestions()->finishAnimation();
+    testsupport::drainEvents();
+    QScrollBar* bar = pills->horizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->height(), 8);
+    EXPECT_GE(pills->viewport()->height(), pills->pillRect(0).bottom() + 1);
+    // No arrows: the handle runs from the bar's one end to the other.
+    const auto handleAt = [bar](int value, int x) {
+        bar->setValue(value);
+        const QColor colour = bar->grab().toImage().pixelColor(x, bar->height() - 3);
+        return colour.alpha() > 0 && qGray(colour.rgb()) < 230;
+    };
+    EXPECT_TRUE(handleAt(bar->minimum(), 2));
+    EXPECT_TRUE(handleAt(bar->maximum(), bar->width() - 3));
+    EXPECT_FALSE(handleAt(bar->maximum(), 2));
+    websiteListState().setValue(nullptr);
 }
 
 // A row with no candidate at all (no website list, no known login) leaves no
