@@ -1,6 +1,5 @@
 #include "gui/pages/vault/VaultPageParts.h"
 
-#include "gui/app/Route.h"
 #include "gui/theme/Icons.h"
 #include "gui/widgets/Buttons.h"
 
@@ -23,9 +22,6 @@ QWidget* makePageAppBar(QWidget* titleWidget, std::function<void()> onBack) {
     if (onBack) {
         auto* back = new IconButton(std::move(onBack));
         back->setIconOnly(Icons::icon(u"arrow_back", QColor(0x36, 0x6C, 0xFC)), QObject::tr("Back"));
-        // A page opens on its content (its first field): the arrow is reached
-        // by Tab, and Escape goes back anyway.
-        back->setProperty(Route::kNoInitialFocus, true);
         row->addWidget(back);
     }
     row->addWidget(titleWidget, 1);

@@ -61,8 +61,9 @@ TEST_F(CreateMasterPasswordScreenTest, TheRepetitionDecidesTheMessageAndTheButto
     const Case cases[] = {{"abc", "ab", false, false}, {"abc", "abd", true, false}, {"abc", "abc", false, true},
                           {"abc", "", false, false}, {"", "", false, false}};
     open(false);
-    // The page opens with the cursor in its first field, not on the back arrow.
-    EXPECT_TRUE(screen->passwordField()->lineEdit()->hasFocus());
+    // Neither field takes the focus by itself when the screen opens.
+    EXPECT_FALSE(screen->passwordField()->lineEdit()->hasFocus());
+    EXPECT_FALSE(screen->repetitionField()->lineEdit()->hasFocus());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.password) + " / " + c.repetition);
         type(screen->passwordField(), QString::fromLatin1(c.password));
