@@ -3,11 +3,14 @@
 #include "gui/app/Navigator.h"
 #include "gui/theme/TessarynColors.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -59,11 +62,35 @@ void Route::finish(RouteResult result) {
     if (m_navigator) m_navigator->popRoute(this, std::move(result));
 }
 
+// The area that Page Up and Page Down scroll: the one holding the focused
+// control, else the page's first one that has something to scroll.
+QScrollArea* Route::pageScrollArea() const {
+    for (QWidget* above = QApplication::focusWidget(); above && above != this; above = above->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(above);
+        if (area && isAncestorOf(area) && area->verticalScrollBar()->maximum() > 0) return area;
+    }
+    for (QScrollArea* area : findChildren<QScrollArea*>()) {
+        if (area->isVisibleTo(this) && area->verticalScrollBar()->maximum() > 0) return area;
+    }
+    return nullptr;
+}
+
 void Route::keyPressEvent(QKeyEvent* event) {
     if (isBackKey(event) && m_navigator) {
         m_navigator->backAction();
         event->accept();
         return;
+    }
+    // Page Up and Page Down scroll the page whichever control has the focus
+    // (its scrolling area is no stop of Tab).
+    const bool pageKey = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    if (pageKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (QScrollArea* area = pageScrollArea()) {
+            area->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
+                                                                                    : QAbstractSlider::SliderPageStepAdd);
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -12,9 +12,12 @@
 // Back button, ask the navigator for the back action, which pops the top
 // route unless the loader is shown, the route is the first one, or the route
 // vetoes it (allowsBackAction()). On a ModalRoute, Escape is the cancel (the
-// same back action) and Enter presses the default button.
+// same back action) and Enter presses the default button. Page Up and Page
+// Down that no control uses scroll the page.
 
 #include <QWidget>
+
+class QScrollArea;
 
 #include <any>
 #include <cstdint>
@@ -66,6 +69,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QScrollArea* pageScrollArea() const;
+
     friend class Navigator;
     QString m_name;
     Kind m_kind;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -386,6 +387,12 @@ public:
     using QProxyStyle::polish;
     void polish(QWidget* widget) override {
         QProxyStyle::polish(widget);
+        // A page's scrolling area is no stop of Tab: Tab goes from control to
+        // control inside it (each scrolled into view), a click on its blank
+        // room still gives it the arrow keys, and its page scrolls with Page
+        // Up and Page Down from any control (Route).
+        if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->focusPolicy() == Qt::StrongFocus)
+            area->setFocusPolicy(Qt::ClickFocus);
         if (auto* menu = qobject_cast<QMenu*>(widget)) MenuElevation::apply(menu);
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             // Its list is raised as the menus are: before its window is made.

@@ -3,6 +3,7 @@
 
 #include "gui/theme/TessarynThemeData.h"
 
+#include "gui/app/Route.h"
 #include "gui/theme/Icons.h"
 #include "gui/theme/OstrelFont.h"
 #include "gui/theme/TessarynColors.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
@@ -181,6 +183,43 @@ TEST_F(ThemeTest, FocusIsARingNeverAFillShownOnceTheKeyboardMovedIt) {
     EXPECT_TRUE(raised->hasFocus());
     EXPECT_FALSE(TessarynThemeData::showsFocusRing(raised));
     EXPECT_FALSE(ringed(raised));
+}
+
+// A page's scrolling area is no stop of Tab (an invisible stop where typed text
+// went nowhere): Tab goes from the back arrow to the first field; Page Down
+// scrolls the page from whichever control has the focus.
+TEST_F(ThemeTest, APagesScrollingAreaIsNoStopOfTabAndScrollsWithPageDown) {
+    QWidget window;
+    auto* windowLayout = new QVBoxLayout(&window);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new Route(QStringLiteral("Page"));
+    windowLayout->addWidget(page);
+    auto* column = new QVBoxLayout(page);
+    auto* back = new QPushButton(QStringLiteral("Back"));
+    column->addWidget(back);
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    auto* field = new QLineEdit;
+    contentLayout->addWidget(field);
+    contentLayout->addSpacing(2000);
+    area->setWidget(content);
+    column->addWidget(area);
+    guitest::showActive(window, QSize(400, 300));
+
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Tab);
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Backtab);
+    EXPECT_TRUE(back->hasFocus());
+
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    QTest::keyClick(back, Qt::Key_PageDown);
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_PageUp);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(ThemeTest, OutlinedButtonsAre40HighAndTakeTheFullWidth) {
