@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -99,6 +100,30 @@ int DialogScrollArea::heightForWidth(int width) const {
 bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
     return QScrollArea::eventFilter(watched, event);
+}
+
+bool DialogScrollArea::event(QEvent* event) {
+    const bool handled = QScrollArea::event(event);
+    if (event->type() == QEvent::LayoutRequest) dropNeedlessScrollBar();
+    return handled;
+}
+
+void DialogScrollArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    dropNeedlessScrollBar();
+}
+
+// The toolkit decides whether to scroll from the content's height at the
+// viewport's current width: once a scroll bar shows (the content grew by an
+// error line before the card grew), the narrower viewport wraps lines further
+// and the bar stays though the card now has the room. Asked again without the
+// bar, the content's height at the whole width decides.
+void DialogScrollArea::dropNeedlessScrollBar() {
+    if (!widget() || !verticalScrollBar()->isVisibleTo(this)) return;
+    const int frame = 2 * frameWidth();
+    if (heightForWidth(width() - frame) > height() - frame) return;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QLabel* makeDialogTitle(const QString& title) {

@@ -76,6 +76,12 @@ public:
 protected:
     // A change of the content's layout changes this area's wanted height.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Drops a scroll bar the content no longer needs at the area's whole width.
+    void dropNeedlessScrollBar();
 };
 
 // The title of a dialog, as AppDialog draws it: elementTitle, aligned to the

@@ -1,9 +1,11 @@
 #include "gui/pages/vault/PasswordDialog.h"
+#include "gui/widgets/AppDialogs.h"
 #include "gui/widgets/ValueButtons.h"
 
 #include "business_logic/business_state/exceptions/Exceptions.h"
 #include "gui/app/App.h"
 #include "gui/app/Navigator.h"
+#include "gui/theme/TessarynThemeData.h"
 #include "gui/widgets/Buttons.h"
 #include "gui/widgets/TextFields.h"
 #include "support/QtPrinters.h"
@@ -11,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,6 +199,29 @@ TEST_F(PasswordDialogTest, TheErrorAndTheCountdownLookTheSame) {
     }
     EXPECT_EQ(countdown->font().pixelSize(), 12);
     EXPECT_EQ(countdown->font().weight(), QFont::DemiBold);
+}
+
+// The card grows by the error's line where the window has room: nothing of the
+// content scrolls, the forgotten-password link stays whole (a long vault name
+// wrapped by a scroll bar shown for a moment kept the bar and cut the link).
+TEST_F(PasswordDialogTest, AWrongPasswordGrowsTheCardInsteadOfScrollingItsContent) {
+    guitest::ScopedLanguage french(AppLanguage::french);
+    TessarynThemeData::install();
+    app.resize(960, 640);
+    testsupport::drainEvents();
+    open(true, true, {QStringLiteral("Coffre personnel de Jean-Baptiste Dupont-Lefebvre")});
+    auto* area = dialog()->findChild<DialogScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    next = CheckPasswordFailed();
+    type(QStringLiteral("secret"));
+    pressContinue();
+    ASSERT_EQ(error(), QStringLiteral("Mot de passe erroné"));
+    testsupport::drainEvents();
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    QPushButton* forgot = dialog()->forgotButton();
+    const QRect shown = QRect(forgot->mapTo(area->viewport(), QPoint(0, 0)), forgot->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << shown.y() << "+" << shown.height() << " in "
+                                                          << area->viewport()->height();
 }
 
 TEST_F(PasswordDialogTest, AnErrorIsShownInFrench) {
