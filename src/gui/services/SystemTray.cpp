@@ -72,6 +72,7 @@ public:
             if (action->isSeparator() || !action->isVisible()) continue;
             auto* button = new QPushButton(action->text(), this);
             TessarynThemeData::setButtonStyle(button, ButtonStyle::text);
+            button->setAutoDefault(true);  // Enter presses the focused entry
             button->setEnabled(action->isEnabled());
             connect(button, &QPushButton::clicked, this, [this, entry = QPointer<QAction>(action)] {
                 close();

@@ -133,6 +133,7 @@ EmergencyMessageBanner::EmergencyMessageBanner(const EmergencyMessage& message, 
             link->setFont(OstrelFont::bodySemiBold().font);
             link->setCursor(Qt::PointingHandCursor);
             link->setFlat(true);
+            link->setAutoDefault(true);  // Enter opens it as Space does
             link->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                                "padding: 0; text-align: left; text-decoration: underline; min-height: 0; }"
                                                "QPushButton[focusRing=\"true\"] { outline: 1px solid %1; }")

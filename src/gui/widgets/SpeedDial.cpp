@@ -88,6 +88,8 @@ TessarynSpeedDialChild::TessarynSpeedDialChild(QWidget* context, QIcon icon, con
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     m_button = new QPushButton;
+    // Enter presses it as Space does (a plain button outside a dialog takes no Enter).
+    m_button->setAutoDefault(true);
     m_button->setFixedSize(40, 40);
     m_button->setIcon(icon);
     m_button->setIconSize(QSize(24, 24));
@@ -137,6 +139,7 @@ SpeedDial::SpeedDial(std::vector<TessarynSpeedDialChild*> entries, ObservableVal
     : QWidget(parent), m_open(open), m_entries(std::move(entries)) {
     setFixedSize(kSize, kSize);
     m_button = new QPushButton(this);
+    m_button->setAutoDefault(true);  // Enter opens and closes it as Space does
     m_button->setGeometry(0, 0, kSize, kSize);
     m_button->setIconSize(QSize(28, 28));
     m_button->setCursor(Qt::PointingHandCursor);

@@ -159,6 +159,17 @@ TEST(SearchFooterTest, AClickedEntryRunsOnceAndClosesTheMenu) {
     QTest::mouseClick(credential, Qt::LeftButton, {}, label->geometry().center());
     EXPECT_EQ(page.taps, (QStringList{QStringLiteral("folder"), QStringLiteral("credential")}));
     EXPECT_FALSE(page.open.value());
+
+    // From the keyboard: Enter on the menu's button opens it, Enter on the
+    // focused entry runs it, as Space does.
+    menu->button()->setFocus();
+    QTest::keyClick(menu->button(), Qt::Key_Return);
+    EXPECT_TRUE(page.open.value());
+    menu->finishAnimation();
+    ASSERT_TRUE(folder->button()->hasFocus());
+    QTest::keyClick(folder->button(), Qt::Key_Return);
+    EXPECT_EQ(page.taps, (QStringList{QStringLiteral("folder"), QStringLiteral("credential"), QStringLiteral("folder")}));
+    EXPECT_FALSE(page.open.value());
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ ExportFormatDialog::ExportFormatDialog(QWidget* parent) : AppDialog({}, parent) 
         auto* button = new QPushButton(entry.subtitle.isEmpty() ? entry.label
                                                                 : entry.label + u'\n' + entry.subtitle);
         TessarynThemeData::setButtonStyle(button, ButtonStyle::text);
+        // Enter on the focused entry answers it (the dialog has no default button).
+        button->setAutoDefault(true);
         button->setFont(OstrelFont::bodyMedium().font);
         button->setAccessibleName(entry.subtitle.isEmpty() ? entry.label : entry.label + u' ' + entry.subtitle);
         button->setCursor(Qt::PointingHandCursor);

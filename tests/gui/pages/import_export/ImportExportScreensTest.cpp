@@ -293,6 +293,11 @@ TEST_F(ImportExportScreensTest, TheExportFlowAsksTheFormatAndTellsItsOutcome) {
          ExportFormat::csv},
         {"PDF", [](ExportFormatDialog* d) { QTest::mouseClick(d->entries()[3].first, Qt::LeftButton); },
          ExportFormat::pdf},
+        {"Enter on the focused JSON", [](ExportFormatDialog* d) {
+             d->entries()[2].first->setFocus();
+             QTest::keyClick(d->entries()[2].first, Qt::Key_Return);
+         },
+         ExportFormat::json},
         {"close control", [](ExportFormatDialog* d) { QTest::mouseClick(d->closeButton(), Qt::LeftButton); }, std::nullopt},
         {"Escape", [](ExportFormatDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, std::nullopt},
     };
