@@ -34,6 +34,9 @@ inline QProcessEnvironment privateProgramEnvironment(const QString& root) {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), directory.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    // The list of languages wins over the locale for the texts' language.
+    environment.remove(QStringLiteral("LANGUAGE"));
     return environment;
 }
 
