@@ -332,6 +332,11 @@ public:
     // A failed server call passes on before anything is queued.
     QCoro::Task<QString> createSharedVault(std::optional<QString> name, QString myName,
                                            bool withSyncAndStateRebuild = true);
+    // The orchestrator of a new shared vault of this vault (its synchronisation,
+    // this device), under a newly drawn key, given in secretKey. Nothing queued.
+    PersoSharedVaultOrchestratorPtr _newSharedVaultOrchestrator(const QString& sharedVaultId, const QString& serverId,
+                                                                std::optional<QString> name, QString myName,
+                                                                QString& secretKey);
     // False (nothing changed) for a contact that has not confirmed; otherwise
     // invites it, rebuilds and answers true. UnknownInvitedContactException for an unknown id.
     QCoro::Task<bool> inviteConfirmedTrustedContactToShareVault(QString elementId, QString contactId);
@@ -928,6 +933,14 @@ private:
     QCoro::Task<bool> _finishSharing(const SyncScope& scope, QString sharedVaultId);
     // The failure that last kept each remembered sharing from finishing.
     std::map<QString, std::exception_ptr> m_sharingFailures;
+    // The remembered sharings or unsharings of these shared vaults still
+    // pending, each finished in turn; the failure of one is reported under
+    // context and kept in failures while it stays pending. Whether any
+    // finishing queued events in the vault.
+    QCoro::Task<bool> _finishRemembered(const SyncScope& scope, std::vector<QString> sharedVaultIds, QString context,
+                                        bool (PersoVaultEngine::*pending)(const QString&) const,
+                                        QCoro::Task<bool> (PersoVaultEngine::*finish)(const SyncScope&, QString),
+                                        std::map<QString, std::exception_ptr>& failures);
 
 public:
     // ---- trusted contacts and the backups entrusted to them ----------------

@@ -875,8 +875,9 @@ private:
     // How the steps inside syncLock ended.
     enum class ProSynchroOutcome { inStep, skippedWithoutPassword, serverUnreachable };
     QCoro::Task<ProSynchroOutcome> runProSynchroSteps(const SyncScope& scope, ProSynchroOptions options);
-    // The steps inside the scope, then the post steps unless skipped.
-    QCoro::Task<bool> runProSynchro(const SyncScope& scope, ProSynchroOptions options);
+    // The steps inside a section of syncLock (nested in outer when given),
+    // then the post steps, after the section, unless skipped.
+    QCoro::Task<bool> runProSynchro(const SyncScope* outer, ProSynchroOptions options);
     // The "outdated" answer's handling, inside syncLock.
     // carried: how many queued edits the refused upload carried (applied to the content).
     // True when an earlier upload or replay turned out to have landed (the

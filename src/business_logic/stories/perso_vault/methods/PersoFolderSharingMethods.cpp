@@ -9,7 +9,6 @@
 #include "business_logic/external_models/element_id/ElementId.h"
 #include "business_logic/platform_and_web_services/api/TessarynApi.h"
 #include "business_logic/platform_and_web_services/local_filesystem/PersoSharedVaultPersistor.h"
-#include "business_logic/services/cryptography/TessarynCryptographyV2.h"
 #include "business_logic/services/foundation/ErrorReporter.h"
 #include "business_logic/stories/offline/MovedCopies.h"
 #include "business_logic/stories/offline/SynchronisationPostponed.h"
@@ -172,13 +171,10 @@ QCoro::Task<> PersoVaultEngine::_shareInNewSharedVault(
     const QString sharedVaultId = _nextElementID();
     auto creating = personalServerApi()->createSharedVault(access);
     const QString serverId = co_await std::move(creating);
-    const SecretBuffer key = TessarynCryptographyV2::generateSecretKeyForEncryption();
-    const QString secretKey = key.toBase64();
-    const PersoVaultMetadata metadata = requireRawContent().metadata;
     // Built before anything is queued: a refused key or id queues nothing.
-    const PersoSharedVaultOrchestratorPtr vault = PersoSharedVaultOrchestrator::create(
-        m_description.index, metadata.syncID.value_or(QString()), metadata.syncAuthCode, sharedVaultId, serverId,
-        secretKey, std::move(name), std::move(myName), metadata.currentDeviceIndex);
+    QString secretKey;
+    const PersoSharedVaultOrchestratorPtr vault =
+        _newSharedVaultOrchestrator(sharedVaultId, serverId, std::move(name), std::move(myName), secretKey);
     const QString sharedRoot = sharedVaultId + QStringLiteral("/") + elementid::kRoot;
 
     // What a failed write leaves: the shared vault not asked, its file gone.
@@ -457,24 +453,36 @@ QSet<QString> PersoVaultEngine::_carryOntoSharedCopies(const PersoVaultStateUnlo
 }
 
 QCoro::Task<bool> PersoVaultEngine::_finishPendingSharings(const SyncScope& scope, std::vector<PendingSharing> asked) {
+    std::vector<QString> ids;
+    for (const PendingSharing& sharing : asked) ids.push_back(sharing.sharedVaultId);
+    return _finishRemembered(scope, std::move(ids), kSharingContext, &PersoVaultEngine::_sharingPending,
+                             &PersoVaultEngine::_finishSharing, m_sharingFailures);
+}
+
+QCoro::Task<bool> PersoVaultEngine::_finishRemembered(const SyncScope& scope, std::vector<QString> sharedVaultIds,
+                                                      QString context,
+                                                      bool (PersoVaultEngine::*pending)(const QString&) const,
+                                                      QCoro::Task<bool> (PersoVaultEngine::*finish)(const SyncScope&,
+                                                                                                   QString),
+                                                      std::map<QString, std::exception_ptr>& failures) {
     const auto self = shared_from_this();
-    bool deletionsQueued = false;
-    for (const PendingSharing& sharing : asked) {
-        if (!_sharingPending(sharing.sharedVaultId)) continue;
+    bool queued = false;
+    for (const QString& sharedVaultId : sharedVaultIds) {
+        if (!(this->*pending)(sharedVaultId)) continue;
         std::exception_ptr failure;
         try {
-            auto finishing = _finishSharing(scope, sharing.sharedVaultId);
-            if (co_await std::move(finishing)) deletionsQueued = true;
+            auto finishing = (this->*finish)(scope, sharedVaultId);
+            if (co_await std::move(finishing)) queued = true;
         } catch (...) {
             failure = std::current_exception();
         }
         if (!failure) continue;
-        reportException(failure, kSharingContext, {{QStringLiteral("sharedVaultId"), sharing.sharedVaultId}});
+        reportException(failure, context, {{QStringLiteral("sharedVaultId"), sharedVaultId}});
         // Still remembered: the next synchronisation tries again, and the
-        // sharing asked meanwhile tells why it is not done.
-        if (_sharingPending(sharing.sharedVaultId)) m_sharingFailures[sharing.sharedVaultId] = failure;
+        // same sharing or unsharing asked meanwhile tells why it is not done.
+        if ((this->*pending)(sharedVaultId)) failures[sharedVaultId] = failure;
     }
-    co_return deletionsQueued;
+    co_return queued;
 }
 
 QCoro::Task<bool> PersoVaultEngine::_finishSharing(const SyncScope& scope, QString sharedVaultId) {
@@ -601,24 +609,10 @@ void PersoVaultEngine::_requireUnsharingFinished(const QString& sharedVaultId) {
 
 QCoro::Task<bool> PersoVaultEngine::_finishPendingUnsharings(const SyncScope& scope,
                                                              std::vector<PendingUnsharing> asked) {
-    const auto self = shared_from_this();
-    bool dropsQueued = false;
-    for (const PendingUnsharing& unsharing : asked) {
-        if (!_unsharingPending(unsharing.sharedVaultId)) continue;
-        std::exception_ptr failure;
-        try {
-            auto finishing = _finishUnsharing(scope, unsharing.sharedVaultId);
-            if (co_await std::move(finishing)) dropsQueued = true;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) continue;
-        reportException(failure, kUnsharingContext, {{QStringLiteral("sharedVaultId"), unsharing.sharedVaultId}});
-        // Still remembered: the next synchronisation tries again, and the
-        // unsharing asked meanwhile tells why it is not done.
-        if (_unsharingPending(unsharing.sharedVaultId)) m_unsharingFailures[unsharing.sharedVaultId] = failure;
-    }
-    co_return dropsQueued;
+    std::vector<QString> ids;
+    for (const PendingUnsharing& unsharing : asked) ids.push_back(unsharing.sharedVaultId);
+    return _finishRemembered(scope, std::move(ids), kUnsharingContext, &PersoVaultEngine::_unsharingPending,
+                             &PersoVaultEngine::_finishUnsharing, m_unsharingFailures);
 }
 
 QCoro::Task<bool> PersoVaultEngine::_finishUnsharing(const SyncScope& scope, QString sharedVaultId) {

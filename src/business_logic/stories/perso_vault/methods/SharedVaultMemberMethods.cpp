@@ -26,6 +26,18 @@ QCoro::Task<> PersoVaultEngine::syncDeviceThenRebuild() {
     if (failure) std::rethrow_exception(failure);
 }
 
+PersoSharedVaultOrchestratorPtr PersoVaultEngine::_newSharedVaultOrchestrator(const QString& sharedVaultId,
+                                                                              const QString& serverId,
+                                                                              std::optional<QString> name,
+                                                                              QString myName, QString& secretKey) {
+    const SecretBuffer key = TessarynCryptographyV2::generateSecretKeyForEncryption();
+    secretKey = key.toBase64();
+    const PersoVaultMetadata metadata = requireRawContent().metadata;
+    return PersoSharedVaultOrchestrator::create(m_description.index, metadata.syncID.value_or(QString()),
+                                                metadata.syncAuthCode, sharedVaultId, serverId, secretKey,
+                                                std::move(name), std::move(myName), metadata.currentDeviceIndex);
+}
+
 QCoro::Task<QString> PersoVaultEngine::createSharedVault(std::optional<QString> name, QString myName,
                                                          bool withSyncAndStateRebuild) {
     const auto self = shared_from_this();
@@ -42,13 +54,10 @@ QCoro::Task<QString> PersoVaultEngine::createSharedVault(std::optional<QString> 
         serverId = co_await std::move(creating);
     }
     if (!rawContent) throw VaultLockedException();
-    const SecretBuffer key = TessarynCryptographyV2::generateSecretKeyForEncryption();
-    const QString secretKey = key.toBase64();
-    const PersoVaultMetadata metadata = requireRawContent().metadata;
     // Built before the event is queued: a refused key or id queues nothing.
-    const PersoSharedVaultOrchestratorPtr vault = PersoSharedVaultOrchestrator::create(
-        m_description.index, metadata.syncID.value_or(QString()), metadata.syncAuthCode, sharedVaultId, serverId,
-        secretKey, std::move(name), std::move(myName), metadata.currentDeviceIndex);
+    QString secretKey;
+    const PersoSharedVaultOrchestratorPtr vault =
+        _newSharedVaultOrchestrator(sharedVaultId, serverId, std::move(name), std::move(myName), secretKey);
     addEvent(SharedVaultCreationEvent{sharedVaultId, serverId, secretKey});
     sharedVaults.set(sharedVaultId, vault);
 

@@ -108,37 +108,23 @@ void proSynchroReplaceContent(std::optional<RawProVaultContent>& slot, RawProVau
 // ---- entry points ------------------------------------------------------------------
 
 QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(ProSynchroOptions options) {
-    const auto self = shared_from_this();
-    std::exception_ptr failure;
-    try {
-        ProSynchroOutcome outcome = ProSynchroOutcome::inStep;
-        {
-            SyncScope scope = co_await syncLock().acquire();
-            auto running = runProSynchroSteps(scope, options);
-            outcome = co_await std::move(running);
-        }
-        auto ending = endProSynchro(outcome, options);
-        co_return co_await std::move(ending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::rethrow_exception(passwordChangedElsewhereOr(failure));
+    return runProSynchro(nullptr, options);
 }
 
 QCoro::Task<bool> ProVaultEngine::_launchProVaultSynchro(const SyncScope& outer, ProSynchroOptions options) {
-    const auto self = shared_from_this();
-    auto running = runProSynchro(outer, options);
-    co_return co_await std::move(running);
+    return runProSynchro(&outer, options);
 }
 
-QCoro::Task<bool> ProVaultEngine::runProSynchro(const SyncScope& outer, ProSynchroOptions options) {
+QCoro::Task<bool> ProVaultEngine::runProSynchro(const SyncScope* outer, ProSynchroOptions options) {
     const auto self = shared_from_this();
     std::exception_ptr failure;
     try {
         ProSynchroOutcome outcome = ProSynchroOutcome::inStep;
         {
-            SyncScope scope = co_await outer.nested();
-            auto running = runProSynchroSteps(scope, options);
+            std::optional<SyncScope> scope;
+            if (outer) scope.emplace(co_await outer->nested());
+            else scope.emplace(co_await syncLock().acquire());
+            auto running = runProSynchroSteps(*scope, options);
             outcome = co_await std::move(running);
         }
         auto ending = endProSynchro(outcome, options);
@@ -360,7 +346,7 @@ QCoro::Task<ProVaultEngine::ProSynchroOutcome> ProVaultEngine::runProSynchroStep
                 rerun.preventConfigUpdate = true;
                 rerun.withShamirRefresh = true;
                 rerun.withoutPostSynchro = true;
-                auto rerunning = runProSynchro(scope, rerun);
+                auto rerunning = runProSynchro(&scope, rerun);
                 const bool rerunInStep = co_await std::move(rerunning);
                 co_return rerunInStep ? ProSynchroOutcome::inStep : ProSynchroOutcome::serverUnreachable;
             }
