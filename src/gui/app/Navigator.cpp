@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScrollArea>
 
 #include <coroutine>
 #include <optional>
@@ -287,11 +286,8 @@ void Navigator::updateVisibility() {
 QWidget* Navigator::firstFocusable(Route* route) {
     QWidget* candidate = route->nextInFocusChain();
     for (int guard = 0; candidate && candidate != route && guard < 100000; ++guard) {
-        // A scrolling area is a page's frame, not a control: the focus goes to
-        // the first control inside it.
         if (route->isAncestorOf(candidate) && candidate->isVisibleTo(route) && candidate->isEnabled() &&
-            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->property(Route::kNoInitialFocus).toBool() &&
-            !qobject_cast<QScrollArea*>(candidate)) {
+            (candidate->focusPolicy() & Qt::TabFocus) && !candidate->property(Route::kNoInitialFocus).toBool()) {
             return candidate;
         }
         candidate = candidate->nextInFocusChain();

@@ -3,16 +3,17 @@
 
 #include "gui/app/Navigator.h"
 
+#include "gui/theme/TessarynThemeData.h"
 #include "support/QtPrinters.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -345,7 +346,9 @@ TEST_F(NavigatorTest, APushedRouteTakesTheFocusAndGivesItBackWhenItLeaves) {
     navigator->pop();
     EXPECT_TRUE(a->second->hasFocus());
 
-    // A page's scrolling area is its frame: the focus goes to its first control.
+    // A page's scrolling area is its frame (no stop of Tab in the app's theme):
+    // the focus goes to its first control.
+    TessarynThemeData::install();
     auto* scrolled = new Route(QStringLiteral("S"));
     auto* area = new QScrollArea(scrolled);
     area->setWidgetResizable(true);

@@ -132,12 +132,12 @@ void CreateVaultScaffold::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     QWidget* focused = QApplication::focusWidget();
     // A choice, or no control at all (the page as it opened: its scrolling area).
-    const bool onChoice = focused && isAncestorOf(focused) &&
+    const bool continues = focused && isAncestorOf(focused) &&
                           (qobject_cast<QRadioButton*>(focused) || qobject_cast<QCheckBox*>(focused) ||
                            focused == m_scroll || focused == m_scroll->viewport() || focused == m_scroll->widget());
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && (onChoice || focused == m_back)) {
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && (continues || focused == m_back)) {
         // The back button is a plain one, which takes no Enter outside a dialog.
-        QPushButton* pressed = onChoice ? m_continue : m_back;
+        QPushButton* pressed = continues ? m_continue : m_back;
         if (pressed->isEnabled()) pressed->click();
         event->accept();
         return;

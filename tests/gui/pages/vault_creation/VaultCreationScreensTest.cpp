@@ -253,6 +253,7 @@ TEST_F(VaultCreationScreensTest, TheLoaderNamesThePreconfiguredBankInTheScreensL
 class CreateVirginVaultScreenTest : public VaultCreationScreensTest {
 public:
     void SetUp() override {
+        TessarynThemeData::install();
         VaultCreationScreensTest::SetUp();
         stories->personalNames = {QStringLiteral("Home")};
         screen = open<CreateVirginVaultScreen>(ScreenNames::CreateVirginVaultScreen);
